@@ -35,18 +35,25 @@ std::string MapAnsi(std::string_view s, unsigned char (*map)(unsigned char)) {
   return out;
 }
 
-// Sort key of one character: its (optionally upper-cased) 1251 byte, or above all bytes
+enum class TFold { None, Ascii, Ansi };
+
+// Sort key of one character: its 1251 byte (case-folded as asked), or above all bytes
 // for a character outside the code page; a malformed byte keys after every character.
-uint32_t AnsiKey(std::string_view s, size_t& pos, bool fold) {
+uint32_t AnsiKey(std::string_view s, size_t& pos, TFold fold) {
   const size_t start = pos;
   char32_t cp;
   if (!Cp1251::DecodeUtf8(s, pos, cp)) return 0x200000u + static_cast<unsigned char>(s[start]);
   const int b = Cp1251::FromUnicode(cp);
   if (b < 0) return 0x100u + cp;
-  return fold ? Cp1251::UpperByte(static_cast<unsigned char>(b)) : uint32_t(b);
+  switch (fold) {
+    case TFold::None: return uint32_t(b);
+    case TFold::Ascii: return static_cast<unsigned char>(AsciiUpper(char(b)));
+    case TFold::Ansi: break;
+  }
+  return Cp1251::UpperByte(static_cast<unsigned char>(b));
 }
 
-int AnsiCompare(std::string_view a, std::string_view b, bool fold) {
+int AnsiCompare(std::string_view a, std::string_view b, TFold fold) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     const uint32_t ka = AnsiKey(a, i, fold), kb = AnsiKey(b, j, fold);
@@ -88,24 +95,11 @@ std::string LowerCase(std::string_view s) {
 std::string AnsiUpperCase(std::string_view s) { return MapAnsi(s, Cp1251::UpperByte); }
 std::string AnsiLowerCase(std::string_view s) { return MapAnsi(s, Cp1251::LowerByte); }
 
-int CompareText(std::string_view a, std::string_view b) {
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    const auto ca = static_cast<unsigned char>(AsciiUpper(a[i]));
-    const auto cb = static_cast<unsigned char>(AsciiUpper(b[i]));
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CompareText(a, b) == 0;
-}
-
-int AnsiCompareText(std::string_view a, std::string_view b) { return AnsiCompare(a, b, true); }
-bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompare(a, b, true) == 0; }
-int AnsiCompareStr(std::string_view a, std::string_view b) { return AnsiCompare(a, b, false); }
+int CompareText(std::string_view a, std::string_view b) { return AnsiCompare(a, b, TFold::Ascii); }
+bool SameText(std::string_view a, std::string_view b) { return AnsiCompare(a, b, TFold::Ascii) == 0; }
+int AnsiCompareText(std::string_view a, std::string_view b) { return AnsiCompare(a, b, TFold::Ansi); }
+bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompare(a, b, TFold::Ansi) == 0; }
+int AnsiCompareStr(std::string_view a, std::string_view b) { return AnsiCompare(a, b, TFold::None); }
 
 std::string StringReplace(std::string_view s, std::string_view from, std::string_view to,
                           TReplaceFlags flags) {

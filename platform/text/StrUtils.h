@@ -20,7 +20,7 @@ std::string LowerCase(std::string_view s);
 std::string AnsiUpperCase(std::string_view s);
 std::string AnsiLowerCase(std::string_view s);
 
-// ASCII case-insensitive comparison by bytes: < 0, 0, > 0.
+// ASCII case-insensitive comparison in 1251 byte order: < 0, 0, > 0.
 int CompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
 
