@@ -1,0 +1,278 @@
+#include "core/CNApi.h"
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "core/Project.h"
+#include "core/VLApi.h"
+#include "platform/format/DateTime.h"
+#include "platform/text/Cp1251.h"
+#include "platform/win/Window.h"
+
+namespace CNApi {
+
+namespace {
+
+struct TLive {
+    float Value = 0;
+    int32_t Time = 0;
+    int32_t Date = 0;
+    std::deque<CoreRecords::TStoredValue> History;
+};
+
+struct TNotice {
+    Win::HWND Window;
+    CoreRecords::TTagValueEntry Entry;
+};
+
+std::mutex Lock;
+std::shared_ptr<const Project::TProjectData> ProjectData;
+std::vector<TLive> Values;
+// window -> internal id -> number of registrations
+std::map<Win::HWND, std::map<int32_t, int>> Registrations;
+
+thread_local std::vector<CoreRecords::TTagValueEntry> Buffer;
+
+CoreRecords::TTimeStamp NowStamp() {
+    const DateTime::TTimeStamp s = DateTime::DateTimeToTimeStamp(DateTime::Now());
+    return {s.Time, s.Date};
+}
+
+bool ValidIndexLocked(int32_t id, size_t* index) {
+    if (id < kInternalIdBase) return false;
+    const size_t i = size_t(id - kInternalIdBase);
+    if (i >= Values.size()) return false;
+    *index = i;
+    return true;
+}
+
+// Writes one value under the lock; a change is kept and queued for the windows.
+void WriteLocked(size_t index, float value, CoreRecords::TTimeStamp stamp,
+                 std::vector<TNotice>& notices) {
+    TLive& live = Values[index];
+    const float old = live.Value;
+    live.Time = stamp.Time;
+    live.Date = stamp.Date;
+    if (value == old) return;
+    live.Value = value;
+    live.History.push_back({value, stamp.Time, stamp.Date});
+    while (live.History.size() > kHistoryDepth) live.History.pop_front();
+    const int32_t id = kInternalIdBase + int32_t(index);
+    for (const auto& [window, ids] : Registrations)
+        if (ids.count(id)) notices.push_back({window, {id, value, old, stamp.Time, stamp.Date}});
+}
+
+// Outside the lock: a window's handler may call back into the library.
+void Deliver(std::vector<TNotice>& notices) {
+    for (TNotice& n : notices) {
+        if (!Win::IsWindow(n.Window)) continue;
+        CoreRecords::TTagValueEntry entry = n.Entry;
+        Win::SendMessage(n.Window, CoreRecords::WM_TAGVALUE, 0, reinterpret_cast<Win::LPARAM>(&entry));
+    }
+}
+
+// A time stamp from the caller, or now when it gives none; false when it is malformed.
+bool StampOf(int32_t time, int32_t date, CoreRecords::TTimeStamp* stamp) {
+    if (time == 0 && date == 0) {
+        *stamp = NowStamp();
+        return true;
+    }
+    if (time < 0 || time >= DateTime::MSecsPerDay || date < 1) return false;
+    *stamp = {time, date};
+    return true;
+}
+
+}  // namespace
+
+void Attach(std::shared_ptr<const Project::TProjectData> project) {
+    const CoreRecords::TTimeStamp now = NowStamp();
+    std::lock_guard<std::mutex> lock(Lock);
+    ProjectData = project;
+    Values.clear();
+    Registrations.clear();
+    if (!project) return;
+    Values.resize(project->Tags.size());
+    for (size_t i = 0; i < Values.size(); ++i) {
+        Values[i].Value = project->Tags[i].Value;
+        Values[i].Time = now.Time;
+        Values[i].Date = now.Date;
+    }
+}
+
+bool SetByIndex(size_t index, float value, int32_t time, int32_t date) {
+    CoreRecords::TTimeStamp stamp;
+    if (!std::isfinite(value) || !StampOf(time, date, &stamp)) return false;
+    std::vector<TNotice> notices;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (index >= Values.size()) return false;
+        WriteLocked(index, value, stamp, notices);
+    }
+    Deliver(notices);
+    return true;
+}
+
+bool GetByName(const char* utf8Name, float* value, CoreRecords::TTimeStamp* stamp) {
+    std::lock_guard<std::mutex> lock(Lock);
+    if (!ProjectData || !utf8Name) return false;
+    auto index = ProjectData->IndexOfName(utf8Name);
+    if (!index) return false;
+    if (value) *value = Values[*index].Value;
+    if (stamp) *stamp = {Values[*index].Time, Values[*index].Date};
+    return true;
+}
+
+}  // namespace CNApi
+
+using namespace CNApi;
+
+extern "C" {
+
+int32_t CNGetVariableInternalId(const char* name, int32_t, int32_t) {
+    if (!name) return kUnknownId;
+    std::lock_guard<std::mutex> lock(Lock);
+    if (!ProjectData) return kUnknownId;
+    auto index = ProjectData->IndexOfName(Cp1251::ToUtf8(name));
+    return index ? kInternalIdBase + int32_t(*index) : kUnknownId;
+}
+
+int32_t CNInternalIDToExternalId(int32_t internalId) {
+    std::lock_guard<std::mutex> lock(Lock);
+    size_t index;
+    if (!ValidIndexLocked(internalId, &index)) return kUnknownId;
+    return ProjectData->Tags[index].Id;
+}
+
+int32_t CNExternalIdToInternalID(int32_t externalId) {
+    std::lock_guard<std::mutex> lock(Lock);
+    if (!ProjectData) return kUnknownId;
+    auto it = ProjectData->ById.find(externalId);
+    return it == ProjectData->ById.end() ? kUnknownId : kInternalIdBase + int32_t(it->second);
+}
+
+int32_t CNGetVariableValue(int32_t id, float* value, CoreRecords::TTimeStamp* stamp) {
+    std::lock_guard<std::mutex> lock(Lock);
+    size_t index;
+    if (!ValidIndexLocked(id, &index)) return kUnknownId;
+    if (value) *value = Values[index].Value;
+    if (stamp) *stamp = {Values[index].Time, Values[index].Date};
+    return kOk;
+}
+
+int32_t CNSetVariableValue(int32_t id, float value, int32_t time, int32_t date) {
+    CoreRecords::TTimeStamp stamp;
+    if (!std::isfinite(value) || !StampOf(time, date, &stamp)) return kBadArgument;
+    std::vector<TNotice> notices;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        size_t index;
+        if (!ValidIndexLocked(id, &index)) return kUnknownId;
+        WriteLocked(index, value, stamp, notices);
+    }
+    Deliver(notices);
+    return kOk;
+}
+
+int32_t CNClearDataBuffer() {
+    Buffer.clear();
+    return kOk;
+}
+
+int32_t CNDataToDataBuffer(CoreRecords::TTagValueEntry entry) {
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        size_t index;
+        if (!ValidIndexLocked(entry.Id, &index)) return kUnknownId;
+    }
+    CoreRecords::TTagValueEntry stamped = entry;
+    CoreRecords::TTimeStamp stamp;
+    if (!std::isfinite(entry.Value) || !StampOf(entry.Time, entry.Date, &stamp)) return kBadArgument;
+    if (Buffer.size() >= kBufferCapacity) return kBufferFull;
+    stamped.Time = stamp.Time;
+    stamped.Date = stamp.Date;
+    Buffer.push_back(stamped);
+    return kOk;
+}
+
+int32_t CNSendBuffer() {
+    std::vector<CoreRecords::TTagValueEntry> batch;
+    batch.swap(Buffer);
+    std::vector<TNotice> notices;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        std::vector<size_t> indexes(batch.size());
+        for (size_t i = 0; i < batch.size(); ++i)
+            if (!ValidIndexLocked(batch[i].Id, &indexes[i])) return kUnknownId;
+        for (size_t i = 0; i < batch.size(); ++i)
+            WriteLocked(indexes[i], batch[i].Value, {batch[i].Time, batch[i].Date}, notices);
+    }
+    Deliver(notices);
+    return kOk;
+}
+
+int32_t CNRegisterGroupOfVariables(uint32_t window, const int32_t* block, int32_t) {
+    if (!block || block[0] < 0 || block[0] > kMaxGroup || !Win::IsWindow(window)) return kBadArgument;
+    std::lock_guard<std::mutex> lock(Lock);
+    if (!ProjectData) return kNoProject;
+    auto& ids = Registrations[window];
+    size_t index;
+    for (int32_t i = 1; i <= block[0]; ++i)
+        if (ValidIndexLocked(block[i], &index)) ++ids[block[i]];
+    return kOk;
+}
+
+int32_t CNUnregisterGroupOfVariables(uint32_t window, const int32_t* block) {
+    if (!block || block[0] < 0 || block[0] > kMaxGroup) return kBadArgument;
+    std::lock_guard<std::mutex> lock(Lock);
+    auto it = Registrations.find(window);
+    if (it == Registrations.end()) return kOk;
+    for (int32_t i = 1; i <= block[0]; ++i) {
+        auto id = it->second.find(block[i]);
+        if (id != it->second.end() && --id->second <= 0) it->second.erase(id);
+    }
+    if (it->second.empty()) Registrations.erase(it);
+    return kOk;
+}
+
+int32_t CNGetVariableInfoById(int32_t id, CoreRecords::TVariableInfo* info) {
+    if (!info) return 0;
+    std::lock_guard<std::mutex> lock(Lock);
+    size_t index;
+    if (!ValidIndexLocked(id, &index)) return 0;
+    VLApi::FillVariableInfo(ProjectData->Tags[index], *info);
+    return 1;
+}
+
+int32_t CNGetStoredValueDataSize(int32_t id) {
+    std::lock_guard<std::mutex> lock(Lock);
+    size_t index;
+    if (!ValidIndexLocked(id, &index) || Values[index].History.empty()) return 0;
+    return int32_t(sizeof(int32_t) + Values[index].History.size() * sizeof(CoreRecords::TStoredValue));
+}
+
+int32_t CNGetStoredValueData(int32_t id, void* buffer, int32_t size) {
+    if (!buffer || size < int32_t(sizeof(int32_t))) return kBadArgument;
+    std::lock_guard<std::mutex> lock(Lock);
+    size_t index;
+    if (!ValidIndexLocked(id, &index)) return kUnknownId;
+    const auto& history = Values[index].History;
+    // The history may have grown since the caller asked for its size: the newest
+    // entries that fit are given.
+    const size_t room = (size_t(size) - sizeof(int32_t)) / sizeof(CoreRecords::TStoredValue);
+    const size_t count = std::min(room, history.size());
+    auto* out = static_cast<unsigned char*>(buffer);
+    const int32_t n = int32_t(count);
+    std::memcpy(out, &n, sizeof n);
+    out += sizeof n;
+    for (size_t i = history.size() - count; i < history.size(); ++i) {
+        std::memcpy(out, &history[i], sizeof(CoreRecords::TStoredValue));
+        out += sizeof(CoreRecords::TStoredValue);
+    }
+    return kOk;
+}
+
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Live tag values: internal ids, read and write, a per-thread write buffer, value notices
+// to registered windows, and a short kept history per tag.
+//
+// Internal ids are kInternalIdBase + the tag's position in the tags file, so they never
+// coincide with the external ids of the tag directory by accident of numbering.
+// A change (a written value that differs from the current one) is kept in the tag's
+// history and sent to every window registered for the tag as WM_USER + 200 with lParam
+// pointing to a TTagValueEntry that lives for the duration of the message. The notice is
+// sent with Win::SendMessage, so it runs on the window's own thread; a writer on another
+// thread waits until the window has handled it.
+//
+// The write buffer belongs to the calling thread: a worker's half-built batch is never
+// sent by a dialog's CNSendBuffer, nor the other way round. CNSendBuffer applies the
+// whole batch or, when an entry names no tag, none of it; either way the batch is gone.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/CoreRecords.h"
+
+namespace Project {
+struct TProjectData;
+}
+
+namespace CNApi {
+
+constexpr int32_t kInternalIdBase = 100001;
+// Kept history entries per tag; older entries drop out.
+constexpr size_t kHistoryDepth = 256;
+// Entries one thread may queue before CNSendBuffer.
+constexpr size_t kBufferCapacity = 4096;
+// Ids one registration block may carry; a larger count is taken for a broken block.
+constexpr int32_t kMaxGroup = 1000000;
+
+// Result codes.
+constexpr int32_t kOk = 0;
+constexpr int32_t kUnknownId = -1;
+constexpr int32_t kBadArgument = -2;
+constexpr int32_t kBufferFull = -3;
+constexpr int32_t kNoProject = -4;
+
+// Starts the live values of a freshly loaded project from the initial values; nullptr
+// drops them. Registrations end with the old project.
+void Attach(std::shared_ptr<const Project::TProjectData> project);
+
+// Writes the value of the tag at index in the tags file (time and date 0: now); sends
+// notices when it changed. False when there is no such tag.
+bool SetByIndex(size_t index, float value, int32_t time, int32_t date);
+
+// The current value of a tag by name, for the host and tests.
+bool GetByName(const char* utf8Name, float* value, CoreRecords::TTimeStamp* stamp);
+
+}  // namespace CNApi
+
+extern "C" {
+
+// name in code page 1251; the two other arguments are not used. Above 0 when known, -1
+// otherwise.
+KOV_EXPORT int32_t CNGetVariableInternalId(const char* name, int32_t reserved, int32_t flag);
+KOV_EXPORT int32_t CNInternalIDToExternalId(int32_t internalId);
+KOV_EXPORT int32_t CNExternalIdToInternalID(int32_t externalId);
+KOV_EXPORT int32_t CNGetVariableValue(int32_t id, float* value, CoreRecords::TTimeStamp* stamp);
+KOV_EXPORT int32_t CNSetVariableValue(int32_t id, float value, int32_t time, int32_t date);
+KOV_EXPORT int32_t CNClearDataBuffer();
+KOV_EXPORT int32_t CNDataToDataBuffer(CoreRecords::TTagValueEntry entry);
+KOV_EXPORT int32_t CNSendBuffer();
+// block: {count, id 1, ..., id count} of internal ids; ids that name no tag are skipped.
+KOV_EXPORT int32_t CNRegisterGroupOfVariables(uint32_t window, const int32_t* block, int32_t flag);
+KOV_EXPORT int32_t CNUnregisterGroupOfVariables(uint32_t window, const int32_t* block);
+// 1 when filled, 0 otherwise.
+KOV_EXPORT int32_t CNGetVariableInfoById(int32_t id, CoreRecords::TVariableInfo* info);
+KOV_EXPORT int32_t CNGetStoredValueDataSize(int32_t id);
+KOV_EXPORT int32_t CNGetStoredValueData(int32_t id, void* buffer, int32_t size);
+
+}

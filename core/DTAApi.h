@@ -1,0 +1,13 @@
+#pragma once
+// Data access: a tag's descriptor together with its current value, by external id.
+#include <cstdint>
+
+#include "core/CoreRecords.h"
+
+extern "C" {
+
+// Fills the record: the descriptor, then the live value at +764 and its time stamp.
+// 0 when filled, -1 for an unknown id, -2 for a missing record, -3 without a project.
+KOV_EXPORT int32_t DTAGetVariableInfoByID(int32_t id, CoreRecords::TDtaVariableInfo* info);
+
+}

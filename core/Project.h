@@ -1,0 +1,132 @@
+#pragma once
+// The one project the core holds: its folder, settings, module list and tags.
+//
+// A project folder holds two text files (UTF-8) and the subfolders the modules use.
+//
+// project.ini
+//   [Project]
+//   Name=Demo                     required
+//   DecimalSeparator=,            "." or ","; "." when absent
+//   [Modules]                     one key per module instance
+//   Pelistor=agent;Pelistor.agn;Agent        kind;library;folder
+//     kind is agent, driver or extension; library a plain file name; folder relative to
+//     the project (empty: the project folder itself), an existing folder inside it.
+//   [Signals]                     optional simulated values for the demo
+//   TankLevel=sine;20;0;100       kind;period in seconds;low;high
+//     sine: low + (high - low) * (1 + sin(2 pi t / period)) / 2
+//     ramp: from low rising to high over each period, then back to low
+//     square: high for the first half of each period, low for the second
+//   Blank lines and lines that begin with ";" are ignored.
+//
+// tags.csv
+//   A header line naming the columns, then one tag per line, fields separated by ";".
+//   A field may be quoted with double quotes ("" inside stands for one quote).
+//   Columns: id;name;group;source;type;address;description;value;min;max;wmin;wmax;
+//            deadband;scale;units;format;inversion;divider
+//   id and name are required, in any order with the others; a missing column takes
+//   its default (empty text, 0, source tag, type analog). id: a unique integer above 0;
+//   name: unique whatever the letter case, at most 40 characters; source: tag or
+//   variable; type: analog, discrete or logical; numbers take "." or "," as the
+//   decimal point; inversion 0 or 1. Texts must fit their descriptor fields and code
+//   page 1251. The order of the lines is the order in which the tags are listed.
+//
+// Loading is all or nothing: on the first fault the current project stays as it was and
+// the error names the file, the line and what is wrong.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Project {
+
+enum class TModuleKind { Agent, Driver, Extension };
+enum class TSignalKind { Sine, Ramp, Square };
+
+struct TTag {
+    int32_t Id = 0;
+    std::string Name;
+    std::string Group;
+    uint8_t Source = 0;       // 0 tag, 1 variable
+    uint8_t Type = 0;         // 0 analog, 1 discrete, 2 logical
+    std::string Address;
+    std::string Description;
+    float Value = 0;          // initial value
+    float Min = 0, Max = 0, WMin = 0, WMax = 0;
+    float DeadBand = 0, Scale = 0;
+    std::string Units;
+    std::string Format;
+    int32_t Inversion = 0;
+    float Divider = 0;
+};
+
+struct TModule {
+    std::string Instance;     // the key in [Modules]
+    TModuleKind Kind = TModuleKind::Extension;
+    std::string Library;      // plain file name
+    std::string Folder;       // absolute, with a trailing '/'
+};
+
+struct TSignal {
+    size_t TagIndex = 0;
+    TSignalKind Kind = TSignalKind::Sine;
+    double PeriodS = 1;
+    double Low = 0, High = 0;
+};
+
+struct TDomain {
+    std::string Name;         // the address prefix as written
+    std::vector<size_t> Tags; // indexes into TProjectData::Tags, in file order
+};
+
+struct TGroup {
+    std::string Name;
+    uint8_t Source = 0;
+};
+
+struct TProjectData {
+    std::string Folder;       // absolute, with a trailing '/'
+    std::string Name;
+    char DecimalSeparator = '.';
+    std::vector<TModule> Modules;
+    std::vector<TTag> Tags;   // in file order
+    std::vector<TSignal> Signals;
+    // Lookups built at load time.
+    std::map<std::string, size_t> ByUpperName;
+    std::map<int32_t, size_t> ById;
+    std::vector<TDomain> Domains;       // in order of first appearance
+    std::vector<TGroup> Groups;         // in order of first appearance, per source
+
+    const TTag* FindByName(std::string_view name) const;
+    const TTag* FindById(int32_t id) const;
+    std::optional<size_t> IndexOfName(std::string_view name) const;
+};
+
+// Loads the project in folder; on success it becomes the current project and its live
+// values start from the initial values. On failure the current project is untouched and
+// error holds "<file>:<line>: <what>" (or "<file>: <what>" for a fault of the whole file).
+bool Load(const std::string& folder, std::string* error);
+void Unload();
+
+// The current project, or nullptr.
+std::shared_ptr<const TProjectData> Current();
+
+// A path inside the project folder. Accepts Windows-style relative paths ("FORMS\x.gdb",
+// "Data\ALARMS\") and absolute paths that begin with the project folder; each part is
+// matched against the folder's entries ignoring letter case. Refuses empty paths, other
+// absolute paths, drive letters, ".." and anything that would lead outside the folder.
+// A trailing separator is kept. nullopt when refused or when no project is loaded.
+std::optional<std::string> ResolvePath(std::string_view path);
+// The same inside an explicit root folder (absolute, with or without a trailing '/').
+std::optional<std::string> ResolveIn(const std::string& root, std::string_view path);
+
+// Advances the simulated signals by elapsedMs and writes their values (the host's
+// timer calls it).
+void StepSignals(uint32_t elapsedMs);
+
+// Sets a tag's value by name, as the host's "set TAG VALUE" does; the time stamp is now.
+bool SetValue(std::string_view tagName, float value, std::string* error);
+
+}  // namespace Project

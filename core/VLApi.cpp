@@ -1,0 +1,267 @@
+#include "core/VLApi.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <set>
+
+#include "core/MsgBoxes.h"
+#include "core/Project.h"
+#include "platform/text/Cp1251.h"
+#include "platform/text/FixedText.h"
+#include "platform/text/StrUtils.h"
+
+namespace VLApi {
+
+namespace {
+
+constexpr size_t kNameBuffer = 301;
+
+std::mutex Lock;
+std::set<void*> Blocks;                        // list blocks handed out and not yet freed
+std::deque<std::optional<std::string>> Answers;
+
+bool MatchesGroup(const Project::TTag& t, const char* group) {
+    return !group || StrUtils::AnsiSameText(t.Group, Cp1251::ToUtf8(group));
+}
+
+// The picker: a filter line over the tags in file order, with the description of the
+// chosen one.
+std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::string& current) {
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Выбор тега"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* filter = new QLineEdit(&dialog);
+    filter->setPlaceholderText(QStringLiteral("Фильтр"));
+    auto* list = new QListWidget(&dialog);
+    auto* description = new QLabel(&dialog);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* ok = buttons->addButton(QStringLiteral("Да"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    layout->addWidget(filter);
+    layout->addWidget(list);
+    layout->addWidget(description);
+    layout->addWidget(buttons);
+    for (const auto& t : p.Tags) {
+        auto* item = new QListWidgetItem(QString::fromStdString(t.Name), list);
+        item->setToolTip(QString::fromStdString(t.Description));
+        if (StrUtils::AnsiSameText(t.Name, current)) list->setCurrentItem(item);
+    }
+    auto update = [&] {
+        QListWidgetItem* item = list->currentItem();
+        ok->setEnabled(item && !item->isHidden());
+        description->setText(item ? item->toolTip() : QString());
+    };
+    QObject::connect(filter, &QLineEdit::textChanged, &dialog, [&](const QString& text) {
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setHidden(!list->item(i)->text().contains(text, Qt::CaseInsensitive));
+        update();
+    });
+    QObject::connect(list, &QListWidget::currentItemChanged, &dialog, [&] { update(); });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, [&] { dialog.accept(); });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    update();
+    if (dialog.exec() != QDialog::Accepted || !list->currentItem()) return std::nullopt;
+    return list->currentItem()->text().toStdString();
+}
+
+}  // namespace
+
+void FillVariableInfo(const Project::TTag& t, CoreRecords::TVariableInfo& info) {
+    std::memset(&info, 0, sizeof info);
+    info.Id = t.Id;
+    FixedText::WriteZ(info.Name, t.Name);
+    FixedText::WriteZ(info.Address, t.Address);
+    FixedText::WriteZ(info.Description, t.Description);
+    FixedText::WriteZ(info.Group, t.Group);
+    FixedText::WriteZ(info.Units, t.Units);
+    info.Value = t.Value;
+    info.Source = t.Source;
+    info.Kind = t.Type;
+    info.Min = t.Min;
+    info.Max = t.Max;
+    info.WMin = t.WMin;
+    info.WMax = t.WMax;
+    info.DeadBand = t.DeadBand;
+    info.Scale = t.Scale;
+    FixedText::WriteZ(info.Format, t.Format);
+    info.Inversion = t.Inversion;
+    info.Divider = t.Divider;
+}
+
+void PushNavigatorAnswer(std::optional<std::string> answer) {
+    std::lock_guard<std::mutex> lock(Lock);
+    Answers.push_back(std::move(answer));
+}
+
+void ClearNavigatorAnswers() {
+    std::lock_guard<std::mutex> lock(Lock);
+    Answers.clear();
+}
+
+}  // namespace VLApi
+
+using namespace VLApi;
+
+extern "C" {
+
+int32_t VLGetVariableInfoByName(const char* name, int32_t*, CoreRecords::TVariableInfo* info) {
+    if (!name || !info) return kBadArgument;
+    auto p = Project::Current();
+    if (!p) return kNoProject;
+    const Project::TTag* t = p->FindByName(Cp1251::ToUtf8(name));
+    if (!t) return kNotFound;
+    FillVariableInfo(*t, *info);
+    return kOk;
+}
+
+int32_t VLGetVariableInfoById(int32_t id, int32_t*, CoreRecords::TVariableInfo* info) {
+    if (!info) return kBadArgument;
+    auto p = Project::Current();
+    if (!p) return kNoProject;
+    const Project::TTag* t = p->FindById(id);
+    if (!t) return kNotFound;
+    FillVariableInfo(*t, *info);
+    return kOk;
+}
+
+int32_t VLGetVariablesListByType(uint8_t source, const char* group, const void* type, void** handle) {
+    if (!handle) return kBadArgument;
+    *handle = nullptr;
+    if (source > 1) return kBadArgument;
+    const int wantedType = type ? *static_cast<const uint8_t*>(type) : -1;
+    auto p = Project::Current();
+    if (!p) return kNoProject;
+    std::vector<const Project::TTag*> chosen;
+    for (const auto& t : p->Tags)
+        if (t.Source == source && MatchesGroup(t, group) && (wantedType < 0 || t.Type == wantedType))
+            chosen.push_back(&t);
+    const size_t bytes = sizeof(CoreRecords::TVariableListHead) +
+                         chosen.size() * sizeof(CoreRecords::TVariableInfo);
+    void* block = std::calloc(1, bytes);
+    if (!block) return kBadArgument;
+    auto* head = static_cast<CoreRecords::TVariableListHead*>(block);
+    head->HeadSize = sizeof(CoreRecords::TVariableListHead);
+    head->Count = int32_t(chosen.size());
+    auto* infos = reinterpret_cast<CoreRecords::TVariableInfo*>(head + 1);
+    for (size_t i = 0; i < chosen.size(); ++i) FillVariableInfo(*chosen[i], infos[i]);
+    {
+        std::lock_guard<std::mutex> lock(VLApi::Lock);
+        Blocks.insert(block);
+    }
+    *handle = block;
+    return kOk;
+}
+
+int32_t VLFreeResource(void** handle) {
+    if (!handle || !*handle) return kBadArgument;
+    {
+        std::lock_guard<std::mutex> lock(VLApi::Lock);
+        if (!Blocks.erase(*handle)) return kNotFound;
+    }
+    std::free(*handle);
+    *handle = nullptr;
+    return kOk;
+}
+
+int16_t VLNavigatorDialog(uint32_t, char* name) {
+    if (!name) return 0;
+    std::optional<std::string> answer;
+    bool scripted = false;
+    {
+        std::lock_guard<std::mutex> lock(VLApi::Lock);
+        if (!Answers.empty()) {
+            answer = Answers.front();
+            Answers.pop_front();
+            scripted = true;
+        }
+    }
+    if (!scripted) {
+        auto p = Project::Current();
+        if (!p || !MsgBoxes::Interactive() || QThread::currentThread() != qApp->thread()) return 0;
+        answer = RunPicker(*p, FixedText::ReadZ(name, kNameBuffer));
+    }
+    if (!answer) return 0;
+    FixedText::WriteZ(name, kNameBuffer, *answer);
+    return 1;
+}
+
+int32_t VLGetRoutingDomainNum() {
+    auto p = Project::Current();
+    return p ? int32_t(p->Domains.size()) : 0;
+}
+
+int32_t VLGetRoutingDomainInfo(int32_t index, CoreRecords::TRoutingDomainInfo* info) {
+    if (!info || info->Size != int32_t(sizeof(CoreRecords::TRoutingDomainInfo))) return kBadArgument;
+    auto p = Project::Current();
+    if (!p) return kNoProject;
+    if (index < 0 || size_t(index) >= p->Domains.size()) return kNotFound;
+    const auto& d = p->Domains[size_t(index)];
+    std::memset(info, 0, sizeof *info);
+    info->Size = sizeof *info;
+    info->Id = index + 1;
+    FixedText::WriteZ(info->Name, d.Name);
+    info->TagCount = int32_t(d.Tags.size());
+    return kOk;
+}
+
+int32_t VLGetVariableInfoByDomainId(int32_t domainId, int32_t index, CoreRecords::TVariableInfo* info) {
+    if (!info) return kBadArgument;
+    auto p = Project::Current();
+    if (!p) return kNoProject;
+    if (domainId < 1 || size_t(domainId) > p->Domains.size()) return kNotFound;
+    const auto& d = p->Domains[size_t(domainId - 1)];
+    if (index < 0 || size_t(index) >= d.Tags.size()) return kNotFound;
+    FillVariableInfo(p->Tags[d.Tags[size_t(index)]], *info);
+    return kOk;
+}
+
+int32_t VLGetGroupsNum(int32_t variables) {
+    auto p = Project::Current();
+    if (!p) return 0;
+    const uint8_t source = variables ? 1 : 0;
+    int32_t n = 0;
+    for (const auto& g : p->Groups)
+        if (g.Source == source) ++n;
+    return n;
+}
+
+int32_t VLGetGroupInfoByOrder(int32_t variables, int32_t index, char* buffer) {
+    if (!buffer) return kBadArgument;
+    auto p = Project::Current();
+    if (!p) return kNoProject;
+    const uint8_t source = variables ? 1 : 0;
+    int32_t n = 0;
+    for (const auto& g : p->Groups) {
+        if (g.Source != source) continue;
+        if (n++ == index) {
+            FixedText::WriteZ(buffer, kNameBuffer, g.Name);
+            return kOk;
+        }
+    }
+    return kNotFound;
+}
+
+int32_t VLGetGroupNameForVariable(const char* name, char* group, char* source) {
+    if (!name || !group) return kBadArgument;
+    auto p = Project::Current();
+    if (!p) return kNoProject;
+    const Project::TTag* t = p->FindByName(Cp1251::ToUtf8(name));
+    if (!t) return kNotFound;
+    FixedText::WriteZ(group, kNameBuffer, t->Group);
+    if (source) *source = char(t->Source);
+    return kOk;
+}
+
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The tag directory: descriptors by name and id, lists by source, group and type,
+// routing domains (the tags whose address begins with one prefix), groups, and the tag
+// picker. Everything is listed in the order of the tags file, so two stations with the
+// same file list their tags identically.
+//
+// A list block is one allocation: a 24-byte head (24, count) and count descriptors. The
+// handle the caller receives is the block's address; VLFreeResource releases only blocks
+// the directory delivered and clears the handle.
+//
+// The tag picker is a Qt dialog. When a scripted answer is queued it is taken instead;
+// without one, a run without an interactive display (no QApplication, or the offscreen or
+// minimal platform) answers "nothing chosen".
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/CoreRecords.h"
+
+namespace Project {
+struct TTag;
+}
+
+namespace VLApi {
+
+constexpr int32_t kOk = 0;
+constexpr int32_t kNotFound = -1;
+constexpr int32_t kBadArgument = -2;
+constexpr int32_t kNoProject = -3;
+
+// A descriptor from a tag: zero-filled, texts in code page 1251.
+void FillVariableInfo(const Project::TTag& tag, CoreRecords::TVariableInfo& info);
+
+// Queues the picker's next answer: a tag name (UTF-8), or nullopt for "nothing chosen".
+void PushNavigatorAnswer(std::optional<std::string> answer);
+void ClearNavigatorAnswers();
+
+}  // namespace VLApi
+
+extern "C" {
+
+KOV_EXPORT int32_t VLGetVariableInfoByName(const char* name, int32_t* reserved,
+                                           CoreRecords::TVariableInfo* info);
+KOV_EXPORT int32_t VLGetVariableInfoById(int32_t id, int32_t* reserved, CoreRecords::TVariableInfo* info);
+// source 0 tags, 1 variables; group nullptr for all groups; type points to 0 analog,
+// 1 discrete, 2 logical (only its first byte is read), nullptr for all types.
+KOV_EXPORT int32_t VLGetVariablesListByType(uint8_t source, const char* group, const void* type,
+                                            void** handle);
+KOV_EXPORT int32_t VLFreeResource(void** handle);
+// name: a 301-byte buffer with the current name; not 0 when a tag was chosen.
+KOV_EXPORT int16_t VLNavigatorDialog(uint32_t owner, char* name);
+KOV_EXPORT int32_t VLGetRoutingDomainNum();
+KOV_EXPORT int32_t VLGetRoutingDomainInfo(int32_t index, CoreRecords::TRoutingDomainInfo* info);
+KOV_EXPORT int32_t VLGetVariableInfoByDomainId(int32_t domainId, int32_t index,
+                                               CoreRecords::TVariableInfo* info);
+// variables: 0 tags, not 0 variables.
+KOV_EXPORT int32_t VLGetGroupsNum(int32_t variables);
+// buffer: 301 bytes, filled with the group's name.
+KOV_EXPORT int32_t VLGetGroupInfoByOrder(int32_t variables, int32_t index, char* buffer);
+// group: 301 bytes; source: one byte, 0 tag or 1 variable (may be nullptr).
+KOV_EXPORT int32_t VLGetGroupNameForVariable(const char* name, char* group, char* source);
+
+}

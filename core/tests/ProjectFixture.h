@@ -1,0 +1,66 @@
+#pragma once
+// A project folder in a fresh temporary directory, removed at the end of the test.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/Project.h"
+
+namespace CoreTest {
+
+// The tags most tests use, in file order. Ids are not in name order on purpose, and the
+// internal ids differ from them.
+inline const char* kTags =
+    "id;name;group;source;type;address;description;value;min;max;wmin;wmax;deadband;scale;units;format;inversion;divider\n"
+    "17;Pump1;Насосы;tag;discrete;\"MB1:DEVICE=1;ADDRESS=1\";Насос 1;0;0;1;0;1;0;1;;0;0;0\n"
+    "5;Level;Ёмкости;tag;analog;\"MB2:DEVICE=2;ADDRESS=7\";Уровень;12,5;0;100;10;90;0,5;1;м;2;0;0\n"
+    "9;Pump2;Насосы;tag;discrete;\"MB1:DEVICE=1;ADDRESS=2\";Насос 2;1;0;1;0;1;0;1;;0;1;0\n"
+    "3;Уставка;Ёмкости;tag;analog;;Уставка уровня;50;0;100;0;100;0;1;м;1;0;10\n"
+    "40;Mode;;variable;logical;;Режим;0;0;1;0;1;0;1;;0;0;0\n"
+    "41;Temp;Ёмкости;tag;analog;mb1:5;Температура;20;-50;150;0;100;0;1;°C;1;0;0\n";
+
+inline const char* kIni =
+    "[Project]\n"
+    "Name=Demo\n"
+    "DecimalSeparator=,\n";
+
+class TTempProject {
+public:
+    TTempProject() {
+        char pattern[] = "/tmp/kovcore_XXXXXX";
+        Root = mkdtemp(pattern);
+        Root += '/';
+    }
+    ~TTempProject() {
+        std::error_code ec;
+        std::filesystem::remove_all(Root, ec);
+    }
+    void Write(const std::string& relative, const std::string& text) const {
+        std::filesystem::create_directories(std::filesystem::path(Root + relative).parent_path());
+        std::ofstream(Root + relative, std::ios::binary) << text;
+    }
+    void MakeDir(const std::string& relative) const { std::filesystem::create_directories(Root + relative); }
+    // Writes the standard files and loads them.
+    void LoadStandard(const std::string& ini = kIni, const std::string& tags = kTags) const {
+        Write("project.ini", ini);
+        Write("tags.csv", tags);
+        std::string error;
+        ASSERT_TRUE(Project::Load(Root, &error)) << error;
+    }
+    std::string Root;  // with a trailing '/'
+};
+
+// Windows and message boxes need one QApplication in the test process.
+inline void EnsureApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "core_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+}  // namespace CoreTest

@@ -1,0 +1,240 @@
+// Project loading: the files, the errors that name file and line, all-or-nothing
+// loading, path resolution inside the project, and the simulated signals.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/CNApi.h"
+#include "core/Project.h"
+#include "core/tests/ProjectFixture.h"
+
+using CoreTest::kIni;
+using CoreTest::kTags;
+using CoreTest::TTempProject;
+
+namespace {
+
+float ValueOf(const char* name) {
+    float v = -1;
+    EXPECT_TRUE(CNApi::GetByName(name, &v, nullptr)) << name;
+    return v;
+}
+
+}  // namespace
+
+TEST(ProjectLoad, ReadsSettingsModulesAndTagsInFileOrder) {
+    TTempProject dir;
+    dir.MakeDir("Drivers/Veltmark");
+    dir.MakeDir("Agent");
+    dir.LoadStandard(std::string(kIni) +
+                     "[Modules]\n"
+                     "Veltmark1=driver;Veltmark.dlm;drivers\\VELTMARK\n"
+                     "Pelistor=agent;Pelistor.agn;Agent\n"
+                     "Skarnel=extension;Skarnel.Ext;\n");
+    auto p = Project::Current();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->Name, "Demo");
+    EXPECT_EQ(p->DecimalSeparator, ',');
+    EXPECT_EQ(p->Folder, dir.Root);
+    ASSERT_EQ(p->Modules.size(), 3u);
+    EXPECT_EQ(p->Modules[0].Instance, "Veltmark1");
+    EXPECT_EQ(p->Modules[0].Kind, Project::TModuleKind::Driver);
+    EXPECT_EQ(p->Modules[0].Library, "Veltmark.dlm");
+    EXPECT_EQ(p->Modules[0].Folder, dir.Root + "Drivers/Veltmark/");
+    EXPECT_EQ(p->Modules[1].Kind, Project::TModuleKind::Agent);
+    EXPECT_EQ(p->Modules[2].Folder, dir.Root);
+
+    const char* order[] = {"Pump1", "Level", "Pump2", "Уставка", "Mode", "Temp"};
+    ASSERT_EQ(p->Tags.size(), std::size(order));
+    for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(p->Tags[i].Name, order[i]);
+    const Project::TTag& level = p->Tags[1];
+    EXPECT_EQ(level.Id, 5);
+    EXPECT_EQ(level.Address, "MB2:DEVICE=2;ADDRESS=7");
+    EXPECT_FLOAT_EQ(level.Value, 12.5f);
+    EXPECT_FLOAT_EQ(level.WMin, 10);
+    EXPECT_FLOAT_EQ(level.DeadBand, 0.5f);
+    EXPECT_EQ(level.Units, "м");
+    EXPECT_EQ(p->Tags[2].Inversion, 1);
+    EXPECT_EQ(p->Tags[4].Source, 1);
+    EXPECT_EQ(p->Tags[4].Type, 2);
+    EXPECT_FLOAT_EQ(ValueOf("Level"), 12.5f);
+}
+
+TEST(ProjectLoad, BadLinesNameFileAndLineAndLeaveTheLoadedProject) {
+    const std::string header =
+        "id;name;group;source;type;address;description;value;min;max;wmin;wmax;deadband;scale;units;format;inversion;divider\n";
+    const std::string good = "1;A;;tag;analog;;;0;0;1;0;1;0;1;;0;0;0\n";
+    const struct {
+        const char* Name;
+        std::string Ini;
+        std::string Tags;
+        std::string Expected;  // the start of the message, then what is wrong
+        std::string What;
+    } rows[] = {
+        {"duplicate id", kIni, header + good + "1;B;;tag;analog;;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:3:", "used twice"},
+        {"duplicate name ignoring case", kIni, header + good + "2;a;;tag;analog;;;0;0;1;0;1;0;1;;0;0;0\n",
+         "tags.csv:3:", "used twice"},
+        {"id not a number", kIni, header + "x1;A;;tag;analog;;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:2:", "column id"},
+        {"id zero", kIni, header + "0;A;;tag;analog;;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:2:", "above 0"},
+        {"bad source", kIni, header + good + "\n2;B;;device;analog;;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:4:",
+         "source"},
+        {"bad type", kIni, header + "2;B;;tag;float;;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:2:", "type"},
+        {"bad number", kIni, header + "2;B;;tag;analog;;;1..2;0;1;0;1;0;1;;0;0;0\n", "tags.csv:2:", "value"},
+        {"missing field", kIni, header + "2;B;;tag;analog;;;0;0;1;0;1;0;1;;0;0\n", "tags.csv:2:",
+         "expected 18 fields, found 17"},
+        {"unclosed quote", kIni, header + "2;B;;tag;analog;\"MB1:1;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:2:",
+         "quote"},
+        {"name too long", kIni, header + "2;" + std::string(41, 'N') + ";;tag;analog;;;0;0;1;0;1;0;1;;0;0;0\n",
+         "tags.csv:2:", "longer than 40"},
+        {"name outside 1251", kIni, header + "2;B\xE2\x82\xAC\xE4\xB8\xAD;;tag;analog;;;0;0;1;0;1;0;1;;0;0;0\n",
+         "tags.csv:2:", "code page 1251"},
+        {"empty name", kIni, header + "2;;;tag;analog;;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:2:", "empty"},
+        {"bad inversion", kIni, header + "2;B;;tag;analog;;;0;0;1;0;1;0;1;;0;2;0\n", "tags.csv:2:", "inversion"},
+        {"unknown column", kIni, "id;name;colour\n1;A;red\n", "tags.csv:1:", "unknown column"},
+        {"no name column", kIni, "id;group\n1;G\n", "tags.csv:1:", "\"name\" is missing"},
+        {"empty tags file", kIni, "", "tags.csv:", "header"},
+        {"invalid UTF-8", kIni, header + "2;B\xFF;;tag;analog;;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:2:", "UTF-8"},
+        {"no [Project]", "[Modules]\n", header + good, "project.ini:", "[Project] is missing"},
+        {"no Name", "[Project]\nDecimalSeparator=.\n", header + good, "project.ini:1:", "no Name"},
+        {"bad separator", "[Project]\nName=X\nDecimalSeparator=;\n", header + good, "project.ini:3:",
+         "DecimalSeparator"},
+        {"line without =", "[Project]\nName=X\n\nGarbage\n", header + good, "project.ini:4:", "key=value"},
+        {"key outside a section", "Name=X\n[Project]\n", header + good, "project.ini:1:", "outside a section"},
+        {"unknown section", "[Project]\nName=X\n[Drivers]\n", header + good, "project.ini:3:", "unknown section"},
+        {"duplicate key", "[Project]\nName=X\nname=Y\n", header + good, "project.ini:3:", "twice"},
+        {"bad module kind", "[Project]\nName=X\n[Modules]\nM=plugin;M.so;\n", header + good, "project.ini:4:",
+         "kind"},
+        {"library with a path", "[Project]\nName=X\n[Modules]\nM=driver;../evil.so;\n", header + good,
+         "project.ini:4:", "plain file name"},
+        {"module folder escapes", "[Project]\nName=X\n[Modules]\nM=driver;M.dlm;..\\..\\etc\n", header + good,
+         "project.ini:4:", "not inside the project"},
+        {"module folder missing", "[Project]\nName=X\n[Modules]\nM=driver;M.dlm;Nowhere\n", header + good,
+         "project.ini:4:", "does not exist"},
+        {"module fields", "[Project]\nName=X\n[Modules]\nM=driver;M.dlm\n", header + good, "project.ini:4:",
+         "kind;library;folder"},
+        {"signal on unknown tag", "[Project]\nName=X\n[Signals]\nZ=sine;1;0;1\n", header + good,
+         "project.ini:4:", "unknown tag"},
+        {"signal period zero", "[Project]\nName=X\n[Signals]\nA=ramp;0;0;1\n", header + good, "project.ini:4:",
+         "period"},
+    };
+
+    TTempProject loaded;
+    loaded.LoadStandard();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name);
+        TTempProject bad;
+        bad.Write("project.ini", r.Ini);
+        bad.Write("tags.csv", r.Tags);
+        std::string error;
+        EXPECT_FALSE(Project::Load(bad.Root, &error));
+        EXPECT_EQ(error.rfind(r.Expected, 0), 0u) << error;
+        EXPECT_NE(error.find(r.What), std::string::npos) << error;
+        // Nothing of the bad project is visible: the loaded one stays whole, values too.
+        auto p = Project::Current();
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->Folder, loaded.Root);
+        EXPECT_EQ(p->Tags.size(), 6u);
+        EXPECT_FLOAT_EQ(ValueOf("Level"), 12.5f);
+    }
+}
+
+TEST(ProjectLoad, MissingFilesAndFolder) {
+    TTempProject dir;
+    std::string error;
+    EXPECT_FALSE(Project::Load(dir.Root + "absent", &error));
+    EXPECT_NE(error.find("absent"), std::string::npos) << error;
+    EXPECT_FALSE(Project::Load(dir.Root, &error));
+    EXPECT_EQ(error, "tags.csv: cannot be opened");
+    dir.Write("tags.csv", kTags);
+    EXPECT_FALSE(Project::Load(dir.Root, &error));
+    EXPECT_EQ(error, "project.ini: cannot be opened");
+}
+
+TEST(ProjectLoad, AcceptsBomCrLfBlankLinesCommentsAndShortHeader) {
+    TTempProject dir;
+    dir.Write("project.ini", "\xEF\xBB\xBF; the demo\r\n[project]\r\nname = Short\r\n");
+    dir.Write("tags.csv", "\xEF\xBB\xBFname;id\r\n\r\nX;7\r\n\"Y;Z\";8\r\n");
+    std::string error;
+    ASSERT_TRUE(Project::Load(dir.Root, &error)) << error;
+    auto p = Project::Current();
+    EXPECT_EQ(p->Name, "Short");
+    EXPECT_EQ(p->DecimalSeparator, '.');
+    ASSERT_EQ(p->Tags.size(), 2u);
+    EXPECT_EQ(p->Tags[1].Name, "Y;Z");
+    EXPECT_EQ(p->Tags[1].Id, 8);
+    EXPECT_EQ(p->Tags[1].Source, 0);
+    EXPECT_EQ(p->Tags[1].Type, 0);
+}
+
+TEST(ProjectPaths, ResolveIgnoresCaseAndStaysInside) {
+    TTempProject dir;
+    dir.MakeDir("Forms");
+    dir.MakeDir("Data/Alarms");
+    dir.MakeDir("Debugger");
+    dir.Write("Forms/Main.gdb", "GDB");
+    dir.LoadStandard();
+    const struct {
+        std::string In;
+        std::optional<std::string> Out;
+    } rows[] = {
+        {"FORMS\\main.GDB", dir.Root + "Forms/Main.gdb"},
+        {"forms/Main.gdb", dir.Root + "Forms/Main.gdb"},
+        {"Data\\ALARMS\\", dir.Root + "Data/Alarms/"},
+        {"DATA\\ALARMS\\2024.alm", dir.Root + "Data/Alarms/2024.alm"},
+        {"DEBUGGER\\new\\x.log", dir.Root + "Debugger/new/x.log"},
+        {"FORMS\\.\\Main.gdb", dir.Root + "Forms/Main.gdb"},
+        {dir.Root + "FORMS\\Main.gdb", dir.Root + "Forms/Main.gdb"},
+        {"..\\etc\\passwd", std::nullopt},
+        {"FORMS\\..\\..\\x", std::nullopt},
+        {"FORMS/../tags.csv", std::nullopt},
+        {"/etc/passwd", std::nullopt},
+        {"\\etc\\passwd", std::nullopt},
+        {"C:\\Windows\\x", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.In);
+        EXPECT_EQ(Project::ResolvePath(r.In), r.Out);
+    }
+}
+
+TEST(ProjectPaths, LinkLeadingOutIsRefused) {
+    TTempProject dir;
+    TTempProject outside;
+    outside.Write("secret.txt", "x");
+    dir.LoadStandard();
+    ASSERT_EQ(symlink(outside.Root.c_str(), (dir.Root + "Data").c_str()), 0);
+    EXPECT_EQ(Project::ResolvePath("DATA\\secret.txt"), std::nullopt);
+    EXPECT_EQ(Project::ResolvePath("data"), std::nullopt);
+}
+
+TEST(ProjectSignals, StepComputesSineRampAndSquare) {
+    TTempProject dir;
+    dir.LoadStandard(std::string(kIni) +
+                     "[Signals]\n"
+                     "Level=sine;4;0;100\n"
+                     "Temp=ramp;10;0;50\n"
+                     "Pump1=square;2;0;1\n");
+    Project::StepSignals(500);
+    EXPECT_NEAR(ValueOf("Level"), 50 + 50 * std::sin(M_PI / 4), 1e-3);  // a quarter of a quarter turn
+    EXPECT_NEAR(ValueOf("Temp"), 2.5, 1e-4);
+    EXPECT_FLOAT_EQ(ValueOf("Pump1"), 1);
+    Project::StepSignals(500);
+    EXPECT_NEAR(ValueOf("Level"), 100, 1e-3);
+    EXPECT_NEAR(ValueOf("Temp"), 5, 1e-4);
+    EXPECT_FLOAT_EQ(ValueOf("Pump1"), 0);
+    Project::StepSignals(2000);  // 3 s: three quarters of the sine's turn
+    EXPECT_NEAR(ValueOf("Level"), 0, 1e-3);
+    EXPECT_NEAR(ValueOf("Temp"), 15, 1e-4);
+}
+
+TEST(ProjectSetValue, ByNameAndErrors) {
+    TTempProject dir;
+    dir.LoadStandard();
+    std::string error;
+    EXPECT_TRUE(Project::SetValue("уставка", 42, &error)) << error;
+    EXPECT_FLOAT_EQ(ValueOf("Уставка"), 42);
+    EXPECT_FALSE(Project::SetValue("Nope", 1, &error));
+    EXPECT_EQ(error, "unknown tag \"Nope\"");
+}
