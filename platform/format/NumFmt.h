@@ -86,7 +86,9 @@ std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args,
                    const Locale::TFormatSettings& settings);
 
 std::string IntToStr(int64_t value);
-// Upper-case hexadecimal with at least digits digits; negative values as 64-bit two's complement.
+// Upper-case hexadecimal with at least digits digits; a negative value as the two's
+// complement of its own width (FFFFFFFF for an int32_t -1).
+std::string IntToHex(int32_t value, int digits);
 std::string IntToHex(int64_t value, int digits);
 
 // Optional leading blanks, an optional sign, then decimal digits, or "$", "0x" or "0X" and
