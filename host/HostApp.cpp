@@ -1,0 +1,239 @@
+#include "host/HostApp.h"
+
+#include <QTimer>
+#include <cstdio>
+#include <mutex>
+#include <sstream>
+
+#include "core/CNApi.h"
+#include "core/ExtRecords.h"
+#include "core/KernelBlock.h"
+#include "core/LLApi.h"
+#include "core/Project.h"
+#include "platform/ipc/Process.h"
+#include "platform/time/Clock.h"
+
+namespace HostApp {
+
+namespace {
+std::mutex gOutLock;
+
+constexpr uint8_t kKernelStopped = 0;
+constexpr uint8_t kKernelRunning = 2;
+constexpr int kSignalStepMs = 100;
+
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+}  // namespace
+
+bool ParseNumber(const std::string& text, float* value)
+{
+    std::string t = text;
+    for (char& c : t)
+        if (c == ',')
+            c = '.';
+    if (t.empty())
+        return false;
+    char* end = nullptr;
+    const float v = std::strtof(t.c_str(), &end);
+    if (end != t.c_str() + t.size())
+        return false;
+    *value = v;
+    return true;
+}
+
+std::string NumberText(float value)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
+    return buf;
+}
+
+THost::THost(TOptions options) : FOptions(std::move(options))
+{
+    FOutput = [](const std::string& line) {
+        std::fputs(line.c_str(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+}
+
+THost::~THost()
+{
+    Stop();
+}
+
+void THost::SetOutput(std::function<void(const std::string&)> out)
+{
+    std::lock_guard lock(gOutLock);
+    FOutput = std::move(out);
+}
+
+void THost::Out(const std::string& line)
+{
+    std::lock_guard lock(gOutLock);
+    if (FOutput)
+        FOutput(line);
+}
+
+bool THost::Start(std::string* error)
+{
+    if (!Project::Load(FOptions.ProjectDir, error))
+        return false;
+    auto project = Project::Current();
+    std::string modulesDir = FOptions.ModulesDir.empty() ? Process::ProgramFolder() : FOptions.ModulesDir;
+    if (!FModules.Load(*project, modulesDir, error)) {
+        Project::Unload();
+        return false;
+    }
+    std::string kernelError;
+    if (KernelBlock::Open(&kernelError))
+        KernelBlock::SetState(kKernelRunning);
+    else
+        Out("error kernel block: " + kernelError);
+
+    LLApi::SetSink([this](const LLApi::TJournalEntry& item) {
+        const std::string line = "journal " + item.Source + " " + std::to_string(item.Code) + " " + OneLine(item.Text);
+        if (FOptions.Headless)
+            Out(line);
+        if (OnJournal)
+            OnJournal(line);
+    });
+
+    FWindow = Win::CreateWindowHandle(
+        [this](Win::UINT msg, Win::WPARAM w, Win::LPARAM l) { return HandleMessage(msg, w, l); });
+    if (!FWindow) {
+        *error = "cannot create the host window";
+        FModules.Stop();
+        Project::Unload();
+        return false;
+    }
+
+    FSignalTimer = std::make_unique<QTimer>();
+    FLastStep = Clock::TickCount64();
+    QObject::connect(FSignalTimer.get(), &QTimer::timeout, [this] {
+        const uint64_t now = Clock::TickCount64();
+        Project::StepSignals(static_cast<uint32_t>(now - FLastStep));
+        FLastStep = now;
+    });
+    FSignalTimer->start(kSignalStepMs);
+
+    FStarted = true;
+    FModules.Start(FWindow, kValueMessage, [](const std::string&) {});
+    for (const auto& m : FModules.Modules())
+        if (!m->Running)
+            Out("error module " + m->Module.Instance + ": " + m->State);
+    return true;
+}
+
+void THost::Stop()
+{
+    if (!FStarted)
+        return;
+    FStarted = false;
+    if (FSignalTimer)
+        FSignalTimer->stop();
+    FModules.Stop();
+    if (FWindow)
+        Win::DestroyWindowHandle(FWindow);
+    FWindow = 0;
+    KernelBlock::SetState(kKernelStopped);
+    KernelBlock::Close();
+    LLApi::SetSink(nullptr);
+    Project::Unload();
+}
+
+Win::LRESULT THost::HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM lParam)
+{
+    if (msg == kValueMessage && static_cast<intptr_t>(wParam) == HostRecords::kValueBlockParam) {
+        const auto* block = reinterpret_cast<const HostRecords::TTagValueBlock*>(lParam);
+        if (!block || block->Count < 0 || block->Count > HostRecords::kValueBlockCapacity)
+            return 0;
+        auto project = Project::Current();
+        const ModuleHost::TModuleInstance* module = FModules.ById(block->ModuleId);
+        const std::string instance = module ? module->Module.Instance : "#" + std::to_string(block->ModuleId);
+        for (int32_t i = 0; i < block->Count; ++i) {
+            const CoreRecords::TTagValueEntry& entry = block->Entries[i];
+            std::string name = "#" + std::to_string(entry.Id);
+            if (project) {
+                if (const Project::TTag* tag = project->FindById(entry.Id)) {
+                    name = tag->Name;
+                    CNApi::SetByIndex(*project->IndexOfName(tag->Name), entry.Value, entry.Time, entry.Date);
+                }
+            }
+            if (FOptions.Headless)
+                Out("value " + instance + " " + name + " " + NumberText(entry.Value));
+        }
+        return HostRecords::kValueBlockParam;
+    }
+    if (msg == ExtRecords::kActionCommandMessage)
+        return 0;
+    return 0;
+}
+
+void THost::HandleLine(const std::string& line)
+{
+    std::istringstream in(line);
+    std::string command;
+    in >> command;
+    if (command.empty())
+        return;
+    if (command == "quit") {
+        FQuitRequested = true;
+        if (OnQuit)
+            OnQuit();
+        return;
+    }
+    if (command == "get") {
+        std::string tag;
+        in >> tag;
+        float value = 0;
+        CoreRecords::TTimeStamp stamp{};
+        if (tag.empty() || !CNApi::GetByName(tag.c_str(), &value, &stamp))
+            Out("error no tag " + tag);
+        else
+            Out("tag " + tag + " " + NumberText(value));
+        return;
+    }
+    if (command == "set") {
+        std::string tag, text;
+        in >> tag >> text;
+        float value = 0;
+        std::string error;
+        if (!ParseNumber(text, &value))
+            Out("error not a number: " + text);
+        else if (!Project::SetValue(tag, value, &error))
+            Out("error " + error);
+        return;
+    }
+    if (command == "write") {
+        std::string instance, tag, text;
+        in >> instance >> tag >> text;
+        float value = 0;
+        auto project = Project::Current();
+        const Project::TTag* t = project ? project->FindByName(tag) : nullptr;
+        if (!t) {
+            Out("error no tag " + tag);
+            return;
+        }
+        if (!ParseNumber(text, &value)) {
+            Out("error not a number: " + text);
+            return;
+        }
+        int32_t result = 0;
+        std::string error;
+        if (!FModules.WriteToDriver(instance, t->Id, value, &result, &error))
+            Out("error " + error);
+        else if (result != 0)
+            Out("error " + instance + " refused the write with code " + std::to_string(result));
+        return;
+    }
+    Out("error unknown command: " + command);
+}
+
+}  // namespace HostApp

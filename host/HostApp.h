@@ -1,0 +1,81 @@
+#pragma once
+// The running host: the project, its modules, the host window that takes value blocks
+// and action commands, the simulated signals and, when headless, the line protocol.
+//
+// Line protocol (headless), one command a line on standard input:
+//   set TAG VALUE             sets a live value as the core would
+//   write INSTANCE TAG VALUE  DLMWriteDataDrv on that driver instance with one entry
+//   get TAG                   answers "tag TAG VALUE"
+//   quit                      stops the modules in order and exits
+// and on standard output:
+//   value INSTANCE TAG VALUE  one line per entry of every value block the host takes
+//   journal SOURCE CODE TEXT  one line per journal item
+//   error TEXT                a command that could not be carried out
+// Numbers are written and read with "." as the decimal point ("," is accepted on input).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/ModuleHost.h"
+#include "platform/win/Window.h"
+
+class QTimer;
+
+namespace HostApp {
+
+// The message number of value blocks that the host gives the modules in their init record.
+constexpr Win::UINT kValueMessage = Win::WM_USER + 1000;
+
+struct TOptions {
+    std::string ProjectDir;
+    std::string ModulesDir;
+    bool Headless = false;
+    int ForSeconds = 0;  // 0: until quit or a signal
+};
+
+class THost {
+public:
+    explicit THost(TOptions options);
+    ~THost();
+
+    // Loads the project and the modules, creates the host window and starts the
+    // modules. False with a message that names what is wrong; nothing stays started.
+    bool Start(std::string* error);
+    // Stops the modules in reverse order and closes the host window. Idempotent.
+    void Stop();
+
+    // One line of the protocol; answers through Out.
+    void HandleLine(const std::string& line);
+
+    // Where protocol lines go (standard output by default); called on any thread.
+    void SetOutput(std::function<void(const std::string&)> out);
+
+    Win::HWND Window() const { return FWindow; }
+    const ModuleHost::TModuleHost& Modules() const { return FModules; }
+    bool QuitRequested() const { return FQuitRequested; }
+    // Called when a "quit" line arrives.
+    std::function<void()> OnQuit;
+    // Called for every journal item (GUI shows them); any thread.
+    std::function<void(const std::string&)> OnJournal;
+
+private:
+    Win::LRESULT HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM lParam);
+    void Out(const std::string& line);
+
+    TOptions FOptions;
+    ModuleHost::TModuleHost FModules;
+    Win::HWND FWindow = 0;
+    std::unique_ptr<QTimer> FSignalTimer;
+    uint64_t FLastStep = 0;
+    bool FStarted = false;
+    bool FQuitRequested = false;
+    std::function<void(const std::string&)> FOutput;
+};
+
+// Parses a number written with "." or ",".
+bool ParseNumber(const std::string& text, float* value);
+// A value as the protocol writes it.
+std::string NumberText(float value);
+
+}  // namespace HostApp

@@ -1,0 +1,31 @@
+#pragma once
+// The host's main window when a display is present: the modules with their state, the
+// live values of the project's tags and the journal.
+#include <QMainWindow>
+
+class QPlainTextEdit;
+class QTableWidget;
+
+namespace HostApp {
+class THost;
+}
+
+namespace MainWindow {
+
+class TMainWindow : public QMainWindow {
+public:
+    explicit TMainWindow(HostApp::THost& host);
+
+    // Appends a journal line; safe from any thread.
+    void AddJournalLine(const QString& line);
+
+private:
+    void RefreshValues();
+
+    HostApp::THost& FHost;
+    QTableWidget* FModules;
+    QTableWidget* FValues;
+    QPlainTextEdit* FJournal;
+};
+
+}  // namespace MainWindow
