@@ -1,6 +1,7 @@
 #include "platform/data/IniText.h"
 
 #include "platform/data/Stream.h"
+#include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 
@@ -16,55 +17,6 @@ namespace {
 bool HasLineBreak(std::string_view s)
 {
     return s.find_first_of("\r\n") != std::string_view::npos;
-}
-
-// The class library's integer conversion: leading blanks, a sign, then decimal digits or
-// hex digits after "$" or "0x"; nothing may follow. Hex fills 32 bits, so "$FFFFFFFF" is -1.
-bool TryStrToInt(std::string_view s, int32_t& value)
-{
-    size_t i = 0;
-    while (i < s.size() && s[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
-        negative = s[i] == '-';
-        ++i;
-    }
-    bool hex = false;
-    if (i < s.size() && s[i] == '$') {
-        hex = true;
-        ++i;
-    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        hex = true;
-        i += 2;
-    }
-    if (i >= s.size())
-        return false;
-    uint64_t v = 0;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            return false;
-        v = v * (hex ? 16 : 10) + static_cast<uint64_t>(d);
-        if (v > 0xFFFFFFFFull)
-            return false;
-    }
-    if (hex) {
-        const auto u = static_cast<uint32_t>(v);
-        value = static_cast<int32_t>(negative ? 0u - u : u);
-        return true;
-    }
-    if (negative ? v > 2147483648ull : v > 2147483647ull)
-        return false;
-    value = static_cast<int32_t>(negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v));
-    return true;
 }
 
 int HexDigit(char c)
@@ -153,7 +105,7 @@ int32_t TIniText::ReadInteger(std::string_view section, std::string_view key, in
 {
     const std::string* v = Find(section, key);
     int32_t result;
-    if (v && TryStrToInt(*v, result))
+    if (v && NumFmt::TryStrToInt(*v, result))
         return result;
     return def;
 }
@@ -171,6 +123,17 @@ bool TIniText::ReadBool(std::string_view section, std::string_view key, bool def
 void TIniText::WriteBool(std::string_view section, std::string_view key, bool value)
 {
     WriteString(section, key, value ? "1" : "0");
+}
+
+double TIniText::ReadFloat(std::string_view section, std::string_view key, double def) const
+{
+    const std::string* v = Find(section, key);
+    return v ? NumFmt::StrToFloatDef(*v, def) : def;
+}
+
+void TIniText::WriteFloat(std::string_view section, std::string_view key, double value)
+{
+    WriteString(section, key, NumFmt::FloatToStr(value));
 }
 
 std::vector<uint8_t> TIniText::ReadBinary(std::string_view section, std::string_view key) const

@@ -44,6 +44,11 @@ public:
     bool ReadBool(std::string_view section, std::string_view key, bool def) const;
     void WriteBool(std::string_view section, std::string_view key, bool value);  // 1 or 0
 
+    // The process decimal separator, as FloatToStr writes and StrToFloat reads; def when
+    // missing or not a number.
+    double ReadFloat(std::string_view section, std::string_view key, double def) const;
+    void WriteFloat(std::string_view section, std::string_view key, double value);
+
     // Two hex digits per byte. A missing or empty value gives no bytes; a value that is
     // not an even number of hex digits throws EIniError.
     std::vector<uint8_t> ReadBinary(std::string_view section, std::string_view key) const;

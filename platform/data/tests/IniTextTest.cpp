@@ -1,5 +1,6 @@
 #include "platform/data/IniText.h"
 #include "platform/data/Stream.h"
+#include "platform/format/Locale.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,33 @@ TEST(IniText, IntegersAndBooleansFollowTheClassLibrary)
     ini.WriteBool("S", "B", true);
     ini.WriteBool("S", "F", false);
     EXPECT_EQ(ini.ReadSectionValues("S"), (Strings{"N=-300", "B=1", "F=0"}));
+}
+
+TEST(IniText, FloatsUseTheProcessDecimalSeparator)
+{
+    ASSERT_EQ(Locale::DecimalSeparator(), ',');  // the workstation default
+    TIniText ini;
+    ini.WriteFloat("Common", "Step", 0.1);
+    ini.WriteFloat("Common", "Minimum", -2.5);
+    ini.WriteFloat("Common", "Maximum", 100);
+    EXPECT_EQ(ini.ReadSectionValues("Common"), (Strings{"Step=0,1", "Minimum=-2,5", "Maximum=100"}));
+    EXPECT_EQ(ini.ReadFloat("common", "step", 9), 0.1);
+    EXPECT_EQ(ini.ReadFloat("Common", "Maximum", 9), 100.0);
+
+    struct Row {
+        const char* value;
+        double expected;  // read with default 9
+    };
+    const Row rows[] = {
+        {"1,5", 1.5}, {"-0,25", -0.25}, {"1E3", 1000.0}, {"7", 7.0},
+        {"1.5", 9.0}, {"abc", 9.0}, {"", 9.0}, {"1,5x", 9.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        ini.WriteString("Common", "V", row.value);
+        EXPECT_EQ(ini.ReadFloat("Common", "V", 9), row.expected);
+    }
+    EXPECT_EQ(ini.ReadFloat("Common", "Missing", -1.5), -1.5);
 }
 
 TEST(IniText, BinaryValuesAreUpperCaseHexPairs)
