@@ -170,7 +170,6 @@ TEST_F(Directory, GroupsPerSourceAndTheGroupOfATag) {
 }
 
 TEST_F(Directory, NavigatorTakesScriptedAnswersAndDeclinesHeadless) {
-    CoreTest::EnsureApplication();
     char name[301] = "Pump1";
     VLApi::PushNavigatorAnswer(std::string("Уставка"));
     VLApi::PushNavigatorAnswer(std::nullopt);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QApplication>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -53,14 +52,5 @@ public:
     }
     std::string Root;  // with a trailing '/'
 };
-
-// Windows and message boxes need one QApplication in the test process.
-inline void EnsureApplication() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "core_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 }  // namespace CoreTest

@@ -217,7 +217,7 @@ TEST(ProjectSignals, StepComputesSineRampAndSquare) {
                      "Temp=ramp;10;0;50\n"
                      "Pump1=square;2;0;1\n");
     Project::StepSignals(500);
-    EXPECT_NEAR(ValueOf("Level"), 50 + 50 * std::sin(M_PI / 4), 1e-3);  // a quarter of a quarter turn
+    EXPECT_NEAR(ValueOf("Level"), 85.3553, 1e-3);  // an eighth of a turn: 50 + 50 sin(45°)
     EXPECT_NEAR(ValueOf("Temp"), 2.5, 1e-4);
     EXPECT_FLOAT_EQ(ValueOf("Pump1"), 1);
     Project::StepSignals(500);

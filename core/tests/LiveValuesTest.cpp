@@ -1,0 +1,245 @@
+// Live values: ids, read and write, notices delivered on the window's own thread, the
+// per-thread write buffer, the kept history and the data-access record.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "core/CNApi.h"
+#include "core/DTAApi.h"
+#include "core/tests/ProjectFixture.h"
+#include "platform/text/Cp1251.h"
+#include "platform/win/Window.h"
+
+using CoreRecords::TTagValueEntry;
+using CoreRecords::TTimeStamp;
+
+namespace {
+
+class LiveValues : public ::testing::Test {
+protected:
+    void SetUp() override { Dir.LoadStandard(); }
+    static int32_t Id(const char* utf8) { return CNGetVariableInternalId(Cp1251::FromUtf8(utf8).c_str(), 0, 0); }
+    static float Value(int32_t id) {
+        float v = NAN;
+        EXPECT_EQ(CNGetVariableValue(id, &v, nullptr), 0);
+        return v;
+    }
+    CoreTest::TTempProject Dir;
+};
+
+// A window that records the notices it receives and the thread it received them on.
+struct TRecorder {
+    std::mutex Lock;
+    std::vector<TTagValueEntry> Entries;
+    std::vector<std::thread::id> Threads;
+    std::atomic<int> Count{0};
+
+    Win::TMessageHandler Handler() {
+        return [this](Win::UINT msg, Win::WPARAM, Win::LPARAM l) -> Win::LRESULT {
+            if (msg != CoreRecords::WM_TAGVALUE) return 0;
+            std::lock_guard<std::mutex> lock(Lock);
+            Entries.push_back(*reinterpret_cast<const TTagValueEntry*>(l));
+            Threads.push_back(std::this_thread::get_id());
+            ++Count;
+            return 0;
+        };
+    }
+};
+
+}  // namespace
+
+TEST_F(LiveValues, InternalIdsAreNotExternalIds) {
+    for (const auto& [name, external] : std::vector<std::pair<const char*, int32_t>>{
+             {"Pump1", 17}, {"Level", 5}, {"Уставка", 3}, {"Mode", 40}}) {
+        SCOPED_TRACE(name);
+        const int32_t internal = Id(name);
+        EXPECT_GT(internal, 0);
+        EXPECT_NE(internal, external);
+        EXPECT_EQ(CNInternalIDToExternalId(internal), external);
+        EXPECT_EQ(CNExternalIdToInternalID(external), internal);
+    }
+    EXPECT_LT(Id("Unknown"), 0);
+    EXPECT_LT(CNExternalIdToInternalID(4), 0);
+    EXPECT_LT(CNInternalIDToExternalId(5), 0);  // an external id is no internal one
+}
+
+TEST_F(LiveValues, ReadAndWriteWithTimeStamps) {
+    const int32_t level = Id("Level");
+    EXPECT_FLOAT_EQ(Value(level), 12.5f);
+    ASSERT_EQ(CNSetVariableValue(level, 77.25f, 3600000, 738000), 0);
+    float v = 0;
+    TTimeStamp stamp{};
+    ASSERT_EQ(CNGetVariableValue(level, &v, &stamp), 0);
+    EXPECT_FLOAT_EQ(v, 77.25f);
+    EXPECT_EQ(stamp.Time, 3600000);
+    EXPECT_EQ(stamp.Date, 738000);
+
+    EXPECT_EQ(CNSetVariableValue(level + 1000, 1, 0, 0), CNApi::kUnknownId);
+    EXPECT_EQ(CNSetVariableValue(level, NAN, 0, 0), CNApi::kBadArgument);
+    EXPECT_EQ(CNSetVariableValue(level, 1, 86400000, 738000), CNApi::kBadArgument);
+    EXPECT_EQ(CNSetVariableValue(level, 1, 0, -3), CNApi::kBadArgument);
+    EXPECT_FLOAT_EQ(Value(level), 77.25f);
+
+    CoreRecords::TVariableInfo info;
+    EXPECT_EQ(CNGetVariableInfoById(level, &info), 1);
+    EXPECT_EQ(info.Id, 5);
+    EXPECT_EQ(CNGetVariableInfoById(5, &info), 0);
+}
+
+TEST_F(LiveValues, NoticeFromAWorkerArrivesOnTheGuiThread) {
+    TRecorder rec;
+    const Win::HWND window = Win::CreateWindowHandle(rec.Handler());
+    ASSERT_NE(window, 0u);
+    const int32_t level = Id("Level"), pump = Id("Pump1");
+    const int32_t block[] = {2, level, pump};
+    ASSERT_EQ(CNRegisterGroupOfVariables(window, block, 1), 0);
+
+    std::thread worker([&] { CNSetVariableValue(level, 30, 1000, 738001); });
+    EXPECT_TRUE(Win::WaitProcessing([&] { return rec.Count.load() == 1; }, 5000));
+    worker.join();
+    ASSERT_EQ(rec.Count.load(), 1);
+    EXPECT_EQ(rec.Threads[0], std::this_thread::get_id());
+    const TTagValueEntry& e = rec.Entries[0];
+    EXPECT_EQ(e.Id, level);
+    EXPECT_FLOAT_EQ(e.Value, 30);
+    EXPECT_FLOAT_EQ(e.OldValue, 12.5f);
+    EXPECT_EQ(e.Time, 1000);
+    EXPECT_EQ(e.Date, 738001);
+
+    // The same value again is no change; an unregistered tag sends nothing.
+    EXPECT_EQ(CNSetVariableValue(level, 30, 2000, 738001), 0);
+    EXPECT_EQ(CNSetVariableValue(Id("Pump2"), 0, 0, 0), 0);
+    Win::ProcessMessages();
+    EXPECT_EQ(rec.Count.load(), 1);
+
+    ASSERT_EQ(CNUnregisterGroupOfVariables(window, block), 0);
+    EXPECT_EQ(CNSetVariableValue(level, 31, 0, 0), 0);
+    Win::ProcessMessages();
+    EXPECT_EQ(rec.Count.load(), 1);
+    Win::DestroyWindowHandle(window);
+}
+
+TEST_F(LiveValues, NoticeToAWindowOfAnotherThreadRunsThere) {
+    TRecorder rec;
+    std::promise<Win::HWND> made;
+    std::atomic<bool> stop{false};
+    std::thread::id ownerId;
+    std::thread owner([&] {
+        ownerId = std::this_thread::get_id();
+        made.set_value(Win::CreateWindowHandle(rec.Handler()));
+        Win::WaitProcessing([&] { return stop.load(); }, 10000);
+    });
+    const Win::HWND window = made.get_future().get();
+    ASSERT_NE(window, 0u);
+    const int32_t pump = Id("Pump1");
+    const int32_t block[] = {1, pump};
+    ASSERT_EQ(CNRegisterGroupOfVariables(window, block, 1), 0);
+    // The write returns once the owner thread has handled the notice.
+    ASSERT_EQ(CNSetVariableValue(pump, 1, 0, 0), 0);
+    stop = true;
+    owner.join();
+    ASSERT_EQ(rec.Count.load(), 1);
+    EXPECT_EQ(rec.Threads[0], ownerId);
+    EXPECT_EQ(rec.Entries[0].Id, pump);
+    EXPECT_FLOAT_EQ(rec.Entries[0].Value, 1);
+    EXPECT_FLOAT_EQ(rec.Entries[0].OldValue, 0);
+}
+
+TEST_F(LiveValues, RegistrationNeedsALiveWindow) {
+    const int32_t block[] = {1, Id("Level")};
+    EXPECT_EQ(CNRegisterGroupOfVariables(0x7FFFFFF0, block, 1), CNApi::kBadArgument);
+    EXPECT_EQ(CNRegisterGroupOfVariables(0x7FFFFFF0, nullptr, 1), CNApi::kBadArgument);
+}
+
+TEST_F(LiveValues, BufferOfOneThreadIsNeverSentByAnother) {
+    const int32_t level = Id("Level"), setpoint = Id("Уставка"), pump = Id("Pump2");
+    std::promise<void> halfBuilt, otherSent;
+    std::thread worker([&] {
+        // The worker's batch: both values or neither.
+        EXPECT_EQ(CNDataToDataBuffer(TTagValueEntry{level, 1, 0, 0, 0}), 0);
+        halfBuilt.set_value();
+        otherSent.get_future().wait();
+        EXPECT_EQ(CNDataToDataBuffer(TTagValueEntry{setpoint, 2, 0, 0, 0}), 0);
+        EXPECT_EQ(CNSendBuffer(), 0);
+        EXPECT_EQ(CNClearDataBuffer(), 0);
+    });
+    halfBuilt.get_future().wait();
+    // The dialog's own batch goes out while the worker's is half built.
+    EXPECT_EQ(CNDataToDataBuffer(TTagValueEntry{pump, 0, 0, 0, 0}), 0);
+    EXPECT_EQ(CNSendBuffer(), 0);
+    EXPECT_FLOAT_EQ(Value(pump), 0);
+    EXPECT_FLOAT_EQ(Value(level), 12.5f);  // not sent by the dialog
+    otherSent.set_value();
+    worker.join();
+    EXPECT_FLOAT_EQ(Value(level), 1);
+    EXPECT_FLOAT_EQ(Value(setpoint), 2);
+}
+
+TEST_F(LiveValues, BufferSendIsWholeAndClearDropsIt) {
+    const int32_t level = Id("Level"), temp = Id("Temp");
+    EXPECT_EQ(CNDataToDataBuffer(TTagValueEntry{level, 5, 0, 100, 738000}), 0);
+    EXPECT_EQ(CNClearDataBuffer(), 0);
+    EXPECT_EQ(CNSendBuffer(), 0);
+    EXPECT_FLOAT_EQ(Value(level), 12.5f);
+
+    EXPECT_EQ(CNDataToDataBuffer(TTagValueEntry{level + 500, 5, 0, 0, 0}), CNApi::kUnknownId);
+    EXPECT_EQ(CNDataToDataBuffer(TTagValueEntry{level, INFINITY, 0, 0, 0}), CNApi::kBadArgument);
+    EXPECT_EQ(CNDataToDataBuffer(TTagValueEntry{level, 6, 0, 100, 738000}), 0);
+    EXPECT_EQ(CNDataToDataBuffer(TTagValueEntry{temp, -7, 0, 100, 738000}), 0);
+    EXPECT_EQ(CNSendBuffer(), 0);
+    EXPECT_FLOAT_EQ(Value(level), 6);
+    EXPECT_FLOAT_EQ(Value(temp), -7);
+    // A sent batch is not sent again by the next send.
+    EXPECT_EQ(CNSetVariableValue(level, 8, 0, 0), 0);
+    EXPECT_EQ(CNSendBuffer(), 0);
+    EXPECT_FLOAT_EQ(Value(level), 8);
+}
+
+TEST_F(LiveValues, KeptHistoryInTheStoredLayout) {
+    const int32_t level = Id("Level");
+    EXPECT_LE(CNGetStoredValueDataSize(level), 0);
+    ASSERT_EQ(CNSetVariableValue(level, 1.5f, 1000, 738000), 0);
+    ASSERT_EQ(CNSetVariableValue(level, 2.5f, 2000, 738000), 0);
+    ASSERT_EQ(CNSetVariableValue(level, 3.5f, 500, 738001), 0);
+    ASSERT_EQ(CNGetStoredValueDataSize(level), 4 + 3 * 12);
+
+    unsigned char buffer[40];
+    ASSERT_EQ(CNGetStoredValueData(level, buffer, sizeof buffer), 0);
+    const unsigned char expected[40] = {
+        3, 0, 0, 0,                                          // count
+        0x00, 0x00, 0xC0, 0x3F, 0xE8, 0x03, 0, 0, 0xD0, 0x42, 0x0B, 0,  // 1.5, 1000, 738000
+        0x00, 0x00, 0x20, 0x40, 0xD0, 0x07, 0, 0, 0xD0, 0x42, 0x0B, 0,  // 2.5, 2000, 738000
+        0x00, 0x00, 0x60, 0x40, 0xF4, 0x01, 0, 0, 0xD1, 0x42, 0x0B, 0,  // 3.5, 500, 738001
+    };
+    EXPECT_EQ(std::memcmp(buffer, expected, sizeof expected), 0);
+
+    // A buffer too small for all of it receives the newest entries that fit.
+    unsigned char small[4 + 12 + 5];
+    ASSERT_EQ(CNGetStoredValueData(level, small, sizeof small), 0);
+    EXPECT_EQ(small[0], 1);
+    EXPECT_EQ(std::memcmp(small + 4, expected + 28, 12), 0);
+    EXPECT_EQ(CNGetStoredValueData(level, small, 3), CNApi::kBadArgument);
+
+    for (int i = 0; i < int(CNApi::kHistoryDepth) + 10; ++i) CNSetVariableValue(level, float(100 + i), 0, 0);
+    EXPECT_EQ(CNGetStoredValueDataSize(level), int32_t(4 + CNApi::kHistoryDepth * 12));
+}
+
+TEST_F(LiveValues, DataAccessRecordCarriesTheCurrentValueAt764) {
+    ASSERT_EQ(CNSetVariableValue(Id("Level"), 66.5f, 1234, 738002), 0);
+    unsigned char record[sizeof(CoreRecords::TDtaVariableInfo)];
+    ASSERT_EQ(DTAGetVariableInfoByID(5, reinterpret_cast<CoreRecords::TDtaVariableInfo*>(record)), 0);
+    float value, initial;
+    int32_t id;
+    std::memcpy(&value, record + 764, 4);
+    std::memcpy(&initial, record + 656, 4);
+    std::memcpy(&id, record, 4);
+    EXPECT_FLOAT_EQ(value, 66.5f);
+    EXPECT_FLOAT_EQ(initial, 12.5f);
+    EXPECT_EQ(id, 5);
+    EXPECT_EQ(DTAGetVariableInfoByID(6, reinterpret_cast<CoreRecords::TDtaVariableInfo*>(record)), -1);
+    EXPECT_EQ(DTAGetVariableInfoByID(5, nullptr), -2);
+}
