@@ -1,0 +1,167 @@
+// kovhost as a real child process: a project with the test driver module, spoken to
+// through the line protocol.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const QString kHost = QStringLiteral(KOV_BIN_DIR "/kovhost");
+const QString kBin = QStringLiteral(KOV_BIN_DIR);
+
+void WriteFile(const QString& path, const std::string& text)
+{
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out << text;
+}
+
+const char* kTags =
+    "id;name;group;source;type;address\n"
+    "1;Level;Tank;tag;analog;DRV:1\n"
+    "2;Speed;Pump;tag;analog;DRV:2\n";
+
+class THostProcess {
+public:
+    explicit THostProcess(const QStringList& args)
+    {
+        FProcess.setProgram(kHost);
+        FProcess.setArguments(args);
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("KOV_IPC_PREFIX", QString("kovhosttest_%1_").arg(QCoreApplication::applicationPid()));
+        FProcess.setProcessEnvironment(env);
+        FProcess.start();
+    }
+    ~THostProcess()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
+    }
+
+    void Send(const std::string& line) { FProcess.write((line + "\n").c_str()); }
+
+    // Reads standard output until a line equal to expected arrives (true) or 10 s pass.
+    bool WaitForLine(const std::string& expected)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            while (FProcess.canReadLine()) {
+                const std::string line = FProcess.readLine().trimmed().toStdString();
+                FSeen += line + "\n";
+                if (line == expected)
+                    return true;
+            }
+            if (!FProcess.waitForReadyRead(200) && FProcess.state() == QProcess::NotRunning)
+                return false;
+        }
+        return false;
+    }
+
+    QProcess& Process() { return FProcess; }
+    const std::string& Seen() const { return FSeen; }
+
+private:
+    QProcess FProcess;
+    std::string FSeen;
+};
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        QDir(FDir.path()).mkpath("Drv");
+        WriteFile(FDir.filePath("tags.csv"), kTags);
+    }
+    void WriteProject(const std::string& modules)
+    {
+        WriteFile(FDir.filePath("project.ini"), "[Project]\nName=Test\n\n[Modules]\n" + modules + "\n");
+    }
+    QStringList Args() const { return {"run", "--project", FDir.path(), "--modules", kBin, "--headless"}; }
+
+    QTemporaryDir FDir;
+};
+
+TEST_F(HostTest, DriverValueBlocksJournalAndWritesTravelThroughTheLineProtocol)
+{
+    WriteProject("Drv=driver;TestDriver.dlm;Drv");
+    THostProcess host(Args());
+
+    // The driver's worker sends a block on run; entries carry the tag's external id.
+    EXPECT_TRUE(host.WaitForLine("value Drv Speed 12.5")) << host.Seen();
+    EXPECT_TRUE(host.WaitForLine("journal TESTDRV 7 запущен из " + FDir.path().toStdString() + "/Drv/")) << host.Seen();
+
+    host.Send("write Drv Level 3");
+    EXPECT_TRUE(host.WaitForLine("value Drv Level 6")) << host.Seen();
+    host.Send("get Level");
+    EXPECT_TRUE(host.WaitForLine("tag Level 6")) << host.Seen();
+
+    host.Send("set Speed 7,25");
+    host.Send("get Speed");
+    EXPECT_TRUE(host.WaitForLine("tag Speed 7.25")) << host.Seen();
+
+    host.Send("write Nobody Level 1");
+    EXPECT_TRUE(host.WaitForLine("error no module Nobody")) << host.Seen();
+    host.Send("get Missing");
+    EXPECT_TRUE(host.WaitForLine("error no tag Missing")) << host.Seen();
+
+    host.Send("quit");
+    ASSERT_TRUE(host.Process().waitForFinished(10000));
+    EXPECT_EQ(host.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.Process().exitCode(), 0);
+}
+
+TEST_F(HostTest, SigtermStopsTheModulesAndExitsCleanly)
+{
+    WriteProject("Drv=driver;TestDriver.dlm;Drv");
+    THostProcess host(Args());
+    ASSERT_TRUE(host.WaitForLine("value Drv Speed 12.5")) << host.Seen();
+    host.Process().terminate();
+    ASSERT_TRUE(host.Process().waitForFinished(10000));
+    EXPECT_EQ(host.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.Process().exitCode(), 0);
+}
+
+TEST_F(HostTest, StartFailuresNameWhatIsWrongAndStartNothing)
+{
+    struct TCase {
+        const char* Name;
+        std::string Modules;
+        std::string Tags;
+        std::string ExpectedInError;
+    };
+    const TCase cases[] = {
+        // A library that lacks the driver exports (the core library itself).
+        {"missing export", "Drv=driver;libkovcore.so;Drv", kTags, "missing export DLMGetDeviceInfo"},
+        {"missing library", "Drv=driver;NoSuch.dlm;Drv", kTags, "NoSuch.dlm"},
+        {"duplicate tag id", "", "id;name\n1;A\n1;B\n", "tags.csv:3"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteProject(c.Modules);
+        WriteFile(FDir.filePath("tags.csv"), c.Tags);
+        THostProcess host(Args());
+        ASSERT_TRUE(host.Process().waitForFinished(10000));
+        EXPECT_EQ(host.Process().exitCode(), 1);
+        const std::string err = host.Process().readAllStandardError().toStdString();
+        EXPECT_NE(err.find(c.ExpectedInError), std::string::npos) << err;
+        const std::string out = host.Process().readAllStandardOutput().toStdString();
+        EXPECT_EQ(out.find("value "), std::string::npos) << out;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
