@@ -72,7 +72,8 @@ std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     update();
-    if (dialog.exec() != QDialog::Accepted || !list->currentItem()) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted || !list->currentItem() || list->currentItem()->isHidden())
+        return std::nullopt;
     return list->currentItem()->text().toStdString();
 }
 
