@@ -284,10 +284,27 @@ const std::vector<TFunction>& Functions()
     return table;
 }
 
+// Function names are ASCII.
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 const TFunction* FindFunction(std::string_view name)
 {
     for (const TFunction& f : Functions())
-        if (StrUtils::SameText(f.Name, name))
+        if (SameName(f.Name, name))
             return &f;
     return nullptr;
 }
@@ -433,10 +450,14 @@ private:
                 inBracket = true;
             } else if (!(c == '-' && FPos > 0 && (FText[FPos - 1] == 'E' || FText[FPos - 1] == 'e'))) {
                 int best = 0;
-                for (int t = 1; t <= opClose; ++t) {
-                    const TOperator& o = Operators[t];
-                    if (o.Length > Operators[best].Length && FText.compare(FPos, o.Length, o.Text) == 0)
-                        best = t;
+                if (c != '\0' && std::strchr("&|<>=#+-/*^!()", c) != nullptr) {
+                    const char next = FPos + 1 < n ? FText[FPos + 1] : '\0';
+                    for (int t = 1; t <= opClose; ++t) {
+                        const TOperator& o = Operators[t];
+                        if (o.Length > Operators[best].Length && o.Text[0] == c &&
+                            (o.Length == 1 || o.Text[1] == next))
+                            best = t;
+                    }
                 }
                 if (best != 0) {
                     FOp = best;
@@ -566,7 +587,7 @@ private:
     TVariant Identifier(const std::string& name, bool ev)
     {
         if (FOp == opOpen) {
-            const std::string callee = StrUtils::SameText(name, "if") ? std::string("iif") : name;
+            const std::string callee = SameName(name, "if") ? std::string("iif") : name;
             std::vector<std::string> texts = SplitArguments();
             TVariant result = TVariant::Null();
             if (ev) {
