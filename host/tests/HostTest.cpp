@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -25,6 +26,20 @@ const char* kTags =
     "1;Level;Tank;tag;analog;DRV:1\n"
     "2;Speed;Pump;tag;analog;DRV:2\n";
 
+// The machine-wide names of this test run; removed when the run ends.
+std::string Prefix()
+{
+    return "kovhosttest_" + std::to_string(QCoreApplication::applicationPid()) + "_";
+}
+
+void RemoveMachineWideNames()
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
+        if (entry.path().filename().string().rfind(Prefix(), 0) == 0)
+            std::filesystem::remove(entry.path(), ec);
+}
+
 class THostProcess {
 public:
     explicit THostProcess(const QStringList& args)
@@ -33,7 +48,7 @@ public:
         FProcess.setArguments(args);
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("KOV_IPC_PREFIX", QString("kovhosttest_%1_").arg(QCoreApplication::applicationPid()));
+        env.insert("KOV_IPC_PREFIX", QString::fromStdString(Prefix()));
         FProcess.setProcessEnvironment(env);
         FProcess.start();
     }
@@ -163,5 +178,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    RemoveMachineWideNames();
+    return rc;
 }
