@@ -50,6 +50,21 @@ static_assert(sizeof(TExtServiceInfo) == 1300);
 static_assert(offsetof(TExtServiceInfo, Name) == 20);
 static_assert(offsetof(TExtServiceInfo, Description) == 276);
 
+// An action command that a scheme sends to the host window (message 2023, wParam the
+// command). The two short texts are one length byte and up to 255 characters.
+struct TActionCommandBlock {
+    int32_t Size;             // 4624
+    uint8_t Text1[256];       // scheme name, component word, program path, library GUID
+    uint8_t Text2[256];       // question, program parameters, service GUID
+    char ServiceParams[4097];
+    uint8_t Zero[11];
+};
+static_assert(sizeof(TActionCommandBlock) == 4624);
+static_assert(offsetof(TActionCommandBlock, Text1) == 4);
+static_assert(offsetof(TActionCommandBlock, Text2) == 260);
+static_assert(offsetof(TActionCommandBlock, ServiceParams) == 516);
+static_assert(offsetof(TActionCommandBlock, Zero) == 4613);
+
 #pragma pack(pop)
 
 // The host window's message for action commands of extension libraries.

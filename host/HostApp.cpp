@@ -11,6 +11,7 @@
 #include "core/LLApi.h"
 #include "core/Project.h"
 #include "platform/ipc/Process.h"
+#include "platform/text/FixedText.h"
 #include "platform/time/Clock.h"
 
 namespace HostApp {
@@ -171,8 +172,13 @@ Win::LRESULT THost::HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM
         }
         return HostRecords::kValueBlockParam;
     }
-    if (msg == ExtRecords::kActionCommandMessage)
+    if (msg == ExtRecords::kActionCommandMessage) {
+        // Only a block that states its own size is taken.
+        const auto* block = reinterpret_cast<const ExtRecords::TActionCommandBlock*>(lParam);
+        if (block && block->Size == static_cast<int32_t>(sizeof(ExtRecords::TActionCommandBlock)) && FOptions.Headless)
+            Out("command " + std::to_string(wParam) + " " + OneLine(FixedText::ReadShort(block->Text1, sizeof block->Text1)));
         return 0;
+    }
     return 0;
 }
 

@@ -113,6 +113,9 @@ TEST_F(HostTest, DriverValueBlocksJournalAndWritesTravelThroughTheLineProtocol)
     EXPECT_TRUE(host.WaitForLine("value Drv Speed 12.5")) << host.Seen();
     EXPECT_TRUE(host.WaitForLine("journal TESTDRV 7 запущен из " + FDir.path().toStdString() + "/Drv/")) << host.Seen();
 
+    EXPECT_TRUE(host.WaitForLine("command 1 Главная")) << host.Seen();
+    EXPECT_EQ(host.Seen().find("command 1 Главная"), host.Seen().rfind("command 1 Главная")) << "a block without its size was taken";
+
     host.Send("write Drv Level 3");
     EXPECT_TRUE(host.WaitForLine("value Drv Level 6")) << host.Seen();
     host.Send("get Level");

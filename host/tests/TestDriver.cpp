@@ -1,10 +1,11 @@
 // A driver module for the host's tests: on run it sends one value block from a worker
-// thread and adds a journal item; each write comes back as a value block with the value
+// thread, adds a journal item and sends an action command; each write comes back as a value block with the value
 // doubled, sent from the caller's thread.
 #include <atomic>
 #include <cstring>
 #include <thread>
 
+#include "core/ExtRecords.h"
 #include "core/HostRecords.h"
 #include "core/LLApi.h"
 #include "platform/text/FixedText.h"
@@ -59,6 +60,14 @@ KOV_EXPORT int32_t DLMRunDeviceDrv()
         FixedText::WriteZ(item.Text, "запущен из " + FixedText::ReadZ(gInit.Folder));
         item.Code = 7;
         LLAddLogItem(-1, item);
+        // An action command as a scheme window forwards it; the host takes only a
+        // block that states its size.
+        ExtRecords::TActionCommandBlock command;
+        std::memset(&command, 0, sizeof command);
+        FixedText::WriteShort(command.Text1, sizeof command.Text1, "Главная");
+        Win::SendMessage(gInit.HostWindow, ExtRecords::kActionCommandMessage, 1, reinterpret_cast<Win::LPARAM>(&command));
+        command.Size = sizeof command;
+        Win::SendMessage(gInit.HostWindow, ExtRecords::kActionCommandMessage, 1, reinterpret_cast<Win::LPARAM>(&command));
         gWorkerDone = true;
     });
     return 0;
