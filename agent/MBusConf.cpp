@@ -1,0 +1,87 @@
+#include "agent/MBusConf.h"
+
+#include <exception>
+
+#include "platform/data/IniText.h"
+
+namespace MBusConf {
+
+TAgentSettings& AgentSettings()
+{
+    static TAgentSettings settings;
+    return settings;
+}
+
+bool& LogEnabled()
+{
+    static bool enabled = true;
+    return enabled;
+}
+
+bool& LogFileEnabled()
+{
+    static bool enabled = true;
+    return enabled;
+}
+
+void SetDefaultAgentSettings(TAgentSettings& settings)
+{
+    settings = TAgentSettings{};
+}
+
+bool LoadAgentSettings(const std::string& path, TAgentSettings& settings, bool& logEnabled, bool& logFileEnabled)
+{
+    try {
+        const IniText::TIniText ini(path);
+        const TAgentSettings def;
+        TAgentSettings s;
+        s.StationAddress = static_cast<uint8_t>(ini.ReadInteger(kSection, "Address", def.StationAddress) & 0xFF);
+        s.IgnoreAddress = ini.ReadBool(kSection, "Ignore Address", def.IgnoreAddress);
+        s.Port = ini.ReadInteger(kSection, "Port", def.Port);
+        s.DeviceName = ini.ReadString(kSection, "DeviceName", def.DeviceName);
+        s.Manufacturer = ini.ReadString(kSection, "Manufacturer", def.Manufacturer);
+        s.StrictAddressCheck = ini.ReadBool(kSection, "Strict Address Check", def.StrictAddressCheck);
+        s.DefaultValue = ini.ReadInteger(kSection, "Default Value", def.DefaultValue);
+        const bool log = ini.ReadBool(kSection, "LOG Enabled", true);
+        const bool logFile = ini.ReadBool(kSection, "LOG File Enabled", true);
+        settings = s;
+        logEnabled = log;
+        logFileEnabled = logFile;
+        return true;
+    } catch (const std::exception&) {
+        SetDefaultAgentSettings(settings);
+        return false;
+    }
+}
+
+bool SaveAgentSettings(const std::string& path, const TAgentSettings& s, bool logEnabled, bool logFileEnabled)
+{
+    try {
+        IniText::TIniText ini(path);
+        ini.WriteInteger(kSection, "Address", s.StationAddress);
+        ini.WriteBool(kSection, "Ignore Address", s.IgnoreAddress);
+        ini.WriteInteger(kSection, "Port", s.Port);
+        ini.WriteString(kSection, "DeviceName", s.DeviceName);
+        ini.WriteString(kSection, "Manufacturer", s.Manufacturer);
+        ini.WriteBool(kSection, "Strict Address Check", s.StrictAddressCheck);
+        ini.WriteInteger(kSection, "Default Value", s.DefaultValue);
+        ini.WriteBool(kSection, "LOG Enabled", logEnabled);
+        ini.WriteBool(kSection, "LOG File Enabled", logFileEnabled);
+        ini.UpdateFile();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool LoadAgentSettings(const std::string& path)
+{
+    return LoadAgentSettings(path, AgentSettings(), LogEnabled(), LogFileEnabled());
+}
+
+bool SaveAgentSettings(const std::string& path)
+{
+    return SaveAgentSettings(path, AgentSettings(), LogEnabled(), LogFileEnabled());
+}
+
+}  // namespace MBusConf

@@ -1,0 +1,41 @@
+#pragma once
+// The agent's settings: which unit ids it answers, its port, how missing registers are
+// read, the identification texts, and the two switches of its journal and log file.
+// They live in "Pelistor.ini", section "MODBUS TCP Agent".
+#include <cstdint>
+#include <string>
+
+namespace MBusConf {
+
+constexpr const char* kSection = "MODBUS TCP Agent";
+
+struct TAgentSettings {
+    uint8_t StationAddress = 255;
+    bool IgnoreAddress = true;       // answer every unit id other than 0
+    std::string DeviceName = "Kovaltrima";
+    std::string Manufacturer = "Drevon Software House";
+    int32_t Port = 502;
+    bool StrictAddressCheck = false; // a missing register fails the whole read
+    int32_t DefaultValue = 0;        // sent in place of a missing register
+};
+
+// The module's settings and switches. The switches start on when the library is loaded
+// and the defaults below do not reset them.
+TAgentSettings& AgentSettings();
+bool& LogEnabled();
+bool& LogFileEnabled();
+
+// Zero-fills the record and sets the defaults; the two switches stay as they are.
+void SetDefaultAgentSettings(TAgentSettings& settings);
+
+// Reads every key with its default into the module's settings and switches. A file that
+// cannot be read gives the defaults and false; a missing file gives the defaults and true.
+bool LoadAgentSettings(const std::string& path);
+// Writes every key; false when the file cannot be written.
+bool SaveAgentSettings(const std::string& path);
+
+// The same on explicit records, for the setup dialog's copies and the tests.
+bool LoadAgentSettings(const std::string& path, TAgentSettings& settings, bool& logEnabled, bool& logFileEnabled);
+bool SaveAgentSettings(const std::string& path, const TAgentSettings& settings, bool logEnabled, bool logFileEnabled);
+
+}  // namespace MBusConf

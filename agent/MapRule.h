@@ -1,0 +1,57 @@
+#pragma once
+// The rule that turns a project's tags into Modbus registers: which tags take part, in
+// which order, with which data type and scale. The agent's register map and the remote
+// link driver's copy of it on another station both build on these functions, so the two
+// stations agree on every register address without ever exchanging the map.
+#include <cstdint>
+#include <string>
+
+#include "core/CoreRecords.h"
+#include "foundation/TArray.h"
+
+namespace MapRule {
+
+// Data types of a mapped tag.
+constexpr uint8_t kUInt16 = 0;
+constexpr uint8_t kSInt16 = 1;
+constexpr uint8_t kUInt32 = 2;
+constexpr uint8_t kSInt32 = 3;
+
+// The longest tag name a map entry keeps (characters, code page 1251).
+constexpr size_t kMaxNameLength = 100;
+constexpr size_t kMaxPrefixLength = 101;
+
+// Type from the descriptor's value (+656) and range (+664, +668), all multiplied by the
+// divider (+737) when it is not 0: non-negative ones are unsigned, and 32-bit once the
+// range leaves 0..65535 (unsigned) or -32767..32767 (signed).
+uint8_t GetTagDataType(const CoreRecords::TVariableInfo& info);
+// The divider when it is not 0, else the four bytes at +684 as a Single; 0 = no scaling.
+float GetTagScale(const CoreRecords::TVariableInfo& info);
+// The trimmed driver address text (UTF-8); a tag with an empty one is not mapped.
+std::string GetDriverAddress(const CoreRecords::TVariableInfo& info);
+// The driver address up to the first ":", trimmed (UTF-8).
+std::string GetRoutingPrefix(const std::string& driverAddress);
+// 2 registers for the 32-bit types, 1 for the others.
+int32_t RegisterWidth(uint8_t dataType);
+bool Is32Bit(uint8_t dataType);
+
+// "Unsigned integer 16 bit" ... ; empty for an unknown type.
+std::string GetTagDataTypeText(uint8_t dataType);
+// "UInt16" ... ; empty for an unknown type.
+std::string GetDataTypeName(uint8_t dataType);
+
+// Order of two zero-terminated 1251 names: -1 when a is strictly shorter than b, else
+// the plain byte comparison. It is not symmetric, so the order of a map is the one that
+// inserting the tags one by one, in the directory's order, gives (TNameOrderedList).
+int32_t CompareTagNames(const char* a, const char* b);
+
+// A sorted collection ordered by CompareTagNames. KeyOf of a descendant must answer a
+// pointer to the item's zero-terminated 1251 name. Add inserts at the place the shared
+// binary search finds and refuses a name that compares equal to one present.
+class TNameOrderedList : public TArray::TSortedArray {
+public:
+    using TArray::TSortedArray::TSortedArray;
+    int32_t Compare(const void* key1, const void* key2) const override;
+};
+
+}  // namespace MapRule
