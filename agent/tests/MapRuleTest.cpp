@@ -1,1 +1,142 @@
+// The tag-to-register rule: data types, scale, routing prefix, texts and the order that
+// inserting names one by one with the asymmetric name comparison gives.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "agent/MapRule.h"
+
+using CoreRecords::TVariableInfo;
+
+namespace {
+
+TVariableInfo Info(float value, float lo, float hi, float divider, float scale = 0)
+{
+    TVariableInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.Value = value;
+    info.Min = lo;
+    info.Max = hi;
+    info.Divider = divider;
+    info.Scale = scale;
+    return info;
+}
+
+// Items are the names themselves.
+class TNames : public MapRule::TNameOrderedList {
+public:
+    const void* KeyOf(void* item) const override { return item; }
+    std::vector<std::string> Insert(const std::vector<std::string>& names)
+    {
+        Keep = names;
+        for (std::string& name : Keep)
+            Add(name.data());
+        std::vector<std::string> order;
+        for (int32_t i = 0; i < Count; ++i)
+            order.emplace_back(static_cast<const char*>(GetItem(i)));
+        return order;
+    }
+    std::vector<std::string> Keep;
+};
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST(MapRule, DataTypeFromValueRangeAndDivider)
+{
+    struct TRow {
+        const char* name;
+        TVariableInfo info;
+        uint8_t type;
+    } rows[] = {
+        {"0..100 unsigned 16", Info(0, 0, 100, 0), MapRule::kUInt16},
+        {"0..65535 still 16 bit", Info(0, 0, 65535, 0), MapRule::kUInt16},
+        {"0..65536 unsigned 32", Info(0, 0, 65536, 0), MapRule::kUInt32},
+        {"0..1000 divider 100 is 100000", Info(0, 0, 1000, 100), MapRule::kUInt32},
+        {"-10..10 signed 16", Info(0, -10, 10, 0), MapRule::kSInt16},
+        {"-32767..32767 still 16 bit", Info(0, -32767, 32767, 0), MapRule::kSInt16},
+        {"-40000..0 signed 32", Info(0, -40000, 0, 0), MapRule::kSInt32},
+        {"negative value makes it signed", Info(-1, 0, 100, 0), MapRule::kSInt16},
+        {"negative divider makes it signed", Info(1, 0, 100, -1), MapRule::kSInt16},
+        {"scale at +684 takes no part", Info(0, 0, 1000, 0, 100), MapRule::kUInt16},
+        {"40000 with a negative minimum", Info(0, -1, 40000, 0), MapRule::kSInt32},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(MapRule::GetTagDataType(row.info), row.type);
+    }
+}
+
+TEST(MapRule, ScaleIsDividerElseTheScaleField)
+{
+    EXPECT_FLOAT_EQ(MapRule::GetTagScale(Info(0, 0, 1, 100, 2.5f)), 100);
+    EXPECT_FLOAT_EQ(MapRule::GetTagScale(Info(0, 0, 1, 0, 2.5f)), 2.5f);
+    EXPECT_FLOAT_EQ(MapRule::GetTagScale(Info(0, 0, 1, 0, 0)), 0);
+}
+
+TEST(MapRule, RoutingPrefixAndDriverAddress)
+{
+    EXPECT_EQ(MapRule::GetRoutingPrefix("P1:DEVICE=1"), "P1");
+    EXPECT_EQ(MapRule::GetRoutingPrefix(" P1 : y"), "P1");
+    EXPECT_EQ(MapRule::GetRoutingPrefix("P3"), "P3");
+    EXPECT_EQ(MapRule::GetRoutingPrefix(":x"), "");
+    TVariableInfo info = Info(0, 0, 1, 0);
+    std::strcpy(info.Address, "  \t ");
+    EXPECT_EQ(MapRule::GetDriverAddress(info), "");
+    std::strcpy(info.Address, " MB1:5 ");
+    EXPECT_EQ(MapRule::GetDriverAddress(info), "MB1:5");
+}
+
+TEST(MapRule, TypeTextsAndWidths)
+{
+    EXPECT_EQ(MapRule::GetTagDataTypeText(0), "Unsigned integer 16 bit");
+    EXPECT_EQ(MapRule::GetTagDataTypeText(1), "Signed integer 16 bit");
+    EXPECT_EQ(MapRule::GetTagDataTypeText(2), "Unsigned integer 32 bit");
+    EXPECT_EQ(MapRule::GetTagDataTypeText(3), "Signed integer 32 bit");
+    EXPECT_EQ(MapRule::GetTagDataTypeText(4), "");
+    EXPECT_EQ(MapRule::GetDataTypeName(0), "UInt16");
+    EXPECT_EQ(MapRule::GetDataTypeName(1), "SInt16");
+    EXPECT_EQ(MapRule::GetDataTypeName(2), "UInt32");
+    EXPECT_EQ(MapRule::GetDataTypeName(3), "SInt32");
+    EXPECT_EQ(MapRule::GetDataTypeName(9), "");
+    EXPECT_EQ(MapRule::RegisterWidth(0), 1);
+    EXPECT_EQ(MapRule::RegisterWidth(1), 1);
+    EXPECT_EQ(MapRule::RegisterWidth(2), 2);
+    EXPECT_EQ(MapRule::RegisterWidth(3), 2);
+}
+
+TEST(MapRule, CompareIsShorterFirstOnlyFromTheLeft)
+{
+    EXPECT_EQ(MapRule::CompareTagNames("B", "AA"), -1);  // shorter
+    EXPECT_EQ(MapRule::CompareTagNames("AA", "B"), -1);  // longer: bytes decide
+    EXPECT_EQ(MapRule::CompareTagNames("AB", "AA"), 1);
+    EXPECT_EQ(MapRule::CompareTagNames("AA", "AA"), 0);
+    // Bytes compare unsigned: a 1251 letter (0xC0) sorts after Latin ones.
+    EXPECT_EQ(MapRule::CompareTagNames("\xC0", "Z"), 1);
+}
+
+// Orders worked out by hand from the binary search of the shared sorted collection
+// (probe the middle, compare the present name with the new one, go right on -1).
+TEST(MapRule, OrderFollowsInsertionInDirectoryOrder)
+{
+    struct TRow {
+        const char* name;
+        Names input;
+        Names order;
+    } rows[] = {
+        // Neither shorter-first ([B, C, AA]) nor plain bytes ([AA, B, C]).
+        {"B AA C", {"B", "AA", "C"}, {"B", "AA", "C"}},
+        {"AA B C", {"AA", "B", "C"}, {"AA", "B", "C"}},
+        {"C B AA", {"C", "B", "AA"}, {"B", "C", "AA"}},
+        {"duplicate refused", {"X1", "X1", "X0"}, {"X0", "X1"}},
+        {"Alpha Beta Gam Ab Zeta", {"Alpha", "Beta", "Gam", "Ab", "Zeta"}, {"Ab", "Alpha", "Beta", "Gam", "Zeta"}},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TNames names;
+        EXPECT_EQ(names.Insert(row.input), row.order);
+    }
+}
