@@ -1,1 +1,522 @@
 #include "agent/MBusData.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "core/KernelBlock.h"
+#include "platform/format/DateTime.h"
+#include "platform/ipc/SharedMemory.h"
+#include "platform/text/Cp1251.h"
+
+namespace MBusData {
+
+namespace {
+
+// Modbus exception codes.
+constexpr uint8_t kIllegalFunction = 1;
+constexpr uint8_t kIllegalDataAddress = 2;
+constexpr uint8_t kIllegalDataValue = 3;
+constexpr uint8_t kNakNegativeAcknowledge = 7;
+
+constexpr uint8_t kMeiReadDeviceId = 14;
+constexpr size_t kMbapSize = 7;  // transaction id, protocol id, length, unit id
+constexpr uint16_t kMaxMbapLength = 254;
+
+// A request that ends inside a field.
+struct TReadError {};
+
+class TPduReader {
+public:
+    explicit TPduReader(std::string_view bytes) : Bytes(bytes) {}
+    uint8_t Byte()
+    {
+        if (Pos >= Bytes.size())
+            throw TReadError{};
+        return static_cast<uint8_t>(Bytes[Pos++]);
+    }
+    uint16_t Word()
+    {
+        uint16_t value = 0;
+        if (!ReadWordBE(Bytes, Pos, value)) {
+            Pos = Bytes.size();
+            throw TReadError{};
+        }
+        return value;
+    }
+    std::string Rest()
+    {
+        std::string rest(Bytes.substr(Pos));
+        Pos = Bytes.size();
+        return rest;
+    }
+
+private:
+    std::string_view Bytes;
+    size_t Pos = 0;
+};
+
+std::string Head(uint8_t unit, uint8_t function)
+{
+    std::string answer;
+    answer += static_cast<char>(unit);
+    answer += static_cast<char>(function);
+    return answer;
+}
+
+SharedMemory::TSharedMemory& KernelMapping()
+{
+    static SharedMemory::TSharedMemory mapping;
+    return mapping;
+}
+
+}  // namespace
+
+// ---- byte order
+
+void AppendWordBE(std::string& bytes, uint16_t value)
+{
+    bytes += static_cast<char>(value >> 8);
+    bytes += static_cast<char>(value & 0xFF);
+}
+
+void AppendDWordBE(std::string& bytes, uint32_t value)
+{
+    AppendWordBE(bytes, static_cast<uint16_t>(value >> 16));
+    AppendWordBE(bytes, static_cast<uint16_t>(value & 0xFFFF));
+}
+
+bool ReadWordBE(std::string_view bytes, size_t& pos, uint16_t& value)
+{
+    if (pos > bytes.size() || bytes.size() - pos < 2)
+        return false;
+    value = static_cast<uint16_t>((static_cast<uint8_t>(bytes[pos]) << 8) | static_cast<uint8_t>(bytes[pos + 1]));
+    pos += 2;
+    return true;
+}
+
+bool IsSupportedFunctionCode(uint8_t functionCode)
+{
+    return (functionCode >= 1 && functionCode <= 8) || functionCode == 15 || functionCode == 16 || functionCode == 43;
+}
+
+TFrameCheck CheckFrame(std::string_view buffered, size_t& frameSize)
+{
+    frameSize = 0;
+    size_t pos = 2;
+    uint16_t protocol = 0;
+    if (ReadWordBE(buffered, pos, protocol) && protocol != 0)
+        return TFrameCheck::Invalid;
+    uint16_t length = 0;
+    if (!ReadWordBE(buffered, pos, length))
+        return TFrameCheck::Incomplete;
+    if (length < 2 || length > kMaxMbapLength)
+        return TFrameCheck::Invalid;
+    if (buffered.size() < 6u + length)
+        return TFrameCheck::Incomplete;
+    frameSize = 6u + length;
+    return TFrameCheck::Complete;
+}
+
+// ---- kernel state
+
+bool MapKernelBlock()
+{
+    SharedMemory::TSharedMemory& mapping = KernelMapping();
+    if (mapping.IsOpen())
+        return true;
+    return mapping.Create(KernelBlock::kName, KernelBlock::kSize, SharedMemory::TAccess::ReadOnly);
+}
+
+void UnmapKernelBlock()
+{
+    KernelMapping().Close();
+}
+
+bool IsKernelBlockMapped()
+{
+    return KernelMapping().IsOpen();
+}
+
+int32_t GetKernelState()
+{
+    const SharedMemory::TSharedMemory& mapping = KernelMapping();
+    if (!mapping.IsOpen() || mapping.Size() <= KernelBlock::kStateOffset)
+        return 0;
+    const uint8_t state = static_cast<const volatile uint8_t*>(mapping.Data())[KernelBlock::kStateOffset];
+    return state <= 2 ? state + 1 : 0;
+}
+
+std::string BuildKernelStatusText(int32_t state, int32_t tagCount)
+{
+    const DateTime::TDateTime now = DateTime::Now();
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+    DateTime::DecodeDate(now, year, month, day);
+    DateTime::DecodeTime(now, hour, minute, second, ms);
+    char stamp[96];
+    std::snprintf(stamp, sizeof stamp, "%d-%d-%d %d:%d:%d:%d", day, month, year, hour, minute, second, ms);
+    return std::to_string(state) + "|" + stamp + "|" + std::to_string(tagCount);
+}
+
+// ---- the PDU engine
+
+TMODBUSData::TMODBUSData()
+{
+    Reset();
+}
+
+void TMODBUSData::Attach(const MBusVars::TAGENTVariableList* map, const MBusExtend::TAdditionalDriverProc* extend,
+                         TEngineHost* host)
+{
+    Map = map;
+    Extend = extend;
+    Host = host;
+}
+
+void TMODBUSData::Reset()
+{
+    UnitId = 255;
+    FunctionCode = 0;
+    StartAddress = 0;
+    Quantity = 0;
+    MEIType = 0;
+    ReadDeviceIdCode = 0;
+    ObjectId = 0;
+    ByteCount = 0;
+    ExceptionStatus = 0;
+    Data.clear();
+    ReadOnly = false;
+    FullAccess = false;
+}
+
+TEngineSettings TMODBUSData::Settings() const
+{
+    return Host ? Host->GetSettings() : TEngineSettings{};
+}
+
+void TMODBUSData::Report(int32_t code, const std::string& text) const
+{
+    if (Host)
+        Host->ReportError(code, text);
+}
+
+void TMODBUSData::HandOver(MBusVars::TVarBufferClass& pairs) const
+{
+    if (Host)
+        Host->HandOverWrites(pairs);
+    else
+        pairs.Clear();
+}
+
+bool TMODBUSData::IsAuthorized() const
+{
+    if (UnitId == 0)
+        return false;
+    const TEngineSettings settings = Settings();
+    return settings.IgnoreAddress || UnitId == settings.Address;
+}
+
+bool TMODBUSData::ParseRequest(std::string_view pdu)
+{
+    // The request fields of the last request must not leak into this one; the rights
+    // belong to the connection and stay.
+    FunctionCode = 0;
+    StartAddress = 0;
+    Quantity = 0;
+    MEIType = 0;
+    ReadDeviceIdCode = 0;
+    ObjectId = 0;
+    ByteCount = 0;
+    ExceptionStatus = 0;
+    Data.clear();
+    if (pdu.empty())
+        return false;
+    TPduReader reader(pdu);
+    try {
+        FunctionCode = reader.Byte();
+        if (!IsSupportedFunctionCode(FunctionCode)) {
+            Report(-12, "");
+            Data = reader.Rest();
+            return true;
+        }
+        switch (FunctionCode) {
+        case 1: case 2: case 3: case 4: case 5: case 6:
+            StartAddress = reader.Word();
+            Quantity = reader.Word();
+            break;
+        case 15: case 16:
+            StartAddress = reader.Word();
+            Quantity = reader.Word();
+            ByteCount = reader.Byte();
+            break;
+        case 43:
+            MEIType = reader.Byte();
+            ReadDeviceIdCode = reader.Byte();
+            ObjectId = reader.Byte();
+            break;
+        default:
+            break;
+        }
+        Data = reader.Rest();
+    } catch (const TReadError&) {
+        Report(-8, "Stream read error");
+    }
+    return true;
+}
+
+std::string TMODBUSData::Exception(TResponseState& state, uint8_t code) const
+{
+    state.ErrorCode = code;
+    std::string answer = Head(UnitId, static_cast<uint8_t>(FunctionCode | 0x80));
+    answer += static_cast<char>(code);
+    return answer;
+}
+
+bool TMODBUSData::BuildResponse(TResponseState& state, std::string& response, MBusVars::TVarBufferClass& pairs)
+{
+    state.FunctionCode = FunctionCode;
+    state.StartAddress = StartAddress;
+    state.Quantity = Quantity;
+    state.ErrorCode = 0;
+    response = BuildPdu(state, pairs);
+    return !response.empty();
+}
+
+std::string TMODBUSData::BuildPdu(TResponseState& state, MBusVars::TVarBufferClass& pairs)
+{
+    const TEngineSettings settings = Settings();
+    switch (FunctionCode) {
+    case 3:
+    case 4:
+        return ReadRegisters(state, settings);
+    case 6:
+        return ReadOnly ? Exception(state, kIllegalFunction) : WriteSingle(state, pairs);
+    case 7: {
+        std::string answer = Head(UnitId, 7);
+        answer += static_cast<char>(ExceptionStatus);
+        return answer;
+    }
+    case 8:
+        return Head(UnitId, 8) + Data;
+    case 16:
+        return ReadOnly ? Exception(state, kIllegalFunction) : WriteDouble(state, pairs);
+    case 43:
+        return DeviceIdentification(state, settings);
+    default:
+        return Exception(state, kIllegalFunction);
+    }
+}
+
+std::string TMODBUSData::ReadRegisters(TResponseState& state, const TEngineSettings& settings)
+{
+    if (Quantity > kMaxReadRegisters)
+        return Exception(state, kIllegalDataValue);
+    std::string answer = Head(UnitId, FunctionCode);
+    answer += static_cast<char>((Quantity * 2) & 0xFF);
+    const int32_t last = Map ? Map->GetLastAddress() : -1;
+    if (last < 0)
+        return Exception(state, kIllegalFunction);
+    if (StartAddress > last) {
+        std::string bytes;
+        if (!Extend || !Extend->ReadRegisters(StartAddress, Quantity, bytes))
+            return Exception(state, kIllegalDataAddress);
+        return answer + bytes;
+    }
+    if (!FullAccess)
+        return Exception(state, kIllegalDataAddress);
+    for (int32_t i = 0; i < Quantity; ++i) {
+        uint16_t value = 0;
+        if (!Map->ReadRegister(StartAddress + i, value)) {
+            if (settings.StrictAddressCheck || i == 0)
+                return Exception(state, kIllegalDataAddress);
+            value = static_cast<uint16_t>(settings.DefaultValue & 0xFFFF);
+        }
+        AppendWordBE(answer, value);
+    }
+    state.ErrorCode = 0;
+    return answer;
+}
+
+std::string TMODBUSData::WriteSingle(TResponseState& state, MBusVars::TVarBufferClass& pairs)
+{
+    // Function 6 carries the value where the reads carry the quantity.
+    const uint16_t value = Quantity;
+    const int32_t last = Map ? Map->GetLastAddress() : -1;
+    if (last < 0)
+        return Exception(state, kIllegalDataAddress);
+    if (StartAddress > last) {
+        if (!Extend || !Extend->WriteRegister(StartAddress, value, pairs))
+            return Exception(state, kIllegalDataAddress);
+    } else {
+        const MBusVars::TAGENTVariable* entry = Map->FindByAddress(StartAddress);
+        if (!FullAccess || !entry || MapRule::Is32Bit(entry->DataType))
+            return Exception(state, kIllegalDataAddress);
+        double converted = entry->DataType == MapRule::kSInt16 ? double(static_cast<int16_t>(value)) : double(value);
+        if (entry->Scale != 0)
+            converted /= entry->Scale;
+        MBusVars::AddVarBufferValue(pairs, StartAddress, static_cast<float>(converted));
+    }
+    HandOver(pairs);
+    std::string answer = Head(UnitId, 6);
+    AppendWordBE(answer, StartAddress);
+    AppendWordBE(answer, value);
+    return answer;
+}
+
+std::string TMODBUSData::WriteDouble(TResponseState& state, MBusVars::TVarBufferClass& pairs)
+{
+    try {
+        if (Quantity != 2 || Data.size() < ByteCount || Data.size() < 4)
+            return Exception(state, kIllegalDataValue);
+        size_t pos = 0;
+        uint16_t high = 0, low = 0;
+        ReadWordBE(Data, pos, high);
+        ReadWordBE(Data, pos, low);
+        const uint32_t value = (uint32_t(high) << 16) | low;
+        const int32_t last = Map ? Map->GetLastAddress() : -1;
+        if (last < 0)
+            return Exception(state, kIllegalDataAddress);
+        if (StartAddress > last) {
+            if (!Extend || !Extend->WriteRegister(StartAddress, value, pairs))
+                return Exception(state, kIllegalDataAddress);
+        } else {
+            const MBusVars::TAGENTVariable* entry = Map->FindByAddress(StartAddress);
+            if (!FullAccess || !entry)
+                return Exception(state, kIllegalDataAddress);
+            if (!MapRule::Is32Bit(entry->DataType))
+                return Exception(state, kNakNegativeAcknowledge);
+            double converted =
+                entry->DataType == MapRule::kSInt32 ? double(static_cast<int32_t>(value)) : double(value);
+            if (entry->Scale != 0)
+                converted /= entry->Scale;
+            MBusVars::AddVarBufferValue(pairs, StartAddress, static_cast<float>(converted));
+        }
+        HandOver(pairs);
+        std::string answer = Head(UnitId, 16);
+        AppendWordBE(answer, StartAddress);
+        AppendWordBE(answer, Quantity);
+        return answer;
+    } catch (const std::exception&) {
+        pairs.Clear();
+        return {};
+    }
+}
+
+std::string TMODBUSData::DeviceIdentification(TResponseState& state, const TEngineSettings& settings)
+{
+    if (MEIType != kMeiReadDeviceId)
+        return {};
+    auto meiException = [&](uint8_t code) {
+        state.ErrorCode = code;
+        std::string answer = Head(UnitId, 43 | 0x80);
+        answer += static_cast<char>(kMeiReadDeviceId);
+        answer += static_cast<char>(code);
+        return answer;
+    };
+    try {
+        const uint8_t r = ObjectId;
+        uint8_t conformity = 0;
+        std::vector<uint8_t> objects;
+        switch (ReadDeviceIdCode) {
+        case 1:
+            conformity = 0x81;
+            for (uint8_t id = 0; id <= 2; ++id)
+                if (id >= r)
+                    objects.push_back(id);
+            break;
+        case 2:
+            conformity = 0x82;
+            for (uint8_t id = 3; id <= 5; ++id)
+                if (id >= r)
+                    objects.push_back(id);
+            break;
+        case 3:
+            conformity = 0x83;
+            if (r <= 128)
+                objects.push_back(128);
+            break;
+        case 4:
+            conformity = r <= 2 ? 0x81 : (r <= 127 ? 0x82 : 0x83);
+            if (r <= 5 || r == 128)
+                objects.push_back(r);
+            break;
+        default:
+            return meiException(kIllegalDataValue);
+        }
+        std::string answer = Head(UnitId, 43);
+        answer += static_cast<char>(kMeiReadDeviceId);
+        answer += static_cast<char>(ReadDeviceIdCode);
+        answer += static_cast<char>(conformity);
+        answer += '\0';  // no more follows
+        answer += '\0';  // next object id
+        answer += static_cast<char>(objects.size());
+        for (uint8_t id : objects) {
+            std::string text;
+            switch (id) {
+            case 0: text = "Drevon Software House"; break;
+            case 1: text = "Kovaltrima"; break;
+            case 2: text = "4.1"; break;
+            case 3: text = "unknown"; break;
+            case 4: text = settings.Manufacturer; break;
+            case 5: text = settings.DeviceName; break;
+            case 128:
+                if (!IsKernelBlockMapped())
+                    MapKernelBlock();
+                text = BuildKernelStatusText(GetKernelState(), Map ? Map->Count : 0);
+                break;
+            }
+            const std::string bytes = Cp1251::FromUtf8(text);
+            answer += static_cast<char>(id);
+            answer += static_cast<char>(bytes.size() & 0xFF);
+            answer += bytes;
+        }
+        return answer;
+    } catch (const std::exception&) {
+        return meiException(kIllegalDataAddress);
+    }
+}
+
+// ---- MBAP
+
+void TMODBUS_TCP_Data::Reset()
+{
+    TMODBUSData::Reset();
+    TransactionId = 0;
+}
+
+bool TMODBUS_TCP_Data::ParseRequest(std::string_view frame)
+{
+    TransactionId = 0;
+    UnitId = 255;
+    if (frame.size() < kMbapSize) {
+        TMODBUSData::ParseRequest({});
+        return false;
+    }
+    size_t pos = 0;
+    uint16_t protocol = 0, length = 0;
+    ReadWordBE(frame, pos, TransactionId);
+    ReadWordBE(frame, pos, protocol);
+    ReadWordBE(frame, pos, length);
+    if (protocol != 0 || length != frame.size() - pos) {
+        TMODBUSData::ParseRequest({});
+        return false;
+    }
+    UnitId = static_cast<uint8_t>(frame[pos++]);
+    return TMODBUSData::ParseRequest(frame.substr(pos));
+}
+
+bool TMODBUS_TCP_Data::BuildResponse(TResponseState& state, std::string& response, MBusVars::TVarBufferClass& pairs)
+{
+    std::string pdu;
+    if (!TMODBUSData::BuildResponse(state, pdu, pairs)) {
+        response.clear();
+        return false;
+    }
+    response.clear();
+    AppendWordBE(response, TransactionId);
+    AppendWordBE(response, 0);
+    AppendWordBE(response, static_cast<uint16_t>(pdu.size()));
+    response += pdu;
+    return true;
+}
+
+}  // namespace MBusData
