@@ -1,0 +1,1182 @@
+#include "platform/canvas/Canvas.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "platform/format/NumFmt.h"
+
+namespace Canvas {
+
+// ---- geometry ----------------------------------------------------------------------------
+
+TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) { return {left, top, right, bottom}; }
+
+TRect Bounds(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    return {left, top, left + width, top + height};
+}
+
+TRect NormalizeRect(const TRect& r)
+{
+    return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+            std::max(r.Top, r.Bottom)};
+}
+
+TRect IntersectRect(const TRect& a, const TRect& b)
+{
+    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom)};
+    if (r.IsEmpty())
+        return {};
+    return r;
+}
+
+// ---- integer arithmetic ------------------------------------------------------------------
+
+namespace {
+
+double ClampToInt32Range(double v)
+{
+    constexpr double lo = std::numeric_limits<int32_t>::min();
+    constexpr double hi = std::numeric_limits<int32_t>::max();
+    if (v < lo)
+        return lo;
+    if (v > hi)
+        return hi;
+    return v;
+}
+
+int32_t FloorToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int32_t>(std::floor(ClampToInt32Range(v)));
+}
+
+int32_t CeilToInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return static_cast<int32_t>(std::ceil(ClampToInt32Range(v)));
+}
+
+int64_t FloorDiv(__int128 num, __int128 den)
+{
+    // den > 0
+    __int128 q = num / den;
+    if ((num % den) != 0 && num < 0)
+        --q;
+    return static_cast<int64_t>(q);
+}
+
+int64_t CeilDiv(__int128 num, __int128 den) { return -FloorDiv(-num, den); }
+
+int64_t Width64(const TRect& r) { return static_cast<int64_t>(r.Right) - r.Left; }
+int64_t Height64(const TRect& r) { return static_cast<int64_t>(r.Bottom) - r.Top; }
+
+int32_t ClampInt(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+int32_t RoundToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int32_t>(NumFmt::Round(ClampToInt32Range(value)));
+}
+
+int32_t TruncToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int32_t>(std::trunc(ClampToInt32Range(value)));
+}
+
+// ---- colours -----------------------------------------------------------------------------
+
+namespace {
+
+// The platform's classic colour scheme, indexed by the low byte of a system colour.
+constexpr std::array<TColor, 31> SystemColors = {
+    0xC8D0D4,  // 0 scroll bar
+    0xA56E3A,  // 1 desktop
+    0x6A240A,  // 2 active caption
+    0x808080,  // 3 inactive caption
+    0xC8D0D4,  // 4 menu
+    0xFFFFFF,  // 5 window
+    0x000000,  // 6 window frame
+    0x000000,  // 7 menu text
+    0x000000,  // 8 window text
+    0xFFFFFF,  // 9 caption text
+    0xC8D0D4,  // 10 active border
+    0xC8D0D4,  // 11 inactive border
+    0x808080,  // 12 application work space
+    0x6A240A,  // 13 highlight
+    0xFFFFFF,  // 14 highlight text
+    0xC8D0D4,  // 15 button face
+    0x808080,  // 16 button shadow
+    0x808080,  // 17 grey text
+    0x000000,  // 18 button text
+    0xC8D0D4,  // 19 inactive caption text
+    0xFFFFFF,  // 20 button highlight
+    0x404040,  // 21 3-D dark shadow
+    0xC8D0D4,  // 22 3-D light
+    0x000000,  // 23 info text
+    0xE1FFFF,  // 24 info background
+    0xB5B5B5,  // 25 (unused slot)
+    0x800000,  // 26 hot light
+    0xF0CAA6,  // 27 gradient of the active caption
+    0xC0C0C0,  // 28 gradient of the inactive caption
+    0xC56A31,  // 29 menu highlight
+    0xC8D0D4,  // 30 menu bar
+};
+
+}  // namespace
+
+TColor ColorToRGB(TColor color)
+{
+    if (color >= 0)
+        return color;
+    uint32_t index = static_cast<uint32_t>(color) & 0xFF;
+    return index < SystemColors.size() ? SystemColors[index] : clBlack;
+}
+
+uint32_t ColorToPixel(TColor color)
+{
+    uint32_t c = static_cast<uint32_t>(ColorToRGB(color));
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+TColor PixelToColor(uint32_t pixel)
+{
+    return static_cast<TColor>(((pixel & 0xFF) << 16) | (pixel & 0xFF00) | ((pixel >> 16) & 0xFF));
+}
+
+TBrushStyle BrushStyleFromInt(int value)
+{
+    if (value < 0 || value > 7)
+        return TBrushStyle::Solid;
+    return static_cast<TBrushStyle>(value);
+}
+
+// ---- fonts -------------------------------------------------------------------------------
+
+int32_t TFont::Size() const
+{
+    return -NumFmt::MulDiv(Height, 72, ScreenPixelsPerInch);
+}
+
+void TFont::SetSize(int32_t points)
+{
+    Height = -NumFmt::MulDiv(points, ScreenPixelsPerInch, 72);
+}
+
+std::string MapFaceName(const std::string& name)
+{
+    struct TFace {
+        const char* Original;
+        const char* Installed;
+    };
+    static constexpr TFace faces[] = {
+        {"MS Sans Serif", "Liberation Sans"}, {"Microsoft Sans Serif", "Liberation Sans"},
+        {"Arial", "Liberation Sans"},         {"Times New Roman", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},   {"Verdana", "DejaVu Sans"},
+        {"Tahoma", "DejaVu Sans Condensed"},
+    };
+    QString q = QString::fromStdString(name).trimmed();
+    for (const TFace& f : faces)
+        if (q.compare(QLatin1String(f.Original), Qt::CaseInsensitive) == 0)
+            return f.Installed;
+    return name;
+}
+
+namespace {
+
+constexpr int DefaultFontHeight = -11;
+
+// Pixel size (em) of a font whose cell height (ascent + descent) is the given height.
+int EmForCellHeight(const QFont& base, int cellHeight)
+{
+    QFont probe = base;
+    probe.setPixelSize(100);
+    QFontMetricsF m(probe);
+    double cell = m.ascent() + m.descent();
+    if (!(cell > 0))
+        return cellHeight;
+    return std::max(1, RoundToInt(cellHeight * 100.0 / cell));
+}
+
+}  // namespace
+
+QFont ToQFont(const TFont& font)
+{
+    QFont q;
+    std::string mapped = MapFaceName(font.Name);
+    // DejaVu's condensed face is a stretch of the family, not a family of its own.
+    if (mapped == "DejaVu Sans Condensed") {
+        q.setFamily(QStringLiteral("DejaVu Sans"));
+        q.setStretch(QFont::SemiCondensed);
+    } else {
+        q.setFamily(QString::fromStdString(mapped));
+    }
+    if (font.Pitch == TFontPitch::Fixed)
+        q.setFixedPitch(true);
+    q.setBold((font.Style & fsBold) != 0);
+    q.setItalic((font.Style & fsItalic) != 0);
+    q.setUnderline((font.Style & fsUnderline) != 0);
+    q.setStrikeOut((font.Style & fsStrikeOut) != 0);
+    q.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+    // Advances come from the design metrics rounded per glyph, as the platform lays text out;
+    // the hinter of the font engine here would narrow some glyphs by a pixel.
+    q.setHintingPreference(QFont::PreferNoHinting);
+    q.setKerning(false);
+    int height = font.Height == 0 ? DefaultFontHeight : font.Height;
+    if (height < 0)
+        q.setPixelSize(std::max(1, height == std::numeric_limits<int32_t>::min() ? 1 : -height));
+    else
+        q.setPixelSize(EmForCellHeight(q, height));
+    return q;
+}
+
+// ---- pixel plumbing ----------------------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t HatchPatterns[6][8] = {
+    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},  // horizontal
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},  // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // forward diagonal
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // backward diagonal
+    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08},  // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
+};
+
+bool HatchBit(TBrushStyle style, int32_t x, int32_t y)
+{
+    int index = static_cast<int>(style) - static_cast<int>(TBrushStyle::Horizontal);
+    uint8_t row = HatchPatterns[index][y & 7];
+    return (row & (0x80 >> (x & 7))) != 0;
+}
+
+inline uint32_t* PixelAt(QImage& img, int32_t x, int32_t y)
+{
+    return reinterpret_cast<uint32_t*>(img.scanLine(y)) + x;
+}
+
+inline bool InRect(const TRect& r, int64_t x, int64_t y)
+{
+    return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+}
+
+// A set of pixels over an area, built before painting so that a fill never reads what it
+// has just written.
+struct TMask {
+    TRect Area;
+    std::vector<uint8_t> Bits;
+
+    explicit TMask(const TRect& area) : Area(area)
+    {
+        if (!Area.IsEmpty())
+            Bits.assign(static_cast<size_t>(Area.Width()) * static_cast<size_t>(Area.Height()), 0);
+    }
+    bool Get(int32_t x, int32_t y) const
+    {
+        if (!InRect(Area, x, y))
+            return false;
+        return Bits[static_cast<size_t>(y - Area.Top) * Area.Width() + (x - Area.Left)] != 0;
+    }
+    void Set(int32_t x, int32_t y)
+    {
+        Bits[static_cast<size_t>(y - Area.Top) * Area.Width() + (x - Area.Left)] = 1;
+    }
+    // Pixels [xl, xr) of row y, cut to the area.
+    void Span(int32_t y, int64_t xl, int64_t xr)
+    {
+        if (y < Area.Top || y >= Area.Bottom)
+            return;
+        int64_t a = std::max<int64_t>(xl, Area.Left);
+        int64_t b = std::min<int64_t>(xr, Area.Right);
+        for (int64_t x = a; x < b; ++x)
+            Set(static_cast<int32_t>(x), y);
+    }
+    // Inside and all four neighbours inside.
+    bool Interior(int32_t x, int32_t y) const
+    {
+        return Get(x, y) && Get(x - 1, y) && Get(x + 1, y) && Get(x, y - 1) && Get(x, y + 1);
+    }
+};
+
+// The area a shape's mask needs: its box, cut to the clip rectangle widened by one pixel
+// so that outline pixels at the clip edge still see their outside neighbours.
+TRect MaskArea(const TRect& box, const TRect& clip)
+{
+    TRect wide{clip.Left - 1, clip.Top - 1, clip.Right + 1, clip.Bottom + 1};
+    return IntersectRect(box, wide);
+}
+
+struct TPainter {
+    QImage& Img;
+    TRect Clip;
+
+    void Put(int64_t x, int64_t y, uint32_t pixel)
+    {
+        if (InRect(Clip, x, y))
+            *PixelAt(Img, static_cast<int32_t>(x), static_cast<int32_t>(y)) = pixel;
+    }
+
+    void BrushPixel(int32_t x, int32_t y, const TBrush& brush)
+    {
+        if (brush.Style == TBrushStyle::Clear)
+            return;
+        if (brush.Style == TBrushStyle::Solid || HatchBit(brush.Style, x, y))
+            Put(x, y, ColorToPixel(brush.Color));
+    }
+
+    // The brush over the mask's pixels; with interiorOnly, over those not on its boundary.
+    void FillMask(const TMask& mask, const TBrush& brush, bool interiorOnly)
+    {
+        if (brush.Style == TBrushStyle::Clear)
+            return;
+        TRect r = IntersectRect(mask.Area, Clip);
+        for (int32_t y = r.Top; y < r.Bottom; ++y)
+            for (int32_t x = r.Left; x < r.Right; ++x)
+                if (interiorOnly ? mask.Interior(x, y) : mask.Get(x, y))
+                    BrushPixel(x, y, brush);
+    }
+
+    void OutlineMask(const TMask& mask, uint32_t pixel)
+    {
+        TRect r = IntersectRect(mask.Area, Clip);
+        for (int32_t y = r.Top; y < r.Bottom; ++y)
+            for (int32_t x = r.Left; x < r.Right; ++x)
+                if (mask.Get(x, y) && !mask.Interior(x, y))
+                    Put(x, y, pixel);
+    }
+};
+
+// On/off run lengths of the cosmetic pen styles, in pixels along the major axis.
+std::span<const int> PenPattern(TPenStyle style)
+{
+    static constexpr int dash[] = {18, 6};
+    static constexpr int dot[] = {3, 3};
+    static constexpr int dashDot[] = {9, 6, 3, 6};
+    switch (style) {
+    case TPenStyle::Dash: return dash;
+    case TPenStyle::Dot: return dot;
+    case TPenStyle::DashDot: return dashDot;
+    default: return {};
+    }
+}
+
+bool PatternOn(std::span<const int> pattern, int64_t pos)
+{
+    if (pattern.empty())
+        return true;
+    int period = 0;
+    for (int n : pattern)
+        period += n;
+    int64_t p = pos % period;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (p < pattern[i])
+            return i % 2 == 0;
+        p -= pattern[i];
+    }
+    return true;
+}
+
+// A width-1 line from (x0, y0) towards (x1, y1), the end point excluded. The minor
+// coordinate of step i is the exact one rounded to the nearest pixel, halves toward the
+// smaller coordinate. patternPos counts steps across the segments of one figure.
+void CosmeticLine(TPainter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, const TPen& pen,
+                  const TBrush& brush, int64_t& patternPos)
+{
+    int64_t dx = x1 - x0;
+    int64_t dy = y1 - y0;
+    bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    int64_t n = xMajor ? std::llabs(dx) : std::llabs(dy);
+    if (n == 0)
+        return;
+    int64_t major0 = xMajor ? x0 : y0;
+    int64_t minor0 = xMajor ? y0 : x0;
+    int64_t dMinor = xMajor ? dy : dx;
+    int64_t step = (xMajor ? dx : dy) > 0 ? 1 : -1;
+    int64_t lo = xMajor ? p.Clip.Left : p.Clip.Top;
+    int64_t hi = xMajor ? p.Clip.Right : p.Clip.Bottom;
+    int64_t iFrom, iTo;  // [iFrom, iTo)
+    if (step > 0) {
+        iFrom = lo - major0;
+        iTo = hi - major0;
+    } else {
+        iFrom = major0 - hi + 1;
+        iTo = major0 - lo + 1;
+    }
+    iFrom = std::max<int64_t>(iFrom, 0);
+    iTo = std::min<int64_t>(iTo, n);
+    auto pattern = PenPattern(pen.Style);
+    uint32_t penPixel = ColorToPixel(pen.Color);
+    bool opaque = brush.Style == TBrushStyle::Solid;
+    uint32_t bkPixel = ColorToPixel(brush.Color);
+    for (int64_t i = iFrom; i < iTo; ++i) {
+        int64_t major = major0 + step * i;
+        int64_t minor = minor0 + CeilDiv(static_cast<__int128>(2) * dMinor * i - n, static_cast<__int128>(2) * n);
+        int64_t x = xMajor ? major : minor;
+        int64_t y = xMajor ? minor : major;
+        if (PatternOn(pattern, patternPos + i))
+            p.Put(x, y, penPixel);
+        else if (opaque)
+            p.Put(x, y, bkPixel);
+    }
+    patternPos += n;
+}
+
+bool IsWide(const TPen& pen) { return pen.Width > 1; }
+
+// A geometric pen: the path stroked with round caps and joins, without antialiasing.
+// Odd widths are centred on the pixel, even widths lean up and left as the platform's do.
+void StrokeWide(TPainter& p, const QPainterPath& path, const TPen& pen)
+{
+    int w = std::min(pen.Width, 10000);
+    QRectF b = path.boundingRect().adjusted(-w - 2, -w - 2, w + 2, w + 2);
+    TRect box{FloorToInt(b.left()), FloorToInt(b.top()), CeilToInt(b.right()), CeilToInt(b.bottom())};
+    TRect area = IntersectRect(box, p.Clip);
+    if (area.IsEmpty())
+        return;
+    QImage mask(area.Width(), area.Height(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter qp(&mask);
+        qp.setRenderHint(QPainter::Antialiasing, false);
+        double shift = (w % 2 == 1) ? 0.5 : 0.0;
+        qp.translate(-area.Left + shift, -area.Top + shift);
+        QPen qpen(Qt::black);
+        qpen.setWidth(w);
+        qpen.setCapStyle(Qt::RoundCap);
+        qpen.setJoinStyle(Qt::RoundJoin);
+        qp.setPen(qpen);
+        qp.setBrush(Qt::NoBrush);
+        qp.drawPath(path);
+    }
+    uint32_t pixel = ColorToPixel(pen.Color);
+    for (int y = 0; y < mask.height(); ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(mask.constScanLine(y));
+        for (int x = 0; x < mask.width(); ++x)
+            if (qAlpha(row[x]) >= 128)
+                p.Put(area.Left + x, area.Top + y, pixel);
+    }
+}
+
+// Rows of the ellipse inscribed in the box: a pixel is inside when its centre offset from
+// the box centre lies within the ellipse of half the box's width and height.
+void EllipseRow(const TRect& box, int32_t y, int64_t& xl, int64_t& xr)
+{
+    double a = (static_cast<double>(box.Right) - box.Left) / 2.0;
+    double b = (static_cast<double>(box.Bottom) - box.Top) / 2.0;
+    double cx = (static_cast<double>(box.Left) + box.Right - 1) / 2.0;
+    double cy = (static_cast<double>(box.Top) + box.Bottom - 1) / 2.0;
+    double dy = (y - cy) / b;
+    double t = 1.0 - dy * dy;
+    if (!(t >= 0) || a <= 0 || b <= 0) {
+        xl = xr = 0;
+        return;
+    }
+    double hw = a * std::sqrt(t);
+    xl = CeilToInt(cx - hw);
+    xr = static_cast<int64_t>(FloorToInt(cx + hw)) + 1;
+}
+
+void EllipseMask(TMask& mask, const TRect& box)
+{
+    for (int32_t y = mask.Area.Top; y < mask.Area.Bottom; ++y) {
+        int64_t xl, xr;
+        EllipseRow(box, y, xl, xr);
+        mask.Span(y, xl, xr);
+    }
+}
+
+QPainterPath PolyPath(std::span<const TPoint> points, bool closed)
+{
+    QPainterPath path;
+    if (points.empty())
+        return path;
+    path.moveTo(points[0].X, points[0].Y);
+    for (size_t i = 1; i < points.size(); ++i)
+        path.lineTo(points[i].X, points[i].Y);
+    if (closed)
+        path.closeSubpath();
+    return path;
+}
+
+TRect PointsBox(std::span<const TPoint> points)
+{
+    TRect r{points[0].X, points[0].Y, points[0].X, points[0].Y};
+    for (const TPoint& pt : points) {
+        r.Left = std::min(r.Left, pt.X);
+        r.Top = std::min(r.Top, pt.Y);
+        r.Right = std::max(r.Right, pt.X);
+        r.Bottom = std::max(r.Bottom, pt.Y);
+    }
+    return r;
+}
+
+// Alternate-rule spans of row y: pixel x is inside when an odd number of edges cross the
+// row left of or at x (edges include their top end and exclude their bottom end).
+void PolygonMask(TMask& mask, std::span<const TPoint> points)
+{
+    std::vector<int64_t> xs;
+    size_t n = points.size();
+    for (int32_t y = mask.Area.Top; y < mask.Area.Bottom; ++y) {
+        xs.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const TPoint& a = points[i];
+            const TPoint& b = points[(i + 1) % n];
+            if (a.Y == b.Y)
+                continue;
+            const TPoint& top = a.Y < b.Y ? a : b;
+            const TPoint& bottom = a.Y < b.Y ? b : a;
+            if (y < top.Y || y >= bottom.Y)
+                continue;
+            int64_t dy = static_cast<int64_t>(bottom.Y) - top.Y;
+            __int128 num = static_cast<__int128>(top.X) * dy +
+                           static_cast<__int128>(static_cast<int64_t>(y) - top.Y) * (static_cast<int64_t>(bottom.X) - top.X);
+            xs.push_back(CeilDiv(num, dy));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t i = 0; i + 1 < xs.size(); i += 2)
+            mask.Span(y, xs[i], xs[i + 1]);
+    }
+}
+
+}  // namespace
+
+// ---- the canvas --------------------------------------------------------------------------
+
+TCanvas::TCanvas(QImage* image) { SetImage(image); }
+
+void TCanvas::SetImage(QImage* image)
+{
+    FImage = image;
+    if (FImage && FImage->format() != QImage::Format_RGB32 && FImage->format() != QImage::Format_ARGB32)
+        *FImage = FImage->convertToFormat(QImage::Format_RGB32);
+    ResetClip();
+}
+
+void TCanvas::ResetClip()
+{
+    FClip = FImage ? TRect{0, 0, FImage->width(), FImage->height()} : TRect{};
+}
+
+void TCanvas::SetClipRect(const TRect& r)
+{
+    TRect whole = FImage ? TRect{0, 0, FImage->width(), FImage->height()} : TRect{};
+    FClip = IntersectRect(NormalizeRect(r), whole);
+}
+
+void TCanvas::MoveTo(int32_t x, int32_t y) { FPenPos = {x, y}; }
+
+void TCanvas::LineTo(int32_t x, int32_t y)
+{
+    TPoint pts[2] = {FPenPos, {x, y}};
+    Polyline(pts);
+    FPenPos = {x, y};
+}
+
+void TCanvas::Polyline(std::span<const TPoint> points)
+{
+    if (!FImage || points.size() < 2 || Pen.Style == TPenStyle::Clear || FClip.IsEmpty())
+        return;
+    TPainter p{*FImage, FClip};
+    if (IsWide(Pen)) {
+        StrokeWide(p, PolyPath(points, false), Pen);
+        return;
+    }
+    int64_t pos = 0;
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        CosmeticLine(p, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, Pen, Brush, pos);
+}
+
+void TCanvas::Polygon(std::span<const TPoint> points)
+{
+    if (!FImage || points.size() < 2 || FClip.IsEmpty())
+        return;
+    TPainter p{*FImage, FClip};
+    TRect box = PointsBox(points);
+    TMask mask(MaskArea(box, FClip));
+    PolygonMask(mask, points);
+    p.FillMask(mask, Brush, false);
+    if (Pen.Style == TPenStyle::Clear)
+        return;
+    if (IsWide(Pen)) {
+        StrokeWide(p, PolyPath(points, true), Pen);
+        return;
+    }
+    int64_t pos = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const TPoint& a = points[i];
+        const TPoint& b = points[(i + 1) % points.size()];
+        CosmeticLine(p, a.X, a.Y, b.X, b.Y, Pen, Brush, pos);
+    }
+}
+
+void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    if (!FImage || FClip.IsEmpty())
+        return;
+    TRect r = NormalizeRect({left, top, right, bottom});
+    if (r.IsEmpty())
+        return;
+    TPainter p{*FImage, FClip};
+    // The brush covers the path's inside, which ends one pixel before the right and bottom
+    // edges; the pen then covers the edges themselves.
+    TRect inner{r.Left, r.Top, r.Right - 1, r.Bottom - 1};
+    TMask mask(MaskArea(inner, FClip));
+    for (int32_t y = mask.Area.Top; y < mask.Area.Bottom; ++y)
+        mask.Span(y, inner.Left, inner.Right);
+    p.FillMask(mask, Brush, false);
+    if (Pen.Style == TPenStyle::Clear)
+        return;
+    TPoint pts[5] = {{r.Left, r.Top}, {r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1},
+                     {r.Left, r.Bottom - 1}, {r.Left, r.Top}};
+    if (IsWide(Pen)) {
+        StrokeWide(p, PolyPath(std::span<const TPoint>(pts, 4), true), Pen);
+        return;
+    }
+    if (Width64(r) == 1 || Height64(r) == 1) {
+        // A one-pixel rectangle is its own outline: both halves of the walk cover it.
+        for (int32_t y = r.Top; y < r.Bottom && y < FClip.Bottom; ++y)
+            for (int32_t x = std::max(r.Left, FClip.Left); x < r.Right && x < FClip.Right; ++x)
+                p.Put(x, y, ColorToPixel(Pen.Color));
+        return;
+    }
+    int64_t pos = 0;
+    for (int i = 0; i < 4; ++i)
+        CosmeticLine(p, pts[i].X, pts[i].Y, pts[i + 1].X, pts[i + 1].Y, Pen, Brush, pos);
+}
+
+void TCanvas::FillRect(const TRect& r)
+{
+    if (!FImage)
+        return;
+    TRect a = IntersectRect(NormalizeRect(r), FClip);
+    if (a.IsEmpty() || Brush.Style == TBrushStyle::Clear)
+        return;
+    TPainter p{*FImage, FClip};
+    if (Brush.Style == TBrushStyle::Solid) {
+        uint32_t pixel = ColorToPixel(Brush.Color);
+        for (int32_t y = a.Top; y < a.Bottom; ++y)
+            std::fill_n(PixelAt(*FImage, a.Left, y), a.Width(), pixel);
+        return;
+    }
+    for (int32_t y = a.Top; y < a.Bottom; ++y)
+        for (int32_t x = a.Left; x < a.Right; ++x)
+            p.BrushPixel(x, y, Brush);
+}
+
+void TCanvas::FrameRect(const TRect& r)
+{
+    if (!FImage || FClip.IsEmpty())
+        return;
+    TRect n = NormalizeRect(r);
+    if (n.IsEmpty())
+        return;
+    TPainter p{*FImage, FClip};
+    uint32_t pixel = ColorToPixel(Brush.Color);
+    TRect a = IntersectRect(n, FClip);
+    for (int32_t x = a.Left; x < a.Right; ++x) {
+        p.Put(x, n.Top, pixel);
+        p.Put(x, n.Bottom - 1, pixel);
+    }
+    for (int32_t y = a.Top; y < a.Bottom; ++y) {
+        p.Put(n.Left, y, pixel);
+        p.Put(n.Right - 1, y, pixel);
+    }
+}
+
+void TCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    if (!FImage || FClip.IsEmpty())
+        return;
+    TRect box = NormalizeRect({left, top, right, bottom});
+    if (box.IsEmpty())
+        return;
+    TPainter p{*FImage, FClip};
+    TMask mask(MaskArea(box, FClip));
+    EllipseMask(mask, box);
+    bool outline = Pen.Style != TPenStyle::Clear;
+    if (outline && IsWide(Pen)) {
+        p.FillMask(mask, Brush, false);
+        QPainterPath path;
+        path.addEllipse(QRectF(box.Left, box.Top, Width64(box) - 1.0, Height64(box) - 1.0));
+        StrokeWide(p, path, Pen);
+        return;
+    }
+    p.FillMask(mask, Brush, outline);
+    if (outline)
+        p.OutlineMask(mask, ColorToPixel(Pen.Color));
+}
+
+void TCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t w, int32_t h)
+{
+    if (!FImage || FClip.IsEmpty())
+        return;
+    TRect box = NormalizeRect({left, top, right, bottom});
+    if (box.IsEmpty())
+        return;
+    int32_t cw = ClampInt(std::clamp<int64_t>(w, 0, Width64(box)));
+    int32_t ch = ClampInt(std::clamp<int64_t>(h, 0, Height64(box)));
+    TPainter p{*FImage, FClip};
+    TMask mask(MaskArea(box, FClip));
+    TRect corner{0, 0, cw, ch};
+    for (int32_t y = mask.Area.Top; y < mask.Area.Bottom; ++y) {
+        int64_t xl = box.Left;
+        int64_t xr = box.Right;
+        int32_t j = -1;
+        if (cw > 0 && ch > 0) {
+            if (static_cast<int64_t>(y - box.Top) * 2 < ch)
+                j = y - box.Top;
+            else if (static_cast<int64_t>(box.Bottom - 1 - y) * 2 < ch)
+                j = y - (box.Bottom - ch);
+        }
+        if (j >= 0) {
+            int64_t el, er;
+            EllipseRow(corner, j, el, er);
+            if (er <= el)
+                continue;
+            xl = box.Left + el;
+            xr = static_cast<int64_t>(box.Right) - cw + er;
+        }
+        mask.Span(y, xl, xr);
+    }
+    bool outline = Pen.Style != TPenStyle::Clear;
+    if (outline && IsWide(Pen)) {
+        p.FillMask(mask, Brush, false);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(box.Left, box.Top, Width64(box) - 1.0, Height64(box) - 1.0), cw / 2.0, ch / 2.0);
+        StrokeWide(p, path, Pen);
+        return;
+    }
+    p.FillMask(mask, Brush, outline);
+    if (outline)
+        p.OutlineMask(mask, ColorToPixel(Pen.Color));
+}
+
+void TCanvas::Pie(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x1, int32_t y1,
+                  int32_t x2, int32_t y2)
+{
+    if (!FImage || FClip.IsEmpty())
+        return;
+    TRect box = NormalizeRect({left, top, right, bottom});
+    if (box.IsEmpty())
+        return;
+    TPainter p{*FImage, FClip};
+    TMask ellipse(MaskArea(box, FClip));
+    EllipseMask(ellipse, box);
+    double cx = (static_cast<double>(box.Left) + box.Right - 1) / 2.0;
+    double cy = (static_cast<double>(box.Top) + box.Bottom - 1) / 2.0;
+    // Angles counter-clockwise as seen on the screen (y grows downward).
+    auto angle = [&](double x, double y) {
+        double a = std::atan2(-(y - cy), x - cx);
+        return a < 0 ? a + 2 * M_PI : a;
+    };
+    double a1 = angle(x1, y1);
+    double a2 = angle(x2, y2);
+    double sweep = a2 - a1;
+    if (sweep <= 0)
+        sweep += 2 * M_PI;
+    TMask mask(ellipse.Area);
+    for (int32_t y = mask.Area.Top; y < mask.Area.Bottom; ++y)
+        for (int32_t x = mask.Area.Left; x < mask.Area.Right; ++x) {
+            if (!ellipse.Get(x, y))
+                continue;
+            double d = angle(x, y) - a1;
+            if (d < 0)
+                d += 2 * M_PI;
+            if ((x == cx && y == cy) || d <= sweep + 1e-9)
+                mask.Set(x, y);
+        }
+    bool outline = Pen.Style != TPenStyle::Clear;
+    p.FillMask(mask, Brush, outline);
+    if (outline)
+        p.OutlineMask(mask, ColorToPixel(Pen.Color));
+}
+
+void TCanvas::FloodFill(int32_t x, int32_t y, TColor color, TFillStyle style)
+{
+    if (!FImage || !InRect(FClip, x, y))
+        return;
+    // Colours compare without the fourth byte, so images whose unused byte another painter
+    // set still fill by their visible colour.
+    uint32_t key = ColorToPixel(color) & 0xFFFFFFu;
+    auto qualifies = [&](int32_t px, int32_t py) {
+        bool same = (*PixelAt(*FImage, px, py) & 0xFFFFFFu) == key;
+        return style == TFillStyle::Surface ? same : !same;
+    };
+    if (!qualifies(x, y))
+        return;
+    TMask mask(FClip);
+    std::vector<TPoint> stack{{x, y}};
+    mask.Set(x, y);
+    while (!stack.empty()) {
+        TPoint pt = stack.back();
+        stack.pop_back();
+        const TPoint next[4] = {{pt.X - 1, pt.Y}, {pt.X + 1, pt.Y}, {pt.X, pt.Y - 1}, {pt.X, pt.Y + 1}};
+        for (const TPoint& n : next) {
+            if (!InRect(FClip, n.X, n.Y) || mask.Get(n.X, n.Y) || !qualifies(n.X, n.Y))
+                continue;
+            mask.Set(n.X, n.Y);
+            stack.push_back(n);
+        }
+    }
+    TPainter p{*FImage, FClip};
+    p.FillMask(mask, Brush, false);
+}
+
+TColor TCanvas::GetPixel(int32_t x, int32_t y) const
+{
+    if (!FImage || !InRect(FClip, x, y))
+        return -1;
+    return PixelToColor(*PixelAt(*FImage, x, y));
+}
+
+void TCanvas::SetPixel(int32_t x, int32_t y, TColor color)
+{
+    if (!FImage || !InRect(FClip, x, y))
+        return;
+    *PixelAt(*FImage, x, y) = ColorToPixel(color);
+}
+
+// ---- text --------------------------------------------------------------------------------
+
+namespace {
+
+bool FontsAvailable() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+struct TTextMetrics {
+    int Ascent = 0;
+    int Height = 0;
+};
+
+TTextMetrics MetricsOf(const QFont& f)
+{
+    QFontMetrics m(f);
+    return {m.ascent(), m.ascent() + m.descent()};
+}
+
+// Glyph origins of a line: each glyph advances by its design advance rounded to a pixel.
+struct TLayout {
+    QString Text;
+    std::vector<int> Starts;  // UTF-16 index of each glyph's first unit
+    std::vector<int> X;       // pen x of each glyph, and the total width last
+};
+
+TLayout LayoutOf(const QFont& f, const std::string& text)
+{
+    TLayout l;
+    l.Text = QString::fromStdString(text);
+    QFontMetricsF m(f);
+    int x = 0;
+    for (int i = 0; i < l.Text.size();) {
+        int n = (l.Text.at(i).isHighSurrogate() && i + 1 < l.Text.size()) ? 2 : 1;
+        l.Starts.push_back(i);
+        l.X.push_back(x);
+        x += RoundToInt(m.horizontalAdvance(l.Text.mid(i, n)));
+        i += n;
+    }
+    l.Starts.push_back(static_cast<int>(l.Text.size()));
+    l.X.push_back(x);
+    return l;
+}
+
+int WidthOf(const QFont& f, const std::string& text)
+{
+    return LayoutOf(f, text).X.back();
+}
+
+// Single-colour glyphs of one line with the cell's top-left corner at (x, y), limited to clip.
+void RenderLine(QImage& img, const TRect& clip, const QFont& font, TColor color, int32_t x, int32_t y,
+                const std::string& text)
+{
+    if (text.empty())
+        return;
+    TTextMetrics m = MetricsOf(font);
+    TLayout layout = LayoutOf(font, text);
+    int width = layout.X.back();
+    int64_t margin = m.Height + 2;  // italic overhang and underline room
+    TRect box{ClampInt(x - margin), ClampInt(y - 2), ClampInt(static_cast<int64_t>(x) + width + margin),
+              ClampInt(static_cast<int64_t>(y) + m.Height + 2)};
+    TRect area = IntersectRect(box, clip);
+    if (area.IsEmpty())
+        return;
+    QImage mask(area.Width(), area.Height(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter qp(&mask);
+        qp.setRenderHint(QPainter::TextAntialiasing, false);
+        qp.setFont(font);
+        qp.setPen(Qt::black);
+        double baseline = static_cast<double>(y) - area.Top + m.Ascent;
+        for (size_t g = 0; g + 1 < layout.Starts.size(); ++g)
+            qp.drawText(QPointF(static_cast<double>(x) + layout.X[g] - area.Left, baseline),
+                        layout.Text.mid(layout.Starts[g], layout.Starts[g + 1] - layout.Starts[g]));
+    }
+    uint32_t pixel = ColorToPixel(color);
+    for (int my = 0; my < mask.height(); ++my) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(mask.constScanLine(my));
+        uint32_t* dst = PixelAt(img, area.Left, area.Top + my);
+        for (int mx = 0; mx < mask.width(); ++mx)
+            if (qAlpha(row[mx]) >= 128)
+                dst[mx] = pixel;
+    }
+}
+
+void FillSolid(QImage& img, const TRect& clip, const TRect& r, TColor color)
+{
+    TRect a = IntersectRect(r, clip);
+    uint32_t pixel = ColorToPixel(color);
+    for (int32_t y = a.Top; y < a.Bottom; ++y)
+        std::fill_n(PixelAt(img, a.Left, y), a.Width(), pixel);
+}
+
+// "&&" becomes "&" and a single "&" (the underline mark of the next letter) is dropped.
+std::string StripPrefixes(const std::string& s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '&') {
+            if (i + 1 < s.size() && s[i + 1] == '&') {
+                out += '&';
+                ++i;
+            }
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+std::vector<std::string> SplitParagraphs(const std::string& s)
+{
+    std::vector<std::string> out;
+    std::string cur;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' || s[i] == '\n') {
+            out.push_back(cur);
+            cur.clear();
+            if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+                ++i;
+            continue;
+        }
+        cur += s[i];
+    }
+    out.push_back(cur);
+    return out;
+}
+
+// Greedy breaks at blanks; a word wider than the line stays whole on a line of its own.
+void WrapParagraph(const QFont& font, const std::string& para, int maxWidth, std::vector<std::string>& lines)
+{
+    size_t n = para.size();
+    size_t start = 0;
+    bool first = true;
+    while (first || start < n) {
+        first = false;
+        size_t best = std::string::npos;
+        size_t i = start;
+        while (i < n) {
+            size_t j = i;
+            while (j < n && para[j] == ' ')
+                ++j;
+            while (j < n && para[j] != ' ')
+                ++j;
+            size_t end = j;
+            while (end > start && para[end - 1] == ' ')
+                --end;
+            bool fits = WidthOf(font, para.substr(start, end - start)) <= maxWidth;
+            if (!fits && best != std::string::npos)
+                break;
+            best = j;
+            i = j;
+            if (!fits)
+                break;
+        }
+        if (best == std::string::npos)
+            best = n;
+        size_t end = best;
+        while (end > start && para[end - 1] == ' ')
+            --end;
+        lines.push_back(para.substr(start, end - start));
+        start = best;
+        while (start < n && para[start] == ' ')
+            ++start;
+    }
+}
+
+}  // namespace
+
+int32_t TCanvas::TextWidth(const std::string& text) const { return TextExtent(text).cx; }
+
+int32_t TCanvas::TextHeight(const std::string& text) const { return TextExtent(text).cy; }
+
+TSize TCanvas::TextExtent(const std::string& text) const
+{
+    if (!FontsAvailable())
+        return {};
+    QFont f = ToQFont(Font);
+    return {WidthOf(f, text), MetricsOf(f).Height};
+}
+
+void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text)
+{
+    TSize ext = TextExtent(text);
+    if (FImage && FontsAvailable() && !FClip.IsEmpty()) {
+        if (Brush.Style == TBrushStyle::Solid)
+            FillSolid(*FImage, FClip,
+                      {x, y, ClampInt(static_cast<int64_t>(x) + ext.cx), ClampInt(static_cast<int64_t>(y) + ext.cy)},
+                      Brush.Color);
+        RenderLine(*FImage, FClip, ToQFont(Font), Font.Color, x, y, text);
+    }
+    FPenPos = {ClampInt(static_cast<int64_t>(x) + ext.cx), y};
+}
+
+void TCanvas::TextRect(const TRect& r, int32_t x, int32_t y, const std::string& text)
+{
+    if (!FImage || !FontsAvailable())
+        return;
+    TRect clip = IntersectRect(NormalizeRect(r), FClip);
+    if (clip.IsEmpty())
+        return;
+    if (Brush.Style == TBrushStyle::Solid)
+        FillSolid(*FImage, clip, clip, Brush.Color);
+    RenderLine(*FImage, clip, ToQFont(Font), Font.Color, x, y, text);
+}
+
+int32_t TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags)
+{
+    if (!FontsAvailable())
+        return 0;
+    QFont font = ToQFont(Font);
+    int lineHeight = MetricsOf(font).Height;
+    std::string s = (flags & DT_NOPREFIX) ? text : StripPrefixes(text);
+    std::vector<std::string> lines;
+    if (!s.empty()) {
+        if (flags & DT_SINGLELINE) {
+            lines.push_back(s);
+        } else {
+            for (const std::string& para : SplitParagraphs(s)) {
+                if (flags & DT_WORDBREAK)
+                    WrapParagraph(font, para, ClampInt(Width64(r)), lines);
+                else
+                    lines.push_back(para);
+            }
+        }
+    }
+    int64_t total = static_cast<int64_t>(lineHeight) * static_cast<int64_t>(lines.size());
+    int widest = 0;
+    std::vector<int> widths;
+    for (const std::string& l : lines) {
+        widths.push_back(WidthOf(font, l));
+        widest = std::max(widest, widths.back());
+    }
+    int64_t top = r.Top;
+    if (flags & DT_SINGLELINE) {
+        if (flags & DT_VCENTER)
+            top = r.Top + (Height64(r) - total) / 2;
+        else if (flags & DT_BOTTOM)
+            top = static_cast<int64_t>(r.Bottom) - total;
+    }
+    int32_t result = ClampInt((flags & DT_SINGLELINE) && (flags & (DT_VCENTER | DT_BOTTOM)) ? top - r.Top + total : total);
+    if (flags & DT_CALCRECT) {
+        r.Right = ClampInt(static_cast<int64_t>(r.Left) + widest);
+        r.Bottom = ClampInt(static_cast<int64_t>(r.Top) + total);
+        return result;
+    }
+    if (!FImage || FClip.IsEmpty())
+        return result;
+    TRect clip = (flags & DT_NOCLIP) ? FClip : IntersectRect(NormalizeRect(r), FClip);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        int64_t x = r.Left;
+        if (flags & DT_CENTER)
+            x = r.Left + (Width64(r) - widths[i]) / 2;
+        else if (flags & DT_RIGHT)
+            x = static_cast<int64_t>(r.Right) - widths[i];
+        int64_t y = top + static_cast<int64_t>(i) * lineHeight;
+        if (clip.IsEmpty())
+            break;
+        if (Brush.Style == TBrushStyle::Solid)
+            FillSolid(*FImage, clip, {ClampInt(x), ClampInt(y), ClampInt(x + widths[i]), ClampInt(y + lineHeight)},
+                      Brush.Color);
+        RenderLine(*FImage, clip, font, Font.Color, ClampInt(x), ClampInt(y), lines[i]);
+    }
+    return result;
+}
+
+// ---- blits -------------------------------------------------------------------------------
+
+namespace {
+
+QImage As32(const QImage& src)
+{
+    if (src.format() == QImage::Format_RGB32 || src.format() == QImage::Format_ARGB32)
+        return src;
+    return src.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+void TCanvas::Draw(int32_t x, int32_t y, const QImage& source)
+{
+    if (source.isNull())
+        return;
+    CopyRect(Bounds(x, y, source.width(), source.height()), source, {0, 0, source.width(), source.height()});
+}
+
+void TCanvas::StretchDraw(const TRect& dest, const QImage& source)
+{
+    if (source.isNull())
+        return;
+    CopyRect(dest, source, {0, 0, source.width(), source.height()});
+}
+
+void TCanvas::CopyRect(const TRect& dest, const QImage& source, const TRect& sourceRect)
+{
+    if (!FImage || source.isNull())
+        return;
+    TRect d = NormalizeRect(dest);
+    TRect s = NormalizeRect(sourceRect);
+    if (d.IsEmpty() || s.IsEmpty())
+        return;
+    TRect area = IntersectRect(d, FClip);
+    if (area.IsEmpty())
+        return;
+    QImage src = As32(source);
+    int64_t dw = Width64(d), dh = Height64(d), sw = Width64(s), sh = Height64(s);
+    for (int32_t y = area.Top; y < area.Bottom; ++y) {
+        int64_t sy = s.Top + (static_cast<int64_t>(y - d.Top) * sh) / dh;
+        if (sy < 0 || sy >= src.height())
+            continue;
+        const uint32_t* srow = reinterpret_cast<const uint32_t*>(src.constScanLine(static_cast<int>(sy)));
+        uint32_t* drow = PixelAt(*FImage, 0, y);
+        for (int32_t x = area.Left; x < area.Right; ++x) {
+            int64_t sx = s.Left + (static_cast<int64_t>(x - d.Left) * sw) / dw;
+            if (sx < 0 || sx >= src.width())
+                continue;
+            drow[x] = srow[sx] & 0xFFFFFFu;
+        }
+    }
+}
+
+}  // namespace Canvas
