@@ -3,8 +3,11 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "scheme/frame/GradientPaint.h"
 
 namespace AboutBox {
 
@@ -13,6 +16,9 @@ TAboutDialog::TAboutDialog(QWidget* owner) : QDialog(owner) {
     auto* logo = new QLabel(this);
     logo->setObjectName("Logo");
     logo->setFixedSize(64, 64);
+    // The same gradient as the logo strips of the library's property dialogs.
+    const auto picture = GradientPaint::MakeGradientBitmap(64, 64, 0xE6DED9, 2, 0xFFFFFF);
+    logo->setPixmap(QPixmap::fromImage(picture->Image()));
     auto* text = new QLabel(this);
     text->setObjectName("AboutText");
     text->setText(QStringLiteral("Библиотека графической поддержки проекта Kovaltrima\n"

@@ -1,0 +1,41 @@
+#pragma once
+// Small images for pixel tests: a fresh image in a background colour that no painter
+// under test uses, and grids of expected pixels written as rows of characters.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/canvas/Canvas.h"
+
+namespace FrameTest {
+
+constexpr Canvas::TColor kBackground = 0x123456;
+
+struct TImage {
+    TImage(int w, int h) : Image(w, h, QImage::Format_RGB32), Canvas(&Image) {
+        Canvas.Brush.Color = kBackground;
+        Canvas.FillRect(Canvas::Rect(0, 0, w, h));
+        Canvas.Brush.Color = Canvas::clWhite;
+    }
+    Canvas::TColor At(int x, int y) const { return Canvas.GetPixel(x, y); }
+    QImage Image;
+    Canvas::TCanvas Canvas;
+};
+
+// Compares the image with rows of characters; legend maps each character to a colour
+// ('.' is the background).
+inline void ExpectGrid(const TImage& img, const std::vector<std::string>& rows,
+                       std::map<char, Canvas::TColor> legend) {
+    legend['.'] = kBackground;
+    ASSERT_EQ(int(rows.size()), img.Image.height());
+    for (int y = 0; y < int(rows.size()); ++y) {
+        ASSERT_EQ(int(rows[y].size()), img.Image.width()) << "row " << y;
+        for (int x = 0; x < int(rows[y].size()); ++x)
+            EXPECT_EQ(img.At(x, y), legend.at(rows[y][x])) << "pixel (" << x << ", " << y << ")";
+    }
+}
+
+}  // namespace FrameTest
