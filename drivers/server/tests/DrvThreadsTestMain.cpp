@@ -1,0 +1,31 @@
+// Runs the connection, cycle and thread tests inside a Qt application, under a shared
+// memory name prefix of this process alone, and removes what the prefix left behind.
+#include <QCoreApplication>
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/ipc/IpcNames.h"
+
+int main(int argc, char** argv)
+{
+    const std::string prefix = "kovtest_drvthr_" + std::to_string(getpid()) + "_";
+    setenv("KOV_IPC_PREFIX", prefix.c_str(), 1);
+    IpcNames::SetPrefix(prefix);
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    if (DIR* dir = opendir("/dev/shm")) {
+        while (dirent* e = readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name.compare(0, prefix.size(), prefix) == 0)
+                unlink(("/dev/shm/" + name).c_str());
+        }
+        closedir(dir);
+    }
+    return result;
+}
