@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include <QFont>
@@ -445,6 +446,16 @@ void CosmeticLine(TPainter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, c
 
 bool IsWide(const TPen& pen) { return pen.Width > 1; }
 
+// The canvas keeps the unused byte at 0; Qt's painter writes 0xFF there.
+void ClearFourthByte(QImage& img, const TRect& area)
+{
+    for (int32_t y = area.Top; y < area.Bottom; ++y) {
+        uint32_t* row = PixelAt(img, 0, y);
+        for (int32_t x = area.Left; x < area.Right; ++x)
+            row[x] &= 0x00FFFFFFu;
+    }
+}
+
 // A geometric pen: the path stroked with round caps and joins, without antialiasing.
 // Odd widths are centred on the pixel, even widths lean up and left as the platform's do.
 void StrokeWide(TPainter& p, const QPainterPath& path, const TPen& pen)
@@ -455,14 +466,17 @@ void StrokeWide(TPainter& p, const QPainterPath& path, const TPen& pen)
     TRect area = IntersectRect(box, p.Clip);
     if (area.IsEmpty())
         return;
-    QImage mask(area.Width(), area.Height(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
+    // Painted straight onto the image (source mode, no antialiasing, so every touched pixel
+    // takes the pen colour whatever it held); the fourth byte is cleared afterwards.
+    uint32_t pixel = ColorToPixel(pen.Color);
     {
-        QPainter qp(&mask);
+        QPainter qp(&p.Img);
+        qp.setCompositionMode(QPainter::CompositionMode_Source);
         qp.setRenderHint(QPainter::Antialiasing, false);
+        qp.setClipRect(QRect(area.Left, area.Top, area.Width(), area.Height()));
         double shift = (w % 2 == 1) ? 0.5 : 0.0;
-        qp.translate(-area.Left + shift, -area.Top + shift);
-        QPen qpen(Qt::black);
+        qp.translate(shift, shift);
+        QPen qpen(QColor::fromRgb(pixel | 0xFF000000u));
         qpen.setWidth(w);
         qpen.setCapStyle(Qt::RoundCap);
         qpen.setJoinStyle(Qt::RoundJoin);
@@ -470,13 +484,7 @@ void StrokeWide(TPainter& p, const QPainterPath& path, const TPen& pen)
         qp.setBrush(Qt::NoBrush);
         qp.drawPath(path);
     }
-    uint32_t pixel = ColorToPixel(pen.Color);
-    for (int y = 0; y < mask.height(); ++y) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(mask.constScanLine(y));
-        for (int x = 0; x < mask.width(); ++x)
-            if (qAlpha(row[x]) >= 128)
-                p.Put(area.Left + x, area.Top + y, pixel);
-    }
+    ClearFourthByte(p.Img, area);
 }
 
 // Rows of the ellipse inscribed in the box: a pixel is inside when its centre offset from
@@ -673,16 +681,22 @@ void TCanvas::FillRect(const TRect& r)
     TRect a = IntersectRect(NormalizeRect(r), FClip);
     if (a.IsEmpty() || Brush.Style == TBrushStyle::Clear)
         return;
-    TPainter p{*FImage, FClip};
+    uint32_t pixel = ColorToPixel(Brush.Color);
     if (Brush.Style == TBrushStyle::Solid) {
-        uint32_t pixel = ColorToPixel(Brush.Color);
         for (int32_t y = a.Top; y < a.Bottom; ++y)
             std::fill_n(PixelAt(*FImage, a.Left, y), a.Width(), pixel);
         return;
     }
-    for (int32_t y = a.Top; y < a.Bottom; ++y)
+    int index = static_cast<int>(Brush.Style) - static_cast<int>(TBrushStyle::Horizontal);
+    for (int32_t y = a.Top; y < a.Bottom; ++y) {
+        uint8_t bits = HatchPatterns[index][y & 7];
+        if (bits == 0)
+            continue;
+        uint32_t* row = PixelAt(*FImage, 0, y);
         for (int32_t x = a.Left; x < a.Right; ++x)
-            p.BrushPixel(x, y, Brush);
+            if (bits & (0x80 >> (x & 7)))
+                row[x] = pixel;
+    }
 }
 
 void TCanvas::FrameRect(const TRect& r)
@@ -864,35 +878,55 @@ namespace {
 
 bool FontsAvailable() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
-struct TTextMetrics {
+}  // namespace
+
+struct TFontInfo {
+    TFont Key;
+    QFont Font;
+    QFontMetricsF Metrics;
     int Ascent = 0;
     int Height = 0;
+    mutable std::unordered_map<uint32_t, int> Advances;
+
+    explicit TFontInfo(const TFont& key) : Key(key), Font(ToQFont(key)), Metrics(Font)
+    {
+        QFontMetrics m(Font);
+        Ascent = m.ascent();
+        Height = m.ascent() + m.descent();
+    }
+
+    // Each glyph advances by its design advance rounded to a pixel.
+    int Advance(const QString& text, int at, int n) const
+    {
+        uint32_t code = n == 2 ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1)) : text.at(at).unicode();
+        auto it = Advances.find(code);
+        if (it != Advances.end())
+            return it->second;
+        int adv = RoundToInt(Metrics.horizontalAdvance(text.mid(at, n)));
+        Advances.emplace(code, adv);
+        return adv;
+    }
 };
 
-TTextMetrics MetricsOf(const QFont& f)
-{
-    QFontMetrics m(f);
-    return {m.ascent(), m.ascent() + m.descent()};
-}
+namespace {
 
-// Glyph origins of a line: each glyph advances by its design advance rounded to a pixel.
+// Glyph origins of a line.
 struct TLayout {
     QString Text;
     std::vector<int> Starts;  // UTF-16 index of each glyph's first unit
     std::vector<int> X;       // pen x of each glyph, and the total width last
 };
 
-TLayout LayoutOf(const QFont& f, const std::string& text)
+TLayout LayoutOf(const TFontInfo& f, const std::string& text)
 {
     TLayout l;
     l.Text = QString::fromStdString(text);
-    QFontMetricsF m(f);
     int x = 0;
     for (int i = 0; i < l.Text.size();) {
         int n = (l.Text.at(i).isHighSurrogate() && i + 1 < l.Text.size()) ? 2 : 1;
         l.Starts.push_back(i);
         l.X.push_back(x);
-        x += RoundToInt(m.horizontalAdvance(l.Text.mid(i, n)));
+        x += f.Advance(l.Text, i, n);
         i += n;
     }
     l.Starts.push_back(static_cast<int>(l.Text.size()));
@@ -900,23 +934,29 @@ TLayout LayoutOf(const QFont& f, const std::string& text)
     return l;
 }
 
-int WidthOf(const QFont& f, const std::string& text)
+int WidthOf(const TFontInfo& f, const std::string& text)
 {
-    return LayoutOf(f, text).X.back();
+    int x = 0;
+    QString q = QString::fromStdString(text);
+    for (int i = 0; i < q.size();) {
+        int n = (q.at(i).isHighSurrogate() && i + 1 < q.size()) ? 2 : 1;
+        x += f.Advance(q, i, n);
+        i += n;
+    }
+    return x;
 }
 
 // Single-colour glyphs of one line with the cell's top-left corner at (x, y), limited to clip.
-void RenderLine(QImage& img, const TRect& clip, const QFont& font, TColor color, int32_t x, int32_t y,
+void RenderLine(QImage& img, const TRect& clip, const TFontInfo& font, TColor color, int32_t x, int32_t y,
                 const std::string& text)
 {
     if (text.empty())
         return;
-    TTextMetrics m = MetricsOf(font);
     TLayout layout = LayoutOf(font, text);
     int width = layout.X.back();
-    int64_t margin = m.Height + 2;  // italic overhang and underline room
+    int64_t margin = font.Height + 2;  // italic overhang and underline room
     TRect box{ClampInt(x - margin), ClampInt(y - 2), ClampInt(static_cast<int64_t>(x) + width + margin),
-              ClampInt(static_cast<int64_t>(y) + m.Height + 2)};
+              ClampInt(static_cast<int64_t>(y) + font.Height + 2)};
     TRect area = IntersectRect(box, clip);
     if (area.IsEmpty())
         return;
@@ -925,9 +965,9 @@ void RenderLine(QImage& img, const TRect& clip, const QFont& font, TColor color,
     {
         QPainter qp(&mask);
         qp.setRenderHint(QPainter::TextAntialiasing, false);
-        qp.setFont(font);
+        qp.setFont(font.Font);
         qp.setPen(Qt::black);
-        double baseline = static_cast<double>(y) - area.Top + m.Ascent;
+        double baseline = static_cast<double>(y) - area.Top + font.Ascent;
         for (size_t g = 0; g + 1 < layout.Starts.size(); ++g)
             qp.drawText(QPointF(static_cast<double>(x) + layout.X[g] - area.Left, baseline),
                         layout.Text.mid(layout.Starts[g], layout.Starts[g + 1] - layout.Starts[g]));
@@ -987,7 +1027,7 @@ std::vector<std::string> SplitParagraphs(const std::string& s)
 }
 
 // Greedy breaks at blanks; a word wider than the line stays whole on a line of its own.
-void WrapParagraph(const QFont& font, const std::string& para, int maxWidth, std::vector<std::string>& lines)
+void WrapParagraph(const TFontInfo& font, const std::string& para, int maxWidth, std::vector<std::string>& lines)
 {
     size_t n = para.size();
     size_t start = 0;
@@ -1027,6 +1067,13 @@ void WrapParagraph(const QFont& font, const std::string& para, int maxWidth, std
 
 }  // namespace
 
+const TFontInfo& TCanvas::FontInfo() const
+{
+    if (!FFontInfo || !(FFontInfo->Key == Font))
+        FFontInfo = std::make_shared<TFontInfo>(Font);
+    return *FFontInfo;
+}
+
 int32_t TCanvas::TextWidth(const std::string& text) const { return TextExtent(text).cx; }
 
 int32_t TCanvas::TextHeight(const std::string& text) const { return TextExtent(text).cy; }
@@ -1035,8 +1082,8 @@ TSize TCanvas::TextExtent(const std::string& text) const
 {
     if (!FontsAvailable())
         return {};
-    QFont f = ToQFont(Font);
-    return {WidthOf(f, text), MetricsOf(f).Height};
+    const TFontInfo& f = FontInfo();
+    return {WidthOf(f, text), f.Height};
 }
 
 void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text)
@@ -1047,7 +1094,7 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text)
             FillSolid(*FImage, FClip,
                       {x, y, ClampInt(static_cast<int64_t>(x) + ext.cx), ClampInt(static_cast<int64_t>(y) + ext.cy)},
                       Brush.Color);
-        RenderLine(*FImage, FClip, ToQFont(Font), Font.Color, x, y, text);
+        RenderLine(*FImage, FClip, FontInfo(), Font.Color, x, y, text);
     }
     FPenPos = {ClampInt(static_cast<int64_t>(x) + ext.cx), y};
 }
@@ -1061,15 +1108,15 @@ void TCanvas::TextRect(const TRect& r, int32_t x, int32_t y, const std::string& 
         return;
     if (Brush.Style == TBrushStyle::Solid)
         FillSolid(*FImage, clip, clip, Brush.Color);
-    RenderLine(*FImage, clip, ToQFont(Font), Font.Color, x, y, text);
+    RenderLine(*FImage, clip, FontInfo(), Font.Color, x, y, text);
 }
 
 int32_t TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags)
 {
     if (!FontsAvailable())
         return 0;
-    QFont font = ToQFont(Font);
-    int lineHeight = MetricsOf(font).Height;
+    const TFontInfo& font = FontInfo();
+    int lineHeight = font.Height;
     std::string s = (flags & DT_NOPREFIX) ? text : StripPrefixes(text);
     std::vector<std::string> lines;
     if (!s.empty()) {

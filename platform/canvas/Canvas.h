@@ -7,6 +7,7 @@
 // caller owns; every pixel it writes keeps the fourth byte at 0, as the platform's 32-bit
 // device-independent bitmaps do, so whole pixels compare equal to $00RRGGBB values.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -155,6 +156,7 @@ struct TFont {
     uint8_t Style = 0;  // TFontStyle bits
     uint8_t Charset = 1;
     TColor Color = clWindowText;
+    friend bool operator==(const TFont&, const TFont&) = default;
 
     // Points at 96 DPI: Size = -MulDiv(Height, 72, 96), Height = -MulDiv(Size, 96, 72).
     int32_t Size() const;
@@ -168,6 +170,9 @@ std::string MapFaceName(const std::string& name);
 // The Qt font of a TFont at 96 DPI, without antialiasing (the platform draws text in
 // single-colour pixels).
 QFont ToQFont(const TFont& font);
+
+// The Qt side of a TFont: the font, its cell metrics and the rounded glyph advances.
+struct TFontInfo;
 
 // ---- the canvas --------------------------------------------------------------------------
 
@@ -254,7 +259,10 @@ public:
     void CopyRect(const TRect& dest, const QImage& source, const TRect& sourceRect);
 
 private:
+    const struct TFontInfo& FontInfo() const;
+
     QImage* FImage = nullptr;
+    mutable std::shared_ptr<TFontInfo> FFontInfo;  // Font as Qt sees it, rebuilt when Font changes
     TRect FClip;
     TPoint FPenPos;
 };
