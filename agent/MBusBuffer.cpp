@@ -135,6 +135,12 @@ int32_t TReceivedBuffer::Count() const
     return FBlock->Count;
 }
 
+int32_t TReceivedBuffer::Held() const
+{
+    std::lock_guard lock(FLock);
+    return FBlock->Count + (FSending ? FOut->Count : 0);
+}
+
 std::vector<CoreRecords::TTagValueEntry> TReceivedBuffer::Pending() const
 {
     std::lock_guard lock(FLock);

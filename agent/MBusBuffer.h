@@ -42,7 +42,9 @@ public:
     // Without host window or message number the entries are discarded.
     void Flush();
 
+    // Entries pending; Held() adds those of a flush in flight.
     int32_t Count() const;
+    int32_t Held() const;
     // A copy of the pending entries, oldest first (diagnostics and tests).
     std::vector<CoreRecords::TTagValueEntry> Pending() const;
 

@@ -1,0 +1,114 @@
+#pragma once
+// The agent's TCP side: a listening socket on IPv4 (all interfaces) served in the GUI
+// thread's event loop, one entry per connected client with its rights from the access
+// list, and the hand-off of each request to the protocol engine.
+//
+// Requests are framed by the MBAP length across reads: a request split over several
+// reads is answered once complete, several requests in one read are answered in order.
+// A header that cannot start a Modbus frame is reported (-1) and that client's buffered
+// bytes are discarded; it stays connected. A socket error closes that client only.
+// Answers a slow client has not taken yet wait in its own output buffer; sends never
+// raise SIGPIPE.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "agent/MBusData.h"
+#include "agent/MBusExtend.h"
+#include "agent/MBusVars.h"
+#include "agent/T_Errors.h"
+#include "platform/format/DateTime.h"
+#include "platform/win/Window.h"
+
+class QSocketNotifier;
+
+namespace MBusComm {
+
+// Message of a state record to the state window: wParam 0, lParam the record, valid only
+// during the call.
+constexpr Win::UINT kStateMessage = 2024;
+
+// Rights word of a client.
+constexpr uint16_t kRightReadOnly = 1;
+constexpr uint16_t kRightFullAccess = 2;
+
+// What the state window learns of one request (or notice).
+struct TAGENTThreadDataState {
+    DateTime::TDateTime Time = 0;
+    std::string RemoteHost;
+    int32_t FunctionCode = 0;
+    int32_t StartAddress = 0;
+    int32_t Quantity = 0;       // negative: a notice whose Request is a message
+    std::string Request;        // bytes received, or the notice text
+    std::string Answer;         // bytes sent
+    bool Received = true;       // false: not a Modbus packet or not authorised
+    int32_t ErrorCode = 0;      // Modbus exception code answered, 0 = none
+    int32_t ActiveThreads = 0;
+    int32_t ActiveConnections = 0;
+    int32_t IdleThreads = 0;
+    int32_t ThreadCacheSize = 0;
+    int32_t ProcessingTime = 0; // ms from arrival to the end of the handling
+    std::string TimingText;     // "read/lookup/process" in ms
+};
+
+class TTCPConnection {
+public:
+    // All pointers stay owned by the caller and must outlive the connection; map and
+    // extend may be nullptr, errors too (no reports then).
+    TTCPConnection(MBusData::TEngineHost* engineHost, const MBusVars::TAGENTVariableList* map,
+                   const MBusExtend::TAdditionalDriverProc* extend, T_Errors::TBasicErrorClass* errors);
+    ~TTCPConnection();
+    TTCPConnection(const TTCPConnection&) = delete;
+    TTCPConnection& operator=(const TTCPConnection&) = delete;
+
+    void SetPort(int32_t port) { FPort = port; }
+    int32_t Port() const { return FPort; }
+    // Listens on the port; 0, or the errno of the failure (nothing stays open then).
+    int32_t Open();
+    // Closes the listening socket and every client; 0.
+    int32_t Close();
+    bool IsOpen() const { return FListener >= 0; }
+    // The port actually bound (differs from Port() only for port 0).
+    int32_t BoundPort() const;
+
+    // Asked at each read event: when it answers true the client's read handler is
+    // removed and nothing is read.
+    void SetStopCheck(std::function<bool()> stopped) { FStopped = std::move(stopped); }
+    // Where state records go; 0 when the state window is not open.
+    void SetStateWindow(std::function<Win::HWND()> window) { FStateWindow = std::move(window); }
+
+    int32_t ClientCount() const { return static_cast<int32_t>(FClients.size()); }
+
+private:
+    struct TClient;
+
+    void OnAccept();
+    void OnClientRead(int fd);
+    void OnClientWrite(int fd);
+    void HandleRequest(TClient& client, const std::string& request, uint64_t arrived, uint64_t readMs);
+    void Discard(TClient& client, const std::string& bytes, uint64_t arrived);
+    // Queues the answer and sends what the socket takes; false when the socket failed.
+    bool Send(TClient& client, const std::string& answer);
+    void OnClientError(int fd, const char* event, int code);
+    void CloseClient(int fd);
+    void Report(int32_t code, const std::string& text);
+    void ToStateWindow(TAGENTThreadDataState& state);
+    void FillStatistics(TAGENTThreadDataState& state) const;
+
+    MBusData::TEngineHost* FEngineHost;
+    const MBusVars::TAGENTVariableList* FMap;
+    const MBusExtend::TAdditionalDriverProc* FExtend;
+    T_Errors::TBasicErrorClass* FErrors;
+    MBusData::TMODBUS_TCP_Data FEngine;
+    MBusVars::TVarBufferClass FPairs;
+    int32_t FPort = 502;
+    int FListener = -1;
+    std::unique_ptr<QSocketNotifier> FListenNotifier;
+    std::map<int, std::unique_ptr<TClient>> FClients;
+    std::function<bool()> FStopped;
+    std::function<Win::HWND()> FStateWindow;
+};
+
+}  // namespace MBusComm

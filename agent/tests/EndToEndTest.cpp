@@ -1,0 +1,443 @@
+// Pelistor loaded by kovhost (a child process) and spoken to over loopback by independent
+// clients: libmodbus, and raw sockets for framing that libmodbus never produces.
+#include <QCoreApplication>
+#include <QProcess>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <modbus/modbus.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "agent/tests/TempDir.h"
+#include "platform/text/Cp1251.h"
+
+namespace {
+
+const QString kHost = QStringLiteral(KOV_BIN_DIR "/kovhost");
+const QString kBin = QStringLiteral(KOV_BIN_DIR);
+
+// Registers: T1 0 (UInt16), T2 1 (SInt16, scale 10), T3 2-3 (UInt32), T4 4 (UInt16,
+// divider 100). NoAddr has no driver address and is not mapped.
+const char* kTags =
+    "id;name;type;address;value;min;max;scale;divider\n"
+    "11;T1;analog;PLC:1;0;0;1000;0;0\n"
+    "12;T2;analog;PLC:2;0;-100;100;10;0\n"
+    "13;T3;analog;PLC:3;0;0;100000;0;0\n"
+    "14;T4;analog;PLC:4;0;0;10;0;100\n"
+    "15;NoAddr;analog;;0;0;10;0;0\n";
+
+std::string Edd(const std::string& entries)
+{
+    return "<extend_proc_params>\r\n   <access_list>\r\n" + entries +
+           "   </access_list>\r\n\r\n   <extend_modbus_registers>\r\n   </extend_modbus_registers>\r\n</extend_proc_params>";
+}
+
+std::string AccessRight(const char* ip, int readOnly, int fullAccess)
+{
+    return std::string("      <access_right ip=\"") + ip + "\" readonly=\"" + std::to_string(readOnly) +
+           "\" fullaccess=\"" + std::to_string(fullAccess) + "\" enabled=\"1\" />\r\n";
+}
+
+// A port nobody listens on right now.
+int FreePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class THost {
+public:
+    THost(const std::string& projectDir)
+    {
+        FProcess.setProgram(kHost);
+        FProcess.setArguments({"run", "--project", QString::fromStdString(projectDir), "--modules", kBin, "--headless"});
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("KOV_IPC_PREFIX", QString("kovagent2e2e_%1_").arg(QCoreApplication::applicationPid()));
+        FProcess.setProcessEnvironment(env);
+        FProcess.start();
+    }
+    ~THost()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            Send("quit");
+            if (!FProcess.waitForFinished(10000)) {
+                FProcess.kill();
+                FProcess.waitForFinished(5000);
+            }
+        }
+    }
+    void Send(const std::string& line) { FProcess.write((line + "\n").c_str()); }
+
+    // Reads standard output until a line equal to expected arrives, or 10 s pass.
+    bool WaitForLine(const std::string& expected)
+    {
+        for (const std::string& line : FLines)
+            if (line == expected)
+                return true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            while (FProcess.canReadLine()) {
+                const std::string line = FProcess.readLine().trimmed().toStdString();
+                FLines.push_back(line);
+                if (line == expected)
+                    return true;
+            }
+            if (!FProcess.waitForReadyRead(100) && FProcess.state() == QProcess::NotRunning)
+                return false;
+        }
+        return false;
+    }
+    // Makes sure every line sent before has been handled.
+    bool Sync()
+    {
+        const std::string marker = "sync" + std::to_string(++FSync);
+        Send("get " + marker);
+        return WaitForLine("error no tag " + marker);
+    }
+    std::string Seen() const
+    {
+        std::string all;
+        for (const std::string& line : FLines)
+            all += line + "\n";
+        return all;
+    }
+    QProcess& Process() { return FProcess; }
+
+private:
+    QProcess FProcess;
+    std::vector<std::string> FLines;
+    int FSync = 0;
+};
+
+// A raw TCP client with bounded reads.
+class TRawClient {
+public:
+    explicit TRawClient(int port)
+    {
+        FFd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        Connected = connect(FFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~TRawClient() { close(FFd); }
+    void Write(const std::string& bytes) { ASSERT_EQ(send(FFd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+    // Exactly n bytes within timeoutMs, or what came before the time ran out / the peer closed.
+    std::string Read(size_t n, int timeoutMs = 5000)
+    {
+        std::string got;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (got.size() < n) {
+            const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()).count());
+            pollfd p{FFd, POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, left) <= 0)
+                break;
+            char buf[512];
+            const ssize_t r = recv(FFd, buf, std::min(sizeof buf, n - got.size()), 0);
+            if (r <= 0)
+                break;
+            got.append(buf, static_cast<size_t>(r));
+        }
+        return got;
+    }
+    int Fd() const { return FFd; }
+    bool Connected = false;
+
+private:
+    int FFd = -1;
+};
+
+std::string Bytes(std::initializer_list<int> values)
+{
+    std::string s;
+    for (int v : values)
+        s += static_cast<char>(v);
+    return s;
+}
+
+// Function 3 request: transaction id, unit, start, count.
+std::string ReadRequest(int tid, int unit, int start, int count)
+{
+    return Bytes({tid >> 8, tid & 0xFF, 0, 0, 0, 6, unit, 3, start >> 8, start & 0xFF, count >> 8, count & 0xFF});
+}
+
+class PelistorEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Port = FreePort();
+        Dir.Write("project.ini", "[Project]\nName=Test\n\n[Modules]\nPelistor=agent;Pelistor.agn;Agent\n");
+        Dir.Write("tags.csv", kTags);
+        Dir.MakeDir("debugger");  // the agent finds "Debugger\" whatever its case
+        WriteSettings("");
+    }
+    void WriteSettings(const std::string& extra)
+    {
+        Dir.Write("Agent/Pelistor.ini", "[MODBUS TCP Agent]\r\nPort=" + std::to_string(Port) + "\r\n" + extra);
+    }
+    // A libmodbus client connected to the agent, retried while the host starts.
+    modbus_t* Connect(int unit = 1)
+    {
+        modbus_t* ctx = modbus_new_tcp("127.0.0.1", Port);
+        modbus_set_slave(ctx, unit);
+        modbus_set_response_timeout(ctx, 5, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (modbus_connect(ctx) != 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                modbus_free(ctx);
+                return nullptr;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return ctx;
+    }
+    static void Free(modbus_t* ctx)
+    {
+        modbus_close(ctx);
+        modbus_free(ctx);
+    }
+
+    AgentTest::TTempDir Dir;
+    int Port = 0;
+};
+
+TEST_F(PelistorEndToEnd, ReadsFollowTheHostAndWritesReachItScaled)
+{
+    THost host(Dir.Root);
+    modbus_t* ctx = Connect();
+    ASSERT_NE(ctx, nullptr) << host.Seen();
+
+    host.Send("set T1 123");
+    host.Send("set T2 -4.5");   // scale 10: -45
+    host.Send("set T3 70000");  // 0x00011170: low word first
+    host.Send("set T4 2.5");    // divider 100: 250
+    ASSERT_TRUE(host.Sync()) << host.Seen();
+    uint16_t regs[120] = {};
+    ASSERT_EQ(modbus_read_registers(ctx, 0, 5, regs), 5) << modbus_strerror(errno);
+    EXPECT_EQ(regs[0], 123);
+    EXPECT_EQ(regs[1], 0xFFD3);
+    EXPECT_EQ(regs[2], 0x1170);
+    EXPECT_EQ(regs[3], 0x0001);
+    EXPECT_EQ(regs[4], 250);
+
+    // 120 registers: the ones after the map take the default value; 121 are too many.
+    ASSERT_EQ(modbus_read_registers(ctx, 0, 120, regs), 120) << modbus_strerror(errno);
+    EXPECT_EQ(regs[4], 250);
+    EXPECT_EQ(regs[5], 0);
+    EXPECT_EQ(regs[119], 0);
+    uint16_t more[121];
+    EXPECT_EQ(modbus_read_registers(ctx, 0, 121, more), -1);
+    EXPECT_EQ(errno, EMBXILVAL);
+    EXPECT_EQ(modbus_read_input_registers(ctx, 1, 1, regs), 1);  // function 4 reads the same
+    EXPECT_EQ(regs[0], 0xFFD3);
+
+    // Coils and discrete inputs are not served.
+    uint8_t bits[8];
+    EXPECT_EQ(modbus_read_bits(ctx, 0, 1, bits), -1);
+    EXPECT_EQ(errno, EMBXILFUN);
+    EXPECT_EQ(modbus_read_input_bits(ctx, 0, 1, bits), -1);
+    EXPECT_EQ(errno, EMBXILFUN);
+    EXPECT_EQ(modbus_write_bit(ctx, 0, 1), -1);
+    EXPECT_EQ(errno, EMBXILFUN);
+    EXPECT_EQ(modbus_write_bits(ctx, 0, 2, bits), -1);
+    EXPECT_EQ(errno, EMBXILFUN);
+
+    // Writes come back from the host as values with the scale applied.
+    ASSERT_EQ(modbus_write_register(ctx, 0, 77), 1) << modbus_strerror(errno);
+    ASSERT_EQ(modbus_write_register(ctx, 1, 0xFFD3), 1) << modbus_strerror(errno);
+    ASSERT_EQ(modbus_write_register(ctx, 4, 150), 1) << modbus_strerror(errno);
+    const uint16_t high_first[2] = {0x0001, 0x0000};
+    ASSERT_EQ(modbus_write_registers(ctx, 2, 2, high_first), 2) << modbus_strerror(errno);
+    EXPECT_TRUE(host.WaitForLine("value Pelistor T1 77")) << host.Seen();
+    EXPECT_TRUE(host.WaitForLine("value Pelistor T2 -4.5")) << host.Seen();
+    EXPECT_TRUE(host.WaitForLine("value Pelistor T4 1.5")) << host.Seen();
+    EXPECT_TRUE(host.WaitForLine("value Pelistor T3 65536")) << host.Seen();
+
+    // Function 16 on a 16-bit tag; function 6 on a 32-bit tag.
+    EXPECT_EQ(modbus_write_registers(ctx, 0, 2, high_first), -1);
+    EXPECT_EQ(errno, EMBXNACK);
+    EXPECT_EQ(modbus_write_register(ctx, 2, 1), -1);
+    EXPECT_EQ(errno, EMBXILADD);
+    Free(ctx);
+
+    host.Send("quit");
+    ASSERT_TRUE(host.Process().waitForFinished(10000));
+    EXPECT_EQ(host.Process().exitCode(), 0);
+}
+
+TEST_F(PelistorEndToEnd, FramingAcrossReadsPipelinedRequestsAndBadHeaders)
+{
+    THost host(Dir.Root);
+    modbus_t* probe = Connect();  // waits until the agent listens
+    ASSERT_NE(probe, nullptr) << host.Seen();
+    Free(probe);
+    host.Send("set T1 9");
+    ASSERT_TRUE(host.Sync());
+
+    TRawClient client(Port);
+    ASSERT_TRUE(client.Connected);
+    const std::string answer1 = Bytes({0, 1, 0, 0, 0, 5, 1, 3, 2, 0, 9});
+
+    // One request in three writes, each a separate read on the agent's side.
+    const std::string request = ReadRequest(1, 1, 0, 1);
+    client.Write(request.substr(0, 3));
+    EXPECT_EQ(client.Read(1, 200), "");  // nothing until the request is complete
+    client.Write(request.substr(3, 5));
+    EXPECT_EQ(client.Read(1, 200), "");
+    client.Write(request.substr(8));
+    EXPECT_EQ(client.Read(answer1.size()), answer1);
+
+    // Two requests in one write, answered in order; unit id 0 in the middle is never answered.
+    client.Write(ReadRequest(2, 1, 0, 1) + ReadRequest(3, 0, 0, 1) + ReadRequest(4, 1, 0, 1));
+    const std::string answers = client.Read(22);
+    EXPECT_EQ(answers, Bytes({0, 2, 0, 0, 0, 5, 1, 3, 2, 0, 9}) + Bytes({0, 4, 0, 0, 0, 5, 1, 3, 2, 0, 9}));
+
+    // A header that cannot start a frame is dropped and reported; the client stays.
+    client.Write(Bytes({0, 5, 0, 1, 0, 6, 1, 3, 0, 0, 0, 1}));  // protocol id 1
+    EXPECT_EQ(client.Read(1, 200), "");
+    EXPECT_TRUE(host.WaitForLine("journal AMBUS-TCP -1 Принятая посылка не является MODBUS пакетом.")) << host.Seen();
+    client.Write(ReadRequest(6, 1, 0, 1));
+    EXPECT_EQ(client.Read(11), Bytes({0, 6, 0, 0, 0, 5, 1, 3, 2, 0, 9}));
+
+    // Function 43/14, object 128: the kernel state (running: 3), the clock and 4 tags.
+    client.Write(Bytes({0, 7, 0, 0, 0, 5, 1, 0x2B, 0x0E, 4, 128}));
+    const std::string head = client.Read(6);
+    ASSERT_EQ(head.size(), 6u);
+    const size_t length = (static_cast<uint8_t>(head[4]) << 8) | static_cast<uint8_t>(head[5]);
+    const std::string pdu = client.Read(length);
+    ASSERT_EQ(pdu.size(), length);
+    ASSERT_GE(pdu.size(), 11u);
+    EXPECT_EQ(pdu.substr(0, 9), Bytes({1, 0x2B, 0x0E, 4, 0x83, 0, 0, 1, 128}));
+    const std::string text = pdu.substr(10, static_cast<uint8_t>(pdu[9]));
+    EXPECT_EQ(text.substr(0, 2), "3|");
+    EXPECT_EQ(text.substr(text.rfind('|')), "|4");
+}
+
+TEST_F(PelistorEndToEnd, ManyClientsAtOnceAndOneFailingClientClosesAlone)
+{
+    THost host(Dir.Root);
+    modbus_t* steady = Connect();
+    ASSERT_NE(steady, nullptr) << host.Seen();
+    host.Send("set T4 3");
+    ASSERT_TRUE(host.Sync());
+
+    constexpr int kClients = 16;
+    constexpr int kReads = 50;
+    std::atomic<int> good{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.emplace_back([&] {
+            modbus_t* ctx = Connect();
+            if (!ctx)
+                return;
+            uint16_t regs[5];
+            for (int r = 0; r < kReads; ++r)
+                if (modbus_read_registers(ctx, 0, 5, regs) == 5 && regs[4] == 300)
+                    ++good;
+            Free(ctx);
+        });
+
+    // Meanwhile a client resets its connection in the middle of a request.
+    for (int i = 0; i < 5; ++i) {
+        TRawClient rude(Port);
+        ASSERT_TRUE(rude.Connected);
+        rude.Write(ReadRequest(1, 1, 0, 1).substr(0, 5));
+        linger hard{1, 0};
+        setsockopt(rude.Fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    }
+    for (auto& t : clients)
+        t.join();
+    EXPECT_EQ(good.load(), kClients * kReads);
+
+    uint16_t regs[5];
+    EXPECT_EQ(modbus_read_registers(steady, 0, 5, regs), 5) << modbus_strerror(errno);
+    EXPECT_EQ(regs[4], 300);
+    Free(steady);
+}
+
+TEST_F(PelistorEndToEnd, AccessListRefusesReadOnlyAndFullAccess)
+{
+    struct TCase {
+        const char* Name;
+        std::string Entries;
+        bool Connects;
+        int ReadErrno;   // 0: the read succeeds
+        int WriteErrno;  // 0: the write succeeds
+    } cases[] = {
+        {"refused", AccessRight("10.0.0.1", 0, 1), false, 0, 0},
+        {"read-only without the map", AccessRight("127.0.0.*", 1, 0), true, EMBXILADD, EMBXILFUN},
+        {"full access", AccessRight("10.0.0.1", 0, 1) + AccessRight("127.0.0.1", 0, 1), true, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dir.Write("Agent/Pelistor.edd", Edd(c.Entries));
+        THost host(Dir.Root);
+        modbus_t* ctx = Connect();  // the TCP connect itself always succeeds
+        ASSERT_NE(ctx, nullptr) << host.Seen();
+        uint16_t reg = 0;
+        const int read = modbus_read_registers(ctx, 0, 1, &reg);
+        if (!c.Connects) {
+            EXPECT_EQ(read, -1);
+            EXPECT_TRUE(errno == ECONNRESET || errno == EPIPE || errno == EBADF || errno == ETIMEDOUT ||
+                        errno == ECONNREFUSED)
+                << modbus_strerror(errno);
+        } else if (c.ReadErrno) {
+            EXPECT_EQ(read, -1);
+            EXPECT_EQ(errno, c.ReadErrno);
+            EXPECT_EQ(modbus_write_register(ctx, 0, 5), -1);
+            EXPECT_EQ(errno, c.WriteErrno);
+        } else {
+            EXPECT_EQ(read, 1) << modbus_strerror(errno);
+            EXPECT_EQ(modbus_write_register(ctx, 0, 5), 1);
+            EXPECT_TRUE(host.WaitForLine("value Pelistor T1 5")) << host.Seen();
+        }
+        Free(ctx);
+    }
+}
+
+TEST_F(PelistorEndToEnd, ListenFailureIsReportedAndTheHostKeepsRunning)
+{
+    // Someone else holds the port.
+    const int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_port = htons(static_cast<uint16_t>(Port));
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+
+    THost host(Dir.Root);
+    const std::string line = "journal AMBUS-TCP -1 Ошибка инициализации агента: порт " + std::to_string(Port) + ": ";
+    host.Send("set T1 4");
+    host.Send("get T1");
+    EXPECT_TRUE(host.WaitForLine("tag T1 4")) << host.Seen();
+    EXPECT_NE(host.Seen().find(line), std::string::npos) << host.Seen();
+    host.Send("quit");
+    ASSERT_TRUE(host.Process().waitForFinished(10000));
+    EXPECT_EQ(host.Process().exitCode(), 0);
+    close(holder);
+
+    // The log file in the project's Debugger folder holds the same line.
+    const std::string log = Cp1251::ToUtf8(Dir.Read("debugger/Pelistor.log"));
+    EXPECT_EQ(log.rfind("AMBUS-TCP\t", 0), 0u) << log;
+    EXPECT_NE(log.find("\tОшибка инициализации агента: порт " + std::to_string(Port)), std::string::npos) << log;
+}
+
+}  // namespace
