@@ -1,15 +1,26 @@
 #pragma once
-// The about box of the library: logo, library name, version and the maker's notice.
+// The about box that the libraries and modules show: a logo, their own about text and a
+// "Да" button. Without a text of its own it shows the scheme library's.
 #include <QDialog>
+#include <string>
 
 namespace AboutBox {
 
+// The maker's line that libraries may put under their about text.
+extern const char* const kMakerNotice;
+// The scheme library's caption and text (lines separated by CR LF).
+extern const char* const kDefaultCaption;
+std::string DefaultText();
+
 class TAboutDialog : public QDialog {
 public:
-    explicit TAboutDialog(QWidget* owner);
+    // text: UTF-8, lines separated by CR LF or LF.
+    explicit TAboutDialog(QWidget* owner, const std::string& caption = kDefaultCaption,
+                          const std::string& text = DefaultText());
 };
 
 // Shows the about box modally as a child of owner and frees it when it closes.
 void ShowAboutBox(QWidget* owner);
+void ShowAboutBox(QWidget* owner, const std::string& caption, const std::string& text);
 
 }  // namespace AboutBox

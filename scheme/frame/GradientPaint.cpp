@@ -57,7 +57,8 @@ void FillGradientRect(Canvas::TCanvas& canvas, const TRect& rect, TColor colour1
     case 1: {
         const int32_t n = std::min(h, 256);
         for (int32_t k = 0; k < n; ++k)
-            paint.Fill(r.Left, r.Bottom - (k + 1) * h / n, r.Right, r.Bottom - k * h / n,
+            paint.Fill(r.Left, r.Bottom - int32_t((k + 1) * int64_t(h) / n), r.Right,
+                       r.Bottom - int32_t(k * int64_t(h) / n),
                        MixColour(colour1, colour2, k, n));
         break;
     }
@@ -65,7 +66,8 @@ void FillGradientRect(Canvas::TCanvas& canvas, const TRect& rect, TColor colour1
     case 3: {
         const int32_t n = std::min(w, 256);
         for (int32_t k = 0; k < n; ++k)
-            paint.Fill(r.Right - (k + 1) * w / n, r.Top, r.Right - k * w / n, r.Bottom,
+            paint.Fill(r.Right - int32_t((k + 1) * int64_t(w) / n), r.Top, r.Right - int32_t(k * int64_t(w) / n),
+                       r.Bottom,
                        MixColour(colour1, colour2, k, n));
         break;
     }

@@ -212,4 +212,21 @@ TEST(About, ShowsTheLibraryTextsAndClosesOnDa) {
     EXPECT_TRUE(owner.findChildren<QDialog*>().isEmpty()) << "the box is freed when it closes";
 }
 
+TEST(About, ShowsAModulesOwnCaptionAndText) {
+    QWidget owner;
+    RunModal(
+        [&](QWidget* d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Об агенте MODBUS-TCP"));
+            auto* text = d->findChild<QLabel*>("AboutText");
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->text(), QStringLiteral("\nБиблиотека работы с трендами Kovaltrima\n\nВерсия 2.0\n"));
+            static_cast<QDialog*>(d)->reject();  // closing the window works as well as "Да"
+        },
+        [&] {
+            AboutBox::ShowAboutBox(&owner, "Об агенте MODBUS-TCP",
+                                   "\r\nБиблиотека работы с трендами Kovaltrima\r\n\r\nВерсия 2.0\r\n");
+            return 0;
+        });
+}
+
 }  // namespace
