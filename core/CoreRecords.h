@@ -21,8 +21,7 @@ struct TVariableInfo {
     char Address[255];        // routing prefix, ":", device part
     char Description[101];
     char Group[101];
-    char Units[21];
-    uint8_t Reserved1[133];
+    uint8_t Reserved1[154];
     float Value;              // the tag's value as the directory holds it (initial value)
     uint8_t Reserved2[2];
     uint8_t Source;           // 0 tag, 1 variable
@@ -33,7 +32,7 @@ struct TVariableInfo {
     float WMax;
     float DeadBand;
     float Scale;
-    uint8_t Reserved3[15];
+    char Units[15];           // engineering units
     char Format[26];          // display format: number of decimals
     int32_t Inversion;
     uint8_t Reserved4[4];
@@ -53,6 +52,7 @@ static_assert(offsetof(TVariableInfo, WMin) == 672);
 static_assert(offsetof(TVariableInfo, WMax) == 676);
 static_assert(offsetof(TVariableInfo, DeadBand) == 680);
 static_assert(offsetof(TVariableInfo, Scale) == 684);
+static_assert(offsetof(TVariableInfo, Units) == 688);
 static_assert(offsetof(TVariableInfo, Format) == 703);
 static_assert(offsetof(TVariableInfo, Inversion) == 729);
 static_assert(offsetof(TVariableInfo, Divider) == 737);

@@ -35,6 +35,7 @@ TEST(Records, VariableInfoOffsets) {
         {"address", offsetof(TVariableInfo, Address), 45},
         {"description", offsetof(TVariableInfo, Description), 300},
         {"value", offsetof(TVariableInfo, Value), 656},
+        {"units", offsetof(TVariableInfo, Units), 688},
         {"kind", offsetof(TVariableInfo, Kind), 663},
         {"min", offsetof(TVariableInfo, Min), 664},
         {"max", offsetof(TVariableInfo, Max), 668},
