@@ -31,6 +31,25 @@ TEST(Borders, SingleBorderOutlinesRightAndBottomInclusive) {
     EXPECT_EQ(img.Canvas.Pen.Width, 1);
 }
 
+TEST(Borders, EvenWideBordersStartOnePixelIn) {
+    // Widths 1 and 3 draw through the rect's corners; widths 2 and 4 move the top-left
+    // start one pixel in (e = 1). Compared with the pen drawing the expected polyline.
+    const Canvas::TRect r = Canvas::Rect(4, 4, 14, 12);
+    const struct {
+        int32_t W, E;
+    } rows[] = {{1, 0}, {2, 1}, {3, 0}, {4, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.W);
+        TImage got(18, 16), want(18, 16);
+        Borders::DrawSingleBorder(got.Canvas, row.W, kC1, r);
+        want.Canvas.Pen.Color = kC1;
+        want.Canvas.Pen.Width = row.W;
+        const Canvas::TPoint points[] = {{4 + row.E, 4 + row.E}, {14, 4 + row.E}, {14, 12}, {4, 12}, {4 + row.E, 4}};
+        want.Canvas.Polyline(points);
+        EXPECT_EQ(got.Image, want.Image);
+    }
+}
+
 TEST(Borders, BorderSidesOneAtATime) {
     const struct {
         const char* Name;
