@@ -26,9 +26,11 @@ const char* const kNotSent = "Результат запроса не может 
 
 void DisposeNotifier(std::unique_ptr<QSocketNotifier>& notifier)
 {
-    // It may be the one whose signal is running: let the event loop delete it.
+    // It may be the one whose signal is running: let the event loop delete it, with its
+    // handlers (code of this library, which may be unloaded by then) disconnected now.
     if (notifier) {
         notifier->setEnabled(false);
+        QObject::disconnect(notifier.get(), nullptr, nullptr, nullptr);
         notifier.release()->deleteLater();
     }
 }
