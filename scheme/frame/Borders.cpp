@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/canvas/Frames.h"
+
 namespace Borders {
 
 using Canvas::TColor;
@@ -97,22 +99,6 @@ void DrawBumpBorder(Canvas::TCanvas& canvas, const TRect& r, TColor colour1, TCo
     DrawFrameSides(canvas, Canvas::Rect(r.Left, r.Top, r.Right - 1, r.Bottom - 1), colour1, colour1, fsAll, inner);
 }
 
-void Frame3D(Canvas::TCanvas& canvas, const TRect& r, TColor topColour, TColor bottomColour, int32_t w) {
-    canvas.Pen.Width = 1;
-    canvas.Pen.Style = Canvas::TPenStyle::Solid;
-    // Ring i runs on the pixels (Left + i .. Right - 1 - i, Top + i .. Bottom - 1 - i).
-    int32_t left = r.Left, top = r.Top, right = r.Right - 1, bottom = r.Bottom - 1;
-    for (int32_t i = 0; i < w && left <= right && top <= bottom; ++i) {
-        canvas.Pen.Color = topColour;
-        const TPoint topLeft[] = {{left, bottom}, {left, top}, {right, top}};
-        canvas.Polyline(topLeft);
-        canvas.Pen.Color = bottomColour;
-        const TPoint bottomRight[] = {{right, top}, {right, bottom}, {left - 1, bottom}};
-        canvas.Polyline(bottomRight);
-        ++left, ++top, --right, --bottom;
-    }
-}
-
 void DrawBorderKind(Canvas::TCanvas& canvas, int kind, int32_t w, TColor colour1, TColor colour2, const TRect& r,
                     uint8_t sides) {
     const TRect grown = Canvas::Rect(r.Left, r.Top, r.Right + 1, r.Bottom + 1);
@@ -123,9 +109,11 @@ void DrawBorderKind(Canvas::TCanvas& canvas, int kind, int32_t w, TColor colour1
         else
             DrawBorderSides(canvas, w, colour1, r, sides);
         break;
-    case bte3DSingle:
-        Frame3D(canvas, grown, colour1, colour2, w);
+    case bte3DSingle: {
+        TRect frame = grown;
+        Frames::Frame3D(canvas, frame, colour1, colour2, w);
         break;
+    }
     case bte3DBump:
         DrawBumpBorder(canvas, grown, colour1, colour2);
         break;

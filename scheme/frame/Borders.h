@@ -29,12 +29,6 @@ void DrawFrameSides(Canvas::TCanvas& canvas, const Canvas::TRect& r, Canvas::TCo
 void DrawBumpBorder(Canvas::TCanvas& canvas, const Canvas::TRect& r, Canvas::TColor colour1,
                     Canvas::TColor colour2);
 
-// The platform's 3D frame: w one-pixel rings from the edge of r inwards, top and left
-// in topColour, bottom and right in bottomColour, covering r's left/top but not its
-// right/bottom edge.
-void Frame3D(Canvas::TCanvas& canvas, const Canvas::TRect& r, Canvas::TColor topColour,
-             Canvas::TColor bottomColour, int32_t w);
-
 // A border kind on an element's rect (0, 0, width, height) with the element's pen width
 // and colours. sides: the rotating bitmap's side set, used by kind 1 when not all four
 // sides are chosen. Unknown kinds draw nothing.

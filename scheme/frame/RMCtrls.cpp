@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "scheme/frame/Borders.h"
+#include "platform/canvas/Frames.h"
 
 namespace RMCtrls {
 
@@ -108,8 +108,9 @@ void TRMPanel::PaintTo(Canvas::TCanvas& canvas) const {
         // The dialog frame, drawn as the system draws it, then the bar over its top.
         canvas.Brush.Color = Canvas::clBtnFace;
         canvas.FillRect(client);
-        Borders::Frame3D(canvas, client, Canvas::cl3DLight, Canvas::cl3DDkShadow, 1);
-        Borders::Frame3D(canvas, Canvas::Rect(1, 1, w - 1, h - 1), Canvas::clBtnHighlight, Canvas::clBtnShadow, 1);
+        TRect edge = client;
+        Frames::Frame3D(canvas, edge, Canvas::cl3DLight, Canvas::cl3DDkShadow, 1);
+        Frames::Frame3D(canvas, edge, Canvas::clBtnHighlight, Canvas::clBtnShadow, 1);
         const TRect bar = CaptionRect();
         canvas.Brush.Color = FCaptionColor;
         canvas.FillRect(bar);
@@ -132,9 +133,8 @@ void TRMPanel::PaintTo(Canvas::TCanvas& canvas) const {
     auto bevel = [&](TPanelBevel kind) {
         if (kind == TPanelBevel::bvNone) return;
         const bool raised = kind == TPanelBevel::bvRaised;
-        Borders::Frame3D(canvas, client, raised ? Canvas::clBtnHighlight : Canvas::clBtnShadow,
-                         raised ? Canvas::clBtnShadow : Canvas::clBtnHighlight, 1);
-        client = Canvas::Rect(client.Left + 1, client.Top + 1, client.Right - 1, client.Bottom - 1);
+        Frames::Frame3D(canvas, client, raised ? Canvas::clBtnHighlight : Canvas::clBtnShadow,
+                        raised ? Canvas::clBtnShadow : Canvas::clBtnHighlight, 1);
     };
     bevel(FBevelOuter);
     bevel(FBevelInner);
