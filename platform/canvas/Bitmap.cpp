@@ -41,6 +41,24 @@ void TBitmap::SetImage(QImage image)
     FCanvas.SetImage(&FImage);
 }
 
+void TBitmap::AssignImage(const QImage& image)
+{
+    if (image.isNull() || image.width() == 0 || image.height() == 0) {
+        SetImage(QImage());
+        return;
+    }
+    if (image.width() > BmpCodec::MaxSide || image.height() > BmpCodec::MaxSide ||
+        int64_t(image.width()) * image.height() > BmpCodec::MaxPixels)
+        throw BmpCodec::EInvalidGraphic("Bitmap image is not valid: dimensions too large");
+    QImage next = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < next.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(next.scanLine(y));
+        for (int x = 0; x < next.width(); ++x)
+            row[x] &= 0x00FFFFFFu;
+    }
+    SetImage(std::move(next));
+}
+
 void TBitmap::SetSize(int32_t width, int32_t height)
 {
     width = std::max(width, 0);

@@ -48,8 +48,13 @@ public:
 
     // The canvas drawing on this bitmap; it follows size changes.
     Canvas::TCanvas& Canvas() { return FCanvas; }
+    // The pixels. Change them in place; to replace the picture use AssignImage.
     QImage& Image() { return FImage; }
     const QImage& Image() const { return FImage; }
+
+    // Takes a picture's colours (any QImage format; alpha dropped, fourth byte 0); the
+    // pixel format stays. EInvalidGraphic beyond the BMP reader's limits.
+    void AssignImage(const QImage& image);
 
     // The colour of a pixel; -1 outside the bitmap.
     Canvas::TColor PixelColor(int32_t x, int32_t y) const;

@@ -75,7 +75,7 @@ THeader ParseHeader(const uint8_t* data, size_t size)
         if (Get16(data + hdr + 8) != 1)
             Fail("plane count is not 1");
         h.BitCount = Get16(data + hdr + 10);
-    } else if (hdrSize == 40 || hdrSize == 52 || hdrSize == 56 || hdrSize == 64 || hdrSize == 108 || hdrSize == 124) {
+    } else if (hdrSize == 40 || hdrSize == 52 || hdrSize == 56 || hdrSize == 108 || hdrSize == 124) {
         if (size < hdr + hdrSize)
             Fail("too short");
         const uint8_t* p = data + hdr;

@@ -94,10 +94,8 @@ void Guarded(Stream::TStream& stream, F&& load)
 
 void ToBitmap(const QImage& image, Bitmap::TBitmap& target)
 {
-    Bitmap::TBitmap next(image.width(), image.height(), Bitmap::TPixelFormat::pf24bit);
-    next.Image() = ToCanvasLayout(image);
-    next.Canvas().SetImage(&next.Image());
-    target.Assign(next);
+    target.AssignImage(image);
+    target.SetPixelFormat(Bitmap::TPixelFormat::pf24bit);
 }
 
 }  // namespace
@@ -134,7 +132,12 @@ void TJPEGImage::AssignTo(Bitmap::TBitmap& target) const
 void TJPEGImage::LoadFromStream(Stream::TStream& stream)
 {
     Guarded(stream, [&] {
-        FImage = ToCanvasLayout(DecodeAs(ReadRest(stream), "jpeg", TPictureFormat::Jpeg, "JPEG"));
+        const QByteArray bytes = ReadRest(stream);
+        // Qt's reader fills a cut-off JPEG with grey and calls it a success; a complete
+        // one has its end-of-image marker (which cannot occur inside the coded data).
+        if (!bytes.contains(QByteArrayView("\xFF\xD9", 2)))
+            throw BmpCodec::EInvalidGraphic("Damaged JPEG picture: no end of image");
+        FImage = ToCanvasLayout(DecodeAs(bytes, "jpeg", TPictureFormat::Jpeg, "JPEG"));
     });
 }
 

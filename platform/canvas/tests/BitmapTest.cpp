@@ -159,3 +159,20 @@ TEST(Bitmap, AnEmptyBitmapWritesNothing)
     TBitmap().SaveToStream(ms);
     EXPECT_EQ(ms.Size(), 0);
 }
+
+TEST(Bitmap, AssignImageTakesColoursAndClearsTheFourthByte)
+{
+    QImage argb(2, 1, QImage::Format_ARGB32);
+    argb.setPixel(0, 0, qRgba(0x10, 0x20, 0x30, 0xFF));
+    argb.setPixel(1, 0, qRgba(0xFF, 0x00, 0x80, 0xFF));
+    TBitmap b;
+    b.SetPixelFormat(TPixelFormat::pf32bit);
+    b.AssignImage(argb);
+    EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf32bit);
+    EXPECT_EQ(b.PixelColor(0, 0), RGB(0x10, 0x20, 0x30));
+    EXPECT_EQ(b.PixelColor(1, 0), RGB(0xFF, 0x00, 0x80));
+    EXPECT_EQ(b.ScanLine(0)[3], 0);
+    EXPECT_EQ(b.ScanLine(0)[7], 0);
+    b.AssignImage(QImage());
+    EXPECT_TRUE(b.Empty());
+}

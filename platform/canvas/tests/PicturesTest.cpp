@@ -176,8 +176,10 @@ TEST(Pictures, DamagedOrUnknownPicturesAreRefusedAndChangeNothing)
     jpeg.Assign(Blocks());
     Stream::TMemoryStream jfull;
     jpeg.SaveToStream(jfull);
+    std::vector<uint8_t> jhead = Bytes(jfull);
+    jhead.resize(20);
     std::vector<uint8_t> jcut = Bytes(jfull);
-    jcut.resize(20);
+    jcut.resize(jcut.size() * 9 / 10);
 
     struct TRow {
         const char* Name;
@@ -187,7 +189,8 @@ TEST(Pictures, DamagedOrUnknownPicturesAreRefusedAndChangeNothing)
         {"nothing", {}},
         {"unknown signature", {'G', 'I', 'F', '8', '9', 'a', 0, 0}},
         {"cut PNG", cut},
-        {"cut JPEG", jcut},
+        {"JPEG headers only", jhead},
+        {"JPEG cut inside the coded data", jcut},
         {"damaged BMP", {'B', 'M', 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 54, 0, 0, 0}},
     };
     for (const TRow& row : rows) {
