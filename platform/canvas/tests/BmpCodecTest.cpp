@@ -26,7 +26,7 @@ QImage DecodeBytes(const std::vector<uint8_t>& file)
 
 struct TDepthCase {
     const char* Name;
-    TSpec Spec;
+    TLayout Layout;
     Rows_t Expected;  // top row first
 };
 
@@ -36,14 +36,14 @@ std::vector<TDepthCase> DepthCases()
 {
     std::vector<TDepthCase> cases;
     {
-        TSpec s;
+        TLayout s;
         s.Width = 3; s.Height = 2; s.BitCount = 1; s.Palette = {K, P1};
         // bottom row 1 0 1, top row 0 1 1
         s.Pixels = {0xA0, 0, 0, 0, 0x60, 0, 0, 0};
         cases.push_back({"1 bit", s, {{K, P1, P1}, {P1, K, P1}}});
     }
     {
-        TSpec s;
+        TLayout s;
         s.Width = 3; s.Height = 2; s.BitCount = 4; s.Palette = {K, P1, P2, P3};
         s.ClrUsed = 4;
         // bottom row 1 2 3, top row 3 0 1
@@ -51,7 +51,7 @@ std::vector<TDepthCase> DepthCases()
         cases.push_back({"4 bits, short colour table", s, {{P3, K, P1}, {P1, P2, P3}}});
     }
     {
-        TSpec s;
+        TLayout s;
         s.Width = 5; s.Height = 1; s.BitCount = 8; s.Palette = {K, P1, P2, P3, P4, P5};
         s.ClrUsed = 6;
         // index 9 lies past the colour table: black
@@ -59,7 +59,7 @@ std::vector<TDepthCase> DepthCases()
         cases.push_back({"8 bits", s, {{P5, P4, K, P2, P1}}});
     }
     {
-        TSpec s;
+        TLayout s;
         s.HeaderSize = 12; s.Width = 2; s.Height = 2; s.BitCount = 8;
         s.Palette = std::vector<uint32_t>(256, K);
         s.Palette[7] = P2; s.Palette[200] = P3;
@@ -67,14 +67,14 @@ std::vector<TDepthCase> DepthCases()
         cases.push_back({"8 bits, core header", s, {{P3, P3}, {P2, P3}}});
     }
     {
-        TSpec s;
+        TLayout s;
         s.Width = 4; s.Height = 1; s.BitCount = 16;
         // x555: red, green, blue, and 16 of 31 in each (16 * 255 / 31 = 131.6 -> 132)
         s.Pixels = {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0x10, 0x42};
         cases.push_back({"16 bits 555", s, {{0xFF0000, 0x00FF00, 0x0000FF, 0x848484}}});
     }
     {
-        TSpec s;
+        TLayout s;
         s.Width = 3; s.Height = 1; s.BitCount = 16; s.Compression = BmpCodec::BI_BITFIELDS;
         s.Masks = {0xF800, 0x07E0, 0x001F};
         // 565: full red; green 32 of 63 (129.5 -> 130); blue 1 of 31 (8.2 -> 8)
@@ -82,34 +82,34 @@ std::vector<TDepthCase> DepthCases()
         cases.push_back({"16 bits, bit fields 565", s, {{0xFF0000, 0x008200, 0x000008}}});
     }
     {
-        TSpec s;
+        TLayout s;
         s.Width = 2; s.Height = 2; s.BitCount = 24;
         // bottom row: (B,G,R) 01 02 03, 04 05 06; top row 07 08 09, 0A 0B 0C; 2 bytes pad
         s.Pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
         cases.push_back({"24 bits", s, {{0x090807, 0x0C0B0A}, {0x030201, 0x060504}}});
     }
     {
-        TSpec s;
+        TLayout s;
         s.Width = 2; s.Height = -2; s.BitCount = 24;
         s.Pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
         cases.push_back({"24 bits top-down", s, {{0x030201, 0x060504}, {0x090807, 0x0C0B0A}}});
     }
     {
-        TSpec s;
+        TLayout s;
         s.Width = 2; s.Height = 1; s.BitCount = 32;
         // the fourth byte is kept as stored
         s.Pixels = {0x11, 0x22, 0x33, 0x00, 0x44, 0x55, 0x66, 0x7F};
         cases.push_back({"32 bits", s, {{0x00332211, 0x7F665544}}});
     }
     {
-        TSpec s;
+        TLayout s;
         s.Width = 2; s.Height = 1; s.BitCount = 32; s.Compression = BmpCodec::BI_BITFIELDS;
         s.Masks = {0x000000FF, 0x0000FF00, 0x00FF0000};  // bytes R, G, B, unused
         s.Pixels = {0x11, 0x22, 0x33, 0xEE, 0x80, 0x00, 0xFF, 0xEE};
         cases.push_back({"32 bits, bit fields", s, {{0x112233, 0x8000FF}}});
     }
     {
-        TSpec s;
+        TLayout s;
         s.HeaderSize = 108; s.Width = 1; s.Height = 1; s.BitCount = 16; s.Compression = BmpCodec::BI_BITFIELDS;
         s.Pixels = {0x1F, 0x00, 0, 0};
         // masks inside the 108-byte header: written by hand below
@@ -124,8 +124,8 @@ TEST(BmpCodec, DecodesEveryDepth)
 {
     for (TDepthCase c : DepthCases()) {
         SCOPED_TRACE(c.Name);
-        std::vector<uint8_t> file = Build(c.Spec);
-        if (c.Spec.HeaderSize == 108) {
+        std::vector<uint8_t> file = Build(c.Layout);
+        if (c.Layout.HeaderSize == 108) {
             // red, green, blue masks at header offsets 40, 44, 48: 565
             const uint32_t masks[3] = {0xF800, 0x07E0, 0x001F};
             for (int i = 0; i < 3; ++i)
@@ -142,8 +142,8 @@ TEST(BmpCodec, RoundTripsEveryDepthThroughBothWrittenDepths)
 {
     for (TDepthCase c : DepthCases()) {
         SCOPED_TRACE(c.Name);
-        std::vector<uint8_t> file = Build(c.Spec);
-        if (c.Spec.HeaderSize == 108)
+        std::vector<uint8_t> file = Build(c.Layout);
+        if (c.Layout.HeaderSize == 108)
             continue;
         const BmpCodec::TDecoded first = BmpCodec::Decode(file.data(), file.size());
         for (int depth : {24, 32}) {
@@ -192,7 +192,7 @@ TEST(BmpCodec, WritesTheExpectedBytes)
 
 TEST(BmpCodec, DecodesHandEncodedRle8)
 {
-    TSpec s;
+    TLayout s;
     s.Width = 4; s.Height = 3; s.BitCount = 8; s.Compression = BmpCodec::BI_RLE8;
     s.Palette = {P4, P1, P2, P3}; s.ClrUsed = 4;
     s.Pixels = {
@@ -208,7 +208,7 @@ TEST(BmpCodec, DecodesHandEncodedRle8)
 
 TEST(BmpCodec, DecodesHandEncodedRle4)
 {
-    TSpec s;
+    TLayout s;
     s.Width = 5; s.Height = 2; s.BitCount = 4; s.Compression = BmpCodec::BI_RLE4;
     s.Palette = {K, P1, P2, P3, P4, P5}; s.ClrUsed = 6;
     s.Pixels = {
@@ -221,7 +221,7 @@ TEST(BmpCodec, DecodesHandEncodedRle4)
 
 TEST(BmpCodec, RleRunsPastTheEdgesAreCutOff)
 {
-    TSpec s;
+    TLayout s;
     s.Width = 2; s.Height = 2; s.BitCount = 8; s.Compression = BmpCodec::BI_RLE8;
     s.Palette = {K, P1, P2}; s.ClrUsed = 3;
     s.Pixels = {
@@ -239,7 +239,7 @@ TEST(BmpCodec, RleRunsPastTheEdgesAreCutOff)
 
 TEST(BmpCodec, RefusesDamagedHeaders)
 {
-    TSpec good;
+    TLayout good;
     good.Width = 2; good.Height = 2; good.BitCount = 24;
     good.Pixels.assign(16, 0x55);
     const std::vector<uint8_t> goodFile = Build(good);
@@ -251,7 +251,7 @@ TEST(BmpCodec, RefusesDamagedHeaders)
     };
     std::vector<TRow> rows;
     auto with = [&](const char* name, auto change) {
-        TSpec s = good;
+        TLayout s = good;
         change(s);
         rows.push_back({name, Build(s)});
     };
@@ -268,30 +268,30 @@ TEST(BmpCodec, RefusesDamagedHeaders)
         f.resize(f.size() - 1);
         rows.push_back({"file size larger than the data", f});
     }
-    with("file size in the header below the headers", [](TSpec& s) { s.FileSize = 20; });
-    with("pixel offset past the end", [](TSpec& s) { s.OffBits = 1000; });
-    with("pixel offset inside the headers", [](TSpec& s) { s.OffBits = 30; });
-    with("pixels shorter than the rows", [](TSpec& s) { s.Pixels.resize(12); });
-    with("zero width", [](TSpec& s) { s.Width = 0; });
-    with("negative width", [](TSpec& s) { s.Width = -2; });
-    with("zero height", [](TSpec& s) { s.Height = 0; });
-    with("most negative height", [](TSpec& s) { s.Height = INT32_MIN; });
-    with("huge width", [](TSpec& s) { s.Width = 70000; s.Height = 1; });
-    with("huge area", [](TSpec& s) { s.Width = 40000; s.Height = 40000; s.BitCount = 8;
+    with("file size in the header below the headers", [](TLayout& s) { s.FileSize = 20; });
+    with("pixel offset past the end", [](TLayout& s) { s.OffBits = 1000; });
+    with("pixel offset inside the headers", [](TLayout& s) { s.OffBits = 30; });
+    with("pixels shorter than the rows", [](TLayout& s) { s.Pixels.resize(12); });
+    with("zero width", [](TLayout& s) { s.Width = 0; });
+    with("negative width", [](TLayout& s) { s.Width = -2; });
+    with("zero height", [](TLayout& s) { s.Height = 0; });
+    with("most negative height", [](TLayout& s) { s.Height = INT32_MIN; });
+    with("huge width", [](TLayout& s) { s.Width = 70000; s.Height = 1; });
+    with("huge area", [](TLayout& s) { s.Width = 40000; s.Height = 40000; s.BitCount = 8;
                                       s.Compression = BmpCodec::BI_RLE8; s.Palette = {0}; s.Pixels = {0, 1}; });
-    with("bit count 7", [](TSpec& s) { s.BitCount = 7; });
-    with("two planes", [](TSpec& s) { s.Planes = 2; });
-    with("unknown header size", [](TSpec& s) { s.HeaderSize = 20; });
-    with("JPEG inside", [](TSpec& s) { s.Compression = 4; });
-    with("RLE8 on 24 bits", [](TSpec& s) { s.Compression = BmpCodec::BI_RLE8; });
-    with("RLE4 top-down", [](TSpec& s) { s.BitCount = 4; s.Height = -2; s.Compression = BmpCodec::BI_RLE4;
+    with("bit count 7", [](TLayout& s) { s.BitCount = 7; });
+    with("two planes", [](TLayout& s) { s.Planes = 2; });
+    with("unknown header size", [](TLayout& s) { s.HeaderSize = 20; });
+    with("JPEG inside", [](TLayout& s) { s.Compression = 4; });
+    with("RLE8 on 24 bits", [](TLayout& s) { s.Compression = BmpCodec::BI_RLE8; });
+    with("RLE4 top-down", [](TLayout& s) { s.BitCount = 4; s.Height = -2; s.Compression = BmpCodec::BI_RLE4;
                                          s.Palette = {0, 0}; });
-    with("bit fields on 24 bits", [](TSpec& s) { s.Compression = BmpCodec::BI_BITFIELDS; s.Masks = {0xFF, 0xFF00, 0xFF0000}; });
-    with("mask with a gap", [](TSpec& s) { s.BitCount = 16; s.Compression = BmpCodec::BI_BITFIELDS;
+    with("bit fields on 24 bits", [](TLayout& s) { s.Compression = BmpCodec::BI_BITFIELDS; s.Masks = {0xFF, 0xFF00, 0xFF0000}; });
+    with("mask with a gap", [](TLayout& s) { s.BitCount = 16; s.Compression = BmpCodec::BI_BITFIELDS;
                                            s.Masks = {0xF00F, 0x0FF0, 0}; s.Pixels.assign(8, 0); });
-    with("colour table past the end", [](TSpec& s) { s.BitCount = 8; s.ClrUsed = 200; s.Palette = {0, 0}; s.Pixels.assign(8, 0);
+    with("colour table past the end", [](TLayout& s) { s.BitCount = 8; s.ClrUsed = 200; s.Palette = {0, 0}; s.Pixels.assign(8, 0);
                                                      s.OffBits = 14 + 40 + 8; });
-    with("absolute RLE run past the data", [](TSpec& s) { s.BitCount = 8; s.Compression = BmpCodec::BI_RLE8;
+    with("absolute RLE run past the data", [](TLayout& s) { s.BitCount = 8; s.Compression = BmpCodec::BI_RLE8;
                                                           s.Palette = {0}; s.Pixels = {0x00, 0x05, 1, 2}; });
 
     for (const TRow& row : rows) {
@@ -305,9 +305,9 @@ TEST(BmpCodec, RefusesDamagedHeaders)
 
 TEST(BmpCodec, ReadsFromAStreamAtAnOffsetByTheHeaderLength)
 {
-    TSpec a;
+    TLayout a;
     a.Width = 1; a.Height = 1; a.Pixels = {0x30, 0x20, 0x10, 0};
-    TSpec b;
+    TLayout b;
     b.Width = 1; b.Height = 1; b.BitCount = 8; b.ClrUsed = 1; b.Palette = {P3}; b.Pixels = {0, 0, 0, 0};
     const std::vector<uint8_t> fa = Build(a), fb = Build(b);
 

@@ -8,7 +8,7 @@
 
 namespace BmpTestKit {
 
-struct TSpec {
+struct TLayout {
     uint32_t HeaderSize = 40;
     int32_t Width = 1;
     int32_t Height = 1;
@@ -27,7 +27,7 @@ struct TSpec {
 inline void Put16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(uint8_t(x)); v.push_back(uint8_t(x >> 8)); }
 inline void Put32(std::vector<uint8_t>& v, uint32_t x) { Put16(v, x & 0xFFFF); Put16(v, x >> 16); }
 
-inline std::vector<uint8_t> Build(const TSpec& s)
+inline std::vector<uint8_t> Build(const TLayout& s)
 {
     std::vector<uint8_t> body;
     if (s.HeaderSize == 12) {
