@@ -295,3 +295,39 @@ TEST_F(DrvThreadsTest, PausedThreadLeavesItsDevicesAlone)
     thread.SetPause(false);
     EXPECT_TRUE(WaitUntil([&] { return server.Requests().size() > seen; }, 3000));
 }
+
+TEST_F(DrvThreadsTest, PolledValuesReachTagRecordsAndAFailedWriteIsUndone)
+{
+    FBlock.Close();
+    ASSERT_TRUE(FBlock.CreateBlock("Veltmark_threads_tags.dat", 2)) << FBlock.LastError();
+    const char* addresses[] = {"MODBUS-TCP: DEVICE=1; ADDRESS=1", "MODBUS-TCP: DEVICE=1; ADDRESS=300"};
+    for (int i = 0; i < 2; ++i) {
+        CoreRecords::TVariableInfo info{};
+        info.Id = 10 + i;
+        FixedText::WriteZ(info.Address, addresses[i]);
+        ASSERT_TRUE(FBlock.Tags.Append(info));
+    }
+    ASSERT_TRUE(FIndex.Build(FBlock));
+    ASSERT_EQ(FIndex.Count, 2);
+
+    TModbusTestServer server;
+    server.WithMap([](modbus_mapping_t& m) { m.tab_registers[0] = 4660; });
+    server.FailFunction(6, 4);
+    AddDevice(*FDevices, {.Name = "plc", .Port = server.Port(), .Interval = 30});
+    DrvThreads::TThreadsList threads;
+    threads.CreateThreads(*FDevices, true);
+    threads.ResumeAll();
+
+    auto recordValue = [&](int index) {
+        Intercom::TTagRecord record{};
+        return FBlock.Tags.ReadRecord(index, record) ? record.Value : -1.0f;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return recordValue(0) == 4660.0f; }, 3000));
+
+    DrvShared::TCommandEntry write = Command(300, 7);
+    write.OldValue = 99;
+    Submit({write});
+    ASSERT_TRUE(WaitUntil([&] { return FBlock.Commands.State() == Intercom::BatchFinished; }, 3000));
+    // The next poll's flush writes the value sent and then the value before it.
+    EXPECT_TRUE(WaitUntil([&] { return recordValue(1) == 99.0f; }, 3000));
+}
