@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "drivers/server/DrvCycles.h"
 #include "foundation/XMLData.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
@@ -631,13 +632,13 @@ void TDevice::ApplyProperties()
 bool TDevice::ConnectProcedure(int32_t mode, TKovaltrimaConnection* connection, TStringList* log,
                                int32_t argument)
 {
-    return connection != nullptr;
+    return DrvCycles::ConnectProcedure(*this, mode, connection, log, argument);
 }
 
 bool TDevice::DisconnectProcedure(int32_t mode, TKovaltrimaConnection* connection, TStringList* log,
                                   int32_t argument)
 {
-    return connection != nullptr;
+    return DrvCycles::DisconnectProcedure(*this, mode, connection, log, argument);
 }
 
 void TDevice::BuildConnectMessage(TKovaltrimaConnection* connection, int32_t index, std::string& frame,
@@ -700,14 +701,13 @@ int32_t TDevice::DecodeCommandReply(TKovaltrimaConnection* connection, int32_t i
 
 bool TDevice::RequestCycle(TDeviceList& list, TReceiveVariables& values)
 {
-    return false;
+    return DrvCycles::RequestCycle(*this, list, values);
 }
 
 bool TDevice::ExecuteCommand(TDeviceList& list, const TCommandEntry& command, uint8_t& state,
                              TReceiveVariables& values)
 {
-    state = 1;
-    return false;
+    return DrvCycles::ExecuteCommand(*this, list, command, state, values);
 }
 
 std::string TDevice::DoExternalRequest(const std::string& request)
