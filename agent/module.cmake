@@ -18,3 +18,11 @@ kov_add_test(NAME agent_module_tests
   LIBS agent_module Qt6::Widgets modbus ${CMAKE_DL_LIBS})
 target_compile_definitions(agent_module_tests PRIVATE KOV_BIN_DIR="${KOV_BIN_DIR}")
 add_dependencies(agent_module_tests Pelistor kovhost)
+
+# The agent's dialogs, each group in a file of its own that adds a static library,
+# links it into Pelistor and adds its tests.
+foreach(part IN ITEMS dialogs_setup dialogs_state)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${part}.cmake)
+    include(${part}.cmake)
+  endif()
+endforeach()
