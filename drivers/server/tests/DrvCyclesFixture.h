@@ -1,8 +1,7 @@
 #pragma once
-// Parts shared by the connection, cycle and thread tests: a Modbus device whose cycle
-// operations are the ones under test, a driver and device list that make such devices
-// with TCP connections, the test description, and a raw loopback peer whose replies a
-// test scripts byte by byte (or withholds).
+// Parts shared by the connection, cycle and thread tests: the Modbus driver with a device
+// list whose devices talk over the TCP connection, the test description, and a raw
+// loopback peer whose replies a test scripts byte by byte (or withholds).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,36 +17,16 @@
 #include <vector>
 
 #include "drivers/server/DrvConnection.h"
-#include "drivers/server/DrvCycles.h"
 #include "drivers/server/Modbus_Protocol.h"
 #include "platform/text/StringList.h"
 
 namespace DrvTest {
 
-// The Modbus device with the connect, poll and command cycles of this engine.
-class TWiredDevice : public Modbus_Protocol::TModbus_Device {
-public:
-    bool ConnectProcedure(int32_t mode, DrvShared::TKovaltrimaConnection* connection,
-                          StringList::TStringList* log, int32_t argument) override
-    {
-        return DrvCycles::ConnectProcedure(*this, mode, connection, log, argument);
-    }
-    bool DisconnectProcedure(int32_t mode, DrvShared::TKovaltrimaConnection* connection,
-                             StringList::TStringList* log, int32_t argument) override
-    {
-        return DrvCycles::DisconnectProcedure(*this, mode, connection, log, argument);
-    }
-    bool RequestCycle(DrvShared::TDeviceList& list, DrvShared::TReceiveVariables& values) override
-    {
-        return DrvCycles::RequestCycle(*this, list, values);
-    }
-    bool ExecuteCommand(DrvShared::TDeviceList& list, const DrvShared::TCommandEntry& command, uint8_t& state,
-                        DrvShared::TReceiveVariables& values) override
-    {
-        return DrvCycles::ExecuteCommand(*this, list, command, state, values);
-    }
-};
+// The Modbus device, whose poll and command operations run the cycles under test.
+using TWiredDevice = Modbus_Protocol::TModbus_Device;
 
+// The Modbus device list over the TCP connection, whatever connection factory the
+// protocol unit has been given.
 class TTcpDeviceList : public Modbus_Protocol::TMyDeviceList {
 public:
     DrvShared::TKovaltrimaConnection* CreateConnection(const DrvShared::TDevicePropertyList& properties) override
@@ -58,7 +37,6 @@ public:
 
 class TTestDriver : public Modbus_Protocol::TModbustcp_Driver {
 public:
-    DrvShared::TDevice* CreateDevice() override { return new TWiredDevice; }
     DrvShared::TDeviceList* CreateDeviceList() override { return new TTcpDeviceList; }
 };
 
