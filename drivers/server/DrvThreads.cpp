@@ -184,7 +184,8 @@ void TDeviceThread::SetPause(bool pause)
 int32_t TDeviceThread::FindCommandDevice() const
 {
     Intercom::TIntercomInterface* block = OpenBlock();
-    if (!block || block->Commands.Count() <= 0 || block->Commands.State() != Intercom::BatchSubmitted)
+    // The state first: once it reads 1, the module's writes of the batch are visible.
+    if (!block || block->Commands.State() != Intercom::BatchSubmitted || block->Commands.Count() <= 0)
         return -1;
     if (FDevices->Owner && FDevices->Owner->SingleDevice())
         return 0;
@@ -201,11 +202,9 @@ int32_t TDeviceThread::FindCommandDevice() const
 void TDeviceThread::TakeCommands(const std::string& prefix, int32_t address)
 {
     Intercom::TIntercomInterface* block = OpenBlock();
-    if (!block || block->Commands.Count() <= 0)
+    if (!block || block->Commands.State() != Intercom::BatchSubmitted || block->Commands.Count() <= 0)
         return;
     const bool single = FDevices->Owner && FDevices->Owner->SingleDevice();
-    if (block->Commands.State() != Intercom::BatchSubmitted)
-        return;
     if (!single && (PrefixKey(block->Commands.Prefix()) != PrefixKey(prefix) ||
                     block->Commands.DeviceAddress() != address))
         return;
