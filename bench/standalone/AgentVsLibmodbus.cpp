@@ -1,0 +1,344 @@
+// Pelistor against a libmodbus server on loopback: function 3 reads of 120 registers,
+// requests per second and p50/p99 latency with 1 and with 16 client threads (libmodbus
+// clients, one connection each), both servers holding 120 registers, in one run.
+//
+//   cmake --build build --target kov_agent_bench
+//   build/bin/kov_agent_bench [requests per client, default 10000]
+//
+// Pelistor runs inside kovhost (a child process, headless) with a generated project of
+// 120 16-bit tags; the libmodbus server (modbus_mapping_new with 120 holding registers)
+// serves every client from one thread with select(), as Pelistor serves them from the
+// host's event loop. Each client sends its requests one after another and waits for each
+// answer; the rate is all requests over the time from the common start until the last
+// client is done. Latency is one request's round trip as the client sees it.
+#include <QCoreApplication>
+#include <QProcess>
+#include <arpa/inet.h>
+#include <errno.h>
+#include <modbus/modbus.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+constexpr int kRegisters = 120;
+constexpr int kWarmUp = 200;
+
+// A loopback port nobody listens on right now.
+int FreePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A project folder with Pelistor on the port and 120 16-bit tags at registers 0..119.
+std::string MakeProject(int port)
+{
+    char pattern[] = "/tmp/kovbench_agent_XXXXXX";
+    if (!mkdtemp(pattern))
+        return {};
+    const std::string root = std::string(pattern) + "/";
+    WriteFile(root + "project.ini", "[Project]\nName=AgentBench\n\n[Modules]\nPelistor=agent;Pelistor.agn;Agent\n");
+    std::string tags = "id;name;address;value;min;max\n";
+    for (int i = 0; i < kRegisters; ++i) {
+        // Tag names of one length keep the map order equal to the numbering.
+        char line[80];
+        std::snprintf(line, sizeof line, "%d;R%03d;PLC:%d;%d;0;1000\n", i + 1, i, i, i);
+        tags += line;
+    }
+    WriteFile(root + "tags.csv", tags);
+    WriteFile(root + "Agent/Pelistor.ini", "[MODBUS TCP Agent]\r\nPort=" + std::to_string(port) + "\r\n");
+    std::filesystem::create_directories(root + "Debugger");
+    return root;
+}
+
+// kovhost with the project, stopped with "quit" on its standard input.
+class THost {
+public:
+    THost(const std::string& projectDir)
+    {
+        FProcess.setProgram(QStringLiteral(KOV_BIN_DIR "/kovhost"));
+        FProcess.setArguments({"run", "--project", QString::fromStdString(projectDir), "--modules",
+                               QStringLiteral(KOV_BIN_DIR), "--headless"});
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("KOV_IPC_PREFIX", QString("kovbench_%1_").arg(QCoreApplication::applicationPid()));
+        FProcess.setProcessEnvironment(env);
+        FProcess.setStandardOutputFile(QProcess::nullDevice());
+        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        FProcess.start();
+    }
+    ~THost()
+    {
+        if (FProcess.state() == QProcess::NotRunning)
+            return;
+        FProcess.write("quit\n");
+        FProcess.waitForBytesWritten(1000);
+        if (!FProcess.waitForFinished(10000)) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
+    }
+    bool Running() { return FProcess.waitForStarted(10000) && FProcess.state() == QProcess::Running; }
+
+private:
+    QProcess FProcess;
+};
+
+// libmodbus's own server: every client on one thread, woken by select().
+class TLibmodbusServer {
+public:
+    explicit TLibmodbusServer(int port)
+    {
+        FCtx = modbus_new_tcp("127.0.0.1", port);
+        FMapping = modbus_mapping_new(0, 0, kRegisters, 0);
+        for (int i = 0; i < kRegisters; ++i)
+            FMapping->tab_registers[i] = static_cast<uint16_t>(i);
+        FListen = modbus_tcp_listen(FCtx, 32);
+        if (FListen >= 0)
+            FThread = std::thread([this] { Serve(); });
+    }
+    ~TLibmodbusServer()
+    {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+        for (int fd : FClients)
+            close(fd);
+        if (FListen >= 0)
+            close(FListen);
+        modbus_mapping_free(FMapping);
+        modbus_free(FCtx);
+    }
+    bool Listening() const { return FListen >= 0; }
+
+private:
+    void Serve()
+    {
+        uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+        while (!FStop) {
+            fd_set set;
+            FD_ZERO(&set);
+            FD_SET(FListen, &set);
+            int top = FListen;
+            for (int fd : FClients) {
+                FD_SET(fd, &set);
+                top = std::max(top, fd);
+            }
+            // The time-out only bounds how long a stop request waits.
+            timeval wait{0, 100000};
+            if (select(top + 1, &set, nullptr, nullptr, &wait) <= 0)
+                continue;
+            if (FD_ISSET(FListen, &set)) {
+                int listen = FListen;
+                const int fd = modbus_tcp_accept(FCtx, &listen);
+                if (fd >= 0)
+                    FClients.push_back(fd);
+            }
+            for (auto it = FClients.begin(); it != FClients.end();) {
+                if (!FD_ISSET(*it, &set)) {
+                    ++it;
+                    continue;
+                }
+                modbus_set_socket(FCtx, *it);
+                const int length = modbus_receive(FCtx, query);
+                if (length > 0)
+                    modbus_reply(FCtx, query, length, FMapping);
+                if (length < 0) {
+                    close(*it);
+                    it = FClients.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+    }
+
+    modbus_t* FCtx = nullptr;
+    modbus_mapping_t* FMapping = nullptr;
+    int FListen = -1;
+    std::vector<int> FClients;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+struct TResult {
+    bool Ok = false;
+    std::string Error;
+    double Rate = 0;   // requests per second
+    double P50Us = 0;
+    double P99Us = 0;
+};
+
+// A libmodbus client connected to the port, retried for up to 10 s while a server starts.
+modbus_t* Connect(int port)
+{
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+    modbus_set_slave(ctx, 1);
+    modbus_set_response_timeout(ctx, 5, 0);
+    const auto deadline = TClock::now() + std::chrono::seconds(10);
+    while (modbus_connect(ctx) != 0) {
+        if (TClock::now() > deadline) {
+            modbus_free(ctx);
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ctx;
+}
+
+double Percentile(const std::vector<int64_t>& sorted, double p)
+{
+    if (sorted.empty())
+        return 0;
+    const auto at = static_cast<size_t>(p * double(sorted.size() - 1) + 0.5);
+    return double(sorted[std::min(at, sorted.size() - 1)]) / 1000.0;
+}
+
+TResult Run(int port, int clients, int requests)
+{
+    std::vector<std::vector<int64_t>> latencies(static_cast<size_t>(clients));
+    std::vector<std::string> errors(static_cast<size_t>(clients));
+    std::latch ready(clients);
+    std::latch go(1);
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            auto& mine = latencies[size_t(c)];
+            mine.reserve(size_t(requests));
+            uint16_t regs[kRegisters];
+            modbus_t* ctx = Connect(port);
+            bool ok = ctx != nullptr;
+            if (!ok)
+                errors[size_t(c)] = "cannot connect";
+            for (int i = 0; ok && i < kWarmUp; ++i)
+                if (modbus_read_registers(ctx, 0, kRegisters, regs) != kRegisters) {
+                    errors[size_t(c)] = std::string("warm-up read: ") + modbus_strerror(errno);
+                    ok = false;
+                }
+            ready.count_down();
+            go.wait();
+            for (int i = 0; ok && i < requests; ++i) {
+                const auto t0 = TClock::now();
+                const int got = modbus_read_registers(ctx, 0, kRegisters, regs);
+                const auto t1 = TClock::now();
+                if (got != kRegisters) {
+                    errors[size_t(c)] = std::string("read: ") + modbus_strerror(errno);
+                    ok = false;
+                    break;
+                }
+                mine.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+            }
+            if (ctx) {
+                modbus_close(ctx);
+                modbus_free(ctx);
+            }
+        });
+    }
+    ready.wait();
+    const auto start = TClock::now();
+    go.count_down();
+    for (auto& t : threads)
+        t.join();
+    const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+
+    TResult result;
+    for (const std::string& e : errors)
+        if (!e.empty()) {
+            result.Error = e;
+            return result;
+        }
+    std::vector<int64_t> all;
+    all.reserve(size_t(clients) * size_t(requests));
+    for (const auto& v : latencies)
+        all.insert(all.end(), v.begin(), v.end());
+    std::sort(all.begin(), all.end());
+    result.Ok = true;
+    result.Rate = double(all.size()) / seconds;
+    result.P50Us = Percentile(all, 0.50);
+    result.P99Us = Percentile(all, 0.99);
+    return result;
+}
+
+void Print(const char* server, int clients, const TResult& r)
+{
+    if (!r.Ok)
+        std::printf("%7d  %-10s  failed: %s\n", clients, server, r.Error.c_str());
+    else
+        std::printf("%7d  %-10s  %12.0f  %10.1f  %10.1f\n", clients, server, r.Rate, r.P50Us, r.P99Us);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int requests = argc > 1 ? std::atoi(argv[1]) : 10000;
+    if (requests <= 0) {
+        std::fprintf(stderr, "usage: kov_agent_bench [requests per client > 0]\n");
+        return 2;
+    }
+
+    const int agentPort = FreePort();
+    const std::string project = MakeProject(agentPort);
+    if (project.empty()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    int status = 0;
+    {
+        THost host(project);
+        const int libPort = FreePort();
+        TLibmodbusServer lib(libPort);
+        if (!host.Running() || !lib.Listening()) {
+            std::fprintf(stderr, "%s did not start\n", lib.Listening() ? "kovhost" : "the libmodbus server");
+            status = 1;
+        } else {
+            std::printf("function 3, %d registers, %d requests per client, loopback\n", kRegisters, requests);
+            std::printf("clients  server         requests/s    p50 (us)    p99 (us)\n");
+            for (int clients : {1, 16}) {
+                const TResult agent = Run(agentPort, clients, requests);
+                const TResult other = Run(libPort, clients, requests);
+                Print("Pelistor", clients, agent);
+                Print("libmodbus", clients, other);
+                if (agent.Ok && other.Ok)
+                    std::printf("         ratio Pelistor/libmodbus: rate %.2f, p50 %.2f, p99 %.2f\n",
+                                agent.Rate / other.Rate, agent.P50Us / other.P50Us, agent.P99Us / other.P99Us);
+                else
+                    status = 1;
+            }
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(project, ec);
+    return status;
+}
