@@ -1,5 +1,7 @@
 #include "drivers/server/Modbus_Protocol.h"
 
+#include "drivers/server/DrvConnection.h"
+
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -21,7 +23,6 @@ using DrvXmlTools::TDeviceRequest;
 const char* const NoRequestList = "Список запросов к устройству не определен!";
 
 std::unique_ptr<TEDDDeviceFile> GDescription;
-TConnectionFactory GConnectionFactory;
 
 void Log(TStringList* log, const std::string& line)
 {
@@ -440,11 +441,10 @@ int32_t TModbus_Device::DecodeCommandReply(TKovaltrimaConnection*, int32_t index
 
 // ---------------------------------------------------------------------------------------
 
-void SetConnectionFactory(TConnectionFactory factory) { GConnectionFactory = std::move(factory); }
 
 TKovaltrimaConnection* TMyDeviceList::CreateConnection(const DrvShared::TDevicePropertyList& properties)
 {
-    return GConnectionFactory ? GConnectionFactory(properties) : nullptr;
+    return new DrvConnection::TTCPConnection(properties);
 }
 
 // ---------------------------------------------------------------------------------------

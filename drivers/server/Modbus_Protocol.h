@@ -106,11 +106,6 @@ private:
     std::string Frame(std::string_view unitAndPdu);
 };
 
-// The TCP connection class lives with the polling side, which is built on this unit; it
-// hands its maker in here, and until it does the device list makes no connection.
-using TConnectionFactory = std::function<TKovaltrimaConnection*(const DrvShared::TDevicePropertyList&)>;
-void SetConnectionFactory(TConnectionFactory factory);
-
 class TMyDeviceList : public DrvShared::TDeviceList {
 public:
     TKovaltrimaConnection* CreateConnection(const DrvShared::TDevicePropertyList& properties) override;
