@@ -8,7 +8,6 @@
 // Frames: MBAP head (transaction identifier, protocol identifier 0, length of what
 // follows; all 16-bit big-endian), then the unit identifier and the PDU.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
