@@ -10,6 +10,7 @@
 #include "agent/MBusConf.h"
 #include "agent/MBusData.h"
 #include "agent/MBusExtend.h"
+#include "agent/MBusStat.h"
 #include "agent/MBusThrd.h"
 #include "agent/MBusVars.h"
 #include "agent/MBus_Err.h"
@@ -150,6 +151,7 @@ int32_t Init(const HostRecords::TDlmInitInfo& info)
     auto connection =
         std::make_unique<MBusComm::TTCPConnection>(&EngineHost(), st.Map.get(), &st.Extend, st.Errors.get());
     connection->SetStopCheck([] { return State().Stopped; });
+    connection->SetStateWindow([] { return MBusStat::StateWindowHandle(); });
     st.Thread = std::make_unique<MBusThrd::TAgentThread>(std::move(connection), st.Buffer.get(), st.Errors.get());
     st.Thread->Start(MBusConf::AgentSettings());
     return 0;
@@ -288,10 +290,14 @@ KOV_EXPORT int32_t OUTAgentSetup(uint32_t)
     return -6;
 }
 
-// The state window is not part of this build.
-KOV_EXPORT int32_t OUTAgentShowState(uint32_t)
+KOV_EXPORT int32_t OUTAgentShowState(uint32_t ownerWindow)
 {
-    return 0;
+    try {
+        MBusStat::ShowAgentStateWindow(ownerWindow, State().Map.get());
+        return 0;
+    } catch (...) {
+        return -1;
+    }
 }
 
 KOV_EXPORT int32_t OUTAgentShowLogs(int32_t)
