@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <errno.h>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
@@ -84,14 +85,14 @@ std::string MakeProject(int port)
 // kovhost with the project, stopped with "quit" on its standard input.
 class THost {
 public:
-    THost(const std::string& projectDir)
+    THost(const std::string& projectDir, const std::string& ipcPrefix)
     {
         FProcess.setProgram(QStringLiteral(KOV_BIN_DIR "/kovhost"));
         FProcess.setArguments({"run", "--project", QString::fromStdString(projectDir), "--modules",
                                QStringLiteral(KOV_BIN_DIR), "--headless"});
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("KOV_IPC_PREFIX", QString("kovbench_%1_").arg(QCoreApplication::applicationPid()));
+        env.insert("KOV_IPC_PREFIX", QString::fromStdString(ipcPrefix));
         FProcess.setProcessEnvironment(env);
         FProcess.setStandardOutputFile(QProcess::nullDevice());
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -190,6 +191,21 @@ private:
     std::atomic<bool> FStop{false};
     std::thread FThread;
 };
+
+// The host leaves named blocks under its prefix in /dev/shm (the window handle counter);
+// they are this run's alone.
+void RemoveSharedBlocks(const std::string& prefix)
+{
+    DIR* dir = opendir("/dev/shm");
+    if (!dir)
+        return;
+    while (dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            unlink(("/dev/shm/" + name).c_str());
+    }
+    closedir(dir);
+}
 
 struct TResult {
     bool Ok = false;
@@ -314,9 +330,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
+    const std::string ipcPrefix = "kovbench_" + std::to_string(getpid()) + "_";
     int status = 0;
     {
-        THost host(project);
+        THost host(project, ipcPrefix);
         const int libPort = FreePort();
         TLibmodbusServer lib(libPort);
         if (!host.Running() || !lib.Listening()) {
@@ -338,6 +355,7 @@ int main(int argc, char** argv)
             }
         }
     }
+    RemoveSharedBlocks(ipcPrefix);
     std::error_code ec;
     std::filesystem::remove_all(project, ec);
     return status;
