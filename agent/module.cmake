@@ -13,7 +13,7 @@ target_link_libraries(agent_module PUBLIC agent_engine kovcore kovplatform Qt6::
 kov_add_module(NAME Pelistor SUFFIX .agn SOURCES MBusAgent.cpp LIBS agent_module agent_engine kovcore kovplatform)
 
 kov_add_test(NAME agent_module_tests
-  SOURCES tests/ModuleTestMain.cpp tests/SettingsTest.cpp tests/ErrorsTest.cpp tests/BufferTest.cpp
+  QT_MAIN SOURCES tests/SettingsTest.cpp tests/ErrorsTest.cpp tests/BufferTest.cpp
           tests/EndToEndTest.cpp tests/ExportsTest.cpp
   LIBS agent_module Qt6::Widgets modbus ${CMAKE_DL_LIBS})
 target_compile_definitions(agent_module_tests PRIVATE KOV_BIN_DIR="${KOV_BIN_DIR}")

@@ -1,9 +1,20 @@
-# kov_add_test(NAME name SOURCES ... LIBS ...)
+# The shared main of test programs (see testing/KovTestMain.cpp), as object code so that
+# it takes the place of GoogleTest's own main.
+add_library(kov_test_main OBJECT ${PROJECT_SOURCE_DIR}/testing/KovTestMain.cpp)
+target_include_directories(kov_test_main PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(kov_test_main PRIVATE Qt6::Widgets GTest::gtest)
+
+# kov_add_test(NAME name [QT_MAIN] SOURCES ... LIBS ...)
 # One GoogleTest executable; its cases are registered with CTest at test time.
-# Tests that show windows use Qt's offscreen platform.
+# Tests that show windows use Qt's offscreen platform. QT_MAIN runs the tests inside a Qt
+# application under machine-wide names of their own (the shared test main).
 function(kov_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT_MAIN" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  if(T_QT_MAIN)
+    target_sources(${T_NAME} PRIVATE $<TARGET_OBJECTS:kov_test_main>)
+    target_link_libraries(${T_NAME} PRIVATE kovplatform Qt6::Widgets)
+  endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   gtest_discover_tests(${T_NAME}

@@ -12,9 +12,8 @@ add_library(drv_threads STATIC ${CMAKE_CURRENT_LIST_DIR}/DrvThreads.cpp)
 target_include_directories(drv_threads PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(drv_threads PUBLIC drv_framework drv_block kovplatform)
 
-kov_add_test(NAME drv_threads_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/DrvThreadsTestMain.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/tests/DrvConnectionTest.cpp
+kov_add_test(NAME drv_threads_tests QT_MAIN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/DrvConnectionTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/DrvCyclesTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/DrvThreadsTest.cpp
   LIBS drv_threads drv_protocol modbus)

@@ -4,9 +4,8 @@ target_sources(kovplatform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Bitmap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Pictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Frames.cpp)
-kov_add_test(NAME platform_pictures_tests
+kov_add_test(NAME platform_pictures_tests QT_MAIN
   SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tests/PicturesTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/BmpCodecTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/BitmapTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/PicturesTest.cpp
