@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
-  libmodbus-dev            # independent Modbus peer for tests only
+  libmodbus-dev            # independent Modbus peer for tests and benchmarks only
 )
 
 missing=()
