@@ -10,6 +10,7 @@
 #include "agent/MBusConf.h"
 #include "agent/MBusData.h"
 #include "agent/MBusExtend.h"
+#include "agent/MBusSetup.h"
 #include "agent/MBusStat.h"
 #include "agent/MBusThrd.h"
 #include "agent/MBusVars.h"
@@ -20,6 +21,7 @@
 #include "platform/text/Guid.h"
 #include "platform/text/StrUtils.h"
 #include "platform/win/Window.h"
+#include "scheme/frame/AboutBox.h"
 
 namespace {
 
@@ -284,10 +286,16 @@ KOV_EXPORT int32_t OUTAgentReadData(void* buffer, int32_t size)
     return 0;
 }
 
-// The setup dialog is not part of this build: the call answers as a cancelled dialog.
+// The owner handle cannot be turned into a widget here, so the dialog has no parent.
+// Without a display nobody could confirm it: it answers as cancelled.
 KOV_EXPORT int32_t OUTAgentSetup(uint32_t)
 {
-    return -6;
+    TAgentState& st = State();
+    if (st.Folder.empty())
+        return -4;
+    if (!MBusSetup::CanShowDialogs())
+        return -6;
+    return MBusSetup::AgentSetup(nullptr, st.Folder, st.Map.get(), st.Extend);
 }
 
 KOV_EXPORT int32_t OUTAgentShowState(uint32_t ownerWindow)
@@ -305,9 +313,12 @@ KOV_EXPORT int32_t OUTAgentShowLogs(int32_t)
     return 0;
 }
 
-// The about box is not part of this build.
+// Shown without a parent, as the setup dialog, and only where someone can close it.
 KOV_EXPORT int32_t OUTAboutAgent(uint32_t)
 {
+    if (MBusSetup::CanShowDialogs())
+        AboutBox::ShowAboutBox(nullptr, "Об агенте MODBUS-TCP",
+                               std::string(kDescription) + "\r\n" + AboutBox::kMakerNotice);
     return 0;
 }
 
