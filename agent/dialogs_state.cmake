@@ -1,11 +1,14 @@
 # The agent's state window, tag selector and extended-data editor with batch import.
 add_library(agent_dialogs_state STATIC
   MBusStat.cpp
-  TagSelector.cpp)
+  TagSelector.cpp
+  MBusPaketImport.cpp
+  MBusExtendEditor.cpp)
 target_include_directories(agent_dialogs_state PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(agent_dialogs_state PUBLIC agent_module agent_engine frame_painters kovcore kovplatform Qt6::Widgets)
 target_link_libraries(Pelistor PRIVATE agent_dialogs_state)
 
 kov_add_test(NAME agent_dialogs_state_tests
-  SOURCES tests/DialogsStateTestMain.cpp tests/MBusStatTest.cpp tests/TagSelectorTest.cpp
+  SOURCES tests/DialogsStateTestMain.cpp tests/MBusStatTest.cpp tests/TagSelectorTest.cpp tests/MBusPaketImportTest.cpp
   LIBS agent_dialogs_state Qt6::Widgets)
+target_compile_definitions(agent_dialogs_state_tests PRIVATE AGENT_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
