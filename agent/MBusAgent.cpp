@@ -10,6 +10,7 @@
 #include "agent/MBusConf.h"
 #include "agent/MBusData.h"
 #include "agent/MBusExtend.h"
+#include "agent/MBusExtendEditor.h"
 #include "agent/MBusSetup.h"
 #include "agent/MBusStat.h"
 #include "agent/MBusThrd.h"
@@ -295,7 +296,11 @@ KOV_EXPORT int32_t OUTAgentSetup(uint32_t)
         return -4;
     if (!MBusSetup::CanShowDialogs())
         return -6;
-    return MBusSetup::AgentSetup(nullptr, st.Folder, st.Map.get(), st.Extend);
+    // "Дополнительно..." edits a copy of the extended configuration in the editor.
+    return MBusSetup::AgentSetup(nullptr, st.Folder, st.Map.get(), st.Extend,
+                                 [](QWidget* parent, MBusExtend::TAdditionalDriverProc& copy) {
+                                     MBusExtendEditor::ExecuteExtDataEditor(parent, copy);
+                                 });
 }
 
 KOV_EXPORT int32_t OUTAgentShowState(uint32_t ownerWindow)
