@@ -94,7 +94,8 @@ protected:
     // A check box reacts to clicks on its box and text, which start at its left edge.
     static void Tick(QCheckBox* box)
     {
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        // A click through the button itself: the indicator's pixel position depends on the style.
+        box->click();
     }
 
     MBusConf::TAgentSettings Saved;
