@@ -126,9 +126,13 @@ bool THost::Start(std::string* error)
 
     FStarted = true;
     FModules.Start(FWindow, kValueMessage, [](const std::string&) {});
-    for (const auto& m : FModules.Modules())
+    for (const auto& m : FModules.Modules()) {
         if (!m->Running)
             Out("error module " + m->Module.Instance + ": " + m->State);
+        if (FOptions.Headless)
+            for (size_t i = 0; i < m->Services.size(); ++i)
+                Out("service " + m->Module.Instance + " " + std::to_string(i) + " " + OneLine(m->Services[i]));
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 // and on standard output:
 //   value INSTANCE TAG VALUE  one line per entry of every value block the host takes
 //   journal SOURCE CODE TEXT  one line per journal item
+//   service INSTANCE N NAME   at start, each service of an extension library
 //   command N TEXT            an action command (2023) from a scheme: the command number
 //                             and its first text (scheme name, program path, ...)
 //   error TEXT                a command that could not be carried out

@@ -85,6 +85,7 @@ bool TModuleHost::Load(const Project::TProjectData& project, const std::string& 
             break;
         case Project::TModuleKind::Extension: {
             Resolve(m->Handle, "EXTGetLibraryInfo", m->Extension.GetLibraryInfo, missing);
+            Resolve(m->Handle, "EXTGetServiceInfo", m->Extension.GetServiceInfo, missing);
             Resolve(m->Handle, "EXTInitLibrary", m->Extension.InitLibrary, missing);
             Resolve(m->Handle, "EXTFreeLibrary", m->Extension.FreeLibrary, missing);
             break;
@@ -149,6 +150,14 @@ void TModuleHost::Start(uint32_t hostWindow, int32_t valueMessage, void (*report
             init.RunMode = 1;
             rc = m.Extension.InitLibrary(init);
             m.Initialised = rc == 0;
+            // The services can be described only after the library is initialised.
+            for (int32_t i = 0; m.Initialised && i < info.ServiceCount; ++i) {
+                ExtRecords::TExtServiceInfo service;
+                std::memset(&service, 0, sizeof service);
+                service.Size = sizeof service;
+                if (m.Extension.GetServiceInfo(i, &service) == 0)
+                    m.Services.push_back(FixedText::ReadZ(service.Name));
+            }
             break;
         }
         }

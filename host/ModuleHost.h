@@ -40,6 +40,7 @@ struct TDriverExports {
 
 struct TExtensionExports {
     int32_t (*GetLibraryInfo)(ExtRecords::TExtLibraryInfo*);
+    int32_t (*GetServiceInfo)(int32_t, ExtRecords::TExtServiceInfo*);
     int32_t (*InitLibrary)(ExtRecords::TExtInitInfo);
     int32_t (*FreeLibrary)();
 };
@@ -50,6 +51,7 @@ struct TModuleInstance {
     std::string LibraryPath;
     std::string Description;  // from the module's own info record (UTF-8)
     std::string State;        // "loaded", "running", "failed: ...", "stopped"
+    std::vector<std::string> Services;  // an extension library's service names (UTF-8)
     void* Handle = nullptr;
     TAgentExports Agent{};
     TDriverExports Driver{};

@@ -136,6 +136,17 @@ TEST_F(HostTest, DriverValueBlocksJournalAndWritesTravelThroughTheLineProtocol)
     EXPECT_EQ(host.Process().exitCode(), 0);
 }
 
+TEST_F(HostTest, ExtensionLibraryIsInitialisedAndItsServicesListed)
+{
+    WriteProject("Ext=extension;TestExtension.Ext;");
+    THostProcess host(Args());
+    EXPECT_TRUE(host.WaitForLine("service Ext 0 Первый сервис")) << host.Seen();
+    EXPECT_TRUE(host.WaitForLine("service Ext 1 Второй сервис")) << host.Seen();
+    host.Send("quit");
+    ASSERT_TRUE(host.Process().waitForFinished(10000));
+    EXPECT_EQ(host.Process().exitCode(), 0);
+}
+
 TEST_F(HostTest, SigtermStopsTheModulesAndExitsCleanly)
 {
     WriteProject("Drv=driver;TestDriver.dlm;Drv");
