@@ -31,6 +31,26 @@ std::mutex Lock;
 std::set<void*> Blocks;                        // list blocks handed out and not yet freed
 std::deque<std::optional<std::string>> Answers;
 
+std::mutex CacheLock;
+std::shared_ptr<const TDescriptorSet> Cache;   // the descriptors of the last project asked for
+
+std::shared_ptr<const TDescriptorSet> Build(std::shared_ptr<const Project::TProjectData> p) {
+    auto set = std::make_shared<TDescriptorSet>();
+    set->Infos.resize(p->Tags.size());
+    set->ById.reserve(p->Tags.size());
+    for (size_t i = 0; i < p->Tags.size(); ++i) {
+        FillVariableInfo(p->Tags[i], set->Infos[i]);
+        set->ById.emplace(p->Tags[i].Id, uint32_t(i));
+    }
+    set->Project = std::move(p);
+    return set;
+}
+
+// The descriptor of a tag of the set's project.
+const CoreRecords::TVariableInfo& InfoOf(const TDescriptorSet& set, const Project::TTag& t) {
+    return set.Infos[size_t(&t - set.Project->Tags.data())];
+}
+
 bool MatchesGroup(const Project::TTag& t, const char* group) {
     return !group || StrUtils::AnsiSameText(t.Group, Cp1251::ToUtf8(group));
 }
@@ -101,6 +121,21 @@ void FillVariableInfo(const Project::TTag& t, CoreRecords::TVariableInfo& info) 
     info.Divider = t.Divider;
 }
 
+const CoreRecords::TVariableInfo* TDescriptorSet::FindById(int32_t id) const {
+    auto it = ById.find(id);
+    return it == ById.end() ? nullptr : &Infos[it->second];
+}
+
+std::shared_ptr<const TDescriptorSet> Descriptors() {
+    auto p = Project::Current();
+    if (!p) return nullptr;
+    std::lock_guard<std::mutex> lock(CacheLock);
+    // The set holds its project, so an equal pointer is the same project, never a new
+    // one at a reused address.
+    if (!Cache || Cache->Project != p) Cache = Build(std::move(p));
+    return Cache;
+}
+
 void PushNavigatorAnswer(std::optional<std::string> answer) {
     std::lock_guard<std::mutex> lock(Lock);
     Answers.push_back(std::move(answer));
@@ -119,21 +154,21 @@ extern "C" {
 
 int32_t VLGetVariableInfoByName(const char* name, int32_t*, CoreRecords::TVariableInfo* info) {
     if (!name || !info) return kBadArgument;
-    auto p = Project::Current();
-    if (!p) return kNoProject;
-    const Project::TTag* t = p->FindByName(Cp1251::ToUtf8(name));
+    auto set = Descriptors();
+    if (!set) return kNoProject;
+    const Project::TTag* t = set->Project->FindByName(Cp1251::ToUtf8(name));
     if (!t) return kNotFound;
-    FillVariableInfo(*t, *info);
+    *info = InfoOf(*set, *t);
     return kOk;
 }
 
 int32_t VLGetVariableInfoById(int32_t id, int32_t*, CoreRecords::TVariableInfo* info) {
     if (!info) return kBadArgument;
-    auto p = Project::Current();
-    if (!p) return kNoProject;
-    const Project::TTag* t = p->FindById(id);
-    if (!t) return kNotFound;
-    FillVariableInfo(*t, *info);
+    auto set = Descriptors();
+    if (!set) return kNoProject;
+    const CoreRecords::TVariableInfo* found = set->FindById(id);
+    if (!found) return kNotFound;
+    *info = *found;
     return kOk;
 }
 
@@ -142,10 +177,10 @@ int32_t VLGetVariablesListByType(uint8_t source, const char* group, const void* 
     *handle = nullptr;
     if (source > 1) return kBadArgument;
     const int wantedType = type ? *static_cast<const uint8_t*>(type) : -1;
-    auto p = Project::Current();
-    if (!p) return kNoProject;
+    auto set = Descriptors();
+    if (!set) return kNoProject;
     std::vector<const Project::TTag*> chosen;
-    for (const auto& t : p->Tags)
+    for (const auto& t : set->Project->Tags)
         if (t.Source == source && MatchesGroup(t, group) && (wantedType < 0 || t.Type == wantedType))
             chosen.push_back(&t);
     const size_t bytes = sizeof(CoreRecords::TVariableListHead) +
@@ -156,7 +191,7 @@ int32_t VLGetVariablesListByType(uint8_t source, const char* group, const void* 
     head->HeadSize = sizeof(CoreRecords::TVariableListHead);
     head->Count = int32_t(chosen.size());
     auto* infos = reinterpret_cast<CoreRecords::TVariableInfo*>(head + 1);
-    for (size_t i = 0; i < chosen.size(); ++i) FillVariableInfo(*chosen[i], infos[i]);
+    for (size_t i = 0; i < chosen.size(); ++i) infos[i] = InfoOf(*set, *chosen[i]);
     {
         std::lock_guard<std::mutex> lock(VLApi::Lock);
         Blocks.insert(block);
@@ -219,12 +254,13 @@ int32_t VLGetRoutingDomainInfo(int32_t index, CoreRecords::TRoutingDomainInfo* i
 
 int32_t VLGetVariableInfoByDomainId(int32_t domainId, int32_t index, CoreRecords::TVariableInfo* info) {
     if (!info) return kBadArgument;
-    auto p = Project::Current();
-    if (!p) return kNoProject;
-    if (domainId < 1 || size_t(domainId) > p->Domains.size()) return kNotFound;
-    const auto& d = p->Domains[size_t(domainId - 1)];
+    auto set = Descriptors();
+    if (!set) return kNoProject;
+    const Project::TProjectData& p = *set->Project;
+    if (domainId < 1 || size_t(domainId) > p.Domains.size()) return kNotFound;
+    const auto& d = p.Domains[size_t(domainId - 1)];
     if (index < 0 || size_t(index) >= d.Tags.size()) return kNotFound;
-    FillVariableInfo(p->Tags[d.Tags[size_t(index)]], *info);
+    *info = set->Infos[d.Tags[size_t(index)]];
     return kOk;
 }
 

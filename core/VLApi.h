@@ -12,13 +12,17 @@
 // without one, a run without an interactive display (no QApplication, or the offscreen or
 // minimal platform) answers "nothing chosen".
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/CoreRecords.h"
 
 namespace Project {
 struct TTag;
+struct TProjectData;
 }
 
 namespace VLApi {
@@ -30,6 +34,20 @@ constexpr int32_t kNoProject = -3;
 
 // A descriptor from a tag: zero-filled, texts in code page 1251.
 void FillVariableInfo(const Project::TTag& tag, CoreRecords::TVariableInfo& info);
+
+// Every descriptor of one project, built once on first use and kept while that project
+// is the current one: the per-call services copy them instead of converting texts anew.
+struct TDescriptorSet {
+    std::shared_ptr<const Project::TProjectData> Project;
+    std::vector<CoreRecords::TVariableInfo> Infos;  // in the order of the project's tags
+    std::unordered_map<int32_t, uint32_t> ById;     // external id -> index into Infos
+
+    // nullptr for an unknown id.
+    const CoreRecords::TVariableInfo* FindById(int32_t id) const;
+};
+
+// The current project's descriptors; nullptr without a project.
+std::shared_ptr<const TDescriptorSet> Descriptors();
 
 // Queues the picker's next answer: a tag name (UTF-8), or nullopt for "nothing chosen".
 void PushNavigatorAnswer(std::optional<std::string> answer);

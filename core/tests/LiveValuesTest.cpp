@@ -10,6 +10,7 @@
 
 #include "core/CNApi.h"
 #include "core/DTAApi.h"
+#include "core/VLApi.h"
 #include "core/tests/ProjectFixture.h"
 #include "platform/text/Cp1251.h"
 #include "platform/win/Window.h"
@@ -242,4 +243,33 @@ TEST_F(LiveValues, DataAccessRecordCarriesTheCurrentValueAt764) {
     EXPECT_EQ(id, 5);
     EXPECT_EQ(DTAGetVariableInfoByID(6, reinterpret_cast<CoreRecords::TDtaVariableInfo*>(record)), -1);
     EXPECT_EQ(DTAGetVariableInfoByID(5, nullptr), -2);
+}
+
+TEST_F(LiveValues, DataAccessAndDirectoryFollowAProjectLoadedAnew) {
+    // Descriptors are kept per project: a new load of the same folder must not answer
+    // with the texts, ids or values of the one before.
+    unsigned char record[sizeof(CoreRecords::TDtaVariableInfo)];
+    auto* data = reinterpret_cast<CoreRecords::TDtaVariableInfo*>(record);
+    ASSERT_EQ(DTAGetVariableInfoByID(5, data), 0);
+    EXPECT_EQ(std::string(data->Info.Description), Cp1251::FromUtf8("Уровень"));
+
+    Dir.LoadStandard(CoreTest::kIni,
+                     "id;name;address;description;value\n"
+                     "5;Level2;PLC:1;Новый уровень;7\n"
+                     "77;Extra;PLC:2;Ещё;3\n");
+    ASSERT_EQ(DTAGetVariableInfoByID(5, data), 0);
+    EXPECT_EQ(std::string(data->Info.Name), "Level2");
+    EXPECT_EQ(std::string(data->Info.Description), Cp1251::FromUtf8("Новый уровень"));
+    EXPECT_FLOAT_EQ(data->Value, 7);
+    ASSERT_EQ(DTAGetVariableInfoByID(77, data), 0);
+    EXPECT_FLOAT_EQ(data->Value, 3);
+    EXPECT_EQ(DTAGetVariableInfoByID(17, data), -1);
+    CoreRecords::TVariableInfo info;
+    EXPECT_EQ(VLGetVariableInfoById(17, nullptr, &info), VLApi::kNotFound);
+    ASSERT_EQ(VLGetVariableInfoByName("Extra", nullptr, &info), 0);
+    EXPECT_EQ(info.Id, 77);
+
+    Project::Unload();
+    EXPECT_EQ(DTAGetVariableInfoByID(5, data), -3);
+    EXPECT_EQ(VLGetVariableInfoById(5, nullptr, &info), VLApi::kNoProject);
 }
