@@ -1,0 +1,62 @@
+#include "scheme/frame/Skarnel.h"
+
+#include "scheme/frame/ExtServices.h"
+
+extern "C" {
+
+int32_t EXTGetErrorDescription(int32_t code, char* buffer, int32_t size)
+{
+    return ExtServices::GetErrorDescription(code, buffer, size);
+}
+
+int32_t EXTUnInstallLibrary(void*, void*)
+{
+    return ExtServices::kOk;
+}
+
+int32_t EXTInstallLibrary(void*, void*, void*)
+{
+    return ExtServices::kOk;
+}
+
+int32_t EXTAboutLibrary(uint32_t owner)
+{
+    return ExtServices::AboutLibrary(owner);
+}
+
+int32_t EXTSetupLibrary(void*)
+{
+    return ExtServices::SetupLibrary();
+}
+
+int32_t EXTRunService(uint32_t owner, Guid::TGuid service, const char* params)
+{
+    return ExtServices::RunService(owner, service, params);
+}
+
+int32_t EXTServiceSetting(uint32_t owner, Guid::TGuid service, char* params)
+{
+    return ExtServices::ServiceSetting(owner, service, params);
+}
+
+int32_t EXTGetServiceInfo(int32_t index, ExtRecords::TExtServiceInfo* info)
+{
+    return ExtServices::GetServiceInfo(index, info);
+}
+
+int32_t EXTGetLibraryInfo(ExtRecords::TExtLibraryInfo* info)
+{
+    return ExtServices::GetLibraryInfo(info);
+}
+
+int32_t EXTFreeLibrary()
+{
+    return ExtServices::FreeLibrary();
+}
+
+int32_t EXTInitLibrary(ExtRecords::TExtInitInfo info)
+{
+    return ExtServices::InitLibrary(info);
+}
+
+}

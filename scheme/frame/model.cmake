@@ -1,0 +1,19 @@
+# The extension frame and the data model that every element stands on: stream blocks,
+# value-range tables, bound tags, timer list, geometry, property sets, parameter readers.
+add_library(frame_model STATIC
+  Streamer.cpp
+  ColorIndex.cpp
+  VarBase.cpp
+  TimerLst.cpp
+  GraphMat.cpp
+  BaseProperty.cpp
+  Lib_Init.cpp
+  ExtServices.cpp
+  ServiceRunner.cpp)
+target_include_directories(frame_model PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(frame_model PUBLIC frame_kit frame_dialogs foundation_collections kovcore kovplatform
+  Qt6::Widgets)
+
+kov_add_module(NAME Skarnel SUFFIX .Ext SOURCES Skarnel.cpp
+  LIBS frame_model frame_kit frame_dialogs frame_painters foundation_eval foundation_collections kovcore
+       kovplatform Qt6::Widgets)
