@@ -1,0 +1,324 @@
+#include "serverlink/KVTR_Setup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QThread>
+#include <QVBoxLayout>
+#include <climits>
+#include <fstream>
+#include <sstream>
+
+#include "agent/MapRule.h"
+#include "agent/RtfView.h"
+#include "core/MsgBoxes.h"
+#include "core/VLApi.h"
+#include "platform/format/NumFmt.h"
+#include "platform/text/FixedText.h"
+
+namespace KVTR_Setup {
+
+namespace {
+
+constexpr int kMaxText = 255;
+constexpr size_t kNameBuffer = 301;  // the tag picker's name buffer
+const QColor kSelectedColor(0, 0, 128);  // navy
+const QColor kSignedColor(255, 191, 141);
+const QColor kUnsignedColor(255, 233, 216);
+constexpr int kTypeRole = Qt::UserRole + 1;
+
+// Every cell is painted by hand: the row's colour by its type, selected cells navy
+// with white text.
+class TTagCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const int type = index.siblingAtColumn(0).data(kTypeRole).toInt();
+        const bool isSigned = type == MapRule::kSInt16 || type == MapRule::kSInt32;
+        painter->save();
+        painter->fillRect(option.rect, selected ? kSelectedColor : isSigned ? kSignedColor : kUnsignedColor);
+        painter->setPen(selected ? Qt::white : Qt::black);
+        painter->setFont(option.font);
+        painter->drawText(option.rect.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+};
+
+QSpinBox* SpinEdit(QWidget* parent, const char* name, int min, int max, int value)
+{
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(name);
+    spin->setRange(min, max);
+    spin->setValue(value);
+    return spin;
+}
+
+QLineEdit* TextEdit(QWidget* parent, const char* name, const std::string& text)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setMaxLength(kMaxText);
+    edit->setText(QString::fromStdString(text));
+    return edit;
+}
+
+QCheckBox* CheckBox(QWidget* parent, const char* name, const char* text, bool checked)
+{
+    auto* box = new QCheckBox(QString::fromUtf8(text), parent);
+    box->setObjectName(name);
+    box->setChecked(checked);
+    return box;
+}
+
+QPushButton* PickButton(QWidget* parent, const char* name)
+{
+    auto* button = new QPushButton(QStringLiteral("..."), parent);
+    button->setObjectName(name);
+    button->setFixedWidth(28);
+    return button;
+}
+
+QWidget* WithButton(QWidget* parent, QLineEdit* edit, QPushButton* button)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(edit);
+    layout->addWidget(button);
+    return row;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+TKVServerSetting::TKVServerSetting(QWidget* owner, KVTR_Settings::TLinkSettings& server,
+                                   KVTR_Settings::TModuleSwitches& switches, const std::vector<TMapRow>& rows,
+                                   const std::string& settingsPath)
+    : QDialog(owner), Server(server), Switches(switches), ServerCopy(server)
+{
+    setWindowTitle(QStringLiteral("Настройка драйвера связи с сервером Kovaltrima"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    Pages = new QTabWidget(this);
+    Pages->setObjectName("Pages");
+
+    // The link.
+    auto* link = new QWidget;
+    auto* props = new QGroupBox(QStringLiteral(" Свойства "), link);
+    auto* form = new QFormLayout(props);
+    DeviceAddress = SpinEdit(props, "DeviceAddress", 1, 255, ServerCopy.DeviceAddress);
+    IpAddress = TextEdit(props, "IpAddress", ServerCopy.IpAddress);
+    IpPort = SpinEdit(props, "IpPort", 1, 32535, ServerCopy.IpPort);
+    // A time-out below 1 ms would let the link's sockets wait for ever.
+    TimeOut = SpinEdit(props, "TimeOut", 1, INT_MAX, ServerCopy.TimeOut);
+    Interval = SpinEdit(props, "Interval", INT_MIN, INT_MAX, ServerCopy.Interval);
+    MaxTryCounter = SpinEdit(props, "MaxTryCounter", 1, 10000, ServerCopy.MaxTryCounter);
+    IcmpEnabled = CheckBox(props, "IcmpEnabled", "Использовать ICMP до соединения", ServerCopy.IcmpEnabled);
+    Synchronization =
+        CheckBox(props, "Synchronization", "Синхронизировать время с сервером", ServerCopy.Synchronization);
+    LinkStateVarName = TextEdit(props, "LinkStateVarName", ServerCopy.LinkStateVarName);
+    LinkStateButton = PickButton(props, "LinkStateButton");
+    CtrlStateVarName = TextEdit(props, "CtrlStateVarName", ServerCopy.CtrlStateVarName);
+    CtrlStateButton = PickButton(props, "CtrlStateButton");
+    connect(LinkStateButton, &QPushButton::clicked, this, [this] { PickTag(LinkStateVarName); });
+    connect(CtrlStateButton, &QPushButton::clicked, this, [this] { PickTag(CtrlStateVarName); });
+    form->addRow(QStringLiteral("Номер станции:"), DeviceAddress);
+    form->addRow(QStringLiteral("IP адрес станции:"), IpAddress);
+    form->addRow(QStringLiteral("Номер порта:"), IpPort);
+    form->addRow(QStringLiteral("Таймаут:"), TimeOut);
+    form->addRow(QStringLiteral("Интервал опроса:"), Interval);
+    form->addRow(QStringLiteral("Обрыв связи:"), MaxTryCounter);
+    form->addRow(IcmpEnabled);
+    form->addRow(Synchronization);
+    form->addRow(QStringLiteral("Тег контроля связи:"), WithButton(props, LinkStateVarName, LinkStateButton));
+    form->addRow(QStringLiteral("Тег контроля команд:"), WithButton(props, CtrlStateVarName, CtrlStateButton));
+    auto* linkLayout = new QVBoxLayout(link);
+    linkLayout->addWidget(props);
+    linkLayout->addStretch();
+    Pages->addTab(link, QStringLiteral("Связь"));
+
+    // Journal switches, shown as prohibitions, and the demo switch.
+    auto* common = new QWidget;
+    auto* journal = new QGroupBox(QStringLiteral(" Журнал "), common);
+    auto* journalLayout = new QVBoxLayout(journal);
+    NoJournal = CheckBox(journal, "NoJournal", "Запретить запись в журнал", !Switches.CommonLogEnabled);
+    NoLogFile = CheckBox(journal, "NoLogFile", "Запретить запись в LOG файл", !Switches.LogFileEnabled);
+    journalLayout->addWidget(NoJournal);
+    journalLayout->addWidget(NoLogFile);
+    auto* debug = new QGroupBox(QStringLiteral(" Отладочный режим "), common);
+    auto* debugLayout = new QVBoxLayout(debug);
+    DemoMode = CheckBox(debug, "DemoMode", "Работа в режиме имитации", Switches.DemoMode);
+    debugLayout->addWidget(DemoMode);
+    auto* commonLayout = new QVBoxLayout(common);
+    commonLayout->addWidget(journal);
+    commonLayout->addWidget(debug);
+    commonLayout->addStretch();
+    Pages->addTab(common, QStringLiteral("Общие"));
+
+    // The remote register map.
+    auto* tagsPage = new QWidget;
+    auto* tagsGroup = new QGroupBox(QStringLiteral(" Список тегов "), tagsPage);
+    Tags = new QTableWidget(tagsGroup);
+    Tags->setObjectName("Tags");
+    Tags->setColumnCount(4);
+    Tags->setHorizontalHeaderLabels({QStringLiteral("Адрес"), QStringLiteral("Имя переменной"),
+                                     QStringLiteral("Делитель"), QStringLiteral("Тип")});
+    Tags->verticalHeader()->hide();
+    Tags->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Tags->setSelectionMode(QAbstractItemView::SingleSelection);
+    Tags->setItemDelegate(new TTagCellDelegate(Tags));
+    auto* tagsLayout = new QVBoxLayout(tagsGroup);
+    tagsLayout->addWidget(Tags);
+    auto* tagsPageLayout = new QVBoxLayout(tagsPage);
+    tagsPageLayout->addWidget(tagsGroup);
+    Pages->addTab(tagsPage, QStringLiteral("Теги"));
+    FillTags(rows);
+
+    // The short instructions.
+    auto* infoPage = new QWidget;
+    auto* infoGroup = new QGroupBox(QStringLiteral(" Краткая инструкция  "), infoPage);
+    Help = new QTextEdit(infoGroup);
+    Help->setObjectName("Help");
+    Help->setReadOnly(true);
+    LoadHelp(settingsPath);
+    auto* infoLayout = new QVBoxLayout(infoGroup);
+    infoLayout->addWidget(Help);
+    auto* infoPageLayout = new QVBoxLayout(infoPage);
+    infoPageLayout->addWidget(infoGroup);
+    Pages->addTab(infoPage, QStringLiteral("Информация"));
+
+    OkButton = new QPushButton(QStringLiteral("Да"), this);
+    OkButton->setObjectName("OkButton");
+    OkButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    CancelButton->setObjectName("CancelButton");
+    connect(OkButton, &QPushButton::clicked, this, [this] {
+        Store();
+        accept();
+    });
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Pages);
+    layout->addLayout(buttons);
+    resize(460, 440);
+
+    ShownAddress = DeviceAddress->value();
+    ShownPort = IpPort->value();
+    ShownMaxTry = MaxTryCounter->value();
+}
+
+void TKVServerSetting::FillTags(const std::vector<TMapRow>& rows)
+{
+    Tags->setRowCount(static_cast<int>(rows.size()));
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const TMapRow& entry = rows[row];
+        const QString texts[4] = {
+            QStringLiteral("%1").arg(entry.Address, 4, 10, QLatin1Char('0')),
+            QString::fromStdString(entry.Name),
+            QString::fromStdString(entry.Scale == 0
+                                       ? std::string("-----")
+                                       : NumFmt::FloatToStrF(entry.Scale, NumFmt::TFloatFormat::General, 8, 0)),
+            QString::fromStdString(MapRule::GetDataTypeName(entry.DataType)),
+        };
+        for (int column = 0; column < 4; ++column) {
+            auto* item = new QTableWidgetItem(texts[column]);
+            if (column == 0)
+                item->setData(kTypeRole, entry.DataType);
+            Tags->setItem(static_cast<int>(row), column, item);
+        }
+    }
+}
+
+void TKVServerSetting::LoadHelp(const std::string& settingsPath)
+{
+    const std::string path = FolderOf(settingsPath) + "Brisvane.rtf";
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    if (in && (bytes << in.rdbuf())) {
+        RtfView::ReadRtf(bytes.str(), *Help->document());
+        return;
+    }
+    Help->setPlainText(QStringLiteral("Файл документации %1 не найден.").arg(QString::fromStdString(path)));
+}
+
+void TKVServerSetting::PickTag(QLineEdit* edit)
+{
+    char name[kNameBuffer];
+    FixedText::WriteZ(name, sizeof name, edit->text().toStdString());
+    if (VLNavigatorDialog(0, name) != 0)
+        edit->setText(QString::fromStdString(FixedText::ReadZ(name, sizeof name)));
+}
+
+void TKVServerSetting::Store()
+{
+    if (DeviceAddress->value() != ShownAddress)
+        ServerCopy.DeviceAddress = DeviceAddress->value();
+    ServerCopy.IpAddress = IpAddress->text().toStdString();
+    if (IpPort->value() != ShownPort)
+        ServerCopy.IpPort = IpPort->value();
+    ServerCopy.TimeOut = TimeOut->value();
+    ServerCopy.Interval = Interval->value();
+    if (MaxTryCounter->value() != ShownMaxTry)
+        ServerCopy.MaxTryCounter = MaxTryCounter->value();
+    ServerCopy.IcmpEnabled = IcmpEnabled->isChecked();
+    ServerCopy.Synchronization = Synchronization->isChecked();
+    ServerCopy.LinkStateVarName = LinkStateVarName->text().toStdString();
+    ServerCopy.CtrlStateVarName = CtrlStateVarName->text().toStdString();
+    Switches.CommonLogEnabled = !NoJournal->isChecked();
+    Switches.LogFileEnabled = !NoLogFile->isChecked();
+    Switches.DemoMode = DemoMode->isChecked();
+    Server = ServerCopy;
+}
+
+bool ExecuteServerSettingDialog(QWidget* owner, KVTR_Settings::TLinkSettings& server,
+                                KVTR_Settings::TModuleSwitches& switches, const std::vector<TMapRow>& rows,
+                                const std::string& settingsPath)
+{
+    TKVServerSetting dialog(owner, server, switches, rows, settingsPath);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+int32_t ServerSetup(KVTR_Settings::TLinkSettings& server, KVTR_Settings::TModuleSwitches& switches,
+                    const std::vector<TMapRow>& rows, const std::string& settingsPath)
+{
+    if (!CanShowDialogs())
+        return 0;
+    if (!ExecuteServerSettingDialog(nullptr, server, switches, rows, settingsPath))
+        return 0;
+    if (!KVTR_Settings::SaveToIni(settingsPath, server, switches))
+        QApplication::beep();
+    return 1;
+}
+
+bool CanShowDialogs()
+{
+    return MsgBoxes::Interactive() && QCoreApplication::instance() &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+}  // namespace KVTR_Setup
