@@ -1,0 +1,443 @@
+#include "serverlink/KVTR_BaseClasses.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "core/LLApi.h"
+#include "core/VLApi.h"
+#include "platform/format/DateTime.h"
+#include "platform/text/Cp1251.h"
+#include "platform/text/FixedText.h"
+#include "platform/text/StrUtils.h"
+#include "platform/win/Window.h"
+
+namespace KVTR_BaseClasses {
+
+namespace {
+
+// The first n characters of a UTF-8 text (characters, not bytes).
+std::string FirstChars(const std::string& utf8, size_t n)
+{
+    const std::string bytes = Cp1251::FromUtf8(utf8);
+    return Cp1251::ToUtf8(bytes.substr(0, std::min(n, bytes.size())));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// TFailureManagerClass
+
+TFailureManagerClass::TFailureManagerClass(std::string logFilePath, int32_t)
+    : FLogFilePath(StrUtils::Trim(logFilePath))
+{
+}
+
+std::string TFailureManagerClass::GetSourceName() const
+{
+    return "KVSERVER";
+}
+
+std::string TFailureManagerClass::GetErrorText(int32_t code, int32_t) const
+{
+    switch (code) {
+    case 0: return "Успешное выполнение операции.";
+    case -1: return "Ошибка соединения с сервером.";
+    case -2: return "Ошибка записи в порт.";
+    case -3: return "Сервер не отвечает.";
+    case -4: return "Общая ошибка драйвера.";
+    case -5: return "Ошибка в принятом блоке данных.";
+    case -6: return "Ошибка в адресе пакета данных.";
+    case -7: return "Сервер отвечает кодом ошибки.";
+    case -8: return "Использована не поддерживаемая функция.";
+    case -9: return "Попытка реинициализации драйвера.";
+    case -10: return "Драйвер не инициализирован.";
+    case -11: return "Попытка перезапуска драйвера.";
+    case -12: return "Драйвер не запущен.";
+    case -13: return "Не верные параметры запроса или команды.";
+    case -14: return "Запрос не поддерживается.";
+    case -15: return "Потеря связи с сервером Kovaltrima.";
+    }
+    return "Незарегистрированная ошибка. Код=" + std::to_string(code);
+}
+
+bool TFailureManagerClass::AcceptError(int32_t, const std::exception*) const
+{
+    return true;
+}
+
+void TFailureManagerClass::ReportError(int32_t code, int32_t argument, const std::exception* error)
+{
+    if (!JournalEnabled || (code == 0 && !error))
+        return;
+    try {
+        if (!AcceptError(code, error))
+            return;
+        Report(code, error ? std::string(error->what()) : GetErrorText(code, argument));
+    } catch (...) {
+    }
+}
+
+void TFailureManagerClass::ReportMessage(int32_t code, const std::string& text)
+{
+    if (!JournalEnabled)
+        return;
+    try {
+        Report(code, text);
+    } catch (...) {
+    }
+}
+
+void TFailureManagerClass::Report(int32_t code, const std::string& text)
+{
+    const DateTime::TDateTime now = DateTime::Now();
+    const DateTime::TTimeStamp stamp = DateTime::DateTimeToTimeStamp(now);
+    const std::string source = GetSourceName();
+    CoreRecords::TLogItem item;
+    std::memset(&item, 0, sizeof item);
+    FixedText::WriteZ(item.Source, FirstChars(source, 10));
+    FixedText::WriteZ(item.Text, FirstChars(text, 100));
+    item.Code = code;
+    item.Time = stamp.Time;
+    item.Date = stamp.Date;
+    LLAddLogItem(-1, item);
+    if (!FileEnabled || FLogFilePath.empty())
+        return;
+    const std::string line =
+        Cp1251::FromUtf8(source + "\t" + DateTime::DateToStr(now) + " " + DateTime::TimeToStr(now) + "\t" + text) + "\r\n";
+    std::lock_guard lock(FFileLock);
+    if (std::FILE* f = std::fopen(FLogFilePath.c_str(), "ab")) {
+        std::fwrite(line.data(), 1, line.size(), f);
+        std::fclose(f);
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// TProjectVariableList
+
+uint8_t GetServerTagDataType(const CoreRecords::TVariableInfo& info)
+{
+    return MapRule::GetTagDataType(info);
+}
+
+TProjectVariableList::TProjectVariableList() : MapRule::TNameOrderedList(1000) {}
+
+TProjectVariableList::~TProjectVariableList()
+{
+    FreeAll();
+}
+
+const void* TProjectVariableList::KeyOf(void* item) const
+{
+    return static_cast<const TProjectVariable*>(item)->NameKey;
+}
+
+void TProjectVariableList::FreeItem(void* item)
+{
+    delete static_cast<TProjectVariable*>(item);
+}
+
+TProjectVariable* TProjectVariableList::Entry(int32_t index) const
+{
+    return static_cast<TProjectVariable*>(GetItem(index));
+}
+
+void TProjectVariableList::ClearAll()
+{
+    FreeAll();
+    FAddressIndex.clear();
+    FIdIndex.clear();
+    FCursor = 0;
+}
+
+bool TProjectVariableList::AddTag(const CoreRecords::TVariableInfo& info)
+{
+    if (MapRule::GetDriverAddress(info).empty())
+        return false;
+    auto entry = std::make_unique<TProjectVariable>();
+    entry->Id = info.Id;
+    entry->Name = FixedText::ReadZ(info.Name);
+    // The sort key is the descriptor's own 1251 bytes, exactly as the agent sorts them.
+    const void* end = std::memchr(info.Name, 0, sizeof info.Name);
+    const size_t length = end ? static_cast<const char*>(end) - info.Name : sizeof info.Name;
+    std::memcpy(entry->NameKey, info.Name, std::min(length, MapRule::kMaxNameLength));
+    entry->Signed = info.Min < 0 || info.Max < 0 || info.Value < 0;
+    entry->DataType = GetServerTagDataType(info);
+    entry->LoadValue = info.Value;
+    entry->LastSent = info.Value;
+    entry->DeadBand = info.DeadBand;
+    entry->Scale = MapRule::GetTagScale(info);
+    const int32_t before = Count;
+    Add(entry.get());
+    if (Count == before)
+        return false;
+    entry.release();
+    return true;
+}
+
+bool TProjectVariableList::LoadFromProject(std::string& prefixes)
+{
+    ClearAll();
+    prefixes.clear();
+    void* handle = nullptr;
+    if (VLGetVariablesListByType(0, nullptr, nullptr, &handle) != 0 || handle == nullptr)
+        return false;
+    const auto* head = static_cast<const CoreRecords::TVariableListHead*>(handle);
+    const auto* bytes = static_cast<const unsigned char*>(handle);
+    SetDelta(std::max<int32_t>(head->Count + 1, 100));
+    std::set<std::string> seen;
+    for (int32_t i = 0; i < head->Count; ++i) {
+        CoreRecords::TVariableInfo info;
+        std::memcpy(&info, bytes + sizeof(CoreRecords::TVariableListHead) + size_t(i) * sizeof info, sizeof info);
+        const std::string address = MapRule::GetDriverAddress(info);
+        if (address.empty())
+            continue;
+        const std::string prefix = StrUtils::AnsiUpperCase(MapRule::GetRoutingPrefix(address));
+        if (seen.insert(prefix).second)
+            prefixes += prefix + ":";
+        AddTag(info);
+    }
+    VLFreeResource(&handle);
+    AssignAddresses();
+    BuildIdIndex();
+    return true;
+}
+
+bool TProjectVariableList::AssignAddresses()
+{
+    FAddressIndex.clear();
+    int32_t counter = 0;
+    for (int32_t i = 0; i < Count; ++i) {
+        TProjectVariable* entry = Entry(i);
+        entry->Address = counter;
+        FAddressIndex.emplace_back(counter, i);
+        counter += MapRule::RegisterWidth(entry->DataType);
+    }
+    FCursor = 0;
+    return true;
+}
+
+void TProjectVariableList::BuildIdIndex()
+{
+    FIdIndex.clear();
+    for (int32_t i = 0; i < Count; ++i)
+        FIdIndex.emplace_back(Entry(i)->Id, i);
+    std::stable_sort(FIdIndex.begin(), FIdIndex.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+TProjectVariable* TProjectVariableList::FindByAddress(int32_t address) const
+{
+    auto at = std::lower_bound(FAddressIndex.begin(), FAddressIndex.end(), address,
+                               [](const std::pair<int32_t, int32_t>& p, int32_t a) { return p.first < a; });
+    return (at != FAddressIndex.end() && at->first == address) ? Entry(at->second) : nullptr;
+}
+
+TProjectVariable* TProjectVariableList::FindByAddress(const std::string& sourceName, const std::string& device,
+                                                      int32_t address) const
+{
+    TProjectVariable* entry = FindByAddress(address);
+    if (!entry || entry->SourceName != sourceName)
+        return nullptr;
+    if (!device.empty() && device != std::to_string(entry->DeviceNumber))
+        return nullptr;
+    return entry;
+}
+
+TProjectVariable* TProjectVariableList::FindById(int32_t tagId) const
+{
+    auto at = std::lower_bound(FIdIndex.begin(), FIdIndex.end(), tagId,
+                               [](const std::pair<int32_t, int32_t>& p, int32_t id) { return p.first < id; });
+    return (at != FIdIndex.end() && at->first == tagId) ? Entry(at->second) : nullptr;
+}
+
+int32_t TProjectVariableList::NextReadBlock(int32_t& start, int32_t& count)
+{
+    start = 0;
+    count = 0;
+    if (FCursor >= Count)
+        return 0;
+    start = Entry(FCursor)->Address;
+    int32_t tags = 0;
+    while (FCursor < Count && count <= kBlockRegisters) {
+        count += MapRule::RegisterWidth(Entry(FCursor)->DataType);
+        ++FCursor;
+        ++tags;
+    }
+    return tags;
+}
+
+// ---------------------------------------------------------------------------------
+// Received values and commands
+
+void AddReceivedValue(TReceivedBuffer& list, int32_t deviceNumber, int32_t address, int32_t origin, float value,
+                      bool hostValue)
+{
+    TReceivedValue v;
+    v.DeviceNumber = deviceNumber;
+    v.Address = address;
+    v.Value = value;
+    v.Origin = origin;
+    v.HostValue = hostValue;
+    list.push_back(v);
+}
+
+bool TCommandsBuffer::AddCommands(const HostRecords::TTagValueBlock& block, const TProjectVariableList& map,
+                                  TFailureManagerClass* errors)
+{
+    std::vector<int32_t> dropped;
+    bool allKnown = true;
+    {
+        std::lock_guard lock(FLock);
+        if (FQueue.size() > kMaxPending) {
+            for (const TWriteCommand& c : FQueue)
+                dropped.push_back(c.TagId);
+            FQueue.clear();
+        }
+        const int32_t count = std::clamp(block.Count, 0, HostRecords::kValueBlockCapacity);
+        for (int32_t i = 0; i < count; ++i) {
+            const CoreRecords::TTagValueEntry& e = block.Entries[i];
+            const TProjectVariable* entry = map.FindById(e.Id);
+            if (!entry) {
+                allKnown = false;
+                continue;
+            }
+            TWriteCommand c;
+            c.TagId = e.Id;
+            c.SourceName = entry->SourceName;
+            c.DeviceNumber = entry->DeviceNumber;
+            c.Address = entry->Address;
+            c.Signed = entry->Signed;
+            c.DataType = entry->DataType;
+            c.Scale = entry->Scale;
+            c.NewValue = e.Value;
+            c.OldValue = e.OldValue;
+            c.Time = e.Time;
+            c.Date = e.Date;
+            FQueue.push_back(std::move(c));
+        }
+    }
+    // Reported outside the lock: the journal may take its time.
+    if (errors)
+        for (int32_t id : dropped)
+            errors->ReportMessage(-13, "Очередь команд переполнена: запись тега отброшена. ID=" + std::to_string(id));
+    return allKnown;
+}
+
+bool TCommandsBuffer::TakeFirst(TWriteCommand& command)
+{
+    std::lock_guard lock(FLock);
+    if (FQueue.empty())
+        return false;
+    command = std::move(FQueue.front());
+    FQueue.pop_front();
+    return true;
+}
+
+size_t TCommandsBuffer::Count() const
+{
+    std::lock_guard lock(FLock);
+    return FQueue.size();
+}
+
+void TCommandsBuffer::Clear()
+{
+    std::lock_guard lock(FLock);
+    FQueue.clear();
+}
+
+// ---------------------------------------------------------------------------------
+// TKernelBuffer
+
+TKernelBuffer::TKernelBuffer(uint32_t hostWindow, int32_t messageNumber, int32_t driverId,
+                             TFailureManagerClass* errors)
+    : FHostWindow(hostWindow), FMessageNumber(messageNumber), FErrors(errors)
+{
+    std::memset(&FBlock, 0, sizeof FBlock);
+    FBlock.ModuleId = driverId;
+}
+
+int32_t TKernelBuffer::Count() const
+{
+    std::lock_guard lock(FBusy);
+    return FBlock.Count;
+}
+
+bool TKernelBuffer::Send()
+{
+    const Win::LRESULT answer = Win::SendMessage(FHostWindow, static_cast<Win::UINT>(FMessageNumber),
+                                                 static_cast<Win::WPARAM>(HostRecords::kValueBlockParam),
+                                                 reinterpret_cast<Win::LPARAM>(&FBlock));
+    if (answer != HostRecords::kValueBlockParam)
+        return false;
+    FBlock.Count = 0;
+    return true;
+}
+
+void TKernelBuffer::MakeRoom()
+{
+    if (FErrors)
+        FErrors->ReportMessage(0, "Critical section proc");
+    if (FHostWindow != 0 && FMessageNumber > 0 && Send())
+        return;
+    if (kDropCount >= kCapacity) {
+        if (FErrors)
+            FErrors->ReportMessage(0, "Buffer overflow");
+        FBlock.Count = 0;
+        return;
+    }
+    const int32_t keep = std::max(FBlock.Count - kDropCount, 0);
+    std::memmove(FBlock.Entries, FBlock.Entries + (FBlock.Count - keep), size_t(keep) * sizeof FBlock.Entries[0]);
+    FBlock.Count = keep;
+}
+
+bool TKernelBuffer::AddValue(int32_t tagId, float value)
+{
+    std::unique_lock lock(FBusy, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(kBusyWaitMs)))
+        return false;
+    if (FBlock.Count >= kCapacity)
+        MakeRoom();
+    const DateTime::TTimeStamp stamp = DateTime::DateTimeToTimeStamp(DateTime::Now());
+    FBlock.Entries[FBlock.Count] = CoreRecords::TTagValueEntry{tagId, value, value, stamp.Time, stamp.Date};
+    ++FBlock.Count;
+    return true;
+}
+
+bool TKernelBuffer::ApplyReceivedValues(const std::string& sourceName, TProjectVariableList& map,
+                                        TReceivedBuffer& received)
+{
+    for (const TReceivedValue& r : received) {
+        TProjectVariable* entry = map.FindByAddress(sourceName, {}, r.Address);
+        if (!entry)
+            continue;
+        float value = r.Value;
+        if (entry->Scale != 0 && !r.HostValue)
+            value /= entry->Scale;
+        if (std::fabs(entry->LastSent - value) > entry->DeadBand && AddValue(entry->Id, value))
+            entry->LastSent = value;
+    }
+    received.clear();
+    return true;
+}
+
+bool TKernelBuffer::Flush()
+{
+    std::unique_lock lock(FBusy, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(kBusyWaitMs)))
+        return false;
+    if (FHostWindow == 0 || FMessageNumber <= 0) {
+        if (FBlock.Count > 0 && FErrors)
+            FErrors->ReportMessage(0, "Invalid message ID or HostWindow");
+        FBlock.Count = 0;
+        return false;
+    }
+    if (FBlock.Count == 0)
+        return true;
+    return Send();
+}
+
+}  // namespace KVTR_BaseClasses

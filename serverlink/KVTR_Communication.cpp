@@ -1,0 +1,860 @@
+#include "serverlink/KVTR_Communication.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/VLApi.h"
+#include "platform/format/NumFmt.h"
+#include "platform/ipc/Icmp.h"
+#include "platform/text/FixedText.h"
+#include "platform/text/StrUtils.h"
+#include "platform/time/Clock.h"
+#include "platform/time/LocalClock.h"
+#include "platform/win/Window.h"
+#include "serverlink/CrcTools.h"
+
+namespace KVTR_Communication {
+
+using KVTR_BaseClasses::AddReceivedValue;
+using KVTR_BaseClasses::kOriginPoll;
+using KVTR_BaseClasses::kOriginWrite;
+
+namespace {
+
+constexpr size_t kMbapHead = 6;   // transaction id, protocol id, length
+constexpr size_t kMaxFrame = kMbapHead + 0xFFFF;
+
+std::atomic<int32_t> gRunningThreads{0};
+std::atomic<TTerminalWindowFunction> gTerminalWindow{nullptr};
+std::mutex gCurrentLock;
+TDriverTread* gCurrent = nullptr;
+
+void AppendWord(TBytes& b, uint16_t w)
+{
+    b.push_back(static_cast<uint8_t>(w >> 8));
+    b.push_back(static_cast<uint8_t>(w & 0xFF));
+}
+
+uint16_t WordAt(const TBytes& b, size_t at)
+{
+    return static_cast<uint16_t>((b[at] << 8) | b[at + 1]);
+}
+
+void AppendCrc(TBytes& pdu)
+{
+    // The CRC covers the unit id and the PDU before it; the swapped value written high
+    // byte first puts the CRC's low byte first.
+    AppendWord(pdu, CrcTools::Crc16Modbus(pdu.data(), static_cast<uint16_t>(pdu.size())));
+}
+
+// The register form of a host value: scaled, rounded half to even, low 32 bits.
+bool RegisterValue(float value, float scale, uint32_t& raw)
+{
+    const double scaled = scale != 0 ? double(value) * double(scale) : double(value);
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
+        return false;
+    raw = static_cast<uint32_t>(static_cast<uint64_t>(NumFmt::Round(scaled)));
+    return true;
+}
+
+// A decimal number of digits only (after trimming), within int32.
+bool ParseDecimal(const std::string& text, int32_t& value)
+{
+    const std::string t = StrUtils::Trim(text);
+    if (t.empty() || t.size() > 9)
+        return false;
+    int32_t v = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    value = v;
+    return true;
+}
+
+int64_t MsSince(uint64_t tick)
+{
+    return static_cast<int64_t>(Clock::TickCount64() - tick);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// Status object and clock
+
+bool ParseServerStatus(const std::string& text, TKernelStatusInfo& info)
+{
+    const size_t first = text.find('|');
+    if (first == std::string::npos || first < 1)
+        return false;
+    int32_t state = 0;
+    if (!ParseDecimal(text.substr(0, first), state) || state > 3)
+        return false;
+    const std::string rest = text.substr(first + 1);
+    const size_t second = rest.find('|');
+    if (second == std::string::npos || second < 1)
+        return false;
+    int32_t count = 0;
+    if (!ParseDecimal(rest.substr(second + 1), count))
+        return false;
+    info.KernelState = static_cast<uint8_t>(state);
+    info.Time = StrUtils::Trim(rest.substr(0, second));
+    info.TagCount = count;
+    return true;
+}
+
+bool DecodeServerTime(const std::string& text, DateTime::TDateTime& value)
+{
+    // day-month-year hour:minute:second:millisecond
+    const char separators[] = {'-', '-', ' ', ':', ':', ':'};
+    int32_t parts[7] = {};
+    std::string rest = text;
+    for (int i = 0; i < 6; ++i) {
+        const size_t at = rest.find(separators[i]);
+        if (at == std::string::npos || at < 1 || !ParseDecimal(rest.substr(0, at), parts[i]))
+            return false;
+        rest = rest.substr(at + 1);
+    }
+    if (!ParseDecimal(rest, parts[6]))
+        return false;
+    DateTime::TDateTime date = 0, time = 0;
+    if (!DateTime::TryEncodeDate(parts[2], parts[1], parts[0], date) ||
+        !DateTime::TryEncodeTime(parts[3], parts[4], parts[5], parts[6], time))
+        return false;
+    value = date >= 0 ? date + time : date - time;
+    return true;
+}
+
+bool EnableSystemTimePrivilege()
+{
+    // The right to set the clock is checked by the setting itself.
+    return true;
+}
+
+bool SetLocalClock(DateTime::TDateTime value)
+{
+    if (!EnableSystemTimePrivilege())
+        return false;
+    return LocalClock::SetLocalTime(value, nullptr);
+}
+
+// ---------------------------------------------------------------------------------
+// TServer
+
+TServer::TServer() : LastPollTick(Clock::TickCount64()) {}
+
+void TServer::Assign(const TServer& other)
+{
+    Settings = other.Settings;
+}
+
+void TServer::AddMbapHead(TBytes& pdu)
+{
+    ++TransactionId;
+    if (TransactionId > kMaxTransactionId)
+        TransactionId = 1;
+    TBytes frame;
+    frame.reserve(kMbapHead + pdu.size());
+    AppendWord(frame, TransactionId);
+    AppendWord(frame, 0);
+    AppendWord(frame, static_cast<uint16_t>(pdu.size()));
+    frame.insert(frame.end(), pdu.begin(), pdu.end());
+    pdu.swap(frame);
+}
+
+bool TServer::BuildReadRequest(int32_t index, TReqwestParams& params, TBytes& request)
+{
+    request.clear();
+    const uint8_t unit = static_cast<uint8_t>(Settings.DeviceAddress & 0xFF);
+    KVTR_BaseClasses::TProjectVariableList* map = Context.Map;
+    if (index == 0 && map)
+        map->ResetCursor();
+    int32_t start = 0, count = 0;
+    if (map && map->NextReadBlock(start, count) > 0) {
+        request = {unit, 3};
+        AppendWord(request, static_cast<uint16_t>(start));
+        AppendWord(request, static_cast<uint16_t>(count));
+        AppendCrc(request);
+        StatusRequested = false;
+        params.Count = count;
+        params.Start = start;
+    } else if (Settings.Synchronization && !StatusRequested) {
+        request = {unit, 43, 14, 4, 128};
+        AppendCrc(request);
+        StatusRequested = true;
+        params.Count = 1;
+    } else {
+        return false;
+    }
+    AddMbapHead(request);
+    params.Request = request;
+    return true;
+}
+
+int32_t TServer::CheckFrame(const TBytes& answer)
+{
+    if (answer.size() <= kMbapHead)
+        return kErrMalformed;
+    TransactionId = WordAt(answer, 0);
+    if (WordAt(answer, 2) != 0 || WordAt(answer, 4) != answer.size() - kMbapHead)
+        return kErrMalformed;
+    return 0;
+}
+
+int32_t TServer::ParseReadResponse(int32_t sentLength, const TBytes& answer, TReceivedBuffer& received,
+                                   TReqwestParams& params)
+{
+    if (sentLength < 0)
+        return kErrNothingSent;
+    params.Answer = answer;
+    if (const int32_t framing = CheckFrame(answer))
+        return framing;
+    if (answer.size() < kMbapHead + 2)
+        return kErrMalformed;
+    const uint8_t unit = answer[6];
+    const uint8_t function = answer[7];
+    size_t dataAt = 8;
+    if (function != 43 && answer.size() > 8)
+        dataAt = 9;  // the byte count, checked through the data's length
+    const TBytes data(answer.begin() + static_cast<std::ptrdiff_t>(dataAt), answer.end());
+    if (unit != static_cast<uint8_t>(Settings.DeviceAddress & 0xFF))
+        return kErrUnit;
+    if (function == 0x83 || function == 0xAB)
+        return kErrException;
+    if (function != 3 && function != 43)
+        return kErrFunction;
+    if (function == 43)
+        return ProcessServerStatus(data);
+
+    if (data.size() != size_t(params.Count) * 2)
+        return kErrMalformed;
+    KVTR_BaseClasses::TProjectVariableList* map = Context.Map;
+    if (!map)
+        return 0;
+    int32_t address = params.Start;
+    size_t at = 0;
+    while (true) {
+        const KVTR_BaseClasses::TProjectVariable* entry = map->FindByAddress(address);
+        if (!entry)
+            break;
+        if (MapRule::Is32Bit(entry->DataType)) {
+            if (at + 4 > data.size())
+                break;
+            // The agent sends a 32-bit tag LOW word first.
+            const uint32_t raw = uint32_t(WordAt(data, at)) | (uint32_t(WordAt(data, at + 2)) << 16);
+            const float value = entry->DataType == MapRule::kSInt32 ? float(static_cast<int32_t>(raw)) : float(raw);
+            AddReceivedValue(received, Settings.DeviceAddress, address, kOriginPoll, value);
+            address += 2;
+            at += 4;
+        } else {
+            if (at + 2 > data.size())
+                break;
+            const uint16_t raw = WordAt(data, at);
+            const float value = entry->DataType == MapRule::kSInt16 ? float(static_cast<int16_t>(raw)) : float(raw);
+            AddReceivedValue(received, Settings.DeviceAddress, address, kOriginPoll, value);
+            address += 1;
+            at += 2;
+        }
+        ++ValuesInCycle;
+    }
+    return 0;
+}
+
+int32_t TServer::ProcessServerStatus(const TBytes& data)
+{
+    // [14][4][conformity][more][next][count = 1][0x80][length][text]
+    if (data.size() <= 5 || data[0] != 14 || data[1] != 4 || data[5] != 1)
+        return kErrMalformed;
+    if (data.size() < 8 || data[6] != 0x80 || data[7] == 0 || data.size() - 8 != data[7])
+        return kErrMalformed;
+    KVTR_BaseClasses::TFailureManagerClass* errors = Context.Errors;
+    try {
+        const std::string text(data.begin() + 8, data.end());
+        TKernelStatusInfo info;
+        if (!ParseServerStatus(text, info))
+            return kErrMalformed;
+        DateTime::TDateTime remote = 0;
+        if (!DecodeServerTime(info.Time, remote)) {
+            if (errors)
+                errors->ReportMessage(0, "Ошибка декодировки времени на сервере.");
+            return kErrMalformed;
+        }
+        const DateTime::TDateTime local = DateTime::Now();
+        const int64_t seconds = static_cast<int64_t>(std::trunc((remote - local) * 86400.0));
+        if (std::llabs(seconds) >= kClockToleranceS && !SetLocalClock(remote) && errors)
+            errors->ReportMessage(0, "Нет прав на изменение времени на рабочей станции.");
+    } catch (...) {
+        if (errors)
+            errors->ReportMessage(0, "Ошибка конвертации времени сервера.");
+    }
+    return 0;
+}
+
+bool TServer::BuildWriteRequest(int32_t index, const TWriteCommand& command, TBytes& request, TReqwestParams& params)
+{
+    if (MapRule::Is32Bit(command.DataType))
+        return BuildWrite32Request(index, command, request, params);
+    request.clear();
+    uint32_t raw = 0;
+    if (index != 0 || !RegisterValue(command.NewValue, command.Scale, raw))
+        return false;
+    request = {static_cast<uint8_t>(Settings.DeviceAddress & 0xFF), 6};
+    AppendWord(request, static_cast<uint16_t>(command.Address));
+    AppendWord(request, static_cast<uint16_t>(raw & 0xFFFF));
+    AddMbapHead(request);
+    params.Count = 1;
+    params.Start = command.Address;
+    params.Request = request;
+    return true;
+}
+
+bool TServer::BuildWrite32Request(int32_t index, const TWriteCommand& command, TBytes& request,
+                                  TReqwestParams& params)
+{
+    request.clear();
+    uint32_t raw = 0;
+    if (index != 0 || !RegisterValue(command.NewValue, command.Scale, raw))
+        return false;
+    request = {static_cast<uint8_t>(Settings.DeviceAddress & 0xFF), 16};
+    AppendWord(request, static_cast<uint16_t>(command.Address));
+    AppendWord(request, 2);
+    request.push_back(4);
+    // Written HIGH word first, as the agent takes a 32-bit write.
+    AppendWord(request, static_cast<uint16_t>(raw >> 16));
+    AppendWord(request, static_cast<uint16_t>(raw & 0xFFFF));
+    AddMbapHead(request);
+    params.Count = 2;
+    params.Start = command.Address;
+    params.Request = request;
+    return true;
+}
+
+int32_t TServer::ParseWriteResponse(int32_t index, const TWriteCommand& command, TReceivedBuffer& received,
+                                    TReqwestParams& params, const TBytes& answer)
+{
+    if (index != 0)
+        return kErrNothingSent;
+    LastException = 0;
+    params.Answer = answer;
+    if (MapRule::Is32Bit(command.DataType))
+        return ParseWrite32Response(index, command, received, params, answer);
+    if (const int32_t framing = CheckFrame(answer))
+        return framing;
+    if (answer.size() < kMbapHead + 2)
+        return kErrMalformed;
+    if (answer[6] != static_cast<uint8_t>(Settings.DeviceAddress & 0xFF))
+        return kErrUnit;
+    if (answer[7] == 0x86) {
+        if (answer.size() > 8)
+            LastException = answer[8];
+        return kErrException;
+    }
+    if (answer[7] != 6)
+        return kErrFunction;
+    if (answer.size() < 12 || WordAt(answer, 8) != static_cast<uint16_t>(command.Address))
+        return kErrMalformed;
+    const uint16_t raw = WordAt(answer, 10);
+    const float value = command.Signed ? float(static_cast<int16_t>(raw)) : float(raw);
+    AddReceivedValue(received, Settings.DeviceAddress, command.Address, kOriginWrite, value);
+    return 0;
+}
+
+int32_t TServer::ParseWrite32Response(int32_t index, const TWriteCommand& command, TReceivedBuffer& received,
+                                      TReqwestParams& params, const TBytes& answer)
+{
+    if (index != 0)
+        return kErrNothingSent;
+    LastException = 0;
+    if (const int32_t framing = CheckFrame(answer))
+        return framing;
+    auto confirm = [&](float value) {
+        AddReceivedValue(received, Settings.DeviceAddress, command.Address, kOriginWrite, value, true);
+    };
+    if (answer.size() < kMbapHead + 2)
+        return kErrMalformed;
+    if (answer[6] != static_cast<uint8_t>(Settings.DeviceAddress & 0xFF)) {
+        confirm(command.OldValue);
+        return kErrUnit;
+    }
+    if (answer[7] == 0x90) {
+        confirm(command.OldValue);
+        if (answer.size() > 8)
+            LastException = answer[8];
+        return kErrException;
+    }
+    if (answer[7] != 16) {
+        confirm(command.OldValue);
+        return kErrFunction;
+    }
+    if (answer.size() < 10 || WordAt(answer, 8) != static_cast<uint16_t>(command.Address))
+        return kErrMalformed;
+    confirm(command.NewValue);
+    return 0;
+}
+
+void TServer::UpdateLinkState(bool success)
+{
+    if (success) {
+        if (!Linked) {
+            SetLinkStateTag(true);
+            Linked = true;
+        }
+        FailureCount = 0;
+        return;
+    }
+    if (FailureCount <= Settings.MaxTryCounter) {
+        Linked = true;
+        ++FailureCount;
+        return;
+    }
+    if (Linked) {
+        SetLinkStateTag(false);
+        Linked = false;
+    }
+}
+
+void TServer::SetLinkStateTag(bool linked)
+{
+    if (!linked && Context.Errors)
+        Context.Errors->ReportError(kErrLinkLost);
+    const std::string name = StrUtils::Trim(Settings.LinkStateVarName);
+    if (name.empty())
+        return;
+    if (LinkTagId == -1) {
+        CoreRecords::TVariableInfo info;
+        std::memset(&info, 0, sizeof info);
+        char key[sizeof info.Name + 1];
+        FixedText::WriteZ(key, sizeof key, name);
+        LinkTagId = VLGetVariableInfoByName(key, nullptr, &info) == 0 ? info.Id : -100;
+    }
+    if (LinkTagId != -100 && Context.Kernel)
+        Context.Kernel->AddValue(LinkTagId, linked ? 0.0f : 1.0f);
+}
+
+std::string HexDump(const TBytes& bytes)
+{
+    static const char* kDigits = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size() * 4);
+    for (uint8_t b : bytes) {
+        text += '(';
+        text += kDigits[b >> 4];
+        text += kDigits[b & 0xF];
+        text += ')';
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------------
+// Socket connection
+
+int PingHost(const std::string& address, int timeoutMs)
+{
+    std::string reply;
+    const int ms = Icmp::Ping(address, timeoutMs, reply);
+    return ms >= 0 ? ms : -1;
+}
+
+TTCPSocketConnection::TTCPSocketConnection() = default;
+
+TTCPSocketConnection::~TTCPSocketConnection()
+{
+    Disconnect();
+}
+
+int32_t TTCPSocketConnection::Connect()
+{
+    const int timeout = TimeOut > 0 ? TimeOut : 1;
+    if (Icmp && PingHost(Address, timeout) < 0)
+        return kErrConnect;
+    Disconnect();
+    auto fail = [this]() {
+        if (Errors)
+            Errors->ReportMessage(kErrConnect, "Ошибка работы с удаленным сокетом.");
+        Disconnect();
+        return kErrConnect;
+    };
+    // Only a numeric address: a name lookup could block beyond the time-out.
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(Port));
+    if (Port <= 0 || Port > 65535 || inet_pton(AF_INET, StrUtils::Trim(Address).c_str(), &addr.sin_addr) != 1)
+        return fail();
+    FSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (FSocket < 0)
+        return fail();
+    if (connect(FSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (errno != EINPROGRESS)
+            return fail();
+        pollfd p{FSocket, POLLOUT, 0};
+        int rc;
+        do
+            rc = poll(&p, 1, timeout);
+        while (rc < 0 && errno == EINTR);
+        int error = 0;
+        socklen_t len = sizeof error;
+        if (rc <= 0 || getsockopt(FSocket, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0)
+            return fail();
+    }
+    const int flags = fcntl(FSocket, F_GETFL);
+    fcntl(FSocket, F_SETFL, flags & ~O_NONBLOCK);
+    timeval tv{timeout / 1000, (timeout % 1000) * 1000};
+    setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(FSocket, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    const int one = 1;
+    setsockopt(FSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return 0;
+}
+
+int32_t TTCPSocketConnection::Disconnect()
+{
+    if (FSocket >= 0) {
+        close(FSocket);
+        FSocket = -1;
+    }
+    return 0;
+}
+
+int32_t TTCPSocketConnection::Send(const TBytes& request)
+{
+    if (FSocket < 0)
+        return kErrSend;
+    size_t sent = 0;
+    while (sent < request.size()) {
+        const ssize_t n = send(FSocket, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return kErrSend;
+        sent += static_cast<size_t>(n);
+    }
+    return static_cast<int32_t>(sent);
+}
+
+int32_t TTCPSocketConnection::Receive(TBytes& answer)
+{
+    answer.clear();
+    if (FSocket < 0)
+        return kErrNoAnswer;
+    const uint64_t start = Clock::TickCount64();
+    const int timeout = TimeOut > 0 ? TimeOut : 1;
+    size_t wanted = kMbapHead;  // until the head tells the whole length
+    uint8_t buffer[4096];
+    while (answer.size() < wanted) {
+        const int64_t left = timeout - MsSince(start);
+        if (left <= 0)
+            break;
+        pollfd p{FSocket, POLLIN, 0};
+        const int rc = poll(&p, 1, static_cast<int>(left));
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc < 0)
+            return kErrNoAnswer;
+        if (rc == 0)
+            break;
+        const size_t room = std::min(sizeof buffer, wanted - answer.size());
+        const ssize_t n = recv(FSocket, buffer, room, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n < 0)
+            return answer.empty() ? kErrNoAnswer : static_cast<int32_t>(answer.size());
+        if (n == 0)
+            break;  // the peer closed: what came is the answer
+        answer.insert(answer.end(), buffer, buffer + n);
+        if (wanted == kMbapHead && answer.size() >= kMbapHead)
+            wanted = std::min(kMaxFrame, kMbapHead + WordAt(answer, 4));
+    }
+    return static_cast<int32_t>(answer.size());
+}
+
+// ---------------------------------------------------------------------------------
+// Poll thread
+
+int32_t RunningThreadCount()
+{
+    return gRunningThreads.load();
+}
+
+void SetTerminalWindowFunction(TTerminalWindowFunction function)
+{
+    gTerminalWindow.store(function);
+}
+
+uint32_t TerminalWindow()
+{
+    const TTerminalWindowFunction function = gTerminalWindow.load();
+    return function ? function() : 0;
+}
+
+void SetCurrentThread(TDriverTread* thread)
+{
+    std::lock_guard lock(gCurrentLock);
+    gCurrent = thread;
+}
+
+bool GetTerminalState(TTerminalState& state)
+{
+    std::lock_guard lock(gCurrentLock);
+    if (!gCurrent)
+        return false;
+    state = gCurrent->TerminalState();
+    return true;
+}
+
+TDriverTread::TDriverTread(TLinkContext context)
+    : FContext(context), FConnection(CreateConnection()), FServer(CreateServer())
+{
+}
+
+TDriverTread::~TDriverTread()
+{
+    Stop();
+    Join();
+}
+
+std::unique_ptr<TTCPSocketConnection> TDriverTread::CreateConnection()
+{
+    return std::make_unique<TTCPSocketConnection>();
+}
+
+std::unique_ptr<TServer> TDriverTread::CreateServer()
+{
+    return std::make_unique<TServer>();
+}
+
+int32_t TDriverTread::Setup(const TServer& server)
+{
+    FServer = CreateServer();
+    FServer->Assign(server);
+    FServer->Context = FContext;
+    FConnection->Address = FServer->Settings.IpAddress;
+    FConnection->Port = FServer->Settings.IpPort;
+    FConnection->TimeOut = FServer->Settings.TimeOut;
+    FConnection->Icmp = FServer->Settings.IcmpEnabled;
+    FConnection->Errors = FContext.Errors;
+    return 0;
+}
+
+int32_t TDriverTread::Start()
+{
+    FCommandMarker = -1;
+    if (!FThread.joinable()) {
+        // Counted before the thread runs, so a stop that comes at once still waits for it.
+        ++gRunningThreads;
+        FThread = std::jthread([this](std::stop_token stop) { Execute(stop); });
+    }
+    return 0;
+}
+
+int32_t TDriverTread::Stop()
+{
+    FCommandMarker = -1;
+    if (FThread.joinable()) {
+        FThread.request_stop();
+        std::lock_guard lock(FWakeLock);
+        FWake.notify_all();
+    }
+    return 0;
+}
+
+int32_t TDriverTread::Finish()
+{
+    return 0;
+}
+
+void TDriverTread::Join()
+{
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TDriverTread::Execute(std::stop_token stop)
+{
+    FStop = stop;
+    try {
+        while (!stop.stop_requested()) {
+            {
+                std::unique_lock lock(FWakeLock);
+                FWake.wait_for(lock, stop, std::chrono::milliseconds(10), [] { return false; });
+            }
+            if (stop.stop_requested())
+                break;
+            TWriteCommand command;
+            if (FContext.Commands && FContext.Commands->TakeFirst(command))
+                WriteCommand(command);
+            else
+                PollCycle();
+            if (FContext.Kernel)
+                FContext.Kernel->Flush();
+        }
+    } catch (...) {
+    }
+    --gRunningThreads;
+}
+
+void TDriverTread::Failure(int32_t code)
+{
+    if (FContext.Errors)
+        FContext.Errors->ReportError(code);
+    FServer->UpdateLinkState(false);
+}
+
+void TDriverTread::AddLine(std::vector<std::string>& lines, std::string line)
+{
+    std::lock_guard lock(FStateLock);
+    lines.push_back(std::move(line));
+}
+
+void TDriverTread::NotifyTerminal()
+{
+    if (const uint32_t window = TerminalWindow())
+        Win::SendMessage(window, kTerminalMessage, 0, 0);
+}
+
+void TDriverTread::PollCycle()
+{
+    const int64_t since = MsSince(FServer->LastPollTick);
+    {
+        std::lock_guard lock(FStateLock);
+        FMsSincePoll = static_cast<int32_t>(std::min<int64_t>(since, INT32_MAX));
+    }
+    if (since < FServer->Settings.Interval)
+        return;
+    const uint64_t started = Clock::TickCount64();
+    {
+        std::lock_guard lock(FStateLock);
+        FPollLines.clear();
+    }
+    FServer->LastPollTick = started;
+    AddLine(FPollLines, "Открытие удаленного порта");
+    try {
+        if (FConnection->Connect() != 0) {
+            Failure(kErrConnect);
+        } else {
+            TReqwestParams params;
+            params.TimeOut = FServer->Settings.TimeOut;
+            FServer->ValuesInCycle = 0;
+            int32_t index = 0;
+            TBytes request;
+            bool more = FServer->BuildReadRequest(index, params, request);
+            while (more && !FStop.stop_requested() && (!FContext.Commands || FContext.Commands->Empty())) {
+                AddLine(FPollLines, "-->SERVER: " + HexDump(request));
+                const int32_t sent = FConnection->Send(request);
+                if (sent < static_cast<int32_t>(request.size())) {
+                    Failure(kErrSend);
+                    break;
+                }
+                TBytes answer;
+                if (FConnection->Receive(answer) <= 0) {
+                    Failure(kErrNoAnswer);
+                    break;
+                }
+                AddLine(FPollLines, "SERVER-->: " + HexDump(answer));
+                const int32_t code = FServer->ParseReadResponse(sent, answer, FReceived, params);
+                if (code != 0) {
+                    FReceived.clear();
+                    Failure(code);
+                    break;
+                }
+                FServer->UpdateLinkState(true);
+                if (FContext.Kernel && FContext.Map)
+                    FContext.Kernel->ApplyReceivedValues(KVTR_BaseClasses::kSourceName, *FContext.Map, FReceived);
+                else
+                    FReceived.clear();
+                more = FServer->BuildReadRequest(++index, params, request);
+            }
+        }
+    } catch (...) {
+    }
+    FConnection->Disconnect();
+    {
+        std::lock_guard lock(FStateLock);
+        FLastDuration = static_cast<int32_t>(MsSince(started));
+        FLastValues = FServer->ValuesInCycle;
+    }
+    NotifyTerminal();
+}
+
+void TDriverTread::WriteCommand(const TWriteCommand& command)
+{
+    const uint64_t started = Clock::TickCount64();
+    {
+        std::lock_guard lock(FStateLock);
+        FCommandLines.clear();
+    }
+    AddLine(FCommandLines, "Открытие удаленного порта");
+    try {
+        if (FConnection->Connect() != 0) {
+            Failure(kErrConnect);
+        } else {
+            TReqwestParams params;
+            params.TimeOut = FServer->Settings.TimeOut;
+            int32_t index = 0;
+            TBytes request;
+            if (!FServer->BuildWriteRequest(index, command, request, params) && FContext.Errors)
+                FContext.Errors->ReportError(kErrBadCommand);
+            while (!request.empty()) {
+                AddLine(FCommandLines, "-->SERVER: " + HexDump(request));
+                const int32_t sent = FConnection->Send(request);
+                if (sent < static_cast<int32_t>(request.size())) {
+                    Failure(kErrSend);
+                    break;
+                }
+                TBytes answer;
+                if (FConnection->Receive(answer) <= 0) {
+                    AddLine(FCommandLines, "No response from server.");
+                    Failure(kErrNoAnswer);
+                    break;
+                }
+                AddLine(FCommandLines, "SERVER-->: " + HexDump(answer));
+                const int32_t code = FServer->ParseWriteResponse(index, command, FReceived, params, answer);
+                if (code != 0) {
+                    AddLine(FCommandLines, "Invalid data from server.");
+                    // A refused 32-bit write still brings the host's previous value back.
+                    if (FContext.Kernel && FContext.Map)
+                        FContext.Kernel->ApplyReceivedValues(KVTR_BaseClasses::kSourceName, *FContext.Map, FReceived);
+                    FReceived.clear();
+                    Failure(code);
+                    break;
+                }
+                FServer->UpdateLinkState(true);
+                if (FContext.Kernel && FContext.Map)
+                    FContext.Kernel->ApplyReceivedValues(KVTR_BaseClasses::kSourceName, *FContext.Map, FReceived);
+                else
+                    FReceived.clear();
+                FServer->BuildWriteRequest(++index, command, request, params);
+            }
+        }
+    } catch (...) {
+    }
+    FConnection->Disconnect();
+    {
+        std::lock_guard lock(FStateLock);
+        FLastDuration = static_cast<int32_t>(MsSince(started));
+    }
+    NotifyTerminal();
+}
+
+TTerminalState TDriverTread::TerminalState() const
+{
+    std::lock_guard lock(FStateLock);
+    TTerminalState s;
+    s.Linked = FServer->Linked;
+    s.ResponseMs = FLastDuration;
+    s.CycleMs = FMsSincePoll;
+    s.Values = FLastValues;
+    s.PollLines = FPollLines;
+    s.CommandLines = FCommandLines;
+    return s;
+}
+
+}  // namespace KVTR_Communication
