@@ -1,0 +1,131 @@
+#pragma once
+// The three lists that carry data between the host and the memory block:
+// the value buffer that hands changed tag values to the host window as a value block,
+// the write command buffer that takes the host's writes and moves them into the block's
+// command section in batches, and the dynamic tag list that remembers the value last sent
+// of each dynamic tag (link-state and command-state tags named in device settings).
+//
+// The module thread drives all three; only AddCommands runs in the host's thread. The
+// value buffer and the command buffer each guard themselves with a busy flag.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/HostRecords.h"
+#include "drivers/master/DrvVariables.h"
+#include "drivers/server/DrvShared.h"
+#include "drivers/server/Intercom.h"
+#include "foundation/TArray.h"
+#include "platform/win/Window.h"
+
+namespace DrvBuffers {
+
+using CoreRecords::TTagValueEntry;
+using HostRecords::TTagValueBlock;
+
+constexpr int32_t BufferCapacity = HostRecords::kValueBlockCapacity;
+constexpr int32_t BufferChunk = 100;
+// A busy flag is waited for in 5 ms steps, at most this long.
+constexpr uint32_t BusyWaitMs = 3000;
+// An unchanged static value is sent again once this many seconds passed.
+constexpr int64_t ResendSeconds = 600;
+// More queued commands than this are dropped as a whole when new ones arrive.
+constexpr int32_t QueuedCommandsMax = 10;
+
+// The entry's time fields for now.
+void StampNow(TTagValueEntry& entry);
+
+class TReceivedBuffer {
+public:
+    TReceivedBuffer(Win::HWND hostWindow, int32_t messageNumber, int32_t moduleId);
+
+    bool Add(const TTagValueEntry& entry);
+    // value as value and second value, stamped now; false when the busy flag stayed set.
+    bool AddValue(int32_t tagId, float value);
+    // An entry with its own second value, stamped now.
+    bool AddPair(int32_t tagId, float value, float secondValue);
+    bool MakeRoom();
+    // SendMessage(host window, message, 2002, block); the host took it when it answers 2002.
+    bool SendToHost();
+    bool Flush();
+    void Reset();
+    // The change filter over the block's tag section.
+    bool FilterStaticTags();
+
+    int32_t Count() const { return FBlock->Count; }
+    const TTagValueBlock& Block() const { return *FBlock; }
+
+    Intercom::TIntercomInterface* Intercom = nullptr;
+    DrvShared::TDriverErrorClass* Log = nullptr;
+
+private:
+    bool TakeBusy();
+    void Report(int32_t code, const std::string& text);
+
+    std::unique_ptr<TTagValueBlock> FBlock;
+    Win::HWND FHostWindow;
+    int32_t FMessageNumber;
+    int32_t FModuleId;
+    std::atomic<bool> FBusy{false};
+};
+
+// A queued write: the tag's physical address from the bound list and the host's entry.
+struct TQueuedCommand {
+    Intercom::TCommandEntry Entry;
+    std::string Prefix;
+    int32_t Time = 0;
+    int32_t Date = 0;
+};
+
+class TCommandsBuffer {
+public:
+    enum class TAddResult { Queued, UnknownTag, Busy };
+
+    // Takes the busy flag or answers Busy at once. entries come from the block's own
+    // count field (at most 1204); a block or count of 0 queues nothing.
+    TAddResult AddCommands(const TTagValueBlock* block, int32_t count, const DrvVariables::TDRVVariableList& tags);
+    // Drops every queued command for the same tag id, then appends.
+    void AddReplacing(const TQueuedCommand& command);
+    // One batch into the command section: commands from the front of the queue that share
+    // the first one's routing prefix and device address, at most 17. False when the
+    // section is missing or not empty, the flag is held, or nothing was moved.
+    bool MoveBatch(Intercom::TCommandsList& section);
+
+    int32_t Count() const;
+    bool Busy() const { return FBusy; }
+
+private:
+    mutable std::mutex FLock;
+    std::deque<TQueuedCommand> FQueue;
+    std::atomic<bool> FBusy{false};
+};
+
+struct TDynamicTag {
+    std::string Name;  // upper case
+    int32_t Id = 0;
+    float Value = 0;
+    double Time = 0;
+};
+
+class TDynamicTagList : public TArray::TSortedArray {
+public:
+    TDynamicTagList() = default;
+    ~TDynamicTagList() override;
+    void FreeItem(void* item) override;
+    int32_t Compare(const void* key1, const void* key2) const override;
+    const void* KeyOf(void* item) const override;
+    TDynamicTag* Item(int32_t index) const { return static_cast<TDynamicTag*>(GetItem(index)); }
+
+    // The dynamic section's names looked up in the project once; unknown names get id -100.
+    void BindDynamicTags(Intercom::TDynemicVariablesList& section, DrvShared::TDriverErrorClass* log);
+    // Values of bound dynamic tags that are new or moved by their dead band.
+    bool SendChanged(Intercom::TDynemicVariablesList& section, TReceivedBuffer& buffer,
+                     DrvShared::TDriverErrorClass* log);
+    // The descriptor value of every bound dynamic tag.
+    bool SendAll(Intercom::TDynemicVariablesList& section, TReceivedBuffer& buffer);
+};
+
+}  // namespace DrvBuffers
