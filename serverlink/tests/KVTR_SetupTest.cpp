@@ -275,6 +275,16 @@ TEST_F(SetupDialog, InformationPageShowsTheNoteOrSaysItIsMissing)
     EXPECT_TRUE(dialog.Help->isReadOnly());
 }
 
+TEST_F(SetupDialog, ShippedNoteReads)
+{
+    TLinkSettings server = Sample();
+    TModuleSwitches switches;
+    TKVServerSetting dialog(nullptr, server, switches, {}, SERVERLINK_SOURCE_DIR "/Brisvane.ini");
+    const QString text = dialog.Help->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Драйвер связи с сервером Kovaltrima"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Debugger\\Brisvane.log"))) << text.toStdString();
+}
+
 // Offscreen nobody can answer a modal window: the setup answers "cancelled" at once and
 // writes nothing.
 TEST_F(SetupDialog, HeadlessSetupShowsNothingAndWritesNothing)
