@@ -1,7 +1,10 @@
 #include "host/HostApp.h"
 
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <sstream>
 
@@ -13,6 +16,7 @@
 #include "platform/ipc/Process.h"
 #include "platform/text/FixedText.h"
 #include "platform/time/Clock.h"
+#include "platform/time/LocalClock.h"
 
 namespace HostApp {
 
@@ -30,6 +34,20 @@ std::string OneLine(std::string text)
             c = ' ';
     return text;
 }
+// The machine's local time, read past any clock hook.
+DateTime::TDateTime SystemLocalTime()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    return DateTime::EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                    local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec,
+                                    static_cast<int>(ts.tv_nsec / 1000000));
+}
+
+// Offset of the fake clock from the machine's clock, in days.
+std::atomic<double> gFakeClockOffset{0};
 }  // namespace
 
 bool ParseNumber(const std::string& text, float* value)
@@ -98,6 +116,22 @@ bool THost::Start(std::string* error)
     else
         Out("error kernel block: " + kernelError);
 
+    // Test hook: a clock of the host's own that runs KOV_FAKE_CLOCK seconds ahead of the
+    // machine's and that a clock setting moves instead of the machine's clock.
+    if (const char* fake = std::getenv("KOV_FAKE_CLOCK")) {
+        float seconds = 0;
+        if (*fake && !ParseNumber(fake[0] == '+' ? fake + 1 : fake, &seconds))
+            Out(std::string("error KOV_FAKE_CLOCK is not a number of seconds: ") + fake);
+        gFakeClockOffset = seconds / 86400.0;
+        LocalClock::SetHooks([] { return SystemLocalTime() + gFakeClockOffset.load(); },
+                             [this](DateTime::TDateTime value, std::string*) {
+                                 gFakeClockOffset = value - SystemLocalTime();
+                                 Out("clock " + DateTime::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", value));
+                                 return true;
+                             });
+        FFakeClock = true;
+    }
+
     LLApi::SetSink([this](const LLApi::TJournalEntry& item) {
         const std::string line = "journal " + item.Source + " " + std::to_string(item.Code) + " " + OneLine(item.Text);
         if (FOptions.Headless)
@@ -150,6 +184,9 @@ void THost::Stop()
     KernelBlock::SetState(kKernelStopped);
     KernelBlock::Close();
     LLApi::SetSink(nullptr);
+    if (FFakeClock)
+        LocalClock::ResetHooks();
+    FFakeClock = false;
     Project::Unload();
 }
 

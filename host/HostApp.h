@@ -14,7 +14,14 @@
 //   command N TEXT            an action command (2023) from a scheme: the command number
 //                             and its first text (scheme name, program path, ...)
 //   error TEXT                a command that could not be carried out
+//   clock TIME                the local clock was set (only with KOV_FAKE_CLOCK), as
+//                             yyyy-mm-dd hh:nn:ss.zzz
 // Numbers are written and read with "." as the decimal point ("," is accepted on input).
+//
+// Environment, for tests: KOV_FAKE_CLOCK=SECONDS (e.g. "+11", "-3", "0") gives the host a
+// local clock of its own that runs that many seconds ahead of the machine's; setting the
+// local clock (the link driver's clock synchronisation) then moves this fake clock and
+// prints "clock TIME" instead of touching the machine's clock.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,6 +80,7 @@ private:
     uint64_t FLastStep = 0;
     bool FStarted = false;
     bool FQuitRequested = false;
+    bool FFakeClock = false;
     std::function<void(const std::string&)> FOutput;
 };
 
