@@ -17,3 +17,7 @@ target_link_libraries(frame_model PUBLIC frame_kit frame_dialogs foundation_coll
 kov_add_module(NAME Skarnel SUFFIX .Ext SOURCES Skarnel.cpp
   LIBS frame_model frame_kit frame_dialogs frame_painters foundation_eval foundation_collections kovcore
        kovplatform Qt6::Widgets)
+
+kov_add_test(NAME frame_model_tests
+  QT_MAIN SOURCES tests/StreamerTest.cpp
+  LIBS frame_model)
