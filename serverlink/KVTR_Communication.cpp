@@ -289,7 +289,9 @@ int32_t TServer::ProcessServerStatus(const TBytes& data)
             return kErrMalformed;
         }
         const DateTime::TDateTime local = DateTime::Now();
-        const int64_t seconds = static_cast<int64_t>(std::trunc((remote - local) * 86400.0));
+        // Whole seconds of the difference counted from whole milliseconds, so that the
+        // day fraction's rounding cannot turn 10 s into 9.999 s.
+        const int64_t seconds = std::llround((remote - local) * 86400000.0) / 1000;
         if (std::llabs(seconds) >= kClockToleranceS && !SetLocalClock(remote) && errors)
             errors->ReportMessage(0, "Нет прав на изменение времени на рабочей станции.");
     } catch (...) {
