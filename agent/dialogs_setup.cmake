@@ -1,7 +1,12 @@
-# The agent's setup dialog, its help note reader and its message boxes.
-add_library(agent_dialogs_setup STATIC MessageBoxes.cpp RtfView.cpp MBusSetup.cpp)
+# The reader of the help notes, which the remote link driver carries too.
+add_library(agent_rtfview STATIC RtfView.cpp)
+target_include_directories(agent_rtfview PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(agent_rtfview PUBLIC kovplatform Qt6::Widgets)
+
+# The agent's setup dialog and its message boxes.
+add_library(agent_dialogs_setup STATIC MessageBoxes.cpp MBusSetup.cpp)
 target_include_directories(agent_dialogs_setup PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(agent_dialogs_setup PUBLIC agent_module agent_engine frame_dialogs kovcore kovplatform Qt6::Widgets)
+target_link_libraries(agent_dialogs_setup PUBLIC agent_rtfview agent_module agent_engine frame_dialogs kovcore kovplatform Qt6::Widgets)
 target_link_libraries(Pelistor PRIVATE agent_dialogs_setup)
 
 # The help note travels beside the module, where the host's install copies it from.
@@ -10,6 +15,6 @@ add_custom_command(TARGET Pelistor POST_BUILD
   VERBATIM)
 
 kov_add_test(NAME agent_dialogs_setup_tests
-  SOURCES tests/DialogsSetupTestMain.cpp tests/MessageBoxesTest.cpp tests/RtfViewTest.cpp tests/MBusSetupTest.cpp
+  QT_MAIN SOURCES tests/MessageBoxesTest.cpp tests/RtfViewTest.cpp tests/MBusSetupTest.cpp
   LIBS agent_dialogs_setup Qt6::Widgets Qt6::Test)
 target_compile_definitions(agent_dialogs_setup_tests PRIVATE AGENT_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

@@ -4,15 +4,9 @@ add_library(serverlink_tools STATIC CrcTools.cpp KVTR_Settings.cpp)
 target_include_directories(serverlink_tools PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(serverlink_tools PUBLIC kovplatform)
 
-# The rich-text reader of the agent's help note reads this driver's note as well; the
-# driver carries its own build of it.
-add_library(serverlink_rtfview STATIC ${PROJECT_SOURCE_DIR}/agent/RtfView.cpp)
-target_include_directories(serverlink_rtfview PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(serverlink_rtfview PUBLIC kovplatform Qt6::Widgets)
-
 add_library(serverlink_ui STATIC KVTR_Setup.cpp KVTR_Terminal.cpp)
 target_include_directories(serverlink_ui PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(serverlink_ui PUBLIC serverlink_tools serverlink_rtfview agent_maprule kovcore kovplatform Qt6::Widgets)
+target_link_libraries(serverlink_ui PUBLIC serverlink_tools agent_rtfview agent_maprule kovcore kovplatform Qt6::Widgets)
 
 kov_add_test(NAME serverlink_ui_tests
   QT_MAIN SOURCES tests/CrcToolsTest.cpp tests/KVTR_SettingsTest.cpp
