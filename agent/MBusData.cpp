@@ -323,9 +323,13 @@ std::string TMODBUSData::ReadRegisters(TResponseState& state, const TEngineSetti
     }
     if (!FullAccess)
         return Exception(state, kIllegalDataAddress);
+    uint16_t values[kMaxReadRegisters];
+    bool present[kMaxReadRegisters];
+    Map->ReadRegisters(StartAddress, Quantity, values, present);
+    answer.reserve(answer.size() + 2u * Quantity);
     for (int32_t i = 0; i < Quantity; ++i) {
-        uint16_t value = 0;
-        if (!Map->ReadRegister(StartAddress + i, value)) {
+        uint16_t value = values[i];
+        if (!present[i]) {
             if (settings.StrictAddressCheck || i == 0)
                 return Exception(state, kIllegalDataAddress);
             value = static_cast<uint16_t>(settings.DefaultValue & 0xFFFF);

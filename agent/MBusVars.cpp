@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "core/DTAApi.h"
 #include "core/VLApi.h"
@@ -64,11 +65,14 @@ TAGENTVariable* TAGENTVariableList::Entry(int32_t index) const
     return static_cast<TAGENTVariable*>(GetItem(index));
 }
 
-bool TAGENTVariableList::AddTag(const CoreRecords::TVariableInfo& info)
+namespace {
+
+// A map entry from a descriptor; nullptr when the tag has no driver address.
+TAGENTVariable* NewEntry(const CoreRecords::TVariableInfo& info)
 {
     const std::string address = MapRule::GetDriverAddress(info);
     if (address.empty())
-        return false;
+        return nullptr;
     auto* entry = new TAGENTVariable;
     entry->Name = FixedText::ReadZ(info.Name);
     // The sort key is the descriptor's own 1251 bytes, as the other station sees them.
@@ -79,6 +83,16 @@ bool TAGENTVariableList::AddTag(const CoreRecords::TVariableInfo& info)
     entry->Id = info.Id;
     entry->DataType = MapRule::GetTagDataType(info);
     entry->Scale = MapRule::GetTagScale(info);
+    return entry;
+}
+
+}  // namespace
+
+bool TAGENTVariableList::AddTag(const CoreRecords::TVariableInfo& info)
+{
+    TAGENTVariable* entry = NewEntry(info);
+    if (!entry)
+        return false;
     const int32_t before = Count;
     Add(entry);
     if (Count == before) {
@@ -98,14 +112,25 @@ bool TAGENTVariableList::LoadFromProject()
         return false;
     const auto* head = static_cast<const CoreRecords::TVariableListHead*>(handle);
     const auto* bytes = static_cast<const unsigned char*>(handle);
-    // One growth step for the whole list: the collection grows linearly otherwise.
-    SetDelta(std::max<int32_t>(head->Count + 1, 100));
+    std::vector<std::unique_ptr<TAGENTVariable>> entries;
+    entries.reserve(static_cast<size_t>(std::max<int32_t>(head->Count, 0)));
     for (int32_t i = 0; i < head->Count; ++i) {
         CoreRecords::TVariableInfo info;
         std::memcpy(&info, bytes + sizeof(CoreRecords::TVariableListHead) + size_t(i) * sizeof info, sizeof info);
-        AddTag(info);
+        if (TAGENTVariable* entry = NewEntry(info))
+            entries.emplace_back(entry);
     }
     VLFreeResource(&handle);
+    // The order of inserting the entries one by one in directory order, found at once;
+    // the list then only appends.
+    std::vector<const char*> names;
+    names.reserve(entries.size());
+    for (const auto& entry : entries)
+        names.push_back(entry->NameKey);
+    const std::vector<int32_t> order = MapRule::InsertionOrder(names);
+    SetDelta(std::max<int32_t>(static_cast<int32_t>(order.size()) + 1, 100));
+    for (int32_t position : order)
+        InsertAt(Count, entries[static_cast<size_t>(position)].release());
     return AssignAddresses();
 }
 
@@ -113,14 +138,18 @@ bool TAGENTVariableList::AssignAddresses()
 {
     AddressIndex.Clear();
     NameIndex.clear();
+    NameIndex.reserve(static_cast<size_t>(Count));
     int32_t counter = 0;
     for (int32_t i = 0; i < Count; ++i) {
         TAGENTVariable* entry = Entry(i);
         entry->Address = counter;
         AddressIndex.Add(counter, i);
-        NameIndex.emplace(StrUtils::AnsiUpperCase(entry->Name), i);
+        NameIndex.emplace_back(StrUtils::AnsiUpperCase(entry->Name), i);
         counter += MapRule::RegisterWidth(entry->DataType);
     }
+    // Sorted by name; of equal names the first in map order answers.
+    std::stable_sort(NameIndex.begin(), NameIndex.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     return true;
 }
 
@@ -175,6 +204,41 @@ bool TAGENTVariableList::ReadRegister(int32_t address, uint16_t& value) const
     return false;
 }
 
+void TAGENTVariableList::ReadRegisters(int32_t start, int32_t count, uint16_t* values, bool* present) const
+{
+    int32_t pos = 0;
+    while (pos < count) {
+        const int32_t address = start + pos;
+        int32_t index = AddressIndex.Find(address);
+        if (index < 0) {
+            // The high word of a 32-bit tag, or a register no tag covers.
+            present[pos] = ReadRegister(address, values[pos]);
+            ++pos;
+            continue;
+        }
+        // Entries follow one another register by register, so the walk goes on by list
+        // index without another lookup.
+        for (; index < Count && pos < count; ++index) {
+            const TAGENTVariable* entry = Entry(index);
+            if (entry->Address != start + pos)
+                break;
+            int32_t raw = 0;
+            const bool ok = ReadByIndex(index, raw);
+            values[pos] = static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF);
+            present[pos++] = ok;
+            if (MapRule::Is32Bit(entry->DataType) && pos < count) {
+                values[pos] = static_cast<uint16_t>(static_cast<uint32_t>(raw) >> 16);
+                present[pos++] = ok;
+            }
+        }
+        if (pos < count && start + pos == address) {
+            // The index named an entry that does not start there: answer as one register.
+            present[pos] = ReadRegister(address, values[pos]);
+            ++pos;
+        }
+    }
+}
+
 bool TAGENTVariableList::CopyByIndex(int32_t index, TAGENTVariable& entry) const
 {
     const TAGENTVariable* found = Entry(index);
@@ -190,8 +254,9 @@ bool TAGENTVariableList::FindByName(const std::string& name, TAGENTVariable& ent
     const std::string key = StrUtils::AnsiUpperCase(StrUtils::Trim(name));
     if (key.empty())
         return false;
-    auto found = NameIndex.find(key);
-    if (found == NameIndex.end())
+    auto found = std::lower_bound(NameIndex.begin(), NameIndex.end(), key,
+                                  [](const std::pair<std::string, int32_t>& p, const std::string& k) { return p.first < k; });
+    if (found == NameIndex.end() || found->first != key)
         return false;
     index = found->second;
     entry = *Entry(index);

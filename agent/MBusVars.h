@@ -6,8 +6,8 @@
 //
 // Built once in the GUI thread at initialisation and only read afterwards.
 #include <cstdint>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agent/MapRule.h"
@@ -65,6 +65,10 @@ public:
     // register and its HIGH word at the second. False when no tag covers the register
     // or its value cannot be had.
     bool ReadRegister(int32_t address, uint16_t& value) const;
+    // count registers from start, each as ReadRegister gives it (present[i] false where
+    // it gives False), reading every tag once: a 32-bit tag's two words come from one
+    // value.
+    void ReadRegisters(int32_t start, int32_t count, uint16_t* values, bool* present) const;
     // The tag's scaled value at a list index, all 32 bits; false outside the list or when
     // the current value cannot be had.
     bool ReadByIndex(int32_t index, int32_t& value) const;
@@ -86,7 +90,7 @@ public:
 
 private:
     TModbusAddressIndex AddressIndex;
-    std::map<std::string, int32_t> NameIndex;  // upper-cased UTF-8 name -> list index
+    std::vector<std::pair<std::string, int32_t>> NameIndex;  // (upper-cased UTF-8 name, list index), by name
 };
 
 // The raw register value of a tag value: scale x value when the scale is not 0, rounded

@@ -1,5 +1,6 @@
 #include "agent/MapRule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -77,6 +78,207 @@ int32_t CompareTagNames(const char* a, const char* b)
         return -1;
     const int c = std::strcmp(a, b);  // compares as unsigned char, as the byte order wants
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+namespace {
+
+// A sequence of name positions addressed by rank: a B+ tree whose inner nodes keep the
+// size of each child, so reaching rank r or inserting before it walks one path.
+class TRankTree {
+public:
+    int32_t Size() const { return Root < 0 ? 0 : Total; }
+
+    int32_t At(int32_t rank)
+    {
+        // Successive probes of one search mostly fall into the leaf of the last one.
+        if (LastStart >= 0 && rank >= LastStart && rank < LastStart + Leaves[LastLeaf].Count)
+            return Leaves[LastLeaf].Items[rank - LastStart];
+        int32_t node = Root;
+        int32_t start = 0;
+        for (int32_t level = Height; level > 0; --level) {
+            const TInner& inner = Inners[node];
+            int32_t i = 0;
+            while (rank - start >= inner.Sizes[i]) {
+                start += inner.Sizes[i];
+                ++i;
+            }
+            node = inner.Children[i];
+        }
+        LastLeaf = node;
+        LastStart = start;
+        return Leaves[node].Items[rank - start];
+    }
+
+    // Inserts the item before the one at rank (rank Size() appends).
+    void Insert(int32_t rank, int32_t item)
+    {
+        LastStart = -1;  // the cached leaf may change
+        if (Root < 0) {
+            Root = NewLeaf();
+            Height = 0;
+        }
+        ++Total;
+        int32_t split = -1;
+        int32_t splitSize = 0;
+        InsertInto(Root, Height, rank, item, split, splitSize);
+        if (split >= 0) {
+            const int32_t root = NewInner();
+            TInner& top = Inners[root];
+            top.Count = 2;
+            top.Children[0] = Root;
+            top.Sizes[0] = Total - splitSize;
+            top.Children[1] = split;
+            top.Sizes[1] = splitSize;
+            Root = root;
+            ++Height;
+        }
+    }
+
+    // Every item in rank order.
+    void Collect(std::vector<int32_t>& out) const
+    {
+        if (Root >= 0)
+            CollectFrom(Root, Height, out);
+    }
+
+private:
+    static constexpr int32_t kLeafCapacity = 128;
+    static constexpr int32_t kInnerCapacity = 64;
+
+    struct TLeaf {
+        int32_t Count = 0;
+        int32_t Items[kLeafCapacity];
+    };
+    struct TInner {
+        int32_t Count = 0;
+        int32_t Children[kInnerCapacity];
+        int32_t Sizes[kInnerCapacity];
+    };
+
+    int32_t NewLeaf()
+    {
+        Leaves.emplace_back();
+        return static_cast<int32_t>(Leaves.size() - 1);
+    }
+    int32_t NewInner()
+    {
+        Inners.emplace_back();
+        return static_cast<int32_t>(Inners.size() - 1);
+    }
+
+    // Inserts below node; when the node had to split, split is its new right sibling
+    // and splitSize the number of items under that sibling.
+    void InsertInto(int32_t node, int32_t level, int32_t rank, int32_t item, int32_t& split, int32_t& splitSize)
+    {
+        split = -1;
+        if (level == 0) {
+            TLeaf* leaf = &Leaves[node];
+            std::copy_backward(leaf->Items + rank, leaf->Items + leaf->Count, leaf->Items + leaf->Count + 1);
+            leaf->Items[rank] = item;
+            if (++leaf->Count < kLeafCapacity)
+                return;
+            split = NewLeaf();  // may move the pool
+            leaf = &Leaves[node];
+            TLeaf& right = Leaves[split];
+            const int32_t keep = leaf->Count / 2;
+            right.Count = leaf->Count - keep;
+            std::copy(leaf->Items + keep, leaf->Items + leaf->Count, right.Items);
+            leaf->Count = keep;
+            splitSize = right.Count;
+            return;
+        }
+        int32_t i = 0;
+        {
+            const TInner& inner = Inners[node];
+            // The first child that can take the rank; one past the end goes to the last.
+            while (i < inner.Count - 1 && rank > inner.Sizes[i]) {
+                rank -= inner.Sizes[i];
+                ++i;
+            }
+        }
+        int32_t childSplit = -1;
+        int32_t childSplitSize = 0;
+        InsertInto(Inners[node].Children[i], level - 1, rank, item, childSplit, childSplitSize);
+        TInner* inner = &Inners[node];
+        ++inner->Sizes[i];
+        if (childSplit < 0)
+            return;
+        inner->Sizes[i] -= childSplitSize;
+        std::copy_backward(inner->Children + i + 1, inner->Children + inner->Count, inner->Children + inner->Count + 1);
+        std::copy_backward(inner->Sizes + i + 1, inner->Sizes + inner->Count, inner->Sizes + inner->Count + 1);
+        inner->Children[i + 1] = childSplit;
+        inner->Sizes[i + 1] = childSplitSize;
+        if (++inner->Count < kInnerCapacity)
+            return;
+        split = NewInner();  // may move the pool
+        inner = &Inners[node];
+        TInner& right = Inners[split];
+        const int32_t keep = inner->Count / 2;
+        right.Count = inner->Count - keep;
+        std::copy(inner->Children + keep, inner->Children + inner->Count, right.Children);
+        std::copy(inner->Sizes + keep, inner->Sizes + inner->Count, right.Sizes);
+        inner->Count = keep;
+        splitSize = 0;
+        for (int32_t k = 0; k < right.Count; ++k)
+            splitSize += right.Sizes[k];
+    }
+
+    void CollectFrom(int32_t node, int32_t level, std::vector<int32_t>& out) const
+    {
+        if (level == 0) {
+            const TLeaf& leaf = Leaves[node];
+            out.insert(out.end(), leaf.Items, leaf.Items + leaf.Count);
+            return;
+        }
+        const TInner& inner = Inners[node];
+        for (int32_t i = 0; i < inner.Count; ++i)
+            CollectFrom(inner.Children[i], level - 1, out);
+    }
+
+    std::vector<TLeaf> Leaves;
+    std::vector<TInner> Inners;
+    int32_t Root = -1;
+    int32_t Height = 0;  // inner levels above the leaves
+    int32_t Total = 0;
+    int32_t LastLeaf = 0;
+    int32_t LastStart = -1;  // rank of the cached leaf's first item, -1 when none
+};
+
+}  // namespace
+
+std::vector<int32_t> InsertionOrder(const std::vector<const char*>& names)
+{
+    std::vector<size_t> lengths(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        lengths[i] = std::strlen(names[i]);
+    TRankTree list;
+    for (int32_t key = 0; key < static_cast<int32_t>(names.size()); ++key) {
+        // The binary search of the shared sorted collection, probe for probe:
+        // CompareTagNames(present, new), right on -1, else left (0 marks "found").
+        int32_t lo = 0;
+        int32_t hi = list.Size() - 1;
+        bool found = false;
+        while (lo <= hi) {
+            const int32_t mid = static_cast<int32_t>((static_cast<uint32_t>(lo) + static_cast<uint32_t>(hi)) >> 1);
+            const int32_t present = list.At(mid);
+            int32_t c = -1;
+            if (lengths[present] >= lengths[key])
+                c = std::strcmp(names[present], names[key]);
+            if (c < 0) {
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+                if (c == 0)
+                    found = true;
+            }
+        }
+        if (!found)
+            list.Insert(lo, key);
+    }
+    std::vector<int32_t> order;
+    order.reserve(static_cast<size_t>(list.Size()));
+    list.Collect(order);
+    return order;
 }
 
 int32_t TNameOrderedList::Compare(const void* key1, const void* key2) const

@@ -5,6 +5,7 @@
 // stations agree on every register address without ever exchanging the map.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/CoreRecords.h"
 #include "foundation/TArray.h"
@@ -44,6 +45,14 @@ std::string GetDataTypeName(uint8_t dataType);
 // the plain byte comparison. It is not symmetric, so the order of a map is the one that
 // inserting the tags one by one, in the directory's order, gives (TNameOrderedList).
 int32_t CompareTagNames(const char* a, const char* b);
+
+// The order that adding the names one by one, in the given order, to a TNameOrderedList
+// gives: the positions (in names) of the names kept, in list order. A name that the
+// insertion's search finds equal to one present is left out, as Add leaves it out. Each
+// insertion runs the same binary search, probe for probe, over a counted tree that
+// reaches any rank in a few steps and inserts without moving the rest: O(n log n)
+// comparisons, where the list's own insertions move O(n^2) slots.
+std::vector<int32_t> InsertionOrder(const std::vector<const char*>& names);
 
 // A sorted collection ordered by CompareTagNames. KeyOf of a descendant must answer a
 // pointer to the item's zero-terminated 1251 name. Add inserts at the place the shared

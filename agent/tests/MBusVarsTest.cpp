@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,32 @@ TEST_F(RegisterMap, ReadsScaledValuesLowWordFirst)
     ASSERT_TRUE(Map.ReadByIndex(0, raw));
     EXPECT_EQ(raw, -40000);
     EXPECT_FALSE(Map.ReadByIndex(5, raw));
+}
+
+TEST_F(RegisterMap, RangeReadGivesEveryRegisterAsItsOwnReadDoes)
+{
+    Dir.Set("Ab", -40000);  // 0xFFFF63C0
+    Dir.Set("Alpha", 3);
+    Dir.Set("Beta", 1e30f); // unreadable: both of its registers are missing
+    Dir.Set("Gam", -2);     // x2.5 = -5
+    Dir.Set("Zeta", 65536); // 0x00010000
+    // Registers -1..9; -1 = missing.
+    const int32_t expected[] = {-1, 0x63C0, 0xFFFF, 3, -1, -1, 0xFFFB, 0x0000, 0x0001, -1, -1};
+    // Every window, so reads that start or end inside a 32-bit tag are covered.
+    for (int32_t start = -1; start <= 9; ++start) {
+        for (int32_t count = 1; start + count <= 10; ++count) {
+            SCOPED_TRACE(testing::Message() << "start " << start << ", count " << count);
+            std::vector<uint16_t> values(static_cast<size_t>(count), 0x5A5A);
+            std::unique_ptr<bool[]> present(new bool[static_cast<size_t>(count)]);
+            Map.ReadRegisters(start, count, values.data(), present.get());
+            for (int32_t i = 0; i < count; ++i) {
+                const int32_t want = expected[start + i + 1];
+                EXPECT_EQ(present[i], want >= 0) << "register " << start + i;
+                if (want >= 0)
+                    EXPECT_EQ(values[size_t(i)], want) << "register " << start + i;
+            }
+        }
+    }
 }
 
 TEST_F(RegisterMap, RoundsHalvesToEven)

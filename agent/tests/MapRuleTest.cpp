@@ -2,7 +2,9 @@
 // inserting names one by one with the asymmetric name comparison gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -138,5 +140,77 @@ TEST(MapRule, OrderFollowsInsertionInDirectoryOrder)
         SCOPED_TRACE(row.name);
         TNames names;
         EXPECT_EQ(names.Insert(row.input), row.order);
+    }
+}
+
+namespace {
+
+// The names in the order InsertionOrder gives.
+Names BulkOrder(const Names& input)
+{
+    std::vector<const char*> keys;
+    for (const std::string& name : input)
+        keys.push_back(name.c_str());
+    Names order;
+    for (int32_t position : MapRule::InsertionOrder(keys))
+        order.push_back(input[static_cast<size_t>(position)]);
+    return order;
+}
+
+// Random names of 1 to maxLength bytes drawn from the alphabet.
+Names RandomNames(std::mt19937& random, size_t count, const std::string& alphabet, size_t maxLength)
+{
+    std::uniform_int_distribution<size_t> length(1, maxLength);
+    std::uniform_int_distribution<size_t> letter(0, alphabet.size() - 1);
+    Names names(count);
+    for (std::string& name : names) {
+        name.resize(length(random));
+        for (char& c : name)
+            c = alphabet[letter(random)];
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(MapRule, BulkOrderIsTheOrderOfInsertingOneByOne)
+{
+    // Hand-worked rows first: the bulk order must give them exactly.
+    EXPECT_EQ(BulkOrder({"B", "AA", "C"}), (Names{"B", "AA", "C"}));
+    EXPECT_EQ(BulkOrder({"C", "B", "AA"}), (Names{"B", "C", "AA"}));
+    EXPECT_EQ(BulkOrder({"X1", "X1", "X0"}), (Names{"X0", "X1"}));
+    EXPECT_EQ(BulkOrder({"AC", "B", "AB"}), (Names{"AB", "AC", "B"}));
+    EXPECT_EQ(BulkOrder({}), Names{});
+
+    std::mt19937 random(20240605);
+    struct TRow {
+        const char* name;
+        Names input;
+    } rows[] = {
+        // Two letters and short names: most pairs are "tied" (each is below the other,
+        // as B and AA), and many names repeat.
+        {"two letters, ties and repeats", RandomNames(random, 3000, "AB", 4)},
+        {"three letters up to 6", RandomNames(random, 5000, "ABC", 6)},
+        {"1251 bytes above 0x7F", RandomNames(random, 4000, "A\xC0\xE0\xFF" "z", 5)},
+        // Enough names for a tree of several levels.
+        {"many distinct names", RandomNames(random, 40000, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 12)},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TNames oneByOne;
+        EXPECT_EQ(BulkOrder(row.input), oneByOne.Insert(row.input));
+    }
+
+    // Orders that stress the search from the ends: sorted, reversed, by length only,
+    // and long names first then short ones.
+    Names sorted = RandomNames(random, 6000, "ABCD", 8);
+    std::sort(sorted.begin(), sorted.end());
+    Names reversed(sorted.rbegin(), sorted.rend());
+    Names byLength = sorted;
+    std::stable_sort(byLength.begin(), byLength.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const Names* input : {&sorted, &reversed, &byLength}) {
+        TNames oneByOne;
+        EXPECT_EQ(BulkOrder(*input), oneByOne.Insert(*input));
     }
 }
