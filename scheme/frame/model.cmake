@@ -20,7 +20,7 @@ kov_add_module(NAME Skarnel SUFFIX .Ext SOURCES Skarnel.cpp
 
 kov_add_test(NAME frame_model_tests
   QT_MAIN SOURCES tests/StreamerTest.cpp tests/ColorIndexTest.cpp tests/VarBaseTest.cpp
-          tests/TimerLstTest.cpp tests/GraphMatTest.cpp
+          tests/TimerLstTest.cpp tests/GraphMatTest.cpp tests/BasePropertyTest.cpp tests/Lib_InitTest.cpp
   LIBS frame_model)
 target_compile_definitions(frame_model_tests PRIVATE
   FRAME_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
