@@ -10,3 +10,10 @@ target_link_libraries(drv_server PUBLIC drv_threads drv_protocol drv_framework d
 add_executable(VeltmarkSrv ${CMAKE_CURRENT_LIST_DIR}/VeltmarkSrv.cpp)
 set_target_properties(VeltmarkSrv PROPERTIES OUTPUT_NAME VeltmarkSrv RUNTIME_OUTPUT_DIRECTORY ${KOV_BIN_DIR})
 target_link_libraries(VeltmarkSrv PRIVATE drv_server)
+
+kov_add_test(NAME drv_server_tests QT_MAIN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/VeltmarkSrvTest.cpp
+  LIBS drv_server modbus)
+add_dependencies(drv_server_tests VeltmarkSrv)
+target_compile_definitions(drv_server_tests PRIVATE VELTMARK_SRV="$<TARGET_FILE:VeltmarkSrv>")
+target_compile_options(drv_server_tests PRIVATE -Wno-missing-field-initializers)
