@@ -1,0 +1,260 @@
+// The link's register map against the agent's own map, the routing prefixes, the write
+// queue, the value block and the failure manager.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "agent/MBusVars.h"
+#include "core/LLApi.h"
+#include "core/Project.h"
+#include "platform/text/Cp1251.h"
+#include "serverlink/KVTR_BaseClasses.h"
+#include "serverlink/tests/LinkFixtures.h"
+#include "serverlink/tests/TempDir.h"
+
+namespace {
+
+using namespace KVTR_BaseClasses;
+using LinkTest::MakeInfo;
+
+// Both stations must give every tag the same register: the agent's map and the link's
+// map built from the same descriptors in the same order agree on every address.
+TEST(LinkMap, SameAddressesAsTheAgentForSeveralHundredTags)
+{
+    std::mt19937 random(20240611);
+    const std::string letters = "ABCabcXYZ_0123456789";
+    const std::string cyrillic[] = {"Уровень", "насос", "Ё", "я"};
+    std::vector<CoreRecords::TVariableInfo> infos;
+    for (int i = 0; i < 400; ++i) {
+        std::string name;
+        const int length = 1 + int(random() % 12);
+        for (int c = 0; c < length; ++c)
+            name += letters[random() % letters.size()];
+        if (i % 7 == 0)
+            name += cyrillic[random() % 4];
+        const int kind = int(random() % 4);
+        const float lo = kind == 1 ? -10.0f : (kind == 3 ? -40000.0f : 0.0f);
+        const float hi = kind == 2 ? 100000.0f : 100.0f;
+        infos.push_back(MakeInfo({i + 1, name, i % 11 == 0 ? "" : "P:" + std::to_string(i), lo, hi, 0,
+                                  i % 5 == 0 ? 100.0f : 0.0f}));
+    }
+    MBusVars::TAGENTVariableList agent;
+    TProjectVariableList link;
+    for (const auto& info : infos) {
+        agent.AddTag(info);
+        link.AddTag(info);
+    }
+    agent.AssignAddresses();
+    link.AssignAddresses();
+    link.BuildIdIndex();
+    ASSERT_GT(link.Count, 300);
+    ASSERT_EQ(link.Count, agent.Count);
+    for (int32_t i = 0; i < link.Count; ++i) {
+        SCOPED_TRACE(link.Entry(i)->Name);
+        EXPECT_EQ(link.Entry(i)->Name, agent.Entry(i)->Name);
+        EXPECT_EQ(link.Entry(i)->Address, agent.Entry(i)->Address);
+        EXPECT_EQ(link.Entry(i)->DataType, agent.Entry(i)->DataType);
+        EXPECT_EQ(link.Entry(i)->Scale, agent.Entry(i)->Scale);
+        EXPECT_EQ(link.FindById(link.Entry(i)->Id), link.Entry(i));
+    }
+}
+
+TEST(LinkMap, LoadFromProjectGathersThePrefixesOnce)
+{
+    LinkTest::TTempDir dir;
+    dir.Write("project.ini", "[Project]\nName=T\n");
+    dir.Write("tags.csv",
+              "id;name;address;min;max;value;deadband\n"
+              "1;B;a:1;-5;5;0;0.5\n"
+              "2;A;A:2;0;1;0;0\n"
+              "3;C; P2 :3;0;1;0;0\n"
+              "4;D;;0;1;0;0\n");
+    std::string error;
+    ASSERT_TRUE(Project::Load(dir.Root, &error)) << error;
+    TProjectVariableList map;
+    std::string prefixes;
+    ASSERT_TRUE(map.LoadFromProject(prefixes));
+    Project::Unload();
+    EXPECT_EQ(prefixes, "A:P2:");
+    ASSERT_EQ(map.Count, 3);
+    EXPECT_EQ(map.Entry(0)->Name, "A");
+    EXPECT_EQ(map.Entry(1)->Name, "B");
+    EXPECT_TRUE(map.Entry(1)->Signed);
+    EXPECT_EQ(map.Entry(1)->DeadBand, 0.5f);
+    EXPECT_EQ(map.Entry(1)->SourceName, "Kovaltrima");
+    EXPECT_EQ(map.FindById(3)->Address, 2);
+    EXPECT_EQ(map.FindById(4), nullptr);
+}
+
+HostRecords::TTagValueBlock Block(std::initializer_list<std::pair<int32_t, float>> values)
+{
+    HostRecords::TTagValueBlock block{};
+    for (const auto& [id, value] : values)
+        block.Entries[block.Count++] = {id, value, value, 0, 0};
+    return block;
+}
+
+struct TSmallMap {
+    TSmallMap()
+    {
+        Map.AddTag(MakeInfo({1, "A", "S:1", 0, 100, 0, 0, 10}));
+        Map.AddTag(MakeInfo({2, "B", "S:1", 0, 100000}));
+        Map.AssignAddresses();
+        Map.BuildIdIndex();
+    }
+    TProjectVariableList Map;
+};
+
+TEST(LinkCommands, UnknownTagsAreRefusedAndTheOthersQueued)
+{
+    TSmallMap m;
+    TCommandsBuffer queue;
+    EXPECT_FALSE(queue.AddCommands(Block({{1, 5}, {99, 1}, {2, 7}}), m.Map, nullptr));
+    ASSERT_EQ(queue.Count(), 2u);
+    TWriteCommand c;
+    ASSERT_TRUE(queue.TakeFirst(c));
+    EXPECT_EQ(c.TagId, 1);
+    EXPECT_EQ(c.Address, 0);
+    EXPECT_EQ(c.Scale, 10);
+    ASSERT_TRUE(queue.TakeFirst(c));
+    EXPECT_EQ(c.Address, 1);
+    EXPECT_EQ(c.DataType, MapRule::kUInt32);
+    EXPECT_FALSE(queue.TakeFirst(c));
+}
+
+TEST(LinkCommands, MoreThanTenPendingAreDroppedAndEachIsJournalled)
+{
+    TSmallMap m;
+    TCommandsBuffer queue;
+    TFailureManagerClass errors("");
+    LLApi::Clear();
+    for (int i = 0; i < 12; ++i)
+        queue.AddCommands(Block({{1, float(i)}}), m.Map, &errors);
+    // The 12th write found 11 pending: they went, it stayed.
+    EXPECT_EQ(queue.Count(), 1u);
+    EXPECT_EQ(LinkTest::JournalCount(-13), 11);
+    queue.AddCommands(Block({{2, 1}, {2, 2}}), m.Map, &errors);
+    EXPECT_EQ(queue.Count(), 3u);
+    TWriteCommand c;
+    queue.TakeFirst(c);
+    EXPECT_EQ(c.NewValue, 11);
+}
+
+TEST(LinkValueBlock, ScaleAndDeadBand)
+{
+    LinkTest::THostWindow host;
+    TProjectVariableList map;
+    // A: scale 10, dead band 0.5, last sent 2 (its value at load); B: no scale, dead band 0.
+    map.AddTag(MakeInfo({1, "A", "S:1", -100, 100, 2, 10, 0, 0.5f}));
+    map.AddTag(MakeInfo({2, "B", "S:1", 0, 100, 0}));
+    map.AssignAddresses();
+    TKernelBuffer kernel(host.Handle, LinkTest::THostWindow::kMessage, 4, nullptr);
+    TReceivedBuffer received;
+    const std::pair<int32_t, float> arrivals[] = {
+        {0, 25},   // 2.5: exactly the dead band away from 2: not sent
+        {0, 26},   // 2.6: sent
+        {1, 0},    // equal to the last sent 0: not sent
+        {1, 1},    // any change with dead band 0: sent
+        {7, 99},   // starts no tag: dropped
+    };
+    for (const auto& [address, value] : arrivals)
+        AddReceivedValue(received, 1, address, kOriginPoll, value);
+    EXPECT_TRUE(kernel.ApplyReceivedValues(kSourceName, map, received));
+    EXPECT_TRUE(received.empty());
+    ASSERT_TRUE(kernel.Flush());
+    EXPECT_EQ(host.ValuesOf(1), std::vector<float>{2.6f});
+    EXPECT_EQ(host.ValuesOf(2), std::vector<float>{1});
+    EXPECT_EQ(host.Entries.size(), 2u);
+    EXPECT_EQ(map.Entry(0)->LastSent, 2.6f);
+    // A 32-bit write's confirmation carries the host's value: not divided again.
+    AddReceivedValue(received, 1, 0, kOriginWrite, 12.5f, true);
+    kernel.ApplyReceivedValues(kSourceName, map, received);
+    kernel.Flush();
+    EXPECT_EQ(host.ValuesOf(1).back(), 12.5f);
+}
+
+TEST(LinkValueBlock, ARefusingHostKeepsTheEntriesAndAFullBlockDropsTheOldest)
+{
+    LinkTest::THostWindow host;
+    host.Refuse = true;
+    LLApi::Clear();
+    TFailureManagerClass errors("");
+    TKernelBuffer kernel(host.Handle, LinkTest::THostWindow::kMessage, 4, &errors);
+    for (int i = 0; i < 3; ++i)
+        kernel.AddValue(i, float(i));
+    EXPECT_FALSE(kernel.Flush());
+    EXPECT_EQ(kernel.Count(), 3);
+    for (int i = 3; i < 1204; ++i)
+        kernel.AddValue(i, float(i));
+    EXPECT_EQ(kernel.Count(), 1204);
+    kernel.AddValue(5000, 1);
+    EXPECT_EQ(kernel.Count(), 1105);
+    EXPECT_EQ(LinkTest::JournalCount(0, "Critical section proc"), 1);
+    host.Refuse = false;
+    ASSERT_TRUE(kernel.Flush());
+    EXPECT_EQ(host.Entries.front().Id, 100);
+    EXPECT_EQ(host.Entries.back().Id, 5000);
+    EXPECT_EQ(kernel.Count(), 0);
+}
+
+TEST(LinkValueBlock, WithoutAHostWindowTheBlockIsEmptied)
+{
+    LLApi::Clear();
+    TFailureManagerClass errors("");
+    TKernelBuffer kernel(0, 0, 4, &errors);
+    kernel.AddValue(1, 1);
+    EXPECT_FALSE(kernel.Flush());
+    EXPECT_EQ(kernel.Count(), 0);
+    EXPECT_EQ(LinkTest::JournalCount(0, "Invalid message ID or HostWindow"), 1);
+}
+
+TEST(LinkFailures, Texts)
+{
+    TFailureManagerClass errors("");
+    EXPECT_EQ(errors.GetSourceName(), "KVSERVER");
+    EXPECT_EQ(errors.GetErrorText(0), "Успешное выполнение операции.");
+    EXPECT_EQ(errors.GetErrorText(-3), "Сервер не отвечает.");
+    EXPECT_EQ(errors.GetErrorText(-15), "Потеря связи с сервером Kovaltrima.");
+    EXPECT_EQ(errors.GetErrorText(-20), "Незарегистрированная ошибка. Код=-20");
+    EXPECT_EQ(errors.GetErrorText(1), "Незарегистрированная ошибка. Код=1");
+}
+
+TEST(LinkFailures, JournalAndLogFile)
+{
+    LinkTest::TTempDir dir;
+    const std::string path = dir.Root + "Brisvane.log";
+    dir.Write("Brisvane.log", "old line\r\n");
+    LLApi::Clear();
+    {
+        TFailureManagerClass errors(" " + path + " ");
+        errors.ReportError(-3);  // the file switch is off at construction
+        errors.FileEnabled = true;
+        errors.ReportError(0);   // code 0 without an exception: nothing
+        errors.ReportMessage(-1, std::string(150, 'x'));
+    }
+    {
+        TFailureManagerClass errors(path);
+        errors.FileEnabled = true;
+        errors.ReportError(-7);
+        errors.JournalEnabled = false;
+        errors.ReportError(-5);
+        errors.ReportMessage(0, "silent");
+    }
+    const auto journal = LLApi::Entries();
+    ASSERT_EQ(journal.size(), 3u);
+    EXPECT_EQ(journal[0].Code, -3);
+    EXPECT_EQ(journal[1].Text, std::string(100, 'x'));
+    EXPECT_EQ(journal[2].Text, "Сервер отвечает кодом ошибки.");
+
+    const std::string log = Cp1251::ToUtf8(dir.Read("Brisvane.log"));
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(log.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "old line");
+    EXPECT_EQ(lines[1].substr(0, 9), "KVSERVER\t");
+    EXPECT_EQ(lines[1].substr(lines[1].rfind('\t') + 1), std::string(150, 'x'));
+    EXPECT_EQ(lines[2].substr(lines[2].rfind('\t') + 1), "Сервер отвечает кодом ошибки.");
+}
+
+}  // namespace
