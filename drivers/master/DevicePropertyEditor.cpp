@@ -1,0 +1,176 @@
+#include "drivers/master/DevicePropertyEditor.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "drivers/master/DrvValEditor.h"
+
+namespace DevicePropertyEditor {
+
+namespace {
+
+QString Q(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+}  // namespace
+
+std::string RowText(const DrvShared::TDevicePropertyList& list, const std::string& key)
+{
+    std::string caption;
+    if (!list.GetCaption(key, caption))
+        caption = key;
+    const DrvShared::TDevicePropertyItem* item = list.Find(key);
+    return caption + RowSeparator + list.ValueToText(key, item ? item->Value : std::string());
+}
+
+void FillRows(QListWidget* rows, const DrvShared::TDevicePropertyList* list)
+{
+    rows->setUpdatesEnabled(false);
+    rows->clear();
+    if (list)
+        for (int32_t i = 0; i < list->Count; ++i) {
+            const std::string& key = list->Item(i)->Name;
+            auto* row = new QListWidgetItem(Q(RowText(*list, key)));
+            row->setData(KeyRole, Q(key));
+            rows->addItem(row);
+        }
+    rows->setUpdatesEnabled(true);
+}
+
+TSettingRowDelegate::TSettingRowDelegate(QWidget* list, QWidget* captionHead, QWidget* valueHead)
+    : QStyledItemDelegate(list), FList(list), FCaptionHead(captionHead), FValueHead(valueHead)
+{
+}
+
+int TSettingRowDelegate::HeadX(QWidget* head) const
+{
+    // Relative to the list's client area, as the heads stand above its columns.
+    return head->mapTo(FList->window(), QPoint(0, 0)).x() -
+           static_cast<QAbstractScrollArea*>(FList)->viewport()->mapTo(FList->window(), QPoint(0, 0)).x();
+}
+
+void TSettingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->save();
+    painter->fillRect(option.rect, selected ? QColor(0, 0, 128) : QColor(Qt::white));
+    painter->setPen(selected ? QColor(Qt::white) : QColor(Qt::black));
+    painter->setFont(option.font);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const qsizetype split = text.indexOf(QChar(RowSeparator));
+    const QString caption = split < 0 ? text : text.left(split);
+    const QString value = split < 0 ? QString() : text.mid(split + 1);
+    const int captionX = HeadX(FCaptionHead);
+    const int valueX = HeadX(FValueHead);
+    const QRect row = option.rect;
+    painter->setClipRect(row);
+    painter->drawText(QRect(row.left() + captionX, row.top(), std::max(0, valueX - captionX - 4), row.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, caption);
+    painter->drawText(QRect(row.left() + valueX, row.top(), std::max(0, row.right() - valueX), row.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, value);
+    painter->restore();
+}
+
+TSettingListParts MakeSettingList(QWidget* parent)
+{
+    TSettingListParts parts{};
+    parts.Frame = new QWidget(parent);
+    parts.CaptionHead = new QLabel(QStringLiteral("Параметр:"));
+    parts.ValueHead = new QLabel(QStringLiteral("Значение:"));
+    parts.List = new QListWidget;
+    parts.List->setObjectName(QStringLiteral("SettingListBox"));
+    parts.List->setSelectionMode(QAbstractItemView::SingleSelection);
+    parts.List->setUniformItemSizes(true);
+    auto* heads = new QHBoxLayout;
+    heads->setContentsMargins(4, 0, 0, 0);
+    heads->addWidget(parts.CaptionHead, 1);
+    heads->addWidget(parts.ValueHead, 1);
+    auto* layout = new QVBoxLayout(parts.Frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(heads);
+    layout->addWidget(parts.List, 1);
+    parts.List->setItemDelegate(new TSettingRowDelegate(parts.List, parts.CaptionHead, parts.ValueHead));
+    return parts;
+}
+
+TDeviceSetupDialog::TDeviceSetupDialog(QWidget* owner, DrvShared::TDevicePropertyList* list)
+    : QDialog(owner), FList(list)
+{
+    setWindowTitle(QStringLiteral("Свойства устройства..."));
+    auto* group = new QGroupBox(QStringLiteral(" Настройки "));
+    const TSettingListParts parts = MakeSettingList(group);
+    SettingListBox = parts.List;
+    DescriptionLabel = new QLabel;
+    DescriptionLabel->setObjectName(QStringLiteral("DescriptionLabel"));
+    DescriptionLabel->setWordWrap(true);
+    DescriptionLabel->setMinimumHeight(48);
+    DescriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(parts.Frame, 1);
+    groupLayout->addWidget(DescriptionLabel);
+
+    OkButton = new QPushButton(QStringLiteral("Да"));
+    OkButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Отмена"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group, 1);
+    layout->addLayout(buttons);
+    resize(520, 460);
+
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(SettingListBox, &QListWidget::currentRowChanged, this, [this] { ShowHint(); });
+    connect(SettingListBox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* row) { EditRow(row); });
+
+    FillRows(SettingListBox, FList.get());
+    if (!FList) {
+        SettingListBox->setEnabled(false);
+        return;
+    }
+    if (SettingListBox->count() > 0)
+        SettingListBox->setCurrentRow(0);
+    ShowHint();
+}
+
+void TDeviceSetupDialog::ShowHint()
+{
+    const QListWidgetItem* row = SettingListBox->currentItem();
+    std::string hint;
+    if (row && FList)
+        FList->GetHint(row->data(KeyRole).toString().toStdString(), hint);
+    DescriptionLabel->setText(Q(hint));
+}
+
+void TDeviceSetupDialog::EditRow(QListWidgetItem* row)
+{
+    if (!row || !FList)
+        return;
+    const std::string key = row->data(KeyRole).toString().toStdString();
+    if (DrvValEditor::EditSetting(this, *FList, key))
+        row->setText(Q(RowText(*FList, key)));
+}
+
+bool EditDevice(QWidget* owner, DrvShared::TDevice& device, DrvShared::TDevicePropertyList& list)
+{
+    DrvShared::TDevicePropertyList* copy = device.CreatePropertyList();
+    copy->Assign(list);
+    TDeviceSetupDialog dialog(owner, copy);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    list.Assign(*dialog.List());
+    return true;
+}
+
+}  // namespace DevicePropertyEditor
