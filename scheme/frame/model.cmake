@@ -21,6 +21,13 @@ kov_add_module(NAME Skarnel SUFFIX .Ext SOURCES Skarnel.cpp
 kov_add_test(NAME frame_model_tests
   QT_MAIN SOURCES tests/StreamerTest.cpp tests/ColorIndexTest.cpp tests/VarBaseTest.cpp
           tests/TimerLstTest.cpp tests/GraphMatTest.cpp tests/BasePropertyTest.cpp tests/Lib_InitTest.cpp
+          tests/ExtServicesTest.cpp tests/SkarnelTest.cpp
   LIBS frame_model)
 target_compile_definitions(frame_model_tests PRIVATE
-  FRAME_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
+  FRAME_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures" KOV_BIN_DIR="${KOV_BIN_DIR}")
+target_link_libraries(frame_model_tests PRIVATE ${CMAKE_DL_LIBS})
+# The exports are tested on the module itself, and kovhost's tests load it.
+add_dependencies(frame_model_tests Skarnel)
+if(TARGET host_tests)
+  add_dependencies(host_tests Skarnel)
+endif()
