@@ -147,6 +147,20 @@ TEST_F(HostTest, ExtensionLibraryIsInitialisedAndItsServicesListed)
     EXPECT_EQ(host.Process().exitCode(), 0);
 }
 
+// The scheme library in run mode: it initialises over the project (its colour and state
+// tables come from DATA\, here absent) and lists its two services.
+TEST_F(HostTest, SchemeLibraryListsItsTwoServices)
+{
+    WriteProject("Skarnel=extension;Skarnel.Ext;");
+    THostProcess host(Args());
+    EXPECT_TRUE(host.WaitForLine("service Skarnel 0 Показ свободных мнемосхем Tervandis")) << host.Seen();
+    EXPECT_TRUE(host.WaitForLine("service Skarnel 1 Копирование экрана во внешний файл.")) << host.Seen();
+    host.Send("quit");
+    ASSERT_TRUE(host.Process().waitForFinished(10000));
+    EXPECT_EQ(host.Process().exitCode(), 0);
+    EXPECT_EQ(host.Process().readAllStandardError().toStdString().find("failed"), std::string::npos);
+}
+
 TEST_F(HostTest, SigtermStopsTheModulesAndExitsCleanly)
 {
     WriteProject("Drv=driver;TestDriver.dlm;Drv");
