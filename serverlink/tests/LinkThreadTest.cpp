@@ -1,0 +1,324 @@
+// The poll thread's cycles and writes against independent servers on loopback: a
+// libmodbus server that frames each request by its MBAP length (so the CRC inside the
+// link's read requests is consumed) and raw servers for answers split over segments and
+// for peers that never answer.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <modbus/modbus.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "core/LLApi.h"
+#include "platform/ipc/Icmp.h"
+#include "platform/time/Clock.h"
+#include "serverlink/KVTR_BaseClasses.h"
+#include "serverlink/KVTR_Communication.h"
+#include "serverlink/tests/LinkFixtures.h"
+
+namespace {
+
+using namespace KVTR_BaseClasses;
+using namespace KVTR_Communication;
+using LinkTest::MakeInfo;
+
+// Reads exactly n bytes within timeoutMs; false when the peer closed or time ran out.
+bool ReadExactly(int fd, uint8_t* to, size_t n, int timeoutMs)
+{
+    size_t got = 0;
+    const uint64_t start = Clock::TickCount64();
+    while (got < n) {
+        const int left = timeoutMs - int(Clock::TickCount64() - start);
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, left) <= 0)
+            return false;
+        const ssize_t r = recv(fd, to + got, n - got, 0);
+        if (r <= 0)
+            return false;
+        got += size_t(r);
+    }
+    return true;
+}
+
+// A loopback server on a port of its own; each accepted connection is handed to Serve
+// on the server's thread, one at a time.
+class TLoopbackServer {
+public:
+    explicit TLoopbackServer(std::function<void(int fd)> serve) : FServe(std::move(serve))
+    {
+        FListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        setsockopt(FListener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(FListener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(FListener, reinterpret_cast<sockaddr*>(&addr), &len);
+        Port = ntohs(addr.sin_port);
+        listen(FListener, 8);
+        FThread = std::thread([this] {
+            while (!FStop) {
+                pollfd p{FListener, POLLIN, 0};
+                if (poll(&p, 1, 50) <= 0)
+                    continue;
+                const int fd = accept(FListener, nullptr, nullptr);
+                if (fd < 0)
+                    continue;
+                ++Connections;
+                FServe(fd);
+                close(fd);
+            }
+        });
+    }
+    ~TLoopbackServer()
+    {
+        FStop = true;
+        FThread.join();
+        close(FListener);
+    }
+    int Port = 0;
+    std::atomic<int> Connections{0};
+
+private:
+    std::function<void(int)> FServe;
+    int FListener = -1;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+// libmodbus answers each request; the request is framed by its MBAP length and the two
+// CRC bytes that the link puts inside read requests are cut before libmodbus sees it.
+class TModbusServer {
+public:
+    explicit TModbusServer(int registers)
+        : FContext(modbus_new_tcp("127.0.0.1", 0)), Mapping(modbus_mapping_new(0, 0, registers, 0)),
+          FServer([this](int fd) { Serve(fd); })
+    {
+    }
+    ~TModbusServer()
+    {
+        modbus_mapping_free(Mapping);
+        modbus_free(FContext);
+    }
+    int Port() const { return FServer.Port; }
+    int Connections() const { return FServer.Connections; }
+
+private:
+    modbus_t* FContext;
+
+public:
+    modbus_mapping_t* Mapping;
+    std::atomic<int> Requests{0};
+    std::mutex Lock;  // the registers while the server answers
+
+private:
+    void Serve(int fd)
+    {
+        modbus_set_socket(FContext, fd);
+        uint8_t frame[6 + 260];
+        while (ReadExactly(fd, frame, 6, 1000)) {
+            const size_t length = size_t(frame[4]) << 8 | frame[5];
+            if (length < 2 || length > 256 || !ReadExactly(fd, frame + 6, length, 1000))
+                return;
+            ++Requests;
+            size_t used = 6 + length;
+            const uint8_t function = frame[7];
+            if ((function == 3 && length == 8) || (function == 43 && length == 7)) {
+                used -= 2;
+                frame[5] = uint8_t(length - 2);
+            }
+            std::lock_guard lock(Lock);
+            modbus_reply(FContext, frame, int(used), Mapping);
+        }
+    }
+
+    TLoopbackServer FServer;
+};
+
+// The module side of one link: map, queue, value block to a host window in this thread.
+struct TLinkRig {
+    TLinkRig()
+    {
+        Map.AddTag(MakeInfo({1, "A", "S:1", 0, 100}));                        // 0 UInt16
+        Map.AddTag(MakeInfo({2, "B", "S:1", -100, 100, 0, 0, 10}));           // 1 SInt16, scale 10
+        Map.AddTag(MakeInfo({3, "C", "S:1", 0, 100000}));                     // 2-3 UInt32
+        Map.AddTag(MakeInfo({4, "D", "S:1", -100000, 100000}));               // 4-5 SInt32
+        char name[8];
+        for (int i = 0; i < 146; ++i) {                                       // 6-151 UInt16
+            std::snprintf(name, sizeof name, "F%03d", i);
+            Map.AddTag(MakeInfo({100 + i, name, "S:1", 0, 100}));
+        }
+        Map.AssignAddresses();
+        Map.BuildIdIndex();
+    }
+    TLinkContext Context() { return {&Map, &Kernel, &Errors, &Commands}; }
+    TServer Settings(int port, int maxTry = 3)
+    {
+        TServer s;
+        s.Settings.IpPort = port;
+        s.Settings.TimeOut = 500;
+        s.Settings.Interval = 0;
+        s.Settings.MaxTryCounter = maxTry;
+        return s;
+    }
+
+    LinkTest::THostWindow Host;
+    TProjectVariableList Map;
+    TFailureManagerClass Errors{""};
+    TCommandsBuffer Commands;
+    TKernelBuffer Kernel{Host.Handle, LinkTest::THostWindow::kMessage, 2, &Errors};
+};
+
+TEST(LinkThread, PollCycleReadsTheMapBlockByBlockFromLibmodbus)
+{
+    TModbusServer server(152);
+    const uint16_t registers[] = {7, 0xFFE7, 0x1170, 0x0001, 0x7960, 0xFFFE};
+    for (int i = 0; i < 6; ++i)
+        server.Mapping->tab_registers[i] = registers[i];
+    server.Mapping->tab_registers[151] = 42;
+    TLinkRig rig;
+    LLApi::Clear();
+    TDriverTread thread(rig.Context());
+    thread.Setup(rig.Settings(server.Port()));
+    thread.PollCycle();
+    rig.Kernel.Flush();
+
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_EQ(server.Requests, 2);  // 0-100 and 101-151 over one connection
+    EXPECT_EQ(rig.Host.ValuesOf(1), std::vector<float>{7});
+    EXPECT_EQ(rig.Host.ValuesOf(2), std::vector<float>{-2.5f});
+    EXPECT_EQ(rig.Host.ValuesOf(3), std::vector<float>{70000});
+    EXPECT_EQ(rig.Host.ValuesOf(4), std::vector<float>{-100000});
+    EXPECT_EQ(rig.Host.ValuesOf(245), std::vector<float>{42});
+    const TTerminalState state = thread.TerminalState();
+    EXPECT_EQ(state.Values, 150);
+    ASSERT_EQ(state.PollLines.size(), 5u);
+    EXPECT_EQ(state.PollLines[0], "Открытие удаленного порта");
+    EXPECT_EQ(state.PollLines[1], "-->SERVER: (00)(01)(00)(00)(00)(08)(01)(03)(00)(00)(00)(65)(85)(E1)");
+    EXPECT_EQ(LinkTest::JournalCount(-15), 0);
+    EXPECT_TRUE(thread.Server().Linked);
+}
+
+TEST(LinkThread, ExceptionAnswersAreFailedCyclesUntilTheLinkIsLost)
+{
+    // The server has fewer registers than the first block asks: exception 2 each time.
+    TModbusServer server(50);
+    TLinkRig rig;
+    LLApi::Clear();
+    TDriverTread thread(rig.Context());
+    thread.Setup(rig.Settings(server.Port(), 1));
+    for (int cycle = 1; cycle <= 4; ++cycle) {
+        thread.PollCycle();
+        EXPECT_EQ(LinkTest::JournalCount(-7), cycle);
+        // Max Try Counter 1: lost at the third consecutive failure, once.
+        EXPECT_EQ(LinkTest::JournalCount(-15), cycle >= 3 ? 1 : 0) << cycle;
+    }
+    EXPECT_EQ(server.Requests, 4);
+}
+
+TEST(LinkThread, WritesGoAsFunction6AndFunction16HighWordFirst)
+{
+    TModbusServer server(152);
+    TLinkRig rig;
+    TDriverTread thread(rig.Context());
+    thread.Setup(rig.Settings(server.Port()));
+    HostRecords::TTagValueBlock block{};
+    block.Count = 2;
+    block.Entries[0] = {2, -3.5f, 0, 0, 0};
+    block.Entries[1] = {3, 123456, 0, 0, 0};
+    ASSERT_TRUE(rig.Commands.AddCommands(block, rig.Map, &rig.Errors));
+    TWriteCommand c;
+    while (rig.Commands.TakeFirst(c))
+        thread.WriteCommand(c);
+    rig.Kernel.Flush();
+    {
+        std::lock_guard lock(server.Lock);
+        EXPECT_EQ(server.Mapping->tab_registers[1], 0xFFDD);  // -35
+        EXPECT_EQ(server.Mapping->tab_registers[2], 0x0001);  // 123456 = 0x0001E240
+        EXPECT_EQ(server.Mapping->tab_registers[3], 0xE240);
+    }
+    // The echo of the 16-bit write comes back scaled down; the 32-bit one as the host gave it.
+    EXPECT_EQ(rig.Host.ValuesOf(2), std::vector<float>{-3.5f});
+    EXPECT_EQ(rig.Host.ValuesOf(3), std::vector<float>{123456});
+    EXPECT_EQ(thread.TerminalState().CommandLines.back(), "SERVER-->: (00)(02)(00)(00)(00)(06)(01)(10)(00)(02)(00)(02)");
+}
+
+TEST(LinkThread, AnAnswerSplitOverSegmentsIsOneAnswer)
+{
+    // One UInt16 tag: the answer 00 01 00 00 00 05 01 03 02 00 2A in two pieces.
+    TLoopbackServer server([](int fd) {
+        uint8_t request[14];
+        if (!ReadExactly(fd, request, sizeof request, 2000))
+            return;
+        const uint8_t answer[] = {request[0], request[1], 0, 0, 0, 5, 1, 3, 2, 0, 42};
+        send(fd, answer, 4, MSG_NOSIGNAL);
+        Clock::Sleep(50);
+        send(fd, answer + 4, sizeof answer - 4, MSG_NOSIGNAL);
+    });
+    LinkTest::THostWindow host;
+    TProjectVariableList map;
+    map.AddTag(MakeInfo({1, "A", "S:1", 0, 100}));
+    map.AssignAddresses();
+    TFailureManagerClass errors("");
+    TKernelBuffer kernel(host.Handle, LinkTest::THostWindow::kMessage, 2, &errors);
+    LLApi::Clear();
+    TDriverTread thread({&map, &kernel, &errors, nullptr});
+    TServer settings;
+    settings.Settings.IpPort = server.Port;
+    settings.Settings.TimeOut = 1000;
+    settings.Settings.Interval = 0;
+    thread.Setup(settings);
+    thread.PollCycle();
+    kernel.Flush();
+    EXPECT_EQ(host.ValuesOf(1), std::vector<float>{42});
+    EXPECT_TRUE(LLApi::Entries().empty());
+}
+
+TEST(LinkThread, WithoutAPingAnswerNoConnectionIsTried)
+{
+    std::atomic<int> accepted{0};
+    TLoopbackServer server([&](int) { ++accepted; });
+    Icmp::SetPingFunction([](const std::string&, int, std::string&) { return -1; });
+    TLinkRig rig;
+    LLApi::Clear();
+    TDriverTread thread(rig.Context());
+    TServer settings = rig.Settings(server.Port);
+    settings.Settings.IcmpEnabled = true;
+    thread.Setup(settings);
+    thread.PollCycle();
+    thread.PollCycle();
+    Icmp::ResetPingFunction();
+    EXPECT_EQ(LinkTest::JournalCount(-1, "Ошибка соединения с сервером."), 2);
+    EXPECT_EQ(accepted, 0);
+}
+
+TEST(LinkThread, StopEndsWithinATimeOutWhenThePeerNeverAnswers)
+{
+    std::atomic<bool> inside{false};
+    std::atomic<bool> release{false};
+    TLoopbackServer server([&](int) {
+        inside = true;
+        while (!release)
+            Clock::Sleep(5);
+    });
+    TLinkRig rig;
+    LLApi::Clear();
+    auto thread = std::make_unique<TDriverTread>(rig.Context());
+    thread->Setup(rig.Settings(server.Port));
+    thread->Start();
+    ASSERT_TRUE(Win::WaitProcessing([&] { return inside.load(); }, 10000));
+    thread->Stop();
+    // The host keeps serving its messages while it waits, as the stop export does.
+    EXPECT_TRUE(Win::WaitProcessing([] { return RunningThreadCount() == 0; }, 10000));
+    thread.reset();
+    release = true;
+}
+
+}  // namespace
