@@ -39,7 +39,7 @@ const TServiceEntry kServices[kServiceCount] = {
 struct TLibraryState {
     bool Initialised = false;
     ExtRecords::TExtInitInfo Init{};
-    std::unique_ptr<TBackgroundForm> Form;
+    std::unique_ptr<BackgroundForm::TBackgroundForm> Form;
 };
 
 TLibraryState& State()
@@ -97,21 +97,6 @@ int32_t ServiceIndex(const Guid::TGuid& guid)
     return -1;
 }
 
-TBackgroundForm::TBackgroundForm()
-{
-    setObjectName(QStringLiteral("BackgroundForm"));
-    setStyleSheet(HintStyleSheet());
-    hide();
-}
-
-QString TBackgroundForm::HintStyleSheet()
-{
-    return QStringLiteral(
-        "QToolTip { background-color: #FCFBC2; color: #000000; border: none; "
-        "border-top: 1px solid #000000; padding: 12px 6px; "
-        "font-family: \"MS Sans Serif\"; font-size: 11px; }");
-}
-
 bool Initialised()
 {
     return State().Initialised;
@@ -132,7 +117,7 @@ uint32_t HostWindow()
     return State().Init.HostWindow;
 }
 
-TBackgroundForm* BackgroundForm()
+BackgroundForm::TBackgroundForm* BackgroundForm()
 {
     return State().Form.get();
 }
@@ -266,7 +251,7 @@ int32_t InitLibrary(const ExtRecords::TExtInitInfo& info)
     if (info.RunMode != 0)
         ColorIndex::LoadDefaultStateTables();
     if (HaveWidgets())
-        s.Form = std::make_unique<TBackgroundForm>();
+        s.Form = std::make_unique<BackgroundForm::TBackgroundForm>();
     s.Initialised = true;
     return kOk;
 }

@@ -8,9 +8,8 @@
 #include <memory>
 #include <string>
 
-#include <QWidget>
-
 #include "core/ExtRecords.h"
+#include "scheme/frame/BackgroundForm.h"
 #include "platform/text/Guid.h"
 
 namespace ExtServices {
@@ -46,16 +45,6 @@ std::string ServiceDescription(int32_t index);
 // The index of a service GUID; -1 when it names no service.
 int32_t ServiceIndex(const Guid::TGuid& guid);
 
-// A hidden form that holds the look every hint of the library's dialogs and elements
-// shares. It lives from the library's initialisation to its release.
-class TBackgroundForm : public QWidget {
-public:
-    TBackgroundForm();
-    // The hint look: fill $00C2FBFC, black top border, margins 6 and 12, "MS Sans Serif"
-    // of height -11 in black.
-    static QString HintStyleSheet();
-};
-
 // ---- library state ---------------------------------------------------------------------
 
 bool Initialised();
@@ -65,7 +54,7 @@ const ExtRecords::TExtInitInfo& InitInfo();
 // The host window of the init record: the target of the scheme window's commands.
 uint32_t HostWindow();
 // The background form; nullptr while not initialised or without a Qt application.
-TBackgroundForm* BackgroundForm();
+BackgroundForm::TBackgroundForm* BackgroundForm();
 
 // ---- the exports' behaviour -------------------------------------------------------------
 

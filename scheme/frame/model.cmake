@@ -8,6 +8,7 @@ add_library(frame_model STATIC
   GraphMat.cpp
   BaseProperty.cpp
   Lib_Init.cpp
+  BackgroundForm.cpp
   ExtServices.cpp
   ServiceRunner.cpp)
 target_include_directories(frame_model PUBLIC ${PROJECT_SOURCE_DIR})
