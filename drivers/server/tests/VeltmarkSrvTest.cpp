@@ -23,7 +23,10 @@ protected:
         TConfigOptions options;
         options.Port = FDevice.Port();
         WriteDriverFiles(FFolder, options);
-        ASSERT_TRUE(CreateModuleBlock(FBlock, "Veltmark.dat", FHost)) << FBlock.LastError();
+        // A server killed by the previous test may hold its block for a moment after it
+        // has been reaped, while the system drops its mapping.
+        ASSERT_TRUE(WaitUntil([&] { return CreateModuleBlock(FBlock, "Veltmark.dat", FHost); }, 5000))
+            << FBlock.LastError();
         FDevice.WithMap([](modbus_mapping_t& map) {
             map.tab_registers[0] = 1234;
             map.tab_registers[1] = uint16_t(-5);
@@ -164,7 +167,9 @@ TEST_F(VeltmarkSrvTest, RefusesToRunBesideALiveRegisteredServer)
     Win::DestroyWindowHandle(gone);
     FBlock.Server.SetWindow(gone);
     const auto next = Start();
-    EXPECT_TRUE(Registered(next));
+    ASSERT_TRUE(Registered(next));
+    ASSERT_TRUE(Win::PostMessage(FBlock.Server.Window(), Win::WM_CLOSE, 0, 0));
+    EXPECT_EQ(Ended(next), 0);
 }
 
 TEST_F(VeltmarkSrvTest, EndsAtOnceWithoutConfigurationOrBlock)
