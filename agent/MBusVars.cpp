@@ -114,12 +114,11 @@ bool TAGENTVariableList::LoadFromProject()
     const auto* bytes = static_cast<const unsigned char*>(handle);
     std::vector<std::unique_ptr<TAGENTVariable>> entries;
     entries.reserve(static_cast<size_t>(std::max<int32_t>(head->Count, 0)));
-    for (int32_t i = 0; i < head->Count; ++i) {
-        CoreRecords::TVariableInfo info;
-        std::memcpy(&info, bytes + sizeof(CoreRecords::TVariableListHead) + size_t(i) * sizeof info, sizeof info);
-        if (TAGENTVariable* entry = NewEntry(info))
+    // The records are packed (alignment 1), so they are read where they lie.
+    const auto* infos = reinterpret_cast<const CoreRecords::TVariableInfo*>(bytes + sizeof(CoreRecords::TVariableListHead));
+    for (int32_t i = 0; i < head->Count; ++i)
+        if (TAGENTVariable* entry = NewEntry(infos[i]))
             entries.emplace_back(entry);
-    }
     VLFreeResource(&handle);
     // The order of inserting the entries one by one in directory order, found at once;
     // the list then only appends.

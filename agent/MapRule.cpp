@@ -1,6 +1,7 @@
 #include "agent/MapRule.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -82,11 +83,12 @@ int32_t CompareTagNames(const char* a, const char* b)
 
 namespace {
 
-// A sequence of name positions addressed by rank: a B+ tree whose inner nodes keep the
-// size of each child, so reaching rank r or inserting before it walks one path.
+// A sequence of name positions addressed by rank: a B+ tree whose inner nodes keep, for
+// each child, the rank just past its last item, so reaching rank r or inserting before
+// it walks one path and picks each child with a count of ends at or below r.
 class TRankTree {
 public:
-    int32_t Size() const { return Root < 0 ? 0 : Total; }
+    int32_t Size() const { return Total; }
 
     int32_t At(int32_t rank)
     {
@@ -97,11 +99,9 @@ public:
         int32_t start = 0;
         for (int32_t level = Height; level > 0; --level) {
             const TInner& inner = Inners[node];
-            int32_t i = 0;
-            while (rank - start >= inner.Sizes[i]) {
-                start += inner.Sizes[i];
-                ++i;
-            }
+            const int32_t i = ChildOf(inner, rank - start);
+            if (i > 0)
+                start += inner.Ends[i - 1];
             node = inner.Children[i];
         }
         LastLeaf = node;
@@ -126,9 +126,9 @@ public:
             TInner& top = Inners[root];
             top.Count = 2;
             top.Children[0] = Root;
-            top.Sizes[0] = Total - splitSize;
+            top.Ends[0] = Total - splitSize;
             top.Children[1] = split;
-            top.Sizes[1] = splitSize;
+            top.Ends[1] = Total;
             Root = root;
             ++Height;
         }
@@ -144,16 +144,28 @@ public:
 private:
     static constexpr int32_t kLeafCapacity = 128;
     static constexpr int32_t kInnerCapacity = 64;
+    static constexpr int32_t kUnused = INT32_MAX;
 
     struct TLeaf {
         int32_t Count = 0;
         int32_t Items[kLeafCapacity];
     };
     struct TInner {
+        TInner() { std::fill(Ends, Ends + kInnerCapacity, kUnused); }
         int32_t Count = 0;
         int32_t Children[kInnerCapacity];
-        int32_t Sizes[kInnerCapacity];
+        int32_t Ends[kInnerCapacity];  // rank past each child's last item; kUnused past Count
     };
+
+    // The child that holds the rank (relative to the node): the number of children that
+    // end at or before it. A fixed loop without branches, which the compiler vectorises.
+    static int32_t ChildOf(const TInner& inner, int32_t rank)
+    {
+        int32_t i = 0;
+        for (int32_t k = 0; k < kInnerCapacity; ++k)
+            i += inner.Ends[k] <= rank ? 1 : 0;
+        return i;
+    }
 
     int32_t NewLeaf()
     {
@@ -187,40 +199,42 @@ private:
             splitSize = right.Count;
             return;
         }
+        // Rank r goes to the child that holds it; one past the end goes to the last child.
         int32_t i = 0;
+        int32_t start = 0;
         {
             const TInner& inner = Inners[node];
-            // The first child that can take the rank; one past the end goes to the last.
-            while (i < inner.Count - 1 && rank > inner.Sizes[i]) {
-                rank -= inner.Sizes[i];
-                ++i;
-            }
+            i = std::min(ChildOf(inner, rank), inner.Count - 1);
+            start = i > 0 ? inner.Ends[i - 1] : 0;
         }
         int32_t childSplit = -1;
         int32_t childSplitSize = 0;
-        InsertInto(Inners[node].Children[i], level - 1, rank, item, childSplit, childSplitSize);
+        InsertInto(Inners[node].Children[i], level - 1, rank - start, item, childSplit, childSplitSize);
         TInner* inner = &Inners[node];
-        ++inner->Sizes[i];
+        for (int32_t k = i; k < inner->Count; ++k)
+            ++inner->Ends[k];
         if (childSplit < 0)
             return;
-        inner->Sizes[i] -= childSplitSize;
         std::copy_backward(inner->Children + i + 1, inner->Children + inner->Count, inner->Children + inner->Count + 1);
-        std::copy_backward(inner->Sizes + i + 1, inner->Sizes + inner->Count, inner->Sizes + inner->Count + 1);
+        std::copy_backward(inner->Ends + i + 1, inner->Ends + inner->Count, inner->Ends + inner->Count + 1);
         inner->Children[i + 1] = childSplit;
-        inner->Sizes[i + 1] = childSplitSize;
+        inner->Ends[i + 1] = inner->Ends[i];
+        inner->Ends[i] -= childSplitSize;
         if (++inner->Count < kInnerCapacity)
             return;
         split = NewInner();  // may move the pool
         inner = &Inners[node];
         TInner& right = Inners[split];
         const int32_t keep = inner->Count / 2;
+        const int32_t base = inner->Ends[keep - 1];
         right.Count = inner->Count - keep;
-        std::copy(inner->Children + keep, inner->Children + inner->Count, right.Children);
-        std::copy(inner->Sizes + keep, inner->Sizes + inner->Count, right.Sizes);
+        for (int32_t k = 0; k < right.Count; ++k) {
+            right.Children[k] = inner->Children[keep + k];
+            right.Ends[k] = inner->Ends[keep + k] - base;
+            inner->Ends[keep + k] = kUnused;
+        }
         inner->Count = keep;
-        splitSize = 0;
-        for (int32_t k = 0; k < right.Count; ++k)
-            splitSize += right.Sizes[k];
+        splitSize = right.Ends[right.Count - 1];
     }
 
     void CollectFrom(int32_t node, int32_t level, std::vector<int32_t>& out) const
@@ -248,9 +262,19 @@ private:
 
 std::vector<int32_t> InsertionOrder(const std::vector<const char*>& names)
 {
+    // The names side by side in one block: the probes of a search jump across the whole
+    // list, and scattered names would cost a cache miss each.
     std::vector<size_t> lengths(names.size());
-    for (size_t i = 0; i < names.size(); ++i)
+    std::vector<size_t> offsets(names.size());
+    size_t total = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
         lengths[i] = std::strlen(names[i]);
+        offsets[i] = total;
+        total += lengths[i] + 1;
+    }
+    std::vector<char> text(total);
+    for (size_t i = 0; i < names.size(); ++i)
+        std::memcpy(text.data() + offsets[i], names[i], lengths[i] + 1);
     TRankTree list;
     for (int32_t key = 0; key < static_cast<int32_t>(names.size()); ++key) {
         // The binary search of the shared sorted collection, probe for probe:
@@ -263,7 +287,7 @@ std::vector<int32_t> InsertionOrder(const std::vector<const char*>& names)
             const int32_t present = list.At(mid);
             int32_t c = -1;
             if (lengths[present] >= lengths[key])
-                c = std::strcmp(names[present], names[key]);
+                c = std::strcmp(text.data() + offsets[present], text.data() + offsets[key]);
             if (c < 0) {
                 lo = mid + 1;
             } else {
