@@ -400,15 +400,17 @@ void TServerWindow::ShowTerminal(Win::WPARAM kind)
     if (FClosing || FTerminalLock->isChecked())
         return;
     const DrvThreads::TSelectedTexts texts = DrvThreads::ServerState().Texts();
+    // The memo keeps its lines with LF only; compared that way, an unchanged log is not set again.
+    auto memoText = [](const std::string& text) { return Q(text).replace("\r\n", "\n"); };
     if (kind == 0) {
-        const QString request = Q(texts.Request);
+        const QString request = memoText(texts.Request);
         if (FRequestMemo->toPlainText() != request)
             FRequestMemo->setPlainText(request);
         FDuration->setText(Q(texts.Duration));
         FInterval->setText(Q(texts.Interval));
         FLink->setText(Q(texts.Link));
     } else if (kind == 1) {
-        const QString command = Q(texts.Command);
+        const QString command = memoText(texts.Command);
         if (FCommandMemo->toPlainText() != command)
             FCommandMemo->setPlainText(command);
     }
