@@ -195,8 +195,19 @@ void TRMLineEditor::TypeChar(unsigned char c) {
     update();
 }
 
+bool TRMLineEditor::DropEmptySelection() {
+    if (!FSelection.HasSelection())
+        return true;
+    RMSelctn::TBounds b = FSelection.GetBounds();
+    if (b.StartLine != b.EndLine || b.StartCol != b.EndCol)
+        return false;
+    FSelection.ClearSelection();
+    FireChangeSelection();
+    return true;
+}
+
 void TRMLineEditor::Backspace() {
-    if (FSelection.HasSelection()) {
+    if (!DropEmptySelection()) {
         DeleteSelectionEdit();
         return;
     }
@@ -250,8 +261,10 @@ bool TRMLineEditor::JoinWithNext(int32_t line) {
 }
 
 void TRMLineEditor::DeleteAtCaret() {
-    if (DeleteSelectionEdit())
+    if (!DropEmptySelection()) {
+        DeleteSelectionEdit();
         return;
+    }
     int32_t line = CaretLine();
     std::string text = FLines.Line(line);
     if (static_cast<int32_t>(text.size()) < FCaretCol) {

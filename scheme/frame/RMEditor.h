@@ -56,6 +56,9 @@ private:
     bool DeleteSelectionEdit();
     void InsertBytes(const std::string& cp1251, bool keepCaret, bool select);
     void TypeChar(unsigned char c);
+    // A mouse press leaves an empty selection at the caret; Backspace and Delete treat it
+    // as none, so the key is not spent on removing nothing. False for a real selection.
+    bool DropEmptySelection();
     void Backspace();
     void Enter();
     void DeleteAtCaret();

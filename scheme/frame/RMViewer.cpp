@@ -227,7 +227,8 @@ void TRMTextViewer::UpdateMetrics() {
     FVisibleLines = ClientHeight() / FLineHeight + 1;
 }
 
-std::vector<TRMTextViewer::TToken> TRMTextViewer::Tokens(int32_t lineIndex, const std::string& line) {
+std::vector<TRMTextViewer::TToken> TRMTextViewer::Tokens(int32_t lineIndex, const std::string& line,
+                                                         EdtLists::TRMWordAtribute* lineAtribute) {
     const EdtLists::TRMWordAtribute normal{Canvas::clBlack, FColor, 0};
     const EdtLists::TRMWordAtribute keyword{kKeywordColor, FColor, EdtLists::fsBold};
     const EdtLists::TRMWordAtribute comment{kCommentColor, FColor, EdtLists::fsBold | EdtLists::fsItalic};
@@ -237,6 +238,8 @@ std::vector<TRMTextViewer::TToken> TRMTextViewer::Tokens(int32_t lineIndex, cons
         EdtLists::TEditLineInfo info{lineIndex, line, -1, {}};
         OnOnSetTokenAtribut(this, info, lineAttr);
     }
+    if (lineAtribute)
+        *lineAtribute = lineAttr;
     EdtLists::TRMEditWordsList pieces(FDelimiters);
     pieces.LoadLine(line.c_str(), lineAttr);
     std::vector<TToken> tokens;
@@ -331,10 +334,9 @@ void TRMTextViewer::DrawLine(Canvas::TCanvas& canvas, int32_t lineIndex, int32_t
     bool selected = exists && FSelection.GetLineSpan(&FLines, lineIndex, span);
 
     EdtLists::TRMWordAtribute lineAttr{Canvas::clBlack, FColor, 0};
-    if (exists && OnOnSetTokenAtribut) {
-        EdtLists::TEditLineInfo info{lineIndex, line, -1, {}};
-        OnOnSetTokenAtribut(this, info, lineAttr);
-    }
+    std::vector<TToken> tokens;
+    if (exists)
+        tokens = Tokens(lineIndex, line, &lineAttr);
     Canvas::TColor lastBk = lineAttr.BkColor;
     int32_t x = x0;
     int32_t col = 0;
@@ -362,7 +364,7 @@ void TRMTextViewer::DrawLine(Canvas::TCanvas& canvas, int32_t lineIndex, int32_t
         lastBk = attr.BkColor;
     };
     if (exists) {
-        for (const TToken& t : Tokens(lineIndex, line)) {
+        for (const TToken& t : tokens) {
             int32_t len = static_cast<int32_t>(t.Text.size());
             if (!selected) {
                 chunk(t.Text, t.Atribute, false);

@@ -163,7 +163,9 @@ protected:
     void wheelEvent(QWheelEvent*) override;
     bool focusNextPrevChild(bool next) override;
 
-    std::vector<TToken> Tokens(int32_t lineIndex, const std::string& line);
+    // The line's pieces with their attributes; lineAtribute receives the line's own.
+    std::vector<TToken> Tokens(int32_t lineIndex, const std::string& line,
+                               EdtLists::TRMWordAtribute* lineAtribute = nullptr);
     void UpdateMetrics();
     void UpdateScrollRanges();
     void FireChangeSelection();

@@ -9,5 +9,5 @@ target_include_directories(frame_code PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(frame_code PUBLIC foundation_collections kovcore kovplatform Qt6::Widgets)
 
 kov_add_test(NAME frame_code_tests
-  QT_MAIN SOURCES tests/EdtListsTest.cpp tests/RMSelctnTest.cpp
-  LIBS frame_code)
+  QT_MAIN SOURCES tests/EdtListsTest.cpp tests/RMSelctnTest.cpp tests/RMViewerTest.cpp
+  LIBS frame_code Qt6::Test)
