@@ -284,7 +284,8 @@ void LoadIni(TProjectData& p, const std::string& path) {
         if (text.front() == '[') {
             if (text.back() != ']') Fail(file, line, "a section name must end with \"]\"");
             current = StrUtils::LowerCase(StrUtils::Trim(text.substr(1, text.size() - 2)));
-            if (current != "project" && current != "modules" && current != "signals")
+            if (current != "project" && current != "modules" && current != "signals" &&
+                current != "events")
                 Fail(file, line, "unknown section " + text);
             if (!sectionLine.emplace(current, line).second)
                 Fail(file, line, "section " + text + " appears twice");
@@ -343,6 +344,13 @@ void LoadIni(TProjectData& p, const std::string& path) {
         if (resolved->back() != '/') *resolved += '/';
         m.Folder = *resolved;
         p.Modules.push_back(std::move(m));
+    }
+
+    // The lengths are those of the event library's name and description fields.
+    for (const auto& e : sections["events"]) {
+        CheckText(file, e.Line, "event name", e.Key, 101);
+        CheckText(file, e.Line, "event description", e.Value, 256);
+        p.Events.push_back(TEvent{e.Key, e.Value});
     }
 
     for (const auto& e : sections["signals"]) {

@@ -11,6 +11,9 @@
 //   Pelistor=agent;Pelistor.agn;Agent        kind;library;folder
 //     kind is agent, driver or extension; library a plain file name; folder relative to
 //     the project (empty: the project folder itself), an existing folder inside it.
+//   [Events]                      optional: the project's events, raised by name
+//   PumpStart=Пуск насоса         name=description; a name of at most 100 characters,
+//                                 a description of at most 255 (may be empty)
 //   [Signals]                     optional simulated values for the demo
 //   TankLevel=sine;20;0;100       kind;period in seconds;low;high
 //     sine: low + (high - low) * (1 + sin(2 pi t / period)) / 2
@@ -76,6 +79,11 @@ struct TSignal {
     double Low = 0, High = 0;
 };
 
+struct TEvent {
+    std::string Name;         // as written in [Events]
+    std::string Description;
+};
+
 struct TDomain {
     std::string Name;         // the address prefix as written
     std::vector<size_t> Tags; // indexes into TProjectData::Tags, in file order
@@ -93,6 +101,7 @@ struct TProjectData {
     std::vector<TModule> Modules;
     std::vector<TTag> Tags;   // in file order
     std::vector<TSignal> Signals;
+    std::vector<TEvent> Events;         // in file order; names unique whatever the case
     // Lookups built at load time.
     std::map<std::string, size_t> ByUpperName;
     std::map<int32_t, size_t> ById;

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 
+#include "core/PLINSApi.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/FixedText.h"
 
@@ -150,6 +151,7 @@ void TModuleHost::Start(uint32_t hostWindow, int32_t valueMessage, void (*report
             init.RunMode = 1;
             rc = m.Extension.InitLibrary(init);
             m.Initialised = rc == 0;
+            if (m.Initialised) PLINSApi::RegisterLoaded(m.Handle);
             // The services can be described only after the library is initialised.
             for (int32_t i = 0; m.Initialised && i < info.ServiceCount; ++i) {
                 ExtRecords::TExtServiceInfo service;
@@ -187,6 +189,7 @@ void TModuleHost::Stop()
             m.Driver.DoneDeviceDrv();
             break;
         case Project::TModuleKind::Extension:
+            PLINSApi::Unregister(m.Handle);
             m.Extension.FreeLibrary();
             break;
         }
