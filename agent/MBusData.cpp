@@ -326,7 +326,8 @@ std::string TMODBUSData::ReadRegisters(TResponseState& state, const TEngineSetti
     uint16_t values[kMaxReadRegisters];
     bool present[kMaxReadRegisters];
     Map->ReadRegisters(StartAddress, Quantity, values, present);
-    answer.reserve(answer.size() + 2u * Quantity);
+    const size_t head = answer.size();
+    answer.resize(head + 2u * Quantity);
     for (int32_t i = 0; i < Quantity; ++i) {
         uint16_t value = values[i];
         if (!present[i]) {
@@ -334,7 +335,8 @@ std::string TMODBUSData::ReadRegisters(TResponseState& state, const TEngineSetti
                 return Exception(state, kIllegalDataAddress);
             value = static_cast<uint16_t>(settings.DefaultValue & 0xFFFF);
         }
-        AppendWordBE(answer, value);
+        answer[head + 2u * i] = static_cast<char>(value >> 8);
+        answer[head + 2u * i + 1] = static_cast<char>(value & 0xFF);
     }
     state.ErrorCode = 0;
     return answer;

@@ -168,7 +168,13 @@ bool RawValue(float value, float scale, int32_t& raw)
     const double scaled = scale != 0 ? double(scale) * double(value) : double(value);
     if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
         return false;
-    raw = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(NumFmt::Round(scaled))));
+    // Halves to even, as NumFmt::Round, without its checks: the value is finite and in
+    // range here, and this runs for every register of every read.
+    double whole = std::floor(scaled);
+    const double fraction = scaled - whole;  // exact for doubles
+    if (fraction > 0.5 || (fraction == 0.5 && (static_cast<int64_t>(whole) & 1) != 0))
+        whole += 1;
+    raw = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(whole))));
     return true;
 }
 

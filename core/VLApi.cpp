@@ -39,7 +39,7 @@ std::shared_ptr<const TDescriptorSet> Build(std::shared_ptr<const Project::TProj
     set->Infos.resize(p->Tags.size());
     set->ById.reserve(p->Tags.size());
     for (size_t i = 0; i < p->Tags.size(); ++i) {
-        FillVariableInfo(p->Tags[i], set->Infos[i]);
+        FillVariableInfo(p->Tags[i], set->Infos[i].Info);
         set->ById.emplace(p->Tags[i].Id, uint32_t(i));
     }
     set->Project = std::move(p);
@@ -48,7 +48,7 @@ std::shared_ptr<const TDescriptorSet> Build(std::shared_ptr<const Project::TProj
 
 // The descriptor of a tag of the set's project.
 const CoreRecords::TVariableInfo& InfoOf(const TDescriptorSet& set, const Project::TTag& t) {
-    return set.Infos[size_t(&t - set.Project->Tags.data())];
+    return set.Infos[size_t(&t - set.Project->Tags.data())].Info;
 }
 
 bool MatchesGroup(const Project::TTag& t, const char* group) {
@@ -123,7 +123,7 @@ void FillVariableInfo(const Project::TTag& t, CoreRecords::TVariableInfo& info) 
 
 const CoreRecords::TVariableInfo* TDescriptorSet::FindById(int32_t id) const {
     auto it = ById.find(id);
-    return it == ById.end() ? nullptr : &Infos[it->second];
+    return it == ById.end() ? nullptr : &Infos[it->second].Info;
 }
 
 std::shared_ptr<const TDescriptorSet> Descriptors() {
@@ -260,7 +260,7 @@ int32_t VLGetVariableInfoByDomainId(int32_t domainId, int32_t index, CoreRecords
     if (domainId < 1 || size_t(domainId) > p.Domains.size()) return kNotFound;
     const auto& d = p.Domains[size_t(domainId - 1)];
     if (index < 0 || size_t(index) >= d.Tags.size()) return kNotFound;
-    *info = set->Infos[d.Tags[size_t(index)]];
+    *info = set->Infos[d.Tags[size_t(index)]].Info;
     return kOk;
 }
 

@@ -38,9 +38,13 @@ void FillVariableInfo(const Project::TTag& tag, CoreRecords::TVariableInfo& info
 // Every descriptor of one project, built once on first use and kept while that project
 // is the current one: the per-call services copy them instead of converting texts anew.
 struct TDescriptorSet {
+    // One descriptor on whole cache lines: copies of it then read aligned memory.
+    struct alignas(64) TStored {
+        CoreRecords::TVariableInfo Info;
+    };
     std::shared_ptr<const Project::TProjectData> Project;
-    std::vector<CoreRecords::TVariableInfo> Infos;  // in the order of the project's tags
-    std::unordered_map<int32_t, uint32_t> ById;     // external id -> index into Infos
+    std::vector<TStored> Infos;                  // in the order of the project's tags
+    std::unordered_map<int32_t, uint32_t> ById;  // external id -> index into Infos
 
     // nullptr for an unknown id.
     const CoreRecords::TVariableInfo* FindById(int32_t id) const;
