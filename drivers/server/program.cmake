@@ -14,6 +14,7 @@ target_link_libraries(VeltmarkSrv PRIVATE drv_server)
 kov_add_test(NAME drv_server_tests QT_MAIN
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/VeltmarkSrvTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/DrvSrvMainWindowTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/DrvRemoteAccessTest.cpp
   LIBS drv_server modbus)
 add_dependencies(drv_server_tests VeltmarkSrv)
 target_compile_definitions(drv_server_tests PRIVATE VELTMARK_SRV="$<TARGET_FILE:VeltmarkSrv>")
