@@ -10,4 +10,5 @@ target_link_libraries(frame_code PUBLIC foundation_collections kovcore kovplatfo
 
 kov_add_test(NAME frame_code_tests
   QT_MAIN SOURCES tests/EdtListsTest.cpp tests/RMSelctnTest.cpp tests/RMViewerTest.cpp
+          tests/RMEditorTest.cpp
   LIBS frame_code Qt6::Test)
