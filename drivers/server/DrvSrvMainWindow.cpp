@@ -368,7 +368,8 @@ Win::LRESULT TServerWindow::HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win
             OnGeneralTimer();
         return 0;
     case Win::WM_CLOSE:
-        close();
+        // Also for a hidden window (tray mode), which Qt may not send a close event to.
+        CloseWindow();
         return 0;
     case LogMessage:
         AddLogLine(int32_t(intptr_t(wParam)), lParam ? std::string(reinterpret_cast<const char*>(lParam)) : "");
@@ -452,15 +453,21 @@ void TServerWindow::OnGeneralTimer()
     const Win::HWND host = FBlock->Info.HostWindow();
     if (host == 0 || !Win::IsWindow(host)) {
         Win::KillTimer(FHandle, GeneralTimerId);
-        close();
+        CloseWindow();
     }
 }
 
 void TServerWindow::closeEvent(QCloseEvent* event)
 {
-    FClosing = true;
     event->accept();
+    CloseWindow();
+}
+
+void TServerWindow::CloseWindow()
+{
+    FClosing = true;
     OnDestroyWindow();
+    hide();
     if (QuitOnClose)
         QCoreApplication::quit();
 }

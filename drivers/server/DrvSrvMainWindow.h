@@ -84,6 +84,8 @@ private:
     void BuildControls();
     void OnGeneralTimer();
     void OnDestroyWindow();
+    // The close query (always allowed) and the destruction; ends the loop when asked to.
+    void CloseWindow();
     void OnRequestSelectDevice(int index);
     void OnSaveToFile();
     void OnSaveRemoteList();
