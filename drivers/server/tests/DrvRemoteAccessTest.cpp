@@ -155,8 +155,9 @@ TEST(DrvRemoteAccessZpx, ReplyLines)
         SCOPED_TRACE(row.Body);
         std::vector<std::string> lines;
         EXPECT_EQ(AnswerZpx(row.Body, service, lines), row.Valid);
-        if (row.Valid)
+        if (row.Valid) {
             EXPECT_EQ(lines, row.Lines);
+        }
     }
 }
 
