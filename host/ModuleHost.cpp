@@ -7,6 +7,7 @@
 
 #include "core/PLINSApi.h"
 #include "platform/format/DateTime.h"
+#include "platform/ipc/Process.h"
 #include "platform/text/FixedText.h"
 
 namespace ModuleHost {
@@ -42,6 +43,23 @@ TDlmInitInfo MakeInitInfo(const TModuleInstance& m, uint32_t hostWindow, int32_t
     info.ModuleId = m.Id;
     FixedText::WriteZ(info.Folder, sizeof info.Folder, m.Module.Folder);
     return info;
+}
+
+// A driver that works through a device server program (X.dlm with XSrv) finds it in its
+// folder as X.srv. When the folder lacks it and the program lies beside the host, it is
+// copied there, as the driver's own installation would.
+void ProvideServerProgram(const TModuleInstance& m)
+{
+    namespace fs = std::filesystem;
+    const std::string stem = fs::path(m.Module.Library).stem().string();
+    if (stem.empty() || m.Module.Folder.empty())
+        return;
+    std::error_code error;
+    const fs::path program = fs::path(Process::ProgramFolder()) / (stem + "Srv");
+    const fs::path target = fs::path(m.Module.Folder) / (stem + ".srv");
+    if (fs::exists(target, error) || !fs::is_regular_file(program, error))
+        return;
+    fs::copy_file(program, target, error);
 }
 
 }  // namespace
@@ -126,6 +144,7 @@ void TModuleHost::Start(uint32_t hostWindow, int32_t valueMessage, void (*report
             break;
         }
         case Project::TModuleKind::Driver: {
+            ProvideServerProgram(m);
             HostRecords::TDlmDeviceInfo info;
             std::memset(&info, 0, sizeof info);
             m.Driver.GetDeviceInfo(&info);

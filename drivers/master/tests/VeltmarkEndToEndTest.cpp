@@ -1,0 +1,249 @@
+// The whole device data path: kovhost loads Veltmark.dlm, the module starts the device
+// server (copied into the driver's folder by the host), the server polls a libmodbus
+// device on loopback, and values and writes travel between the device and the host's
+// line protocol.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <set>
+
+#include "drivers/master/tests/VeltFixture.h"
+#include "drivers/server/tests/ModbusTestServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const QString kHost = QStringLiteral(KOV_BIN_DIR "/kovhost");
+const QString kBin = QStringLiteral(KOV_BIN_DIR);
+
+const char* kTags =
+    "1;Level;T;tag;analog;\"VELT: DEVICE=1; ADDRESS=100\";;0;0;1000;0;1000;0;1;;0;0;0\n"
+    "2;Speed;T;tag;analog;\"VELT: DEVICE=1; ADDRESS=101\";;0;0;1000;0;1000;0;1;;0;0;0\n";
+
+const char* kDescription =
+    "<EDDV2_Kovaltrima>\r\n"
+    "  <device name=\"Test device\">\r\n"
+    "    <requestlist>\r\n"
+    "      <reguest name=\"registers\" address=\"0\" size=\"2\" function=\"3\">\r\n"
+    "        <datablock>\r\n"
+    "          <item name=\"r0\" type=\"word\" proc=\"value\" tsaddress=\"100\"/>\r\n"
+    "          <item name=\"r1\" type=\"word\" proc=\"value\" tsaddress=\"101\"/>\r\n"
+    "        </datablock>\r\n"
+    "      </reguest>\r\n"
+    "    </requestlist>\r\n"
+    "    <commands>\r\n"
+    "      <command name=\"r1\" type=\"word\" tsaddress=\"101\">\r\n"
+    "        <action name=\"a\" address=\"1\" function=\"6\" size=\"1\"/>\r\n"
+    "      </command>\r\n"
+    "    </commands>\r\n"
+    "  </device>\r\n"
+    "</EDDV2_Kovaltrima>\r\n";
+
+// Waits for cond, looking every 50 ms, at most timeoutMs.
+bool Eventually(const std::function<bool()>& cond, int timeoutMs = 10000)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+        if (cond())
+            return true;
+        QThread::msleep(50);
+    }
+    return cond();
+}
+
+class THostProcess {
+public:
+    explicit THostProcess(const QStringList& args)
+    {
+        FProcess.setProgram(kHost);
+        FProcess.setArguments(args);
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        FProcess.setProcessEnvironment(env);
+        FProcess.start();
+    }
+    ~THostProcess()
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
+    }
+
+    // Written through at once: the test thread runs no event loop that would flush it.
+    void Send(const std::string& line)
+    {
+        FProcess.write((line + "\n").c_str());
+        FProcess.waitForBytesWritten(5000);
+    }
+
+    bool WaitForLine(const std::string& expected, int timeoutMs = 15000)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < deadline) {
+            while (FProcess.canReadLine()) {
+                const std::string line = FProcess.readLine().trimmed().toStdString();
+                FSeen += line + "\n";
+                if (line == expected)
+                    return true;
+            }
+            if (!FProcess.waitForReadyRead(100) && FProcess.state() == QProcess::NotRunning)
+                return false;
+        }
+        return false;
+    }
+
+    QProcess& Process() { return FProcess; }
+    const std::string& Seen() const { return FSeen; }
+
+private:
+    QProcess FProcess;
+    std::string FSeen;
+};
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Device.WithMap([](modbus_mapping_t& map) {
+            map.tab_registers[0] = 11;
+            map.tab_registers[1] = 22;
+        });
+        const std::string folder = Dir.DriverFolder();
+        VeltFixture::WriteText(
+            folder + "Veltmark.cfg",
+            VeltFixture::Config(
+                "ThreadOnPort=\"False\" ErrorMngrDisabled=\"False\" GeneralCommandInterval=\"6000\" "
+                "AutoRunServer=\"-1\" CheckServerInterval=\"1\" RAPEnabled=\"False\" RAPPort=\"6042\"",
+                VeltFixture::Session("DeviceName=\"Test\" DeviceIPAddress=\"127.0.0.1\" DeviceAddress=\"1\" IPPort=\"" +
+                                     std::to_string(Device.Port()) +
+                                     "\" TimeOut=\"500\" RetryCount=\"1\" Enabled=\"TRUE\" RoutingPrefix=\"VELT\" "
+                                     "ReqwestInterval=\"200\" ICMPOnConnect=\"FALSE\" RequestType=\"Test device\"")));
+        VeltFixture::WriteText(folder + "Veltmark.edd", kDescription);
+        VeltFixture::WriteText(folder + "Veltmark.ini", "[server]\r\ndelay_on_start=0\r\n");
+    }
+
+    void TearDown() override
+    {
+        for (pid_t pid : Servers())
+            ::kill(pid, SIGKILL);
+    }
+
+    QStringList Args() const
+    {
+        return {"run", "--project", QString::fromStdString(Dir.Root()), "--modules", kBin, "--headless"};
+    }
+    std::string ServerPath() const { return Dir.DriverFolder() + "Veltmark.srv"; }
+
+    // The running server processes of this test: those whose program is the driver
+    // folder's Veltmark.srv.
+    std::set<pid_t> Servers() const
+    {
+        std::set<pid_t> pids;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator("/proc", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::error_code e;
+            const fs::path exe = fs::read_symlink(entry.path() / "exe", e);
+            if (!e && exe == fs::path(ServerPath())) {
+                // A reaped-late zombie has no exe link; a live one does.
+                pids.insert(pid_t(std::stoi(name)));
+            }
+        }
+        return pids;
+    }
+
+    uint16_t Register(int index)
+    {
+        uint16_t value = 0;
+        Device.WithMap([&](modbus_mapping_t& map) { value = map.tab_registers[index]; });
+        return value;
+    }
+
+    static std::string Text(const std::set<pid_t>& pids)
+    {
+        std::string text;
+        for (pid_t pid : pids)
+            text += std::to_string(pid) + " ";
+        return text;
+    }
+
+    VeltFixture::TProjectDir Dir{kTags, "Velt=driver;Veltmark.dlm;Drv"};
+    TModbusTestServer Device;
+};
+
+TEST_F(EndToEndTest, DeviceValuesAndWritesTravelAndStoppingTheHostEndsTheServer)
+{
+    THostProcess host(Args());
+    ASSERT_TRUE(host.WaitForLine("value Velt Level 11")) << host.Seen();
+    EXPECT_TRUE(fs::exists(ServerPath())) << "the host did not provide the server program";
+    EXPECT_TRUE(host.WaitForLine("value Velt Speed 22")) << host.Seen();
+
+    Device.WithMap([](modbus_mapping_t& map) { map.tab_registers[0] = 33; });
+    EXPECT_TRUE(host.WaitForLine("value Velt Level 33")) << host.Seen();
+
+    host.Send("write Velt Speed 30");
+    EXPECT_TRUE(Eventually([&] { return Register(1) == 30; })) << "register 1 holds " << Register(1);
+    EXPECT_TRUE(host.WaitForLine("value Velt Speed 30")) << host.Seen();
+
+    const std::set<pid_t> servers = Servers();
+    ASSERT_EQ(servers.size(), 1u) << Text(servers);
+    host.Send("quit");
+    ASSERT_TRUE(host.Process().waitForFinished(20000));
+    EXPECT_TRUE(Eventually([&] { return Servers().empty(); })) << "left running: " << Text(Servers());
+}
+
+TEST_F(EndToEndTest, KilledServerIsStartedAgainAndASecondServerIsRefused)
+{
+    THostProcess host(Args());
+    ASSERT_TRUE(host.WaitForLine("value Velt Level 11")) << host.Seen();
+    std::set<pid_t> first;
+    ASSERT_TRUE(Eventually([&] { return (first = Servers()).size() == 1; })) << Text(Servers());
+
+    // A second server finds the first registered and ends at once.
+    QProcess second;
+    second.setProgram(QString::fromStdString(ServerPath()));
+    second.setArguments({QString::fromStdString(Dir.DriverFolder() + "Veltmark.cfg")});
+    second.start();
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(Servers(), first);
+
+    ::kill(*first.begin(), SIGKILL);
+    std::set<pid_t> now;
+    EXPECT_TRUE(Eventually([&] {
+        now = Servers();
+        return now.size() == 1 && now != first;
+    })) << "servers: " << Text(now);
+
+    Device.WithMap([](modbus_mapping_t& map) { map.tab_registers[0] = 44; });
+    EXPECT_TRUE(host.WaitForLine("value Velt Level 44")) << host.Seen();
+}
+
+TEST_F(EndToEndTest, BlockLeftByAKilledHostIsReclaimed)
+{
+    {
+        THostProcess host(Args());
+        ASSERT_TRUE(host.WaitForLine("value Velt Level 11")) << host.Seen();
+        ASSERT_TRUE(Eventually([&] { return Servers().size() == 1; }));
+        ::kill(pid_t(host.Process().processId()), SIGKILL);
+        ASSERT_TRUE(host.Process().waitForFinished(5000));
+    }
+    // The server sees the host window gone and ends; the block it held goes with it.
+    ASSERT_TRUE(Eventually([&] { return Servers().empty(); }, 15000)) << Text(Servers());
+
+    Device.WithMap([](modbus_mapping_t& map) { map.tab_registers[0] = 55; });
+    THostProcess again(Args());
+    EXPECT_TRUE(again.WaitForLine("value Velt Level 55")) << again.Seen();
+}
+
+}  // namespace
