@@ -1,0 +1,15 @@
+# Lock conditions, element actions and their events, the pop-up menu tree and its editor,
+# the on/off state table and its dialog.
+add_library(frame_actions STATIC
+  CondCtrl.cpp)
+target_include_directories(frame_actions PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(frame_actions PUBLIC frame_model frame_kit foundation_eval foundation_collections kovcore
+  kovplatform Qt6::Widgets)
+
+if(TARGET Skarnel)
+  target_link_libraries(Skarnel PRIVATE frame_actions)
+endif()
+
+kov_add_test(NAME frame_actions_tests
+  QT_MAIN SOURCES tests/CondCtrlTest.cpp
+  LIBS frame_actions)
