@@ -169,6 +169,10 @@ void TTCPConnection::OnClientRead(int fd)
         const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
         if (n > 0) {
             client.In.append(chunk, static_cast<size_t>(n));
+            // A short read emptied the socket: what comes later (or the peer's close)
+            // raises the read event again, so no second call is spent to learn EAGAIN.
+            if (static_cast<size_t>(n) < sizeof chunk)
+                break;
             continue;
         }
         if (n == 0) {
@@ -226,12 +230,18 @@ void TTCPConnection::HandleRequest(TClient& client, const std::string& request, 
     const int fd = client.Fd;
     TAGENTThreadDataState state;
     try {
-        const uint64_t lookupStart = Clock::TickCount64();
-        state.Time = DateTime::Now();
-        state.RemoteHost = client.Address;
-        state.Request = request;
-        FillStatistics(state);
-        const uint64_t processStart = Clock::TickCount64();
+        // The record only goes to an open state window; without one, filling it would
+        // cost a clock reading and copies of both telegrams per request.
+        const Win::HWND window = FStateWindow ? FStateWindow() : 0;
+        const bool observed = window && Win::IsWindow(window);
+        const uint64_t lookupStart = observed ? Clock::TickCount64() : 0;
+        if (observed) {
+            state.Time = DateTime::Now();
+            state.RemoteHost = client.Address;
+            state.Request = request;
+            FillStatistics(state);
+        }
+        const uint64_t processStart = observed ? Clock::TickCount64() : 0;
 
         if (!FEngine.ParseRequest(request)) {
             state.Received = false;
@@ -254,7 +264,8 @@ void TTCPConnection::HandleRequest(TClient& client, const std::string& request, 
             if (!built) {
                 Report(-3, kNotProcessed);
             } else {
-                state.Answer = answer;
+                if (observed)
+                    state.Answer = answer;
                 auto it = FClients.find(fd);
                 if (it != FClients.end() && !Send(*it->second, answer)) {
                     Report(-4, kNotSent);
@@ -262,11 +273,13 @@ void TTCPConnection::HandleRequest(TClient& client, const std::string& request, 
                 }
             }
         }
-        const uint64_t end = Clock::TickCount64();
-        state.ProcessingTime = static_cast<int32_t>(end - arrived);
-        state.TimingText = std::to_string(readMs) + "/" + std::to_string(processStart - lookupStart) + "/" +
-                           std::to_string(end - processStart);
-        ToStateWindow(state);
+        if (observed) {
+            const uint64_t end = Clock::TickCount64();
+            state.ProcessingTime = static_cast<int32_t>(end - arrived);
+            state.TimingText = std::to_string(readMs) + "/" + std::to_string(processStart - lookupStart) + "/" +
+                               std::to_string(end - processStart);
+            ToStateWindow(state);
+        }
     } catch (...) {
         // A failing request never takes the connection down.
     }
