@@ -21,3 +21,7 @@ target_link_libraries(frame_tables PUBLIC frame_model frame_kit frame_painters f
 if(TARGET Skarnel)
   target_link_libraries(Skarnel PRIVATE frame_tables)
 endif()
+
+kov_add_test(NAME frame_tables_tests
+  QT_MAIN SOURCES tests/DLinkLstTest.cpp
+  LIBS frame_tables Qt6::Test)
