@@ -1,0 +1,418 @@
+// Brisvane's full-map poll cycle against Pelistor on loopback, for 1000 and 10000 tags:
+// time per cycle (median, p99) and requests per cycle, printed beside the raw loopback
+// round trip (a one-byte echo over a loopback TCP socket) measured in the same run.
+//
+//   cmake --build build --target kov_brisvane_bench
+//   build/bin/kov_brisvane_bench [cycles per map size, default 200]
+//
+// For each size a project is generated (every fourth tag 32-bit, the rest 16-bit) and
+// Pelistor runs inside kovhost (a child process, headless) on a free loopback port. This
+// process loads the same project into its own core and builds the link's register map
+// from it, then drives the link's protocol classes directly as its poll thread does: one
+// cycle is connect, every read block with function 3 (answer parsed and decoded),
+// disconnect. The first cycle's decoded values are checked against the tags' values, so
+// a map that disagrees with the agent's stops the run instead of timing wrong answers.
+#include <QCoreApplication>
+#include <QProcess>
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Project.h"
+#include "serverlink/KVTR_BaseClasses.h"
+#include "serverlink/KVTR_Communication.h"
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+using namespace KVTR_BaseClasses;
+using namespace KVTR_Communication;
+
+constexpr int kWarmUpCycles = 5;
+constexpr int kEchoRounds = 20000;
+constexpr int kTimeOutMs = 3000;
+
+int64_t NsSince(TClock::time_point t0)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(TClock::now() - t0).count();
+}
+
+// The value at the given percentile of sorted samples.
+int64_t Percentile(const std::vector<int64_t>& sorted, double p)
+{
+    if (sorted.empty())
+        return 0;
+    const auto at = static_cast<size_t>(p * double(sorted.size() - 1) + 0.5);
+    return sorted[std::min(at, sorted.size() - 1)];
+}
+
+int LoopbackListener(int& port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || listen(fd, 4) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+// A loopback port nobody listens on right now.
+int FreePort()
+{
+    int port = 0;
+    const int fd = LoopbackListener(port);
+    if (fd >= 0)
+        close(fd);
+    return port;
+}
+
+void SetNoDelay(int fd)
+{
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+// One-byte echo round trips over one loopback TCP connection (both ends without Nagle,
+// as the link's and the agent's sockets are): sorted samples in ns, empty on failure.
+std::vector<int64_t> MeasureEcho(int rounds)
+{
+    int port = 0;
+    const int listener = LoopbackListener(port);
+    if (listener < 0)
+        return {};
+    std::thread echo([listener] {
+        const int fd = accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        SetNoDelay(fd);
+        char byte = 0;
+        while (recv(fd, &byte, 1, 0) == 1 && send(fd, &byte, 1, MSG_NOSIGNAL) == 1) {
+        }
+        close(fd);
+    });
+    std::vector<int64_t> samples;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        SetNoDelay(fd);
+        // The receive time-out keeps a lost echo from hanging the run.
+        timeval limit{kTimeOutMs / 1000, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        samples.reserve(size_t(rounds));
+        char byte = 'x';
+        for (int i = 0; i < rounds + 100; ++i) {
+            const auto t0 = TClock::now();
+            if (send(fd, &byte, 1, MSG_NOSIGNAL) != 1 || recv(fd, &byte, 1, 0) != 1) {
+                samples.clear();
+                break;
+            }
+            if (i >= 100)
+                samples.push_back(NsSince(t0));
+        }
+    }
+    if (fd >= 0)
+        close(fd);
+    // A failed connect leaves the echo thread in accept: shutting the listener wakes it.
+    shutdown(listener, SHUT_RDWR);
+    echo.join();
+    close(listener);
+    std::sort(samples.begin(), samples.end());
+    return samples;
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool Is32BitTag(int i) { return i % 4 == 3; }
+
+// The value the generated project gives tag i (the register value the agent sends: no
+// scale is set).
+float TagValue(int i) { return Is32BitTag(i) ? float(70000 + i) : float(i % 1000); }
+
+// A project folder with Pelistor on the port and the given number of tags, every one
+// mapped. Names of one length keep the map order equal to the numbering.
+std::string MakeProject(int port, int tags)
+{
+    char pattern[] = "/tmp/kovbench_link_XXXXXX";
+    if (!mkdtemp(pattern))
+        return {};
+    const std::string root = std::string(pattern) + "/";
+    WriteFile(root + "project.ini", "[Project]\nName=LinkBench\n\n[Modules]\nPelistor=agent;Pelistor.agn;Agent\n");
+    std::string csv = "id;name;address;value;min;max\n";
+    csv.reserve(size_t(tags) * 40);
+    for (int i = 0; i < tags; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%d;T%05d;PLC:%d;%.0f;0;%d\n", i + 1, i, i, double(TagValue(i)),
+                      Is32BitTag(i) ? 100000 : 1000);
+        csv += line;
+    }
+    WriteFile(root + "tags.csv", csv);
+    WriteFile(root + "Agent/Pelistor.ini",
+              "[MODBUS TCP Agent]\r\nAddress=1\r\nIgnore Address=1\r\nPort=" + std::to_string(port) +
+                  "\r\nLOG Enabled=0\r\nLOG File Enabled=0\r\n");
+    std::filesystem::create_directories(root + "Debugger");
+    return root;
+}
+
+// kovhost with the project, stopped with "quit" on its standard input.
+class THost {
+public:
+    THost(const std::string& projectDir, const std::string& ipcPrefix)
+    {
+        FProcess.setProgram(QStringLiteral(KOV_BIN_DIR "/kovhost"));
+        FProcess.setArguments({"run", "--project", QString::fromStdString(projectDir), "--modules",
+                               QStringLiteral(KOV_BIN_DIR), "--headless"});
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("KOV_IPC_PREFIX", QString::fromStdString(ipcPrefix));
+        FProcess.setProcessEnvironment(env);
+        FProcess.setStandardOutputFile(QProcess::nullDevice());
+        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        FProcess.start();
+    }
+    ~THost()
+    {
+        if (FProcess.state() == QProcess::NotRunning)
+            return;
+        FProcess.write("quit\n");
+        FProcess.waitForBytesWritten(1000);
+        if (!FProcess.waitForFinished(10000)) {
+            FProcess.kill();
+            FProcess.waitForFinished(5000);
+        }
+    }
+    bool Running() { return FProcess.waitForStarted(10000) && FProcess.state() == QProcess::Running; }
+
+private:
+    QProcess FProcess;
+};
+
+// The link's side of one map size: the map built from the project, the protocol object
+// and its connection, as the poll thread holds them.
+class TLink {
+public:
+    explicit TLink(int port)
+    {
+        Server.Settings.DeviceAddress = 1;
+        Server.Settings.IpPort = port;
+        Server.Settings.TimeOut = kTimeOutMs;
+        Server.Settings.Synchronization = false;  // function 3 blocks only
+        Server.Context.Map = &Map;
+        Connection.Address = "127.0.0.1";
+        Connection.Port = port;
+        Connection.TimeOut = kTimeOutMs;
+    }
+
+    // One full-map cycle: the number of requests, or a link code (< 0). The decoded values
+    // are kept in Received when keep is set, else dropped block by block.
+    int32_t Cycle(bool keep)
+    {
+        Received.clear();
+        if (Connection.Connect() != 0)
+            return kErrConnect;
+        int32_t result = 0;
+        TReqwestParams params;
+        params.TimeOut = Server.Settings.TimeOut;
+        TBytes request;
+        TReceivedBuffer block;
+        for (int32_t index = 0; Server.BuildReadRequest(index, params, request); ++index) {
+            const int32_t sent = Connection.Send(request);
+            if (sent < static_cast<int32_t>(request.size())) {
+                result = kErrSend;
+                break;
+            }
+            TBytes answer;
+            if (Connection.Receive(answer) <= 0) {
+                result = kErrNoAnswer;
+                break;
+            }
+            if (const int32_t code = Server.ParseReadResponse(sent, answer, block, params)) {
+                result = code;
+                break;
+            }
+            Server.UpdateLinkState(true);
+            if (keep)
+                Received.insert(Received.end(), block.begin(), block.end());
+            block.clear();
+            ++result;
+        }
+        Connection.Disconnect();
+        return result;
+    }
+
+    // Every mapped tag decoded once with its own value; an empty text when so.
+    std::string CheckValues() const
+    {
+        if (Received.size() != size_t(Map.Count))
+            return std::to_string(Received.size()) + " values for " + std::to_string(Map.Count) + " tags";
+        for (const TReceivedValue& v : Received) {
+            const TProjectVariable* entry = Map.FindByAddress(v.Address);
+            if (!entry)
+                return "a value at register " + std::to_string(v.Address) + " that starts no tag";
+            const float expected = TagValue(entry->Id - 1);
+            if (v.Value != expected)
+                return entry->Name + " read " + std::to_string(v.Value) + ", expected " + std::to_string(expected);
+        }
+        return {};
+    }
+
+    TProjectVariableList Map;
+    TServer Server;
+    TTCPSocketConnection Connection;
+    TReceivedBuffer Received;
+};
+
+struct TResult {
+    std::string Error;
+    int32_t Registers = 0;
+    int32_t Requests = 0;
+    std::vector<int64_t> CycleNs;  // sorted
+};
+
+TResult Run(int tags, int cycles, const std::string& ipcPrefix)
+{
+    TResult result;
+    const int port = FreePort();
+    const std::string project = MakeProject(port, tags);
+    if (project.empty()) {
+        result.Error = "no temporary folder";
+        return result;
+    }
+    {
+        THost host(project, ipcPrefix);
+        TLink link(port);
+        std::string error;
+        std::string prefixes;
+        if (!Project::Load(project, &error)) {
+            result.Error = "project: " + error;
+        } else {
+            link.Map.LoadFromProject(prefixes);
+            Project::Unload();
+        }
+        if (result.Error.empty() && !host.Running())
+            result.Error = "kovhost did not start";
+        if (result.Error.empty()) {
+            const TProjectVariable* last = link.Map.Count > 0 ? link.Map.Entry(link.Map.Count - 1) : nullptr;
+            result.Registers = last ? last->Address + MapRule::RegisterWidth(last->DataType) : 0;
+            // The agent listens and holds its map some time after the host starts: the
+            // first complete, correct cycle within 20 s opens the measurement.
+            const auto deadline = TClock::now() + std::chrono::seconds(20);
+            for (;;) {
+                const int32_t requests = link.Cycle(true);
+                const std::string wrong = requests > 0 ? link.CheckValues() : "link code " + std::to_string(requests);
+                if (wrong.empty()) {
+                    result.Requests = requests;
+                    break;
+                }
+                if (TClock::now() > deadline) {
+                    result.Error = "no correct cycle: " + wrong;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        if (result.Error.empty()) {
+            result.CycleNs.reserve(size_t(cycles));
+            for (int i = 0; i < kWarmUpCycles + cycles; ++i) {
+                const auto t0 = TClock::now();
+                const int32_t requests = link.Cycle(false);
+                const int64_t ns = NsSince(t0);
+                if (requests != result.Requests) {
+                    result.Error = "cycle " + std::to_string(i) + ": " +
+                                   (requests < 0 ? "link code " + std::to_string(requests)
+                                                 : std::to_string(requests) + " requests");
+                    break;
+                }
+                if (i >= kWarmUpCycles)
+                    result.CycleNs.push_back(ns);
+            }
+            std::sort(result.CycleNs.begin(), result.CycleNs.end());
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(project, ec);
+    return result;
+}
+
+// The host and this process leave named blocks under the run's prefix in /dev/shm; they
+// are this run's alone.
+void RemoveSharedBlocks(const std::string& prefix)
+{
+    DIR* dir = opendir("/dev/shm");
+    if (!dir)
+        return;
+    while (dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            unlink(("/dev/shm/" + name).c_str());
+    }
+    closedir(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string ipcPrefix = "kovbench_link_" + std::to_string(getpid()) + "_";
+    setenv("KOV_IPC_PREFIX", ipcPrefix.c_str(), 1);
+    QCoreApplication app(argc, argv);
+    const int cycles = argc > 1 ? std::atoi(argv[1]) : 200;
+    if (cycles <= 0) {
+        std::fprintf(stderr, "usage: kov_brisvane_bench [cycles per map size > 0]\n");
+        return 2;
+    }
+
+    int status = 0;
+    const std::vector<int64_t> echo = MeasureEcho(kEchoRounds);
+    if (echo.empty()) {
+        std::fprintf(stderr, "the loopback echo failed\n");
+        status = 1;
+    } else {
+        const double rttUs = double(Percentile(echo, 0.5)) / 1000.0;
+        std::printf("loopback round trip (1-byte TCP echo, %d rounds): median %.1f us, p99 %.1f us\n", kEchoRounds,
+                    rttUs, double(Percentile(echo, 0.99)) / 1000.0);
+        std::printf("full-map cycle against Pelistor (connect, function 3 blocks, disconnect), %d cycles\n", cycles);
+        std::printf("   tags  registers  requests/cycle  median (ms)  p99 (ms)  per request (us)  per request / RTT\n");
+        for (int tags : {1000, 10000}) {
+            const TResult r = Run(tags, cycles, ipcPrefix);
+            if (!r.Error.empty()) {
+                std::printf("%7d  failed: %s\n", tags, r.Error.c_str());
+                status = 1;
+                continue;
+            }
+            const double medianMs = double(Percentile(r.CycleNs, 0.5)) / 1e6;
+            const double p99Ms = double(Percentile(r.CycleNs, 0.99)) / 1e6;
+            const double perRequestUs = medianMs * 1000.0 / r.Requests;
+            std::printf("%7d  %9d  %14d  %11.3f  %8.3f  %16.1f  %17.1f\n", tags, r.Registers, r.Requests, medianMs,
+                        p99Ms, perRequestUs, perRequestUs / rttUs);
+        }
+    }
+    RemoveSharedBlocks(ipcPrefix);
+    return status;
+}
