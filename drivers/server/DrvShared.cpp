@@ -346,10 +346,10 @@ void TReceiveVariables::FreeItem(void* item)
 }
 
 bool TReceiveVariables::AddValue(const std::string& prefix, int32_t deviceAddress, float value,
-                                 const std::string& strAddress, int32_t tagAddress)
+                                 const std::string& strAddress, int32_t tagAddress, bool hostUnits)
 {
     try {
-        Add(new TReceivedValue{Short255(prefix), deviceAddress, tagAddress, Short255(strAddress), value});
+        Add(new TReceivedValue{Short255(prefix), deviceAddress, tagAddress, Short255(strAddress), value, hostUnits});
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -1116,7 +1116,7 @@ bool TVariableIndex::Build(Intercom::TIntercomInterface& block)
 }
 
 bool TVariableIndex::SetValue(const std::string& prefix, int32_t deviceAddress, float value,
-                              const std::string& strAddress, int32_t tagAddress)
+                              const std::string& strAddress, int32_t tagAddress, bool hostUnits)
 {
     const std::string key = MakeKey(prefix, deviceAddress, tagAddress, strAddress);
     int32_t at;
@@ -1129,12 +1129,14 @@ bool TVariableIndex::SetValue(const std::string& prefix, int32_t deviceAddress, 
             reporter->ReportText(-22, "Ошибка при получении информации об обрабатываемом теге.");
         return false;
     }
-    // The descriptor's scale is the divider of device values.
-    const float divider = record.Info.Scale;
-    if (divider != 0)
-        value /= divider;
-    if (entry->Inverted)
-        value = value == 0 ? 1.0f : 0.0f;
+    if (!hostUnits) {
+        // The descriptor's scale is the divider of device values.
+        const float divider = record.Info.Scale;
+        if (divider != 0)
+            value /= divider;
+        if (entry->Inverted)
+            value = value == 0 ? 1.0f : 0.0f;
+    }
     return FBlock->Tags.WriteValue(entry->RecordNumber, value, Intercom::Now());
 }
 
@@ -1152,7 +1154,7 @@ void FlushValues(TReceiveVariables& values)
     for (int32_t i = 0; i < values.Count; ++i) {
         const TReceivedValue* value = values.Item(i);
         if (!index->SetValue(value->Prefix, value->DeviceAddress, value->Value, value->StrAddress,
-                             value->TagAddress) &&
+                             value->TagAddress, value->HostUnits) &&
             reporter)
             reporter->ReportText(-21, "Ошибка при записи нового значения тега: " + value->Prefix +
                                           ": DEVICE=" + std::to_string(value->DeviceAddress) +

@@ -103,6 +103,9 @@ struct TReceivedValue {
     int32_t TagAddress = -1;
     std::string StrAddress;
     float Value = 0;
+    // A value the host wrote (a command's value, or the value before a failed write):
+    // already in the host's units, so it bypasses the divider and the inversion.
+    bool HostUnits = false;
 };
 
 class TReceiveVariables : public TArray::TBaseArray {
@@ -113,7 +116,7 @@ public:
 
     TReceivedValue* Item(int32_t index) const { return static_cast<TReceivedValue*>(GetItem(index)); }
     bool AddValue(const std::string& prefix, int32_t deviceAddress, float value,
-                  const std::string& strAddress, int32_t tagAddress);
+                  const std::string& strAddress, int32_t tagAddress, bool hostUnits = false);
     // Drops entries from the front until at most n remain; true when none had to go.
     bool TrimTo(int32_t n);
 };
@@ -461,7 +464,7 @@ public:
     // Writes a decoded value into its tag record (divided, inverted as the tag asks);
     // values of addresses without a tag are accepted and ignored.
     bool SetValue(const std::string& prefix, int32_t deviceAddress, float value,
-                  const std::string& strAddress, int32_t tagAddress);
+                  const std::string& strAddress, int32_t tagAddress, bool hostUnits = false);
 
 private:
     Intercom::TIntercomInterface* FBlock = nullptr;

@@ -356,7 +356,8 @@ void TDeviceThread::ExecuteNextCommand()
             FCommandState = CommandDone;
     }
 
-    FValues.AddValue(prefix, command.DeviceAddress, command.Value, strAddress, command.TagAddress);
+    // The command's value and the value before it are the host's own: no divider, no inversion.
+    FValues.AddValue(prefix, command.DeviceAddress, command.Value, strAddress, command.TagAddress, true);
     const std::string stateTag = StrUtils::Trim(device->CommandStateName);
     if (!stateTag.empty()) {
         float acknowledge = 0;
@@ -372,7 +373,7 @@ void TDeviceThread::ExecuteNextCommand()
     }
     if (FCommandState != CommandDone) {
         // The tag record goes back to the value it had before the write.
-        FValues.AddValue(prefix, command.DeviceAddress, command.OldValue, strAddress, command.TagAddress);
+        FValues.AddValue(prefix, command.DeviceAddress, command.OldValue, strAddress, command.TagAddress, true);
         if (DrvShared::TDriverErrorClass* reporter = Reporter())
             reporter->Report(-8, -1, nullptr);
     }

@@ -305,6 +305,9 @@ TEST_F(DrvThreadsTest, PolledValuesReachTagRecordsAndAFailedWriteIsUndone)
         CoreRecords::TVariableInfo info{};
         info.Id = 10 + i;
         FixedText::WriteZ(info.Address, addresses[i]);
+        // The written tag divides device values by 10; what the host wrote must not be.
+        if (i == 1)
+            info.Scale = 10;
         ASSERT_TRUE(FBlock.Tags.Append(info));
     }
     ASSERT_TRUE(FIndex.Build(FBlock));
@@ -328,6 +331,7 @@ TEST_F(DrvThreadsTest, PolledValuesReachTagRecordsAndAFailedWriteIsUndone)
     write.OldValue = 99;
     Submit({write});
     ASSERT_TRUE(WaitUntil([&] { return FBlock.Commands.State() == Intercom::BatchFinished; }, 3000));
-    // The next poll's flush writes the value sent and then the value before it.
-    EXPECT_TRUE(WaitUntil([&] { return recordValue(1) == 99.0f; }, 3000));
+    // The next poll's flush writes the value sent and then the value before it, both in
+    // the host's units (not 9.9).
+    EXPECT_TRUE(WaitUntil([&] { return recordValue(1) == 99.0f; }, 3000)) << recordValue(1);
 }
