@@ -2,7 +2,10 @@
 # the on/off state table and its dialog.
 add_library(frame_actions STATIC
   CondCtrl.cpp
-  ActnData.cpp)
+  ActnData.cpp
+  TTrees.cpp
+  MenuData.cpp
+  MenuClas.cpp)
 target_include_directories(frame_actions PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(frame_actions PUBLIC frame_model frame_kit foundation_eval foundation_collections kovcore
   kovplatform Qt6::Widgets)
@@ -16,7 +19,7 @@ endif()
 kov_add_module(NAME FrameTestService SUFFIX .Ext SOURCES tests/ServiceExtension.cpp LIBS kovcore kovplatform)
 
 kov_add_test(NAME frame_actions_tests
-  QT_MAIN SOURCES tests/CondCtrlTest.cpp tests/ActnDataTest.cpp
+  QT_MAIN SOURCES tests/CondCtrlTest.cpp tests/ActnDataTest.cpp tests/MenuDataTest.cpp
   LIBS frame_actions ${CMAKE_DL_LIBS})
 target_compile_definitions(frame_actions_tests PRIVATE KOV_BIN_DIR="${KOV_BIN_DIR}")
 add_dependencies(frame_actions_tests FrameTestService)
