@@ -136,6 +136,8 @@ int32_t TMenuEditor::SelectedIndex() const {
 void TMenuEditor::SelectIndex(int32_t index) {
     FView->clearSelection();
     if (QTreeWidgetItem* node = NodeAt(index)) {
+        // The selected node is shown: its parents open.
+        for (QTreeWidgetItem* up = node->parent(); up; up = up->parent()) up->setExpanded(true);
         FView->setCurrentItem(node);
         node->setSelected(true);
     }

@@ -20,6 +20,7 @@ kov_add_module(NAME FrameTestService SUFFIX .Ext SOURCES tests/ServiceExtension.
 
 kov_add_test(NAME frame_actions_tests
   QT_MAIN SOURCES tests/CondCtrlTest.cpp tests/ActnDataTest.cpp tests/MenuDataTest.cpp
+          tests/MenuClasTest.cpp
   LIBS frame_actions ${CMAKE_DL_LIBS})
 target_compile_definitions(frame_actions_tests PRIVATE KOV_BIN_DIR="${KOV_BIN_DIR}")
 add_dependencies(frame_actions_tests FrameTestService)
