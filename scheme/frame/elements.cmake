@@ -20,5 +20,5 @@ target_include_directories(frame_scheme_writer PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(frame_scheme_writer PUBLIC frame_elements)
 
 kov_add_test(NAME frame_elements_tests
-  QT_MAIN SOURCES tests/ElementTest.cpp
+  QT_MAIN SOURCES tests/ElementTest.cpp tests/ElemListTest.cpp tests/HotAreaTest.cpp tests/SchemeWriterTest.cpp
   LIBS frame_elements frame_scheme_writer)
