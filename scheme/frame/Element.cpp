@@ -9,6 +9,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/time/LocalClock.h"
+#include "scheme/frame/ActSetup.h"
 #include "scheme/frame/ActnData.h"
 #include "scheme/frame/CondCtrl.h"
 #include "scheme/frame/ExtServices.h"
@@ -22,7 +23,6 @@ namespace {
 
 int32_t gDefaultElementColor1 = 0;
 uint8_t gBlinkPhase = 0;
-TEventsDialog gEventsDialog;
 
 DateTime::TTimeStamp Now()
 {
@@ -60,11 +60,6 @@ int32_t DefaultElementColor1()
 void SetDefaultElementColor1(int32_t color)
 {
     gDefaultElementColor1 = color;
-}
-
-void SetEventsDialog(TEventsDialog dialog)
-{
-    gEventsDialog = std::move(dialog);
 }
 
 Win::HWND MainFormWindow()
@@ -631,7 +626,7 @@ bool TElement::NeedsConditionTags() const
 
 bool TElement::EditActions(QWidget* owner)
 {
-    return gEventsDialog ? gEventsDialog(owner, FActions.get(), FLock.get()) : false;
+    return ActSetup::ExecuteEventsDialog(owner, FActions.get(), FLock.get());
 }
 
 bool TElement::RunMouseDown(TMouseButton, TShiftState, int32_t, int32_t)

@@ -14,7 +14,6 @@
 // for damaged. LoadAndPlace swallows it.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -104,13 +103,6 @@ void SetDefaultElementColor1(int32_t color);
 // The window that event actions of clicks use for their messages: the host's main
 // window, 0 without one.
 Win::HWND MainFormWindow();
-
-// The events dialog that EditActions opens on an element's action table and lock
-// condition; True when the designer confirmed it. Set by the library's action dialogs;
-// without one EditActions changes nothing.
-using TEventsDialog =
-    std::function<bool(QWidget* owner, ActnData::TActionsList* actions, CondCtrl::TConditionsDecoder* lock)>;
-void SetEventsDialog(TEventsDialog dialog);
 
 // The click event of a button with exactly these modifier keys: left 7, Ctrl 9,
 // Shift+Ctrl 13; right 6, 8, 12; -1 for any other set (Shift alone among them).

@@ -9,6 +9,10 @@ target_link_libraries(frame_elements PUBLIC frame_model frame_painters kovcore k
 if(TARGET frame_actions)
   target_link_libraries(frame_elements PUBLIC frame_actions)
 endif()
+# The events dialog of EditActions.
+if(TARGET frame_actdlg)
+  target_link_libraries(frame_elements PUBLIC frame_actdlg)
+endif()
 
 if(TARGET Skarnel)
   target_link_libraries(Skarnel PRIVATE frame_elements)

@@ -5,9 +5,13 @@
 
 #include <cstring>
 
+#include <QApplication>
+#include <QTimer>
+
 #include "core/CNApi.h"
 #include "core/Project.h"
 #include "platform/canvas/Bitmap.h"
+#include "scheme/frame/ActSetup.h"
 #include "scheme/frame/CondCtrl.h"
 #include "scheme/frame/Element.h"
 #include "scheme/frame/TimerLst.h"
@@ -681,7 +685,6 @@ TEST_F(ElementTest, BaseAnswersOfTheContract)
     EXPECT_TRUE(e.CanSuspend());
     EXPECT_FALSE(e.IsContainer());
     EXPECT_FALSE(e.NeedsConditionTags());
-    EXPECT_FALSE(e.EditActions(nullptr));
     EXPECT_EQ(e.Tags().MaxCount(), 1);
     EXPECT_EQ(e.Actions().Count, 8);
     for (uint8_t ev = 6; ev <= 13; ++ev) {
@@ -706,6 +709,45 @@ TEST_F(ElementTest, BaseAnswersOfTheContract)
     e.DeleteTag(0);
     ASSERT_EQ(e.Tags().GetCount(), 1);
     EXPECT_EQ(e.Tags().Item(0)->Name, "Level");
+}
+
+// Acts on the events dialog as soon as it is shown (inside its modal loop).
+std::unique_ptr<QTimer> WhenEventsDialogOpens(std::function<void(ActSetup::TActionSettingDialog*)> act)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(0);
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, act] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<ActSetup::TActionSettingDialog*>(w); d && d->isVisible()) {
+                t->stop();
+                act(d);
+                return;
+            }
+    });
+    timer->start();
+    return timer;
+}
+
+TEST_F(ElementTest, EditActionsTakesBackOnlyAConfirmedEventsDialog)
+{
+    TElement e(nullptr, TElementCreateInfo{});
+    SetShowSchemeAction(e.Actions(), 7, "E7", false);
+
+    auto cancel = WhenEventsDialogOpens([](ActSetup::TActionSettingDialog* d) {
+        d->Table().FindEvent(7)->Action.Enabled = 1;
+        d->reject();
+    });
+    EXPECT_FALSE(e.EditActions(nullptr));
+    EXPECT_EQ(e.Actions().FindEvent(7)->Action.Enabled, 0);
+
+    auto confirm = WhenEventsDialogOpens([](ActSetup::TActionSettingDialog* d) {
+        d->Table().FindEvent(7)->Action.Enabled = 1;
+        d->accept();
+    });
+    EXPECT_TRUE(e.EditActions(nullptr));
+    EXPECT_EQ(e.Actions().FindEvent(7)->Action.Enabled, 1);
+    EXPECT_EQ(e.Actions().Count, 8);
 }
 
 }  // namespace
