@@ -21,9 +21,9 @@ class HotAreaTest : public TElementFixture {
 protected:
     // A (10,10)-(50,50) runs A7 and A6; B (30,30)-(80,80) under the condition Level > 1
     // runs B7; C (100,100)-(120,120) has only a disabled action.
-    std::vector<THotAreaSpec> Areas()
+    std::vector<THotAreaDef> Areas()
     {
-        std::vector<THotAreaSpec> areas(3);
+        std::vector<THotAreaDef> areas(3);
         areas[0].Rect = Canvas::Rect(10, 10, 50, 50);
         SetShowSchemeAction(*areas[0].Actions, 7, "A7");
         SetShowSchemeAction(*areas[0].Actions, 6, "A6");

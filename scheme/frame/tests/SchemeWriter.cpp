@@ -35,11 +35,11 @@ void SetShowSchemeAction(ActnData::TActionsList& actions, uint8_t event, const s
     entry->Action.Tail = ActnData::MakeNameBlock(ActnData::atShowScheme, scheme);
 }
 
-void WriteHotAreas(Stream::TStream& stream, const std::vector<THotAreaSpec>& areas)
+void WriteHotAreas(Stream::TStream& stream, const std::vector<THotAreaDef>& areas)
 {
     const int32_t n = static_cast<int32_t>(areas.size());
     stream.WriteBuffer(&n, 4);
-    for (const THotAreaSpec& area : areas) {
+    for (const THotAreaDef& area : areas) {
         HotArea::THotAreaRecord record;
         std::memset(&record, 0, sizeof record);
         record.Left = area.Rect.Left;

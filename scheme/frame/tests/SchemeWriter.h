@@ -18,7 +18,7 @@
 namespace FrameTest {
 
 // One hot area as the writer stores it.
-struct THotAreaSpec {
+struct THotAreaDef {
     Canvas::TRect Rect{};
     std::shared_ptr<ActnData::TActionsList> Actions = std::make_shared<ActnData::TActionsList>();
     std::string Condition;  // lock condition text; empty: none
@@ -31,7 +31,7 @@ void SetShowSchemeAction(ActnData::TActionsList& actions, uint8_t event, const s
 
 // The hot-area list in its stream form: count, then per area the 536-byte record, the
 // action table and the condition.
-void WriteHotAreas(Stream::TStream& stream, const std::vector<THotAreaSpec>& areas);
+void WriteHotAreas(Stream::TStream& stream, const std::vector<THotAreaDef>& areas);
 
 class TSchemeWriter {
 public:
@@ -42,7 +42,7 @@ public:
     std::string Title;
     Bitmap::TBitmap Background;
     ActnData::TActionsList PanelActions;
-    std::vector<THotAreaSpec> HotAreas;
+    std::vector<THotAreaDef> HotAreas;
 
     // The element's record as its SaveToStream writes it, after the type code.
     void AddElement(int32_t typeCode, Element::TElement& element);

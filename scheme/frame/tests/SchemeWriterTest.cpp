@@ -26,7 +26,7 @@ TEST_F(SchemeWriterTest, FileIsWalkedInTheReadersOrder)
         writer.Version = version;
         writer.Title = "Котельная";
         SetShowSchemeAction(writer.PanelActions, 4, "Activated");
-        THotAreaSpec area;
+        THotAreaDef area;
         area.Rect = Canvas::Rect(1, 2, 3, 4);
         writer.HotAreas.push_back(area);
         TElement first(nullptr, TElementCreateInfo{}, Canvas::Rect(0, 0, 10, 10), {0, 0}, {10, 10});
