@@ -13,5 +13,5 @@ if(TARGET Skarnel)
 endif()
 
 kov_add_test(NAME frame_actdlg_tests
-  QT_MAIN SOURCES tests/YesNoDlgTest.cpp tests/ActnGenTest.cpp
+  QT_MAIN SOURCES tests/YesNoDlgTest.cpp tests/ActnGenTest.cpp tests/ActSetupTest.cpp
   LIBS frame_actdlg Qt6::Test)
