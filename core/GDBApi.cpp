@@ -1,0 +1,186 @@
+#include "core/GDBApi.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "core/MsgBoxes.h"
+#include "core/Project.h"
+#include "platform/text/Cp1251.h"
+#include "platform/text/FixedText.h"
+#include "platform/text/StrUtils.h"
+
+namespace GDBApi {
+
+namespace {
+
+std::mutex Lock;
+std::deque<std::optional<std::string>> Answers;
+
+// Where the background picture starts, and what follows it up to the title.
+constexpr std::streamoff kPictureAt = 540;
+constexpr std::streamoff kTitleAfterPicture = 4 + 256;
+
+// The title of a scheme file; empty for a file that is not a scheme or is cut short.
+std::string ReadTitle(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    uint8_t signature[256] = {};
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(signature), sizeof signature) ||
+        FixedText::ReadShort(signature, sizeof signature) != "GDB")
+        return {};
+    uint8_t head[6] = {};
+    in.seekg(kPictureAt);
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || head[0] != 'B' || head[1] != 'M')
+        return {};
+    uint32_t pictureSize = 0;
+    std::memcpy(&pictureSize, head + 2, 4);
+    const std::streamoff titleAt = kPictureAt + std::streamoff(pictureSize) + kTitleAfterPicture;
+    if (titleAt + 256 > size)
+        return {};
+    uint8_t title[256] = {};
+    in.seekg(titleAt);
+    if (!in.read(reinterpret_cast<char*>(title), sizeof title))
+        return {};
+    return FixedText::ReadShort(title, sizeof title);
+}
+
+// The picker: the forms by name with the title of the chosen one.
+std::optional<std::string> RunPicker(const std::vector<TForm>& forms, const std::string& current)
+{
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Выбор мнемосхемы"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    auto* title = new QLabel(&dialog);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* ok = buttons->addButton(QStringLiteral("Да"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    layout->addWidget(list);
+    layout->addWidget(title);
+    layout->addWidget(buttons);
+    for (const TForm& form : forms) {
+        auto* item = new QListWidgetItem(QString::fromStdString(form.Name), list);
+        item->setToolTip(QString::fromStdString(form.Title));
+        if (StrUtils::AnsiSameText(form.Name, current))
+            list->setCurrentItem(item);
+    }
+    auto update = [&] {
+        ok->setEnabled(list->currentItem() != nullptr);
+        title->setText(list->currentItem() ? list->currentItem()->toolTip() : QString());
+    };
+    QObject::connect(list, &QListWidget::currentItemChanged, &dialog, [&] { update(); });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, [&] { dialog.accept(); });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    update();
+    if (dialog.exec() != QDialog::Accepted || !list->currentItem())
+        return std::nullopt;
+    return list->currentItem()->text().toStdString();
+}
+
+}  // namespace
+
+std::vector<TForm> Forms()
+{
+    std::vector<TForm> forms;
+    const std::optional<std::string> folder = Project::ResolvePath("FORMS\\");
+    if (!folder)
+        return forms;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(*folder, ec)) {
+        if (!entry.is_regular_file(ec))
+            continue;
+        const std::string file = entry.path().filename().string();
+        const std::string stem = entry.path().stem().string();
+        if (stem.empty() || !StrUtils::AnsiSameText(entry.path().extension().string(), ".gdb"))
+            continue;
+        forms.push_back(TForm{stem, file, ReadTitle(entry.path().string())});
+    }
+    std::sort(forms.begin(), forms.end(), [](const TForm& a, const TForm& b) {
+        return StrUtils::AnsiCompareText(a.Name, b.Name) < 0;
+    });
+    return forms;
+}
+
+void PushNavigatorAnswer(std::optional<std::string> answer)
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    Answers.push_back(std::move(answer));
+}
+
+void ClearNavigatorAnswers()
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    Answers.clear();
+}
+
+}  // namespace GDBApi
+
+using namespace GDBApi;
+
+extern "C" {
+
+int32_t GDBGetFormInfoByName(const char* name, TFormInfo* info)
+{
+    if (!name || !info)
+        return kBadArgument;
+    if (!Project::Current())
+        return kNoProject;
+    const std::string wanted = Cp1251::ToUtf8(name);
+    const std::vector<TForm> forms = Forms();
+    for (size_t i = 0; i < forms.size(); ++i) {
+        if (!StrUtils::AnsiSameText(forms[i].Name, wanted))
+            continue;
+        std::memset(info, 0, sizeof *info);
+        info->Number = static_cast<int32_t>(i + 1);
+        FixedText::WriteZ(info->Name, forms[i].Name);
+        FixedText::WriteZ(info->Description, forms[i].Title);
+        FixedText::WriteZ(info->FileName, forms[i].FileName);
+        return kOk;
+    }
+    return kNotFound;
+}
+
+int16_t GDBNavigatorDialog(uint32_t, const void*, char* name)
+{
+    if (!name)
+        return 0;
+    std::optional<std::string> answer;
+    bool scripted = false;
+    {
+        std::lock_guard<std::mutex> lock(GDBApi::Lock);
+        if (!Answers.empty()) {
+            answer = Answers.front();
+            Answers.pop_front();
+            scripted = true;
+        }
+    }
+    if (!scripted) {
+        if (!Project::Current() || !MsgBoxes::Interactive() || QThread::currentThread() != qApp->thread())
+            return 0;
+        answer = RunPicker(Forms(), FixedText::ReadZ(name, kNameBuffer));
+    }
+    if (!answer)
+        return 0;
+    FixedText::WriteZ(name, kNameBuffer, *answer);
+    return 1;
+}
+
+}
