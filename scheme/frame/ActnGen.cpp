@@ -164,8 +164,21 @@ bool LookUpScheme(const std::string& name, std::string& description)
     return SchemeInfo ? SchemeInfo(name, description) : DefaultSchemeInfo(name, description);
 }
 
-// The frame's questions go through this library's yes/no dialog, and the menu editor
-// reaches the action setup through the library's procedure reference.
+// The hooks live in other units whose own initialisers may run after this one and would
+// clear them; they are installed once the application object exists and again by every
+// dialog of this unit.
+void ScheduleHooks()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &InstallHooks, Qt::QueuedConnection);
+    else
+        qAddPreRoutine(&InstallHooks);
+}
+
+const bool HooksScheduled = (ScheduleHooks(), true);
+
+}  // namespace
+
 void InstallHooks()
 {
     ActnData::SetAskYesNo(&YesNoDlg::AskYesNo);
@@ -174,10 +187,6 @@ void InstallHooks()
         return ExecuteActionSetting(owner, {caption, noPopupMenu}, condition, action);
     });
 }
-
-const bool HooksInstalled = (InstallHooks(), true);
-
-}  // namespace
 
 // ---- shared pieces of both dialogs
 

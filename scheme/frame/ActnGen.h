@@ -74,6 +74,11 @@ using TSchemeInfo = std::function<bool(const std::string& name, std::string& des
 void SetSchemePicker(TSchemePicker picker);
 void SetSchemeInfo(TSchemeInfo info);
 
+// Routes the frame's questions (ActnData::AskYesNo) to AskYesNo of this library and lets
+// the menu editor open ExecuteActionSetting. Done when the application starts and by each
+// dialog of this unit; the library's start may call it too.
+void InstallHooks();
+
 // The caption record: the form caption and the flag that leaves out the pop-up menu type.
 struct TActionSettingCaption {
     std::string Caption;

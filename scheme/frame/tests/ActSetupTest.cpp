@@ -191,7 +191,9 @@ TEST_F(EventsDialog, LockConditionIsCheckedOnOk) {
         } else {
             EXPECT_TRUE(YesNoDlg::Asked().empty());
         }
-        if (row.accepted) EXPECT_EQ(d.Condition()->Conditions(), row.text);
+        if (row.accepted) {
+            EXPECT_EQ(d.Condition()->Conditions(), row.text);
+        }
     }
 }
 

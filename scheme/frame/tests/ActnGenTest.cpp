@@ -529,6 +529,8 @@ TEST_F(ActionDialog, ExecuteCopiesBackOnlyOnOk) {
 }
 
 TEST_F(ActionDialog, MenuEditorOpensTheActionSetupOfALeaf) {
+    MenuClas::SetActionSettingProc({});
+    ActnGen::InstallHooks();
     MenuData::TMenuTree tree;
     tree.AddItem(-1, "Пуск ");
     MenuClas::TMenuEditor editor(nullptr, tree);
