@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -41,6 +43,21 @@ std::shared_ptr<const TDescriptorSet> Build(std::shared_ptr<const Project::TProj
     for (size_t i = 0; i < p->Tags.size(); ++i) {
         FillVariableInfo(p->Tags[i], set->Infos[i].Info);
         set->ById.emplace(p->Tags[i].Id, uint32_t(i));
+    }
+    // The table for dense ids, when the id range is at most a few times the tag count;
+    // of equal ids the one the map kept answers, as before.
+    if (!set->ById.empty()) {
+        int64_t low = INT64_MAX, high = INT64_MIN;
+        for (const auto& [id, index] : set->ById) {
+            low = std::min<int64_t>(low, id);
+            high = std::max<int64_t>(high, id);
+        }
+        const uint64_t span = uint64_t(high - low) + 1;
+        if (span <= 4 * uint64_t(set->ById.size()) + 1024) {
+            set->DenseBase = int32_t(low);
+            set->Dense.assign(size_t(span), TDescriptorSet::kNoIndex);
+            for (const auto& [id, index] : set->ById) set->Dense[size_t(int64_t(id) - low)] = index;
+        }
     }
     set->Project = std::move(p);
     return set;
@@ -122,8 +139,8 @@ void FillVariableInfo(const Project::TTag& t, CoreRecords::TVariableInfo& info) 
 }
 
 const CoreRecords::TVariableInfo* TDescriptorSet::FindById(int32_t id) const {
-    auto it = ById.find(id);
-    return it == ById.end() ? nullptr : &Infos[it->second].Info;
+    const uint32_t index = IndexOf(id);
+    return index == kNoIndex ? nullptr : &Infos[index].Info;
 }
 
 std::shared_ptr<const TDescriptorSet> Descriptors() {

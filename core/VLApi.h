@@ -45,7 +45,21 @@ struct TDescriptorSet {
     std::shared_ptr<const Project::TProjectData> Project;
     std::vector<TStored> Infos;                  // in the order of the project's tags
     std::unordered_map<int32_t, uint32_t> ById;  // external id -> index into Infos
+    // Ids of a tags file mostly run close together: then id - DenseBase indexes this
+    // table (kNoIndex where no tag has the id) and a lookup hashes nothing.
+    static constexpr uint32_t kNoIndex = UINT32_MAX;
+    int32_t DenseBase = 0;
+    std::vector<uint32_t> Dense;
 
+    // Index into Infos, kNoIndex for an unknown id.
+    uint32_t IndexOf(int32_t id) const {
+        if (!Dense.empty()) {
+            const uint32_t offset = uint32_t(int64_t(id) - DenseBase);
+            return offset < Dense.size() ? Dense[offset] : kNoIndex;
+        }
+        const auto found = ById.find(id);
+        return found == ById.end() ? kNoIndex : found->second;
+    }
     // nullptr for an unknown id.
     const CoreRecords::TVariableInfo* FindById(int32_t id) const;
 };

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "core/CNApi.h"
@@ -243,6 +246,82 @@ TEST_F(LiveValues, DataAccessRecordCarriesTheCurrentValueAt764) {
     EXPECT_EQ(id, 5);
     EXPECT_EQ(DTAGetVariableInfoByID(6, reinterpret_cast<CoreRecords::TDtaVariableInfo*>(record)), -1);
     EXPECT_EQ(DTAGetVariableInfoByID(5, nullptr), -2);
+}
+
+TEST_F(LiveValues, DataAccessFindsEveryIdOfCloseAndOfScatteredNumbering) {
+    // Close ids are looked up by table, scattered ones by hash: both must find each tag
+    // and nothing else, at the ends of the id range and in its gaps.
+    struct TCase {
+        const char* Name;
+        const char* Tags;
+        std::vector<std::pair<int32_t, float>> Known;
+        std::vector<int32_t> Unknown;
+    };
+    const TCase cases[] = {
+        {"close ids with a gap", "id;name;address;value\n3;A;P:1;30\n4;B;P:2;40\n9;C;P:3;90\n",
+         {{3, 30}, {4, 40}, {9, 90}}, {1, 2, 5, 8, 10, -1, INT32_MIN, INT32_MAX}},
+        {"scattered ids", "id;name;address;value\n7;A;P:1;1\n1000000000;B;P:2;2\n2147483647;C;P:3;3\n",
+         {{7, 1}, {1000000000, 2}, {INT32_MAX, 3}}, {8, 999999999, 2147483646, -7, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dir.LoadStandard(CoreTest::kIni, c.Tags);
+        CoreRecords::TDtaVariableInfo data;
+        for (const auto& [id, value] : c.Known) {
+            ASSERT_EQ(DTAGetVariableInfoByID(id, &data), 0) << id;
+            EXPECT_EQ(data.Info.Id, id);
+            EXPECT_FLOAT_EQ(data.Value, value);
+            CoreRecords::TVariableInfo info;
+            ASSERT_EQ(VLGetVariableInfoById(id, nullptr, &info), 0) << id;
+            EXPECT_EQ(std::memcmp(&info, &data.Info, sizeof info), 0);
+        }
+        for (int32_t id : c.Unknown) {
+            EXPECT_EQ(DTAGetVariableInfoByID(id, &data), -1) << id;
+            CoreRecords::TVariableInfo info;
+            EXPECT_EQ(VLGetVariableInfoById(id, nullptr, &info), VLApi::kNotFound) << id;
+        }
+    }
+}
+
+TEST_F(LiveValues, DataAccessOnAnotherThreadFollowsTheProject) {
+    // Each thread keeps its own descriptors: a thread that read the old project must
+    // answer from the new one after a load, and with -3 after an unload.
+    // One worker thread throughout, so its kept set is the one under test.
+    std::vector<std::pair<int32_t, std::string>> seen;
+    std::mutex lock;
+    std::condition_variable step;
+    int asked = 0, done = 0;
+    int32_t wanted = 0;
+    std::thread worker([&] {
+        for (int round = 1; round <= 3; ++round) {
+            int32_t id;
+            {
+                std::unique_lock<std::mutex> l(lock);
+                step.wait(l, [&] { return asked >= round; });
+                id = wanted;
+            }
+            CoreRecords::TDtaVariableInfo data{};
+            const int32_t result = DTAGetVariableInfoByID(id, &data);
+            std::lock_guard<std::mutex> l(lock);
+            seen.emplace_back(result, std::string(data.Info.Name));
+            ++done;
+            step.notify_all();
+        }
+    });
+    auto ask = [&](int32_t id) {
+        std::unique_lock<std::mutex> l(lock);
+        wanted = id;
+        ++asked;
+        step.notify_all();
+        EXPECT_TRUE(step.wait_for(l, std::chrono::seconds(10), [&] { return done >= asked; }));
+        return seen.back();
+    };
+    EXPECT_EQ(ask(5), std::make_pair(0, std::string("Level")));
+    Dir.LoadStandard(CoreTest::kIni, "id;name;address;value\n5;Other;P:1;1\n");
+    EXPECT_EQ(ask(5), std::make_pair(0, std::string("Other")));
+    Project::Unload();
+    EXPECT_EQ(ask(5).first, -3);
+    worker.join();
 }
 
 TEST_F(LiveValues, DataAccessAndDirectoryFollowAProjectLoadedAnew) {
