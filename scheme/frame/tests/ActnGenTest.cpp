@@ -553,6 +553,20 @@ TEST_F(ActionDialog, MenuEditorOpensTheActionSetupOfALeaf) {
     EXPECT_EQ(editor.Tree().ItemData(0)->Action.Enabled, 1);
 }
 
+TEST_F(ActionDialog, HeaderBandIsTheDialogsGradient) {
+    TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const Bitmap::TBitmap* picture = d.Header->Picture();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->Image().size(), d.Header->size());
+    // Style 2: white at the left edge, $E6DED9 (B=E6 G=DE R=D9) at the right edge.
+    const int right = picture->Image().width() - 1;
+    EXPECT_EQ(picture->Image().pixelColor(0, 5), QColor(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(picture->Image().pixelColor(right, 5), QColor(0xD9, 0xDE, 0xE6));
+    d.reject();
+}
+
 TEST_F(ActionDialog, HelpShowsTheInformationBox) {
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     d.HelpButton->click();
