@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -18,6 +17,7 @@ using DLinkLst::TDataToStrList;
 using DtaEdit::TEditDataLinkDialog;
 using DtaToStr::TDigitToStrDlg;
 using TableTest::As;
+using TableTest::ChooseFile;
 using TableTest::WhenModal;
 
 const char* const kConversionError = "Ошибка конвертации данных из строки в число с плавающей запятой.";
@@ -27,22 +27,6 @@ QString Cell(const QTableWidget* grid, int row, int column)
 {
     const QTableWidgetItem* item = grid->item(row, column);
     return item ? item->text() : QString();
-}
-
-// Chooses the file in the next modal file dialog, or cancels it with an empty name.
-void ChooseFile(const std::string& path, const QString& title)
-{
-    WhenModal([path, title](QWidget* modal) {
-        auto* files = As<QFileDialog>(modal);
-        ASSERT_NE(files, nullptr);
-        EXPECT_EQ(files->windowTitle(), title);
-        if (path.empty()) {
-            files->reject();
-            return;
-        }
-        files->selectFile(QString::fromStdString(path));
-        QMetaObject::invokeMethod(files, "accept");
-    });
 }
 
 // ---- the row dialog -----------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -36,6 +38,28 @@ template <class T>
 T* As(QWidget* widget)
 {
     return dynamic_cast<T*>(widget);
+}
+
+// Types the path into the next modal file dialog and accepts it, or cancels it when the
+// path is empty. Typing rather than selecting does not wait for the folder's listing.
+inline void ChooseFile(const std::string& path, const QString& title)
+{
+    WhenModal([path, title](QWidget* modal) {
+        auto* files = As<QFileDialog>(modal);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->windowTitle(), title);
+        if (path.empty()) {
+            files->reject();
+            return;
+        }
+        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(path));
+        QMetaObject::invokeMethod(files, "accept");
+        EXPECT_FALSE(files->isVisible()) << "the file dialog took no " << path;
+        if (files->isVisible())
+            files->reject();
+    });
 }
 
 class TTempDir {
