@@ -23,5 +23,5 @@ if(TARGET Skarnel)
 endif()
 
 kov_add_test(NAME frame_tables_tests
-  QT_MAIN SOURCES tests/DLinkLstTest.cpp tests/DtaToStrTest.cpp tests/ColorDlgTest.cpp tests/ValueToBrushEditorTest.cpp tests/ClEdtExtTest.cpp
+  QT_MAIN SOURCES tests/DLinkLstTest.cpp tests/DtaToStrTest.cpp tests/ColorDlgTest.cpp tests/ValueToBrushEditorTest.cpp tests/ClEdtExtTest.cpp tests/StateEdtTest.cpp
   LIBS frame_tables Qt6::Test)
