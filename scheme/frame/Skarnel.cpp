@@ -1,6 +1,21 @@
 #include "scheme/frame/Skarnel.h"
 
+#include "scheme/display/OLine.h"
 #include "scheme/frame/ExtServices.h"
+#include "scheme/frame/GDBDialogBox.h"
+
+namespace {
+
+// The services and element classes of this build, put in place from the export that
+// every host calls first: a registration in a static initialiser could be dropped by the
+// linker.
+void RegisterParts()
+{
+    GDBDialogBox::RegisterService();
+    OLine::RegisterElementClass();
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -56,6 +71,7 @@ int32_t EXTFreeLibrary()
 
 int32_t EXTInitLibrary(ExtRecords::TExtInitInfo info)
 {
+    RegisterParts();
     return ExtServices::InitLibrary(info);
 }
 

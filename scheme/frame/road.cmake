@@ -1,7 +1,9 @@
 # The scheme road: the scheme panel that reads a scheme file, the scheme window (service 0)
 # with its setup dialog, and the screen copy (service 1).
 add_library(frame_road STATIC
-  GDBPanel.cpp)
+  GDBPanel.cpp
+  GDBDialogBox.cpp
+  GDBSetupDialog.cpp)
 target_include_directories(frame_road PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(frame_road PUBLIC frame_elements frame_actions frame_model frame_kit frame_painters kovcore
   kovplatform Qt6::Widgets)
@@ -11,5 +13,5 @@ if(TARGET Skarnel)
 endif()
 
 kov_add_test(NAME frame_road_tests
-  QT_MAIN SOURCES tests/GDBPanelTest.cpp
+  QT_MAIN SOURCES tests/GDBPanelTest.cpp tests/GDBDialogBoxTest.cpp
   LIBS frame_road frame_scheme_writer Qt6::Test)
