@@ -250,8 +250,9 @@ TEST_F(StateTableEditor, TheDefaultRowIsPaintedRed)
         EXPECT_EQ(picture.PixelColor(0, h - 1), Canvas::clWhite);
         for (int y = 1; y < h; ++y)
             for (int x = 1; x < w; ++x)
-                if (y < 5 || y >= h - 4)
+                if (y < 5 || y >= h - 4) {
                     ASSERT_EQ(picture.PixelColor(x, y), c.Inside) << "pixel (" << x << ", " << y << ")";
+                }
     }
 
     // The focused selected cell: every other pixel of its edge inverted.
