@@ -1,0 +1,46 @@
+// The demo project's scheme, as kept in the repository: it loads without a message, its
+// lines are bound to the simulated tags, and they change colour as the tags move.
+#include <gtest/gtest.h>
+
+#include "core/LLApi.h"
+#include "core/MsgBoxes.h"
+#include "core/Project.h"
+#include "scheme/display/OLine.h"
+#include "scheme/frame/ColorIndex.h"
+#include "scheme/frame/GDBPanel.h"
+
+namespace {
+
+TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
+{
+    std::string error;
+    ASSERT_TRUE(Project::Load(KOV_SOURCE_DIR "/demo", &error)) << error;
+    MsgBoxes::ClearLog();
+    LLApi::Clear();
+    ColorIndex::CreateGlobalTables();
+    OLine::RegisterElementClass();
+    {
+        GDBPanel::TGDBPanel panel(nullptr);
+        panel.SetShemeName("Demo.gdb");
+        ASSERT_TRUE(panel.LoadScheme());
+        EXPECT_TRUE(MsgBoxes::Log().empty());
+        EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
+        ASSERT_EQ(panel.Elements().Count, 4);
+        EXPECT_EQ(panel.Links().Count, 3);
+        panel.SetActive(true);
+
+        // The tank line: green at 10, red at 95.
+        ASSERT_TRUE(Project::SetValue("TankLevel", 10, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(90, 150), 0x00A000);
+        ASSERT_TRUE(Project::SetValue("TankLevel", 95, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(90, 150), 0x0000FF);
+        // The valve: red closed, green open.
+        ASSERT_TRUE(Project::SetValue("ValveOpen", 1, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(145, 230), 0x00C000);
+    }
+    GDBPanel::UnregisterElementClass(OLine::kTypeCode);
+    ColorIndex::FreeGlobalTables();
+    Project::Unload();
+}
+
+}  // namespace
