@@ -66,6 +66,23 @@ bool ParseNumber(const std::string& text, float* value)
     return true;
 }
 
+std::string ServiceParamsText(const std::string& line)
+{
+    std::string text;
+    size_t i = 0;
+    while (i < line.size() && line[i] == ' ')
+        ++i;
+    for (; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'n') {
+            text += '\n';
+            ++i;
+        } else {
+            text += line[i];
+        }
+    }
+    return text;
+}
+
 std::string NumberText(float value)
 {
     char buf[32];
@@ -223,6 +240,18 @@ Win::LRESULT THost::HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM
     return 0;
 }
 
+int32_t THost::RunService(const std::string& instance, int32_t index, const std::string& params)
+{
+    int32_t result = 0;
+    std::string error;
+    if (!FModules.RunService(instance, index, params, FWindow, &result, &error)) {
+        Out("error " + error);
+        return kNoService;
+    }
+    Out("ran " + instance + " " + std::to_string(index) + " " + std::to_string(result));
+    return result;
+}
+
 void THost::HandleLine(const std::string& line)
 {
     std::istringstream in(line);
@@ -278,6 +307,21 @@ void THost::HandleLine(const std::string& line)
             Out("error " + error);
         else if (result != 0)
             Out("error " + instance + " refused the write with code " + std::to_string(result));
+        return;
+    }
+    if (command == "run") {
+        std::string instance, index;
+        in >> instance >> index;
+        std::string params;
+        std::getline(in, params);
+        params = ServiceParamsText(params);
+        char* end = nullptr;
+        const long n = std::strtol(index.c_str(), &end, 10);
+        if (index.empty() || *end != '\0') {
+            Out("error not a service number: " + index);
+            return;
+        }
+        RunService(instance, static_cast<int32_t>(n), params);
         return;
     }
     Out("error unknown command: " + command);

@@ -6,6 +6,12 @@
 //   set TAG VALUE             sets a live value as the core would
 //   write INSTANCE TAG VALUE  DLMWriteDataDrv on that driver instance with one entry
 //   get TAG                   answers "tag TAG VALUE"
+//   run INSTANCE N PARAMS     EXTRunService of service N of that extension library; PARAMS
+//                             (the rest of the line, may be empty) is the parameter text,
+//                             "\n" standing for a line break, e.g.
+//                               run Skarnel 1 [common]\nFile Name=/tmp/s.bmp\nGetFileNameDlg=0
+//                             Without a display the services show no window: the scheme
+//                             window (service 0) answers cancelled (-5).
 //   quit                      stops the modules in order and exits
 // and on standard output:
 //   value INSTANCE TAG VALUE  one line per entry of every value block the host takes
@@ -13,6 +19,7 @@
 //   service INSTANCE N NAME   at start, each service of an extension library
 //   command N TEXT            an action command (2023) from a scheme: the command number
 //                             and its first text (scheme name, program path, ...)
+//   ran INSTANCE N CODE       the result code of a run line
 //   error TEXT                a command that could not be carried out
 //   clock TIME                the local clock was set (only with KOV_FAKE_CLOCK), as
 //                             yyyy-mm-dd hh:nn:ss.zzz
@@ -58,6 +65,12 @@ public:
     // One line of the protocol; answers through Out.
     void HandleLine(const std::string& line);
 
+    // EXTRunService of a service of an extension library, as the run line does; the
+    // result line (or the error) goes out through Out. Answers the library's code, or
+    // kNoService when it could not be called.
+    static constexpr int32_t kNoService = -1000;
+    int32_t RunService(const std::string& instance, int32_t index, const std::string& params);
+
     // Where protocol lines go (standard output by default); called on any thread.
     void SetOutput(std::function<void(const std::string&)> out);
 
@@ -86,6 +99,8 @@ private:
 
 // Parses a number written with "." or ",".
 bool ParseNumber(const std::string& text, float* value);
+// A parameter text of a run line: leading blanks dropped, "\n" made a line break.
+std::string ServiceParamsText(const std::string& line);
 // A value as the protocol writes it.
 std::string NumberText(float value);
 

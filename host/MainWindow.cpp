@@ -1,6 +1,8 @@
 #include "host/MainWindow.h"
 
 #include <QHeaderView>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -8,6 +10,7 @@
 #include <QTimer>
 
 #include "core/CNApi.h"
+#include "core/GDBApi.h"
 #include "core/Project.h"
 #include "host/HostApp.h"
 
@@ -39,6 +42,7 @@ TMainWindow::TMainWindow(HostApp::THost& host) : FHost(host)
     tabs->addTab(FModules, "Модули");
     tabs->addTab(FValues, "Значения");
     tabs->addTab(FJournal, "Журнал");
+    tabs->addTab(MakeServicesPage(tabs), "Сервисы");
     setCentralWidget(tabs);
     resize(800, 500);
 
@@ -65,6 +69,32 @@ TMainWindow::TMainWindow(HostApp::THost& host) : FHost(host)
     connect(timer, &QTimer::timeout, this, [this] { RefreshValues(); });
     timer->start(kRefreshMs);
     RefreshValues();
+}
+
+QWidget* TMainWindow::MakeServicesPage(QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    // One parameter text for every service: it names the project's first scheme.
+    const std::vector<GDBApi::TForm> forms = GDBApi::Forms();
+    FServiceParams = new QPlainTextEdit(page);
+    FServiceParams->setPlainText(QStringLiteral("[Common]\nName=%1\n")
+                                     .arg(forms.empty() ? QString() : QString::fromStdString(forms.front().Name)));
+    layout->addWidget(FServiceParams);
+    for (const auto& m : FHost.Modules().Modules()) {
+        for (size_t i = 0; i < m->Services.size(); ++i) {
+            auto* button = new QPushButton(
+                QString::fromStdString(m->Module.Instance + ": " + m->Services[i]), page);
+            const std::string instance = m->Module.Instance;
+            const int32_t index = static_cast<int32_t>(i);
+            connect(button, &QPushButton::clicked, this, [this, instance, index] {
+                FHost.RunService(instance, index, FServiceParams->toPlainText().toStdString());
+            });
+            layout->addWidget(button);
+        }
+    }
+    layout->addStretch();
+    return page;
 }
 
 void TMainWindow::RefreshValues()

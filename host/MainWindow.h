@@ -1,6 +1,7 @@
 #pragma once
 // The host's main window when a display is present: the modules with their state, the
-// live values of the project's tags and the journal.
+// live values of the project's tags, the journal, and a button for each service of the
+// extension libraries.
 #include <QMainWindow>
 
 class QPlainTextEdit;
@@ -21,11 +22,14 @@ public:
 
 private:
     void RefreshValues();
+    // A button per service of each extension library, run with the parameter text above.
+    QWidget* MakeServicesPage(QWidget* parent);
 
     HostApp::THost& FHost;
     QTableWidget* FModules;
     QTableWidget* FValues;
     QPlainTextEdit* FJournal;
+    QPlainTextEdit* FServiceParams = nullptr;
 };
 
 }  // namespace MainWindow

@@ -8,6 +8,7 @@
 #include "core/PLINSApi.h"
 #include "platform/format/DateTime.h"
 #include "platform/ipc/Process.h"
+#include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 
 namespace ModuleHost {
@@ -107,6 +108,9 @@ bool TModuleHost::Load(const Project::TProjectData& project, const std::string& 
             Resolve(m->Handle, "EXTGetServiceInfo", m->Extension.GetServiceInfo, missing);
             Resolve(m->Handle, "EXTInitLibrary", m->Extension.InitLibrary, missing);
             Resolve(m->Handle, "EXTFreeLibrary", m->Extension.FreeLibrary, missing);
+            // Running services is optional: a library without it only lists them.
+            m->Extension.RunService = reinterpret_cast<decltype(m->Extension.RunService)>(
+                dlsym(m->Handle, "EXTRunService"));
             break;
         }
         }
@@ -176,8 +180,10 @@ void TModuleHost::Start(uint32_t hostWindow, int32_t valueMessage, void (*report
                 ExtRecords::TExtServiceInfo service;
                 std::memset(&service, 0, sizeof service);
                 service.Size = sizeof service;
-                if (m.Extension.GetServiceInfo(i, &service) == 0)
+                if (m.Extension.GetServiceInfo(i, &service) == 0) {
                     m.Services.push_back(FixedText::ReadZ(service.Name));
+                    m.ServiceGuids.push_back(Guid::FromBytes(service.Guid));
+                }
             }
             break;
         }
@@ -236,6 +242,32 @@ const TModuleInstance* TModuleHost::ById(int32_t id) const
         if (m->Id == id)
             return m.get();
     return nullptr;
+}
+
+bool TModuleHost::RunService(const std::string& instance, int32_t index, const std::string& params, uint32_t owner,
+                             int32_t* result, std::string* error)
+{
+    for (auto& m : FModules) {
+        if (m->Module.Instance != instance)
+            continue;
+        if (m->Module.Kind != Project::TModuleKind::Extension || !m->Initialised) {
+            *error = "module " + instance + " is not a running extension library";
+            return false;
+        }
+        if (!m->Extension.RunService) {
+            *error = "module " + instance + " runs no services";
+            return false;
+        }
+        if (index < 0 || static_cast<size_t>(index) >= m->ServiceGuids.size()) {
+            *error = "module " + instance + " has no service " + std::to_string(index);
+            return false;
+        }
+        const std::string text = Cp1251::FromUtf8(params);
+        *result = m->Extension.RunService(owner, m->ServiceGuids[static_cast<size_t>(index)], text.c_str());
+        return true;
+    }
+    *error = "no module " + instance;
+    return false;
 }
 
 bool TModuleHost::WriteToDriver(const std::string& instance, int32_t tagId, float value, int32_t* result, std::string* error)

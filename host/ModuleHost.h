@@ -15,6 +15,7 @@
 #include "core/ExtRecords.h"
 #include "core/HostRecords.h"
 #include "core/Project.h"
+#include "platform/text/Guid.h"
 
 namespace ModuleHost {
 
@@ -43,6 +44,7 @@ struct TExtensionExports {
     int32_t (*GetServiceInfo)(int32_t, ExtRecords::TExtServiceInfo*);
     int32_t (*InitLibrary)(ExtRecords::TExtInitInfo);
     int32_t (*FreeLibrary)();
+    int32_t (*RunService)(uint32_t, Guid::TGuid, const char*);  // may be missing
 };
 
 struct TModuleInstance {
@@ -52,6 +54,7 @@ struct TModuleInstance {
     std::string Description;  // from the module's own info record (UTF-8)
     std::string State;        // "loaded", "running", "failed: ...", "stopped"
     std::vector<std::string> Services;  // an extension library's service names (UTF-8)
+    std::vector<Guid::TGuid> ServiceGuids;  // in the same order
     void* Handle = nullptr;
     TAgentExports Agent{};
     TDriverExports Driver{};
@@ -82,6 +85,12 @@ public:
     // DLMWriteDataDrv with one entry on the driver instance; the result code, or an
     // error text when the instance is not a running driver.
     bool WriteToDriver(const std::string& instance, int32_t tagId, float value, int32_t* result, std::string* error);
+
+    // EXTRunService of service index on the extension instance with the parameter text
+    // (UTF-8); the library's result code, or an error text when the instance is not a
+    // running extension library, has no such service or does not run services.
+    bool RunService(const std::string& instance, int32_t index, const std::string& params, uint32_t owner,
+                    int32_t* result, std::string* error);
 
     const std::vector<std::unique_ptr<TModuleInstance>>& Modules() const { return FModules; }
     const TModuleInstance* ById(int32_t id) const;

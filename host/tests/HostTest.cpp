@@ -161,6 +161,28 @@ TEST_F(HostTest, SchemeLibraryListsItsTwoServices)
     EXPECT_EQ(host.Process().readAllStandardError().toStdString().find("failed"), std::string::npos);
 }
 
+// The run line calls EXTRunService with the service's GUID; without a display the scheme
+// window answers cancelled and shows nothing.
+TEST_F(HostTest, RunLineCallsTheServicesOfExtensionLibraries)
+{
+    WriteProject("Skarnel=extension;Skarnel.Ext;\nExt=extension;TestExtension.Ext;");
+    THostProcess host(Args());
+    ASSERT_TRUE(host.WaitForLine("service Skarnel 1 Копирование экрана во внешний файл.")) << host.Seen();
+    host.Send("run Skarnel 0 [Common]\\nName=Main");
+    EXPECT_TRUE(host.WaitForLine("ran Skarnel 0 -5")) << host.Seen();
+    host.Send("run Skarnel 7");
+    EXPECT_TRUE(host.WaitForLine("error module Skarnel has no service 7")) << host.Seen();
+    host.Send("run Ext 0");
+    EXPECT_TRUE(host.WaitForLine("error module Ext runs no services")) << host.Seen();
+    host.Send("run Nobody 0");
+    EXPECT_TRUE(host.WaitForLine("error no module Nobody")) << host.Seen();
+    host.Send("run Skarnel first");
+    EXPECT_TRUE(host.WaitForLine("error not a service number: first")) << host.Seen();
+    host.Send("quit");
+    ASSERT_TRUE(host.Process().waitForFinished(10000));
+    EXPECT_EQ(host.Process().exitCode(), 0);
+}
+
 TEST_F(HostTest, SigtermStopsTheModulesAndExitsCleanly)
 {
     WriteProject("Drv=driver;TestDriver.dlm;Drv");
