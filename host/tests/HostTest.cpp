@@ -170,6 +170,10 @@ TEST_F(HostTest, RunLineCallsTheServicesOfExtensionLibraries)
     ASSERT_TRUE(host.WaitForLine("service Skarnel 1 Копирование экрана во внешний файл.")) << host.Seen();
     host.Send("run Skarnel 0 [Common]\\nName=Main");
     EXPECT_TRUE(host.WaitForLine("ran Skarnel 0 -5")) << host.Seen();
+    const std::string copy = FDir.filePath("screen.bmp").toStdString();
+    host.Send("run Skarnel 1 [common]\\nFile Name=" + copy + "\\nGetFileNameDlg=0");
+    EXPECT_TRUE(host.WaitForLine("ran Skarnel 1 0")) << host.Seen();
+    EXPECT_TRUE(std::filesystem::exists(copy));
     host.Send("run Skarnel 7");
     EXPECT_TRUE(host.WaitForLine("error module Skarnel has no service 7")) << host.Seen();
     host.Send("run Ext 0");

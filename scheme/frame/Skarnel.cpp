@@ -1,6 +1,7 @@
 #include "scheme/frame/Skarnel.h"
 
 #include "scheme/display/OLine.h"
+#include "scheme/frame/CopyScreenProc.h"
 #include "scheme/frame/ExtServices.h"
 #include "scheme/frame/GDBDialogBox.h"
 
@@ -12,6 +13,7 @@ namespace {
 void RegisterParts()
 {
     GDBDialogBox::RegisterService();
+    CopyScreenProc::RegisterService();
     OLine::RegisterElementClass();
 }
 

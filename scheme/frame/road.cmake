@@ -3,7 +3,9 @@
 add_library(frame_road STATIC
   GDBPanel.cpp
   GDBDialogBox.cpp
-  GDBSetupDialog.cpp)
+  GDBSetupDialog.cpp
+  CopyScreenDialog.cpp
+  CopyScreenProc.cpp)
 target_include_directories(frame_road PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(frame_road PUBLIC frame_elements frame_actions frame_model frame_kit frame_painters kovcore
   kovplatform Qt6::Widgets)
@@ -13,5 +15,5 @@ if(TARGET Skarnel)
 endif()
 
 kov_add_test(NAME frame_road_tests
-  QT_MAIN SOURCES tests/GDBPanelTest.cpp tests/GDBDialogBoxTest.cpp
+  QT_MAIN SOURCES tests/GDBPanelTest.cpp tests/GDBDialogBoxTest.cpp tests/CopyScreenTest.cpp
   LIBS frame_road frame_scheme_writer Qt6::Test)

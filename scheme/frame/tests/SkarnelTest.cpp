@@ -220,8 +220,8 @@ TEST(Skarnel, InitialisationServicesAndModes)
     EXPECT_EQ(lib.ServiceSetting(0, kCopy, nullptr), -4) << "mode before the text";
     EXPECT_EQ(lib.ServiceSetting(0, kScheme, text), -4);
     EXPECT_EQ(lib.RunService(0, kOther, nullptr), -1);
-    EXPECT_EQ(lib.RunService(0, kScheme, nullptr), -5) << "no scheme window in this build";
-    EXPECT_EQ(lib.RunService(0, kCopy, ""), -5) << "no screen copy in this build";
+    EXPECT_EQ(lib.RunService(0, kScheme, nullptr), -5) << "no scheme window without a display";
+    EXPECT_EQ(lib.RunService(0, kCopy, ""), 0) << "no preview without a display: cancelled, a success";
     ASSERT_EQ(lib.FreeLibrary(), 0);
 }
 
