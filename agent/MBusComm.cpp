@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +19,15 @@ namespace {
 
 // A client whose answers pile up unread is not read from until they drain.
 constexpr size_t kOutputHighWater = 64 * 1024;
+// Events taken from the set per wake-up; more ready sockets wake the loop again.
+constexpr int kEventBatch = 64;
+// The listener's key in the set; a client's key is its serial and descriptor.
+constexpr uint64_t kListenerKey = UINT64_MAX;
+
+uint64_t KeyOf(uint32_t serial, int fd)
+{
+    return (uint64_t(serial) << 32) | uint32_t(fd);
+}
 
 const char* const kNotModbus = "Принятая посылка не является MODBUS пакетом.";
 const char* const kNotAuthorised = "Запрос не прошел авторизацию.";
@@ -39,12 +49,12 @@ void DisposeNotifier(std::unique_ptr<QSocketNotifier>& notifier)
 
 struct TTCPConnection::TClient {
     int Fd = -1;
+    uint32_t Serial = 0;
     std::string Address;
     uint16_t Rights = 0;
-    std::string In;
-    std::string Out;
-    std::unique_ptr<QSocketNotifier> Read;
-    std::unique_ptr<QSocketNotifier> Write;
+    std::string In;            // bytes of a request not complete yet
+    std::string Out;           // answers the socket has not taken yet
+    uint32_t Watched = 0;      // events the set watches for it, 0 when not in the set
     bool ReadRemoved = false;  // the stop flag removed the read handler
 };
 
@@ -79,9 +89,21 @@ int32_t TTCPConnection::Open()
         close(fd);
         return code;
     }
+    const int epoll = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = kListenerKey;
+    if (epoll < 0 || epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+        const int code = errno;
+        if (epoll >= 0)
+            close(epoll);
+        close(fd);
+        return code;
+    }
     FListener = fd;
-    FListenNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(FListenNotifier.get(), &QSocketNotifier::activated, [this] { OnAccept(); });
+    FEpoll = epoll;
+    FNotifier = std::make_unique<QSocketNotifier>(epoll, QSocketNotifier::Read);
+    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] { OnEvents(); });
     return 0;
 }
 
@@ -89,7 +111,10 @@ int32_t TTCPConnection::Close()
 {
     while (!FClients.empty())
         CloseClient(FClients.begin()->first);
-    DisposeNotifier(FListenNotifier);
+    DisposeNotifier(FNotifier);
+    if (FEpoll >= 0)
+        close(FEpoll);
+    FEpoll = -1;
     if (FListener >= 0)
         close(FListener);
     FListener = -1;
@@ -105,6 +130,72 @@ int32_t TTCPConnection::BoundPort() const
     if (getsockname(FListener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
         return FPort;
     return ntohs(addr.sin_port);
+}
+
+void TTCPConnection::OnEvents()
+{
+    // A handler that runs a nested event loop (a message box) must not take the same
+    // events again; they stay pending in the set and wake the loop once it returns.
+    if (FDispatching || FEpoll < 0)
+        return;
+    FDispatching = true;
+    epoll_event events[kEventBatch];
+    int count;
+    do
+        count = epoll_wait(FEpoll, events, kEventBatch, 0);
+    while (count < 0 && errno == EINTR);
+    for (int i = 0; i < count && FEpoll >= 0; ++i) {
+        const uint64_t key = events[i].data.u64;
+        if (key == kListenerKey) {
+            OnAccept();
+            continue;
+        }
+        // An earlier event of this batch may have closed the client, and a new one may
+        // have the same descriptor by now.
+        const int fd = static_cast<int>(key & 0xFFFFFFFFu);
+        auto it = FClients.find(fd);
+        if (it == FClients.end() || KeyOf(it->second->Serial, fd) != key)
+            continue;
+        const uint32_t ready = events[i].events;
+        if (ready & EPOLLOUT) {
+            OnClientWrite(fd);
+            it = FClients.find(fd);
+            if (it == FClients.end())
+                continue;
+        }
+        // An error or hang-up is learnt by reading; without a read handler it closes the
+        // client here, or the set would report it again at once.
+        if (!(ready & (EPOLLIN | EPOLLERR | EPOLLHUP)))
+            continue;
+        if (it->second->Watched & EPOLLIN) {
+            OnClientRead(fd);
+        } else if (ready & (EPOLLERR | EPOLLHUP)) {
+            int code = 0;
+            socklen_t length = sizeof code;
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length);
+            OnClientError(fd, "eeDisconnect", code != 0 ? code : EPIPE);
+        }
+    }
+    FDispatching = false;
+}
+
+bool TTCPConnection::Watch(TClient& client)
+{
+    uint32_t wanted = 0;
+    if (!client.ReadRemoved && client.Out.size() < kOutputHighWater)
+        wanted |= EPOLLIN;
+    if (!client.Out.empty())
+        wanted |= EPOLLOUT;
+    if (wanted == client.Watched)
+        return true;
+    epoll_event event{};
+    event.events = wanted;
+    event.data.u64 = KeyOf(client.Serial, client.Fd);
+    const int op = wanted == 0 ? EPOLL_CTL_DEL : (client.Watched == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD);
+    if (epoll_ctl(FEpoll, op, client.Fd, &event) != 0)
+        return false;
+    client.Watched = wanted;
+    return true;
 }
 
 void TTCPConnection::OnAccept()
@@ -140,13 +231,14 @@ void TTCPConnection::OnAccept()
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         auto client = std::make_unique<TClient>();
         client->Fd = fd;
+        client->Serial = ++FNextSerial;
         client->Address = address;
         client->Rights = static_cast<uint16_t>((readOnly ? kRightReadOnly : 0) | (fullAccess ? kRightFullAccess : 0));
-        client->Read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        QObject::connect(client->Read.get(), &QSocketNotifier::activated, [this, fd] { OnClientRead(fd); });
-        client->Write = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-        client->Write->setEnabled(false);
-        QObject::connect(client->Write.get(), &QSocketNotifier::activated, [this, fd] { OnClientWrite(fd); });
+        if (!Watch(*client)) {
+            Report(errno, "Обработанная ошибка сокета: eeAccept");
+            close(fd);
+            continue;
+        }
         FClients[fd] = std::move(client);
     }
 }
@@ -158,19 +250,29 @@ void TTCPConnection::OnClientRead(int fd)
         return;
     TClient& client = *it->second;
     if (FStopped && FStopped()) {
-        client.Read->setEnabled(false);
         client.ReadRemoved = true;
+        if (!Watch(client))
+            OnClientError(fd, "eeReceive", errno);
         return;
     }
     const uint64_t arrived = Clock::TickCount64();
+    // Requests are parsed where they were received: from the chunk itself when no part
+    // of a request waits from an earlier read, else from the client's buffer.
     char chunk[4096];
+    std::string_view pending;
+    bool buffered = !client.In.empty();
     bool peerClosed = false;
     for (;;) {
         const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
         if (n > 0) {
-            client.In.append(chunk, static_cast<size_t>(n));
             // A short read emptied the socket: what comes later (or the peer's close)
             // raises the read event again, so no second call is spent to learn EAGAIN.
+            if (!buffered && static_cast<size_t>(n) < sizeof chunk) {
+                pending = std::string_view(chunk, static_cast<size_t>(n));
+                break;
+            }
+            client.In.append(chunk, static_cast<size_t>(n));
+            buffered = true;
             if (static_cast<size_t>(n) < sizeof chunk)
                 break;
             continue;
@@ -187,37 +289,47 @@ void TTCPConnection::OnClientRead(int fd)
         return;
     }
     const uint64_t readMs = Clock::TickCount64() - arrived;
+    if (buffered)
+        pending = client.In;
 
-    // Every complete request in the buffer, in order; the client may go away meanwhile.
+    // Every complete request, in order; the client may go away meanwhile (its buffer
+    // with it), so it is looked up again after each one and the consumed part of its
+    // buffer is dropped once at the end.
+    size_t used = 0;
     for (;;) {
         it = FClients.find(fd);
         if (it == FClients.end())
             return;
         TClient& c = *it->second;
         size_t frameSize = 0;
-        const MBusData::TFrameCheck check = MBusData::CheckFrame(c.In, frameSize);
-        if (check == MBusData::TFrameCheck::Incomplete)
+        const std::string_view rest = pending.substr(used);
+        const MBusData::TFrameCheck check = MBusData::CheckFrame(rest, frameSize);
+        if (check == MBusData::TFrameCheck::Incomplete) {
+            if (buffered)
+                c.In.erase(0, used);
+            else
+                c.In.assign(rest);
             break;
+        }
         if (check == MBusData::TFrameCheck::Invalid) {
-            std::string bytes;
-            bytes.swap(c.In);
+            const std::string bytes(rest);
+            c.In.clear();
             Discard(c, bytes, arrived);
             break;
         }
-        const std::string request = c.In.substr(0, frameSize);
-        c.In.erase(0, frameSize);
-        HandleRequest(c, request, arrived, readMs);
+        used += frameSize;
+        HandleRequest(c, rest.substr(0, frameSize), arrived, readMs);
     }
     if (peerClosed)
         CloseClient(fd);
 }
 
-void TTCPConnection::Discard(TClient& client, const std::string& bytes, uint64_t arrived)
+void TTCPConnection::Discard(TClient& client, std::string_view bytes, uint64_t arrived)
 {
     TAGENTThreadDataState state;
     state.Time = DateTime::Now();
     state.RemoteHost = client.Address;
-    state.Request = bytes;
+    state.Request = std::string(bytes);
     state.Received = false;
     FillStatistics(state);
     Report(-1, kNotModbus);
@@ -225,7 +337,7 @@ void TTCPConnection::Discard(TClient& client, const std::string& bytes, uint64_t
     ToStateWindow(state);
 }
 
-void TTCPConnection::HandleRequest(TClient& client, const std::string& request, uint64_t arrived, uint64_t readMs)
+void TTCPConnection::HandleRequest(TClient& client, std::string_view request, uint64_t arrived, uint64_t readMs)
 {
     const int fd = client.Fd;
     TAGENTThreadDataState state;
@@ -238,7 +350,7 @@ void TTCPConnection::HandleRequest(TClient& client, const std::string& request, 
         if (observed) {
             state.Time = DateTime::Now();
             state.RemoteHost = client.Address;
-            state.Request = request;
+            state.Request = std::string(request);
             FillStatistics(state);
         }
         const uint64_t processStart = observed ? Clock::TickCount64() : 0;
@@ -253,7 +365,7 @@ void TTCPConnection::HandleRequest(TClient& client, const std::string& request, 
             FEngine.ReadOnly = (client.Rights & kRightReadOnly) != 0;
             FEngine.FullAccess = (client.Rights & kRightFullAccess) != 0;
             MBusData::TResponseState response;
-            std::string answer;
+            std::string& answer = FAnswer;
             FPairs.Clear();
             const bool built = FEngine.BuildResponse(response, answer, FPairs);
             FPairs.Clear();
@@ -285,13 +397,18 @@ void TTCPConnection::HandleRequest(TClient& client, const std::string& request, 
     }
 }
 
-bool TTCPConnection::Send(TClient& client, const std::string& answer)
+bool TTCPConnection::Send(TClient& client, std::string_view answer)
 {
-    client.Out += answer;
-    while (!client.Out.empty()) {
-        const ssize_t n = send(client.Fd, client.Out.data(), client.Out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    // Straight from the answer when nothing waits before it; only what the socket does
+    // not take is kept.
+    const bool direct = client.Out.empty();
+    if (!direct)
+        client.Out.append(answer);
+    std::string_view rest = direct ? answer : std::string_view(client.Out);
+    while (!rest.empty()) {
+        const ssize_t n = send(client.Fd, rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
-            client.Out.erase(0, static_cast<size_t>(n));
+            rest.remove_prefix(static_cast<size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -300,10 +417,11 @@ bool TTCPConnection::Send(TClient& client, const std::string& answer)
             break;
         return false;
     }
-    client.Write->setEnabled(!client.Out.empty());
-    if (!client.ReadRemoved)
-        client.Read->setEnabled(client.Out.size() < kOutputHighWater);
-    return true;
+    if (direct)
+        client.Out.assign(rest);
+    else
+        client.Out.erase(0, client.Out.size() - rest.size());
+    return Watch(client);
 }
 
 void TTCPConnection::OnClientWrite(int fd)
@@ -327,8 +445,7 @@ void TTCPConnection::CloseClient(int fd)
     auto it = FClients.find(fd);
     if (it == FClients.end())
         return;
-    DisposeNotifier(it->second->Read);
-    DisposeNotifier(it->second->Write);
+    // Closing the descriptor takes it out of the set.
     close(fd);
     FClients.erase(it);
 }

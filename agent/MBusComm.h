@@ -9,11 +9,16 @@
 // bytes are discarded; it stays connected. A socket error closes that client only.
 // Answers a slow client has not taken yet wait in its own output buffer; sends never
 // raise SIGPIPE.
+//
+// The listener and every client sit in one epoll set watched by a single notifier in the
+// event loop: one wake-up serves every socket that is ready, in the order the set
+// reports them.
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "agent/MBusData.h"
 #include "agent/MBusExtend.h"
@@ -84,13 +89,17 @@ public:
 private:
     struct TClient;
 
+    void OnEvents();
     void OnAccept();
     void OnClientRead(int fd);
     void OnClientWrite(int fd);
-    void HandleRequest(TClient& client, const std::string& request, uint64_t arrived, uint64_t readMs);
-    void Discard(TClient& client, const std::string& bytes, uint64_t arrived);
-    // Queues the answer and sends what the socket takes; false when the socket failed.
-    bool Send(TClient& client, const std::string& answer);
+    void HandleRequest(TClient& client, std::string_view request, uint64_t arrived, uint64_t readMs);
+    void Discard(TClient& client, std::string_view bytes, uint64_t arrived);
+    // Sends the answer, queueing what the socket does not take; false when the socket failed.
+    bool Send(TClient& client, std::string_view answer);
+    // Watches the client for what it waits for now: reading unless stopped or backed up,
+    // writing while answers wait; false when the set refused.
+    bool Watch(TClient& client);
     void OnClientError(int fd, const char* event, int code);
     void CloseClient(int fd);
     void Report(int32_t code, const std::string& text);
@@ -105,7 +114,11 @@ private:
     MBusVars::TVarBufferClass FPairs;
     int32_t FPort = 502;
     int FListener = -1;
-    std::unique_ptr<QSocketNotifier> FListenNotifier;
+    int FEpoll = -1;
+    std::unique_ptr<QSocketNotifier> FNotifier;  // on the epoll set
+    bool FDispatching = false;
+    uint32_t FNextSerial = 0;                     // tells a reused descriptor's clients apart
+    std::string FAnswer;                          // answer buffer, reused
     std::map<int, std::unique_ptr<TClient>> FClients;
     std::function<bool()> FStopped;
     std::function<Win::HWND()> FStateWindow;

@@ -165,28 +165,47 @@ const TAGENTVariable* TAGENTVariableList::FindByAddress(int32_t address) const
 
 bool RawValue(float value, float scale, int32_t& raw)
 {
+    if (scale == 0 && value >= -2147483648.0f && value < 2147483648.0f) {
+        // Most values are whole numbers already: they are their own raw value.
+        const int32_t whole = static_cast<int32_t>(value);
+        if (static_cast<float>(whole) == value) {
+            raw = whole;
+            return true;
+        }
+    }
     const double scaled = scale != 0 ? double(scale) * double(value) : double(value);
     if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
         return false;
     // Halves to even, as NumFmt::Round, without its checks: the value is finite and in
-    // range here, and this runs for every register of every read.
-    double whole = std::floor(scaled);
-    const double fraction = scaled - whole;  // exact for doubles
-    if (fraction > 0.5 || (fraction == 0.5 && (static_cast<int64_t>(whole) & 1) != 0))
-        whole += 1;
-    raw = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(whole))));
+    // range here, and this runs for every register of every read. The floor comes from
+    // an integer conversion (exact in this range) rather than a library call.
+    int64_t whole = static_cast<int64_t>(scaled);  // toward zero
+    if (static_cast<double>(whole) > scaled)
+        --whole;
+    const double fraction = scaled - static_cast<double>(whole);  // exact for doubles
+    if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0))
+        ++whole;
+    raw = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
     return true;
 }
+
+namespace {
+
+// The tag's scaled value through the data-access call.
+bool ReadEntry(const TAGENTVariable& entry, int32_t& value)
+{
+    CoreRecords::TDtaVariableInfo data;
+    if (DTAGetVariableInfoByID(entry.Id, &data) != 0)
+        return false;
+    return RawValue(data.Value, entry.Scale, value);
+}
+
+}  // namespace
 
 bool TAGENTVariableList::ReadByIndex(int32_t index, int32_t& value) const
 {
     const TAGENTVariable* entry = Entry(index);
-    if (!entry)
-        return false;
-    CoreRecords::TDtaVariableInfo data;
-    if (DTAGetVariableInfoByID(entry->Id, &data) != 0)
-        return false;
-    return RawValue(data.Value, entry->Scale, value);
+    return entry && ReadEntry(*entry, value);
 }
 
 bool TAGENTVariableList::ReadRegister(int32_t address, uint16_t& value) const
@@ -228,7 +247,7 @@ void TAGENTVariableList::ReadRegisters(int32_t start, int32_t count, uint16_t* v
             if (entry->Address != start + pos)
                 break;
             int32_t raw = 0;
-            const bool ok = ReadByIndex(index, raw);
+            const bool ok = ReadEntry(*entry, raw);
             values[pos] = static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF);
             present[pos++] = ok;
             if (MapRule::Is32Bit(entry->DataType) && pos < count) {

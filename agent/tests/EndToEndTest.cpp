@@ -12,11 +12,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
-#include "agent/tests/TempDir.h"
 #include "platform/text/Cp1251.h"
+#include "testing/TempDir.h"
 
 namespace {
 
@@ -214,7 +215,7 @@ protected:
         modbus_free(ctx);
     }
 
-    AgentTest::TTempDir Dir;
+    TempDir::TTempDir Dir;
     int Port = 0;
 };
 
@@ -370,6 +371,90 @@ TEST_F(PelistorEndToEnd, ManyClientsAtOnceAndOneFailingClientClosesAlone)
     EXPECT_EQ(modbus_read_registers(steady, 0, 5, regs), 5) << modbus_strerror(errno);
     EXPECT_EQ(regs[4], 300);
     Free(steady);
+}
+
+TEST_F(PelistorEndToEnd, AClientThatReadsLateGetsEveryAnswerInOrder)
+{
+    // Thousands of pipelined requests from a client with a small receive buffer that
+    // reads nothing until all are written and the other client has been answered: the
+    // agent must hold back what the socket does not take, stop reading that client while
+    // its answers pile up, and go on once they drain, with no answer lost, doubled or out
+    // of order. 120 tags R000..R119 at registers 0..119 hold their own numbers, so the
+    // answers (7.5 MB) outgrow the socket's buffers.
+    std::string tags = "id;name;type;address;value;min;max\n";
+    for (int i = 0; i < 120; ++i)
+        tags += std::to_string(i + 1) + ";R" + (i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i) +
+                ";analog;PLC:" + std::to_string(i) + ";" + std::to_string(i) + ";0;1000\n";
+    Dir.Write("tags.csv", tags);
+    THost host(Dir.Root);
+    modbus_t* other = Connect();
+    ASSERT_NE(other, nullptr) << host.Seen();
+
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(Port));
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    constexpr int kRequests = 30000;
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i)
+        requests += ReadRequest(i & 0xFFFF, 1, 0, 120);
+    std::promise<void> allWritten;
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        size_t at = 0;
+        while (at < requests.size()) {
+            const ssize_t n = send(fd, requests.data() + at, requests.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            at += static_cast<size_t>(n);
+        }
+        written = true;
+        allWritten.set_value();
+    });
+    // Reading starts once all is written, or (should the buffers on the way be smaller
+    // than here) once the writer has been held up for a while.
+    allWritten.get_future().wait_for(std::chrono::seconds(5));
+    uint16_t regs[120];
+    EXPECT_EQ(modbus_read_registers(other, 0, 120, regs), 120) << modbus_strerror(errno);
+    EXPECT_EQ(regs[119], 119);
+
+    // Answer: tid, 0, length 243, unit 1, function 3, 240 bytes: register i holds i.
+    constexpr size_t kAnswer = 249;
+    std::string values;
+    for (int i = 0; i < 120; ++i)
+        values += Bytes({0, i});
+    std::string got;
+    got.reserve(kRequests * kAnswer);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    char buf[65536];
+    while (got.size() < kRequests * kAnswer && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0)
+            continue;
+        const ssize_t r = recv(fd, buf, sizeof buf, 0);
+        if (r <= 0)
+            break;
+        got.append(buf, static_cast<size_t>(r));
+    }
+    shutdown(fd, SHUT_RDWR);  // a writer still blocked (on failure) returns
+    writer.join();
+    close(fd);
+    EXPECT_TRUE(written.load());
+    ASSERT_EQ(got.size(), kRequests * kAnswer);
+    for (int i = 0; i < kRequests; ++i) {
+        const std::string want = Bytes({(i >> 8) & 0xFF, i & 0xFF, 0, 0, 0, 243, 1, 3, 240}) + values;
+        if (got.compare(size_t(i) * kAnswer, kAnswer, want) != 0) {
+            ADD_FAILURE() << "answer " << i << " differs";
+            break;
+        }
+    }
+    EXPECT_EQ(modbus_read_registers(other, 0, 120, regs), 120) << modbus_strerror(errno);
+    Free(other);
 }
 
 TEST_F(PelistorEndToEnd, AccessListRefusesReadOnlyAndFullAccess)

@@ -140,6 +140,29 @@ TEST_F(RegisterMap, RoundsHalvesToEven)
     EXPECT_EQ(Reg(5), 8);
 }
 
+TEST(RawValue, RoundsBelowZeroAndKeepsTheLowWord)
+{
+    // Hand-computed: halves go to the even neighbour on both sides of zero; beyond 32
+    // bits the low 32 bits of the two's complement remain.
+    struct TRow {
+        float value;
+        float scale;
+        uint32_t raw;
+    } rows[] = {
+        {-0.5f, 0, 0},           {0.5f, 0, 0},           {-0.0f, 0, 0},
+        {-0.4f, 0, 0},           {-0.6f, 0, 0xFFFFFFFFu}, {-1.5f, 0, 0xFFFFFFFEu},
+        {-2.5f, 0, 0xFFFFFFFEu}, {-3.5f, 0, 0xFFFFFFFCu}, {-7.25f, 2, 0xFFFFFFF2u},
+        {-1.0f, 0.5f, 0},        {-3.0f, 0.5f, 0xFFFFFFFEu}, {2147483648.0f, 0, 0x80000000u},
+        {-5e9f, 0, 0xD5FA0E00u}, {5e9f, 0, 0x2A05F200u},  {-2147483648.0f, 0, 0x80000000u},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.value << " x " << row.scale);
+        int32_t raw = 0;
+        ASSERT_TRUE(MBusVars::RawValue(row.value, row.scale, raw));
+        EXPECT_EQ(static_cast<uint32_t>(raw), row.raw);
+    }
+}
+
 TEST_F(RegisterMap, ValueWithoutIntegerIsUnreadable)
 {
     // 1e30 x 100 has no 64-bit integer: the register cannot be read, rather than sent
