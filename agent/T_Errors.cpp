@@ -34,9 +34,15 @@ bool WriteFile(const std::string& path, const char* mode, const std::string& byt
 
 }  // namespace
 
-TBasicErrorClass::TBasicErrorClass(std::string logFilePath) : FLogFilePath(StrUtils::Trim(logFilePath))
+TBasicErrorClass::TBasicErrorClass(std::string logFilePath, bool fileSwitch)
+    : LogFileEnabled(fileSwitch), FLogFilePath(StrUtils::Trim(logFilePath))
 {
     ResetLogFile();
+}
+
+std::string TBasicErrorClass::GetSourceName() const
+{
+    return SourceName;
 }
 
 std::string TBasicErrorClass::GetErrorText(int32_t code, int32_t argument) const
@@ -75,21 +81,23 @@ void TBasicErrorClass::Report(int32_t code, const std::string& text)
 {
     const DateTime::TDateTime now = DateTime::Now();
     const DateTime::TTimeStamp stamp = DateTime::DateTimeToTimeStamp(now);
+    const std::string source = GetSourceName();
     CoreRecords::TLogItem item;
     std::memset(&item, 0, sizeof item);
-    FixedText::WriteZ(item.Source, FirstChars(SourceName, 10));
+    FixedText::WriteZ(item.Source, FirstChars(source, 10));
     FixedText::WriteZ(item.Text, FirstChars(text, 100));
     item.Code = code;
     item.Time = stamp.Time;
     item.Date = stamp.Date;
     LLAddLogItem(-1, item);
-    AppendToLogFile(SourceName + "\t" + DateTime::DateToStr(now) + " " + DateTime::TimeToStr(now) + "\t" + text);
+    AppendToLogFile(source + "\t" + DateTime::DateToStr(now) + " " + DateTime::TimeToStr(now) + "\t" + text);
 }
 
 bool TBasicErrorClass::ResetLogFile()
 {
     if (!LogFileEnabled || FLogFilePath.empty())
         return true;
+    std::lock_guard lock(FFileLock);
     return WriteFile(FLogFilePath, "wb", {});
 }
 
@@ -97,7 +105,9 @@ bool TBasicErrorClass::AppendToLogFile(const std::string& line)
 {
     if (!LogFileEnabled || FLogFilePath.empty())
         return true;
-    return WriteFile(FLogFilePath, "ab", Cp1251::FromUtf8(line) + "\r\n");
+    const std::string bytes = Cp1251::FromUtf8(line) + "\r\n";
+    std::lock_guard lock(FFileLock);
+    return WriteFile(FLogFilePath, "ab", bytes);
 }
 
 }  // namespace T_Errors

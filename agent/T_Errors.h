@@ -1,20 +1,26 @@
 #pragma once
-// The generic error object of the agent: turns a code into a text, adds a journal record
-// through LLAddLogItem and appends a line to the module's log file. Reporting never throws.
+// The generic error object of the agent and of the remote link driver: turns a code into
+// a text, adds a journal record through LLAddLogItem and appends a line to the module's
+// log file. Reporting never throws. Each module's subclass supplies its texts and, where
+// it has a fixed one, its journal source.
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <string>
 
 namespace T_Errors {
 
 class TBasicErrorClass {
 public:
-    // Empties the log file at once (both switches are on after construction).
-    explicit TBasicErrorClass(std::string logFilePath);
+    // fileSwitch: the file switch at construction. When on, the log file is emptied at
+    // once; when off, an existing file is left as it is and later lines are appended.
+    explicit TBasicErrorClass(std::string logFilePath, bool fileSwitch = true);
     virtual ~TBasicErrorClass() = default;
 
+    // The journal source and the first field of each log line; SourceName by default.
+    virtual std::string GetSourceName() const;
     // The text of a code; argument fills a "%d" where the text has one.
-    virtual std::string GetErrorText(int32_t code, int32_t argument) const;
+    virtual std::string GetErrorText(int32_t code, int32_t argument = 0) const;
     // Filter before reporting; accepts every code.
     virtual bool AcceptError(int32_t code, const std::exception* error) const;
     // Nothing when the journal switch is off, or for code 0 without an exception.
@@ -42,6 +48,7 @@ private:
     void Report(int32_t code, const std::string& text);
 
     std::string FLogFilePath;
+    std::mutex FFileLock;  // a poll thread and the host's thread may report at once
 };
 
 }  // namespace T_Errors

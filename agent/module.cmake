@@ -2,15 +2,14 @@
 # object and settings, on top of the engine library.
 add_library(agent_module STATIC
   MBusConf.cpp
-  T_Errors.cpp
   MBus_Err.cpp
   MBusBuffer.cpp
   MBusComm.cpp
   MBusThrd.cpp)
 target_include_directories(agent_module PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(agent_module PUBLIC agent_engine kovcore kovplatform Qt6::Core)
+target_link_libraries(agent_module PUBLIC agent_errors agent_engine kovcore kovplatform Qt6::Core)
 
-kov_add_module(NAME Pelistor SUFFIX .agn SOURCES MBusAgent.cpp LIBS agent_module agent_engine kovcore kovplatform)
+kov_add_module(NAME Pelistor SUFFIX .agn SOURCES MBusAgent.cpp LIBS agent_module agent_errors agent_engine kovcore kovplatform)
 
 kov_add_test(NAME agent_module_tests
   QT_MAIN SOURCES tests/SettingsTest.cpp tests/ErrorsTest.cpp tests/BufferTest.cpp

@@ -161,8 +161,8 @@ KOV_EXPORT int32_t DLMInitDeviceDrv(HostRecords::TDlmInitInfo info)
         folder.pop_back();
     st.SettingsPath = folder.empty() ? KVTR_Settings::kFileName : folder + "/" + KVTR_Settings::kFileName;
     KVTR_Settings::LoadFromIni(st.SettingsPath, st.Server->Settings, st.Switches);
-    st.Errors->JournalEnabled = st.Switches.CommonLogEnabled;
-    st.Errors->FileEnabled = st.Switches.LogFileEnabled;
+    st.Errors->LogEnabled = st.Switches.CommonLogEnabled;
+    st.Errors->LogFileEnabled = st.Switches.LogFileEnabled;
     st.Commands->Clear();
     std::string prefixes;
     st.Map->LoadFromProject(prefixes);

@@ -3,36 +3,22 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <set>
 
-#include "core/LLApi.h"
 #include "core/VLApi.h"
 #include "platform/format/DateTime.h"
-#include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
 #include "platform/win/Window.h"
 
 namespace KVTR_BaseClasses {
 
-namespace {
-
-// The first n characters of a UTF-8 text (characters, not bytes).
-std::string FirstChars(const std::string& utf8, size_t n)
-{
-    const std::string bytes = Cp1251::FromUtf8(utf8);
-    return Cp1251::ToUtf8(bytes.substr(0, std::min(n, bytes.size())));
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------
 // TFailureManagerClass
 
 TFailureManagerClass::TFailureManagerClass(std::string logFilePath, int32_t)
-    : FLogFilePath(StrUtils::Trim(logFilePath))
+    : TBasicErrorClass(std::move(logFilePath), false)
 {
 }
 
@@ -62,57 +48,6 @@ std::string TFailureManagerClass::GetErrorText(int32_t code, int32_t) const
     case -15: return "Потеря связи с сервером Kovaltrima.";
     }
     return "Незарегистрированная ошибка. Код=" + std::to_string(code);
-}
-
-bool TFailureManagerClass::AcceptError(int32_t, const std::exception*) const
-{
-    return true;
-}
-
-void TFailureManagerClass::ReportError(int32_t code, int32_t argument, const std::exception* error)
-{
-    if (!JournalEnabled || (code == 0 && !error))
-        return;
-    try {
-        if (!AcceptError(code, error))
-            return;
-        Report(code, error ? std::string(error->what()) : GetErrorText(code, argument));
-    } catch (...) {
-    }
-}
-
-void TFailureManagerClass::ReportMessage(int32_t code, const std::string& text)
-{
-    if (!JournalEnabled)
-        return;
-    try {
-        Report(code, text);
-    } catch (...) {
-    }
-}
-
-void TFailureManagerClass::Report(int32_t code, const std::string& text)
-{
-    const DateTime::TDateTime now = DateTime::Now();
-    const DateTime::TTimeStamp stamp = DateTime::DateTimeToTimeStamp(now);
-    const std::string source = GetSourceName();
-    CoreRecords::TLogItem item;
-    std::memset(&item, 0, sizeof item);
-    FixedText::WriteZ(item.Source, FirstChars(source, 10));
-    FixedText::WriteZ(item.Text, FirstChars(text, 100));
-    item.Code = code;
-    item.Time = stamp.Time;
-    item.Date = stamp.Date;
-    LLAddLogItem(-1, item);
-    if (!FileEnabled || FLogFilePath.empty())
-        return;
-    const std::string line =
-        Cp1251::FromUtf8(source + "\t" + DateTime::DateToStr(now) + " " + DateTime::TimeToStr(now) + "\t" + text) + "\r\n";
-    std::lock_guard lock(FFileLock);
-    if (std::FILE* f = std::fopen(FLogFilePath.c_str(), "ab")) {
-        std::fwrite(line.data(), 1, line.size(), f);
-        std::fclose(f);
-    }
 }
 
 // ---------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "agent/MapRule.h"
+#include "agent/T_Errors.h"
 #include "core/CoreRecords.h"
 #include "core/HostRecords.h"
 
@@ -21,32 +22,16 @@ namespace KVTR_BaseClasses {
 // ---------------------------------------------------------------------------------
 // Failure manager
 
-class TFailureManagerClass {
+// The agent's error object with the link's texts and journal source. The file switch is
+// off at construction, so the log file is not emptied: lines are appended across restarts.
+// LogEnabled is the journal switch ("Common Log Enabled"), LogFileEnabled the file switch.
+class TFailureManagerClass : public T_Errors::TBasicErrorClass {
 public:
-    // The log file is not emptied: lines are appended across restarts.
+    // capacity is not used.
     explicit TFailureManagerClass(std::string logFilePath, int32_t capacity = 0);
-    virtual ~TFailureManagerClass() = default;
 
-    virtual std::string GetSourceName() const;  // "KVSERVER"
-    virtual std::string GetErrorText(int32_t code, int32_t argument = 0) const;
-    virtual bool AcceptError(int32_t code, const std::exception* error) const;
-    // Nothing when the journal switch is off, or for code 0 without an exception.
-    virtual void ReportError(int32_t code, int32_t argument = 0, const std::exception* error = nullptr);
-    // The given text with the code; nothing when the journal switch is off.
-    virtual void ReportMessage(int32_t code, const std::string& text);
-
-    // Journal switch: off silences the file as well.
-    bool JournalEnabled = true;
-    // File switch.
-    bool FileEnabled = false;
-
-    const std::string& LogFilePath() const { return FLogFilePath; }
-
-private:
-    void Report(int32_t code, const std::string& text);
-
-    std::string FLogFilePath;
-    std::mutex FFileLock;  // the poll thread and the exports may report at once
+    std::string GetSourceName() const override;  // "KVSERVER"
+    std::string GetErrorText(int32_t code, int32_t argument = 0) const override;
 };
 
 // ---------------------------------------------------------------------------------

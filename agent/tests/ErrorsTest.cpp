@@ -130,3 +130,23 @@ TEST_F(TErrorsFixture, AnUnwritableLogFileIsSwallowed)
     ASSERT_EQ(LLApi::Entries().size(), 1u);
     EXPECT_EQ(LLApi::Entries()[0].Text, "Ошибка загрузки списка обслуживаемых переменных");
 }
+
+TEST_F(TErrorsFixture, FileSwitchOffAtConstructionKeepsTheFileAndAppendsLater)
+{
+    Dir.Write("Pelistor.log", "old line\r\n");
+    T_Errors::TBasicErrorClass errors(Path, false);
+    errors.SourceName = "SRC";
+    EXPECT_FALSE(errors.LogFileEnabled);
+    EXPECT_EQ(Dir.Read("Pelistor.log"), "old line\r\n");
+    errors.ReportError(-1);  // journal only
+    EXPECT_EQ(Dir.Read("Pelistor.log"), "old line\r\n");
+    errors.LogFileEnabled = true;
+    errors.ReportMessage(-2, "новая");
+    const std::string log = Log();
+    EXPECT_EQ(log.rfind("old line\r\nSRC\t", 0), 0u) << log;
+    const std::string tail = "\tновая\r\n";
+    ASSERT_GT(log.size(), tail.size());
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+    ASSERT_EQ(LLApi::Entries().size(), 2u);
+    EXPECT_EQ(LLApi::Entries()[0].Text, "Не зарегистрированная ошибка");
+}

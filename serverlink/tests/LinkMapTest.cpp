@@ -228,20 +228,21 @@ TEST(LinkFailures, JournalAndLogFile)
     {
         TFailureManagerClass errors(" " + path + " ");
         errors.ReportError(-3);  // the file switch is off at construction
-        errors.FileEnabled = true;
+        errors.LogFileEnabled = true;
         errors.ReportError(0);   // code 0 without an exception: nothing
         errors.ReportMessage(-1, std::string(150, 'x'));
     }
     {
         TFailureManagerClass errors(path);
-        errors.FileEnabled = true;
+        errors.LogFileEnabled = true;
         errors.ReportError(-7);
-        errors.JournalEnabled = false;
+        errors.LogEnabled = false;
         errors.ReportError(-5);
         errors.ReportMessage(0, "silent");
     }
     const auto journal = LLApi::Entries();
     ASSERT_EQ(journal.size(), 3u);
+    EXPECT_EQ(journal[0].Source, "KVSERVER");
     EXPECT_EQ(journal[0].Code, -3);
     EXPECT_EQ(journal[1].Text, std::string(100, 'x'));
     EXPECT_EQ(journal[2].Text, "Сервер отвечает кодом ошибки.");
