@@ -4,16 +4,29 @@ add_library(kov_test_main OBJECT ${PROJECT_SOURCE_DIR}/testing/KovTestMain.cpp)
 target_include_directories(kov_test_main PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(kov_test_main PRIVATE Qt6::Widgets GTest::gtest)
 
+# What tests and the standalone benchmarks share: a temporary folder, a free loopback
+# port, kovhost as a child process spoken to through its line protocol, answering modal
+# windows.
+add_library(kov_testing STATIC
+  ${PROJECT_SOURCE_DIR}/testing/HostProcess.cpp
+  ${PROJECT_SOURCE_DIR}/testing/LoopbackPort.cpp
+  ${PROJECT_SOURCE_DIR}/testing/ModalDriver.cpp)
+target_include_directories(kov_testing PUBLIC ${PROJECT_SOURCE_DIR})
+# Where kovhost and the modules it loads are built.
+target_compile_definitions(kov_testing PRIVATE KOV_BIN_DIR="${KOV_BIN_DIR}")
+target_link_libraries(kov_testing PUBLIC Qt6::Core Qt6::Widgets)
+
 # kov_add_test(NAME name [QT_MAIN] SOURCES ... LIBS ...)
 # One GoogleTest executable; its cases are registered with CTest at test time.
 # Tests that show windows use Qt's offscreen platform. QT_MAIN runs the tests inside a Qt
-# application under machine-wide names of their own (the shared test main).
+# application under machine-wide names of their own (the shared test main), with the
+# shared test helpers (kov_testing) at hand.
 function(kov_add_test)
   cmake_parse_arguments(T "QT_MAIN" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_QT_MAIN)
     target_sources(${T_NAME} PRIVATE $<TARGET_OBJECTS:kov_test_main>)
-    target_link_libraries(${T_NAME} PRIVATE kovplatform Qt6::Widgets)
+    target_link_libraries(${T_NAME} PRIVATE kovplatform kov_testing Qt6::Widgets)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})

@@ -3,13 +3,13 @@
 // helper processes a test starts), and what those names left in /dev/shm is removed at
 // the end.
 #include <QApplication>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string>
 #include <unistd.h>
 
 #include "platform/ipc/IpcNames.h"
+#include "testing/ShmNames.h"
 
 namespace {
 
@@ -18,19 +18,6 @@ std::string ProgramName(const char* argv0)
     const std::string path = argv0 ? argv0 : "test";
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-void RemoveNamesWithPrefix(const std::string& prefix)
-{
-    DIR* dir = opendir("/dev/shm");
-    if (!dir)
-        return;
-    while (dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) == 0)
-            unlink(("/dev/shm/" + name).c_str());
-    }
-    closedir(dir);
 }
 
 }  // namespace
@@ -44,6 +31,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    RemoveNamesWithPrefix(prefix);
+    ShmNames::RemoveWithPrefix(prefix);
     return result;
 }

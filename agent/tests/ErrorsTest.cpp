@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "agent/MBus_Err.h"
-#include "agent/tests/TempDir.h"
 #include "core/LLApi.h"
 #include "platform/text/Cp1251.h"
+#include "testing/TempDir.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct TErrorsFixture : ::testing::Test {
         Path = Dir.Root + "Pelistor.log";
     }
     std::string Log() const { return Cp1251::ToUtf8(Dir.Read("Pelistor.log")); }
-    AgentTest::TTempDir Dir;
+    TempDir::TTempDir Dir;
     std::string Path;
 };
 

@@ -12,12 +12,12 @@
 #include <cstring>
 #include <thread>
 
-#include "agent/tests/TempDir.h"
 #include "core/HostRecords.h"
 #include "core/LLApi.h"
 #include "core/Project.h"
 #include "platform/text/Cp1251.h"
 #include "platform/win/Window.h"
+#include "testing/TempDir.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ protected:
     }
 
     TAgent Agent;
-    AgentTest::TTempDir Dir;
+    TempDir::TTempDir Dir;
     int Port = 0;
     Win::HWND Window = 0;
     std::vector<std::pair<int32_t, float>> Received;

@@ -14,9 +14,9 @@
 
 #include "agent/MBusExtendEditor.h"
 #include "agent/tests/AgentProject.h"
-#include "agent/tests/TempDir.h"
 #include "core/MsgBoxes.h"
 #include "platform/text/Cp1251.h"
+#include "testing/TempDir.h"
 
 namespace {
 
@@ -189,7 +189,7 @@ TEST_F(ExtendEditorTest, AccessListThroughTheControls)
 
 TEST_F(ExtendEditorTest, AccessListImportRefusesAnotherRootAndExportRoundTrips)
 {
-    AgentTest::TTempDir dir;
+    TempDir::TTempDir dir;
     Config.AccessList.Items = {{"10.1.1.1", true, false, true}};
     TExtDataEditor editor(nullptr, Config);
 
@@ -289,7 +289,7 @@ TEST_F(ExtendEditorTest, PacketGoesIntoTheSelectedBlockAndTheLastRegisterIsSelec
 
 TEST_F(ExtendEditorTest, ExecuteSavesOnDaAndLeavesTheConfigurationOnCancel)
 {
-    AgentTest::TTempDir dir;
+    TempDir::TTempDir dir;
     Config.AccessList.Items = {{"10.1.1.1", true, true, false}};
     const auto driveEditor = [](bool ok) {
         QTimer::singleShot(0, [ok] {

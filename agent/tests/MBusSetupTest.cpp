@@ -16,10 +16,10 @@
 
 #include "agent/MBusConf.h"
 #include "agent/MessageBoxes.h"
-#include "agent/tests/ModalDriver.h"
-#include "agent/tests/TempDir.h"
 #include "core/Project.h"
 #include "platform/text/Cp1251.h"
+#include "testing/ModalDriver.h"
+#include "testing/TempDir.h"
 
 using MBusSetup::TAgentSetupDialog;
 
@@ -101,7 +101,7 @@ protected:
     MBusConf::TAgentSettings Saved;
     bool SavedLog = true;
     bool SavedLogFile = true;
-    AgentTest::TTempDir Dir;
+    TempDir::TTempDir Dir;
     MBusExtend::TAdditionalDriverProc Extend;
 };
 
@@ -193,7 +193,7 @@ TEST_F(SetupDialog, ConfirmedSavesTheSettingsAndTheExtendedConfiguration)
     AddAccess(Extend, "10.0.0.1");
     auto editor = [](QWidget*, MBusExtend::TAdditionalDriverProc& copy) { AddAccess(copy, "127.0.0.*"); };
     bool driven = false;
-    AgentTest::WhenModal([&](QWidget* w) {
+    ModalDriver::WhenModal([&](QWidget* w) {
         auto* dialog = dynamic_cast<TAgentSetupDialog*>(w);
         if (!dialog)
             return;
@@ -240,7 +240,7 @@ TEST_F(SetupDialog, CancelledChangesAndSavesNothing)
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "escape" : "Отмена");
         bool driven = false;
-        AgentTest::WhenModal([&](QWidget* w) {
+        ModalDriver::WhenModal([&](QWidget* w) {
             auto* dialog = dynamic_cast<TAgentSetupDialog*>(w);
             if (!dialog)
                 return;
@@ -334,7 +334,7 @@ TEST_F(SetupDialog, ExportReportsSuccessAndFailure)
         SCOPED_TRACE(row.Name);
         dialog.AskExportFile = [&](QWidget*) { return row.File; };
         QString caption, text;
-        AgentTest::WhenModal([&](QWidget* w) {
+        ModalDriver::WhenModal([&](QWidget* w) {
             auto* box = dynamic_cast<MessageBoxes::TMessageBoxDialog*>(w);
             if (!box)
                 return;

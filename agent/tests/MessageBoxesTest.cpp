@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "agent/tests/ModalDriver.h"
+#include "testing/ModalDriver.h"
 
 using MessageBoxes::TMessageBoxDialog;
 
@@ -34,7 +34,7 @@ struct TSeen {
 
 int ShowAndAnswer(const TBoxRow& row, TSeen& seen, const std::string& message = "Текст сообщения")
 {
-    AgentTest::WhenModal([&seen, action = row.Action](QWidget* w) {
+    ModalDriver::WhenModal([&seen, action = row.Action](QWidget* w) {
         auto* box = dynamic_cast<TMessageBoxDialog*>(w);
         if (!box)
             return;
@@ -88,7 +88,7 @@ TEST(MessageBoxes, AnswersAndButtons)
 
 TEST(MessageBoxes, EnterAnswersYes)
 {
-    AgentTest::WhenModal([](QWidget* w) {
+    ModalDriver::WhenModal([](QWidget* w) {
         if (w)
             QTest::keyClick(w, Qt::Key_Return);
     });

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "agent/tests/TempDir.h"
+#include "testing/TempDir.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ TEST(RtfView, ShippedNote)
 
 TEST(RtfView, MissingFileShowsTheLine)
 {
-    AgentTest::TTempDir dir;
+    TempDir::TTempDir dir;
     for (const std::string& path : {dir.Root + "Pelistor.rtf", dir.Root}) {
         SCOPED_TRACE(path);
         QTextEdit view;

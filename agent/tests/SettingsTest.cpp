@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "agent/MBusConf.h"
-#include "agent/tests/TempDir.h"
 #include "platform/text/Cp1251.h"
+#include "testing/TempDir.h"
 
 using MBusConf::TAgentSettings;
 
 TEST(AgentSettings, MissingFileGivesTheDefaults)
 {
-    AgentTest::TTempDir dir;
+    TempDir::TTempDir dir;
     TAgentSettings s;
     s.Port = 1;
     s.DeviceName = "x";
@@ -29,7 +29,7 @@ TEST(AgentSettings, MissingFileGivesTheDefaults)
 
 TEST(AgentSettings, FileValuesAndTheLowEightBitsOfTheAddress)
 {
-    AgentTest::TTempDir dir;
+    TempDir::TTempDir dir;
     dir.Write("Pelistor.ini", Cp1251::FromUtf8("[MODBUS TCP Agent]\r\nAddress=300\r\nIgnore Address=0\r\nPort=1502\r\n"
                                                "DeviceName=Станция 1\r\nStrict Address Check=1\r\nDefault Value=7\r\n"
                                                "LOG Enabled=0\r\n"));
@@ -49,7 +49,7 @@ TEST(AgentSettings, FileValuesAndTheLowEightBitsOfTheAddress)
 
 TEST(AgentSettings, SaveWritesEveryKeyAndReadsBack)
 {
-    AgentTest::TTempDir dir;
+    TempDir::TTempDir dir;
     const std::string path = dir.Root + "Pelistor.ini";
     dir.Write("Pelistor.ini", "[Other]\r\nKeep=1\r\n");
     TAgentSettings s;
@@ -85,7 +85,7 @@ TEST(AgentSettings, SaveWritesEveryKeyAndReadsBack)
 
 TEST(AgentSettings, UnreadableFileGivesTheDefaultsAndFalse)
 {
-    AgentTest::TTempDir dir;
+    TempDir::TTempDir dir;
     dir.MakeDir("Pelistor.ini");  // a folder where the file should be
     TAgentSettings s;
     s.Port = 9;

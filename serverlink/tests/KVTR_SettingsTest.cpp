@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/Cp1251.h"
-#include "serverlink/tests/TempDir.h"
+#include "testing/TempDir.h"
 
 using KVTR_Settings::TLinkSettings;
 using KVTR_Settings::TModuleSwitches;
@@ -29,7 +29,7 @@ TLinkSettings Changed()
 
 TEST(KVTR_Settings, MissingFileGivesTheFileDefaults)
 {
-    LinkTest::TTempDir dir;
+    TempDir::TTempDir dir;
     TLinkSettings s = Changed();
     TModuleSwitches w{false, false, true};
     EXPECT_TRUE(KVTR_Settings::LoadFromIni(dir.Root + "Brisvane.ini", s, w));
@@ -59,7 +59,7 @@ TEST(KVTR_Settings, ConstructionValuesAreTheServerObjectsOwn)
 
 TEST(KVTR_Settings, RoundTrip)
 {
-    LinkTest::TTempDir dir;
+    TempDir::TTempDir dir;
     const std::string path = dir.Root + "Brisvane.ini";
     const TLinkSettings saved = Changed();
     const TModuleSwitches savedSwitches{false, true, true};
@@ -74,7 +74,7 @@ TEST(KVTR_Settings, RoundTrip)
 
 TEST(KVTR_Settings, FileTextHasEveryKeyInCodePage1251)
 {
-    LinkTest::TTempDir dir;
+    TempDir::TTempDir dir;
     ASSERT_TRUE(KVTR_Settings::SaveToIni(dir.Root + "Brisvane.ini", Changed(), TModuleSwitches{true, false, false}));
     const std::string expected =
         "[Server Kovaltrima]\r\n"
@@ -97,7 +97,7 @@ TEST(KVTR_Settings, FileTextHasEveryKeyInCodePage1251)
 
 TEST(KVTR_Settings, MissingAndUnreadableKeysTakeTheirDefaults)
 {
-    LinkTest::TTempDir dir;
+    TempDir::TTempDir dir;
     dir.Write("Brisvane.ini",
               "[Server Kovaltrima]\r\n"
               "IP Address=192.168.0.7\r\n"
@@ -125,7 +125,7 @@ TEST(KVTR_Settings, TimeOutBelowOneMillisecondTakesTheDefault)
 {
     for (const char* value : {"0", "-5"}) {
         SCOPED_TRACE(value);
-        LinkTest::TTempDir dir;
+        TempDir::TTempDir dir;
         dir.Write("Brisvane.ini", std::string("[Server Kovaltrima]\r\nTimeOut=") + value + "\r\n");
         TLinkSettings s;
         TModuleSwitches w;
@@ -136,7 +136,7 @@ TEST(KVTR_Settings, TimeOutBelowOneMillisecondTakesTheDefault)
 
 TEST(KVTR_Settings, SaveKeepsTheFilesOtherSections)
 {
-    LinkTest::TTempDir dir;
+    TempDir::TTempDir dir;
     dir.Write("Brisvane.ini", "[Notes]\r\nWho=operator\r\n\r\n[Server Kovaltrima]\r\nIP Port=600\r\n\r\n");
     ASSERT_TRUE(KVTR_Settings::SaveToIni(dir.Root + "Brisvane.ini", Changed(), TModuleSwitches{}));
     const std::string text = dir.Read("Brisvane.ini");
@@ -149,7 +149,7 @@ TEST(KVTR_Settings, SaveKeepsTheFilesOtherSections)
 // falls back to the defaults, and saving over it fails without harm.
 TEST(KVTR_Settings, UnreadableFileIsReported)
 {
-    LinkTest::TTempDir dir;
+    TempDir::TTempDir dir;
     dir.Write("Brisvane.ini/keep", "x");
     const std::string path = dir.Root + "Brisvane.ini";
     TLinkSettings s = Changed();
@@ -163,7 +163,7 @@ TEST(KVTR_Settings, UnreadableFileIsReported)
 
 TEST(KVTR_Settings, TextThatCannotStandInTheFileFailsTheSave)
 {
-    LinkTest::TTempDir dir;
+    TempDir::TTempDir dir;
     dir.Write("Brisvane.ini", "[Server Kovaltrima]\r\nIP Port=600\r\n\r\n");
     TLinkSettings s = Changed();
     s.LinkStateVarName = "two\nlines";

@@ -12,7 +12,7 @@
 #include <QTextEdit>
 
 #include "core/VLApi.h"
-#include "serverlink/tests/TempDir.h"
+#include "testing/TempDir.h"
 
 using KVTR_Settings::TLinkSettings;
 using KVTR_Settings::TModuleSwitches;
@@ -40,7 +40,7 @@ TLinkSettings Sample()
 class SetupDialog : public testing::Test {
 protected:
     void TearDown() override { VLApi::ClearNavigatorAnswers(); }
-    LinkTest::TTempDir Dir;
+    TempDir::TTempDir Dir;
     std::string IniPath() const { return Dir.Root + "Brisvane.ini"; }
 };
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "serverlink/tests/TempDir.h"
+#include "testing/TempDir.h"
 
 namespace {
 
@@ -170,8 +170,8 @@ protected:
         Link.Write("Link/Brisvane.ini", LinkIni(Port));
         Link.Write("Debugger/.keep", "");
     }
-    LinkTest::TTempDir Agent;
-    LinkTest::TTempDir Link;
+    TempDir::TTempDir Agent;
+    TempDir::TTempDir Link;
     int Port = 0;
 };
 
@@ -271,7 +271,7 @@ TEST_F(TwoStations, TheAgentsAccessListRefusesTheLink)
 
 TEST(OneHost, BothModulesOverLoopback)
 {
-    LinkTest::TTempDir dir;
+    TempDir::TTempDir dir;
     const int port = FreePort();
     dir.Write("project.ini",
               "[Project]\nName=Both\n\n[Modules]\nPelistor=agent;Pelistor.agn;Agent\nBrisvane=driver;Brisvane.dlm;Link\n");

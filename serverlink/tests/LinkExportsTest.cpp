@@ -10,7 +10,7 @@
 #include "core/Project.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
-#include "serverlink/tests/TempDir.h"
+#include "testing/TempDir.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ protected:
         EXPECT_EQ(info.HostValues[4], 100);
         return FixedText::ReadZ(info.Prefixes);
     }
-    LinkTest::TTempDir Dir;
+    TempDir::TTempDir Dir;
     TDriver Driver;
 };
 

@@ -10,7 +10,7 @@
 #include "platform/text/Cp1251.h"
 #include "serverlink/KVTR_BaseClasses.h"
 #include "serverlink/tests/LinkFixtures.h"
-#include "serverlink/tests/TempDir.h"
+#include "testing/TempDir.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(LinkMap, SameAddressesAsTheAgentForSeveralHundredTags)
 
 TEST(LinkMap, LoadFromProjectGathersThePrefixesOnce)
 {
-    LinkTest::TTempDir dir;
+    TempDir::TTempDir dir;
     dir.Write("project.ini", "[Project]\nName=T\n");
     dir.Write("tags.csv",
               "id;name;address;min;max;value;deadband\n"
@@ -221,7 +221,7 @@ TEST(LinkFailures, Texts)
 
 TEST(LinkFailures, JournalAndLogFile)
 {
-    LinkTest::TTempDir dir;
+    TempDir::TTempDir dir;
     const std::string path = dir.Root + "Brisvane.log";
     dir.Write("Brisvane.log", "old line\r\n");
     LLApi::Clear();

@@ -11,7 +11,7 @@
 #include "serverlink/KVTR_BaseClasses.h"
 #include "serverlink/KVTR_Communication.h"
 #include "serverlink/tests/LinkFixtures.h"
-#include "serverlink/tests/TempDir.h"
+#include "testing/TempDir.h"
 
 namespace {
 
@@ -398,7 +398,7 @@ TEST(LinkStatus, ObjectFraming)
 // The link state tag "Link" and the journal through a run of failures and a success.
 TEST(LinkSupervision, LostOnceAtMaxTryPlusTwoAndRestoredAtTheNextSuccess)
 {
-    LinkTest::TTempDir dir;
+    TempDir::TTempDir dir;
     dir.Write("project.ini", "[Project]\nName=T\n");
     dir.Write("tags.csv", "id;name;type;address\n7;Link;discrete;\n");
     std::string error;

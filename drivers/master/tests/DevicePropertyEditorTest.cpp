@@ -9,13 +9,14 @@
 #include "drivers/master/DevicePropertyEditor.h"
 #include "drivers/master/DrvValEditor.h"
 #include "drivers/master/tests/DialogTestKit.h"
+#include "testing/ModalDriver.h"
 
 namespace {
 
 using DevicePropertyEditor::TDeviceSetupDialog;
-using VeltDialogTest::As;
+using ModalDriver::As;
+using ModalDriver::WhenModal;
 using VeltDialogTest::TTestDriver;
-using VeltDialogTest::WhenModal;
 
 TEST(DevicePropertyEditor, RowIsCaptionCode8AndShownValue)
 {

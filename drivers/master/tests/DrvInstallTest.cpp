@@ -11,12 +11,14 @@
 #include "drivers/master/DrvInstall.h"
 #include "drivers/master/tests/DialogTestKit.h"
 #include "platform/text/Cp1251.h"
+#include "testing/ModalDriver.h"
+#include "testing/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using DrvInstall::TInstallProcDialog;
-using VeltDialogTest::TTempDir;
+using TempDir::TTempDir;
 using VeltDialogTest::TTestDriver;
 
 const char* const kFiles[] = {"Veltmark.srv", "Veltmark.cfg", "Veltmark.ini", "Veltmark.edd", "Veltmark.ico"};
@@ -224,8 +226,8 @@ TEST_F(DrvInstallTest, LogIsSavedInCodePage1251WithCrLf)
 
     // "Сохранить..." asks for the file, saves, and closes the dialog.
     const std::string chosen = Dir.Path("chosen.txt");
-    VeltDialogTest::WhenModal([chosen](QWidget* modal) {
-        auto* files = VeltDialogTest::As<QFileDialog>(modal);
+    ModalDriver::WhenModal([chosen](QWidget* modal) {
+        auto* files = ModalDriver::As<QFileDialog>(modal);
         ASSERT_NE(files, nullptr);
         EXPECT_EQ(files->windowTitle(), QStringLiteral("Сохранить журнал как..."));
         files->selectFile(QString::fromStdString(chosen));

@@ -14,15 +14,17 @@
 #include "drivers/master/DrvValEditor.h"
 #include "drivers/master/tests/DialogTestKit.h"
 #include "platform/text/Cp1251.h"
+#include "testing/ModalDriver.h"
+#include "testing/TempDir.h"
 
 namespace {
 
 using DevicePropertyEditor::TDeviceSetupDialog;
 using DrvSetup::TDriverSetupDlg;
-using VeltDialogTest::As;
-using VeltDialogTest::TTempDir;
+using ModalDriver::As;
+using ModalDriver::WhenModal;
+using TempDir::TTempDir;
 using VeltDialogTest::TTestDriver;
-using VeltDialogTest::WhenModal;
 
 void AddDevice(DrvShared::TDriver& driver, const std::string& name, const std::string& address)
 {

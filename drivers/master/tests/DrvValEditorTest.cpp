@@ -9,6 +9,7 @@
 #include "core/VLApi.h"
 #include "drivers/master/DrvValEditor.h"
 #include "drivers/master/tests/DialogTestKit.h"
+#include "testing/ModalDriver.h"
 
 namespace {
 
@@ -164,8 +165,8 @@ TEST(DrvValEditor, CancelLeavesTheValueAndEditSettingAnswersFalse)
 {
     TTestDriver driver;
     TKindsList list;
-    VeltDialogTest::WhenModal([](QWidget* modal) {
-        auto* editor = VeltDialogTest::As<TSettingEditor>(modal);
+    ModalDriver::WhenModal([](QWidget* modal) {
+        auto* editor = ModalDriver::As<TSettingEditor>(modal);
         ASSERT_NE(editor, nullptr);
         editor->ValueEdit->setText(QStringLiteral("777"));
         editor->CancelButton->click();
@@ -173,8 +174,8 @@ TEST(DrvValEditor, CancelLeavesTheValueAndEditSettingAnswersFalse)
     EXPECT_FALSE(DrvValEditor::EditSetting(nullptr, list, "TimeOut"));
     EXPECT_EQ(list.ReadString("TimeOut", "?"), "100");
 
-    VeltDialogTest::WhenModal([](QWidget* modal) {
-        auto* editor = VeltDialogTest::As<TSettingEditor>(modal);
+    ModalDriver::WhenModal([](QWidget* modal) {
+        auto* editor = ModalDriver::As<TSettingEditor>(modal);
         ASSERT_NE(editor, nullptr);
         editor->ValueEdit->setText(QStringLiteral("777"));
         editor->OkButton->click();

@@ -1,0 +1,55 @@
+#pragma once
+// A fresh temporary folder for one test, removed with everything in it at the end.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace TempDir {
+
+class TTempDir {
+public:
+    TTempDir()
+    {
+        char pattern[] = "/tmp/kovtest_XXXXXX";
+        if (!mkdtemp(pattern))
+            throw std::runtime_error("no temporary folder");
+        Root = std::string(pattern) + '/';
+    }
+    ~TTempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(Root, ec);
+    }
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    std::string Path(const std::string& relative) const { return Root + relative; }
+    // Writes the bytes as they stand, making the folders on the way.
+    void Write(const std::string& relative, const std::string& bytes) const
+    {
+        std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
+        std::ofstream(Path(relative), std::ios::binary) << bytes;
+    }
+    std::string Read(const std::string& relative) const
+    {
+        std::ifstream in(Path(relative), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // A link counts even when what it points to is gone.
+    bool Exists(const std::string& relative) const
+    {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::symlink_status(Path(relative), ec));
+    }
+    void MakeDir(const std::string& relative) const { std::filesystem::create_directories(Path(relative)); }
+
+    std::string Root;  // with a trailing '/'
+};
+
+}  // namespace TempDir
