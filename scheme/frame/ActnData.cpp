@@ -4,10 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "core/EVTApi.h"
 #include "core/ExtRecords.h"
+#include "core/GDBApi.h"
 #include "core/MLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
@@ -210,11 +210,10 @@ std::string ErrorRecordText(int32_t code) {
     return FixedText::ReadZ(error.Text);
 }
 
+// The screen-forms library knows the project's schemes.
 bool DefaultFormLookup(const std::string& name) {
-    if (name.find_first_of("/\\") != std::string::npos) return false;
-    auto path = Project::ResolvePath("FORMS\\" + name + ".gdb");
-    std::error_code ec;
-    return path && std::filesystem::is_regular_file(*path, ec);
+    GDBApi::TFormInfo info{};
+    return GDBGetFormInfoByName(Cp1251::FromUtf8(name).c_str(), &info) == GDBApi::kOk;
 }
 
 }  // namespace

@@ -22,9 +22,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "core/EVTApi.h"
+#include "core/GDBApi.h"
 #include "core/MsgBoxes.h"
 #include "core/PLINSApi.h"
 #include "core/Project.h"
@@ -116,38 +116,23 @@ std::string EditorText(const RMEditor::TRMLineEditor* editor)
     return std::string(buffer.data());
 }
 
-QString FormsFolder()
+// The screen-forms library's picker and descriptions.
+bool DefaultSchemePicker(QWidget*, std::string& name)
 {
-    const auto folder = Project::ResolvePath("FORMS\\");
-    return folder ? Q(*folder) : QString();
-}
-
-bool DefaultSchemePicker(QWidget* owner, std::string& name)
-{
-    if (!MsgBoxes::Interactive()) return false;
-    QStringList names;
-    const QString folder = FormsFolder();
-    std::error_code error;
-    if (!folder.isEmpty())
-        for (const auto& entry : std::filesystem::directory_iterator(folder.toStdString(), error)) {
-            const QFileInfo file(Q(entry.path().string()));
-            if (file.isFile() && file.suffix().compare("gdb", Qt::CaseInsensitive) == 0) names << file.completeBaseName();
-        }
-    names.sort(Qt::CaseInsensitive);
-    bool chosen = false;
-    const QString picked = QInputDialog::getItem(owner, QStringLiteral("Мнемосхемы"), QStringLiteral("Мнемосхема:"),
-                                                 names, std::max<qsizetype>(0, names.indexOf(Q(name))), false, &chosen);
-    if (!chosen || picked.isEmpty()) return false;
-    name = S(picked);
-    return true;
+    char buffer[301] = {};
+    FixedText::WriteZ(buffer, sizeof buffer, name);
+    if (!GDBNavigatorDialog(0, nullptr, buffer))
+        return false;
+    name = FixedText::ReadZ(buffer, sizeof buffer);
+    return !name.empty();
 }
 
 bool DefaultSchemeInfo(const std::string& name, std::string& description)
 {
-    if (name.empty()) return false;
-    const auto path = Project::ResolvePath("FORMS\\" + name + ".gdb");
-    if (!path || !QFileInfo(Q(*path)).isFile()) return false;
-    description = S(QFileInfo(Q(*path)).fileName());
+    GDBApi::TFormInfo info{};
+    if (name.empty() || GDBGetFormInfoByName(Cp1251::FromUtf8(name).c_str(), &info) != GDBApi::kOk)
+        return false;
+    description = FixedText::ReadZ(info.Description, sizeof info.Description);
     return true;
 }
 

@@ -261,7 +261,8 @@ TEST_F(ActionDialog, SchemeFromThePickerAndTheProjectForms) {
     });
     QTest::mouseClick(d.SchemePickButton, Qt::LeftButton);
     EXPECT_EQ(d.SchemeNameEdit->text(), QStringLiteral("main"));
-    EXPECT_EQ(d.SchemeDescription->text(), QStringLiteral("Main.gdb"));
+    // The screen-forms library knows the form; its file holds no title, so no description.
+    EXPECT_TRUE(d.SchemeDescription->text().isEmpty()) << d.SchemeDescription->text().toStdString();
     d.OkButton->click();
     ASSERT_TRUE(Accepted(d));
     const TActionRecord stored = StoredAndReadBack(d.Action());
