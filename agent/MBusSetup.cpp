@@ -6,81 +6,31 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "agent/MBusConf.h"
 #include "agent/MapRule.h"
 #include "agent/MessageBoxes.h"
 #include "agent/RtfView.h"
-#include "core/MsgBoxes.h"
-#include "platform/format/NumFmt.h"
+#include "agent/SetupKit.h"
 
 namespace MBusSetup {
 
+using SetupKit::CheckBox;
+using SetupKit::SpinEdit;
+using SetupKit::TextEdit;
+
 namespace {
 
-constexpr int kMaxText = 255;
-const QColor kSelectedColor(0, 0, 128);      // navy
+// The map grid's row colours by data type.
 const QColor kSignedColor(255, 179, 217);    // 14267391 as a Windows colour
 const QColor kUnsignedColor(255, 210, 233);  // 15323903
-constexpr int kTypeRole = Qt::UserRole + 1;
-
-// Every cell is painted by hand: the row's colour by its type, selected cells navy
-// with white text, the text 3 pixels from the left and centred vertically.
-class TTagCellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const bool selected = option.state & QStyle::State_Selected;
-        const int type = index.siblingAtColumn(0).data(kTypeRole).toInt();
-        const bool isSigned = type == MapRule::kSInt16 || type == MapRule::kSInt32;
-        painter->save();
-        painter->fillRect(option.rect, selected ? kSelectedColor : isSigned ? kSignedColor : kUnsignedColor);
-        painter->setPen(selected ? Qt::white : Qt::black);
-        painter->setFont(option.font);
-        painter->drawText(option.rect.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          index.data(Qt::DisplayRole).toString());
-        painter->restore();
-    }
-};
-
-QSpinBox* SpinEdit(QWidget* parent, const char* name, int min, int max, int value)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setObjectName(name);
-    spin->setRange(min, max);
-    spin->setValue(value);
-    return spin;
-}
-
-QLineEdit* TextEdit(QWidget* parent, const char* name, const std::string& text)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setMaxLength(kMaxText);
-    edit->setText(QString::fromStdString(text));
-    return edit;
-}
-
-QCheckBox* CheckBox(QWidget* parent, const char* name, const char* text, bool checked)
-{
-    auto* box = new QCheckBox(QString::fromUtf8(text), parent);
-    box->setObjectName(name);
-    box->setChecked(checked);
-    return box;
-}
 
 std::string DefaultExportFile(QWidget* parent)
 {
@@ -147,29 +97,18 @@ TAgentSetupDialog::TAgentSetupDialog(QWidget* owner, const std::string& folder,
 
     // Journal switches, shown as prohibitions.
     auto* more = new QWidget;
-    auto* journalGroup = new QGroupBox(QStringLiteral(" Журнал "), more);
-    auto* journalLayout = new QVBoxLayout(journalGroup);
-    NoJournal = CheckBox(journalGroup, "NoJournal", "Запретить запись в журнал", !MBusConf::LogEnabled());
-    NoLogFile = CheckBox(journalGroup, "NoLogFile", "Запретить запись в LOG файл", !MBusConf::LogFileEnabled());
-    journalLayout->addWidget(NoJournal);
-    journalLayout->addWidget(NoLogFile);
+    const SetupKit::TJournalGroup journal = SetupKit::JournalGroup(more, MBusConf::LogEnabled(), MBusConf::LogFileEnabled());
+    NoJournal = journal.NoJournal;
+    NoLogFile = journal.NoLogFile;
     auto* moreLayout = new QVBoxLayout(more);
-    moreLayout->addWidget(journalGroup);
+    moreLayout->addWidget(journal.Group);
     moreLayout->addStretch();
     Pages->addTab(more, QStringLiteral("Дополнительно"));
 
     // The register map.
     auto* tagsPage = new QWidget;
     auto* tagsGroup = new QGroupBox(QStringLiteral(" Список тегов "), tagsPage);
-    Tags = new QTableWidget(tagsGroup);
-    Tags->setObjectName("Tags");
-    Tags->setColumnCount(4);
-    Tags->setHorizontalHeaderLabels({QStringLiteral("Адрес"), QStringLiteral("Имя"), QStringLiteral("Делитель"),
-                                     QStringLiteral("Тип")});
-    Tags->verticalHeader()->hide();
-    Tags->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Tags->setSelectionMode(QAbstractItemView::SingleSelection);
-    Tags->setItemDelegate(new TTagCellDelegate(Tags));
+    Tags = SetupKit::TagTable(tagsGroup, QStringLiteral("Имя"), kSignedColor, kUnsignedColor);
     ExportButton = new QPushButton(QStringLiteral("Экспорт..."), tagsGroup);
     ExportButton->setObjectName("ExportButton");
     connect(ExportButton, &QPushButton::clicked, this, [this] { ExportMap(); });
@@ -193,29 +132,13 @@ TAgentSetupDialog::TAgentSetupDialog(QWidget* owner, const std::string& folder,
     infoPageLayout->addWidget(infoGroup);
     Pages->addTab(infoPage, QStringLiteral("Информация"));
 
-    OkButton = new QPushButton(QStringLiteral("Да"), this);
-    OkButton->setObjectName("OkButton");
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelButton->setObjectName("CancelButton");
-    connect(OkButton, &QPushButton::clicked, this, [this] {
-        Store();
-        accept();
-    });
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-
+    const SetupKit::TOkCancel buttons = SetupKit::OkCancelButtons(this, [this] { Store(); });
+    OkButton = buttons.Ok;
+    CancelButton = buttons.Cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Pages);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.Layout);
     resize(460, 420);
-
-    ShownAddress = StationAddress->value();
-    ShownPort = Port->value();
-    ShownDefault = DefaultValue->value();
 }
 
 void TAgentSetupDialog::FillTags()
@@ -224,20 +147,7 @@ void TAgentSetupDialog::FillTags()
     Tags->setRowCount(count > 0 ? count : 1);
     for (int32_t row = 0; row < count; ++row) {
         const MBusVars::TAGENTVariable* entry = Map->Entry(row);
-        const QString texts[4] = {
-            QStringLiteral("%1").arg(entry->Address, 4, 10, QLatin1Char('0')),
-            QString::fromStdString(entry->Name),
-            QString::fromStdString(entry->Scale == 0
-                                       ? std::string("-----")
-                                       : NumFmt::FloatToStrF(entry->Scale, NumFmt::TFloatFormat::General, 8, 0)),
-            QString::fromStdString(GetDataTypeName(entry->DataType)),
-        };
-        for (int column = 0; column < 4; ++column) {
-            auto* item = new QTableWidgetItem(texts[column]);
-            if (column == 0)
-                item->setData(kTypeRole, entry->DataType);
-            Tags->setItem(row, column, item);
-        }
+        SetupKit::SetTagRow(Tags, row, entry->Address, entry->Name, entry->Scale, entry->DataType);
     }
 }
 
@@ -262,12 +172,9 @@ void TAgentSetupDialog::Store()
     MBusConf::TAgentSettings& settings = MBusConf::AgentSettings();
     settings.DeviceName = DeviceName->text().toStdString();
     settings.Manufacturer = Manufacturer->text().toStdString();
-    if (StationAddress->value() != ShownAddress)
-        settings.StationAddress = static_cast<uint8_t>(StationAddress->value());
-    if (Port->value() != ShownPort)
-        settings.Port = Port->value();
-    if (DefaultValue->value() != ShownDefault)
-        settings.DefaultValue = DefaultValue->value();
+    SetupKit::StoreSpin(StationAddress, settings.StationAddress);
+    SetupKit::StoreSpin(Port, settings.Port);
+    SetupKit::StoreSpin(DefaultValue, settings.DefaultValue);
     settings.IgnoreAddress = IgnoreAddress->isChecked();
     settings.StrictAddressCheck = StrictAddressCheck->isChecked();
     MBusConf::LogEnabled() = !NoJournal->isChecked();
@@ -295,7 +202,7 @@ int32_t AgentSetup(QWidget* owner, const std::string& folder, const MBusVars::TA
 
 bool CanShowDialogs()
 {
-    return MsgBoxes::Interactive() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    return SetupKit::CanShowDialogs();
 }
 
 std::string GetDataTypeName(uint8_t dataType)

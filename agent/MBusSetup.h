@@ -62,11 +62,6 @@ private:
     MBusExtend::TAdditionalDriverProc& Extend;
     MBusExtend::TAdditionalDriverProc Copy;
     TExtendEditor Editor;
-    // What the spin edits showed at the start: a value from the file outside a control's
-    // range is kept unless that control was changed.
-    int ShownAddress = 0;
-    int ShownPort = 0;
-    int ShownDefault = 0;
 };
 
 // Shows the dialog modally; true when it was closed with "Да".

@@ -6,7 +6,7 @@ target_link_libraries(agent_rtfview PUBLIC kovplatform Qt6::Widgets)
 # The agent's setup dialog and its message boxes.
 add_library(agent_dialogs_setup STATIC MessageBoxes.cpp MBusSetup.cpp)
 target_include_directories(agent_dialogs_setup PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(agent_dialogs_setup PUBLIC agent_rtfview agent_module agent_engine frame_dialogs kovcore kovplatform Qt6::Widgets)
+target_link_libraries(agent_dialogs_setup PUBLIC agent_setupkit agent_rtfview agent_module agent_engine frame_dialogs kovcore kovplatform Qt6::Widgets)
 target_link_libraries(Pelistor PRIVATE agent_dialogs_setup)
 
 # The help note travels beside the module, where the host's install copies it from.

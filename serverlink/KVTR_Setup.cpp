@@ -5,85 +5,34 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
-#include <QThread>
 #include <QVBoxLayout>
 #include <climits>
 #include <fstream>
 #include <sstream>
 
-#include "agent/MapRule.h"
 #include "agent/RtfView.h"
-#include "core/MsgBoxes.h"
+#include "agent/SetupKit.h"
 #include "core/VLApi.h"
-#include "platform/format/NumFmt.h"
 #include "platform/text/FixedText.h"
 
 namespace KVTR_Setup {
 
+using SetupKit::CheckBox;
+using SetupKit::SpinEdit;
+using SetupKit::TextEdit;
+
 namespace {
 
-constexpr int kMaxText = 255;
 constexpr size_t kNameBuffer = 301;  // the tag picker's name buffer
-const QColor kSelectedColor(0, 0, 128);  // navy
+// The map grid's row colours by data type.
 const QColor kSignedColor(255, 191, 141);
 const QColor kUnsignedColor(255, 233, 216);
-constexpr int kTypeRole = Qt::UserRole + 1;
-
-// Every cell is painted by hand: the row's colour by its type, selected cells navy
-// with white text.
-class TTagCellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const bool selected = option.state & QStyle::State_Selected;
-        const int type = index.siblingAtColumn(0).data(kTypeRole).toInt();
-        const bool isSigned = type == MapRule::kSInt16 || type == MapRule::kSInt32;
-        painter->save();
-        painter->fillRect(option.rect, selected ? kSelectedColor : isSigned ? kSignedColor : kUnsignedColor);
-        painter->setPen(selected ? Qt::white : Qt::black);
-        painter->setFont(option.font);
-        painter->drawText(option.rect.adjusted(3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          index.data(Qt::DisplayRole).toString());
-        painter->restore();
-    }
-};
-
-QSpinBox* SpinEdit(QWidget* parent, const char* name, int min, int max, int value)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setObjectName(name);
-    spin->setRange(min, max);
-    spin->setValue(value);
-    return spin;
-}
-
-QLineEdit* TextEdit(QWidget* parent, const char* name, const std::string& text)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setMaxLength(kMaxText);
-    edit->setText(QString::fromStdString(text));
-    return edit;
-}
-
-QCheckBox* CheckBox(QWidget* parent, const char* name, const char* text, bool checked)
-{
-    auto* box = new QCheckBox(QString::fromUtf8(text), parent);
-    box->setObjectName(name);
-    box->setChecked(checked);
-    return box;
-}
 
 QPushButton* PickButton(QWidget* parent, const char* name)
 {
@@ -159,18 +108,15 @@ TKVServerSetting::TKVServerSetting(QWidget* owner, KVTR_Settings::TLinkSettings&
 
     // Journal switches, shown as prohibitions, and the demo switch.
     auto* common = new QWidget;
-    auto* journal = new QGroupBox(QStringLiteral(" Журнал "), common);
-    auto* journalLayout = new QVBoxLayout(journal);
-    NoJournal = CheckBox(journal, "NoJournal", "Запретить запись в журнал", !Switches.CommonLogEnabled);
-    NoLogFile = CheckBox(journal, "NoLogFile", "Запретить запись в LOG файл", !Switches.LogFileEnabled);
-    journalLayout->addWidget(NoJournal);
-    journalLayout->addWidget(NoLogFile);
+    const SetupKit::TJournalGroup journal = SetupKit::JournalGroup(common, Switches.CommonLogEnabled, Switches.LogFileEnabled);
+    NoJournal = journal.NoJournal;
+    NoLogFile = journal.NoLogFile;
     auto* debug = new QGroupBox(QStringLiteral(" Отладочный режим "), common);
     auto* debugLayout = new QVBoxLayout(debug);
     DemoMode = CheckBox(debug, "DemoMode", "Работа в режиме имитации", Switches.DemoMode);
     debugLayout->addWidget(DemoMode);
     auto* commonLayout = new QVBoxLayout(common);
-    commonLayout->addWidget(journal);
+    commonLayout->addWidget(journal.Group);
     commonLayout->addWidget(debug);
     commonLayout->addStretch();
     Pages->addTab(common, QStringLiteral("Общие"));
@@ -178,15 +124,7 @@ TKVServerSetting::TKVServerSetting(QWidget* owner, KVTR_Settings::TLinkSettings&
     // The remote register map.
     auto* tagsPage = new QWidget;
     auto* tagsGroup = new QGroupBox(QStringLiteral(" Список тегов "), tagsPage);
-    Tags = new QTableWidget(tagsGroup);
-    Tags->setObjectName("Tags");
-    Tags->setColumnCount(4);
-    Tags->setHorizontalHeaderLabels({QStringLiteral("Адрес"), QStringLiteral("Имя переменной"),
-                                     QStringLiteral("Делитель"), QStringLiteral("Тип")});
-    Tags->verticalHeader()->hide();
-    Tags->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Tags->setSelectionMode(QAbstractItemView::SingleSelection);
-    Tags->setItemDelegate(new TTagCellDelegate(Tags));
+    Tags = SetupKit::TagTable(tagsGroup, QStringLiteral("Имя переменной"), kSignedColor, kUnsignedColor);
     auto* tagsLayout = new QVBoxLayout(tagsGroup);
     tagsLayout->addWidget(Tags);
     auto* tagsPageLayout = new QVBoxLayout(tagsPage);
@@ -207,29 +145,13 @@ TKVServerSetting::TKVServerSetting(QWidget* owner, KVTR_Settings::TLinkSettings&
     infoPageLayout->addWidget(infoGroup);
     Pages->addTab(infoPage, QStringLiteral("Информация"));
 
-    OkButton = new QPushButton(QStringLiteral("Да"), this);
-    OkButton->setObjectName("OkButton");
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelButton->setObjectName("CancelButton");
-    connect(OkButton, &QPushButton::clicked, this, [this] {
-        Store();
-        accept();
-    });
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-
+    const SetupKit::TOkCancel buttons = SetupKit::OkCancelButtons(this, [this] { Store(); });
+    OkButton = buttons.Ok;
+    CancelButton = buttons.Cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Pages);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.Layout);
     resize(460, 440);
-
-    ShownAddress = DeviceAddress->value();
-    ShownPort = IpPort->value();
-    ShownMaxTry = MaxTryCounter->value();
 }
 
 void TKVServerSetting::FillTags(const std::vector<TMapRow>& rows)
@@ -237,20 +159,7 @@ void TKVServerSetting::FillTags(const std::vector<TMapRow>& rows)
     Tags->setRowCount(static_cast<int>(rows.size()));
     for (size_t row = 0; row < rows.size(); ++row) {
         const TMapRow& entry = rows[row];
-        const QString texts[4] = {
-            QStringLiteral("%1").arg(entry.Address, 4, 10, QLatin1Char('0')),
-            QString::fromStdString(entry.Name),
-            QString::fromStdString(entry.Scale == 0
-                                       ? std::string("-----")
-                                       : NumFmt::FloatToStrF(entry.Scale, NumFmt::TFloatFormat::General, 8, 0)),
-            QString::fromStdString(MapRule::GetDataTypeName(entry.DataType)),
-        };
-        for (int column = 0; column < 4; ++column) {
-            auto* item = new QTableWidgetItem(texts[column]);
-            if (column == 0)
-                item->setData(kTypeRole, entry.DataType);
-            Tags->setItem(static_cast<int>(row), column, item);
-        }
+        SetupKit::SetTagRow(Tags, static_cast<int>(row), entry.Address, entry.Name, entry.Scale, entry.DataType);
     }
 }
 
@@ -276,15 +185,12 @@ void TKVServerSetting::PickTag(QLineEdit* edit)
 
 void TKVServerSetting::Store()
 {
-    if (DeviceAddress->value() != ShownAddress)
-        ServerCopy.DeviceAddress = DeviceAddress->value();
+    SetupKit::StoreSpin(DeviceAddress, ServerCopy.DeviceAddress);
     ServerCopy.IpAddress = IpAddress->text().toStdString();
-    if (IpPort->value() != ShownPort)
-        ServerCopy.IpPort = IpPort->value();
+    SetupKit::StoreSpin(IpPort, ServerCopy.IpPort);
     ServerCopy.TimeOut = TimeOut->value();
     ServerCopy.Interval = Interval->value();
-    if (MaxTryCounter->value() != ShownMaxTry)
-        ServerCopy.MaxTryCounter = MaxTryCounter->value();
+    SetupKit::StoreSpin(MaxTryCounter, ServerCopy.MaxTryCounter);
     ServerCopy.IcmpEnabled = IcmpEnabled->isChecked();
     ServerCopy.Synchronization = Synchronization->isChecked();
     ServerCopy.LinkStateVarName = LinkStateVarName->text().toStdString();
@@ -317,8 +223,7 @@ int32_t ServerSetup(KVTR_Settings::TLinkSettings& server, KVTR_Settings::TModule
 
 bool CanShowDialogs()
 {
-    return MsgBoxes::Interactive() && QCoreApplication::instance() &&
-           QThread::currentThread() == QCoreApplication::instance()->thread();
+    return SetupKit::CanShowDialogs();
 }
 
 }  // namespace KVTR_Setup

@@ -66,11 +66,6 @@ private:
     KVTR_Settings::TLinkSettings& Server;
     KVTR_Settings::TModuleSwitches& Switches;
     KVTR_Settings::TLinkSettings ServerCopy;
-    // A number from the file outside its spin edit's range is kept unless that spin edit
-    // was changed: the spin edit can only show it clamped.
-    int ShownAddress = 0;
-    int ShownPort = 0;
-    int ShownMaxTry = 0;
 };
 
 // Shows the dialog modally; true when it was closed with "Да" (settings and switches
