@@ -1,7 +1,6 @@
 // Pelistor loaded by kovhost (a child process) and spoken to over loopback by independent
 // clients: libmodbus, and raw sockets for framing that libmodbus never produces.
 #include <QCoreApplication>
-#include <QProcess>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <modbus/modbus.h>
@@ -17,12 +16,11 @@
 #include <vector>
 
 #include "platform/text/Cp1251.h"
+#include "testing/HostProcess.h"
+#include "testing/LoopbackPort.h"
 #include "testing/TempDir.h"
 
 namespace {
-
-const QString kHost = QStringLiteral(KOV_BIN_DIR "/kovhost");
-const QString kBin = QStringLiteral(KOV_BIN_DIR);
 
 // Registers: T1 0 (UInt16), T2 1 (SInt16, scale 10), T3 2-3 (UInt32), T4 4 (UInt16,
 // divider 100). NoAddr has no driver address and is not mapped.
@@ -46,84 +44,17 @@ std::string AccessRight(const char* ip, int readOnly, int fullAccess)
            "\" fullaccess=\"" + std::to_string(fullAccess) + "\" enabled=\"1\" />\r\n";
 }
 
-// A port nobody listens on right now.
-int FreePort()
+using HostProcess::THostProcess;
+
+// kovhost with the project, under machine-wide names of these tests; asked to quit at the
+// end of a case, killed when it does not within 10 s.
+HostProcess::TOptions HostOptions()
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
+    HostProcess::TOptions options;
+    options.IpcPrefix = "kovagent2e2e_" + std::to_string(QCoreApplication::applicationPid()) + "_";
+    options.QuitWaitMs = 10000;
+    return options;
 }
-
-class THost {
-public:
-    THost(const std::string& projectDir)
-    {
-        FProcess.setProgram(kHost);
-        FProcess.setArguments({"run", "--project", QString::fromStdString(projectDir), "--modules", kBin, "--headless"});
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("KOV_IPC_PREFIX", QString("kovagent2e2e_%1_").arg(QCoreApplication::applicationPid()));
-        FProcess.setProcessEnvironment(env);
-        FProcess.start();
-    }
-    ~THost()
-    {
-        if (FProcess.state() != QProcess::NotRunning) {
-            Send("quit");
-            if (!FProcess.waitForFinished(10000)) {
-                FProcess.kill();
-                FProcess.waitForFinished(5000);
-            }
-        }
-    }
-    void Send(const std::string& line) { FProcess.write((line + "\n").c_str()); }
-
-    // Reads standard output until a line equal to expected arrives, or 10 s pass.
-    bool WaitForLine(const std::string& expected)
-    {
-        for (const std::string& line : FLines)
-            if (line == expected)
-                return true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            while (FProcess.canReadLine()) {
-                const std::string line = FProcess.readLine().trimmed().toStdString();
-                FLines.push_back(line);
-                if (line == expected)
-                    return true;
-            }
-            if (!FProcess.waitForReadyRead(100) && FProcess.state() == QProcess::NotRunning)
-                return false;
-        }
-        return false;
-    }
-    // Makes sure every line sent before has been handled.
-    bool Sync()
-    {
-        const std::string marker = "sync" + std::to_string(++FSync);
-        Send("get " + marker);
-        return WaitForLine("error no tag " + marker);
-    }
-    std::string Seen() const
-    {
-        std::string all;
-        for (const std::string& line : FLines)
-            all += line + "\n";
-        return all;
-    }
-    QProcess& Process() { return FProcess; }
-
-private:
-    QProcess FProcess;
-    std::vector<std::string> FLines;
-    int FSync = 0;
-};
 
 // A raw TCP client with bounded reads.
 class TRawClient {
@@ -183,7 +114,7 @@ class PelistorEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Port = FreePort();
+        Port = LoopbackPort::Free();
         Dir.Write("project.ini", "[Project]\nName=Test\n\n[Modules]\nPelistor=agent;Pelistor.agn;Agent\n");
         Dir.Write("tags.csv", kTags);
         Dir.MakeDir("debugger");  // the agent finds "Debugger\" whatever its case
@@ -221,7 +152,7 @@ protected:
 
 TEST_F(PelistorEndToEnd, ReadsFollowTheHostAndWritesReachItScaled)
 {
-    THost host(Dir.Root);
+    THostProcess host(Dir.Root, HostOptions());
     modbus_t* ctx = Connect();
     ASSERT_NE(ctx, nullptr) << host.Seen();
 
@@ -285,7 +216,7 @@ TEST_F(PelistorEndToEnd, ReadsFollowTheHostAndWritesReachItScaled)
 
 TEST_F(PelistorEndToEnd, FramingAcrossReadsPipelinedRequestsAndBadHeaders)
 {
-    THost host(Dir.Root);
+    THostProcess host(Dir.Root, HostOptions());
     modbus_t* probe = Connect();  // waits until the agent listens
     ASSERT_NE(probe, nullptr) << host.Seen();
     Free(probe);
@@ -333,7 +264,7 @@ TEST_F(PelistorEndToEnd, FramingAcrossReadsPipelinedRequestsAndBadHeaders)
 
 TEST_F(PelistorEndToEnd, ManyClientsAtOnceAndOneFailingClientClosesAlone)
 {
-    THost host(Dir.Root);
+    THostProcess host(Dir.Root, HostOptions());
     modbus_t* steady = Connect();
     ASSERT_NE(steady, nullptr) << host.Seen();
     host.Send("set T4 3");
@@ -386,7 +317,7 @@ TEST_F(PelistorEndToEnd, AClientThatReadsLateGetsEveryAnswerInOrder)
         tags += std::to_string(i + 1) + ";R" + (i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i) +
                 ";analog;PLC:" + std::to_string(i) + ";" + std::to_string(i) + ";0;1000\n";
     Dir.Write("tags.csv", tags);
-    THost host(Dir.Root);
+    THostProcess host(Dir.Root, HostOptions());
     modbus_t* other = Connect();
     ASSERT_NE(other, nullptr) << host.Seen();
 
@@ -473,7 +404,7 @@ TEST_F(PelistorEndToEnd, AccessListRefusesReadOnlyAndFullAccess)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Dir.Write("Agent/Pelistor.edd", Edd(c.Entries));
-        THost host(Dir.Root);
+        THostProcess host(Dir.Root, HostOptions());
         modbus_t* ctx = Connect();  // the TCP connect itself always succeeds
         ASSERT_NE(ctx, nullptr) << host.Seen();
         uint16_t reg = 0;
@@ -508,7 +439,7 @@ TEST_F(PelistorEndToEnd, ListenFailureIsReportedAndTheHostKeepsRunning)
     ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     ASSERT_EQ(listen(holder, 1), 0);
 
-    THost host(Dir.Root);
+    THostProcess host(Dir.Root, HostOptions());
     const std::string line = "journal AMBUS-TCP -1 Ошибка инициализации агента: порт " + std::to_string(Port) + ": ";
     host.Send("set T1 4");
     host.Send("get T1");

@@ -17,6 +17,7 @@
 #include "core/Project.h"
 #include "platform/text/Cp1251.h"
 #include "platform/win/Window.h"
+#include "testing/LoopbackPort.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -78,26 +79,13 @@ struct TAgent {
 
 constexpr Win::UINT kMessage = Win::WM_USER + 1000;
 
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 class AgentExports : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_NE(Agent.Handle, nullptr) << dlerror();
         ASSERT_EQ(Agent.Missing, "");
-        Port = FreePort();
+        Port = LoopbackPort::Free();
         Dir.Write("project.ini", "[Project]\nName=Test\n\n[Modules]\n");
         Dir.Write("tags.csv", "id;name;address;min;max\n21;P1;PLC:1;0;100\n22;P2;PLC:2;0;100\n");
         Dir.MakeDir("Debugger");

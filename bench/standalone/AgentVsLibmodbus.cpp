@@ -12,9 +12,7 @@
 // answer; the rate is all requests over the time from the common start until the last
 // client is done. Latency is one request's round trip as the client sees it.
 #include <QCoreApplication>
-#include <QProcess>
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <errno.h>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
@@ -34,26 +32,16 @@
 #include <thread>
 #include <vector>
 
+#include "testing/HostProcess.h"
+#include "testing/LoopbackPort.h"
+#include "testing/ShmNames.h"
+
 namespace {
 
 using TClock = std::chrono::steady_clock;
 
 constexpr int kRegisters = 120;
 constexpr int kWarmUp = 200;
-
-// A loopback port nobody listens on right now.
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
 
 void WriteFile(const std::string& path, const std::string& text)
 {
@@ -82,38 +70,17 @@ std::string MakeProject(int port)
     return root;
 }
 
-// kovhost with the project, stopped with "quit" on its standard input.
-class THost {
-public:
-    THost(const std::string& projectDir, const std::string& ipcPrefix)
-    {
-        FProcess.setProgram(QStringLiteral(KOV_BIN_DIR "/kovhost"));
-        FProcess.setArguments({"run", "--project", QString::fromStdString(projectDir), "--modules",
-                               QStringLiteral(KOV_BIN_DIR), "--headless"});
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("KOV_IPC_PREFIX", QString::fromStdString(ipcPrefix));
-        FProcess.setProcessEnvironment(env);
-        FProcess.setStandardOutputFile(QProcess::nullDevice());
-        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        FProcess.start();
-    }
-    ~THost()
-    {
-        if (FProcess.state() == QProcess::NotRunning)
-            return;
-        FProcess.write("quit\n");
-        FProcess.waitForBytesWritten(1000);
-        if (!FProcess.waitForFinished(10000)) {
-            FProcess.kill();
-            FProcess.waitForFinished(5000);
-        }
-    }
-    bool Running() { return FProcess.waitForStarted(10000) && FProcess.state() == QProcess::Running; }
-
-private:
-    QProcess FProcess;
-};
+// kovhost with the project, its output dropped and its errors passed through, stopped
+// with "quit" on its standard input.
+HostProcess::TOptions HostOptions(const std::string& ipcPrefix)
+{
+    HostProcess::TOptions options;
+    options.IpcPrefix = ipcPrefix;
+    options.QuitWaitMs = 10000;
+    options.DropOutput = true;
+    options.ForwardErrors = true;
+    return options;
+}
 
 // libmodbus's own server: every client on one thread, woken by select().
 class TLibmodbusServer {
@@ -191,21 +158,6 @@ private:
     std::atomic<bool> FStop{false};
     std::thread FThread;
 };
-
-// The host leaves named blocks under its prefix in /dev/shm (the window handle counter);
-// they are this run's alone.
-void RemoveSharedBlocks(const std::string& prefix)
-{
-    DIR* dir = opendir("/dev/shm");
-    if (!dir)
-        return;
-    while (dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) == 0)
-            unlink(("/dev/shm/" + name).c_str());
-    }
-    closedir(dir);
-}
 
 struct TResult {
     bool Ok = false;
@@ -324,7 +276,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const int agentPort = FreePort();
+    const int agentPort = LoopbackPort::Free();
     const std::string project = MakeProject(agentPort);
     if (project.empty()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -333,8 +285,8 @@ int main(int argc, char** argv)
     const std::string ipcPrefix = "kovbench_" + std::to_string(getpid()) + "_";
     int status = 0;
     {
-        THost host(project, ipcPrefix);
-        const int libPort = FreePort();
+        HostProcess::THostProcess host(project, HostOptions(ipcPrefix));
+        const int libPort = LoopbackPort::Free();
         TLibmodbusServer lib(libPort);
         if (!host.Running() || !lib.Listening()) {
             std::fprintf(stderr, "%s did not start\n", lib.Listening() ? "kovhost" : "the libmodbus server");
@@ -355,7 +307,8 @@ int main(int argc, char** argv)
             }
         }
     }
-    RemoveSharedBlocks(ipcPrefix);
+    // The host leaves named blocks under its prefix in /dev/shm; they are this run's alone.
+    ShmNames::RemoveWithPrefix(ipcPrefix);
     std::error_code ec;
     std::filesystem::remove_all(project, ec);
     return status;

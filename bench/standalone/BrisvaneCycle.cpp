@@ -13,9 +13,7 @@
 // disconnect. The first cycle's decoded values are checked against the tags' values, so
 // a map that disagrees with the agent's stops the run instead of timing wrong answers.
 #include <QCoreApplication>
-#include <QProcess>
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <stdlib.h>
@@ -34,6 +32,9 @@
 #include "core/Project.h"
 #include "serverlink/KVTR_BaseClasses.h"
 #include "serverlink/KVTR_Communication.h"
+#include "testing/HostProcess.h"
+#include "testing/LoopbackPort.h"
+#include "testing/ShmNames.h"
 
 namespace {
 
@@ -74,16 +75,6 @@ int LoopbackListener(int& port)
     }
     port = ntohs(addr.sin_port);
     return fd;
-}
-
-// A loopback port nobody listens on right now.
-int FreePort()
-{
-    int port = 0;
-    const int fd = LoopbackListener(port);
-    if (fd >= 0)
-        close(fd);
-    return port;
 }
 
 void SetNoDelay(int fd)
@@ -180,38 +171,17 @@ std::string MakeProject(int port, int tags)
     return root;
 }
 
-// kovhost with the project, stopped with "quit" on its standard input.
-class THost {
-public:
-    THost(const std::string& projectDir, const std::string& ipcPrefix)
-    {
-        FProcess.setProgram(QStringLiteral(KOV_BIN_DIR "/kovhost"));
-        FProcess.setArguments({"run", "--project", QString::fromStdString(projectDir), "--modules",
-                               QStringLiteral(KOV_BIN_DIR), "--headless"});
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("KOV_IPC_PREFIX", QString::fromStdString(ipcPrefix));
-        FProcess.setProcessEnvironment(env);
-        FProcess.setStandardOutputFile(QProcess::nullDevice());
-        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        FProcess.start();
-    }
-    ~THost()
-    {
-        if (FProcess.state() == QProcess::NotRunning)
-            return;
-        FProcess.write("quit\n");
-        FProcess.waitForBytesWritten(1000);
-        if (!FProcess.waitForFinished(10000)) {
-            FProcess.kill();
-            FProcess.waitForFinished(5000);
-        }
-    }
-    bool Running() { return FProcess.waitForStarted(10000) && FProcess.state() == QProcess::Running; }
-
-private:
-    QProcess FProcess;
-};
+// kovhost with the project, its output dropped and its errors passed through, stopped
+// with "quit" on its standard input.
+HostProcess::TOptions HostOptions(const std::string& ipcPrefix)
+{
+    HostProcess::TOptions options;
+    options.IpcPrefix = ipcPrefix;
+    options.QuitWaitMs = 10000;
+    options.DropOutput = true;
+    options.ForwardErrors = true;
+    return options;
+}
 
 // The link's side of one map size: the map built from the project, the protocol object
 // and its connection, as the poll thread holds them.
@@ -298,14 +268,14 @@ struct TResult {
 TResult Run(int tags, int cycles, const std::string& ipcPrefix)
 {
     TResult result;
-    const int port = FreePort();
+    const int port = LoopbackPort::Free();
     const std::string project = MakeProject(port, tags);
     if (project.empty()) {
         result.Error = "no temporary folder";
         return result;
     }
     {
-        THost host(project, ipcPrefix);
+        HostProcess::THostProcess host(project, HostOptions(ipcPrefix));
         TLink link(port);
         std::string error;
         std::string prefixes;
@@ -360,21 +330,6 @@ TResult Run(int tags, int cycles, const std::string& ipcPrefix)
     return result;
 }
 
-// The host and this process leave named blocks under the run's prefix in /dev/shm; they
-// are this run's alone.
-void RemoveSharedBlocks(const std::string& prefix)
-{
-    DIR* dir = opendir("/dev/shm");
-    if (!dir)
-        return;
-    while (dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) == 0)
-            unlink(("/dev/shm/" + name).c_str());
-    }
-    closedir(dir);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -413,6 +368,8 @@ int main(int argc, char** argv)
                         p99Ms, perRequestUs, perRequestUs / rttUs);
         }
     }
-    RemoveSharedBlocks(ipcPrefix);
+    // The host and this process leave named blocks under the run's prefix in /dev/shm;
+    // they are this run's alone.
+    ShmNames::RemoveWithPrefix(ipcPrefix);
     return status;
 }

@@ -14,9 +14,7 @@
 // poll interval + module cycle, so the changes fall at every phase of the poll and the
 // cycle instead of just after the previous line (which would favour one phase).
 #include <QCoreApplication>
-#include <QProcess>
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -38,6 +36,8 @@
 #include <vector>
 
 #include "drivers/master/DrvThread.h"
+#include "testing/HostProcess.h"
+#include "testing/ShmNames.h"
 
 namespace {
 
@@ -193,58 +193,27 @@ std::string MakeProject(int devicePort, int pollMs)
     return root;
 }
 
-// kovhost with the project, headless; its standard output is read line by line.
-class THost {
-public:
-    THost(const std::string& projectDir, const std::string& ipcPrefix)
-    {
-        FProcess.setProgram(QStringLiteral(KOV_BIN_DIR "/kovhost"));
-        FProcess.setArguments({"run", "--project", QString::fromStdString(projectDir), "--modules",
-                               QStringLiteral(KOV_BIN_DIR), "--headless"});
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("KOV_IPC_PREFIX", QString::fromStdString(ipcPrefix));
-        FProcess.setProcessEnvironment(env);
-        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        FProcess.start();
-    }
-    ~THost()
-    {
-        if (FProcess.state() == QProcess::NotRunning)
-            return;
-        FProcess.write("quit\n");
-        FProcess.waitForBytesWritten(1000);
-        if (!FProcess.waitForFinished(20000)) {
-            FProcess.kill();
-            FProcess.waitForFinished(5000);
-        }
-    }
-    bool Running() { return FProcess.waitForStarted(10000) && FProcess.state() == QProcess::Running; }
+using HostProcess::THostProcess;
 
-    // Reads lines until this one comes; the moment it was read, or nothing on time-out.
-    bool WaitForLine(const std::string& expected, int timeoutMs, TClock::time_point* at)
-    {
-        const auto deadline = TClock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            while (FProcess.canReadLine()) {
-                const std::string line = FProcess.readLine().trimmed().toStdString();
-                if (line == expected) {
-                    *at = TClock::now();
-                    return true;
-                }
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
-            if (left.count() <= 0)
-                return false;
-            if (!FProcess.waitForReadyRead(int(std::min<int64_t>(left.count(), 100))) &&
-                FProcess.state() == QProcess::NotRunning)
-                return false;
-        }
-    }
+// kovhost with the project, headless, its errors passed through; stopped with "quit" on
+// its standard input.
+HostProcess::TOptions HostOptions(const std::string& ipcPrefix)
+{
+    HostProcess::TOptions options;
+    options.IpcPrefix = ipcPrefix;
+    options.QuitWaitMs = 20000;
+    options.ForwardErrors = true;
+    return options;
+}
 
-private:
-    QProcess FProcess;
-};
+// Reads lines until this one comes; the moment it was read, or nothing on time-out.
+bool WaitForLine(THostProcess& host, const std::string& expected, int timeoutMs, TClock::time_point* at)
+{
+    if (!host.WaitForNextLine(expected, timeoutMs))
+        return false;
+    *at = TClock::now();
+    return true;
+}
 
 // The device server processes started for this project: the driver folder's Veltmark.srv.
 std::vector<pid_t> Servers(const std::string& program)
@@ -272,20 +241,6 @@ void EndServers(const std::string& program)
         ::kill(pid, SIGKILL);
 }
 
-// The host leaves named blocks under its prefix in /dev/shm; they are this run's alone.
-void RemoveSharedBlocks(const std::string& prefix)
-{
-    DIR* dir = opendir("/dev/shm");
-    if (!dir)
-        return;
-    while (dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.compare(0, prefix.size(), prefix) == 0)
-            unlink(("/dev/shm/" + name).c_str());
-    }
-    closedir(dir);
-}
-
 double Percentile(const std::vector<double>& sorted, double p)
 {
     if (sorted.empty())
@@ -295,12 +250,12 @@ double Percentile(const std::vector<double>& sorted, double p)
 }
 
 // Waits for each change's line in turn; the latencies in ms, or an error text.
-bool Measure(TDevice& device, THost& host, int changes, int pollMs, std::vector<double>* latencies,
+bool Measure(TDevice& device, THostProcess& host, int changes, int pollMs, std::vector<double>* latencies,
              std::string* error)
 {
     TClock::time_point seen;
     device.Set(1);
-    if (!host.WaitForLine("value Velt Level 1", 30000, &seen)) {
+    if (!WaitForLine(host, "value Velt Level 1", 30000, &seen)) {
         *error = "the first value never reached the host";
         return false;
     }
@@ -311,7 +266,7 @@ bool Measure(TDevice& device, THost& host, int changes, int pollMs, std::vector<
         // Values 2..1000 in turn: every change differs from the one before and stays in range.
         const auto value = uint16_t(2 + i % 999);
         const TClock::time_point changed = device.Set(value);
-        if (!host.WaitForLine("value Velt Level " + std::to_string(value), kLineTimeoutMs, &seen)) {
+        if (!WaitForLine(host, "value Velt Level " + std::to_string(value), kLineTimeoutMs, &seen)) {
             *error = "change " + std::to_string(i + 1) + " (" + std::to_string(value) + ") never reached the host";
             return false;
         }
@@ -347,7 +302,7 @@ int main(int argc, char** argv)
     std::string error;
     int status = 0;
     {
-        THost host(project, ipcPrefix);
+        THostProcess host(project, HostOptions(ipcPrefix));
         if (!host.Running()) {
             error = "kovhost did not start";
         } else {
@@ -355,7 +310,8 @@ int main(int argc, char** argv)
         }
     }
     EndServers(project + "Drv/Veltmark.srv");
-    RemoveSharedBlocks(ipcPrefix);
+    // The host leaves named blocks under its prefix in /dev/shm; they are this run's alone.
+    ShmNames::RemoveWithPrefix(ipcPrefix);
     std::error_code ec;
     fs::remove_all(project, ec);
 

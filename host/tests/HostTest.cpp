@@ -5,15 +5,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-namespace {
+#include "testing/HostProcess.h"
+#include "testing/ShmNames.h"
 
-const QString kHost = QStringLiteral(KOV_BIN_DIR "/kovhost");
-const QString kBin = QStringLiteral(KOV_BIN_DIR);
+namespace {
 
 void WriteFile(const QString& path, const std::string& text)
 {
@@ -32,60 +31,7 @@ std::string Prefix()
     return "kovhosttest_" + std::to_string(QCoreApplication::applicationPid()) + "_";
 }
 
-void RemoveMachineWideNames()
-{
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
-        if (entry.path().filename().string().rfind(Prefix(), 0) == 0)
-            std::filesystem::remove(entry.path(), ec);
-}
-
-class THostProcess {
-public:
-    explicit THostProcess(const QStringList& args)
-    {
-        FProcess.setProgram(kHost);
-        FProcess.setArguments(args);
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("KOV_IPC_PREFIX", QString::fromStdString(Prefix()));
-        FProcess.setProcessEnvironment(env);
-        FProcess.start();
-    }
-    ~THostProcess()
-    {
-        if (FProcess.state() != QProcess::NotRunning) {
-            FProcess.kill();
-            FProcess.waitForFinished(5000);
-        }
-    }
-
-    void Send(const std::string& line) { FProcess.write((line + "\n").c_str()); }
-
-    // Reads standard output until a line equal to expected arrives (true) or 10 s pass.
-    bool WaitForLine(const std::string& expected)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            while (FProcess.canReadLine()) {
-                const std::string line = FProcess.readLine().trimmed().toStdString();
-                FSeen += line + "\n";
-                if (line == expected)
-                    return true;
-            }
-            if (!FProcess.waitForReadyRead(200) && FProcess.state() == QProcess::NotRunning)
-                return false;
-        }
-        return false;
-    }
-
-    QProcess& Process() { return FProcess; }
-    const std::string& Seen() const { return FSeen; }
-
-private:
-    QProcess FProcess;
-    std::string FSeen;
-};
+using HostProcess::THostProcess;
 
 class HostTest : public ::testing::Test {
 protected:
@@ -99,7 +45,13 @@ protected:
     {
         WriteFile(FDir.filePath("project.ini"), "[Project]\nName=Test\n\n[Modules]\n" + modules + "\n");
     }
-    QStringList Args() const { return {"run", "--project", FDir.path(), "--modules", kBin, "--headless"}; }
+    std::string Project() const { return FDir.path().toStdString(); }
+    static HostProcess::TOptions Options()
+    {
+        HostProcess::TOptions options;
+        options.IpcPrefix = Prefix();
+        return options;
+    }
 
     QTemporaryDir FDir;
 };
@@ -107,28 +59,28 @@ protected:
 TEST_F(HostTest, DriverValueBlocksJournalAndWritesTravelThroughTheLineProtocol)
 {
     WriteProject("Drv=driver;TestDriver.dlm;Drv");
-    THostProcess host(Args());
+    THostProcess host(Project(), Options());
 
     // The driver's worker sends a block on run; entries carry the tag's external id.
-    EXPECT_TRUE(host.WaitForLine("value Drv Speed 12.5")) << host.Seen();
-    EXPECT_TRUE(host.WaitForLine("journal TESTDRV 7 запущен из " + FDir.path().toStdString() + "/Drv/")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("value Drv Speed 12.5")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("journal TESTDRV 7 запущен из " + FDir.path().toStdString() + "/Drv/")) << host.Seen();
 
-    EXPECT_TRUE(host.WaitForLine("command 1 Главная")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("command 1 Главная")) << host.Seen();
     EXPECT_EQ(host.Seen().find("command 1 Главная"), host.Seen().rfind("command 1 Главная")) << "a block without its size was taken";
 
     host.Send("write Drv Level 3");
-    EXPECT_TRUE(host.WaitForLine("value Drv Level 6")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("value Drv Level 6")) << host.Seen();
     host.Send("get Level");
-    EXPECT_TRUE(host.WaitForLine("tag Level 6")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("tag Level 6")) << host.Seen();
 
     host.Send("set Speed 7,25");
     host.Send("get Speed");
-    EXPECT_TRUE(host.WaitForLine("tag Speed 7.25")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("tag Speed 7.25")) << host.Seen();
 
     host.Send("write Nobody Level 1");
-    EXPECT_TRUE(host.WaitForLine("error no module Nobody")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("error no module Nobody")) << host.Seen();
     host.Send("get Missing");
-    EXPECT_TRUE(host.WaitForLine("error no tag Missing")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("error no tag Missing")) << host.Seen();
 
     host.Send("quit");
     ASSERT_TRUE(host.Process().waitForFinished(10000));
@@ -139,9 +91,9 @@ TEST_F(HostTest, DriverValueBlocksJournalAndWritesTravelThroughTheLineProtocol)
 TEST_F(HostTest, ExtensionLibraryIsInitialisedAndItsServicesListed)
 {
     WriteProject("Ext=extension;TestExtension.Ext;");
-    THostProcess host(Args());
-    EXPECT_TRUE(host.WaitForLine("service Ext 0 Первый сервис")) << host.Seen();
-    EXPECT_TRUE(host.WaitForLine("service Ext 1 Второй сервис")) << host.Seen();
+    THostProcess host(Project(), Options());
+    EXPECT_TRUE(host.WaitForNextLine("service Ext 0 Первый сервис")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("service Ext 1 Второй сервис")) << host.Seen();
     host.Send("quit");
     ASSERT_TRUE(host.Process().waitForFinished(10000));
     EXPECT_EQ(host.Process().exitCode(), 0);
@@ -152,9 +104,9 @@ TEST_F(HostTest, ExtensionLibraryIsInitialisedAndItsServicesListed)
 TEST_F(HostTest, SchemeLibraryListsItsTwoServices)
 {
     WriteProject("Skarnel=extension;Skarnel.Ext;");
-    THostProcess host(Args());
-    EXPECT_TRUE(host.WaitForLine("service Skarnel 0 Показ свободных мнемосхем Tervandis")) << host.Seen();
-    EXPECT_TRUE(host.WaitForLine("service Skarnel 1 Копирование экрана во внешний файл.")) << host.Seen();
+    THostProcess host(Project(), Options());
+    EXPECT_TRUE(host.WaitForNextLine("service Skarnel 0 Показ свободных мнемосхем Tervandis")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("service Skarnel 1 Копирование экрана во внешний файл.")) << host.Seen();
     host.Send("quit");
     ASSERT_TRUE(host.Process().waitForFinished(10000));
     EXPECT_EQ(host.Process().exitCode(), 0);
@@ -166,22 +118,22 @@ TEST_F(HostTest, SchemeLibraryListsItsTwoServices)
 TEST_F(HostTest, RunLineCallsTheServicesOfExtensionLibraries)
 {
     WriteProject("Skarnel=extension;Skarnel.Ext;\nExt=extension;TestExtension.Ext;");
-    THostProcess host(Args());
-    ASSERT_TRUE(host.WaitForLine("service Skarnel 1 Копирование экрана во внешний файл.")) << host.Seen();
+    THostProcess host(Project(), Options());
+    ASSERT_TRUE(host.WaitForNextLine("service Skarnel 1 Копирование экрана во внешний файл.")) << host.Seen();
     host.Send("run Skarnel 0 [Common]\\nName=Main");
-    EXPECT_TRUE(host.WaitForLine("ran Skarnel 0 -5")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("ran Skarnel 0 -5")) << host.Seen();
     const std::string copy = FDir.filePath("screen.bmp").toStdString();
     host.Send("run Skarnel 1 [common]\\nFile Name=" + copy + "\\nGetFileNameDlg=0");
-    EXPECT_TRUE(host.WaitForLine("ran Skarnel 1 0")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("ran Skarnel 1 0")) << host.Seen();
     EXPECT_TRUE(std::filesystem::exists(copy));
     host.Send("run Skarnel 7");
-    EXPECT_TRUE(host.WaitForLine("error module Skarnel has no service 7")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("error module Skarnel has no service 7")) << host.Seen();
     host.Send("run Ext 0");
-    EXPECT_TRUE(host.WaitForLine("error module Ext runs no services")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("error module Ext runs no services")) << host.Seen();
     host.Send("run Nobody 0");
-    EXPECT_TRUE(host.WaitForLine("error no module Nobody")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("error no module Nobody")) << host.Seen();
     host.Send("run Skarnel first");
-    EXPECT_TRUE(host.WaitForLine("error not a service number: first")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("error not a service number: first")) << host.Seen();
     host.Send("quit");
     ASSERT_TRUE(host.Process().waitForFinished(10000));
     EXPECT_EQ(host.Process().exitCode(), 0);
@@ -190,8 +142,8 @@ TEST_F(HostTest, RunLineCallsTheServicesOfExtensionLibraries)
 TEST_F(HostTest, SigtermStopsTheModulesAndExitsCleanly)
 {
     WriteProject("Drv=driver;TestDriver.dlm;Drv");
-    THostProcess host(Args());
-    ASSERT_TRUE(host.WaitForLine("value Drv Speed 12.5")) << host.Seen();
+    THostProcess host(Project(), Options());
+    ASSERT_TRUE(host.WaitForNextLine("value Drv Speed 12.5")) << host.Seen();
     host.Process().terminate();
     ASSERT_TRUE(host.Process().waitForFinished(10000));
     EXPECT_EQ(host.Process().exitStatus(), QProcess::NormalExit);
@@ -216,7 +168,7 @@ TEST_F(HostTest, StartFailuresNameWhatIsWrongAndStartNothing)
         SCOPED_TRACE(c.Name);
         WriteProject(c.Modules);
         WriteFile(FDir.filePath("tags.csv"), c.Tags);
-        THostProcess host(Args());
+        THostProcess host(Project(), Options());
         ASSERT_TRUE(host.Process().waitForFinished(10000));
         EXPECT_EQ(host.Process().exitCode(), 1);
         const std::string err = host.Process().readAllStandardError().toStdString();
@@ -233,6 +185,6 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
-    RemoveMachineWideNames();
+    ShmNames::RemoveWithPrefix(Prefix());
     return rc;
 }

@@ -1,25 +1,17 @@
 // Brisvane and Pelistor run by kovhost (child processes) over loopback: both modules in
 // one host, and two stations (an agent's host and a link's host) with one tags file.
 #include <QCoreApplication>
-#include <QProcess>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <functional>
+#include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "testing/HostProcess.h"
+#include "testing/LoopbackPort.h"
 #include "testing/TempDir.h"
 
 namespace {
-
-const QString kHost = QStringLiteral(KOV_BIN_DIR "/kovhost");
-const QString kBin = QStringLiteral(KOV_BIN_DIR);
 
 // The tags of both stations. Level UInt16 at 0, Temp SInt16 (divider 10) at 1, Count
 // UInt32 at 2-3, Offset SInt32 at 4-5, then 300 UInt16 fillers F000..F299 at 6-305, so
@@ -41,105 +33,21 @@ std::string Tags()
     return tags;
 }
 
-int FreePort()
+using HostProcess::THostProcess;
+
+// A kovhost child process under machine-wide names of its own, with the host's clock moved
+// by fakeClock when given; asked to quit at the end, killed when it does not within 15 s.
+HostProcess::TOptions HostOptions(const std::string& fakeClock = {})
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
+    static int instance = 0;
+    HostProcess::TOptions options;
+    options.IpcPrefix = "kovlinke2e_" + std::to_string(QCoreApplication::applicationPid()) + "_" +
+                        std::to_string(++instance) + "_";
+    options.Environment = {{"KOV_FAKE_CLOCK", fakeClock}};
+    options.LineTimeoutMs = 15000;
+    options.QuitWaitMs = 15000;
+    return options;
 }
-
-// One kovhost child process, spoken to through its line protocol.
-class THost {
-public:
-    THost(const std::string& projectDir, const std::string& fakeClock = {})
-    {
-        FProcess.setProgram(kHost);
-        FProcess.setArguments({"run", "--project", QString::fromStdString(projectDir), "--modules", kBin, "--headless"});
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        static int instance = 0;
-        env.insert("KOV_IPC_PREFIX", QString("kovlinke2e_%1_%2_").arg(QCoreApplication::applicationPid()).arg(++instance));
-        env.remove("KOV_FAKE_CLOCK");
-        if (!fakeClock.empty())
-            env.insert("KOV_FAKE_CLOCK", QString::fromStdString(fakeClock));
-        FProcess.setProcessEnvironment(env);
-        FProcess.start();
-    }
-    ~THost() { Quit(); }
-    void Quit()
-    {
-        if (FProcess.state() == QProcess::NotRunning)
-            return;
-        Send("quit");
-        if (!FProcess.waitForFinished(15000)) {
-            FProcess.kill();
-            FProcess.waitForFinished(5000);
-        }
-        Collect();
-    }
-    void Send(const std::string& line)
-    {
-        FProcess.write((line + "\n").c_str());
-        // Written now: the test may next wait on another process.
-        FProcess.waitForBytesWritten(5000);
-    }
-
-    // Waits up to timeoutMs for a line at or after index from that matches; its index, or -1.
-    int WaitFor(const std::function<bool(const std::string&)>& match, size_t from = 0, int timeoutMs = 15000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            for (size_t i = from; i < Lines.size(); ++i)
-                if (match(Lines[i]))
-                    return int(i);
-            from = std::max(from, Lines.size());
-            if (std::chrono::steady_clock::now() >= deadline)
-                return -1;
-            if (!FProcess.waitForReadyRead(100) && FProcess.state() == QProcess::NotRunning) {
-                Collect();
-                for (size_t i = from; i < Lines.size(); ++i)
-                    if (match(Lines[i]))
-                        return int(i);
-                return -1;
-            }
-            Collect();
-        }
-    }
-    int WaitForLine(const std::string& expected, size_t from = 0, int timeoutMs = 15000)
-    {
-        return WaitFor([&](const std::string& l) { return l == expected; }, from, timeoutMs);
-    }
-    int Count(const std::function<bool(const std::string&)>& match, size_t from, size_t to) const
-    {
-        int n = 0;
-        for (size_t i = from; i < std::min(to, Lines.size()); ++i)
-            n += match(Lines[i]) ? 1 : 0;
-        return n;
-    }
-    std::string Seen() const
-    {
-        std::string all;
-        for (const std::string& line : Lines)
-            all += line + "\n";
-        return all;
-    }
-
-    std::vector<std::string> Lines;
-
-private:
-    void Collect()
-    {
-        while (FProcess.canReadLine())
-            Lines.push_back(FProcess.readLine().trimmed().toStdString());
-    }
-    QProcess FProcess;
-};
 
 std::string AgentIni(int port)
 {
@@ -159,7 +67,7 @@ class TwoStations : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Port = FreePort();
+        Port = LoopbackPort::Free();
         const std::string tags = Tags();
         Agent.Write("project.ini", "[Project]\nName=Agent\n\n[Modules]\nPelistor=agent;Pelistor.agn;Agent\n");
         Agent.Write("tags.csv", tags);
@@ -177,9 +85,9 @@ protected:
 
 TEST_F(TwoStations, ValuesMoveWithScaleAndSignAndWritesReachTheAgent)
 {
-    THost agent(Agent.Root);
-    THost link(Link.Root);
-    ASSERT_GE(link.WaitForLine("value Brisvane LinkState 0"), 0) << link.Seen();
+    THostProcess agent(Agent.Root, HostOptions());
+    THostProcess link(Link.Root, HostOptions());
+    ASSERT_TRUE(link.WaitForLine("value Brisvane LinkState 0")) << link.Seen();
     // The same name on both sides carries the same value: the maps agree on every
     // address, also past the first read block.
     const std::pair<const char*, const char*> values[] = {
@@ -190,27 +98,28 @@ TEST_F(TwoStations, ValuesMoveWithScaleAndSignAndWritesReachTheAgent)
     for (const auto& [tag, value] : values)
         agent.Send(std::string("set ") + tag + " " + value);
     for (const auto& [tag, value] : values)
-        EXPECT_GE(link.WaitForLine(std::string("value Brisvane ") + tag + " " + value), 0) << tag << "\n" << link.Seen();
+        EXPECT_TRUE(link.WaitForLine(std::string("value Brisvane ") + tag + " " + value)) << tag << "\n" << link.Seen();
 
     link.Send("write Brisvane Temp 3.5");
-    EXPECT_GE(agent.WaitForLine("value Pelistor Temp 3.5"), 0) << agent.Seen();
+    EXPECT_TRUE(agent.WaitForLine("value Pelistor Temp 3.5")) << agent.Seen();
     link.Send("write Brisvane Count 123456");
-    EXPECT_GE(agent.WaitForLine("value Pelistor Count 123456"), 0) << agent.Seen();
+    EXPECT_TRUE(agent.WaitForLine("value Pelistor Count 123456")) << agent.Seen();
     link.Send("write Brisvane Offset -4242");
-    EXPECT_GE(agent.WaitForLine("value Pelistor Offset -4242"), 0) << agent.Seen();
+    EXPECT_TRUE(agent.WaitForLine("value Pelistor Offset -4242")) << agent.Seen();
     // The agent's new values come back to the link with the next cycle.
-    EXPECT_GE(link.WaitForLine("value Brisvane Temp 3.5"), 0) << link.Seen();
+    EXPECT_TRUE(link.WaitForLine("value Brisvane Temp 3.5")) << link.Seen();
 }
 
 TEST_F(TwoStations, LinkLostAtMaxTryPlusTwoAndRestored)
 {
-    auto agent = std::make_unique<THost>(Agent.Root);
-    THost link(Link.Root);
-    ASSERT_GE(link.WaitForLine("value Brisvane LinkState 0"), 0) << link.Seen();
-    const size_t before = link.Lines.size();
-    agent->Quit();
+    auto agent = std::make_unique<THostProcess>(Agent.Root, HostOptions());
+    THostProcess link(Link.Root, HostOptions());
+    ASSERT_TRUE(link.WaitForLine("value Brisvane LinkState 0")) << link.Seen();
+    const size_t before = link.Lines().size();
+    agent->Quit(15000);
     agent.reset();
-    const int lost = link.WaitForLine("journal KVSERVER -15 Потеря связи с сервером Kovaltrima.", before);
+    const int lost = link.Find(
+        [](const std::string& l) { return l == "journal KVSERVER -15 Потеря связи с сервером Kovaltrima."; }, before);
     ASSERT_GE(lost, 0) << link.Seen();
     // Max Try Counter 2: the 4th consecutive failed request declares the loss.
     auto failed = [](const std::string& l) {
@@ -218,15 +127,15 @@ TEST_F(TwoStations, LinkLostAtMaxTryPlusTwoAndRestored)
                l.rfind("journal KVSERVER -3 ", 0) == 0;
     };
     EXPECT_EQ(link.Count(failed, before, size_t(lost)), 4) << link.Seen();
-    EXPECT_GE(link.WaitForLine("value Brisvane LinkState 1", before), 0) << link.Seen();
+    EXPECT_TRUE(link.WaitForLine("value Brisvane LinkState 1", before)) << link.Seen();
     // The link's log file has the journal's lines too.
     EXPECT_NE(Link.Read("Debugger/Brisvane.log").find("KVSERVER\t"), std::string::npos);
 
-    const size_t restart = link.Lines.size();
-    THost again(Agent.Root);
-    EXPECT_GE(link.WaitForLine("value Brisvane LinkState 0", restart), 0) << link.Seen();
+    const size_t restart = link.Lines().size();
+    THostProcess again(Agent.Root, HostOptions());
+    EXPECT_TRUE(link.WaitForLine("value Brisvane LinkState 0", restart)) << link.Seen();
     EXPECT_EQ(link.Count([](const std::string& l) { return l.find(" -15 ") != std::string::npos; }, 0,
-                         link.Lines.size()),
+                         link.Lines().size()),
               1);
 }
 
@@ -234,20 +143,20 @@ TEST_F(TwoStations, ClockFollowsAnAgent11SecondsAheadButNot9)
 {
     Link.Write("Link/Brisvane.ini", LinkIni(Port, true));
     {
-        THost agent(Agent.Root, "+11");
-        THost link(Link.Root, "0");
-        EXPECT_GE(link.WaitFor([](const std::string& l) { return l.rfind("clock ", 0) == 0; }), 0) << link.Seen();
+        THostProcess agent(Agent.Root, HostOptions("+11"));
+        THostProcess link(Link.Root, HostOptions("0"));
+        EXPECT_GE(link.Find([](const std::string& l) { return l.rfind("clock ", 0) == 0; }), 0) << link.Seen();
     }
     {
-        THost agent(Agent.Root, "+9");
-        THost link(Link.Root, "0");
-        ASSERT_GE(link.WaitForLine("value Brisvane LinkState 0"), 0) << link.Seen();
+        THostProcess agent(Agent.Root, HostOptions("+9"));
+        THostProcess link(Link.Root, HostOptions("0"));
+        ASSERT_TRUE(link.WaitForLine("value Brisvane LinkState 0")) << link.Seen();
         // Several further cycles, each with its status request.
         for (int i = 1; i <= 3; ++i) {
             agent.Send("set Level " + std::to_string(i * 10));
-            ASSERT_GE(link.WaitForLine("value Brisvane Level " + std::to_string(i * 10)), 0) << link.Seen();
+            ASSERT_TRUE(link.WaitForLine("value Brisvane Level " + std::to_string(i * 10))) << link.Seen();
         }
-        EXPECT_EQ(link.Count([](const std::string& l) { return l.rfind("clock ", 0) == 0; }, 0, link.Lines.size()), 0)
+        EXPECT_EQ(link.Count([](const std::string& l) { return l.rfind("clock ", 0) == 0; }, 0, link.Lines().size()), 0)
             << link.Seen();
     }
 }
@@ -259,34 +168,34 @@ TEST_F(TwoStations, TheAgentsAccessListRefusesTheLink)
                 "      <access_right ip=\"10.9.8.7\" readonly=\"0\" fullaccess=\"1\" enabled=\"1\" />\r\n"
                 "   </access_list>\r\n\r\n   <extend_modbus_registers>\r\n   </extend_modbus_registers>\r\n"
                 "</extend_proc_params>");
-    THost agent(Agent.Root);
-    THost link(Link.Root);
+    THostProcess agent(Agent.Root, HostOptions());
+    THostProcess link(Link.Root, HostOptions());
     agent.Send("set Level 55");
-    EXPECT_GE(link.WaitForLine("value Brisvane LinkState 1"), 0) << link.Seen();
-    EXPECT_GE(link.WaitForLine("journal KVSERVER -15 Потеря связи с сервером Kovaltrima."), 0) << link.Seen();
+    EXPECT_TRUE(link.WaitForLine("value Brisvane LinkState 1")) << link.Seen();
+    EXPECT_TRUE(link.WaitForLine("journal KVSERVER -15 Потеря связи с сервером Kovaltrima.")) << link.Seen();
     EXPECT_EQ(link.Count([](const std::string& l) { return l.rfind("value Brisvane Level", 0) == 0; }, 0,
-                         link.Lines.size()),
+                         link.Lines().size()),
               0);
 }
 
 TEST(OneHost, BothModulesOverLoopback)
 {
     TempDir::TTempDir dir;
-    const int port = FreePort();
+    const int port = LoopbackPort::Free();
     dir.Write("project.ini",
               "[Project]\nName=Both\n\n[Modules]\nPelistor=agent;Pelistor.agn;Agent\nBrisvane=driver;Brisvane.dlm;Link\n");
     dir.Write("tags.csv", Tags());
     dir.Write("Agent/Pelistor.ini", AgentIni(port));
     dir.Write("Link/Brisvane.ini", LinkIni(port));
     dir.Write("Debugger/.keep", "");
-    THost host(dir.Root);
-    ASSERT_GE(host.WaitForLine("value Brisvane LinkState 0"), 0) << host.Seen();
+    THostProcess host(dir.Root, HostOptions());
+    ASSERT_TRUE(host.WaitForLine("value Brisvane LinkState 0")) << host.Seen();
     host.Send("set Temp -7.5");
     host.Send("set Count 99999");
-    EXPECT_GE(host.WaitForLine("value Brisvane Temp -7.5"), 0) << host.Seen();
-    EXPECT_GE(host.WaitForLine("value Brisvane Count 99999"), 0) << host.Seen();
+    EXPECT_TRUE(host.WaitForLine("value Brisvane Temp -7.5")) << host.Seen();
+    EXPECT_TRUE(host.WaitForLine("value Brisvane Count 99999")) << host.Seen();
     host.Send("write Brisvane Level 321");
-    EXPECT_GE(host.WaitForLine("value Pelistor Level 321"), 0) << host.Seen();
+    EXPECT_TRUE(host.WaitForLine("value Pelistor Level 321")) << host.Seen();
 }
 
 }  // namespace

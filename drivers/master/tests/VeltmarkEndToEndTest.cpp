@@ -14,14 +14,12 @@
 
 #include "drivers/master/tests/VeltFixture.h"
 #include "drivers/server/tests/ModbusTestServer.h"
+#include "testing/HostProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-const QString kHost = QStringLiteral(KOV_BIN_DIR "/kovhost");
-const QString kBin = QStringLiteral(KOV_BIN_DIR);
 
 const char* kTags =
     "1;Level;T;tag;analog;\"VELT: DEVICE=1; ADDRESS=100\";;0;0;1000;0;1000;0;1;;0;0;0\n"
@@ -58,55 +56,7 @@ bool Eventually(const std::function<bool()>& cond, int timeoutMs = 10000)
     return cond();
 }
 
-class THostProcess {
-public:
-    explicit THostProcess(const QStringList& args)
-    {
-        FProcess.setProgram(kHost);
-        FProcess.setArguments(args);
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        FProcess.setProcessEnvironment(env);
-        FProcess.start();
-    }
-    ~THostProcess()
-    {
-        if (FProcess.state() != QProcess::NotRunning) {
-            FProcess.kill();
-            FProcess.waitForFinished(5000);
-        }
-    }
-
-    // Written through at once: the test thread runs no event loop that would flush it.
-    void Send(const std::string& line)
-    {
-        FProcess.write((line + "\n").c_str());
-        FProcess.waitForBytesWritten(5000);
-    }
-
-    bool WaitForLine(const std::string& expected, int timeoutMs = 15000)
-    {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (Clock::now() < deadline) {
-            while (FProcess.canReadLine()) {
-                const std::string line = FProcess.readLine().trimmed().toStdString();
-                FSeen += line + "\n";
-                if (line == expected)
-                    return true;
-            }
-            if (!FProcess.waitForReadyRead(100) && FProcess.state() == QProcess::NotRunning)
-                return false;
-        }
-        return false;
-    }
-
-    QProcess& Process() { return FProcess; }
-    const std::string& Seen() const { return FSeen; }
-
-private:
-    QProcess FProcess;
-    std::string FSeen;
-};
+using HostProcess::THostProcess;
 
 class EndToEndTest : public ::testing::Test {
 protected:
@@ -136,9 +86,13 @@ protected:
             ::kill(pid, SIGKILL);
     }
 
-    QStringList Args() const
+    // The host runs under this test program's machine-wide names: the device server it
+    // starts and the one a case starts by hand meet in the same block.
+    static HostProcess::TOptions HostOptions()
     {
-        return {"run", "--project", QString::fromStdString(Dir.Root()), "--modules", kBin, "--headless"};
+        HostProcess::TOptions options;
+        options.LineTimeoutMs = 15000;
+        return options;
     }
     std::string ServerPath() const { return Dir.DriverFolder() + "Veltmark.srv"; }
 
@@ -183,17 +137,17 @@ protected:
 
 TEST_F(EndToEndTest, DeviceValuesAndWritesTravelAndStoppingTheHostEndsTheServer)
 {
-    THostProcess host(Args());
-    ASSERT_TRUE(host.WaitForLine("value Velt Level 11")) << host.Seen();
+    THostProcess host(Dir.Root(), HostOptions());
+    ASSERT_TRUE(host.WaitForNextLine("value Velt Level 11")) << host.Seen();
     EXPECT_TRUE(fs::exists(ServerPath())) << "the host did not provide the server program";
-    EXPECT_TRUE(host.WaitForLine("value Velt Speed 22")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("value Velt Speed 22")) << host.Seen();
 
     Device.WithMap([](modbus_mapping_t& map) { map.tab_registers[0] = 33; });
-    EXPECT_TRUE(host.WaitForLine("value Velt Level 33")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("value Velt Level 33")) << host.Seen();
 
     host.Send("write Velt Speed 30");
     EXPECT_TRUE(Eventually([&] { return Register(1) == 30; })) << "register 1 holds " << Register(1);
-    EXPECT_TRUE(host.WaitForLine("value Velt Speed 30")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("value Velt Speed 30")) << host.Seen();
 
     const std::set<pid_t> servers = Servers();
     ASSERT_EQ(servers.size(), 1u) << Text(servers);
@@ -204,8 +158,8 @@ TEST_F(EndToEndTest, DeviceValuesAndWritesTravelAndStoppingTheHostEndsTheServer)
 
 TEST_F(EndToEndTest, KilledServerIsStartedAgainAndASecondServerIsRefused)
 {
-    THostProcess host(Args());
-    ASSERT_TRUE(host.WaitForLine("value Velt Level 11")) << host.Seen();
+    THostProcess host(Dir.Root(), HostOptions());
+    ASSERT_TRUE(host.WaitForNextLine("value Velt Level 11")) << host.Seen();
     std::set<pid_t> first;
     ASSERT_TRUE(Eventually([&] { return (first = Servers()).size() == 1; })) << Text(Servers());
 
@@ -226,14 +180,14 @@ TEST_F(EndToEndTest, KilledServerIsStartedAgainAndASecondServerIsRefused)
     })) << "servers: " << Text(now);
 
     Device.WithMap([](modbus_mapping_t& map) { map.tab_registers[0] = 44; });
-    EXPECT_TRUE(host.WaitForLine("value Velt Level 44")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("value Velt Level 44")) << host.Seen();
 }
 
 TEST_F(EndToEndTest, BlockLeftByAKilledHostIsReclaimed)
 {
     {
-        THostProcess host(Args());
-        ASSERT_TRUE(host.WaitForLine("value Velt Level 11")) << host.Seen();
+        THostProcess host(Dir.Root(), HostOptions());
+        ASSERT_TRUE(host.WaitForNextLine("value Velt Level 11")) << host.Seen();
         ASSERT_TRUE(Eventually([&] { return Servers().size() == 1; }));
         ::kill(pid_t(host.Process().processId()), SIGKILL);
         ASSERT_TRUE(host.Process().waitForFinished(5000));
@@ -242,8 +196,8 @@ TEST_F(EndToEndTest, BlockLeftByAKilledHostIsReclaimed)
     ASSERT_TRUE(Eventually([&] { return Servers().empty(); }, 15000)) << Text(Servers());
 
     Device.WithMap([](modbus_mapping_t& map) { map.tab_registers[0] = 55; });
-    THostProcess again(Args());
-    EXPECT_TRUE(again.WaitForLine("value Velt Level 55")) << again.Seen();
+    THostProcess again(Dir.Root(), HostOptions());
+    EXPECT_TRUE(again.WaitForNextLine("value Velt Level 55")) << again.Seen();
 }
 
 }  // namespace
