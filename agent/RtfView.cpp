@@ -262,7 +262,7 @@ void ReadRtf(const std::string& rtf, QTextDocument& document)
     TReader(rtf, document).Run();
 }
 
-bool LoadRtfFile(const std::string& path, QTextEdit& view)
+bool LoadRtfFile(const std::string& path, QTextEdit& view, const std::string& missingText)
 {
     view.setReadOnly(true);
     std::error_code ec;
@@ -273,7 +273,10 @@ bool LoadRtfFile(const std::string& path, QTextEdit& view)
     if (in.is_open())
         bytes << in.rdbuf();
     if (!in.is_open() || in.bad()) {
-        view.setPlainText(QString::fromStdString("Справочный файл " + path + " не найден."));
+        std::string line = missingText;
+        if (const size_t at = line.find("%s"); at != std::string::npos)
+            line.replace(at, 2, path);
+        view.setPlainText(QString::fromStdString(line));
         return false;
     }
     ReadRtf(bytes.str(), *view.document());

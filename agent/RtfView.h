@@ -15,7 +15,8 @@ namespace RtfView {
 void ReadRtf(const std::string& rtf, QTextDocument& document);
 
 // Shows the file read-only in the view; a file that cannot be read shows the line
-// "Справочный файл <path> не найден." instead. False in that case.
-bool LoadRtfFile(const std::string& path, QTextEdit& view);
+// missingText instead, the path in place of its "%s". False in that case.
+bool LoadRtfFile(const std::string& path, QTextEdit& view,
+                 const std::string& missingText = "Справочный файл %s не найден.");
 
 }  // namespace RtfView

@@ -13,8 +13,6 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <climits>
-#include <fstream>
-#include <sstream>
 
 #include "agent/RtfView.h"
 #include "agent/SetupKit.h"
@@ -137,7 +135,6 @@ TKVServerSetting::TKVServerSetting(QWidget* owner, KVTR_Settings::TLinkSettings&
     auto* infoGroup = new QGroupBox(QStringLiteral(" Краткая инструкция  "), infoPage);
     Help = new QTextEdit(infoGroup);
     Help->setObjectName("Help");
-    Help->setReadOnly(true);
     LoadHelp(settingsPath);
     auto* infoLayout = new QVBoxLayout(infoGroup);
     infoLayout->addWidget(Help);
@@ -165,14 +162,7 @@ void TKVServerSetting::FillTags(const std::vector<TMapRow>& rows)
 
 void TKVServerSetting::LoadHelp(const std::string& settingsPath)
 {
-    const std::string path = FolderOf(settingsPath) + "Brisvane.rtf";
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    if (in && (bytes << in.rdbuf())) {
-        RtfView::ReadRtf(bytes.str(), *Help->document());
-        return;
-    }
-    Help->setPlainText(QStringLiteral("Файл документации %1 не найден.").arg(QString::fromStdString(path)));
+    RtfView::LoadRtfFile(FolderOf(settingsPath) + "Brisvane.rtf", *Help, "Файл документации %s не найден.");
 }
 
 void TKVServerSetting::PickTag(QLineEdit* edit)

@@ -127,4 +127,8 @@ TEST(RtfView, MissingFileShowsTheLine)
         EXPECT_EQ(view.toPlainText().toStdString(), "Справочный файл " + path + " не найден.");
         EXPECT_TRUE(view.isReadOnly());
     }
+    // A caller's own line: the path stands where its %s is.
+    QTextEdit view;
+    EXPECT_FALSE(RtfView::LoadRtfFile(dir.Root + "Brisvane.rtf", view, "Файл документации %s не найден."));
+    EXPECT_EQ(view.toPlainText().toStdString(), "Файл документации " + dir.Root + "Brisvane.rtf не найден.");
 }
