@@ -11,13 +11,11 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "agent/MBusConf.h"
 #include "agent/MapRule.h"
 #include "agent/MessageBoxes.h"
-#include "agent/RtfView.h"
 #include "agent/SetupKit.h"
 
 namespace MBusSetup {
@@ -97,7 +95,8 @@ TAgentSetupDialog::TAgentSetupDialog(QWidget* owner, const std::string& folder,
 
     // Journal switches, shown as prohibitions.
     auto* more = new QWidget;
-    const SetupKit::TJournalGroup journal = SetupKit::JournalGroup(more, MBusConf::LogEnabled(), MBusConf::LogFileEnabled());
+    const SetupKit::TJournalGroup journal =
+        SetupKit::JournalGroup(more, MBusConf::LogEnabled(), MBusConf::LogFileEnabled());
     NoJournal = journal.NoJournal;
     NoLogFile = journal.NoLogFile;
     auto* moreLayout = new QVBoxLayout(more);
@@ -120,17 +119,7 @@ TAgentSetupDialog::TAgentSetupDialog(QWidget* owner, const std::string& folder,
     Pages->addTab(tagsPage, QStringLiteral("Теги (Инфо)"));
     FillTags();
 
-    // The help note.
-    auto* infoPage = new QWidget;
-    auto* infoGroup = new QGroupBox(QStringLiteral(" Краткая инструкция  "), infoPage);
-    Help = new QTextEdit(infoGroup);
-    Help->setObjectName("Help");
-    RtfView::LoadRtfFile(folder + "Pelistor.rtf", *Help);
-    auto* infoLayout = new QVBoxLayout(infoGroup);
-    infoLayout->addWidget(Help);
-    auto* infoPageLayout = new QVBoxLayout(infoPage);
-    infoPageLayout->addWidget(infoGroup);
-    Pages->addTab(infoPage, QStringLiteral("Информация"));
+    Help = SetupKit::AddHelpPage(Pages, folder + "Pelistor.rtf", "Справочный файл %s не найден.");
 
     const SetupKit::TOkCancel buttons = SetupKit::OkCancelButtons(this, [this] { Store(); });
     OkButton = buttons.Ok;

@@ -9,11 +9,14 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
 
 #include "agent/MapRule.h"
+#include "agent/RtfView.h"
 #include "core/MsgBoxes.h"
 #include "platform/format/NumFmt.h"
 
@@ -120,6 +123,21 @@ void SetTagRow(QTableWidget* table, int row, int32_t address, const std::string&
             item->setData(kTypeRole, dataType);
         table->setItem(row, column, item);
     }
+}
+
+QTextEdit* AddHelpPage(QTabWidget* pages, const std::string& path, const std::string& missingText)
+{
+    auto* page = new QWidget;
+    auto* group = new QGroupBox(QStringLiteral(" Краткая инструкция  "), page);
+    auto* help = new QTextEdit(group);
+    help->setObjectName("Help");
+    RtfView::LoadRtfFile(path, *help, missingText);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(help);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->addWidget(group);
+    pages->addTab(page, QStringLiteral("Информация"));
+    return help;
 }
 
 TOkCancel OkCancelButtons(QDialog* dialog, std::function<void()> store)

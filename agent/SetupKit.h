@@ -1,8 +1,8 @@
 #pragma once
 // The pieces the agent's setup dialog and the remote link driver's settings dialog share:
 // named edit controls, spin edits that keep a value from the file they cannot show, the
-// journal switches group, the register map grid with its hand-painted cells, and the
-// "Да"/"Отмена" row.
+// journal switches group, the register map grid with its hand-painted cells, the help
+// note page and the "Да"/"Отмена" row.
 #include <QColor>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -16,7 +16,9 @@ class QGroupBox;
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 class QTableWidget;
+class QTextEdit;
 
 namespace SetupKit {
 
@@ -67,6 +69,11 @@ QTableWidget* TagTable(QWidget* parent, const QString& nameHeader, QColor signed
 // none) and the type text; the row's colour follows the type.
 void SetTagRow(QTableWidget* table, int row, int32_t address, const std::string& name, float scale,
                uint8_t dataType);
+
+// Adds the "Информация" page: the group " Краткая инструкция  " showing the note at path
+// read-only, or the line missingText (the path in place of its "%s") when it cannot be
+// read. Answers the note's view.
+QTextEdit* AddHelpPage(QTabWidget* pages, const std::string& path, const std::string& missingText);
 
 // "Да" (default; runs store, then accepts) and "Отмена" (rejects), right-aligned.
 struct TOkCancel {

@@ -3,6 +3,13 @@ add_library(agent_rtfview STATIC RtfView.cpp)
 target_include_directories(agent_rtfview PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(agent_rtfview PUBLIC kovplatform Qt6::Widgets)
 
+# What the agent's setup dialog and the remote link driver's settings dialog share: edit
+# controls, the journal switches, the map grid and its painted cells, the help note page,
+# "Да"/"Отмена".
+add_library(agent_setupkit STATIC SetupKit.cpp)
+target_include_directories(agent_setupkit PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(agent_setupkit PUBLIC agent_maprule agent_rtfview kovcore kovplatform Qt6::Widgets)
+
 # The agent's setup dialog and its message boxes.
 add_library(agent_dialogs_setup STATIC MessageBoxes.cpp MBusSetup.cpp)
 target_include_directories(agent_dialogs_setup PUBLIC ${PROJECT_SOURCE_DIR})

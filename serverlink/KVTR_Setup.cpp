@@ -10,11 +10,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTextEdit>
 #include <QVBoxLayout>
 #include <climits>
 
-#include "agent/RtfView.h"
 #include "agent/SetupKit.h"
 #include "core/VLApi.h"
 #include "platform/text/FixedText.h"
@@ -106,7 +104,8 @@ TKVServerSetting::TKVServerSetting(QWidget* owner, KVTR_Settings::TLinkSettings&
 
     // Journal switches, shown as prohibitions, and the demo switch.
     auto* common = new QWidget;
-    const SetupKit::TJournalGroup journal = SetupKit::JournalGroup(common, Switches.CommonLogEnabled, Switches.LogFileEnabled);
+    const SetupKit::TJournalGroup journal =
+        SetupKit::JournalGroup(common, Switches.CommonLogEnabled, Switches.LogFileEnabled);
     NoJournal = journal.NoJournal;
     NoLogFile = journal.NoLogFile;
     auto* debug = new QGroupBox(QStringLiteral(" Отладочный режим "), common);
@@ -130,17 +129,7 @@ TKVServerSetting::TKVServerSetting(QWidget* owner, KVTR_Settings::TLinkSettings&
     Pages->addTab(tagsPage, QStringLiteral("Теги"));
     FillTags(rows);
 
-    // The short instructions.
-    auto* infoPage = new QWidget;
-    auto* infoGroup = new QGroupBox(QStringLiteral(" Краткая инструкция  "), infoPage);
-    Help = new QTextEdit(infoGroup);
-    Help->setObjectName("Help");
-    LoadHelp(settingsPath);
-    auto* infoLayout = new QVBoxLayout(infoGroup);
-    infoLayout->addWidget(Help);
-    auto* infoPageLayout = new QVBoxLayout(infoPage);
-    infoPageLayout->addWidget(infoGroup);
-    Pages->addTab(infoPage, QStringLiteral("Информация"));
+    Help = SetupKit::AddHelpPage(Pages, FolderOf(settingsPath) + "Brisvane.rtf", "Файл документации %s не найден.");
 
     const SetupKit::TOkCancel buttons = SetupKit::OkCancelButtons(this, [this] { Store(); });
     OkButton = buttons.Ok;
@@ -158,11 +147,6 @@ void TKVServerSetting::FillTags(const std::vector<TMapRow>& rows)
         const TMapRow& entry = rows[row];
         SetupKit::SetTagRow(Tags, static_cast<int>(row), entry.Address, entry.Name, entry.Scale, entry.DataType);
     }
-}
-
-void TKVServerSetting::LoadHelp(const std::string& settingsPath)
-{
-    RtfView::LoadRtfFile(FolderOf(settingsPath) + "Brisvane.rtf", *Help, "Файл документации %s не найден.");
 }
 
 void TKVServerSetting::PickTag(QLineEdit* edit)

@@ -59,7 +59,6 @@ public:
 
 private:
     void FillTags(const std::vector<TMapRow>& rows);
-    void LoadHelp(const std::string& settingsPath);
     void PickTag(QLineEdit* edit);
     void Store();
 
