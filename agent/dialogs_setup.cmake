@@ -9,6 +9,7 @@ target_link_libraries(agent_rtfview PUBLIC kovplatform Qt6::Widgets)
 add_library(agent_setupkit STATIC SetupKit.cpp)
 target_include_directories(agent_setupkit PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(agent_setupkit PUBLIC agent_maprule agent_rtfview kovcore kovplatform Qt6::Widgets)
+set_target_properties(agent_setupkit PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 # The agent's setup dialog and its message boxes.
 add_library(agent_dialogs_setup STATIC MessageBoxes.cpp MBusSetup.cpp)
