@@ -445,7 +445,10 @@ void TTCPConnection::CloseClient(int fd)
     auto it = FClients.find(fd);
     if (it == FClients.end())
         return;
-    // Closing the descriptor takes it out of the set.
+    // Taken out of the set first: a child process between its fork and exec may still
+    // share the socket, and the set would go on reporting it.
+    if (it->second->Watched != 0 && FEpoll >= 0)
+        epoll_ctl(FEpoll, EPOLL_CTL_DEL, fd, nullptr);
     close(fd);
     FClients.erase(it);
 }
