@@ -40,6 +40,54 @@ std::string Head(std::string_view text)
 
 bool IsBlankText(std::string_view text) { return StrUtils::Trim(text).empty(); }
 
+bool Fail(std::string& error, std::string text)
+{
+    error = std::move(text);
+    return false;
+}
+
+// Cuts the elements off the front of rest one by one and hands each text to visit; false
+// as soon as visit refuses one. Whatever follows the last element stays in rest.
+template <typename Visit>
+bool EachElement(std::string& rest, Visit&& visit)
+{
+    for (;;) {
+        std::string text;
+        XMLData::CutNextElement(rest, text);
+        if (text.empty())
+            return true;
+        if (!visit(text))
+            return false;
+    }
+}
+
+// The children of an element, parsed, each handed to visit; false when one does not
+// parse, visit refuses one, or anything but white space is left after the last.
+template <typename Visit>
+bool EachChild(const TXMLDataItem& xml, Visit&& visit)
+{
+    std::string rest = xml.InnerText;
+    const bool read = EachElement(rest, [&](const std::string& text) {
+        TXMLDataItem child;
+        return child.Parse(text) && visit(child);
+    });
+    return read && IsBlankText(rest);
+}
+
+// Puts an item at its key's place and takes ownership; an item whose key is already held
+// is freed and the answer is false.
+template <typename T>
+bool AddUnique(TArray::TSortedArray& list, T* item)
+{
+    int32_t index;
+    if (list.Search(list.KeyOf(item), index)) {
+        delete item;
+        return false;
+    }
+    list.InsertAt(index, item);
+    return true;
+}
+
 // Items of a data block: an item and its chain of sub-items. An item needs a known type;
 // a sub-item may have none and is then not converted.
 TDataBlockItem* ReadItem(const TXMLDataItem& xml, bool isSubItem)
@@ -56,49 +104,32 @@ TDataBlockItem* ReadItem(const TXMLDataItem& xml, bool isSubItem)
         return item.release();
 
     TDataBlockItem* last = item.get();
-    std::string rest = xml.InnerText;
-    for (;;) {
-        std::string text;
-        XMLData::CutNextElement(rest, text);
-        if (text.empty())
-            break;
-        TXMLDataItem child;
-        if (!child.Parse(text))
-            return nullptr;
+    const bool read = EachChild(xml, [&](const TXMLDataItem& child) {
         if (!StrUtils::SameText(child.Name, "subitem"))
-            continue;
+            return true;
         TDataBlockItem* sub = ReadItem(child, true);
         if (!sub)
-            return nullptr;
+            return false;
         last->Next.reset(sub);
         last = sub;
-    }
-    if (!IsBlankText(rest))
-        return nullptr;
-    return item.release();
+        return true;
+    });
+    return read ? item.release() : nullptr;
 }
 
 // Appends the items of one datablock element to the block and sets its type.
 bool ReadDataBlock(const TXMLDataItem& xml, TDataBlock& block)
 {
     block.BlockType = StrUtils::UpperCase(xml.GetAttr("type", "NORMAL"));
-    std::string rest = xml.InnerText;
-    for (;;) {
-        std::string text;
-        XMLData::CutNextElement(rest, text);
-        if (text.empty())
-            break;
-        TXMLDataItem child;
-        if (!child.Parse(text))
-            return false;
+    return EachChild(xml, [&](const TXMLDataItem& child) {
         if (!StrUtils::SameText(child.Name, "item") && !StrUtils::SameText(child.Name, "subitem"))
-            continue;
+            return true;
         TDataBlockItem* item = ReadItem(child, false);
         if (!item)
             return false;
         block.Add(item);
-    }
-    return IsBlankText(rest);
+        return true;
+    });
 }
 
 TDeviceRequest* ReadRequest(const std::string& text)
@@ -116,21 +147,10 @@ TDeviceRequest* ReadRequest(const std::string& text)
     if (request->Name.empty() || request->Address < 0 || request->Size <= 0)
         return nullptr;
 
-    std::string rest = xml.InnerText;
-    for (;;) {
-        std::string childText;
-        XMLData::CutNextElement(rest, childText);
-        if (childText.empty())
-            break;
-        TXMLDataItem child;
-        if (!child.Parse(childText))
-            return nullptr;
-        if (StrUtils::SameText(child.Name, "datablock") && !ReadDataBlock(child, *request->DataBlock))
-            return nullptr;
-    }
-    if (!IsBlankText(rest))
-        return nullptr;
-    return request.release();
+    const bool read = EachChild(xml, [&](const TXMLDataItem& child) {
+        return !StrUtils::SameText(child.Name, "datablock") || ReadDataBlock(child, *request->DataBlock);
+    });
+    return read ? request.release() : nullptr;
 }
 
 TDeviceCommand* ReadCommand(const std::string& text)
@@ -146,15 +166,7 @@ TDeviceCommand* ReadCommand(const std::string& text)
     if (command->Type == btUnknown)
         return nullptr;
 
-    std::string rest = xml.InnerText;
-    for (;;) {
-        std::string actionText;
-        XMLData::CutNextElement(rest, actionText);
-        if (actionText.empty())
-            break;
-        TXMLDataItem a;
-        if (!a.Parse(actionText))
-            return nullptr;
+    const bool read = EachChild(xml, [&](const TXMLDataItem& a) {
         auto action = std::make_unique<TCommandActionItem>();
         action->Name = a.GetAttr("name", "");
         action->Address = a.GetAttrInt("address", -1);
@@ -163,12 +175,71 @@ TDeviceCommand* ReadCommand(const std::string& text)
         action->Expression = a.GetAttr("expression", "");
         action->Sleep = a.GetAttr("sleep", "").empty() ? a.GetAttrInt("wait", 0) : a.GetAttrInt("sleep", 0);
         if (action->Address < 0)
-            return nullptr;
+            return false;
         command->Actions.Add(action.release());
-    }
+        return true;
+    });
+    return read ? command.release() : nullptr;
+}
+
+bool ReadRequestList(const TXMLDataItem& xml, TDeviceEntry& entry, std::string& error)
+{
+    std::string rest = xml.InnerText;
+    const bool read = EachElement(rest, [&](const std::string& text) {
+        TDeviceRequest* request = ReadRequest(text);
+        if (!request)
+            return Fail(error, "XML ERROR: " + Head(text));
+        entry.Requests.Add(request);
+        return true;
+    });
+    if (read && !IsBlankText(rest))
+        return Fail(error, "XML END DATA ERROR: " + Head(rest));
+    return read;
+}
+
+bool ReadCommandList(const TXMLDataItem& xml, TDeviceEntry& entry, std::string& error)
+{
+    std::string rest = xml.InnerText;
+    const bool read = EachElement(rest, [&](const std::string& text) {
+        TDeviceCommand* command = ReadCommand(text);
+        if (!command)
+            return Fail(error, "WRONG XML COMMANDS DATA!" + text);
+        entry.Commands.AddCommand(command);
+        return true;
+    });
+    if (read && !IsBlankText(rest))
+        return Fail(error, "WRONG XML COMMANDS DATA!" + rest);
+    return read;
+}
+
+// One element of the root: a device goes into the description, anything else is passed by.
+bool ReadDevice(const std::string& text, TEDDV2File& into, std::string& error)
+{
+    TXMLDataItem device;
+    if (!device.Parse(text))
+        return Fail(error, "XML ERROR: " + Head(text));
+    if (!StrUtils::SameText(device.Name, "device"))
+        return true;
+
+    auto entry = std::make_unique<TDeviceEntry>();
+    entry->Name = device.GetAttr("name", "Unknown");
+    std::string rest = device.InnerText;
+    const bool read = EachElement(rest, [&](const std::string& childText) {
+        TXMLDataItem child;
+        if (!child.Parse(childText))
+            return Fail(error, "XML ERROR: " + Head(childText));
+        if (StrUtils::SameText(child.Name, "requestlist"))
+            return ReadRequestList(child, *entry, error);
+        if (StrUtils::SameText(child.Name, "commands"))
+            return ReadCommandList(child, *entry, error);
+        return true;
+    });
+    if (!read)
+        return false;
     if (!IsBlankText(rest))
-        return nullptr;
-    return command.release();
+        return Fail(error, "XML DATA ERROR: " + Head(rest));
+    into.AddEntry(entry.release());
+    return true;
 }
 
 // Reads one 16-bit big-endian word; a lone last byte is the high byte.
@@ -318,16 +389,7 @@ int32_t TDeviceCommandList::Compare(const void* key1, const void* key2) const
 
 const void* TDeviceCommandList::KeyOf(void* item) const { return &static_cast<TDeviceCommand*>(item)->TagAddress; }
 
-bool TDeviceCommandList::AddCommand(TDeviceCommand* command)
-{
-    int32_t index;
-    if (Search(KeyOf(command), index)) {
-        delete command;
-        return false;
-    }
-    InsertAt(index, command);
-    return true;
-}
+bool TDeviceCommandList::AddCommand(TDeviceCommand* command) { return AddUnique(*this, command); }
 
 TDeviceCommand* TDeviceCommandList::FindByAddress(int32_t tagAddress) const
 {
@@ -345,16 +407,7 @@ int32_t TEDDV2File::Compare(const void* key1, const void* key2) const
 
 const void* TEDDV2File::KeyOf(void* item) const { return &static_cast<TDeviceEntry*>(item)->Name; }
 
-bool TEDDV2File::AddEntry(TDeviceEntry* entry)
-{
-    int32_t index;
-    if (Search(KeyOf(entry), index)) {
-        delete entry;
-        return false;
-    }
-    InsertAt(index, entry);
-    return true;
-}
+bool TEDDV2File::AddEntry(TDeviceEntry* entry) { return AddUnique(*this, entry); }
 
 TDeviceEntry* TEDDV2File::FindDevice(std::string_view name) const
 {
@@ -409,76 +462,11 @@ bool TEDDV2File::LoadFromStrings(const TStringList& lines)
     // Entries are collected apart and join the description only when the whole text has
     // been read, so a damaged file leaves no half of itself behind.
     TEDDV2File loaded;
+    std::string error;
     std::string rest = root.InnerText;
-    for (;;) {
-        std::string deviceText;
-        XMLData::CutNextElement(rest, deviceText);
-        if (deviceText.empty())
-            break;
-        TXMLDataItem device;
-        if (!device.Parse(deviceText)) {
-            ReportError(-1, "XML ERROR: " + Head(deviceText));
-            return false;
-        }
-        if (!StrUtils::SameText(device.Name, "device"))
-            continue;
-
-        auto entry = std::make_unique<TDeviceEntry>();
-        entry->Name = device.GetAttr("name", "Unknown");
-        std::string children = device.InnerText;
-        for (;;) {
-            std::string childText;
-            XMLData::CutNextElement(children, childText);
-            if (childText.empty())
-                break;
-            TXMLDataItem child;
-            if (!child.Parse(childText)) {
-                ReportError(-1, "XML ERROR: " + Head(childText));
-                return false;
-            }
-            if (StrUtils::SameText(child.Name, "requestlist")) {
-                std::string requests = child.InnerText;
-                for (;;) {
-                    std::string requestText;
-                    XMLData::CutNextElement(requests, requestText);
-                    if (requestText.empty())
-                        break;
-                    TDeviceRequest* request = ReadRequest(requestText);
-                    if (!request) {
-                        ReportError(-1, "XML ERROR: " + Head(requestText));
-                        return false;
-                    }
-                    entry->Requests.Add(request);
-                }
-                if (!IsBlankText(requests)) {
-                    ReportError(-1, "XML END DATA ERROR: " + Head(requests));
-                    return false;
-                }
-            } else if (StrUtils::SameText(child.Name, "commands")) {
-                std::string commands = child.InnerText;
-                for (;;) {
-                    std::string commandText;
-                    XMLData::CutNextElement(commands, commandText);
-                    if (commandText.empty())
-                        break;
-                    TDeviceCommand* command = ReadCommand(commandText);
-                    if (!command) {
-                        ReportError(-1, "WRONG XML COMMANDS DATA!" + commandText);
-                        return false;
-                    }
-                    entry->Commands.AddCommand(command);
-                }
-                if (!IsBlankText(commands)) {
-                    ReportError(-1, "WRONG XML COMMANDS DATA!" + commands);
-                    return false;
-                }
-            }
-        }
-        if (!IsBlankText(children)) {
-            ReportError(-1, "XML DATA ERROR: " + Head(children));
-            return false;
-        }
-        loaded.AddEntry(entry.release());
+    if (!EachElement(rest, [&](const std::string& deviceText) { return ReadDevice(deviceText, loaded, error); })) {
+        ReportError(-1, error);
+        return false;
     }
     if (!IsBlankText(rest)) {
         ReportError(-1, "XML DATA ERROR: " + Head(rest));

@@ -184,6 +184,28 @@ TEST(DrvXmlToolsLoad, DamagedTextsFailWithTheirMessage)
          "<EDDV2_Kovaltrima><device name=\"N\"><commands><command type=\"word\" tsaddress=\"1\"><a function=\"6\"/>"
          "</command></commands></device></EDDV2_Kovaltrima>",
          "WRONG XML COMMANDS DATA!<command type=\"word\""},
+        {"text left in a device", "<EDDV2_Kovaltrima><device name=\"N\"><requestlist/> stray</device></EDDV2_Kovaltrima>",
+         "XML DATA ERROR: stray"},
+        {"text left in an item",
+         "<EDDV2_Kovaltrima>" + device +
+             "<reguest name=\"R\" address=\"0\" size=\"2\"><datablock><item type=\"word\"><subitem/> stray</item>"
+             "</datablock></reguest>" +
+             tail,
+         "XML ERROR: <reguest"},
+        {"text left in a data block",
+         "<EDDV2_Kovaltrima>" + device +
+             "<reguest name=\"R\" address=\"0\" size=\"2\"><datablock><item type=\"word\"/> stray</datablock>"
+             "</reguest>" +
+             tail,
+         "XML ERROR: <reguest"},
+        {"text left in a command",
+         "<EDDV2_Kovaltrima><device name=\"N\"><commands><command type=\"word\" tsaddress=\"1\"><a address=\"0\"/>"
+         " stray</command></commands></device></EDDV2_Kovaltrima>",
+         "WRONG XML COMMANDS DATA!<command type=\"word\""},
+        {"text left in a command list",
+         "<EDDV2_Kovaltrima><device name=\"N\"><commands><command type=\"word\" tsaddress=\"1\"/> stray</commands>"
+         "</device></EDDV2_Kovaltrima>",
+         "WRONG XML COMMANDS DATA!stray"},
         {"not a command",
          "<EDDV2_Kovaltrima><device name=\"N\"><commands><cmd type=\"word\"/></commands></device></EDDV2_Kovaltrima>",
          "WRONG XML COMMANDS DATA!<cmd"},
