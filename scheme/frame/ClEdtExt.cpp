@@ -13,18 +13,6 @@
 
 namespace ClEdtExt {
 
-namespace {
-
-QPushButton* Button(QWidget* parent, const QString& text, const char* name)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
-
-}  // namespace
-
 TColorToIndexEditorExt::TColorToIndexEditorExt(QWidget* owner, const ColorIndex::TColorIndexList* table,
                                                TRowDialog rowDialog, bool gradients)
     : QDialog(owner), FRowDialog(std::move(rowDialog)), FGradients(gradients)
@@ -48,44 +36,28 @@ TColorToIndexEditorExt::TColorToIndexEditorExt(QWidget* owner, const ColorIndex:
             PaintCell(c, w, h, row, column, selected);
         }));
 
-    AddBitBtn = Button(this, QStringLiteral("Добавить..."), "AddBitBtn");
-    EditBitBtn = Button(this, QStringLiteral("Изменить..."), "EditBitBtn");
-    DelBitBtn = Button(this, QStringLiteral("Удалить"), "DelBitBtn");
-    ExportBitBtn = Button(this, QStringLiteral("Экспорт..."), "ExportBitBtn");
-    ImportBitBtn = Button(this, QStringLiteral("Импорт..."), "ImportBitBtn");
-    HelpBitBtn = Button(this, QStringLiteral("Помощь"), "HelpBitBtn");
-    OkBitBtn = Button(this, QStringLiteral("Да"), "OkBitBtn");
-    CancelBitBtn = Button(this, QStringLiteral("Отмена"), "CancelBitBtn");
+    AddBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Добавить..."), "AddBitBtn");
+    EditBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Изменить..."), "EditBitBtn");
+    DelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Удалить"), "DelBitBtn");
+    ExportBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Экспорт..."), "ExportBitBtn");
+    ImportBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Импорт..."), "ImportBitBtn");
+    HelpBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Помощь"), "HelpBitBtn");
+    OkBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Да"), "OkBitBtn");
+    CancelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Отмена"), "CancelBitBtn");
 
-    auto* side = new QVBoxLayout;
-    for (QPushButton* b : {AddBitBtn, EditBitBtn, DelBitBtn, ExportBitBtn, ImportBitBtn})
-        side->addWidget(b);
-    side->addStretch(1);
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(StringGrid, 1);
-    middle->addLayout(side);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(OkBitBtn);
-    bottom->addWidget(CancelBitBtn);
-    bottom->addWidget(HelpBitBtn);
+    QHBoxLayout* middle =
+        DtaToStr::GridWithSideButtons(StringGrid, {AddBitBtn, EditBitBtn, DelBitBtn, ExportBitBtn, ImportBitBtn});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Header);
     layout->addLayout(middle, 1);
-    layout->addLayout(bottom);
+    layout->addLayout(DtaEdit::DialogButtonRow(this, OkBitBtn, CancelBitBtn, HelpBitBtn));
 
     connect(AddBitBtn, &QPushButton::clicked, this, [this] { AddBitBtnClick(); });
     connect(EditBitBtn, &QPushButton::clicked, this, [this] { EditBitBtnClick(); });
-    connect(StringGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        if (row >= 1)
-            EditBitBtnClick();
-    });
+    DtaToStr::EditOnDoubleClick(StringGrid, [this] { EditBitBtnClick(); });
     connect(DelBitBtn, &QPushButton::clicked, this, [this] { DeleteCellItem(); });
     connect(ExportBitBtn, &QPushButton::clicked, this, [this] { OnExportData(); });
     connect(ImportBitBtn, &QPushButton::clicked, this, [this] { OnImportData(); });
-    connect(HelpBitBtn, &QPushButton::clicked, this, [] { DtaEdit::ShowHelp(); });
-    connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     FillData();
     if (FTable.Count > 0) {
@@ -106,10 +78,7 @@ void TColorToIndexEditorExt::FillData()
                         ValueToBrushEditor::GridStateName(row.Kind, FGradients)});
     }
     DtaToStr::FillGrid(StringGrid, rows);
-    const bool any = FTable.Count > 0;
-    EditBitBtn->setEnabled(any);
-    DelBitBtn->setEnabled(any);
-    StringGrid->setEnabled(any);
+    DtaToStr::EnableBodyActions(StringGrid, EditBitBtn, DelBitBtn, FTable.Count > 0);
     StringGrid->viewport()->update();
 }
 
@@ -150,11 +119,8 @@ void TColorToIndexEditorExt::EditBitBtnClick()
 
 void TColorToIndexEditorExt::DeleteCellItem()
 {
-    const int index = DtaToStr::CurrentBodyRow(StringGrid);
-    if (index < 0 || index >= FTable.Count)
-        return;
-    FTable.FreeAt(index);
-    FillData();
+    if (DtaToStr::FreeCurrentRow(StringGrid, FTable))
+        FillData();
 }
 
 void TColorToIndexEditorExt::OnExportData()

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/text/Cp1251.h"
+#include "scheme/frame/DtaEdit.h"
 
 namespace ColorDlg {
 
@@ -62,14 +63,6 @@ QListWidget* ColourBox(QWidget* parent, const char* name)
     box->setItemDelegate(new TColorItemDelegate(box));
     box->setUniformItemSizes(true);
     return box;
-}
-
-QPushButton* Button(QWidget* parent, const QString& text, const char* name)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
 }
 
 }  // namespace
@@ -194,12 +187,12 @@ TColorListDlg::TColorListDlg(QWidget* owner, const TColorList* list) : QDialog(o
 
     EnabledColorListBox = ColourBox(this, "EnabledColorListBox");
     DisabledColorListBox = ColourBox(this, "DisabledColorListBox");
-    AddButton = Button(this, QStringLiteral("Добавить >>"), "AddButton");
-    DelButton = Button(this, QStringLiteral("<< Удалить"), "DelButton");
-    DelAllButton = Button(this, QStringLiteral("Удалить все"), "DelAllButton");
-    OkBitBtn = Button(this, QStringLiteral("Сделано"), "OkBitBtn");
-    CancelBitBtn = Button(this, QStringLiteral("Отменить"), "CancelBitBtn");
-    HelpBitBtn = Button(this, QStringLiteral("Помощь"), "HelpBitBtn");
+    AddButton = DtaEdit::CreateButton(this, QStringLiteral("Добавить >>"), "AddButton");
+    DelButton = DtaEdit::CreateButton(this, QStringLiteral("<< Удалить"), "DelButton");
+    DelAllButton = DtaEdit::CreateButton(this, QStringLiteral("Удалить все"), "DelAllButton");
+    OkBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Сделано"), "OkBitBtn");
+    CancelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Отменить"), "CancelBitBtn");
+    HelpBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Помощь"), "HelpBitBtn");
 
     auto* enabledGroup = new QGroupBox(QStringLiteral(" Разрешенные цвета "), this);
     (new QVBoxLayout(enabledGroup))->addWidget(EnabledColorListBox);

@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,18 +11,6 @@
 #include <algorithm>
 
 namespace DcdClExt {
-
-namespace {
-
-QPushButton* Button(QWidget* parent, const QString& text, const char* name)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
-
-}  // namespace
 
 QString KindChoiceName(int kind)
 {
@@ -45,20 +32,14 @@ TEditColorLinkDialogExt::TEditColorLinkDialogExt(QWidget* owner, const ColorInde
         this, QStringLiteral("Используя это диалоговое окно Вы можете установить диапазон значений тега, основной и "
                              "дополнительный цвета, а также состояние элемента при попадании значения тега в "
                              "указанный Вами диапазон."));
-    const QString allowed = QStringLiteral("1234567890-+.,");
-    FromValueEdit = DtaEdit::CreateBoundEdit(this, "FromValueEdit", allowed);
-    ToValueEdit = DtaEdit::CreateBoundEdit(this, "ToValueEdit", allowed);
-    auto* range = new QGroupBox(QStringLiteral(" Диапазон "), this);
-    auto* rangeLayout = new QGridLayout(range);
-    rangeLayout->addWidget(new QLabel(QStringLiteral("Для значения переменной от:"), range), 0, 0);
-    rangeLayout->addWidget(FromValueEdit, 0, 1);
-    rangeLayout->addWidget(new QLabel(QStringLiteral("До значения переменной:"), range), 1, 0);
-    rangeLayout->addWidget(ToValueEdit, 1, 1);
+    QGroupBox* range = DtaEdit::CreateRangeGroup(this, QStringLiteral("1234567890-+.,"),
+                                                 QStringLiteral("Для значения переменной от:"),
+                                                 QStringLiteral("До значения переменной:"), FromValueEdit, ToValueEdit);
 
     MainColorPanel = new ValueToBrushEditor::TColorPanel(this, "MainColorPanel", true);
     AddColorPanel = new ValueToBrushEditor::TColorPanel(this, "AddColorPanel", true);
-    MainColorBtn = Button(this, QStringLiteral("Изменить..."), "MainColorBtn");
-    AddColorBtn = Button(this, QStringLiteral("Изменить..."), "AddColorBtn");
+    MainColorBtn = DtaEdit::CreateButton(this, QStringLiteral("Изменить..."), "MainColorBtn");
+    AddColorBtn = DtaEdit::CreateButton(this, QStringLiteral("Изменить..."), "AddColorBtn");
     auto* mainGroup = new QGroupBox(QStringLiteral(" Основной цвет "), this);
     auto* mainLayout = new QHBoxLayout(mainGroup);
     mainLayout->addWidget(MainColorPanel, 1);
@@ -80,15 +61,10 @@ TEditColorLinkDialogExt::TEditColorLinkDialogExt(QWidget* owner, const ColorInde
         stateLayout->addWidget(radio, kind % perColumn, kind / perColumn);
     }
 
-    OkBitBtn = Button(this, QStringLiteral("Да"), "OkBitBtn");
+    OkBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Да"), "OkBitBtn");
     OkBitBtn->setDefault(true);
-    CancelBitBtn = Button(this, QStringLiteral("Отмена"), "CancelBitBtn");
-    HelpBitBtn = Button(this, QStringLiteral("Помощь"), "HelpBitBtn");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OkBitBtn);
-    buttons->addWidget(CancelBitBtn);
-    buttons->addWidget(HelpBitBtn);
+    CancelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Отмена"), "CancelBitBtn");
+    HelpBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Помощь"), "HelpBitBtn");
 
     auto* colours = new QVBoxLayout;
     colours->addWidget(mainGroup);
@@ -101,7 +77,7 @@ TEditColorLinkDialogExt::TEditColorLinkDialogExt(QWidget* owner, const ColorInde
     layout->addWidget(Header);
     layout->addWidget(range);
     layout->addLayout(middle);
-    layout->addLayout(buttons);
+    layout->addLayout(DtaEdit::DialogButtonRow(this, OkBitBtn, CancelBitBtn, HelpBitBtn));
 
     FromValueEdit->setText(DtaEdit::BoundText(FRow.Low));
     ToValueEdit->setText(DtaEdit::BoundText(FRow.High));
@@ -109,15 +85,10 @@ TEditColorLinkDialogExt::TEditColorLinkDialogExt(QWidget* owner, const ColorInde
     AddColorPanel->SetColor(FRow.Color2);
     // A kind beyond the offered choices selects the last one.
     StateRadioGroup->button(std::min<int>(FRow.Kind, kinds - 1))->setChecked(true);
-    ChangeDataEdits();
+    DtaEdit::EnableWhileFilled(OkBitBtn, FromValueEdit, ToValueEdit);
 
-    connect(FromValueEdit, &QLineEdit::textChanged, this, [this] { ChangeDataEdits(); });
-    connect(ToValueEdit, &QLineEdit::textChanged, this, [this] { ChangeDataEdits(); });
     connect(MainColorBtn, &QPushButton::clicked, MainColorPanel, &ValueToBrushEditor::TColorPanel::Pick);
     connect(AddColorBtn, &QPushButton::clicked, AddColorPanel, &ValueToBrushEditor::TColorPanel::Pick);
-    connect(OkBitBtn, &QPushButton::clicked, this, &TEditColorLinkDialogExt::accept);
-    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpBitBtn, &QPushButton::clicked, this, [] { DtaEdit::ShowHelp(); });
 }
 
 int TEditColorLinkDialogExt::KindIndex() const
@@ -125,20 +96,13 @@ int TEditColorLinkDialogExt::KindIndex() const
     return std::max(0, StateRadioGroup->checkedId());
 }
 
-void TEditColorLinkDialogExt::ChangeDataEdits()
-{
-    OkBitBtn->setEnabled(!FromValueEdit->text().isEmpty() && !ToValueEdit->text().isEmpty());
-}
-
 void TEditColorLinkDialogExt::accept()
 {
     if (!OkBitBtn->isEnabled())
         return;
     float lo = 0, hi = 0;
-    if (!DtaEdit::TextToBound(FromValueEdit->text(), lo) || !DtaEdit::TextToBound(ToValueEdit->text(), hi)) {
-        DtaEdit::ShowConversionError();
+    if (!DtaEdit::ReadBounds(FromValueEdit, ToValueEdit, lo, hi))
         return;
-    }
     FRow.Low = lo;
     FRow.High = hi;
     FRow.Color1 = MainColorPanel->Color();

@@ -43,7 +43,6 @@ public:
     QPushButton* HelpBitBtn;
 
 private:
-    void ChangeDataEdits();
     ColorIndex::TColorIndexEntry FRow;
 };
 

@@ -115,6 +115,51 @@ QLineEdit* CreateBoundEdit(QWidget* parent, const char* objectName, const QStrin
     return edit;
 }
 
+QGroupBox* CreateRangeGroup(QWidget* parent, const QString& allowed, const QString& fromLabel,
+                            const QString& toLabel, QLineEdit*& fromEdit, QLineEdit*& toEdit)
+{
+    fromEdit = CreateBoundEdit(parent, "FromValueEdit", allowed);
+    toEdit = CreateBoundEdit(parent, "ToValueEdit", allowed);
+    auto* range = new QGroupBox(QStringLiteral(" Диапазон "), parent);
+    auto* rangeLayout = new QGridLayout(range);
+    rangeLayout->addWidget(new QLabel(fromLabel, range), 0, 0);
+    rangeLayout->addWidget(fromEdit, 0, 1);
+    rangeLayout->addWidget(new QLabel(toLabel, range), 1, 0);
+    rangeLayout->addWidget(toEdit, 1, 1);
+    return range;
+}
+
+void EnableWhileFilled(QPushButton* ok, QLineEdit* fromEdit, QLineEdit* toEdit)
+{
+    auto update = [ok, fromEdit, toEdit] {
+        ok->setEnabled(!fromEdit->text().isEmpty() && !toEdit->text().isEmpty());
+    };
+    update();
+    QObject::connect(fromEdit, &QLineEdit::textChanged, ok, update);
+    QObject::connect(toEdit, &QLineEdit::textChanged, ok, update);
+}
+
+QPushButton* CreateButton(QWidget* parent, const QString& text, const char* objectName)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QHBoxLayout* DialogButtonRow(QDialog* dialog, QPushButton* ok, QPushButton* cancel, QPushButton* help)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    row->addWidget(help);
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->accept(); });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(help, &QPushButton::clicked, dialog, [] { ShowHelp(); });
+    return row;
+}
+
 QString BoundText(float value)
 {
     return QString::fromStdString(NumFmt::FloatToStrF(static_cast<double>(value), NumFmt::TFloatFormat::Fixed, 10, 2));
@@ -128,6 +173,15 @@ bool TextToBound(const QString& text, float& value)
     if (!std::isfinite(d) || std::fabs(d) > FLT_MAX)
         return false;
     value = static_cast<float>(d);
+    return true;
+}
+
+bool ReadBounds(const QLineEdit* fromEdit, const QLineEdit* toEdit, float& lo, float& hi)
+{
+    if (!TextToBound(fromEdit->text(), lo) || !TextToBound(toEdit->text(), hi)) {
+        ShowConversionError();
+        return false;
+    }
     return true;
 }
 
@@ -156,19 +210,11 @@ TEditDataLinkDialog::TEditDataLinkDialog(QWidget* owner, const DLinkLst::TDataTo
     setWindowTitle(QStringLiteral("Соответствие диапазон-строка..."));
     Header = new THeaderBand(this, QStringLiteral("Редактор элемента соответствия строки и значением или диапазоном "
                                                   "значений тега, связанного с элементом."));
-    const QString allowed = QStringLiteral("1234567890-+.");
-    FromValueEdit = CreateBoundEdit(this, "FromValueEdit", allowed);
-    ToValueEdit = CreateBoundEdit(this, "ToValueEdit", allowed);
+    QGroupBox* range = CreateRangeGroup(this, QStringLiteral("1234567890-+."), QStringLiteral("Для значения от:"),
+                                        QStringLiteral("До значения:"), FromValueEdit, ToValueEdit);
     SourceStrEdit = new QLineEdit(this);
     SourceStrEdit->setObjectName("SourceStrEdit");
     SourceStrEdit->setMaxLength(250);
-
-    auto* range = new QGroupBox(QStringLiteral(" Диапазон "), this);
-    auto* rangeLayout = new QGridLayout(range);
-    rangeLayout->addWidget(new QLabel(QStringLiteral("Для значения от:"), range), 0, 0);
-    rangeLayout->addWidget(FromValueEdit, 0, 1);
-    rangeLayout->addWidget(new QLabel(QStringLiteral("До значения:"), range), 1, 0);
-    rangeLayout->addWidget(ToValueEdit, 1, 1);
 
     OkBitBtn = new QPushButton(QStringLiteral("Да"), this);
     OkBitBtn->setObjectName("OkBitBtn");
@@ -177,34 +223,18 @@ TEditDataLinkDialog::TEditDataLinkDialog(QWidget* owner, const DLinkLst::TDataTo
     CancelBitBtn->setObjectName("CancelBitBtn");
     HelpBitBtn = new QPushButton(QStringLiteral("Помощь"), this);
     HelpBitBtn->setObjectName("HelpBitBtn");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OkBitBtn);
-    buttons->addWidget(CancelBitBtn);
-    buttons->addWidget(HelpBitBtn);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Header);
     layout->addWidget(range);
     layout->addWidget(new QLabel(QStringLiteral("Отобразить строку:"), this));
     layout->addWidget(SourceStrEdit);
-    layout->addLayout(buttons);
+    layout->addLayout(DialogButtonRow(this, OkBitBtn, CancelBitBtn, HelpBitBtn));
 
     FromValueEdit->setText(BoundText(FRow.lo));
     ToValueEdit->setText(BoundText(FRow.hi));
     SourceStrEdit->setText(QString::fromStdString(DLinkLst::ItemText(FRow)));
-    ChangeDataEdits();
-
-    connect(FromValueEdit, &QLineEdit::textChanged, this, [this] { ChangeDataEdits(); });
-    connect(ToValueEdit, &QLineEdit::textChanged, this, [this] { ChangeDataEdits(); });
-    connect(OkBitBtn, &QPushButton::clicked, this, &TEditDataLinkDialog::accept);
-    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpBitBtn, &QPushButton::clicked, this, [] { ShowHelp(); });
-}
-
-void TEditDataLinkDialog::ChangeDataEdits()
-{
-    OkBitBtn->setEnabled(!FromValueEdit->text().isEmpty() && !ToValueEdit->text().isEmpty());
+    EnableWhileFilled(OkBitBtn, FromValueEdit, ToValueEdit);
 }
 
 void TEditDataLinkDialog::accept()
@@ -212,10 +242,8 @@ void TEditDataLinkDialog::accept()
     if (!OkBitBtn->isEnabled())
         return;
     float lo = 0, hi = 0;
-    if (!TextToBound(FromValueEdit->text(), lo) || !TextToBound(ToValueEdit->text(), hi)) {
-        ShowConversionError();
+    if (!ReadBounds(FromValueEdit, ToValueEdit, lo, hi))
         return;
-    }
     FRow.lo = lo;
     FRow.hi = hi;
     DLinkLst::SetItemText(FRow, SourceStrEdit->text().toStdString());

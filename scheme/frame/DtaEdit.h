@@ -1,8 +1,8 @@
 #pragma once
 // The row dialog of the value-to-text table, and the pieces that every table editor of
-// the library shares: the gradient header band, bound edits that take only some typed
-// characters, bounds shown and read in the fixed-point form, the conversion error box
-// and the help box.
+// the library shares: the gradient header band, the buttons and their Да/Отмена/Помощь
+// row, bound edits that take only some typed characters and their range group, bounds
+// shown and read in the fixed-point form, the conversion error box and the help box.
 #include <QDialog>
 #include <QString>
 #include <memory>
@@ -11,6 +11,8 @@
 #include "platform/canvas/Bitmap.h"
 #include "scheme/frame/DLinkLst.h"
 
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,11 +45,26 @@ void LimitTypedChars(QLineEdit* edit, const QString& allowed);
 // A bound edit of at most 11 characters.
 QLineEdit* CreateBoundEdit(QWidget* parent, const char* objectName, const QString& allowed);
 
+// The row dialogs' " Диапазон " group: the labelled From and To bound edits
+// ("FromValueEdit", "ToValueEdit") that take the allowed characters.
+QGroupBox* CreateRangeGroup(QWidget* parent, const QString& allowed, const QString& fromLabel,
+                            const QString& toLabel, QLineEdit*& fromEdit, QLineEdit*& toEdit);
+// Keeps ok enabled exactly while both bound edits hold some text.
+void EnableWhileFilled(QPushButton* ok, QLineEdit* fromEdit, QLineEdit* toEdit);
+
+// A button that Enter presses only when it is made the default one.
+QPushButton* CreateButton(QWidget* parent, const QString& text, const char* objectName);
+// The right-aligned OK, Cancel, Help row under a dialog: OK accepts (the dialog's own
+// accept), Cancel rejects, Help shows the help box.
+QHBoxLayout* DialogButtonRow(QDialog* dialog, QPushButton* ok, QPushButton* cancel, QPushButton* help);
+
 // Fixed-point form with precision 10 and 2 decimals, the system decimal separator.
 QString BoundText(float value);
 // The text as a number under the system decimal separator; False when it is none or a
 // single cannot hold it.
 bool TextToBound(const QString& text, float& value);
+// Both edits' bounds; the conversion error box and False when either is no number.
+bool ReadBounds(const QLineEdit* fromEdit, const QLineEdit* toEdit, float& lo, float& hi);
 
 // "Ошибка" / "Ошибка конвертации данных из строки в число с плавающей запятой."
 void ShowConversionError();
@@ -75,7 +92,6 @@ public:
     QPushButton* HelpBitBtn;
 
 private:
-    void ChangeDataEdits();
     DLinkLst::TDataToStrItem FRow;
 };
 

@@ -23,14 +23,6 @@ QString QtFilter(const QString& filter)
     return bar < 0 ? filter : filter.left(bar);
 }
 
-QPushButton* Button(QWidget* parent, const QString& text, const char* name)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
-
 }  // namespace
 
 void SetupGrid(QTableWidget* grid, const QStringList& titles, const std::vector<int>& widths)
@@ -86,6 +78,42 @@ void SelectBodyRow(QTableWidget* grid, int index)
     grid->setCurrentCell(index + 1, std::max(0, grid->currentColumn()));
 }
 
+void EnableBodyActions(QTableWidget* grid, QPushButton* edit, QPushButton* del, bool any)
+{
+    edit->setEnabled(any);
+    del->setEnabled(any);
+    grid->setEnabled(any);
+}
+
+void EditOnDoubleClick(QTableWidget* grid, std::function<void()> edit)
+{
+    QObject::connect(grid, &QTableWidget::cellDoubleClicked, grid, [edit = std::move(edit)](int row, int) {
+        if (row >= 1)
+            edit();
+    });
+}
+
+bool FreeCurrentRow(const QTableWidget* grid, TArray::TBaseArray& table)
+{
+    const int index = CurrentBodyRow(grid);
+    if (index < 0 || index >= table.Count)
+        return false;
+    table.FreeAt(index);
+    return true;
+}
+
+QHBoxLayout* GridWithSideButtons(QTableWidget* grid, std::initializer_list<QPushButton*> side)
+{
+    auto* column = new QVBoxLayout;
+    for (QPushButton* b : side)
+        column->addWidget(b);
+    column->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(grid, 1);
+    row->addLayout(column);
+    return row;
+}
+
 QString AskFileName(QWidget* owner, bool save, const QString& title, const QString& filter,
                     const QString& defaultSuffix, bool confirmOverwrite)
 {
@@ -118,44 +146,28 @@ TDigitToStrDlg::TDigitToStrDlg(QWidget* owner, const DLinkLst::TDataToStrList* t
               {87, 81, 274});
     StringGrid->setMinimumWidth(87 + 81 + 274 + 24);
 
-    AddBitBtn = Button(this, QStringLiteral("Добавить..."), "AddBitBtn");
-    EditBitBtn = Button(this, QStringLiteral("Изменить..."), "EditBitBtn");
-    DelBitBtn = Button(this, QStringLiteral("Удалить"), "DelBitBtn");
-    ExportBitBtn = Button(this, QStringLiteral("Экспорт..."), "ExportBitBtn");
-    ImportBitBtn = Button(this, QStringLiteral("Импорт..."), "ImportBitBtn");
-    HelpBitBtn = Button(this, QStringLiteral("Помощь"), "HelpBitBtn");
-    OkBitBtn = Button(this, QStringLiteral("Да"), "OkBitBtn");
-    CancelBitBtn = Button(this, QStringLiteral("Отмена"), "CancelBitBtn");
+    AddBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Добавить..."), "AddBitBtn");
+    EditBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Изменить..."), "EditBitBtn");
+    DelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Удалить"), "DelBitBtn");
+    ExportBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Экспорт..."), "ExportBitBtn");
+    ImportBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Импорт..."), "ImportBitBtn");
+    HelpBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Помощь"), "HelpBitBtn");
+    OkBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Да"), "OkBitBtn");
+    CancelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Отмена"), "CancelBitBtn");
 
-    auto* side = new QVBoxLayout;
-    for (QPushButton* b : {AddBitBtn, EditBitBtn, DelBitBtn, ExportBitBtn, ImportBitBtn})
-        side->addWidget(b);
-    side->addStretch(1);
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(StringGrid, 1);
-    middle->addLayout(side);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(OkBitBtn);
-    bottom->addWidget(CancelBitBtn);
-    bottom->addWidget(HelpBitBtn);
+    QHBoxLayout* middle =
+        GridWithSideButtons(StringGrid, {AddBitBtn, EditBitBtn, DelBitBtn, ExportBitBtn, ImportBitBtn});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Header);
     layout->addLayout(middle, 1);
-    layout->addLayout(bottom);
+    layout->addLayout(DtaEdit::DialogButtonRow(this, OkBitBtn, CancelBitBtn, HelpBitBtn));
 
     connect(AddBitBtn, &QPushButton::clicked, this, [this] { AddBitBtnClick(); });
     connect(EditBitBtn, &QPushButton::clicked, this, [this] { EditBitBtnClick(); });
-    connect(StringGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        if (row >= 1)
-            EditBitBtnClick();
-    });
+    EditOnDoubleClick(StringGrid, [this] { EditBitBtnClick(); });
     connect(DelBitBtn, &QPushButton::clicked, this, [this] { DeleteCellItem(); });
     connect(ExportBitBtn, &QPushButton::clicked, this, [this] { OnDoExportData(); });
     connect(ImportBitBtn, &QPushButton::clicked, this, [this] { OnDoImportData(); });
-    connect(HelpBitBtn, &QPushButton::clicked, this, [] { DtaEdit::ShowHelp(); });
-    connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     // CreateLinkDialog: the grid, then the counters from the last row.
     FillData();
@@ -177,10 +189,7 @@ void TDigitToStrDlg::FillData()
                         QString::fromStdString(DLinkLst::ItemText(item))});
     }
     FillGrid(StringGrid, rows);
-    const bool any = FTable.Count > 0;
-    EditBitBtn->setEnabled(any);
-    DelBitBtn->setEnabled(any);
-    StringGrid->setEnabled(any);
+    EnableBodyActions(StringGrid, EditBitBtn, DelBitBtn, FTable.Count > 0);
 }
 
 void TDigitToStrDlg::AddBitBtnClick()
@@ -206,11 +215,8 @@ void TDigitToStrDlg::EditBitBtnClick()
 
 void TDigitToStrDlg::DeleteCellItem()
 {
-    const int index = CurrentBodyRow(StringGrid);
-    if (index < 0 || index >= FTable.Count)
-        return;
-    FTable.FreeAt(index);
-    FillData();
+    if (FreeCurrentRow(StringGrid, FTable))
+        FillData();
 }
 
 void TDigitToStrDlg::OnDoExportData()

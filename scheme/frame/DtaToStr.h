@@ -6,11 +6,14 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "scheme/frame/DLinkLst.h"
 #include "scheme/frame/DtaEdit.h"
 
+class QHBoxLayout;
 class QPushButton;
 class QTableWidget;
 
@@ -25,6 +28,14 @@ void FillGrid(QTableWidget* grid, const std::vector<QStringList>& rows);
 int CurrentBodyRow(const QTableWidget* grid);
 // Makes table row index the current one.
 void SelectBodyRow(QTableWidget* grid, int index);
+// Edit, Delete and the grid itself work only while the table has rows.
+void EnableBodyActions(QTableWidget* grid, QPushButton* edit, QPushButton* del, bool any);
+// A double click on a body row runs edit.
+void EditOnDoubleClick(QTableWidget* grid, std::function<void()> edit);
+// Frees the table row under the grid's current row; False when there is none.
+bool FreeCurrentRow(const QTableWidget* grid, TArray::TBaseArray& table);
+// The grid with the editor's side buttons in a column at its right.
+QHBoxLayout* GridWithSideButtons(QTableWidget* grid, std::initializer_list<QPushButton*> side);
 
 // A file name from the library's open or save dialog; empty when cancelled. filter is
 // in the dialogs' "text|*.ext" form.

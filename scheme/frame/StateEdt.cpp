@@ -14,18 +14,6 @@
 
 namespace StateEdt {
 
-namespace {
-
-QPushButton* Button(QWidget* parent, const QString& text, const char* name)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
-
-}  // namespace
-
 void DrawFocusRect(Canvas::TCanvas& canvas, const Canvas::TRect& r)
 {
     auto invert = [&canvas](int32_t x, int32_t y) {
@@ -68,34 +56,22 @@ TValueToStateEditor::TValueToStateEditor(QWidget* owner, int32_t numberOfStates,
 
     DefStateSEdit = new QSpinBox(this);
     DefStateSEdit->setObjectName("DefStateSEdit");
-    AddBitBtn = Button(this, QStringLiteral("Добавить..."), "AddBitBtn");
-    EditBitBtn = Button(this, QStringLiteral("Изменить..."), "EditBitBtn");
-    DelBitBtn = Button(this, QStringLiteral("Удалить"), "DelBitBtn");
-    HelpBitBtn = Button(this, QStringLiteral("Помощь"), "HelpBitBtn");
-    OkBitBtn = Button(this, QStringLiteral("Да"), "OkBitBtn");
-    CancelBitBtn = Button(this, QStringLiteral("Отмена"), "CancelBitBtn");
+    AddBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Добавить..."), "AddBitBtn");
+    EditBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Изменить..."), "EditBitBtn");
+    DelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Удалить"), "DelBitBtn");
+    HelpBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Помощь"), "HelpBitBtn");
+    OkBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Да"), "OkBitBtn");
+    CancelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Отмена"), "CancelBitBtn");
 
-    auto* side = new QVBoxLayout;
-    for (QPushButton* b : {AddBitBtn, EditBitBtn, DelBitBtn})
-        side->addWidget(b);
-    side->addStretch(1);
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(StringGrid, 1);
-    middle->addLayout(side);
     auto* def = new QHBoxLayout;
     def->addWidget(new QLabel(QStringLiteral("Состояние по умолчанию:"), this));
     def->addWidget(DefStateSEdit);
     def->addStretch(1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(OkBitBtn);
-    bottom->addWidget(CancelBitBtn);
-    bottom->addWidget(HelpBitBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Header);
-    layout->addLayout(middle, 1);
+    layout->addLayout(DtaToStr::GridWithSideButtons(StringGrid, {AddBitBtn, EditBitBtn, DelBitBtn}), 1);
     layout->addLayout(def);
-    layout->addLayout(bottom);
+    layout->addLayout(DtaEdit::DialogButtonRow(this, OkBitBtn, CancelBitBtn, HelpBitBtn));
 
     FillData();
     // The default index is looked at once, when the editor opens.
@@ -116,14 +92,8 @@ TValueToStateEditor::TValueToStateEditor(QWidget* owner, int32_t numberOfStates,
     });
     connect(AddBitBtn, &QPushButton::clicked, this, [this] { AddBitBtnClick(); });
     connect(EditBitBtn, &QPushButton::clicked, this, [this] { EditBitBtnClick(); });
-    connect(StringGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        if (row >= 1)
-            EditBitBtnClick();
-    });
+    DtaToStr::EditOnDoubleClick(StringGrid, [this] { EditBitBtnClick(); });
     connect(DelBitBtn, &QPushButton::clicked, this, [this] { DeleteCellItem(); });
-    connect(HelpBitBtn, &QPushButton::clicked, this, [] { DtaEdit::ShowHelp(); });
-    connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TValueToStateEditor::FillData()
@@ -136,10 +106,7 @@ void TValueToStateEditor::FillData()
                         QString::number(row.Value2), row.Kind <= 3 ? QString::fromUtf8(kNames[row.Kind]) : QString()});
     }
     DtaToStr::FillGrid(StringGrid, rows);
-    const bool any = FTable.Count > 0;
-    EditBitBtn->setEnabled(any);
-    DelBitBtn->setEnabled(any);
-    StringGrid->setEnabled(any);
+    DtaToStr::EnableBodyActions(StringGrid, EditBitBtn, DelBitBtn, FTable.Count > 0);
     StringGrid->viewport()->update();
 }
 
@@ -174,11 +141,8 @@ void TValueToStateEditor::EditBitBtnClick()
 
 void TValueToStateEditor::DeleteCellItem()
 {
-    const int index = DtaToStr::CurrentBodyRow(StringGrid);
-    if (index < 0 || index >= FTable.Count)
-        return;
-    FTable.FreeAt(index);
-    FillData();
+    if (DtaToStr::FreeCurrentRow(StringGrid, FTable))
+        FillData();
 }
 
 void ExecuteStateTableEditor(QWidget* owner, int32_t numberOfStates, ColorIndex::TElementStateList* table)

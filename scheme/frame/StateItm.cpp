@@ -1,10 +1,8 @@
 #include "scheme/frame/StateItm.h"
 
 #include <QButtonGroup>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,14 +13,6 @@
 namespace StateItm {
 
 namespace {
-
-QPushButton* Button(QWidget* parent, const QString& text, const char* name)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
 
 QSpinBox* IndexEdit(QWidget* parent, const char* name, int32_t numberOfStates)
 {
@@ -42,15 +32,9 @@ TEditStateItemDialog::TEditStateItemDialog(QWidget* owner, const ColorIndex::TEl
     Header = new DtaEdit::THeaderBand(
         this, QStringLiteral("К диапазону значений тега следует привязать индексы состояний и атрибуты состояния "
                              "элемента."));
-    const QString allowed = QStringLiteral("1234567890-+.,");
-    FromValueEdit = DtaEdit::CreateBoundEdit(this, "FromValueEdit", allowed);
-    ToValueEdit = DtaEdit::CreateBoundEdit(this, "ToValueEdit", allowed);
-    auto* range = new QGroupBox(QStringLiteral(" Диапазон "), this);
-    auto* rangeLayout = new QGridLayout(range);
-    rangeLayout->addWidget(new QLabel(QStringLiteral("Для значения от:"), range), 0, 0);
-    rangeLayout->addWidget(FromValueEdit, 0, 1);
-    rangeLayout->addWidget(new QLabel(QStringLiteral("До значения:"), range), 1, 0);
-    rangeLayout->addWidget(ToValueEdit, 1, 1);
+    QGroupBox* range =
+        DtaEdit::CreateRangeGroup(this, QStringLiteral("1234567890-+.,"), QStringLiteral("Для значения от:"),
+                                  QStringLiteral("До значения:"), FromValueEdit, ToValueEdit);
 
     MainIndexSEdit = IndexEdit(this, "MainIndexSEdit", numberOfStates);
     AddIndexSEdit = IndexEdit(this, "AddIndexSEdit", numberOfStates);
@@ -70,15 +54,10 @@ TEditStateItemDialog::TEditStateItemDialog(QWidget* owner, const ColorIndex::TEl
         stateLayout->addWidget(radio);
     }
 
-    OkBitBtn = Button(this, QStringLiteral("Да"), "OkBitBtn");
+    OkBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Да"), "OkBitBtn");
     OkBitBtn->setDefault(true);
-    CancelBitBtn = Button(this, QStringLiteral("Отмена"), "CancelBitBtn");
-    HelpBitBtn = Button(this, QStringLiteral("Помощь"), "HelpBitBtn");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OkBitBtn);
-    buttons->addWidget(CancelBitBtn);
-    buttons->addWidget(HelpBitBtn);
+    CancelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Отмена"), "CancelBitBtn");
+    HelpBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Помощь"), "HelpBitBtn");
 
     auto* indices = new QVBoxLayout;
     indices->addWidget(mainGroup);
@@ -90,25 +69,14 @@ TEditStateItemDialog::TEditStateItemDialog(QWidget* owner, const ColorIndex::TEl
     layout->addWidget(Header);
     layout->addWidget(range);
     layout->addLayout(middle);
-    layout->addLayout(buttons);
+    layout->addLayout(DtaEdit::DialogButtonRow(this, OkBitBtn, CancelBitBtn, HelpBitBtn));
 
     FromValueEdit->setText(DtaEdit::BoundText(FRow.Low));
     ToValueEdit->setText(DtaEdit::BoundText(FRow.High));
     MainIndexSEdit->setValue(FRow.State);
     AddIndexSEdit->setValue(FRow.Value2);
     StateRadioGroup->button(std::min<int>(FRow.Kind, 3))->setChecked(true);
-    ChangeDataEdits();
-
-    connect(FromValueEdit, &QLineEdit::textChanged, this, [this] { ChangeDataEdits(); });
-    connect(ToValueEdit, &QLineEdit::textChanged, this, [this] { ChangeDataEdits(); });
-    connect(OkBitBtn, &QPushButton::clicked, this, &TEditStateItemDialog::accept);
-    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpBitBtn, &QPushButton::clicked, this, [] { DtaEdit::ShowHelp(); });
-}
-
-void TEditStateItemDialog::ChangeDataEdits()
-{
-    OkBitBtn->setEnabled(!FromValueEdit->text().isEmpty() && !ToValueEdit->text().isEmpty());
+    DtaEdit::EnableWhileFilled(OkBitBtn, FromValueEdit, ToValueEdit);
 }
 
 void TEditStateItemDialog::accept()
@@ -116,10 +84,8 @@ void TEditStateItemDialog::accept()
     if (!OkBitBtn->isEnabled())
         return;
     float lo = 0, hi = 0;
-    if (!DtaEdit::TextToBound(FromValueEdit->text(), lo) || !DtaEdit::TextToBound(ToValueEdit->text(), hi)) {
-        DtaEdit::ShowConversionError();
+    if (!DtaEdit::ReadBounds(FromValueEdit, ToValueEdit, lo, hi))
         return;
-    }
     FRow.Low = lo;
     FRow.High = hi;
     FRow.State = MainIndexSEdit->value();

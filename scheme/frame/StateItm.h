@@ -34,7 +34,6 @@ public:
     QPushButton* HelpBitBtn;
 
 private:
-    void ChangeDataEdits();
     ColorIndex::TElementStateEntry FRow;
 };
 

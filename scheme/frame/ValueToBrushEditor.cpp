@@ -22,14 +22,6 @@ namespace ValueToBrushEditor {
 
 namespace {
 
-QPushButton* Button(QWidget* parent, const QString& text, const char* name)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
-
 QColor ToQColor(int32_t colour)
 {
     const auto c = static_cast<uint32_t>(colour);
@@ -329,8 +321,8 @@ TValueToBrushParamsEditor::TValueToBrushParamsEditor(QWidget* owner, int32_t mod
     MainColorPanel = new TColorPanel(this, "MainColorPanel", false);
     AddColorPanel = new TColorPanel(this, "AddColorPanel", false);
     AddColorPanel->SetColor(Canvas::clWhite);
-    MainColorBtn = Button(this, QStringLiteral("..."), "MainColorBtn");
-    AddColorBtn = Button(this, QStringLiteral("..."), "AddColorBtn");
+    MainColorBtn = DtaEdit::CreateButton(this, QStringLiteral("..."), "MainColorBtn");
+    AddColorBtn = DtaEdit::CreateButton(this, QStringLiteral("..."), "AddColorBtn");
     StateComboBox = new QComboBox(this);
     StateComboBox->setObjectName("StateComboBox");
     StyleComboBox = new QComboBox(this);
@@ -357,32 +349,22 @@ TValueToBrushParamsEditor::TValueToBrushParamsEditor(QWidget* owner, int32_t mod
     grid->addWidget(new QLabel(QStringLiteral("Стиль:"), panel), 2, 2);
     grid->addWidget(StyleComboBox, 2, 3);
 
-    AddBitBtn = Button(this, QStringLiteral("Добавить..."), "AddBitBtn");
-    EditBitBtn = Button(this, QStringLiteral("Изменить..."), "EditBitBtn");
-    DelBitBtn = Button(this, QStringLiteral("Удалить"), "DelBitBtn");
-    ExportBitBtn = Button(this, QStringLiteral("Экспорт..."), "ExportBitBtn");
-    ImportBitBtn = Button(this, QStringLiteral("Импорт..."), "ImportBitBtn");
-    HelpBitBtn = Button(this, QStringLiteral("Помощь"), "HelpBitBtn");
-    OkBitBtn = Button(this, QStringLiteral("Принять"), "OkBitBtn");
-    CancelBitBtn = Button(this, QStringLiteral("Отмена"), "CancelBitBtn");
+    AddBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Добавить..."), "AddBitBtn");
+    EditBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Изменить..."), "EditBitBtn");
+    DelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Удалить"), "DelBitBtn");
+    ExportBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Экспорт..."), "ExportBitBtn");
+    ImportBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Импорт..."), "ImportBitBtn");
+    HelpBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Помощь"), "HelpBitBtn");
+    OkBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Принять"), "OkBitBtn");
+    CancelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Отмена"), "CancelBitBtn");
 
-    auto* side = new QVBoxLayout;
-    for (QPushButton* b : {AddBitBtn, EditBitBtn, DelBitBtn, ExportBitBtn, ImportBitBtn})
-        side->addWidget(b);
-    side->addStretch(1);
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(StringGrid, 1);
-    middle->addLayout(side);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(OkBitBtn);
-    bottom->addWidget(CancelBitBtn);
-    bottom->addWidget(HelpBitBtn);
+    QHBoxLayout* middle =
+        DtaToStr::GridWithSideButtons(StringGrid, {AddBitBtn, EditBitBtn, DelBitBtn, ExportBitBtn, ImportBitBtn});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Header);
     layout->addLayout(middle, 1);
     layout->addWidget(panel);
-    layout->addLayout(bottom);
+    layout->addLayout(DtaEdit::DialogButtonRow(this, OkBitBtn, CancelBitBtn, HelpBitBtn));
 
     // CreateLinkDialog: the choices, the grid, then the current row into the panel.
     for (const TStateChoice& choice : StateChoices(mode))
@@ -405,9 +387,6 @@ TValueToBrushParamsEditor::TValueToBrushParamsEditor(QWidget* owner, int32_t mod
     connect(DelBitBtn, &QPushButton::clicked, this, [this] { DeleteCellItem(); });
     connect(ExportBitBtn, &QPushButton::clicked, this, [this] { OnExportData(); });
     connect(ImportBitBtn, &QPushButton::clicked, this, [this] { OnImportData(); });
-    connect(HelpBitBtn, &QPushButton::clicked, this, [] { DtaEdit::ShowHelp(); });
-    connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TValueToBrushParamsEditor::FillData()
@@ -420,10 +399,7 @@ void TValueToBrushParamsEditor::FillData()
                         GridStateName(row.Kind, false)});
     }
     DtaToStr::FillGrid(StringGrid, rows);
-    const bool any = FTable.Count > 0;
-    EditBitBtn->setEnabled(any);
-    DelBitBtn->setEnabled(any);
-    StringGrid->setEnabled(any);
+    DtaToStr::EnableBodyActions(StringGrid, EditBitBtn, DelBitBtn, FTable.Count > 0);
     StringGrid->viewport()->update();
     FFilling = false;
 }
@@ -497,11 +473,8 @@ void TValueToBrushParamsEditor::EditBitBtnClick()
 
 void TValueToBrushParamsEditor::DeleteCellItem()
 {
-    const int index = DtaToStr::CurrentBodyRow(StringGrid);
-    if (index < 0 || index >= FTable.Count)
-        return;
-    FTable.FreeAt(index);
-    FillData();
+    if (DtaToStr::FreeCurrentRow(StringGrid, FTable))
+        FillData();
 }
 
 void TValueToBrushParamsEditor::OnExportData()
