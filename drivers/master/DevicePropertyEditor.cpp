@@ -19,6 +19,36 @@ QString Q(const std::string& utf8)
     return QString::fromStdString(utf8);
 }
 
+// The list under its "Параметр:" and "Значение:" heads, in a frame of its own.
+struct TSettingListParts {
+    QWidget* Frame;
+    QListWidget* List;
+    QLabel* CaptionHead;
+    QLabel* ValueHead;
+};
+
+TSettingListParts MakeSettingList(QWidget* parent)
+{
+    TSettingListParts parts{};
+    parts.Frame = new QWidget(parent);
+    parts.CaptionHead = new QLabel(QStringLiteral("Параметр:"));
+    parts.ValueHead = new QLabel(QStringLiteral("Значение:"));
+    parts.List = new QListWidget;
+    parts.List->setObjectName(QStringLiteral("SettingListBox"));
+    parts.List->setSelectionMode(QAbstractItemView::SingleSelection);
+    parts.List->setUniformItemSizes(true);
+    auto* heads = new QHBoxLayout;
+    heads->setContentsMargins(4, 0, 0, 0);
+    heads->addWidget(parts.CaptionHead, 1);
+    heads->addWidget(parts.ValueHead, 1);
+    auto* layout = new QVBoxLayout(parts.Frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(heads);
+    layout->addWidget(parts.List, 1);
+    parts.List->setItemDelegate(new TSettingRowDelegate(parts.List, parts.CaptionHead, parts.ValueHead));
+    return parts;
+}
+
 }  // namespace
 
 std::string RowText(const DrvShared::TDevicePropertyList& list, const std::string& key)
@@ -79,26 +109,33 @@ void TSettingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
 }
 
-TSettingListParts MakeSettingList(QWidget* parent)
+TSettingPanel MakeSettingPanel(QWidget* group)
 {
-    TSettingListParts parts{};
-    parts.Frame = new QWidget(parent);
-    parts.CaptionHead = new QLabel(QStringLiteral("Параметр:"));
-    parts.ValueHead = new QLabel(QStringLiteral("Значение:"));
-    parts.List = new QListWidget;
-    parts.List->setObjectName(QStringLiteral("SettingListBox"));
-    parts.List->setSelectionMode(QAbstractItemView::SingleSelection);
-    parts.List->setUniformItemSizes(true);
-    auto* heads = new QHBoxLayout;
-    heads->setContentsMargins(4, 0, 0, 0);
-    heads->addWidget(parts.CaptionHead, 1);
-    heads->addWidget(parts.ValueHead, 1);
-    auto* layout = new QVBoxLayout(parts.Frame);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(heads);
-    layout->addWidget(parts.List, 1);
-    parts.List->setItemDelegate(new TSettingRowDelegate(parts.List, parts.CaptionHead, parts.ValueHead));
-    return parts;
+    const TSettingListParts parts = MakeSettingList(group);
+    auto* description = new QLabel;
+    description->setObjectName(QStringLiteral("DescriptionLabel"));
+    description->setWordWrap(true);
+    description->setMinimumHeight(48);
+    description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* layout = new QVBoxLayout(group);
+    layout->addWidget(parts.Frame, 1);
+    layout->addWidget(description);
+    return {parts.List, description};
+}
+
+TConfirmRow MakeConfirmRow(QDialog* dialog)
+{
+    TConfirmRow row{};
+    row.Ok = new QPushButton(QStringLiteral("Да"));
+    row.Ok->setDefault(true);
+    row.Cancel = new QPushButton(QStringLiteral("Отмена"));
+    row.Layout = new QHBoxLayout;
+    row.Layout->addStretch(1);
+    row.Layout->addWidget(row.Ok);
+    row.Layout->addWidget(row.Cancel);
+    QObject::connect(row.Ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(row.Cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
 }
 
 TDeviceSetupDialog::TDeviceSetupDialog(QWidget* owner, DrvShared::TDevicePropertyList* list)
@@ -106,31 +143,18 @@ TDeviceSetupDialog::TDeviceSetupDialog(QWidget* owner, DrvShared::TDevicePropert
 {
     setWindowTitle(QStringLiteral("Свойства устройства..."));
     auto* group = new QGroupBox(QStringLiteral(" Настройки "));
-    const TSettingListParts parts = MakeSettingList(group);
-    SettingListBox = parts.List;
-    DescriptionLabel = new QLabel;
-    DescriptionLabel->setObjectName(QStringLiteral("DescriptionLabel"));
-    DescriptionLabel->setWordWrap(true);
-    DescriptionLabel->setMinimumHeight(48);
-    DescriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* groupLayout = new QVBoxLayout(group);
-    groupLayout->addWidget(parts.Frame, 1);
-    groupLayout->addWidget(DescriptionLabel);
+    const TSettingPanel panel = MakeSettingPanel(group);
+    SettingListBox = panel.List;
+    DescriptionLabel = panel.Description;
 
-    OkButton = new QPushButton(QStringLiteral("Да"));
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Отмена"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
+    const TConfirmRow confirm = MakeConfirmRow(this);
+    OkButton = confirm.Ok;
+    CancelButton = confirm.Cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(confirm.Layout);
     resize(520, 460);
 
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(SettingListBox, &QListWidget::currentRowChanged, this, [this] { ShowHint(); });
     connect(SettingListBox, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* row) { EditRow(row); });
 

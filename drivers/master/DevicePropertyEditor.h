@@ -13,6 +13,7 @@
 
 #include "drivers/server/DrvShared.h"
 
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -43,14 +44,22 @@ private:
     QWidget* FValueHead;
 };
 
-// The group of a setting list with its column heads; used by both dialogs.
-struct TSettingListParts {
-    QWidget* Frame;
+// The content of a settings group in both dialogs: the setting list under its column heads
+// and the hint label below it.
+struct TSettingPanel {
     QListWidget* List;
-    QLabel* CaptionHead;
-    QLabel* ValueHead;
+    QLabel* Description;
 };
-TSettingListParts MakeSettingList(QWidget* parent);
+TSettingPanel MakeSettingPanel(QWidget* group);
+
+// The "Да" / "Отмена" row of both dialogs, at the right and wired to the dialog's accept
+// and reject; "Да" is the default button.
+struct TConfirmRow {
+    QHBoxLayout* Layout;
+    QPushButton* Ok;
+    QPushButton* Cancel;
+};
+TConfirmRow MakeConfirmRow(QDialog* dialog);
 
 class TDeviceSetupDialog : public QDialog {
 public:

@@ -64,16 +64,9 @@ TDriverSetupDlg::TDriverSetupDlg(QWidget* owner, DrvShared::TDriver& driver)
     devicesLayout->addLayout(deviceButtons);
 
     auto* settingsGroup = new QGroupBox(QStringLiteral(" Свойства устройства "));
-    const DevicePropertyEditor::TSettingListParts parts = DevicePropertyEditor::MakeSettingList(settingsGroup);
-    SettingListBox = parts.List;
-    DescriptionLabel = new QLabel;
-    DescriptionLabel->setObjectName(QStringLiteral("DescriptionLabel"));
-    DescriptionLabel->setWordWrap(true);
-    DescriptionLabel->setMinimumHeight(48);
-    DescriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* settingsLayout = new QVBoxLayout(settingsGroup);
-    settingsLayout->addWidget(parts.Frame, 1);
-    settingsLayout->addWidget(DescriptionLabel);
+    const DevicePropertyEditor::TSettingPanel panel = DevicePropertyEditor::MakeSettingPanel(settingsGroup);
+    SettingListBox = panel.List;
+    DescriptionLabel = panel.Description;
 
     auto* generalLayout = new QHBoxLayout(general);
     generalLayout->addWidget(devicesGroup, 2);
@@ -114,20 +107,14 @@ TDriverSetupDlg::TDriverSetupDlg(QWidget* owner, DrvShared::TDriver& driver)
     moreLayout->addStretch(1);
     Pages->addTab(more, QStringLiteral("Дополнительно"));
 
-    OkButton = new QPushButton(QStringLiteral("Да"));
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Отмена"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
+    const DevicePropertyEditor::TConfirmRow confirm = DevicePropertyEditor::MakeConfirmRow(this);
+    OkButton = confirm.Ok;
+    CancelButton = confirm.Cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Pages, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(confirm.Layout);
     resize(760, 500);
 
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(AddButton, &QPushButton::clicked, this, [this] { AddDevice(); });
     connect(EditButton, &QPushButton::clicked, this, [this] { EditSelected(); });
     connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteSelected(); });
