@@ -1,10 +1,13 @@
 #include "core/CNApi.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/Project.h"
@@ -15,14 +18,23 @@
 
 namespace CNApi {
 
-namespace {
-
-struct TLive {
-    float Value = 0;
-    int32_t Time = 0;
-    int32_t Date = 0;
-    std::deque<CoreRecords::TStoredValue> History;
+// One tag's value and stamp under a sequence count: odd while a write is under way. Only
+// writers holding the library's lock change it, so they never meet each other; a reader
+// without the lock takes the fields again when the count moved meanwhile.
+struct TLiveSlot {
+    std::atomic<uint32_t> Sequence{0};
+    std::atomic<float> Value{0};
+    std::atomic<int32_t> Time{0};
+    std::atomic<int32_t> Date{0};
 };
+
+struct TLiveTable {
+    std::shared_ptr<const Project::TProjectData> Project;
+    std::unique_ptr<TLiveSlot[]> Slots;
+    size_t Count = 0;
+};
+
+namespace {
 
 struct TNotice {
     Win::HWND Window;
@@ -31,7 +43,9 @@ struct TNotice {
 
 std::mutex Lock;
 std::shared_ptr<const Project::TProjectData> ProjectData;
-std::vector<TLive> Values;
+// Replaced whole by Attach, never resized, so a reader holding it needs no lock.
+std::shared_ptr<TLiveTable> Live;
+std::vector<std::deque<CoreRecords::TStoredValue>> History;
 // window -> internal id -> number of registrations
 std::map<Win::HWND, std::map<int32_t, int>> Registrations;
 
@@ -43,24 +57,42 @@ CoreRecords::TTimeStamp NowStamp() {
 }
 
 bool ValidIndexLocked(int32_t id, size_t* index) {
-    if (id < kInternalIdBase) return false;
+    if (id < kInternalIdBase || !Live) return false;
     const size_t i = size_t(id - kInternalIdBase);
-    if (i >= Values.size()) return false;
+    if (i >= Live->Count) return false;
     *index = i;
     return true;
+}
+
+void StoreLocked(TLiveSlot& slot, float value, CoreRecords::TTimeStamp stamp) {
+    const uint32_t sequence = slot.Sequence.load(std::memory_order_relaxed);
+    slot.Sequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    slot.Value.store(value, std::memory_order_relaxed);
+    slot.Time.store(stamp.Time, std::memory_order_relaxed);
+    slot.Date.store(stamp.Date, std::memory_order_relaxed);
+    slot.Sequence.store(sequence + 2, std::memory_order_release);
+}
+
+// Under the lock no write can be under way.
+void LoadLocked(size_t index, float* value, CoreRecords::TTimeStamp* stamp) {
+    const TLiveSlot& slot = Live->Slots[index];
+    if (value) *value = slot.Value.load(std::memory_order_relaxed);
+    if (stamp) *stamp = {slot.Time.load(std::memory_order_relaxed), slot.Date.load(std::memory_order_relaxed)};
 }
 
 // Writes one value under the lock; a change is kept and queued for the windows.
 void WriteLocked(size_t index, float value, CoreRecords::TTimeStamp stamp,
                  std::vector<TNotice>& notices) {
-    TLive& live = Values[index];
-    const float old = live.Value;
-    live.Time = stamp.Time;
-    live.Date = stamp.Date;
-    if (value == old) return;
-    live.Value = value;
-    live.History.push_back({value, stamp.Time, stamp.Date});
-    while (live.History.size() > kHistoryDepth) live.History.pop_front();
+    TLiveSlot& slot = Live->Slots[index];
+    const float old = slot.Value.load(std::memory_order_relaxed);
+    // An equal value (0 against -0) only renews the stamp; the kept value stays.
+    const bool changed = value != old;
+    StoreLocked(slot, changed ? value : old, stamp);
+    if (!changed) return;
+    auto& history = History[index];
+    history.push_back({value, stamp.Time, stamp.Date});
+    while (history.size() > kHistoryDepth) history.pop_front();
     const int32_t id = kInternalIdBase + int32_t(index);
     for (const auto& [window, ids] : Registrations)
         if (ids.count(id)) notices.push_back({window, {id, value, old, stamp.Time, stamp.Date}});
@@ -90,16 +122,50 @@ bool StampOf(int32_t time, int32_t date, CoreRecords::TTimeStamp* stamp) {
 
 void Attach(std::shared_ptr<const Project::TProjectData> project) {
     const CoreRecords::TTimeStamp now = NowStamp();
+    std::shared_ptr<TLiveTable> table;
+    if (project) {
+        // Filled before anyone can see it.
+        table = std::make_shared<TLiveTable>();
+        table->Project = project;
+        table->Count = project->Tags.size();
+        table->Slots = std::make_unique<TLiveSlot[]>(table->Count);
+        for (size_t i = 0; i < table->Count; ++i) StoreLocked(table->Slots[i], project->Tags[i].Value, now);
+    }
+    std::shared_ptr<TLiveTable> old;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        ProjectData = project;
+        old = std::exchange(Live, std::move(table));
+        History.assign(project ? project->Tags.size() : 0, {});
+        Registrations.clear();
+    }
+}
+
+std::shared_ptr<const TLiveTable> LiveTable() {
     std::lock_guard<std::mutex> lock(Lock);
-    ProjectData = project;
-    Values.clear();
-    Registrations.clear();
-    if (!project) return;
-    Values.resize(project->Tags.size());
-    for (size_t i = 0; i < Values.size(); ++i) {
-        Values[i].Value = project->Tags[i].Value;
-        Values[i].Time = now.Time;
-        Values[i].Date = now.Date;
+    return Live;
+}
+
+const Project::TProjectData* ProjectOf(const TLiveTable& table) { return table.Project.get(); }
+
+bool ReadLive(const TLiveTable& table, size_t index, float* value, CoreRecords::TTimeStamp* stamp) {
+    if (index >= table.Count) return false;
+    const TLiveSlot& slot = table.Slots[index];
+    for (unsigned attempt = 1;; ++attempt) {
+        const uint32_t before = slot.Sequence.load(std::memory_order_acquire);
+        if (!(before & 1)) {
+            const float v = slot.Value.load(std::memory_order_relaxed);
+            const int32_t time = slot.Time.load(std::memory_order_relaxed);
+            const int32_t date = slot.Date.load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (slot.Sequence.load(std::memory_order_relaxed) == before) {
+                if (value) *value = v;
+                if (stamp) *stamp = {time, date};
+                return true;
+            }
+        }
+        // A writer that lost its processor mid-write would otherwise be spun against.
+        if (attempt % 64 == 0) std::this_thread::yield();
     }
 }
 
@@ -109,7 +175,7 @@ bool SetByIndex(size_t index, float value, int32_t time, int32_t date) {
     std::vector<TNotice> notices;
     {
         std::lock_guard<std::mutex> lock(Lock);
-        if (index >= Values.size()) return false;
+        if (!Live || index >= Live->Count) return false;
         WriteLocked(index, value, stamp, notices);
     }
     Deliver(notices);
@@ -121,8 +187,7 @@ bool GetByName(const char* utf8Name, float* value, CoreRecords::TTimeStamp* stam
     if (!ProjectData || !utf8Name) return false;
     auto index = ProjectData->IndexOfName(utf8Name);
     if (!index) return false;
-    if (value) *value = Values[*index].Value;
-    if (stamp) *stamp = {Values[*index].Time, Values[*index].Date};
+    LoadLocked(*index, value, stamp);
     return true;
 }
 
@@ -158,8 +223,7 @@ int32_t CNGetVariableValue(int32_t id, float* value, CoreRecords::TTimeStamp* st
     std::lock_guard<std::mutex> lock(Lock);
     size_t index;
     if (!ValidIndexLocked(id, &index)) return kUnknownId;
-    if (value) *value = Values[index].Value;
-    if (stamp) *stamp = {Values[index].Time, Values[index].Date};
+    LoadLocked(index, value, stamp);
     return kOk;
 }
 
@@ -250,8 +314,8 @@ int32_t CNGetVariableInfoById(int32_t id, CoreRecords::TVariableInfo* info) {
 int32_t CNGetStoredValueDataSize(int32_t id) {
     std::lock_guard<std::mutex> lock(Lock);
     size_t index;
-    if (!ValidIndexLocked(id, &index) || Values[index].History.empty()) return 0;
-    return int32_t(sizeof(int32_t) + Values[index].History.size() * sizeof(CoreRecords::TStoredValue));
+    if (!ValidIndexLocked(id, &index) || History[index].empty()) return 0;
+    return int32_t(sizeof(int32_t) + History[index].size() * sizeof(CoreRecords::TStoredValue));
 }
 
 int32_t CNGetStoredValueData(int32_t id, void* buffer, int32_t size) {
@@ -259,7 +323,7 @@ int32_t CNGetStoredValueData(int32_t id, void* buffer, int32_t size) {
     std::lock_guard<std::mutex> lock(Lock);
     size_t index;
     if (!ValidIndexLocked(id, &index)) return kUnknownId;
-    const auto& history = Values[index].History;
+    const auto& history = History[index];
     // The history may have grown since the caller asked for its size: the newest
     // entries that fit are given.
     const size_t room = (size_t(size) - sizeof(int32_t)) / sizeof(CoreRecords::TStoredValue);

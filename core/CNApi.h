@@ -51,6 +51,17 @@ bool SetByIndex(size_t index, float value, int32_t time, int32_t date);
 // The current value of a tag by name, for the host and tests.
 bool GetByName(const char* utf8Name, float* value, CoreRecords::TTimeStamp* stamp);
 
+// The live values of one attached project, for readers that cannot afford the library's
+// lock per tag. A holder keeps the table alive past a later Attach; it then reads the
+// values the project had when it was replaced.
+struct TLiveTable;
+// The current table, or nullptr without a project.
+std::shared_ptr<const TLiveTable> LiveTable();
+const Project::TProjectData* ProjectOf(const TLiveTable& table);
+// A tag's value and its time stamp, both from the same write, without a lock. False when
+// index is past the table's tags.
+bool ReadLive(const TLiveTable& table, size_t index, float* value, CoreRecords::TTimeStamp* stamp);
+
 }  // namespace CNApi
 
 extern "C" {

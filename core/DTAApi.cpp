@@ -8,22 +8,38 @@
 
 namespace {
 
-// The descriptors this thread used last. A server reads a whole register block through
-// this call, one tag at a time, so it takes neither the directory's lock nor a reference
-// count per tag; a thread holds on to one project's set until it calls again. The core
-// is linked by the host program itself, so its thread-local data is reached without a
+// What this thread used last: the project's descriptors and live values, and the project
+// generation they belong to. A server reads a whole register block through this call, one
+// tag at a time, so while the generation holds it takes no lock and no reference count
+// per tag; a thread holds on to one project's tables until it calls again. The core is
+// linked by the host program itself, so its thread-local data is reached without a
 // look-up call.
-__attribute__((tls_model("initial-exec"))) thread_local const VLApi::TDescriptorSet* LocalSet = nullptr;
+struct TLocal {
+    uint64_t Generation = 0;  // never a project's
+    const VLApi::TDescriptorSet* Set = nullptr;
+    // Null while the live values belong to another project than the descriptors.
+    const CNApi::TLiveTable* Live = nullptr;
+};
+__attribute__((tls_model("initial-exec"))) thread_local TLocal Local;
 
-const VLApi::TDescriptorSet* SetFor(const std::shared_ptr<const Project::TProjectData>& p) {
-    if (LocalSet && LocalSet->Project == p) return LocalSet;
-    // The owning pointer is touched only here, so the call's own path reads a plain
-    // pointer with no guard for a thread-local object's construction.
-    static thread_local std::shared_ptr<const VLApi::TDescriptorSet> hold;
-    hold = p ? VLApi::Descriptors() : nullptr;
-    if (hold && hold->Project != p) hold.reset();  // the project changed meanwhile
-    LocalSet = hold.get();
-    return LocalSet;
+// Takes the current project's tables when the generation moved; false without a project.
+bool Refresh() {
+    const uint64_t generation = Project::Generation();
+    if (generation == Local.Generation) return Local.Set != nullptr;
+    // The owning pointers are touched only here, so the call's own path reads plain
+    // pointers with no guard for a thread-local object's construction.
+    static thread_local std::shared_ptr<const VLApi::TDescriptorSet> holdSet;
+    static thread_local std::shared_ptr<const CNApi::TLiveTable> holdLive;
+    const auto p = Project::Current();
+    holdSet = p ? VLApi::Descriptors() : nullptr;
+    if (holdSet && holdSet->Project != p) holdSet.reset();  // the project changed meanwhile
+    holdLive = holdSet ? CNApi::LiveTable() : nullptr;
+    if (holdLive && CNApi::ProjectOf(*holdLive) != p.get()) holdLive.reset();
+    Local.Set = holdSet.get();
+    Local.Live = holdLive.get();
+    // A load under way is looked at again on the next call.
+    Local.Generation = (!p || Local.Live) ? generation : 0;
+    return Local.Set != nullptr;
 }
 
 }  // namespace
@@ -32,23 +48,19 @@ extern "C" {
 
 int32_t DTAGetVariableInfoByID(int32_t id, CoreRecords::TDtaVariableInfo* info) {
     if (!info) return -2;
-    const VLApi::TDescriptorSet* set;
-    {
-        const auto p = Project::Current();
-        if (!p) {
-            if (LocalSet) SetFor(nullptr);
-            return -3;
-        }
-        set = SetFor(p);
-        if (!set) return -3;
-    }
+    if (!Refresh()) return -3;
+    const VLApi::TDescriptorSet* set = Local.Set;
     // The descriptor is the one the directory built for the project; only the live value
     // and its time stamp are read per call. Internal ids follow the tags file's order.
     const uint32_t index = set->IndexOf(id);
     if (index == VLApi::TDescriptorSet::kNoIndex) return -1;
     CoreRecords::TTimeStamp stamp{};
     float value = 0;
-    if (CNGetVariableValue(CNApi::kInternalIdBase + int32_t(index), &value, &stamp) != 0) return -1;
+    if (Local.Live) {
+        if (!CNApi::ReadLive(*Local.Live, index, &value, &stamp)) return -1;
+    } else if (CNGetVariableValue(CNApi::kInternalIdBase + int32_t(index), &value, &stamp) != 0) {
+        return -1;
+    }
     // The library's vector copy takes a record this size in a fraction of the time of
     // the string instruction the compiler would put inline, so the size is kept opaque.
     size_t size = sizeof(CoreRecords::TVariableInfo);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -26,6 +27,7 @@ namespace {
 std::mutex StateLock;
 std::shared_ptr<const TProjectData> State;
 double SignalClockS = 0;
+std::atomic<uint64_t> LoadCount{1};
 
 // A fault found while reading a file: the message already names file and line.
 struct TFault {
@@ -445,6 +447,7 @@ bool Load(const std::string& folder, std::string* error) {
         SignalClockS = 0;
     }
     CNApi::Attach(p);
+    LoadCount.fetch_add(1, std::memory_order_release);
     Locale::SetDecimalSeparator(p->DecimalSeparator);
     return true;
 }
@@ -455,12 +458,15 @@ void Unload() {
         State.reset();
     }
     CNApi::Attach(nullptr);
+    LoadCount.fetch_add(1, std::memory_order_release);
 }
 
 std::shared_ptr<const TProjectData> Current() {
     std::lock_guard<std::mutex> lock(StateLock);
     return State;
 }
+
+uint64_t Generation() { return LoadCount.load(std::memory_order_acquire); }
 
 std::optional<std::string> ResolveIn(const std::string& rootIn, std::string_view path) {
     if (rootIn.empty() || rootIn[0] != '/') return std::nullopt;

@@ -122,6 +122,11 @@ void Unload();
 // The current project, or nullptr.
 std::shared_ptr<const TProjectData> Current();
 
+// Changes each time a project is loaded or unloaded, once its live values are in place,
+// so a reader that keeps what it took from a project can tell it is still current
+// without taking the project's lock.
+uint64_t Generation();
+
 // A path inside the project folder. Accepts Windows-style relative paths ("FORMS\x.gdb",
 // "Data\ALARMS\") and absolute paths that begin with the project folder; each part is
 // matched against the folder's entries ignoring letter case. Refuses empty paths, other

@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/CNApi.h"
 #include "core/DTAApi.h"
@@ -246,6 +247,58 @@ TEST_F(LiveValues, DataAccessRecordCarriesTheCurrentValueAt764) {
     EXPECT_EQ(id, 5);
     EXPECT_EQ(DTAGetVariableInfoByID(6, reinterpret_cast<CoreRecords::TDtaVariableInfo*>(record)), -1);
     EXPECT_EQ(DTAGetVariableInfoByID(5, nullptr), -2);
+}
+
+TEST_F(LiveValues, DataAccessFollowsWritesOfAnotherThreadWithTheirOwnStamps) {
+    // One writer counts up; the stamp of write n is time n, date 700000 + n. Readers on
+    // other threads must never see a value with another write's stamp, nor go back.
+    const int32_t level = Id("Level");
+    constexpr int kWrites = 200000;
+    ASSERT_EQ(CNSetVariableValue(level, 1, 1, 700001), 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> readersStarted{0};
+    std::atomic<long> torn{0}, backwards{0}, reads{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back([&] {
+            CoreRecords::TDtaVariableInfo data{};
+            float last = 0;
+            ++readersStarted;
+            long n = 0;
+            for (bool more = true; more;) {
+                more = !done.load();
+                ASSERT_EQ(DTAGetVariableInfoByID(5, &data), 0);
+                ++n;
+                const int written = int(data.Value);
+                if (float(written) != data.Value || data.Time != written || data.Date != 700000 + written) ++torn;
+                if (data.Value < last) ++backwards;
+                last = data.Value;
+            }
+            if (last != float(kWrites)) ++backwards;  // the read after the end sees the last write
+            reads += n;
+        });
+    while (readersStarted.load() < 3) std::this_thread::yield();
+    std::thread writer([&] {
+        for (int n = 2; n <= kWrites; ++n)
+            if (CNSetVariableValue(level, float(n), n, 700000 + n) != 0) {
+                ADD_FAILURE() << "write " << n;
+                break;
+            }
+        done = true;
+    });
+    writer.join();
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(backwards.load(), 0);
+    EXPECT_GE(reads.load(), 3);
+
+    // An equal value only renews the stamp, and the record shows the new one.
+    ASSERT_EQ(CNSetVariableValue(level, float(kWrites), 5, 700005), 0);
+    CoreRecords::TDtaVariableInfo data{};
+    ASSERT_EQ(DTAGetVariableInfoByID(5, &data), 0);
+    EXPECT_EQ(data.Value, float(kWrites));
+    EXPECT_EQ(data.Time, 5);
+    EXPECT_EQ(data.Date, 700005);
 }
 
 TEST_F(LiveValues, DataAccessFindsEveryIdOfCloseAndOfScatteredNumbering) {

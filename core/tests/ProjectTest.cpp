@@ -151,6 +151,27 @@ TEST(ProjectLoad, MissingFilesAndFolder) {
     EXPECT_EQ(error, "project.ini: cannot be opened");
 }
 
+TEST(ProjectLoad, GenerationMovesOnEachLoadAndUnloadButNotOnAFailedLoad) {
+    TTempProject dir;
+    const uint64_t start = Project::Generation();
+    dir.LoadStandard();
+    const uint64_t loaded = Project::Generation();
+    EXPECT_NE(loaded, start);
+
+    std::string error;
+    EXPECT_FALSE(Project::Load(dir.Root + "absent", &error));
+    EXPECT_EQ(Project::Generation(), loaded);
+
+    dir.LoadStandard();  // the same folder again is a new project
+    const uint64_t reloaded = Project::Generation();
+    EXPECT_NE(reloaded, loaded);
+
+    Project::Unload();
+    const uint64_t unloaded = Project::Generation();
+    EXPECT_NE(unloaded, reloaded);
+    EXPECT_NE(unloaded, start);
+}
+
 TEST(ProjectLoad, AcceptsBomCrLfBlankLinesCommentsAndShortHeader) {
     TTempProject dir;
     dir.Write("project.ini", "\xEF\xBB\xBF; the demo\r\n[project]\r\nname = Short\r\n");
