@@ -48,6 +48,40 @@ bool WriteRows(const TList& list, Stream::TStream& s)
     return true;
 }
 
+// Appends the stream's count and rows to the list; no row unless all are read.
+template <typename TEntry, typename TList>
+bool AppendRows(TList& list, Stream::TStream& s)
+{
+    std::vector<TEntry> rows;
+    if (!ReadRows(s, rows))
+        return false;
+    for (const auto& row : rows)
+        list.AddEntry(row);
+    return true;
+}
+
+// A stream fault or no stream at all is a False result.
+template <typename TBody>
+bool OnStream(Stream::TStream* stream, TBody body)
+{
+    if (!stream)
+        return false;
+    try {
+        return body(*stream);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// An owned copy of the row with its padding zeroed.
+template <typename TEntry>
+TEntry* CleanCopy(const TEntry& entry)
+{
+    auto* copy = new TEntry(entry);
+    std::memset(copy->Zero, 0, sizeof copy->Zero);
+    return copy;
+}
+
 template <typename TList>
 bool SaveFile(const TList& list, const std::string& fileName)
 {
@@ -96,9 +130,7 @@ void TColorIndexList::FreeItem(void* item)
 
 void TColorIndexList::AddEntry(const TColorIndexEntry& entry)
 {
-    auto* copy = new TColorIndexEntry(entry);
-    std::memset(copy->Zero, 0, sizeof copy->Zero);
-    Add(copy);
+    Add(CleanCopy(entry));
 }
 
 void TColorIndexList::AddEntry(float low, float high, int32_t color1, int32_t color2, uint8_t kind)
@@ -114,31 +146,17 @@ void TColorIndexList::AppendFrom(const TColorIndexList& other)
 
 bool TColorIndexList::SaveToStream(Stream::TStream* stream) const
 {
-    if (!stream)
-        return false;
-    try {
-        return WriteRows<TColorIndexList, TColorIndexEntry>(*this, *stream);
-    } catch (const std::exception&) {
-        return false;
-    }
+    return OnStream(stream,
+                    [this](Stream::TStream& s) { return WriteRows<TColorIndexList, TColorIndexEntry>(*this, s); });
 }
 
 bool TColorIndexList::LoadFromStream(Stream::TStream* stream)
 {
-    if (!stream)
-        return false;
-    try {
-        if (stream->Size() < 4)
+    return OnStream(stream, [this](Stream::TStream& s) {
+        if (s.Size() < 4)
             return false;
-        std::vector<TColorIndexEntry> rows;
-        if (!ReadRows(*stream, rows))
-            return false;
-        for (const auto& row : rows)
-            AddEntry(row);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+        return AppendRows<TColorIndexEntry>(*this, s);
+    });
 }
 
 bool TColorIndexList::SaveToFile(const std::string& fileName) const
@@ -207,9 +225,7 @@ void TElementStateList::FreeItem(void* item)
 
 void TElementStateList::AddEntry(const TElementStateEntry& entry)
 {
-    auto* copy = new TElementStateEntry(entry);
-    std::memset(copy->Zero, 0, sizeof copy->Zero);
-    Add(copy);
+    Add(CleanCopy(entry));
 }
 
 void TElementStateList::AddEntry(float low, float high, int32_t state, int32_t value2, uint8_t kind)
@@ -226,31 +242,18 @@ void TElementStateList::AppendFrom(const TElementStateList& other)
 
 bool TElementStateList::SaveToStream(Stream::TStream* stream) const
 {
-    if (!stream)
-        return false;
-    try {
-        Stream::WriteInt32(*stream, DefaultIndex);
-        return WriteRows<TElementStateList, TElementStateEntry>(*this, *stream);
-    } catch (const std::exception&) {
-        return false;
-    }
+    return OnStream(stream, [this](Stream::TStream& s) {
+        Stream::WriteInt32(s, DefaultIndex);
+        return WriteRows<TElementStateList, TElementStateEntry>(*this, s);
+    });
 }
 
 bool TElementStateList::LoadFromStream(Stream::TStream* stream)
 {
-    if (!stream)
-        return false;
-    try {
-        DefaultIndex = Stream::ReadInt32(*stream);
-        std::vector<TElementStateEntry> rows;
-        if (!ReadRows(*stream, rows))
-            return false;
-        for (const auto& row : rows)
-            AddEntry(row);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return OnStream(stream, [this](Stream::TStream& s) {
+        DefaultIndex = Stream::ReadInt32(s);
+        return AppendRows<TElementStateEntry>(*this, s);
+    });
 }
 
 bool TElementStateList::SaveToFile(const std::string& fileName) const
