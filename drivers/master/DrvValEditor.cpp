@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/VLApi.h"
+#include "drivers/master/DevicePropertyEditor.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -55,20 +56,14 @@ TSettingEditor::TSettingEditor(QWidget* owner, DrvShared::TDevicePropertyList& l
     groupLayout->addWidget(DescriptionLabel);
     groupLayout->addLayout(valueRow);
 
-    OkButton = new QPushButton(QStringLiteral("Да"));
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Отмена"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
+    const DevicePropertyEditor::TConfirmRow buttons = DevicePropertyEditor::MakeConfirmRow(this);
+    OkButton = buttons.Ok;
+    CancelButton = buttons.Cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.Layout);
     resize(420, 170);
 
-    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(TagButton, &QPushButton::clicked, this, [this] { PickTag(); });
     connect(ValueCombo, &QComboBox::textActivated, ValueEdit, &QLineEdit::setText);
 
