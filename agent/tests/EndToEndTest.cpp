@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include "platform/ipc/IpcNames.h"
 #include <modbus/modbus.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -51,7 +53,8 @@ using HostProcess::THostProcess;
 HostProcess::TOptions HostOptions()
 {
     HostProcess::TOptions options;
-    options.IpcPrefix = "kovagent2e2e_" + std::to_string(QCoreApplication::applicationPid()) + "_";
+    // Under the test program's own prefix, so its names are cleaned up with the rest.
+    options.IpcPrefix = IpcNames::Prefix() + "host_";
     options.QuitWaitMs = 10000;
     return options;
 }

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "platform/ipc/IpcNames.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -41,8 +43,8 @@ HostProcess::TOptions HostOptions(const std::string& fakeClock = {})
 {
     static int instance = 0;
     HostProcess::TOptions options;
-    options.IpcPrefix = "kovlinke2e_" + std::to_string(QCoreApplication::applicationPid()) + "_" +
-                        std::to_string(++instance) + "_";
+    // Under the test program's own prefix, so its names are cleaned up with the rest.
+    options.IpcPrefix = IpcNames::Prefix() + "host" + std::to_string(++instance) + "_";
     options.Environment = {{"KOV_FAKE_CLOCK", fakeClock}};
     options.LineTimeoutMs = 15000;
     options.QuitWaitMs = 15000;
