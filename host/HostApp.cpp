@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -56,11 +57,15 @@ bool ParseNumber(const std::string& text, float* value)
     for (char& c : t)
         if (c == ',')
             c = '.';
-    if (t.empty())
-        return false;
-    char* end = nullptr;
-    const float v = std::strtof(t.c_str(), &end);
-    if (end != t.c_str() + t.size())
+    // from_chars reads "." whatever the process's C locale says (Qt sets it from the
+    // environment, and a Russian locale would expect ",").
+    const char* first = t.data();
+    const char* last = t.data() + t.size();
+    if (first != last && *first == '+')
+        ++first;
+    float v = 0;
+    const auto [end, error] = std::from_chars(first, last, v);
+    if (t.empty() || error != std::errc() || end != last)
         return false;
     *value = v;
     return true;
@@ -86,8 +91,8 @@ std::string ServiceParamsText(const std::string& line)
 std::string NumberText(float value)
 {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
-    return buf;
+    const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
+    return std::string(buf, result.ptr);
 }
 
 THost::THost(TOptions options) : FOptions(std::move(options))
