@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -166,9 +167,11 @@ private:
                 }
             }
             FTok.Raw = std::string(FText.substr(start, FPos - start));
-            char* end = nullptr;
-            FTok.Number = std::strtod(FTok.Raw.c_str(), &end);
-            if (!end || *end != 0 || !std::isfinite(FTok.Number)) Fail(kSyntaxError, "неверное число " + FTok.Raw);
+            // from_chars reads "." whatever the process's C locale says.
+            const char* last = FTok.Raw.data() + FTok.Raw.size();
+            const auto [end, error] = std::from_chars(FTok.Raw.data(), last, FTok.Number);
+            if (error != std::errc() || end != last || !std::isfinite(FTok.Number))
+                Fail(kSyntaxError, "неверное число " + FTok.Raw);
             FTok.Kind = TTok::Number;
             return;
         }

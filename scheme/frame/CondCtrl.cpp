@@ -1,5 +1,6 @@
 #include "scheme/frame/CondCtrl.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -46,8 +47,15 @@ bool ParseNumber(const std::string& t, double& value) {
         if (exp == 0) return false;
     }
     if (i != t.size()) return false;
-    value = std::strtod(t.c_str(), nullptr);
-    return true;
+    // from_chars reads "." whatever the process's C locale says. Out of a double's range,
+    // a number with an exponent (never negative here) or a whole part is too large and
+    // reads as infinity, one without either too small and reads as 0, as with strtod.
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        const bool large = t.find_first_of("Ee") != std::string::npos || t.find_first_not_of("0.") < t.find('.');
+        value = large ? HUGE_VAL : 0.0;
+    }
+    return end == t.data() + t.size();
 }
 
 // Splits one token off rest (trimmed before and after). Number tokens outside the
