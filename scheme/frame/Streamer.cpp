@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/format/NumFmt.h"
 #include "platform/text/Base64.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
@@ -50,57 +51,11 @@ bool LengthFits(Stream::TStream& s, int32_t length)
     return length <= kMaxBlockLength && length <= Remaining(s);
 }
 
-// A decimal Integer as the class library reads one: optional blanks around it are not
-// allowed, a sign is; "$" or "0x" for hexadecimal.
+// An Integer as the class library reads one: a sign, "$" or "0x" for hexadecimal; no
+// blanks in front (NumFmt would skip them).
 bool ParseInt(std::string_view text, int32_t& value)
 {
-    if (text.empty())
-        return false;
-    size_t i = 0;
-    bool negative = false;
-    if (text[0] == '-' || text[0] == '+') {
-        negative = text[0] == '-';
-        i = 1;
-    }
-    int base = 10;
-    if (i < text.size() && text[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= text.size())
-        return false;
-    int64_t v = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            return false;
-        v = v * base + d;
-        if (v > 0xFFFFFFFFLL)
-            return false;
-    }
-    if (base == 16) {
-        // Hexadecimal covers the whole 32-bit pattern, as colours need.
-        value = static_cast<int32_t>(static_cast<uint32_t>(v));
-        if (negative)
-            value = -value;
-        return true;
-    }
-    if (negative)
-        v = -v;
-    if (v < INT32_MIN || v > INT32_MAX)
-        return false;
-    value = static_cast<int32_t>(v);
-    return true;
+    return !text.empty() && text[0] != ' ' && NumFmt::TryStrToInt(text, value);
 }
 
 Canvas::TFontPitch PitchOf(uint8_t pitch)
