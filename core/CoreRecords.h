@@ -132,10 +132,12 @@ static_assert(offsetof(TRoutingDomainInfo, Id) == 4);
 static_assert(offsetof(TRoutingDomainInfo, Name) == 8);
 static_assert(offsetof(TRoutingDomainInfo, TagCount) == 263);
 
-// Current data of a tag for the data-access call: the descriptor, then the live value.
+// Current data of a tag for the data-access call: the tag's id and its live value with
+// its time stamp. The bytes between them are reserved and not written by the call; a
+// tag's descriptor comes from the tag directory.
 struct TDtaVariableInfo {
-    TVariableInfo Info;
-    uint8_t Reserved[3];
+    int32_t Id;
+    uint8_t Reserved[760];
     float Value;
     int32_t Time;
     int32_t Date;

@@ -1,7 +1,5 @@
 #include "core/DTAApi.h"
 
-#include <cstring>
-
 #include "core/CNApi.h"
 #include "core/Project.h"
 #include "core/VLApi.h"
@@ -50,8 +48,8 @@ int32_t DTAGetVariableInfoByID(int32_t id, CoreRecords::TDtaVariableInfo* info) 
     if (!info) return -2;
     if (!Refresh()) return -3;
     const VLApi::TDescriptorSet* set = Local.Set;
-    // The descriptor is the one the directory built for the project; only the live value
-    // and its time stamp are read per call. Internal ids follow the tags file's order.
+    // Internal ids follow the tags file's order: the directory's descriptors give the
+    // index of the live value.
     const uint32_t index = set->IndexOf(id);
     if (index == VLApi::TDescriptorSet::kNoIndex) return -1;
     CoreRecords::TTimeStamp stamp{};
@@ -61,12 +59,7 @@ int32_t DTAGetVariableInfoByID(int32_t id, CoreRecords::TDtaVariableInfo* info) 
     } else if (CNGetVariableValue(CNApi::kInternalIdBase + int32_t(index), &value, &stamp) != 0) {
         return -1;
     }
-    // The library's vector copy takes a record this size in a fraction of the time of
-    // the string instruction the compiler would put inline, so the size is kept opaque.
-    size_t size = sizeof(CoreRecords::TVariableInfo);
-    asm("" : "+r"(size));
-    std::memcpy(&info->Info, &set->Infos[index].Info, size);
-    info->Reserved[0] = info->Reserved[1] = info->Reserved[2] = 0;
+    info->Id = id;
     info->Value = value;
     info->Time = stamp.Time;
     info->Date = stamp.Date;

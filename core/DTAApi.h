@@ -1,12 +1,13 @@
 #pragma once
-// Data access: a tag's descriptor together with its current value, by external id.
+// Data access: a tag's current value and its time stamp, by external id.
 #include <cstdint>
 
 #include "core/CoreRecords.h"
 
 extern "C" {
 
-// Fills the record: the descriptor, then the live value at +764 and its time stamp.
+// Fills the record: the id, the live value at +764 and its time stamp; the reserved bytes
+// are left as they were.
 // 0 when filled, -1 for an unknown id, -2 for a missing record, -3 without a project.
 KOV_EXPORT int32_t DTAGetVariableInfoByID(int32_t id, CoreRecords::TDtaVariableInfo* info);
 

@@ -7,8 +7,8 @@
 //
 // Pelistor runs inside kovhost (a child process, headless) with a generated project of
 // 120 16-bit tags; the libmodbus server (modbus_mapping_new with 120 holding registers)
-// serves every client from one thread with select(), as Pelistor serves them from the
-// host's event loop. Each client sends its requests one after another and waits for each
+// runs in a child process of its own and serves every client from one thread with
+// select(), as Pelistor serves them from the host's event loop. Each client sends its requests one after another and waits for each
 // answer; the rate is all requests over the time from the common start until the last
 // client is done. Latency is one request's round trip as the client sees it.
 #include <QCoreApplication>
@@ -17,12 +17,14 @@
 #include <modbus/modbus.h>
 #include <netinet/in.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/select.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -82,68 +84,72 @@ HostProcess::TOptions HostOptions(const std::string& ipcPrefix)
     return options;
 }
 
-// libmodbus's own server: every client on one thread, woken by select().
+// libmodbus's own server in a process of its own, as Pelistor runs in kovhost: every
+// client on one thread, woken by select(). The process is forked before the benchmark
+// starts any thread and ends with the benchmark (or with its parent).
 class TLibmodbusServer {
 public:
     explicit TLibmodbusServer(int port)
     {
-        FCtx = modbus_new_tcp("127.0.0.1", port);
-        FMapping = modbus_mapping_new(0, 0, kRegisters, 0);
-        for (int i = 0; i < kRegisters; ++i)
-            FMapping->tab_registers[i] = static_cast<uint16_t>(i);
-        FListen = modbus_tcp_listen(FCtx, 32);
-        if (FListen >= 0)
-            FThread = std::thread([this] { Serve(); });
+        modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+        const int listen = ctx ? modbus_tcp_listen(ctx, 32) : -1;
+        if (listen >= 0) {
+            FChild = fork();
+            if (FChild == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                Serve(ctx, listen);
+            }
+            close(listen);
+        }
+        if (ctx)
+            modbus_free(ctx);
     }
     ~TLibmodbusServer()
     {
-        FStop = true;
-        if (FThread.joinable())
-            FThread.join();
-        for (int fd : FClients)
-            close(fd);
-        if (FListen >= 0)
-            close(FListen);
-        modbus_mapping_free(FMapping);
-        modbus_free(FCtx);
+        if (FChild > 0) {
+            kill(FChild, SIGKILL);
+            waitpid(FChild, nullptr, 0);
+        }
     }
-    bool Listening() const { return FListen >= 0; }
+    bool Listening() const { return FChild > 0; }
 
 private:
-    void Serve()
+    [[noreturn]] static void Serve(modbus_t* ctx, int listen)
     {
+        modbus_mapping_t* mapping = modbus_mapping_new(0, 0, kRegisters, 0);
+        for (int i = 0; i < kRegisters; ++i)
+            mapping->tab_registers[i] = static_cast<uint16_t>(i);
+        std::vector<int> clients;
         uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
-        while (!FStop) {
+        for (;;) {
             fd_set set;
             FD_ZERO(&set);
-            FD_SET(FListen, &set);
-            int top = FListen;
-            for (int fd : FClients) {
+            FD_SET(listen, &set);
+            int top = listen;
+            for (int fd : clients) {
                 FD_SET(fd, &set);
                 top = std::max(top, fd);
             }
-            // The time-out only bounds how long a stop request waits.
-            timeval wait{0, 100000};
-            if (select(top + 1, &set, nullptr, nullptr, &wait) <= 0)
+            if (select(top + 1, &set, nullptr, nullptr, nullptr) <= 0)
                 continue;
-            if (FD_ISSET(FListen, &set)) {
-                int listen = FListen;
-                const int fd = modbus_tcp_accept(FCtx, &listen);
+            if (FD_ISSET(listen, &set)) {
+                int socket = listen;
+                const int fd = modbus_tcp_accept(ctx, &socket);
                 if (fd >= 0)
-                    FClients.push_back(fd);
+                    clients.push_back(fd);
             }
-            for (auto it = FClients.begin(); it != FClients.end();) {
+            for (auto it = clients.begin(); it != clients.end();) {
                 if (!FD_ISSET(*it, &set)) {
                     ++it;
                     continue;
                 }
-                modbus_set_socket(FCtx, *it);
-                const int length = modbus_receive(FCtx, query);
+                modbus_set_socket(ctx, *it);
+                const int length = modbus_receive(ctx, query);
                 if (length > 0)
-                    modbus_reply(FCtx, query, length, FMapping);
+                    modbus_reply(ctx, query, length, mapping);
                 if (length < 0) {
                     close(*it);
-                    it = FClients.erase(it);
+                    it = clients.erase(it);
                 } else {
                     ++it;
                 }
@@ -151,12 +157,7 @@ private:
         }
     }
 
-    modbus_t* FCtx = nullptr;
-    modbus_mapping_t* FMapping = nullptr;
-    int FListen = -1;
-    std::vector<int> FClients;
-    std::atomic<bool> FStop{false};
-    std::thread FThread;
+    pid_t FChild = -1;
 };
 
 struct TResult {
@@ -269,12 +270,15 @@ void Print(const char* server, int clients, const TResult& r)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     const int requests = argc > 1 ? std::atoi(argv[1]) : 10000;
     if (requests <= 0) {
         std::fprintf(stderr, "usage: kov_agent_bench [requests per client > 0]\n");
         return 2;
     }
+    // Forked before anything starts a thread.
+    const int libPort = LoopbackPort::Free();
+    TLibmodbusServer lib(libPort);
+    QCoreApplication app(argc, argv);
 
     const int agentPort = LoopbackPort::Free();
     const std::string project = MakeProject(agentPort);
@@ -286,8 +290,6 @@ int main(int argc, char** argv)
     int status = 0;
     {
         HostProcess::THostProcess host(project, HostOptions(ipcPrefix));
-        const int libPort = LoopbackPort::Free();
-        TLibmodbusServer lib(libPort);
         if (!host.Running() || !lib.Listening()) {
             std::fprintf(stderr, "%s did not start\n", lib.Listening() ? "kovhost" : "the libmodbus server");
             status = 1;

@@ -237,14 +237,16 @@ TEST_F(LiveValues, DataAccessRecordCarriesTheCurrentValueAt764) {
     ASSERT_EQ(CNSetVariableValue(Id("Level"), 66.5f, 1234, 738002), 0);
     unsigned char record[sizeof(CoreRecords::TDtaVariableInfo)];
     ASSERT_EQ(DTAGetVariableInfoByID(5, reinterpret_cast<CoreRecords::TDtaVariableInfo*>(record)), 0);
-    float value, initial;
-    int32_t id;
+    float value;
+    int32_t id, time, date;
     std::memcpy(&value, record + 764, 4);
-    std::memcpy(&initial, record + 656, 4);
     std::memcpy(&id, record, 4);
+    std::memcpy(&time, record + 768, 4);
+    std::memcpy(&date, record + 772, 4);
     EXPECT_FLOAT_EQ(value, 66.5f);
-    EXPECT_FLOAT_EQ(initial, 12.5f);
     EXPECT_EQ(id, 5);
+    EXPECT_EQ(time, 1234);
+    EXPECT_EQ(date, 738002);
     EXPECT_EQ(DTAGetVariableInfoByID(6, reinterpret_cast<CoreRecords::TDtaVariableInfo*>(record)), -1);
     EXPECT_EQ(DTAGetVariableInfoByID(5, nullptr), -2);
 }
@@ -322,11 +324,11 @@ TEST_F(LiveValues, DataAccessFindsEveryIdOfCloseAndOfScatteredNumbering) {
         CoreRecords::TDtaVariableInfo data;
         for (const auto& [id, value] : c.Known) {
             ASSERT_EQ(DTAGetVariableInfoByID(id, &data), 0) << id;
-            EXPECT_EQ(data.Info.Id, id);
+            EXPECT_EQ(data.Id, id);
             EXPECT_FLOAT_EQ(data.Value, value);
             CoreRecords::TVariableInfo info;
             ASSERT_EQ(VLGetVariableInfoById(id, nullptr, &info), 0) << id;
-            EXPECT_EQ(std::memcmp(&info, &data.Info, sizeof info), 0);
+            EXPECT_EQ(info.Id, id);
         }
         for (int32_t id : c.Unknown) {
             EXPECT_EQ(DTAGetVariableInfoByID(id, &data), -1) << id;
@@ -340,7 +342,7 @@ TEST_F(LiveValues, DataAccessOnAnotherThreadFollowsTheProject) {
     // Each thread keeps its own descriptors: a thread that read the old project must
     // answer from the new one after a load, and with -3 after an unload.
     // One worker thread throughout, so its kept set is the one under test.
-    std::vector<std::pair<int32_t, std::string>> seen;
+    std::vector<std::pair<int32_t, float>> seen;
     std::mutex lock;
     std::condition_variable step;
     int asked = 0, done = 0;
@@ -356,7 +358,7 @@ TEST_F(LiveValues, DataAccessOnAnotherThreadFollowsTheProject) {
             CoreRecords::TDtaVariableInfo data{};
             const int32_t result = DTAGetVariableInfoByID(id, &data);
             std::lock_guard<std::mutex> l(lock);
-            seen.emplace_back(result, std::string(data.Info.Name));
+            seen.emplace_back(result, data.Value);
             ++done;
             step.notify_all();
         }
@@ -369,9 +371,9 @@ TEST_F(LiveValues, DataAccessOnAnotherThreadFollowsTheProject) {
         EXPECT_TRUE(step.wait_for(l, std::chrono::seconds(10), [&] { return done >= asked; }));
         return seen.back();
     };
-    EXPECT_EQ(ask(5), std::make_pair(0, std::string("Level")));
+    EXPECT_EQ(ask(5), std::make_pair(0, 12.5f));
     Dir.LoadStandard(CoreTest::kIni, "id;name;address;value\n5;Other;P:1;1\n");
-    EXPECT_EQ(ask(5), std::make_pair(0, std::string("Other")));
+    EXPECT_EQ(ask(5), std::make_pair(0, 1.0f));
     Project::Unload();
     EXPECT_EQ(ask(5).first, -3);
     worker.join();
@@ -382,21 +384,24 @@ TEST_F(LiveValues, DataAccessAndDirectoryFollowAProjectLoadedAnew) {
     // with the texts, ids or values of the one before.
     unsigned char record[sizeof(CoreRecords::TDtaVariableInfo)];
     auto* data = reinterpret_cast<CoreRecords::TDtaVariableInfo*>(record);
+    CoreRecords::TVariableInfo info;
     ASSERT_EQ(DTAGetVariableInfoByID(5, data), 0);
-    EXPECT_EQ(std::string(data->Info.Description), Cp1251::FromUtf8("Уровень"));
+    EXPECT_FLOAT_EQ(data->Value, 12.5f);
+    ASSERT_EQ(VLGetVariableInfoById(5, nullptr, &info), 0);
+    EXPECT_EQ(std::string(info.Description), Cp1251::FromUtf8("Уровень"));
 
     Dir.LoadStandard(CoreTest::kIni,
                      "id;name;address;description;value\n"
                      "5;Level2;PLC:1;Новый уровень;7\n"
                      "77;Extra;PLC:2;Ещё;3\n");
     ASSERT_EQ(DTAGetVariableInfoByID(5, data), 0);
-    EXPECT_EQ(std::string(data->Info.Name), "Level2");
-    EXPECT_EQ(std::string(data->Info.Description), Cp1251::FromUtf8("Новый уровень"));
     EXPECT_FLOAT_EQ(data->Value, 7);
+    ASSERT_EQ(VLGetVariableInfoById(5, nullptr, &info), 0);
+    EXPECT_EQ(std::string(info.Name), "Level2");
+    EXPECT_EQ(std::string(info.Description), Cp1251::FromUtf8("Новый уровень"));
     ASSERT_EQ(DTAGetVariableInfoByID(77, data), 0);
     EXPECT_FLOAT_EQ(data->Value, 3);
     EXPECT_EQ(DTAGetVariableInfoByID(17, data), -1);
-    CoreRecords::TVariableInfo info;
     EXPECT_EQ(VLGetVariableInfoById(17, nullptr, &info), VLApi::kNotFound);
     ASSERT_EQ(VLGetVariableInfoByName("Extra", nullptr, &info), 0);
     EXPECT_EQ(info.Id, 77);
