@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,15 +18,6 @@ namespace {
 
 // A client whose answers pile up unread is not read from until they drain.
 constexpr size_t kOutputHighWater = 64 * 1024;
-// Events taken from the set per wake-up; more ready sockets wake the loop again.
-constexpr int kEventBatch = 64;
-// The listener's key in the set; a client's key is its serial and descriptor.
-constexpr uint64_t kListenerKey = UINT64_MAX;
-
-uint64_t KeyOf(uint32_t serial, int fd)
-{
-    return (uint64_t(serial) << 32) | uint32_t(fd);
-}
 
 const char* const kNotModbus = "Принятая посылка не является MODBUS пакетом.";
 const char* const kNotAuthorised = "Запрос не прошел авторизацию.";
@@ -54,7 +44,8 @@ struct TTCPConnection::TClient {
     uint16_t Rights = 0;
     std::string In;            // bytes of a request not complete yet
     std::string Out;           // answers the socket has not taken yet
-    uint32_t Watched = 0;      // events the set watches for it, 0 when not in the set
+    std::unique_ptr<QSocketNotifier> Reader;  // enabled while the client is read from
+    std::unique_ptr<QSocketNotifier> Writer;  // made when an answer first has to wait
     bool ReadRemoved = false;  // the stop flag removed the read handler
 };
 
@@ -89,21 +80,9 @@ int32_t TTCPConnection::Open()
         close(fd);
         return code;
     }
-    const int epoll = epoll_create1(EPOLL_CLOEXEC);
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = kListenerKey;
-    if (epoll < 0 || epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
-        const int code = errno;
-        if (epoll >= 0)
-            close(epoll);
-        close(fd);
-        return code;
-    }
     FListener = fd;
-    FEpoll = epoll;
-    FNotifier = std::make_unique<QSocketNotifier>(epoll, QSocketNotifier::Read);
-    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] { OnEvents(); });
+    FListenNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(FListenNotifier.get(), &QSocketNotifier::activated, [this] { OnAccept(); });
     return 0;
 }
 
@@ -111,10 +90,7 @@ int32_t TTCPConnection::Close()
 {
     while (!FClients.empty())
         CloseClient(FClients.begin()->first);
-    DisposeNotifier(FNotifier);
-    if (FEpoll >= 0)
-        close(FEpoll);
-    FEpoll = -1;
+    DisposeNotifier(FListenNotifier);
     if (FListener >= 0)
         close(FListener);
     FListener = -1;
@@ -132,70 +108,25 @@ int32_t TTCPConnection::BoundPort() const
     return ntohs(addr.sin_port);
 }
 
-void TTCPConnection::OnEvents()
+void TTCPConnection::Watch(TClient& client)
 {
-    // A handler that runs a nested event loop (a message box) must not take the same
-    // events again; they stay pending in the set and wake the loop once it returns.
-    if (FDispatching || FEpoll < 0)
-        return;
-    FDispatching = true;
-    epoll_event events[kEventBatch];
-    int count;
-    do
-        count = epoll_wait(FEpoll, events, kEventBatch, 0);
-    while (count < 0 && errno == EINTR);
-    for (int i = 0; i < count && FEpoll >= 0; ++i) {
-        const uint64_t key = events[i].data.u64;
-        if (key == kListenerKey) {
-            OnAccept();
-            continue;
-        }
-        // An earlier event of this batch may have closed the client, and a new one may
-        // have the same descriptor by now.
-        const int fd = static_cast<int>(key & 0xFFFFFFFFu);
-        auto it = FClients.find(fd);
-        if (it == FClients.end() || KeyOf(it->second->Serial, fd) != key)
-            continue;
-        const uint32_t ready = events[i].events;
-        if (ready & EPOLLOUT) {
-            OnClientWrite(fd);
-            it = FClients.find(fd);
-            if (it == FClients.end())
-                continue;
-        }
-        // An error or hang-up is learnt by reading; without a read handler it closes the
-        // client here, or the set would report it again at once.
-        if (!(ready & (EPOLLIN | EPOLLERR | EPOLLHUP)))
-            continue;
-        if (it->second->Watched & EPOLLIN) {
-            OnClientRead(fd);
-        } else if (ready & (EPOLLERR | EPOLLHUP)) {
-            int code = 0;
-            socklen_t length = sizeof code;
-            getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length);
-            OnClientError(fd, "eeDisconnect", code != 0 ? code : EPIPE);
-        }
+    const bool read = !client.ReadRemoved && client.Out.size() < kOutputHighWater;
+    if (client.Reader->isEnabled() != read)
+        client.Reader->setEnabled(read);
+    const bool write = !client.Out.empty();
+    if (write && !client.Writer) {
+        client.Writer = std::make_unique<QSocketNotifier>(client.Fd, QSocketNotifier::Write);
+        QObject::connect(client.Writer.get(), &QSocketNotifier::activated,
+                         [this, fd = client.Fd, serial = client.Serial] { OnClientWrite(fd, serial); });
     }
-    FDispatching = false;
+    if (client.Writer && client.Writer->isEnabled() != write)
+        client.Writer->setEnabled(write);
 }
 
-bool TTCPConnection::Watch(TClient& client)
+TTCPConnection::TClient* TTCPConnection::ClientOf(int fd, uint32_t serial)
 {
-    uint32_t wanted = 0;
-    if (!client.ReadRemoved && client.Out.size() < kOutputHighWater)
-        wanted |= EPOLLIN;
-    if (!client.Out.empty())
-        wanted |= EPOLLOUT;
-    if (wanted == client.Watched)
-        return true;
-    epoll_event event{};
-    event.events = wanted;
-    event.data.u64 = KeyOf(client.Serial, client.Fd);
-    const int op = wanted == 0 ? EPOLL_CTL_DEL : (client.Watched == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD);
-    if (epoll_ctl(FEpoll, op, client.Fd, &event) != 0)
-        return false;
-    client.Watched = wanted;
-    return true;
+    const auto it = FClients.find(fd);
+    return it != FClients.end() && it->second->Serial == serial ? it->second.get() : nullptr;
 }
 
 void TTCPConnection::OnAccept()
@@ -234,27 +165,35 @@ void TTCPConnection::OnAccept()
         client->Serial = ++FNextSerial;
         client->Address = address;
         client->Rights = static_cast<uint16_t>((readOnly ? kRightReadOnly : 0) | (fullAccess ? kRightFullAccess : 0));
-        if (!Watch(*client)) {
-            Report(errno, "Обработанная ошибка сокета: eeAccept");
-            close(fd);
-            continue;
-        }
+        client->Reader = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(client->Reader.get(), &QSocketNotifier::activated,
+                         [this, fd, serial = client->Serial] { OnClientRead(fd, serial); });
         FClients[fd] = std::move(client);
     }
 }
 
-void TTCPConnection::OnClientRead(int fd)
+void TTCPConnection::OnClientRead(int fd, uint32_t serial)
 {
-    auto it = FClients.find(fd);
-    if (it == FClients.end())
+    // A handler that runs a nested event loop must not take the same events again; they
+    // stay pending and are taken once it returns.
+    TClient* const found = FDispatching ? nullptr : ClientOf(fd, serial);
+    if (!found)
         return;
-    TClient& client = *it->second;
+    TClient& client = *found;
     if (FStopped && FStopped()) {
         client.ReadRemoved = true;
-        if (!Watch(client))
-            OnClientError(fd, "eeReceive", errno);
+        Watch(client);
         return;
     }
+    FDispatching = true;
+    ReadRequests(client);
+    FDispatching = false;
+}
+
+void TTCPConnection::ReadRequests(TClient& client)
+{
+    const int fd = client.Fd;
+    const uint32_t serial = client.Serial;
     const uint64_t arrived = Clock::TickCount64();
     // Requests are parsed where they were received: from the chunk itself when no part
     // of a request waits from an earlier read, else from the client's buffer.
@@ -297,10 +236,10 @@ void TTCPConnection::OnClientRead(int fd)
     // buffer is dropped once at the end.
     size_t used = 0;
     for (;;) {
-        it = FClients.find(fd);
-        if (it == FClients.end())
+        TClient* const alive = ClientOf(fd, serial);
+        if (!alive)
             return;
-        TClient& c = *it->second;
+        TClient& c = *alive;
         size_t frameSize = 0;
         const std::string_view rest = pending.substr(used);
         const MBusData::TFrameCheck check = MBusData::CheckFrame(rest, frameSize);
@@ -340,6 +279,7 @@ void TTCPConnection::Discard(TClient& client, std::string_view bytes, uint64_t a
 void TTCPConnection::HandleRequest(TClient& client, std::string_view request, uint64_t arrived, uint64_t readMs)
 {
     const int fd = client.Fd;
+    const uint32_t serial = client.Serial;
     TAGENTThreadDataState state;
     try {
         // The record only goes to an open state window; without one, filling it would
@@ -378,8 +318,8 @@ void TTCPConnection::HandleRequest(TClient& client, std::string_view request, ui
             } else {
                 if (observed)
                     state.Answer = answer;
-                auto it = FClients.find(fd);
-                if (it != FClients.end() && !Send(*it->second, answer)) {
+                TClient* const alive = ClientOf(fd, serial);
+                if (alive && !Send(*alive, answer)) {
                     Report(-4, kNotSent);
                     OnClientError(fd, "eeSend", errno);
                 }
@@ -421,16 +361,15 @@ bool TTCPConnection::Send(TClient& client, std::string_view answer)
         client.Out.assign(rest);
     else
         client.Out.erase(0, client.Out.size() - rest.size());
-    return Watch(client);
+    Watch(client);
+    return true;
 }
 
-void TTCPConnection::OnClientWrite(int fd)
+void TTCPConnection::OnClientWrite(int fd, uint32_t serial)
 {
-    auto it = FClients.find(fd);
-    if (it == FClients.end())
-        return;
+    TClient* const client = ClientOf(fd, serial);
     // Send also lets reading go on once the backlog has drained.
-    if (!Send(*it->second, {}))
+    if (client && !Send(*client, {}))
         OnClientError(fd, "eeSend", errno);
 }
 
@@ -445,10 +384,9 @@ void TTCPConnection::CloseClient(int fd)
     auto it = FClients.find(fd);
     if (it == FClients.end())
         return;
-    // Taken out of the set first: a child process between its fork and exec may still
-    // share the socket, and the set would go on reporting it.
-    if (it->second->Watched != 0 && FEpoll >= 0)
-        epoll_ctl(FEpoll, EPOLL_CTL_DEL, fd, nullptr);
+    // The notifiers go first: one of them may be the one whose handler runs now.
+    DisposeNotifier(it->second->Reader);
+    DisposeNotifier(it->second->Writer);
     close(fd);
     FClients.erase(it);
 }

@@ -10,9 +10,8 @@
 // Answers a slow client has not taken yet wait in its own output buffer; sends never
 // raise SIGPIPE.
 //
-// The listener and every client sit in one epoll set watched by a single notifier in the
-// event loop: one wake-up serves every socket that is ready, in the order the set
-// reports them.
+// The listener and every client have their own notifiers in the event loop, so a wake-up
+// costs one poll of the loop and the ready sockets are served in the same pass.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -89,17 +88,21 @@ public:
 private:
     struct TClient;
 
-    void OnEvents();
     void OnAccept();
-    void OnClientRead(int fd);
-    void OnClientWrite(int fd);
+    // The notifier's client, or nullptr when it is gone (a new client may have the same
+    // descriptor by now).
+    TClient* ClientOf(int fd, uint32_t serial);
+    void OnClientRead(int fd, uint32_t serial);
+    void OnClientWrite(int fd, uint32_t serial);
+    // Reads what the client sent and answers every complete request in it.
+    void ReadRequests(TClient& client);
     void HandleRequest(TClient& client, std::string_view request, uint64_t arrived, uint64_t readMs);
     void Discard(TClient& client, std::string_view bytes, uint64_t arrived);
     // Sends the answer, queueing what the socket does not take; false when the socket failed.
     bool Send(TClient& client, std::string_view answer);
     // Watches the client for what it waits for now: reading unless stopped or backed up,
-    // writing while answers wait; false when the set refused.
-    bool Watch(TClient& client);
+    // writing while answers wait.
+    void Watch(TClient& client);
     void OnClientError(int fd, const char* event, int code);
     void CloseClient(int fd);
     void Report(int32_t code, const std::string& text);
@@ -114,8 +117,7 @@ private:
     MBusVars::TVarBufferClass FPairs;
     int32_t FPort = 502;
     int FListener = -1;
-    int FEpoll = -1;
-    std::unique_ptr<QSocketNotifier> FNotifier;  // on the epoll set
+    std::unique_ptr<QSocketNotifier> FListenNotifier;
     bool FDispatching = false;
     uint32_t FNextSerial = 0;                     // tells a reused descriptor's clients apart
     std::string FAnswer;                          // answer buffer, reused

@@ -138,12 +138,15 @@ bool TAGENTVariableList::AssignAddresses()
     AddressIndex.Clear();
     NameIndex.clear();
     NameIndex.reserve(static_cast<size_t>(Count));
+    Slots.clear();
+    Slots.reserve(static_cast<size_t>(Count));
     int32_t counter = 0;
     for (int32_t i = 0; i < Count; ++i) {
         TAGENTVariable* entry = Entry(i);
         entry->Address = counter;
         AddressIndex.Add(counter, i);
         NameIndex.emplace_back(StrUtils::AnsiUpperCase(entry->Name), i);
+        Slots.push_back({counter, entry->Id, entry->Scale, MapRule::Is32Bit(entry->DataType)});
         counter += MapRule::RegisterWidth(entry->DataType);
     }
     // Sorted by name; of equal names the first in map order answers.
@@ -192,12 +195,12 @@ bool RawValue(float value, float scale, int32_t& raw)
 namespace {
 
 // The tag's scaled value through the data-access call.
-bool ReadEntry(const TAGENTVariable& entry, int32_t& value)
+bool ReadTag(int32_t id, float scale, int32_t& value)
 {
     CoreRecords::TDtaVariableInfo data;
-    if (DTAGetVariableInfoByID(entry.Id, &data) != 0)
+    if (DTAGetVariableInfoByID(id, &data) != 0)
         return false;
-    return RawValue(data.Value, entry.Scale, value);
+    return RawValue(data.Value, scale, value);
 }
 
 }  // namespace
@@ -205,7 +208,7 @@ bool ReadEntry(const TAGENTVariable& entry, int32_t& value)
 bool TAGENTVariableList::ReadByIndex(int32_t index, int32_t& value) const
 {
     const TAGENTVariable* entry = Entry(index);
-    return entry && ReadEntry(*entry, value);
+    return entry && ReadTag(entry->Id, entry->Scale, value);
 }
 
 bool TAGENTVariableList::ReadRegister(int32_t address, uint16_t& value) const
@@ -242,15 +245,16 @@ void TAGENTVariableList::ReadRegisters(int32_t start, int32_t count, uint16_t* v
         }
         // Entries follow one another register by register, so the walk goes on by list
         // index without another lookup.
-        for (; index < Count && pos < count; ++index) {
-            const TAGENTVariable* entry = Entry(index);
-            if (entry->Address != start + pos)
+        const int32_t slots = static_cast<int32_t>(Slots.size());
+        for (; index < slots && pos < count; ++index) {
+            const TRegisterSlot& slot = Slots[static_cast<size_t>(index)];
+            if (slot.Address != start + pos)
                 break;
             int32_t raw = 0;
-            const bool ok = ReadEntry(*entry, raw);
+            const bool ok = ReadTag(slot.Id, slot.Scale, raw);
             values[pos] = static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF);
             present[pos++] = ok;
-            if (MapRule::Is32Bit(entry->DataType) && pos < count) {
+            if (slot.Wide && pos < count) {
                 values[pos] = static_cast<uint16_t>(static_cast<uint32_t>(raw) >> 16);
                 present[pos++] = ok;
             }

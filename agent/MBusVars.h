@@ -89,8 +89,18 @@ public:
     void FreeItem(void* item) override;
 
 private:
+    // What a read needs of an entry, packed together in map order: a read request walks
+    // these rather than the entries, which lie apart in memory.
+    struct TRegisterSlot {
+        int32_t Address;
+        int32_t Id;
+        float Scale;
+        bool Wide;  // two registers
+    };
+
     TModbusAddressIndex AddressIndex;
     std::vector<std::pair<std::string, int32_t>> NameIndex;  // (upper-cased UTF-8 name, list index), by name
+    std::vector<TRegisterSlot> Slots;                         // by list index
 };
 
 // The raw register value of a tag value: scale x value when the scale is not 0, rounded

@@ -9,7 +9,12 @@
 //
 // Two directory orders: shuffled (names arrive in no order, each one is inserted in
 // the middle of the list) and sorted (every insertion is an append).
+//
+// Also the read path of one function 3 request: 120 registers from the map, each tag's
+// value through the core's data-access call (AgentRead120), and that call alone
+// (AgentDataAccessCall).
 #include "agent/MBusVars.h"
+#include "core/DTAApi.h"
 #include "core/Project.h"
 
 #include <benchmark/benchmark.h>
@@ -99,7 +104,39 @@ void BM_AgentMapBuildSorted(benchmark::State& state)
     MapBuild(state, false);
 }
 
+void BM_AgentRead120(benchmark::State& state)
+{
+    LoadProject(state, 1000, false);
+    MBusVars::TAGENTVariableList map;
+    if (!map.LoadFromProject()) {
+        state.SkipWithError("map not built");
+        return;
+    }
+    uint16_t values[120];
+    bool present[120];
+    for (auto _ : state) {
+        map.ReadRegisters(0, 120, values, present);
+        benchmark::DoNotOptimize(values);
+        benchmark::DoNotOptimize(present);
+    }
+    state.SetItemsProcessed(state.iterations() * 120);
+}
+
+void BM_AgentDataAccessCall(benchmark::State& state)
+{
+    LoadProject(state, 1000, false);
+    CoreRecords::TDtaVariableInfo record;
+    int32_t id = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DTAGetVariableInfoByID(id, &record));
+        benchmark::DoNotOptimize(record.Value);
+        id = id % 120 + 1;
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_AgentMapBuildShuffled)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_AgentMapBuildSorted)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_AgentRead120);
+BENCHMARK(BM_AgentDataAccessCall);

@@ -148,25 +148,36 @@ std::shared_ptr<const TLiveTable> LiveTable() {
 
 const Project::TProjectData* ProjectOf(const TLiveTable& table) { return table.Project.get(); }
 
-bool ReadLive(const TLiveTable& table, size_t index, float* value, CoreRecords::TTimeStamp* stamp) {
-    if (index >= table.Count) return false;
-    const TLiveSlot& slot = table.Slots[index];
-    for (unsigned attempt = 1;; ++attempt) {
-        const uint32_t before = slot.Sequence.load(std::memory_order_acquire);
-        if (!(before & 1)) {
-            const float v = slot.Value.load(std::memory_order_relaxed);
-            const int32_t time = slot.Time.load(std::memory_order_relaxed);
-            const int32_t date = slot.Date.load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (slot.Sequence.load(std::memory_order_relaxed) == before) {
-                if (value) *value = v;
-                if (stamp) *stamp = {time, date};
-                return true;
-            }
-        }
+namespace {
+
+// One attempt at a consistent read of the slot; false while a write is under way.
+inline bool TryRead(const TLiveSlot& slot, float* value, CoreRecords::TTimeStamp* stamp) {
+    const uint32_t before = slot.Sequence.load(std::memory_order_acquire);
+    if (before & 1) return false;
+    const float v = slot.Value.load(std::memory_order_relaxed);
+    const int32_t time = slot.Time.load(std::memory_order_relaxed);
+    const int32_t date = slot.Date.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (slot.Sequence.load(std::memory_order_relaxed) != before) return false;
+    if (value) *value = v;
+    if (stamp) *stamp = {time, date};
+    return true;
+}
+
+[[gnu::noinline]] void ReadContended(const TLiveSlot& slot, float* value, CoreRecords::TTimeStamp* stamp) {
+    for (unsigned attempt = 1; !TryRead(slot, value, stamp); ++attempt) {
         // A writer that lost its processor mid-write would otherwise be spun against.
         if (attempt % 64 == 0) std::this_thread::yield();
     }
+}
+
+}  // namespace
+
+bool ReadLive(const TLiveTable& table, size_t index, float* value, CoreRecords::TTimeStamp* stamp) {
+    if (index >= table.Count) return false;
+    const TLiveSlot& slot = table.Slots[index];
+    if (!TryRead(slot, value, stamp)) ReadContended(slot, value, stamp);
+    return true;
 }
 
 bool SetByIndex(size_t index, float value, int32_t time, int32_t date) {

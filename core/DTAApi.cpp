@@ -20,10 +20,9 @@ struct TLocal {
 };
 __attribute__((tls_model("initial-exec"))) thread_local TLocal Local;
 
-// Takes the current project's tables when the generation moved; false without a project.
-bool Refresh() {
-    const uint64_t generation = Project::Generation();
-    if (generation == Local.Generation) return Local.Set != nullptr;
+// Takes the current project's tables for the generation; false without a project. Kept
+// out of the call's own path, which only compares the generation.
+[[gnu::noinline, gnu::cold]] bool Refresh(uint64_t generation) {
     // The owning pointers are touched only here, so the call's own path reads plain
     // pointers with no guard for a thread-local object's construction.
     static thread_local std::shared_ptr<const VLApi::TDescriptorSet> holdSet;
@@ -46,7 +45,8 @@ extern "C" {
 
 int32_t DTAGetVariableInfoByID(int32_t id, CoreRecords::TDtaVariableInfo* info) {
     if (!info) return -2;
-    if (!Refresh()) return -3;
+    const uint64_t generation = Project::Generation();
+    if (generation != Local.Generation ? !Refresh(generation) : !Local.Set) return -3;
     const VLApi::TDescriptorSet* set = Local.Set;
     // Internal ids follow the tags file's order: the directory's descriptors give the
     // index of the live value.

@@ -116,8 +116,9 @@ TEST_F(RegisterMap, RangeReadGivesEveryRegisterAsItsOwnReadDoes)
             for (int32_t i = 0; i < count; ++i) {
                 const int32_t want = expected[start + i + 1];
                 EXPECT_EQ(present[i], want >= 0) << "register " << start + i;
-                if (want >= 0)
+                if (want >= 0) {
                     EXPECT_EQ(values[size_t(i)], want) << "register " << start + i;
+                }
             }
         }
     }

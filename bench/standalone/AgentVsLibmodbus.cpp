@@ -3,14 +3,15 @@
 // clients, one connection each), both servers holding 120 registers, in one run.
 //
 //   cmake --build build --target kov_agent_bench
-//   build/bin/kov_agent_bench [requests per client, default 10000]
+//   build/bin/kov_agent_bench [requests per client, default 10000] [rounds, default 5]
 //
 // Pelistor runs inside kovhost (a child process, headless) with a generated project of
 // 120 16-bit tags; the libmodbus server (modbus_mapping_new with 120 holding registers)
 // runs in a child process of its own and serves every client from one thread with
-// select(), as Pelistor serves them from the host's event loop. Each client sends its requests one after another and waits for each
-// answer; the rate is all requests over the time from the common start until the last
-// client is done. Latency is one request's round trip as the client sees it.
+// select(), as Pelistor serves them from the host's event loop. Each client sends its
+// requests one after another and waits for each answer; the rate is all requests over
+// the time from the common start until the last client is done. Latency is one
+// request's round trip as the client sees it. Each figure is the median of the rounds.
 #include <QCoreApplication>
 #include <arpa/inet.h>
 #include <errno.h>
@@ -258,6 +259,29 @@ TResult Run(int port, int clients, int requests)
     return result;
 }
 
+// The median of each figure over the rounds of one server.
+TResult Median(const std::vector<TResult>& rounds)
+{
+    TResult result;
+    std::vector<double> rate, p50, p99;
+    for (const TResult& r : rounds) {
+        if (!r.Ok)
+            return r;
+        rate.push_back(r.Rate);
+        p50.push_back(r.P50Us);
+        p99.push_back(r.P99Us);
+    }
+    auto middle = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    result.Ok = !rounds.empty();
+    result.Rate = middle(rate);
+    result.P50Us = middle(p50);
+    result.P99Us = middle(p99);
+    return result;
+}
+
 void Print(const char* server, int clients, const TResult& r)
 {
     if (!r.Ok)
@@ -271,8 +295,9 @@ void Print(const char* server, int clients, const TResult& r)
 int main(int argc, char** argv)
 {
     const int requests = argc > 1 ? std::atoi(argv[1]) : 10000;
-    if (requests <= 0) {
-        std::fprintf(stderr, "usage: kov_agent_bench [requests per client > 0]\n");
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (requests <= 0 || rounds <= 0) {
+        std::fprintf(stderr, "usage: kov_agent_bench [requests per client > 0] [rounds > 0]\n");
         return 2;
     }
     // Forked before anything starts a thread.
@@ -294,11 +319,24 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s did not start\n", lib.Listening() ? "kovhost" : "the libmodbus server");
             status = 1;
         } else {
-            std::printf("function 3, %d registers, %d requests per client, loopback\n", kRegisters, requests);
+            std::printf("function 3, %d registers, %d requests per client, loopback, median of %d rounds\n",
+                        kRegisters, requests, rounds);
             std::printf("clients  server         requests/s    p50 (us)    p99 (us)\n");
             for (int clients : {1, 16}) {
-                const TResult agent = Run(agentPort, clients, requests);
-                const TResult other = Run(libPort, clients, requests);
+                // The servers take turns at going first, so neither always runs on a
+                // machine the other has just warmed or loaded.
+                std::vector<TResult> agentRounds, otherRounds;
+                for (int round = 0; round < rounds; ++round) {
+                    if (round % 2 == 0) {
+                        agentRounds.push_back(Run(agentPort, clients, requests));
+                        otherRounds.push_back(Run(libPort, clients, requests));
+                    } else {
+                        otherRounds.push_back(Run(libPort, clients, requests));
+                        agentRounds.push_back(Run(agentPort, clients, requests));
+                    }
+                }
+                const TResult agent = Median(agentRounds);
+                const TResult other = Median(otherRounds);
                 Print("Pelistor", clients, agent);
                 Print("libmodbus", clients, other);
                 if (agent.Ok && other.Ok)
