@@ -171,14 +171,17 @@ bool THost::Start(std::string* error)
         return false;
     }
 
-    FSignalTimer = std::make_unique<QTimer>();
-    FLastStep = Clock::TickCount64();
-    QObject::connect(FSignalTimer.get(), &QTimer::timeout, [this] {
-        const uint64_t now = Clock::TickCount64();
-        Project::StepSignals(static_cast<uint32_t>(now - FLastStep));
-        FLastStep = now;
-    });
-    FSignalTimer->start(kSignalStepMs);
+    // Only a project with simulated signals has the loop woken for them.
+    if (!project->Signals.empty()) {
+        FSignalTimer = std::make_unique<QTimer>();
+        FLastStep = Clock::TickCount64();
+        QObject::connect(FSignalTimer.get(), &QTimer::timeout, [this] {
+            const uint64_t now = Clock::TickCount64();
+            Project::StepSignals(static_cast<uint32_t>(now - FLastStep));
+            FLastStep = now;
+        });
+        FSignalTimer->start(kSignalStepMs);
+    }
 
     FStarted = true;
     FModules.Start(FWindow, kValueMessage, [](const std::string&) {});
