@@ -76,8 +76,9 @@ TEST(VeltDriver, QuoteAttributeTable)
         SCOPED_TRACE(row.value);
         std::string out;
         EXPECT_EQ(VeltDriver::QuoteAttribute("K", row.value, out), row.ok);
-        if (row.ok)
+        if (row.ok) {
             EXPECT_EQ(out, row.written);
+        }
     }
 }
 
