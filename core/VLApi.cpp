@@ -16,6 +16,7 @@
 #include <deque>
 #include <mutex>
 #include <set>
+#include <sys/mman.h>
 
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
@@ -189,6 +190,23 @@ int32_t VLGetVariableInfoById(int32_t id, int32_t*, CoreRecords::TVariableInfo* 
     return kOk;
 }
 
+namespace {
+
+// A zeroed list block. A large project's block is tens of megabytes, mapped afresh for
+// every list: in huge pages it is touched in a few faults instead of one per 4 KB.
+void* AllocateListBlock(size_t bytes) {
+    constexpr size_t kHugePage = 2u << 20;
+    if (bytes < kHugePage) return std::calloc(1, bytes);
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* block = std::aligned_alloc(kHugePage, rounded);
+    if (!block) return nullptr;
+    madvise(block, rounded, MADV_HUGEPAGE);
+    std::memset(block, 0, bytes);
+    return block;
+}
+
+}  // namespace
+
 int32_t VLGetVariablesListByType(uint8_t source, const char* group, const void* type, void** handle) {
     if (!handle) return kBadArgument;
     *handle = nullptr;
@@ -202,7 +220,7 @@ int32_t VLGetVariablesListByType(uint8_t source, const char* group, const void* 
             chosen.push_back(&t);
     const size_t bytes = sizeof(CoreRecords::TVariableListHead) +
                          chosen.size() * sizeof(CoreRecords::TVariableInfo);
-    void* block = std::calloc(1, bytes);
+    void* block = AllocateListBlock(bytes);
     if (!block) return kBadArgument;
     auto* head = static_cast<CoreRecords::TVariableListHead*>(block);
     head->HeadSize = sizeof(CoreRecords::TVariableListHead);

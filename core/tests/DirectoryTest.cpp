@@ -103,6 +103,30 @@ TEST_F(Directory, ListsFollowTheFileOrderWithFilters) {
     EXPECT_EQ(ListNames(1, nullptr, &typeByte), (Names{"Mode"}));
 }
 
+TEST_F(Directory, ALargeListBlockHoldsEveryTagWithAZeroedHead) {
+    // Over 2 MB of records: the block is made in huge pages.
+    constexpr int kTags = 3000;
+    std::string tags = "id;name;address;value\n";
+    for (int i = 0; i < kTags; ++i)
+        tags += std::to_string(i + 1) + ";T" + std::to_string(i) + ";P:" + std::to_string(i) + ";" + std::to_string(i) + "\n";
+    Dir.LoadStandard(CoreTest::kIni, tags);
+    void* handle = nullptr;
+    ASSERT_EQ(VLGetVariablesListByType(0, nullptr, nullptr, &handle), 0);
+    ASSERT_NE(handle, nullptr);
+    const auto* head = static_cast<const TVariableListHead*>(handle);
+    EXPECT_EQ(head->HeadSize, 24);
+    ASSERT_EQ(head->Count, kTags);
+    EXPECT_EQ(std::vector<uint8_t>(head->Reserved, head->Reserved + 16), std::vector<uint8_t>(16, 0));
+    const auto* bytes = static_cast<const unsigned char*>(handle);
+    for (int i : {0, 1, kTags / 2, kTags - 1}) {
+        TVariableInfo info;
+        std::memcpy(&info, bytes + 24 + size_t(i) * 761, sizeof info);
+        EXPECT_EQ(FixedText::ReadZ(info.Name), "T" + std::to_string(i));
+        EXPECT_EQ(info.Id, i + 1);
+    }
+    EXPECT_EQ(VLFreeResource(&handle), 0);
+}
+
 TEST_F(Directory, FreeResourceReleasesOnlyDeliveredBlocksOnce) {
     void* handle = nullptr;
     ASSERT_EQ(VLGetVariablesListByType(0, nullptr, nullptr, &handle), 0);
