@@ -17,6 +17,7 @@
 #include "core/Project.h"
 #include "platform/text/Cp1251.h"
 #include "platform/win/Window.h"
+#include "testing/LoadedModule.h"
 #include "testing/LoopbackPort.h"
 #include "testing/TempDir.h"
 
@@ -24,10 +25,9 @@ namespace {
 
 using HostRecords::TDlmInitInfo;
 
-struct TAgent {
-    TAgent()
+struct TAgent : TLoadedModule {
+    TAgent() : TLoadedModule(KOV_BIN_DIR "/Pelistor.agn")
     {
-        Handle = dlopen(KOV_BIN_DIR "/Pelistor.agn", RTLD_NOW | RTLD_LOCAL);
         if (!Handle)
             return;
         Load(GetAgentInfo, "OUTGetAgentInfo");
@@ -46,20 +46,6 @@ struct TAgent {
         Load(InstallDriver, "OUTInstallDriver");
         Load(RemoveDriver, "OUTRemoveDriver");
     }
-    ~TAgent()
-    {
-        if (Handle)
-            dlclose(Handle);
-    }
-    template <typename F>
-    void Load(F& f, const char* name)
-    {
-        f = reinterpret_cast<F>(dlsym(Handle, name));
-        if (!f)
-            Missing += std::string(name) + " ";
-    }
-    void* Handle = nullptr;
-    std::string Missing;
     int32_t (*GetAgentInfo)(HostRecords::TAgentInfo*) = nullptr;
     int32_t (*InitAgent)(TDlmInitInfo) = nullptr;
     int32_t (*DoneAgent)() = nullptr;

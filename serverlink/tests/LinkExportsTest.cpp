@@ -10,16 +10,16 @@
 #include "core/Project.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
+#include "testing/LoadedModule.h"
 #include "testing/TempDir.h"
 
 namespace {
 
 using HostRecords::TDlmInitInfo;
 
-struct TDriver {
-    TDriver()
+struct TDriver : TLoadedModule {
+    TDriver() : TLoadedModule(KOV_BIN_DIR "/Brisvane.dlm")
     {
-        Handle = dlopen(KOV_BIN_DIR "/Brisvane.dlm", RTLD_NOW | RTLD_LOCAL);
         if (!Handle)
             return;
         Load(GetDeviceInfo, "DLMGetDeviceInfo");
@@ -37,20 +37,6 @@ struct TDriver {
         Load(Install, "DLMInstallDriver");
         Load(Remove, "DLMRemoveDriver");
     }
-    ~TDriver()
-    {
-        if (Handle)
-            dlclose(Handle);
-    }
-    template <typename F>
-    void Load(F& f, const char* name)
-    {
-        f = reinterpret_cast<F>(dlsym(Handle, name));
-        if (!f)
-            Missing += std::string(name) + " ";
-    }
-    void* Handle = nullptr;
-    std::string Missing;
     int32_t (*GetDeviceInfo)(HostRecords::TDlmDeviceInfo*) = nullptr;
     int32_t (*Init)(TDlmInitInfo) = nullptr;
     int32_t (*Done)() = nullptr;

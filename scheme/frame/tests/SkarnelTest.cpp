@@ -9,6 +9,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
+#include "testing/LoadedModule.h"
 
 namespace {
 
@@ -20,31 +21,25 @@ const Guid::TGuid kScheme = *Guid::FromString("{17860423-1AF0-4158-8EEF-9932ED9B
 const Guid::TGuid kCopy = *Guid::FromString("{E2054131-7843-4C61-88DA-A027DC302D8D}");
 const Guid::TGuid kOther = *Guid::FromString("{00000000-0000-0000-0000-000000000001}");
 
-class TSkarnel {
+class TSkarnel : public TLoadedModule {
 public:
-    TSkarnel()
+    TSkarnel() : TLoadedModule(KOV_BIN_DIR "/Skarnel.Ext")
     {
-        FHandle = dlopen(KOV_BIN_DIR "/Skarnel.Ext", RTLD_NOW | RTLD_LOCAL);
-        if (!FHandle)
+        if (!Handle)
             return;
-        Bind(GetErrorDescription, "EXTGetErrorDescription");
-        Bind(UnInstallLibrary, "EXTUnInstallLibrary");
-        Bind(InstallLibrary, "EXTInstallLibrary");
-        Bind(AboutLibrary, "EXTAboutLibrary");
-        Bind(SetupLibrary, "EXTSetupLibrary");
-        Bind(RunService, "EXTRunService");
-        Bind(ServiceSetting, "EXTServiceSetting");
-        Bind(GetServiceInfo, "EXTGetServiceInfo");
-        Bind(GetLibraryInfo, "EXTGetLibraryInfo");
-        Bind(FreeLibrary, "EXTFreeLibrary");
-        Bind(InitLibrary, "EXTInitLibrary");
+        Load(GetErrorDescription, "EXTGetErrorDescription");
+        Load(UnInstallLibrary, "EXTUnInstallLibrary");
+        Load(InstallLibrary, "EXTInstallLibrary");
+        Load(AboutLibrary, "EXTAboutLibrary");
+        Load(SetupLibrary, "EXTSetupLibrary");
+        Load(RunService, "EXTRunService");
+        Load(ServiceSetting, "EXTServiceSetting");
+        Load(GetServiceInfo, "EXTGetServiceInfo");
+        Load(GetLibraryInfo, "EXTGetLibraryInfo");
+        Load(FreeLibrary, "EXTFreeLibrary");
+        Load(InitLibrary, "EXTInitLibrary");
     }
-    ~TSkarnel()
-    {
-        if (FHandle)
-            dlclose(FHandle);
-    }
-    bool Loaded() const { return FHandle && FAll; }
+    bool Loaded() const { return Handle && Missing.empty(); }
 
     int32_t (*GetErrorDescription)(int32_t, char*, int32_t) = nullptr;
     int32_t (*UnInstallLibrary)(void*, void*) = nullptr;
@@ -57,16 +52,6 @@ public:
     int32_t (*GetLibraryInfo)(TExtLibraryInfo*) = nullptr;
     int32_t (*FreeLibrary)() = nullptr;
     int32_t (*InitLibrary)(TExtInitInfo) = nullptr;
-
-private:
-    template <typename F>
-    void Bind(F& f, const char* name)
-    {
-        f = reinterpret_cast<F>(dlsym(FHandle, name));
-        FAll = FAll && f != nullptr;
-    }
-    void* FHandle = nullptr;
-    bool FAll = true;
 };
 
 TExtInitInfo InitRecord(bool runMode)
