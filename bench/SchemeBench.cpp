@@ -20,9 +20,9 @@
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
 #include "scheme/display/OLine.h"
-#include "scheme/frame/ColorIndex.h"
-#include "scheme/frame/GDBPanel.h"
-#include "scheme/frame/tests/SchemeWriter.h"
+#include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/panel/GDBPanel.h"
+#include "scheme/testkit/SchemeWriter.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "scheme/display/LinePrm.h"
-#include "scheme/frame/GDBPanel.h"
-#include "scheme/frame/GraphMat.h"
+#include "scheme/frame/panel/GDBPanel.h"
+#include "scheme/frame/model/GraphMat.h"
 
 namespace OLine {
 

@@ -18,11 +18,11 @@
 #include "core/VLApi.h"
 #include "scheme/display/LinePrm.h"
 #include "scheme/display/OLine.h"
-#include "scheme/frame/GDBPanel.h"
-#include "scheme/frame/tests/ByteBuilder.h"
-#include "scheme/frame/tests/ElementFixture.h"
-#include "scheme/frame/tests/PaintHelpers.h"
-#include "scheme/frame/tests/SchemeWriter.h"
+#include "scheme/frame/panel/GDBPanel.h"
+#include "testing/ByteBuilder.h"
+#include "scheme/testkit/ElementFixture.h"
+#include "testing/PaintHelpers.h"
+#include "scheme/testkit/SchemeWriter.h"
 
 namespace {
 

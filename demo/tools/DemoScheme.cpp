@@ -1,0 +1,91 @@
+// Writes the demo project's scheme: lines bound to the demo's simulated tags, each with
+// a colour table of its own, so the scheme shows the signals move.
+//
+//   demo_scheme PROJECT_FOLDER OUTPUT_FILE
+#include <cstdio>
+#include <string>
+
+#include "core/Project.h"
+#include "scheme/display/OLine.h"
+#include "scheme/testkit/SchemeWriter.h"
+
+namespace {
+
+struct TRow {
+    float Low, High;
+    int32_t Color1, Color2;
+    uint8_t Kind;
+};
+
+void AddLine(FrameTest::TSchemeWriter& writer, Canvas::TPoint a, Canvas::TPoint b, int32_t width, uint8_t type,
+             uint8_t startMark, uint8_t endMark, const std::string& tag, std::initializer_list<TRow> rows,
+             int32_t color = 0x404040)
+{
+    OLine::TLine line(nullptr, Element::TElementCreateInfo{});
+    line.Points().AddPoint(a.X, a.Y);
+    line.Points().AddPoint(b.X, b.Y);
+    line.TElement::SetBounds(Canvas::NormalizeRect(Canvas::Rect(a.X, a.Y, b.X, b.Y)));
+    line.Points().Point(0)->X = a.X;
+    line.Points().Point(0)->Y = a.Y;
+    line.Points().Point(1)->X = b.X;
+    line.Points().Point(1)->Y = b.Y;
+    line.Params().Width = width;
+    line.Params().LineType = type;
+    line.Params().StartTerminator = startMark;
+    line.Params().EndTerminator = endMark;
+    line.Params().LineColor = color;
+    line.Params().DashLength = 8;
+    line.Params().GapLength = 4;
+    line.SetColor1(color);
+    if (!tag.empty()) {
+        line.Tags().AddByName(tag);
+        line.SetUseGlobalTable(false);
+        for (const TRow& r : rows)
+            line.ColorTable().AddEntry(r.Low, r.High, r.Color1, r.Color2, r.Kind);
+    }
+    writer.AddElement(OLine::kTypeCode, line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: demo_scheme PROJECT_FOLDER OUTPUT_FILE\n");
+        return 2;
+    }
+    std::string error;
+    if (!Project::Load(argv[1], &error)) {
+        std::fprintf(stderr, "demo_scheme: %s\n", error.c_str());
+        return 1;
+    }
+    FrameTest::TSchemeWriter writer;
+    writer.Title = "Демонстрационная схема";
+    writer.Background = Bitmap::TBitmap(480, 320);
+    Canvas::TCanvas& c = writer.Background.Canvas();
+    c.Brush.Color = 0xE0E0E0;
+    c.FillRect(Canvas::Rect(0, 0, 480, 320));
+    c.Brush.Color = 0xFFFFFF;
+    c.FillRect(Canvas::Rect(40, 40, 140, 280));  // the tank
+    c.Brush.Style = Canvas::TBrushStyle::Clear;
+    c.Font.Color = 0x000000;
+    c.TextOut(40, 16, "Резервуар (TankLevel)");
+    c.TextOut(200, 96, "Насос (PumpSpeed)");
+    c.TextOut(200, 196, "Клапан (ValveOpen)");
+
+    // The tank level: green low, yellow middle, red and blinking near the top.
+    AddLine(writer, {90, 270}, {90, 50}, 5, OLine::ltSolid, OLine::tmPoint, OLine::tmArrow, "TankLevel",
+            {{0, 30, 0x00A000, 0x00A000, 0}, {30, 70, 0x00C0C0, 0x00C0C0, 0}, {70, 90, 0x0080FF, 0x0080FF, 0},
+             {90, 100, 0x0000FF, 0xFFFFFF, 3}});
+    // The pump: a dashed pipe whose colour follows the speed.
+    AddLine(writer, {140, 130}, {440, 130}, 4, OLine::ltDashed, OLine::tmNone, OLine::tmArrow, "PumpSpeed",
+            {{0, 500, 0x808080, 0x808080, 0}, {500, 1000, 0xFF0000, 0xFF0000, 0}, {1000, 1500, 0xFFFF00, 0xFFFF00, 0}});
+    // The valve: red closed, green open.
+    AddLine(writer, {140, 230}, {440, 230}, 3, OLine::ltDashDot, OLine::tmSmallPoint, OLine::tmPoint, "ValveOpen",
+            {{0, 0.5f, 0x0000C0, 0x0000C0, 0}, {0.5f, 1, 0x00C000, 0x00C000, 0}});
+    // A frame around the scheme, bound to nothing.
+    AddLine(writer, {10, 300}, {470, 300}, 1, OLine::ltSolid, OLine::tmNone, OLine::tmNone, "", {});
+    writer.SaveToFile(argv[2]);
+    Project::Unload();
+    return 0;
+}
