@@ -12,17 +12,12 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "core/CoreRecords.h"
-#include "core/VLApi.h"
-#include "platform/text/Cp1251.h"
-#include "platform/text/FixedText.h"
+#include "kit/TagPicker.h"
 #include "platform/text/StrUtils.h"
 
 namespace TagSelectDialog {
 
 namespace {
-
-constexpr size_t kNameBuffer = 301;
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -121,11 +116,8 @@ TTagSelectDialog::TTagSelectDialog(QWidget* owner, const TTagSelectOptions& opti
     const std::string start = StrUtils::Trim(preselected);
     if (!options.MultiSelect && !start.empty()) {
         last.Tag = start;
-        char group[kNameBuffer] = {};
-        char second[kNameBuffer] = {};
-        const std::string name = Cp1251::FromUtf8(start);
-        if (VLGetGroupNameForVariable(name.c_str(), group, second) == 0)
-            last.Group = FixedText::ReadZ(group, sizeof(group));
+        if (std::string group = TagPicker::GroupOf(start); !group.empty())
+            last.Group = group;
     }
 
     FillGroups();
@@ -147,19 +139,15 @@ TTagSelectDialog::TTagSelectDialog(QWidget* owner, const TTagSelectOptions& opti
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-bool TTagSelectDialog::Variables() const { return VariablesRadio->isChecked(); }
+TagPicker::TSource TTagSelectDialog::Source() const {
+    return VariablesRadio->isChecked() ? TagPicker::TSource::Variables : TagPicker::TSource::Tags;
+}
 
 void TTagSelectDialog::FillGroups() {
     const QSignalBlocker block(GroupList);
     GroupList->clear();
     if (!TagsRadio->isChecked() && !VariablesRadio->isChecked()) return;
-    const int32_t variables = Variables() ? 1 : 0;
-    const int32_t n = VLGetGroupsNum(variables);
-    for (int32_t i = 0; i < n; ++i) {
-        char buffer[kNameBuffer] = {};
-        if (VLGetGroupInfoByOrder(variables, i, buffer) == 0)
-            GroupList->addItem(Q(FixedText::ReadZ(buffer, sizeof(buffer))));
-    }
+    for (const std::string& name : TagPicker::GroupNames(Source())) GroupList->addItem(Q(name));
 }
 
 void TTagSelectDialog::FillTags() {
@@ -168,22 +156,10 @@ void TTagSelectDialog::FillTags() {
         TagList->clear();
         QListWidgetItem* group = GroupList->currentItem();
         if (group && (TagsRadio->isChecked() || VariablesRadio->isChecked())) {
-            const std::string groupName = Cp1251::FromUtf8(group->text().toStdString());
-            const uint8_t source = Variables() ? 1 : 0;
-            const QCheckBox* checks[] = {AnalogCheck, DiscreteCheck, LogicalCheck};
-            for (int32_t type = 0; type < 3; ++type) {
-                if (!checks[type]->isChecked()) continue;
-                void* handle = nullptr;
-                if (VLGetVariablesListByType(source, groupName.c_str(), &type, &handle) != 0 || !handle)
-                    continue;
-                const auto* head = static_cast<const CoreRecords::TVariableListHead*>(handle);
-                if (head->HeadSize == int32_t(sizeof(CoreRecords::TVariableListHead))) {
-                    const auto* infos = reinterpret_cast<const CoreRecords::TVariableInfo*>(head + 1);
-                    for (int32_t i = 0; i < head->Count; ++i)
-                        TagList->addItem(Q(FixedText::ReadZ(infos[i].Name)));
-                }
-                VLFreeResource(&handle);
-            }
+            const TagPicker::TTypeFilter types = {AnalogCheck->isChecked(), DiscreteCheck->isChecked(),
+                                                  LogicalCheck->isChecked()};
+            for (const std::string& name : TagPicker::ItemNames(Source(), group->text().toStdString(), types))
+                TagList->addItem(Q(name));
         }
         TagList->setEnabled(TagList->count() > 0);
     }
@@ -194,29 +170,18 @@ void TTagSelectDialog::TagChosen() {
     const QList<QListWidgetItem*> chosen = TagList->selectedItems();
     OkButton->setEnabled(!chosen.isEmpty());
     QString text;
-    if (QListWidgetItem* item = TagList->currentItem(); item && item->isSelected()) {
-        const std::string name = Cp1251::FromUtf8(item->text().toStdString());
-        int32_t reserved = 0;
-        CoreRecords::TVariableInfo info;
-        std::memset(&info, 0, sizeof(info));
-        if (VLGetVariableInfoByName(name.c_str(), &reserved, &info) == 0)
-            text = Q(FixedText::ReadZ(info.Description));
-    }
+    if (QListWidgetItem* item = TagList->currentItem(); item && item->isSelected())
+        text = Q(TagPicker::Description(item->text().toStdString()));
     Description->setText(text);
 }
 
 void TTagSelectDialog::accept() {
     const QList<QListWidgetItem*> chosen = TagList->selectedItems();
     if (chosen.isEmpty()) return;
-    std::string joined;
-    for (int i = 0; i < TagList->count(); ++i) {
-        QListWidgetItem* item = TagList->item(i);
-        if (!item->isSelected()) continue;
-        if (!joined.empty()) joined += "\r\n";
-        joined += item->text().toStdString();
-        if (!Options.MultiSelect) break;
-    }
-    ResultText = StrUtils::Trim(joined);
+    std::vector<std::string> names;
+    for (int i = 0; i < TagList->count(); ++i)
+        if (TagList->item(i)->isSelected()) names.push_back(TagList->item(i)->text().toStdString());
+    ResultText = TagPicker::JoinChosen(names, Options.MultiSelect);
 
     TLastDialogParams& last = LastDialogParams();
     if (TagsRadio->isChecked() || VariablesRadio->isChecked()) last.ShowTags = TagsRadio->isChecked();

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <string>
 
+#include "kit/TagPicker.h"
+
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -51,7 +53,7 @@ private:
     void FillGroups();
     void FillTags();
     void TagChosen();
-    bool Variables() const;
+    TagPicker::TSource Source() const;
 
     TTagSelectOptions Options;
     QRadioButton* TagsRadio;

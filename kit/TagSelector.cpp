@@ -11,18 +11,14 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "core/CoreRecords.h"
-#include "core/VLApi.h"
-#include "platform/text/Cp1251.h"
-#include "platform/text/FixedText.h"
-#include "platform/text/StrUtils.h"
 #include "kit/GradientPaint.h"
+#include "kit/TagPicker.h"
+#include "platform/text/StrUtils.h"
 
 namespace TagSelector {
 
 namespace {
 
-constexpr size_t kNameBuffer = 301;
 constexpr Canvas::TColor kLogoColour = 15130329;
 constexpr Canvas::TColor kWhite = 0xFFFFFF;
 
@@ -38,17 +34,6 @@ int RowOf(const QListWidget* list, const std::string& name)
         if (StrUtils::AnsiSameText(list->item(i)->text().toStdString(), name))
             return i;
     return -1;
-}
-
-std::string TagDescription(const std::string& name)
-{
-    CoreRecords::TVariableInfo info;
-    std::memset(&info, 0, sizeof info);
-    int32_t reserved = 0;
-    const std::string key = Cp1251::FromUtf8(name);
-    if (VLGetVariableInfoByName(key.c_str(), &reserved, &info) != VLApi::kOk)
-        return {};
-    return FixedText::ReadZ(info.Description);
 }
 
 }  // namespace
@@ -166,11 +151,8 @@ TTagSelectDialog::TTagSelectDialog(QWidget* owner, const TTagSelectOptions& opti
     const std::string start = StrUtils::Trim(preselected);
     if (!start.empty() && !options.MultiSelect) {
         last.Tag = start;
-        char group[kNameBuffer] = {};
-        char source[kNameBuffer] = {};
-        const std::string key = Cp1251::FromUtf8(start);
-        if (VLGetGroupNameForVariable(key.c_str(), group, source) == VLApi::kOk)
-            last.Group = FixedText::ReadZ(group, sizeof group);
+        if (std::string group = TagPicker::GroupOf(start); !group.empty())
+            last.Group = group;
     }
 
     // 6. The group and tag chosen last.
@@ -205,23 +187,18 @@ TTagSelectDialog::TTagSelectDialog(QWidget* owner, const TTagSelectOptions& opti
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-uint8_t TTagSelectDialog::Source() const
+TagPicker::TSource TTagSelectDialog::Source() const
 {
-    return VariablesRadio->isChecked() ? 1 : 0;
+    return VariablesRadio->isChecked() ? TagPicker::TSource::Variables : TagPicker::TSource::Tags;
 }
 
 void TTagSelectDialog::FillGroups()
 {
     const QSignalBlocker block(GroupList);
     GroupList->clear();
-    if (TagsRadio->isChecked() || VariablesRadio->isChecked()) {
-        const int32_t n = VLGetGroupsNum(Source());
-        for (int32_t i = 0; i < n; ++i) {
-            char buffer[kNameBuffer] = {};
-            if (VLGetGroupInfoByOrder(Source(), i, buffer) == VLApi::kOk)
-                GroupList->addItem(Q(FixedText::ReadZ(buffer, sizeof buffer)));
-        }
-    }
+    if (TagsRadio->isChecked() || VariablesRadio->isChecked())
+        for (const std::string& name : TagPicker::GroupNames(Source()))
+            GroupList->addItem(Q(name));
     if (GroupList->count() > 0)
         GroupList->setCurrentRow(0);
     GroupList->setEnabled(GroupList->count() > 0);
@@ -233,22 +210,10 @@ void TTagSelectDialog::FillItems()
     ItemList->clear();
     const QListWidgetItem* group = GroupList->currentItem();
     if (group && (TagsRadio->isChecked() || VariablesRadio->isChecked())) {
-        const std::string groupName = Cp1251::FromUtf8(group->text().toStdString());
-        const QCheckBox* boxes[] = {MeasurementsCheck, StatesCheck, MessagesCheck};
-        for (uint8_t type = 0; type < 3; ++type) {
-            if (!boxes[type]->isChecked())
-                continue;
-            void* handle = nullptr;
-            if (VLGetVariablesListByType(Source(), groupName.c_str(), &type, &handle) != VLApi::kOk || !handle)
-                continue;
-            const auto* head = static_cast<const CoreRecords::TVariableListHead*>(handle);
-            if (head->HeadSize == static_cast<int32_t>(sizeof(CoreRecords::TVariableListHead))) {
-                const auto* infos = reinterpret_cast<const CoreRecords::TVariableInfo*>(head + 1);
-                for (int32_t i = 0; i < head->Count; ++i)
-                    ItemList->addItem(Q(FixedText::ReadZ(infos[i].Name)));
-            }
-            VLFreeResource(&handle);
-        }
+        const TagPicker::TTypeFilter types = {MeasurementsCheck->isChecked(), StatesCheck->isChecked(),
+                                              MessagesCheck->isChecked()};
+        for (const std::string& name : TagPicker::ItemNames(Source(), group->text().toStdString(), types))
+            ItemList->addItem(Q(name));
     }
     ItemList->setEnabled(ItemList->count() > 0);
     GroupList->setEnabled(GroupList->count() > 0);
@@ -269,24 +234,18 @@ void TTagSelectDialog::ItemChanged()
     if (!item || !item->isSelected())
         item = ItemList->selectedItems().isEmpty() ? nullptr : ItemList->selectedItems().front();
     OkButton->setEnabled(item != nullptr);
-    Description->setText(item ? Q(TagDescription(item->text().toStdString())) : QString());
+    Description->setText(item ? Q(TagPicker::Description(item->text().toStdString())) : QString());
 }
 
 void TTagSelectDialog::accept()
 {
     if (ItemList->count() == 0 || ItemList->selectedItems().isEmpty())
         return;
-    std::string text;
-    for (int i = 0; i < ItemList->count(); ++i) {
-        const QListWidgetItem* item = ItemList->item(i);
-        if (!item->isSelected())
-            continue;
-        text += item->text().toStdString();
-        if (!FOptions.MultiSelect)
-            break;
-        text += "\r\n";
-    }
-    FResult = StrUtils::Trim(text);
+    std::vector<std::string> names;
+    for (int i = 0; i < ItemList->count(); ++i)
+        if (ItemList->item(i)->isSelected())
+            names.push_back(ItemList->item(i)->text().toStdString());
+    FResult = TagPicker::JoinChosen(names, FOptions.MultiSelect);
 
     TLastDialogParams& last = LastDialogParams();
     if (TagsRadio->isChecked() || VariablesRadio->isChecked())

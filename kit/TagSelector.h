@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <string>
 
+#include "kit/TagPicker.h"
+
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -60,7 +62,7 @@ private:
     void FillItems();
     void SelectFirstItem();
     void ItemChanged();
-    uint8_t Source() const;
+    TagPicker::TSource Source() const;
 
     TTagSelectOptions FOptions;
     std::string FResult;
