@@ -156,6 +156,25 @@ TEST_F(EndToEndTest, DeviceValuesAndWritesTravelAndStoppingTheHostEndsTheServer)
     EXPECT_TRUE(Eventually([&] { return Servers().empty(); })) << "left running: " << Text(Servers());
 }
 
+TEST_F(EndToEndTest, WriteTheRegisterCannotHoldIsRefusedAndJournalled)
+{
+    THostProcess host(Dir.Root(), HostOptions());
+    ASSERT_TRUE(host.WaitForLine("value Velt Speed 22")) << host.Seen();
+
+    // Speed is a word: 100000 would reach the register as 34464.
+    host.Send("write Velt Speed 100000");
+    const int journalled = host.Find([](const std::string& line) {
+        return line.rfind("journal ", 0) == 0 && line.find("Speed") != std::string::npos &&
+               line.find("100000") != std::string::npos;
+    });
+    EXPECT_GE(journalled, 0) << host.Seen();
+    EXPECT_EQ(Register(1), 22);
+
+    // The path stays open for a value the register holds.
+    host.Send("write Velt Speed 31");
+    EXPECT_TRUE(Eventually([&] { return Register(1) == 31; })) << "register 1 holds " << Register(1);
+}
+
 TEST_F(EndToEndTest, KilledServerIsStartedAgainAndASecondServerIsRefused)
 {
     THostProcess host(Dir.Root(), HostOptions());

@@ -335,3 +335,76 @@ TEST_F(DrvThreadsTest, PolledValuesReachTagRecordsAndAFailedWriteIsUndone)
     // the host's units (not 9.9).
     EXPECT_TRUE(WaitUntil([&] { return recordValue(1) == 99.0f; }, 3000)) << recordValue(1);
 }
+
+TEST_F(DrvThreadsTest, StopEndsTheLongWaitsOfAThreadAtOnce)
+{
+    // Stopping must not wait for a device that stays silent within a long time-out, nor
+    // for the 10 s sleep that the description asks for after a command's reply.
+    TModbusTestServer server;
+    TScriptedPeer silent([](int, const std::string&) {});
+    const struct {
+        const char* Name;
+        TDeviceSettings Device;
+        bool Command;
+    } rows[] = {
+        {"read with a 60 s time-out", {.Name = "silent", .Port = silent.Port(), .TimeOut = 60000}, false},
+        {"sleep after a command", {.Name = "slow", .Port = server.Port(), .Interval = 100000}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        FDevices = Driver().MakeDeviceList();
+        AddDevice(*FDevices, row.Device);
+        DrvThreads::TThreadsList threads;
+        threads.CreateThreads(*FDevices, true);
+        threads.ResumeAll();
+        if (row.Command) {
+            Submit({Command(500, 9)});
+            // The reply has come back: the thread now sleeps.
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    uint16_t r = 0;
+                    server.WithMap([&](modbus_mapping_t& m) { r = m.tab_registers[11]; });
+                    return r == 9;
+                },
+                5000));
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return !silent.Received().empty(); }, 5000));
+        }
+        threads.StopAll();
+        EXPECT_FALSE(threads.Thread(0)->Running());
+        // A cycle cut short by the stop says nothing about the device's link.
+        EXPECT_EQ(threads.Thread(0)->Devices().Device(0)->FailureCount, 0);
+    }
+}
+
+TEST_F(DrvThreadsTest, ThreadOutOfReachOfTheStopIsLeftBehindWhenTheListIsFreed)
+{
+    // An ICMP echo is a wait no stop request reaches; this one lasts until the test lets
+    // it go (at most 6 s).
+    std::atomic<bool> inside{false};
+    std::atomic<bool> release{false};
+    struct TPingGuard {
+        ~TPingGuard() { Icmp::ResetPingFunction(); }
+    } guard;
+    Icmp::SetPingFunction([&](const std::string&, int, std::string&) {
+        inside = true;
+        WaitUntil([&] { return release.load(); }, 6000);
+        inside = false;
+        return -1;
+    });
+    AddDevice(*FDevices, {.Name = "plc", .Port = DeadPort(), .Icmp = true});
+    auto threads = std::make_unique<DrvThreads::TThreadsList>();
+    threads->CreateThreads(*FDevices, true);
+    threads->ResumeAll();
+    ASSERT_TRUE(WaitUntil([&] { return inside.load(); }, 3000));
+    DrvThreads::TDeviceThread* stuck = threads->Thread(0);
+
+    threads.reset();
+    // Freeing gave up on the thread after its bounded wait, while the echo still waited
+    // (had it waited for the thread, it would have freed it too).
+    ASSERT_TRUE(inside.load());
+
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !stuck->Running(); }, 5000));
+    delete stuck;  // left to its thread by the list, so it is this test's to free
+}
