@@ -10,9 +10,8 @@
 
 namespace {
 
-StringList::TStringList DescriptionLines(int requests)
+void DescriptionLines(int requests, StringList::TStringList& lines)
 {
-    StringList::TStringList lines;
     lines.Add("<EDDV2_Kovaltrima>");
     lines.Add("  <device name=\"Big\">");
     lines.Add("    <requestlist>");
@@ -26,13 +25,13 @@ StringList::TStringList DescriptionLines(int requests)
     lines.Add("    </requestlist>");
     lines.Add("  </device>");
     lines.Add("</EDDV2_Kovaltrima>");
-    return lines;
 }
 
 void BM_LoadDescription(benchmark::State& state)
 {
     const int requests = int(state.range(0));
-    const StringList::TStringList lines = DescriptionLines(requests);
+    StringList::TStringList lines;
+    DescriptionLines(requests, lines);
     for (auto _ : state) {
         DrvXmlTools::TEDDV2File file;
         if (!file.LoadFromStrings(lines))
