@@ -123,8 +123,12 @@ std::string TagName(int32_t tagId)
     if (Intercom::TIntercomInterface* block = DrvShared::ServerBlock(); block && block->Opened()) {
         for (int32_t i = 0; i < block->Tags.Count(); ++i) {
             Intercom::TTagRecord record{};
-            if (block->Tags.ReadRecord(i, record) && record.Info.Id == tagId)
-                return std::string(record.Info.Name, strnlen(record.Info.Name, sizeof record.Info.Name));
+            if (block->Tags.ReadRecord(i, record) && record.Info.Id == tagId) {
+                std::string name(record.Info.Name, strnlen(record.Info.Name, sizeof record.Info.Name));
+                if (!name.empty())
+                    return name;
+                break;
+            }
         }
     }
     return "ID " + std::to_string(tagId);

@@ -408,3 +408,34 @@ TEST_F(DrvThreadsTest, ThreadOutOfReachOfTheStopIsLeftBehindWhenTheListIsFreed)
     ASSERT_TRUE(WaitUntil([&] { return !stuck->Running(); }, 5000));
     delete stuck;  // left to its thread by the list, so it is this test's to free
 }
+
+TEST_F(DrvThreadsTest, RefusedWriteNamesItsTagAndLeavesRegisterAndRecordAsTheyWere)
+{
+    FBlock.Close();
+    ASSERT_TRUE(FBlock.CreateBlock("Veltmark_threads_refused.dat", 1)) << FBlock.LastError();
+    CoreRecords::TVariableInfo info{};
+    info.Id = 5;
+    FixedText::WriteZ(info.Name, "Setpoint");
+    FixedText::WriteZ(info.Address, "MODBUS-TCP: DEVICE=1; ADDRESS=300");
+    ASSERT_TRUE(FBlock.Tags.Append(info));
+    ASSERT_TRUE(FIndex.Build(FBlock));
+
+    TModbusTestServer server;
+    server.WithMap([](modbus_mapping_t& m) { m.tab_registers[10] = 40; });
+    AddDevice(*FDevices, {.Name = "plc", .Port = server.Port(), .Interval = 30, .CommandStateName = "CMD1"});
+    ASSERT_TRUE(FBlock.Dynamic.SetDynamicTagValue("CMD1", false, 0));
+    DrvThreads::TThreadsList threads;
+    threads.CreateThreads(*FDevices, true);
+    threads.ResumeAll();
+
+    DrvShared::TCommandEntry write = Command(300, 100000);  // a word: it would go out as 34464
+    write.OldValue = 40;
+    Submit({write});
+    ASSERT_TRUE(WaitUntil([&] { return FBlock.Commands.State() == Intercom::BatchFinished; }, 3000));
+    EXPECT_FLOAT_EQ(DynamicValue("CMD1"), 3.0f);
+    EXPECT_TRUE(FReporter.Has("Значение команды вне диапазона типа: тег Setpoint, значение 100000."));
+    server.WithMap([](modbus_mapping_t& m) { EXPECT_EQ(m.tab_registers[10], 40); });
+    Intercom::TTagRecord record{};
+    EXPECT_TRUE(WaitUntil([&] { return FBlock.Tags.ReadRecord(0, record) && record.Value == 40.0f; }, 3000))
+        << record.Value;
+}
