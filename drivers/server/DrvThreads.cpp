@@ -78,6 +78,15 @@ TServerState& ServerState()
     return state;
 }
 
+namespace {
+std::atomic<int32_t> GAbandoned{0};
+}
+
+int32_t AbandonedThreadCount()
+{
+    return GAbandoned;
+}
+
 std::string JoinLog(const StringList::TStringList& log)
 {
     std::string text;
@@ -420,6 +429,7 @@ TThreadsList::~TThreadsList()
             // and leaves the object to its thread rather than free it under it.
             thread->Abandon();
             DeleteAt(i);
+            ++GAbandoned;
         }
     }
     FreeAll();

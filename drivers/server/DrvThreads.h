@@ -68,6 +68,9 @@ private:
 
 TServerState& ServerState();
 
+// How many threads this process has left running after they would not stop in time.
+int32_t AbandonedThreadCount();
+
 // The log lines, each followed by CR LF.
 std::string JoinLog(const StringList::TStringList& log);
 

@@ -7,9 +7,11 @@
 // server is registered in it; otherwise it ends at once without touching the block.
 #include <QApplication>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "drivers/server/DrvSrvMainWindow.h"
+#include "drivers/server/DrvThreads.h"
 #include "drivers/server/Intercom.h"
 #include "drivers/server/Modbus_Protocol.h"
 #include "platform/ipc/Process.h"
@@ -64,12 +66,18 @@ int main(int argc, char** argv)
             }
         }
     }
-    driver.FreeSpecificData();
     if (block.Opened()) {
         block.Server.SetProcessId(0);
         block.Server.SetWindow(0);
         block.Server.SetRunFlag(0);
     }
+    if (DrvThreads::AbandonedThreadCount() > 0) {
+        // A polling thread is still inside a call no stop reaches and may yet touch the
+        // description and the block: end at once rather than free them under it (the
+        // system lets go of the block with the process).
+        std::_Exit(code);
+    }
+    driver.FreeSpecificData();
     block.Close();
     return code;
 }
