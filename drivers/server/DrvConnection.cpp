@@ -215,7 +215,8 @@ int32_t TTCPConnection::Write(const std::string& data)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             const uint64_t spent = Clock::TickCount64() - start;
-            if (spent < uint64_t(FTimeOut) && WaitUnlessStopped(*this, FSocket, POLLOUT, uint64_t(FTimeOut) - spent))
+            const uint64_t limit = uint64_t(std::max(FTimeOut, 0));
+            if (spent < limit && WaitUnlessStopped(*this, FSocket, POLLOUT, limit - spent))
                 continue;
         }
         return WriteFailed;
