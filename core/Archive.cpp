@@ -176,7 +176,11 @@ bool TArchive::OpenFile(std::string* error) {
         *error = "cannot switch to WAL mode (" + (why.empty() ? mode : why) + ")";
         return false;
     }
-    if (!Exec(FWriteDb, "PRAGMA synchronous=NORMAL", &why) || !Exec(FWriteDb, "BEGIN IMMEDIATE", &why)) {
+    // A commit reaches the file without waiting for the disk (the WAL is synced at its
+    // checkpoints), which a killed process does not undo; a larger cache and fewer
+    // checkpoints keep the index's pages at hand.
+    if (!Exec(FWriteDb, "PRAGMA synchronous=NORMAL", &why) || !Exec(FWriteDb, "PRAGMA cache_size=-16384", &why) ||
+        !Exec(FWriteDb, "PRAGMA wal_autocheckpoint=4000", &why) || !Exec(FWriteDb, "BEGIN IMMEDIATE", &why)) {
         *error = why;
         return false;
     }
@@ -290,6 +294,11 @@ void TArchive::WriterLoop(std::stop_token stop) {
             ok = PurgeOld();
             FNextPurge = Ticks() + kPurgeEveryMs;
         }
+        // By tag and time, each tag's rows go to neighbouring index pages; equal times
+        // keep their order, which the row ids then carry.
+        std::stable_sort(batch.begin(), batch.end(), [](const TSample& a, const TSample& b) {
+            return a.Tag != b.Tag ? a.Tag < b.Tag : a.Key < b.Key;
+        });
         if (ok && !batch.empty()) ok = CommitBatch(batch);
         batch.clear();
         {
@@ -383,7 +392,9 @@ void TArchive::JournalDrops(bool force) {
 
 bool TArchive::Request(std::span<const int32_t> tags, int64_t from, int64_t to,
                        const std::function<bool(const TSample&)>& visit) {
-    if (Failed() || !Flush()) return false;
+    if (Failed()) return false;
+    // A writer that is slow to answer only keeps its newest rows from this request.
+    Flush();
     std::lock_guard lock(FReadLock);
     if (!FReadDb) return false;
     std::vector<int32_t> ids;

@@ -12,7 +12,7 @@
 // killed process loses at most the batch under way. A full queue drops the row and
 // counts it; the writer journals the count once a second. Reads use a connection of
 // their own, from any thread, and see what the writer committed; Request first waits
-// for the rows queued before it.
+// (a few seconds at most) for the rows queued before it.
 //
 // Errors: a file that cannot be created or opened, is read-only, is not an archive of
 // this system or turns out damaged is journalled (source ARCHIVE) naming the file; the
