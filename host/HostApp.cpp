@@ -49,6 +49,11 @@ DateTime::TDateTime SystemLocalTime()
                                     static_cast<int>(ts.tv_nsec / 1000000));
 }
 
+std::string JournalLine(const LLApi::TJournalEntry& item)
+{
+    return "journal " + item.Source + " " + std::to_string(item.Code) + " " + OneLine(item.Text);
+}
+
 // Offset of the fake clock from the machine's clock, in days.
 std::atomic<double> gFakeClockOffset{0};
 }  // namespace
@@ -153,6 +158,14 @@ THost::~THost()
     Stop();
 }
 
+std::vector<std::string> THost::JournalLines() const
+{
+    std::vector<std::string> lines;
+    for (const LLApi::TJournalEntry& item : LLApi::Entries())
+        lines.push_back(JournalLine(item));
+    return lines;
+}
+
 void THost::SetOutput(std::function<void(const std::string&)> out)
 {
     std::lock_guard lock(gOutLock);
@@ -170,7 +183,7 @@ bool THost::Start(std::string* error)
 {
     // Before the project: opening its archive may journal.
     LLApi::SetSink([this](const LLApi::TJournalEntry& item) {
-        const std::string line = "journal " + item.Source + " " + std::to_string(item.Code) + " " + OneLine(item.Text);
+        const std::string line = JournalLine(item);
         if (FOptions.Headless)
             Out(line);
         if (OnJournal)

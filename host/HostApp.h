@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/ModuleHost.h"
 #include "platform/win/Window.h"
@@ -84,6 +85,8 @@ public:
     bool QuitRequested() const { return FQuitRequested; }
     // Called when a "quit" line arrives.
     std::function<void()> OnQuit;
+    // The journal so far (what came before OnJournal was set among it), as journal lines.
+    std::vector<std::string> JournalLines() const;
     // Called for every journal item (GUI shows them); any thread.
     std::function<void(const std::string&)> OnJournal;
 
