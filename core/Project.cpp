@@ -477,13 +477,14 @@ bool Load(const std::string& folder, std::string* error) {
         if (error) *error = f.Message;
         return false;
     }
+    // The archive is opened before the project shows (opening takes a while), and before
+    // the live values, which start with the history it kept.
+    Archive::Attach(p.get());
     {
         std::lock_guard<std::mutex> lock(StateLock);
         State = p;
         SignalClockS = 0;
     }
-    // The archive first: the live values start with the history it kept.
-    Archive::Attach(p.get());
     CNApi::Attach(p);
     LoadCount.fetch_add(1, std::memory_order_release);
     Locale::SetDecimalSeparator(p->DecimalSeparator);

@@ -249,15 +249,21 @@ TEST_F(ArchiveFile, UnusableFilesAreRefusedAndLeftAlone) {
     }
 }
 
+// A folder without write access; root writes into any folder of a normal file system,
+// so it gets one of the process file system, where nobody creates files.
 TEST_F(ArchiveFile, AReadOnlyFolderIsRefused) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    Dir.MakeDir("Locked");
-    ASSERT_EQ(chmod((Dir.Root + "Locked").c_str(), 0555), 0);
     Archive::TSettings s;
-    s.File = Dir.Root + "Locked/archive.sqlite";
+    if (geteuid() == 0) {
+        s.File = "/proc/self/archive.sqlite";
+    } else {
+        Dir.MakeDir("Locked");
+        ASSERT_EQ(chmod((Dir.Root + "Locked").c_str(), 0555), 0);
+        s.File = Dir.Root + "Locked/archive.sqlite";
+    }
     std::string error;
     EXPECT_FALSE(Archive::TArchive::Open(s, &error));
-    EXPECT_NE(error.find(s.File), std::string::npos) << error;
+    EXPECT_NE(error.find(s.File + ": cannot be opened"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(s.File));
     chmod((Dir.Root + "Locked").c_str(), 0755);
 }
 
