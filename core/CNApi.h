@@ -5,10 +5,11 @@
 // Internal ids are kInternalIdBase + the tag's position in the tags file, so they never
 // coincide with the external ids of the tag directory by accident of numbering.
 // A change (a written value that differs from the current one) is kept in the tag's
-// history, recorded in the archive when the tag is archived, and sent to every window registered for the tag as WM_USER + 200 with lParam
-// pointing to a TTagValueEntry that lives for the duration of the message. The notice is
-// sent with Win::SendMessage, so it runs on the window's own thread; a writer on another
-// thread waits until the window has handled it.
+// history, recorded in the archive when the tag is archived, and sent to every window
+// registered for the tag as WM_USER + 200 with lParam pointing to a TTagValueEntry that
+// lives for the duration of the message. The notice is sent with Win::SendMessage, so it
+// runs on the window's own thread; a writer on another thread waits until the window has
+// handled it.
 //
 // The write buffer belongs to the calling thread: a worker's half-built batch is never
 // sent by a dialog's CNSendBuffer, nor the other way round. CNSendBuffer applies the
