@@ -191,9 +191,11 @@ int main(int argc, char** argv)
     }
 
     // Standard input is read on its own thread, through a bounded line buffer; each line
-    // is handled in the GUI thread. Its end ends the run as "quit" does.
+    // is handled in the GUI thread. Its end ends the run as "quit" does, unless --for set
+    // the length of the run (a timed run may have no input at all).
     if (options.Headless) {
-        std::thread([&host] {
+        const bool quitAtEnd = options.ForSeconds == 0;
+        std::thread([&host, quitAtEnd] {
             HostApp::TLineReader reader;
             reader.OnLine = [&host](const std::string& line) {
                 QMetaObject::invokeMethod(qApp, [&host, line] { host.HandleLine(line); }, Qt::QueuedConnection);
@@ -211,7 +213,8 @@ int main(int argc, char** argv)
                 reader.Feed(buffer, static_cast<size_t>(n));
             }
             reader.Finish();
-            QMetaObject::invokeMethod(qApp, [&host] { host.HandleLine("quit"); }, Qt::QueuedConnection);
+            if (quitAtEnd)
+                QMetaObject::invokeMethod(qApp, [&host] { host.HandleLine("quit"); }, Qt::QueuedConnection);
         }).detach();
     }
     if (options.ForSeconds > 0)

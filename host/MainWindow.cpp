@@ -37,7 +37,7 @@ const QColor kStaleColour(112, 112, 112);
 const QColor kRefusedColour(160, 0, 0);
 
 enum TModuleColumn { kColName, kColKind, kColLibrary, kColDescription, kColState, kColLastError };
-enum TValueColumn { kColTag, kColValue, kColTime, kColTagDescription, kColSource };
+enum TValueColumn { kColTag, kColValue, kColTime, kColSource, kColTagDescription };
 
 QTableWidget* MakeTable(const QStringList& headers, QWidget* parent)
 {
@@ -259,8 +259,9 @@ QWidget* TMainWindow::MakeValuesPage(QWidget* parent)
 {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
-    FValues = MakeTable({"Тег", "Значение", "Время", "Описание", "Источник"}, page);
+    FValues = MakeTable({"Тег", "Значение", "Время", "Источник", "Описание"}, page);
     FValues->setObjectName(kValues);
+    FValues->setWordWrap(false);
     layout->addWidget(FValues);
 
     auto* write = new QHBoxLayout;
@@ -329,7 +330,7 @@ void TMainWindow::RefreshValues()
         SetCell(FValues, row, kColValue, Q(ValueFormat::WithUnits(tag, value, project->DecimalSeparator)));
         SetCell(FValues, row, kColTime, Q(ValueFormat::StampText(stamp)));
         const HostApp::TValueSource source = FHost.SourceOf(i);
-        SetCell(FValues, row, kColSource, Q(source.Stale ? source.Reason : source.Instance));
+        SetCell(FValues, row, kColSource, Q(source.Stale ? source.Reason : source.Instance.empty() ? "ядро" : source.Instance));
         for (int c = 0; c < FValues->columnCount(); ++c) {
             QTableWidgetItem* item = FValues->item(row, c);
             if (!item)
@@ -341,6 +342,12 @@ void TMainWindow::RefreshValues()
             if (c != kColTag)
                 item->setToolTip(source.Stale ? Q(source.Reason) : QString());
         }
+    }
+    // The columns take the width of their texts once the values are in.
+    if (!FValuesSized && FValues->rowCount() > 0) {
+        for (int c = kColTag; c < kColTagDescription; ++c)
+            FValues->resizeColumnToContents(c);
+        FValuesSized = true;
     }
 }
 

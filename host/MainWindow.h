@@ -90,6 +90,7 @@ private:
     QPlainTextEdit* FServiceParams = nullptr;
     QLabel* FServiceResult = nullptr;
     uint64_t FJournalSeen = 0;
+    bool FValuesSized = false;
 };
 
 }  // namespace MainWindow

@@ -220,8 +220,8 @@ TEST_F(ConsoleTest, ValuesShowFormatUnitsSeparatorAndTimeAndAreWrittenFromThePag
     const int speed = RowOf(values, "Speed");
     const int level = RowOf(values, "Level");
     EXPECT_EQ(values->item(speed, 1)->text(), "12 об/мин");  // format "0": no decimals (halves to even)
-    EXPECT_EQ(values->item(speed, 3)->text(), "Скорость");
-    EXPECT_EQ(values->item(speed, 4)->text(), "Drv");
+    EXPECT_EQ(values->item(speed, 3)->text(), "Drv");
+    EXPECT_EQ(values->item(speed, 4)->text(), "Скорость");
     const std::string today = DateTime::FormatDateTime("dd.mm.yyyy", DateTime::Now());
     EXPECT_EQ(values->item(speed, 2)->text().toStdString().rfind(today, 0), 0u) << values->item(speed, 2)->text().toStdString();
 
@@ -287,8 +287,8 @@ TEST_F(ConsoleTest, ValuesOfALostLinkAreMarkedStaleUntilUpdated)
     Window->Refresh();
     EXPECT_NE(values->item(speed, 1)->foreground().color(), live);
     EXPECT_TRUE(values->item(speed, 1)->font().italic());
-    EXPECT_EQ(values->item(speed, 4)->text().toStdString().rfind("нет связи (Drv) с ", 0), 0u)
-        << values->item(speed, 4)->text().toStdString();
+    EXPECT_EQ(values->item(speed, 3)->text().toStdString().rfind("нет связи (Drv) с ", 0), 0u)
+        << values->item(speed, 3)->text().toStdString();
     EXPECT_EQ(values->item(note, 1)->foreground().color(), live) << "a value of the core has no link to lose";
 
     // A new value through the driver is live again.
@@ -296,7 +296,8 @@ TEST_F(ConsoleTest, ValuesOfALostLinkAreMarkedStaleUntilUpdated)
     Window->Refresh();
     EXPECT_EQ(values->item(speed, 1)->text(), "8 об/мин");
     EXPECT_EQ(values->item(speed, 1)->foreground().color(), live);
-    EXPECT_EQ(values->item(speed, 4)->text(), "Drv");
+    EXPECT_EQ(values->item(speed, 3)->text(), "Drv");
+    EXPECT_EQ(values->item(note, 3)->text(), "ядро");
 }
 
 // Journal items from the first module call on, those of the start-up too (before the
