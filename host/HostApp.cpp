@@ -194,6 +194,11 @@ bool THost::Start(std::string* error)
     for (size_t i = 0; i < project->Tags.size(); ++i)
         FTagDrivers[i] = FModules.DriverOfAddress(project->Tags[i].Address);
     for (const auto& m : FModules.Modules()) {
+        // The journal tells what the host did, beside what the modules report.
+        if (m->Running)
+            ModuleHost::JournalHostItem(0, "модуль " + m->Module.Instance + " запущен");
+        else
+            ModuleHost::JournalHostItem(-1, "модуль " + m->Module.Instance + " не запущен: " + m->LastError);
         if (!m->Running)
             Out("error start: module " + m->Module.Instance + ": " + m->State);
         if (FOptions.Headless)
@@ -211,6 +216,7 @@ void THost::Stop()
     if (FSignalTimer)
         FSignalTimer->stop();
     FTagDrivers.clear();
+    ModuleHost::JournalHostItem(0, "модули останавливаются");
     FModules.Stop();
     if (FWindow)
         Win::DestroyWindowHandle(FWindow);

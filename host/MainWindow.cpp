@@ -121,6 +121,13 @@ TMainWindow::TMainWindow(HostApp::THost& host) : FHost(host)
     FTabs->addTab(MakeJournalPage(FTabs), "Журнал");
     FTabs->addTab(MakeServicesPage(FTabs), "Сервисы");
     setCentralWidget(FTabs);
+    // Module log files appear while the host runs: the list is read again on each visit.
+    connect(FTabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (FTabs->tabText(index) == "Журнал") {
+            RefreshLogFiles();
+            ShowLogFile();
+        }
+    });
     resize(1000, 560);
 
     auto* timer = new QTimer(this);
@@ -343,11 +350,12 @@ void TMainWindow::RefreshValues()
                 item->setToolTip(source.Stale ? Q(source.Reason) : QString());
         }
     }
-    // The columns take the width of their texts once the values are in.
-    if (!FValuesSized && FValues->rowCount() > 0) {
-        for (int c = kColTag; c < kColTagDescription; ++c)
-            FValues->resizeColumnToContents(c);
-        FValuesSized = true;
+    // The columns grow to their texts (never shrink, so that they do not jump).
+    for (int c = kColTag; c < kColTagDescription; ++c) {
+        const int wanted = std::max(static_cast<QAbstractItemView*>(FValues)->sizeHintForColumn(c),
+                                    FValues->horizontalHeader()->sectionSizeHint(c));
+        if (wanted > FValues->columnWidth(c))
+            FValues->setColumnWidth(c, wanted);
     }
 }
 
@@ -475,7 +483,8 @@ void TMainWindow::ShowLogFile()
     // A long file shows its end, where the newest lines are.
     if (file.size() > kLogTailBytes)
         file.seek(file.size() - kLogTailBytes);
-    FLogText->setPlainText(LogText(file.readAll()));
+    const QByteArray bytes = file.readAll();
+    FLogText->setPlainText(bytes.isEmpty() ? "Файл " + path + " пуст." : LogText(bytes));
     FLogText->moveCursor(QTextCursor::End);
 }
 

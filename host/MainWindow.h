@@ -90,7 +90,6 @@ private:
     QPlainTextEdit* FServiceParams = nullptr;
     QLabel* FServiceResult = nullptr;
     uint64_t FJournalSeen = 0;
-    bool FValuesSized = false;
 };
 
 }  // namespace MainWindow

@@ -319,7 +319,11 @@ TEST_F(ConsoleTest, JournalHoldsStartUpItemsWithTheirTimes)
 
     Find<QCheckBox>(TMainWindow::kNewestFirst)->setChecked(false);
     EXPECT_EQ(journal->item(0, 3)->text(), "инициализирован");
-    EXPECT_EQ(journal->item(1, 3)->text().toStdString().rfind("запущен из ", 0), 0u);
+    // The host notes what it did beside what the modules report.
+    bool started = false;
+    for (int row = 1; row < journal->rowCount(); ++row)
+        started = started || (journal->item(row, 1)->text() == "KOVHOST" && journal->item(row, 3)->text() == "модуль Drv запущен");
+    EXPECT_TRUE(started);
 }
 
 TEST_F(ConsoleTest, ModuleLogFilesAreReadInTheirCodePage)
