@@ -372,8 +372,8 @@ void THost::HandleLine(const std::string& line)
     }
 }
 
-bool THost::CheckValue(const std::string& tagName, const std::string& text, float* value, int32_t* tagId,
-                       std::string* message) const
+bool THost::CheckValue(const std::string& tagName, const std::string& text, bool checkRange, float* value,
+                       int32_t* tagId, std::string* message) const
 {
     auto project = Project::Current();
     const Project::TTag* tag = project ? project->FindByName(tagName) : nullptr;
@@ -386,7 +386,7 @@ bool THost::CheckValue(const std::string& tagName, const std::string& text, floa
         return false;
     }
     // A tag without a range (max not above min) takes any number.
-    if (tag->Max > tag->Min && (*value < tag->Min || *value > tag->Max)) {
+    if (checkRange && tag->Max > tag->Min && (*value < tag->Min || *value > tag->Max)) {
         *message = tag->Name + " takes " + NumberText(tag->Min) + ".." + NumberText(tag->Max) + ", not " +
                    NumberText(*value);
         return false;
@@ -395,21 +395,21 @@ bool THost::CheckValue(const std::string& tagName, const std::string& text, floa
     return true;
 }
 
-bool THost::SetTag(const std::string& tagName, const std::string& text, std::string* message)
+bool THost::SetTag(const std::string& tagName, const std::string& text, std::string* message, bool checkRange)
 {
     float value = 0;
     int32_t id = 0;
-    if (!CheckValue(tagName, text, &value, &id, message))
+    if (!CheckValue(tagName, text, checkRange, &value, &id, message))
         return false;
     return Project::SetValue(tagName, value, message);
 }
 
 bool THost::WriteToDriver(const std::string& instance, const std::string& tagName, const std::string& text,
-                          std::string* message)
+                          std::string* message, bool checkRange)
 {
     float value = 0;
     int32_t id = 0;
-    if (!CheckValue(tagName, text, &value, &id, message))
+    if (!CheckValue(tagName, text, checkRange, &value, &id, message))
         return false;
     int32_t result = 0;
     if (!FModules.WriteToDriver(instance, id, value, &result, message))
@@ -433,8 +433,8 @@ bool THost::WriteTag(const std::string& tagName, const std::string& text, std::s
     }
     const std::optional<size_t> index = project->IndexOfName(tag->Name);
     if (index && *index < FTagDrivers.size() && FTagDrivers[*index])
-        return WriteToDriver(FTagDrivers[*index]->Module.Instance, tag->Name, text, message);
-    return SetTag(tag->Name, text, message);
+        return WriteToDriver(FTagDrivers[*index]->Module.Instance, tag->Name, text, message, true);
+    return SetTag(tag->Name, text, message, true);
 }
 
 TValueSource THost::SourceOf(size_t tagIndex) const

@@ -15,7 +15,8 @@
 //                             window (service 0) answers cancelled (-5).
 //   quit                      stops the modules in order and exits (so does the end of
 //                             standard input)
-// set and write refuse a value outside the tag's range (min..max, when max > min).
+// set and write take any finite number: they are also how tests feed modules values that
+// an operator could not enter (the window's write box checks the tag's range).
 // and on standard output:
 //   value INSTANCE TAG VALUE  one line per entry of every value block the host takes
 //   journal SOURCE CODE TEXT  one line per journal item
@@ -109,13 +110,14 @@ public:
 
     // Writes a tag's value from text as an operator would: through the driver that serves
     // the tag (DLMWriteDataDrv), else into the core's live value, after the number and the
-    // tag's range were checked. False with a message for the operator when refused.
+    // tag's range (min..max, when max > min) were checked. False with a message for the
+    // operator when refused.
     bool WriteTag(const std::string& tagName, const std::string& text, std::string* message);
-    // The same with an explicit driver, as the write line does.
+    // The write line: DLMWriteDataDrv on an explicit driver. checkRange as WriteTag does.
     bool WriteToDriver(const std::string& instance, const std::string& tagName, const std::string& text,
-                       std::string* message);
-    // The core's live value, as the set line does.
-    bool SetTag(const std::string& tagName, const std::string& text, std::string* message);
+                       std::string* message, bool checkRange = false);
+    // The set line: the core's live value.
+    bool SetTag(const std::string& tagName, const std::string& text, std::string* message, bool checkRange = false);
 
     // Where the value of the tag at index (in the tags file) comes from, and whether it is
     // stale: its driver is not running, or the driver's link-state tag reports the link
@@ -142,9 +144,9 @@ private:
     Win::LRESULT HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM lParam);
     void Out(const std::string& line);
     void TakeJournal(const std::string& source, int32_t code, const std::string& text, int32_t time, int32_t date);
-    // The number in text when it fits the tag's range; else false and a message.
-    bool CheckValue(const std::string& tagName, const std::string& text, float* value, int32_t* tagId,
-                    std::string* message) const;
+    // The number in text (within the tag's range when checkRange); else false and a message.
+    bool CheckValue(const std::string& tagName, const std::string& text, bool checkRange, float* value,
+                    int32_t* tagId, std::string* message) const;
 
     TOptions FOptions;
     ModuleHost::TModuleHost FModules;
