@@ -293,7 +293,7 @@ void LoadIni(TProjectData& p, const std::string& path) {
             if (text.back() != ']') Fail(file, line, "a section name must end with \"]\"");
             current = StrUtils::LowerCase(StrUtils::Trim(text.substr(1, text.size() - 2)));
             if (current != "project" && current != "modules" && current != "signals" &&
-                current != "events" && current != "archive")
+                current != "events" && current != "archive" && current != "links")
                 Fail(file, line, "unknown section " + text);
             if (!sectionLine.emplace(current, line).second)
                 Fail(file, line, "section " + text + " appears twice");
@@ -389,6 +389,15 @@ void LoadIni(TProjectData& p, const std::string& path) {
         std::optional<std::string> resolved = folderLike ? std::nullopt : ResolveIn(p.Folder, archiveFile);
         if (!resolved) Fail(file, archiveFileLine, "archive file \"" + archiveFile + "\" is not a file inside the project");
         p.Archive.File = *resolved;
+    }
+
+    for (const auto& e : sections["links"]) {
+        const auto module = std::find_if(p.Modules.begin(), p.Modules.end(),
+                                         [&](const TModule& m) { return StrUtils::SameText(m.Instance, e.Key); });
+        if (module == p.Modules.end()) Fail(file, e.Line, "link of unknown module \"" + e.Key + "\"");
+        auto index = p.IndexOfName(e.Value);
+        if (!index) Fail(file, e.Line, "link state on unknown tag \"" + e.Value + "\"");
+        p.Links.push_back(TLink{module->Instance, *index});
     }
 
     for (const auto& e : sections["signals"]) {

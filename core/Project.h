@@ -14,6 +14,10 @@
 //   [Events]                      optional: the project's events, raised by name
 //   PumpStart=Пуск насоса         name=description; a name of at most 100 characters,
 //                                 a description of at most 255 (may be empty)
+//   [Links]                       optional: the link-state tag of a module instance
+//   Brisvane=LinkLost             the module sets the tag to 1 while its link is lost and
+//                                 to 0 when it is back; the host marks the values that
+//                                 come through the module as stale meanwhile
 //   [Signals]                     optional simulated values for the demo
 //   TankLevel=sine;20;0;100       kind;period in seconds;low;high
 //     sine: low + (high - low) * (1 + sin(2 pi t / period)) / 2
@@ -92,6 +96,11 @@ struct TEvent {
     std::string Description;
 };
 
+struct TLink {
+    std::string Instance;     // as written in [Modules]
+    size_t TagIndex = 0;      // the link-state tag
+};
+
 struct TDomain {
     std::string Name;         // the address prefix as written
     std::vector<size_t> Tags; // indexes into TProjectData::Tags, in file order
@@ -118,6 +127,7 @@ struct TProjectData {
     std::vector<TSignal> Signals;
     std::vector<TEvent> Events;         // in file order; names unique whatever the case
     TArchiveSettings Archive;
+    std::vector<TLink> Links;           // in file order
     // Lookups built at load time.
     std::map<std::string, size_t> ByUpperName;
     std::map<int32_t, size_t> ById;

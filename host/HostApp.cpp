@@ -1,8 +1,12 @@
 #include "host/HostApp.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +23,7 @@
 #include "platform/ipc/Process.h"
 #include "platform/text/FixedText.h"
 #include "platform/time/Clock.h"
+#include "platform/text/StrUtils.h"
 #include "platform/time/LocalClock.h"
 
 namespace HostApp {
@@ -47,11 +52,6 @@ DateTime::TDateTime SystemLocalTime()
     return DateTime::EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                     local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec,
                                     static_cast<int>(ts.tv_nsec / 1000000));
-}
-
-std::string JournalLine(const LLApi::TJournalEntry& item)
-{
-    return "journal " + item.Source + " " + std::to_string(item.Code) + " " + OneLine(item.Text);
 }
 
 // Offset of the fake clock from the machine's clock, in days.
@@ -158,14 +158,6 @@ THost::~THost()
     Stop();
 }
 
-std::vector<std::string> THost::JournalLines() const
-{
-    std::vector<std::string> lines;
-    for (const LLApi::TJournalEntry& item : LLApi::Entries())
-        lines.push_back(JournalLine(item));
-    return lines;
-}
-
 void THost::SetOutput(std::function<void(const std::string&)> out)
 {
     std::lock_guard lock(gOutLock);
@@ -181,19 +173,19 @@ void THost::Out(const std::string& line)
 
 bool THost::Start(std::string* error)
 {
-    // Before the project: opening its archive may journal.
+    // From the project's load on (opening its archive may journal) every journal item
+    // reaches the protocol and the window's journal, with its time.
     LLApi::SetSink([this](const LLApi::TJournalEntry& item) {
-        const std::string line = JournalLine(item);
-        if (FOptions.Headless)
-            Out(line);
-        if (OnJournal)
-            OnJournal(line);
+        TakeJournal(item.Source, item.Code, item.Text, item.Time, item.Date);
     });
-    if (!Project::Load(FOptions.ProjectDir, error))
+    if (!Project::Load(FOptions.ProjectDir, error)) {
+        LLApi::SetSink(nullptr);
         return false;
+    }
     auto project = Project::Current();
     std::string modulesDir = FOptions.ModulesDir.empty() ? Process::ProgramFolder() : FOptions.ModulesDir;
     if (!FModules.Load(*project, modulesDir, error)) {
+        LLApi::SetSink(nullptr);
         Project::Unload();
         return false;
     }
@@ -201,14 +193,14 @@ bool THost::Start(std::string* error)
     if (KernelBlock::Open(&kernelError))
         KernelBlock::SetState(kKernelRunning);
     else
-        Out("error kernel block: " + kernelError);
+        Out("error start: kernel block: " + kernelError);
 
     // Test hook: a clock of the host's own that runs KOV_FAKE_CLOCK seconds ahead of the
     // machine's and that a clock setting moves instead of the machine's clock.
     if (const char* fake = std::getenv("KOV_FAKE_CLOCK")) {
         float seconds = 0;
         if (*fake && !ParseNumber(fake[0] == '+' ? fake + 1 : fake, &seconds))
-            Out(std::string("error KOV_FAKE_CLOCK is not a number of seconds: ") + fake);
+            Out(std::string("error start: KOV_FAKE_CLOCK is not a number of seconds: ") + fake);
         gFakeClockOffset = seconds / 86400.0;
         LocalClock::SetHooks([] { return SystemLocalTime() + gFakeClockOffset.load(); },
                              [this](DateTime::TDateTime value, std::string*) {
@@ -224,6 +216,7 @@ bool THost::Start(std::string* error)
     if (!FWindow) {
         *error = "cannot create the host window";
         FModules.Stop();
+        LLApi::SetSink(nullptr);
         Project::Unload();
         return false;
     }
@@ -242,9 +235,18 @@ bool THost::Start(std::string* error)
 
     FStarted = true;
     FModules.Start(FWindow, kValueMessage, [](const std::string&) {});
+    // The driver of each tag, by the routing prefixes the drivers bound at their init.
+    FTagDrivers.assign(project->Tags.size(), nullptr);
+    for (size_t i = 0; i < project->Tags.size(); ++i)
+        FTagDrivers[i] = FModules.DriverOfAddress(project->Tags[i].Address);
     for (const auto& m : FModules.Modules()) {
+        // The journal tells what the host did, beside what the modules report.
+        if (m->Running)
+            ModuleHost::JournalHostItem(0, "модуль " + m->Module.Instance + " запущен");
+        else
+            ModuleHost::JournalHostItem(-1, "модуль " + m->Module.Instance + " не запущен: " + m->LastError);
         if (!m->Running)
-            Out("error module " + m->Module.Instance + ": " + m->State);
+            Out("error start: module " + m->Module.Instance + ": " + m->State);
         if (FOptions.Headless)
             for (size_t i = 0; i < m->Services.size(); ++i)
                 Out("service " + m->Module.Instance + " " + std::to_string(i) + " " + OneLine(m->Services[i]));
@@ -259,6 +261,8 @@ void THost::Stop()
     FStarted = false;
     if (FSignalTimer)
         FSignalTimer->stop();
+    FTagDrivers.clear();
+    ModuleHost::JournalHostItem(0, "модули останавливаются");
     FModules.Stop();
     if (FWindow)
         Win::DestroyWindowHandle(FWindow);
@@ -311,71 +315,109 @@ int32_t THost::RunService(const std::string& instance, int32_t index, const std:
     int32_t result = 0;
     std::string error;
     if (!FModules.RunService(instance, index, params, FWindow, &result, &error)) {
-        Out("error " + error);
+        Out("error run: " + error);
         return kNoService;
     }
     Out("ran " + instance + " " + std::to_string(index) + " " + std::to_string(result));
     return result;
 }
 
-void THost::HandleLine(const std::string& line)
+namespace {
+
+// The words of a protocol line.
+std::vector<std::string> Words(const std::string& line)
 {
+    std::vector<std::string> words;
     std::istringstream in(line);
+    std::string word;
+    while (in >> word)
+        words.push_back(word);
+    return words;
+}
+
+// A piece of outside text as an error line names it: one line, at most 40 bytes.
+std::string Quoted(const std::string& text)
+{
+    std::string shown = OneLine(text.substr(0, 40));
+    return "\"" + shown + (text.size() > 40 ? "…" : "") + "\"";
+}
+
+}  // namespace
+
+void THost::RefuseLongLine(const std::string& begins)
+{
+    std::istringstream in(begins);
     std::string command;
     in >> command;
-    if (command.empty())
+    if (command.empty() || command.size() > 40)
+        command = "line";
+    Out("error " + command + ": a line longer than " + std::to_string(kMaxLineBytes) + " bytes is refused");
+}
+
+void THost::HandleLine(const std::string& line)
+{
+    const std::vector<std::string> words = Words(line);
+    if (words.empty())
         return;
+    const std::string& command = words[0];
+    auto fail = [&](const std::string& what) { Out("error " + OneLine(command.substr(0, 40)) + ": " + what); };
+    // The number of words a command takes, with what it expects.
+    auto arguments = [&](size_t count, const char* form) {
+        if (words.size() - 1 < count) {
+            fail(std::string("expected ") + form);
+            return false;
+        }
+        if (words.size() - 1 > count) {
+            fail("unexpected " + Quoted(words[count + 1]) + " after " + form);
+            return false;
+        }
+        return true;
+    };
+    std::string message;
     if (command == "quit") {
+        if (!arguments(0, "quit"))
+            return;
         FQuitRequested = true;
         if (OnQuit)
             OnQuit();
-        return;
-    }
-    if (command == "get") {
-        std::string tag;
-        in >> tag;
+    } else if (command == "get") {
+        if (!arguments(1, "get TAG"))
+            return;
         float value = 0;
         CoreRecords::TTimeStamp stamp{};
-        if (tag.empty() || !CNApi::GetByName(tag.c_str(), &value, &stamp))
-            Out("error no tag " + tag);
+        if (!CNApi::GetByName(words[1].c_str(), &value, &stamp))
+            fail("no tag " + words[1]);
         else
-            Out("tag " + tag + " " + NumberText(value));
-        return;
-    }
-    if (command == "set") {
-        std::string tag, text;
-        in >> tag >> text;
-        float value = 0;
-        std::string error;
-        if (!ParseNumber(text, &value))
-            Out("error not a number: " + text);
-        else if (!Project::SetValue(tag, value, &error))
-            Out("error " + error);
-        return;
-    }
-    if (command == "history") {
-        std::string tag, fromText, toText;
-        in >> tag >> fromText >> toText;
+            Out("tag " + words[1] + " " + NumberText(value));
+    } else if (command == "set") {
+        if (arguments(2, "set TAG VALUE") && !SetTag(words[1], words[2], &message))
+            fail(message);
+    } else if (command == "write") {
+        if (arguments(3, "write INSTANCE TAG VALUE") && !WriteToDriver(words[1], words[2], words[3], &message))
+            fail(message);
+    } else if (command == "history") {
+        if (!arguments(3, "history TAG FROM TO"))
+            return;
         auto project = Project::Current();
-        const Project::TTag* t = project ? project->FindByName(tag) : nullptr;
+        const Project::TTag* t = project ? project->FindByName(words[1]) : nullptr;
         if (!t) {
-            Out("error no tag " + tag);
+            fail("no tag " + words[1]);
             return;
         }
         const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(DateTime::Now());
         const int64_t nowKey = Archive::KeyOf(now.Time, now.Date);
         int64_t from = 0, to = 0;
-        if (!ParseHistoryTime(fromText, nowKey, false, &from)) {
-            Out("error not a time: " + fromText);
+        if (!ParseHistoryTime(words[2], nowKey, false, &from)) {
+            fail("not a time: " + Quoted(words[2]));
             return;
         }
-        if (!ParseHistoryTime(toText, nowKey, true, &to)) {
-            Out("error not a time: " + toText);
+        if (!ParseHistoryTime(words[3], nowKey, true, &to)) {
+            fail("not a time: " + Quoted(words[3]));
             return;
         }
         std::shared_ptr<Archive::TArchive> archive = Archive::Current();
         if (!archive) {
-            Out("error there is no archive");
+            fail("there is no archive");
             return;
         }
         size_t count = 0;
@@ -388,47 +430,198 @@ void THost::HandleLine(const std::string& line)
         if (read)
             Out("end " + t->Name + " " + std::to_string(count));
         else
-            Out("error the archive " + archive->File() + " cannot be read");
-        return;
-    }
-    if (command == "write") {
-        std::string instance, tag, text;
-        in >> instance >> tag >> text;
-        float value = 0;
-        auto project = Project::Current();
-        const Project::TTag* t = project ? project->FindByName(tag) : nullptr;
-        if (!t) {
-            Out("error no tag " + tag);
-            return;
-        }
-        if (!ParseNumber(text, &value)) {
-            Out("error not a number: " + text);
-            return;
-        }
-        int32_t result = 0;
-        std::string error;
-        if (!FModules.WriteToDriver(instance, t->Id, value, &result, &error))
-            Out("error " + error);
-        else if (result != 0)
-            Out("error " + instance + " refused the write with code " + std::to_string(result));
-        return;
-    }
-    if (command == "run") {
-        std::string instance, index;
-        in >> instance >> index;
+            fail("the archive " + archive->File() + " cannot be read");
+    } else if (command == "run") {
+        // The parameter text is the rest of the line after the service number.
+        std::istringstream in(line);
+        std::string word, instance, index;
+        in >> word >> instance >> index;
         std::string params;
         std::getline(in, params);
-        params = ServiceParamsText(params);
-        char* end = nullptr;
-        const long n = std::strtol(index.c_str(), &end, 10);
-        if (index.empty() || *end != '\0') {
-            Out("error not a service number: " + index);
+        if (instance.empty() || index.empty()) {
+            fail("expected run INSTANCE N PARAMS");
             return;
         }
-        RunService(instance, static_cast<int32_t>(n), params);
-        return;
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(index.c_str(), &end, 10);
+        if (*end != '\0' || errno != 0 || n < 0 || n > INT32_MAX) {
+            fail("not a service number: " + Quoted(index));
+            return;
+        }
+        RunService(instance, static_cast<int32_t>(n), ServiceParamsText(params));
+    } else {
+        fail("unknown command");
     }
-    Out("error unknown command: " + command);
+}
+
+bool THost::CheckValue(const std::string& tagName, const std::string& text, bool checkRange, float* value,
+                       int32_t* tagId, std::string* message) const
+{
+    auto project = Project::Current();
+    const Project::TTag* tag = project ? project->FindByName(tagName) : nullptr;
+    if (!tag) {
+        *message = "no tag " + tagName;
+        return false;
+    }
+    if (!ParseNumber(text, value) || !std::isfinite(*value)) {
+        *message = "not a number: " + Quoted(text);
+        return false;
+    }
+    // A tag without a range (max not above min) takes any number.
+    if (checkRange && tag->Max > tag->Min && (*value < tag->Min || *value > tag->Max)) {
+        *message = tag->Name + " takes " + NumberText(tag->Min) + ".." + NumberText(tag->Max) + ", not " +
+                   NumberText(*value);
+        return false;
+    }
+    *tagId = tag->Id;
+    return true;
+}
+
+bool THost::SetTag(const std::string& tagName, const std::string& text, std::string* message, bool checkRange)
+{
+    float value = 0;
+    int32_t id = 0;
+    if (!CheckValue(tagName, text, checkRange, &value, &id, message))
+        return false;
+    return Project::SetValue(tagName, value, message);
+}
+
+bool THost::WriteToDriver(const std::string& instance, const std::string& tagName, const std::string& text,
+                          std::string* message, bool checkRange)
+{
+    float value = 0;
+    int32_t id = 0;
+    if (!CheckValue(tagName, text, checkRange, &value, &id, message))
+        return false;
+    int32_t result = 0;
+    if (!FModules.WriteToDriver(instance, id, value, &result, message))
+        return false;
+    if (result != 0) {
+        const ModuleHost::TModuleInstance* m = FModules.ByName(instance);
+        const std::string why = m ? ModuleHost::TModuleHost::ErrorText(*m, result) : std::string();
+        *message = instance + " refused the write with code " + std::to_string(result) + (why.empty() ? "" : " (" + why + ")");
+        return false;
+    }
+    return true;
+}
+
+bool THost::WriteTag(const std::string& tagName, const std::string& text, std::string* message)
+{
+    auto project = Project::Current();
+    const Project::TTag* tag = project ? project->FindByName(tagName) : nullptr;
+    if (!tag) {
+        *message = "no tag " + tagName;
+        return false;
+    }
+    const std::optional<size_t> index = project->IndexOfName(tag->Name);
+    if (index && *index < FTagDrivers.size() && FTagDrivers[*index])
+        return WriteToDriver(FTagDrivers[*index]->Module.Instance, tag->Name, text, message, true);
+    return SetTag(tag->Name, text, message, true);
+}
+
+TValueSource THost::SourceOf(size_t tagIndex) const
+{
+    TValueSource source;
+    auto project = Project::Current();
+    if (!project || tagIndex >= project->Tags.size())
+        return source;
+    const ModuleHost::TModuleInstance* driver = tagIndex < FTagDrivers.size() ? FTagDrivers[tagIndex] : nullptr;
+    if (!driver)
+        return source;
+    source.Instance = driver->Module.Instance;
+    if (!driver->Running) {
+        source.Stale = true;
+        source.Reason = "драйвер " + source.Instance + " не работает";
+        return source;
+    }
+    for (const Project::TLink& link : project->Links) {
+        if (!StrUtils::SameText(link.Instance, source.Instance))
+            continue;
+        float state = 0, value = 0;
+        CoreRecords::TTimeStamp lost{}, stamp{};
+        if (!CNApi::GetByName(project->Tags[link.TagIndex].Name.c_str(), &state, &lost) || state == 0)
+            continue;
+        CNApi::GetByName(project->Tags[tagIndex].Name.c_str(), &value, &stamp);
+        // A value that came with or after the loss report is live again.
+        if (stamp.Date > lost.Date || (stamp.Date == lost.Date && stamp.Time >= lost.Time))
+            continue;
+        source.Stale = true;
+        std::string since;
+        if (lost.Date >= 1 && lost.Time >= 0 && lost.Time < DateTime::MSecsPerDay)
+            since = " с " + DateTime::FormatDateTime("hh:nn:ss", DateTime::TimeStampToDateTime({lost.Time, lost.Date}));
+        source.Reason = "нет связи (" + source.Instance + ")" + since;
+    }
+    return source;
+}
+
+void THost::TakeJournal(const std::string& source, int32_t code, const std::string& text, int32_t time, int32_t date)
+{
+    if (FOptions.Headless)
+        Out("journal " + source + " " + std::to_string(code) + " " + OneLine(text));
+    TJournalItem item;
+    item.Source = source;
+    item.Code = code;
+    item.Text = text;
+    // The item's own stamp when it carries a valid one, else the time it came.
+    if (date >= 1 && time >= 0 && time < DateTime::MSecsPerDay)
+        item.When = DateTime::TimeStampToDateTime({time, date});
+    else
+        item.When = DateTime::Now();
+    std::lock_guard lock(FJournalLock);
+    item.Seq = ++FJournalSeq;
+    FJournal.push_back(std::move(item));
+    while (FJournal.size() > kJournalDepth)
+        FJournal.pop_front();
+}
+
+std::vector<TJournalItem> THost::JournalSince(uint64_t seq) const
+{
+    std::lock_guard lock(FJournalLock);
+    std::vector<TJournalItem> items;
+    for (auto it = FJournal.rbegin(); it != FJournal.rend() && it->Seq > seq; ++it)
+        items.push_back(*it);
+    std::reverse(items.begin(), items.end());
+    return items;
+}
+
+void THost::Journal(int32_t code, const std::string& text)
+{
+    ModuleHost::JournalHostItem(code, text);
+}
+
+void TLineReader::Feed(const char* data, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\n') {
+            if (FTooLong) {
+                if (OnLongLine)
+                    OnLongLine(FLine);
+            } else {
+                if (!FLine.empty() && FLine.back() == '\r')
+                    FLine.pop_back();
+                if (OnLine)
+                    OnLine(FLine);
+            }
+            FLine.clear();
+            FTooLong = false;
+        } else if (FTooLong) {
+            continue;
+        } else if (FLine.size() >= kMaxLineBytes) {
+            // Only the beginning is kept, to name the command in the answer.
+            FLine.resize(64);
+            FTooLong = true;
+        } else {
+            FLine += c;
+        }
+    }
+}
+
+void TLineReader::Finish()
+{
+    if (FTooLong || !FLine.empty())
+        Feed("\n", 1);
 }
 
 }  // namespace HostApp

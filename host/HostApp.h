@@ -1,6 +1,7 @@
 #pragma once
 // The running host: the project, its modules, the host window that takes value blocks
-// and action commands, the simulated signals and, when headless, the line protocol.
+// and action commands, the journal as the host saw it, the simulated signals and, when
+// headless, the line protocol.
 //
 // Line protocol (headless), one command a line on standard input:
 //   set TAG VALUE             sets a live value as the core would
@@ -17,7 +18,10 @@
 //                             second it names) or -N, N seconds before now; answers
 //                             "point TAG yyyy-mm-ddThh:nn:ss.zzz VALUE" per value in time
 //                             order, then "end TAG COUNT"
-//   quit                      stops the modules in order and exits
+//   quit                      stops the modules in order and exits (so does the end of
+//                             standard input)
+// set and write take any finite number: they are also how tests feed modules values that
+// an operator could not enter (the window's write box checks the tag's range).
 // and on standard output:
 //   value INSTANCE TAG VALUE  one line per entry of every value block the host takes
 //   journal SOURCE CODE TEXT  one line per journal item
@@ -25,22 +29,30 @@
 //   command N TEXT            an action command (2023) from a scheme: the command number
 //                             and its first text (scheme name, program path, ...)
 //   ran INSTANCE N CODE       the result code of a run line
-//   error TEXT                a command that could not be carried out
+//   error COMMAND: WHAT       a command that could not be carried out (COMMAND is the
+//                             line's first word; "start" for faults while starting)
 //   clock TIME                the local clock was set (only with KOV_FAKE_CLOCK), as
 //                             yyyy-mm-dd hh:nn:ss.zzz
 // Numbers are written and read with "." as the decimal point ("," is accepted on input).
+// A line longer than kMaxLineBytes is refused whole; only its first word is named.
 //
 // Environment, for tests: KOV_FAKE_CLOCK=SECONDS (e.g. "+11", "-3", "0") gives the host a
 // local clock of its own that runs that many seconds ahead of the machine's; setting the
 // local clock (the link driver's clock synchronisation) then moves this fake clock and
 // prints "clock TIME" instead of touching the machine's clock.
+//
+// Threads: everything but Out, the journal sink and JournalSince runs in the GUI thread.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "host/ModuleHost.h"
+#include "platform/format/DateTime.h"
 #include "platform/win/Window.h"
 
 class QTimer;
@@ -49,12 +61,34 @@ namespace HostApp {
 
 // The message number of value blocks that the host gives the modules in their init record.
 constexpr Win::UINT kValueMessage = Win::WM_USER + 1000;
+// The longest protocol line taken (a run line carries a parameter text of up to 4096
+// bytes, with room for its "\n" escapes).
+constexpr size_t kMaxLineBytes = 16384;
+// Journal items the host keeps for its window.
+constexpr size_t kJournalDepth = 10000;
 
 struct TOptions {
     std::string ProjectDir;
     std::string ModulesDir;
     bool Headless = false;
     int ForSeconds = 0;  // 0: until quit or a signal
+};
+
+// One journal item as the host took it; When is the item's own time stamp, or the time it
+// arrived when the module gave none.
+struct TJournalItem {
+    uint64_t Seq = 0;  // 1, 2, ... in the order of arrival
+    DateTime::TDateTime When = 0;
+    std::string Source;
+    int32_t Code = 0;
+    std::string Text;
+};
+
+// Where a tag's value comes from and whether it can be trusted now.
+struct TValueSource {
+    std::string Instance;   // the driver that serves the tag; empty: the core itself
+    bool Stale = false;
+    std::string Reason;     // why it is stale (UTF-8, for the operator)
 };
 
 class THost {
@@ -70,6 +104,8 @@ public:
 
     // One line of the protocol; answers through Out.
     void HandleLine(const std::string& line);
+    // A line that was longer than kMaxLineBytes; begins holds its first bytes.
+    void RefuseLongLine(const std::string& begins);
 
     // EXTRunService of a service of an extension library, as the run line does; the
     // result line (or the error) goes out through Out. Answers the library's code, or
@@ -77,22 +113,45 @@ public:
     static constexpr int32_t kNoService = -1000;
     int32_t RunService(const std::string& instance, int32_t index, const std::string& params);
 
+    // Writes a tag's value from text as an operator would: through the driver that serves
+    // the tag (DLMWriteDataDrv), else into the core's live value, after the number and the
+    // tag's range (min..max, when max > min) were checked. False with a message for the
+    // operator when refused.
+    bool WriteTag(const std::string& tagName, const std::string& text, std::string* message);
+    // The write line: DLMWriteDataDrv on an explicit driver. checkRange as WriteTag does.
+    bool WriteToDriver(const std::string& instance, const std::string& tagName, const std::string& text,
+                       std::string* message, bool checkRange = false);
+    // The set line: the core's live value.
+    bool SetTag(const std::string& tagName, const std::string& text, std::string* message, bool checkRange = false);
+
+    // Where the value of the tag at index (in the tags file) comes from, and whether it is
+    // stale: its driver is not running, or the driver's link-state tag reports the link
+    // lost and the value was not updated since.
+    TValueSource SourceOf(size_t tagIndex) const;
+
+    // Journal items after seq (0: all kept), oldest first; any thread.
+    std::vector<TJournalItem> JournalSince(uint64_t seq) const;
+    // Adds an item of the host's own to the journal.
+    static void Journal(int32_t code, const std::string& text);
+
     // Where protocol lines go (standard output by default); called on any thread.
     void SetOutput(std::function<void(const std::string&)> out);
 
     Win::HWND Window() const { return FWindow; }
+    ModuleHost::TModuleHost& Modules() { return FModules; }
     const ModuleHost::TModuleHost& Modules() const { return FModules; }
+    const TOptions& Options() const { return FOptions; }
     bool QuitRequested() const { return FQuitRequested; }
     // Called when a "quit" line arrives.
     std::function<void()> OnQuit;
-    // The journal so far (what came before OnJournal was set among it), as journal lines.
-    std::vector<std::string> JournalLines() const;
-    // Called for every journal item (GUI shows them); any thread.
-    std::function<void(const std::string&)> OnJournal;
 
 private:
     Win::LRESULT HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM lParam);
     void Out(const std::string& line);
+    void TakeJournal(const std::string& source, int32_t code, const std::string& text, int32_t time, int32_t date);
+    // The number in text (within the tag's range when checkRange); else false and a message.
+    bool CheckValue(const std::string& tagName, const std::string& text, bool checkRange, float* value,
+                    int32_t* tagId, std::string* message) const;
 
     TOptions FOptions;
     ModuleHost::TModuleHost FModules;
@@ -103,6 +162,29 @@ private:
     bool FQuitRequested = false;
     bool FFakeClock = false;
     std::function<void(const std::string&)> FOutput;
+    // The driver of each tag (by its index in the tags file); nullptr: the core's own.
+    std::vector<const ModuleHost::TModuleInstance*> FTagDrivers;
+
+    mutable std::mutex FJournalLock;
+    std::deque<TJournalItem> FJournal;
+    uint64_t FJournalSeq = 0;
+};
+
+// Splits standard input into protocol lines with a bounded buffer: a line longer than
+// kMaxLineBytes is refused whole, whatever its length, and only its first bytes are kept.
+class TLineReader {
+public:
+    std::function<void(const std::string&)> OnLine;
+    std::function<void(const std::string& begins)> OnLongLine;
+
+    // Bytes as they arrive; calls OnLine / OnLongLine for each line they end.
+    void Feed(const char* data, size_t size);
+    // End of input: a last line without its line break counts as a line.
+    void Finish();
+
+private:
+    std::string FLine;
+    bool FTooLong = false;
 };
 
 // Parses a number written with "." or ",".

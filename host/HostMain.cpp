@@ -3,19 +3,25 @@
 //
 //   kovhost run [--project DIR] [--modules DIR] [--headless] [--for SECONDS]
 //
-// Without --project it runs the demo project beside the program (or in the source tree).
+// Without --project it runs the demo project beside the program (or in the source tree)
+// and says so on standard error. At the end it waits, bounded, for the child programs the
+// modules started (a driver's device server), so that none outlives the host.
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
-#include <iostream>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "host/HostApp.h"
 #include "host/MainWindow.h"
@@ -31,19 +37,66 @@ void OnSignal(int)
     [[maybe_unused]] ssize_t n = write(gSignalPipe[1], &byte, 1);
 }
 
-int Usage()
+// How long the host waits at its end for the programs its modules started.
+constexpr int kChildWaitMs = 5000;
+
+int Usage(const std::string& fault = {})
 {
+    if (!fault.empty())
+        std::fprintf(stderr, "kovhost: %s\n", fault.c_str());
     std::fprintf(stderr, "usage: kovhost run [--project DIR] [--modules DIR] [--headless] [--for SECONDS]\n");
     return 2;
 }
 
-// The demo project: next to the program when installed, else in the source tree.
+// The demo project: next to the program when installed, else in the source tree; empty
+// when neither holds one.
 std::string DefaultProject()
 {
-    const std::string beside = Process::ProgramFolder() + "demo";
-    if (std::filesystem::exists(beside + "/project.ini"))
-        return beside;
-    return KOV_SOURCE_DIR "/demo";
+    for (const std::string& folder : {Process::ProgramFolder() + "demo", std::string(KOV_SOURCE_DIR "/demo")})
+        if (std::filesystem::exists(folder + "/project.ini"))
+            return std::filesystem::canonical(folder).string();
+    return {};
+}
+
+// The children of this process that still run (a child that has ended but is not yet
+// reaped holds nothing any more: its memory and shared blocks are released).
+std::vector<pid_t> RunningChildren()
+{
+    std::vector<pid_t> children;
+    const std::string self = std::to_string(getpid());
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // pid (comm) state ppid ...: the name may hold blanks and brackets.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (ppid == self && state != "Z" && state != "X")
+            children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return children;
+}
+
+// Waits until the module's child programs have ended, at most timeoutMs; false when some
+// still run.
+bool WaitForChildren(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!RunningChildren().empty()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 bool HasDisplay()
@@ -60,14 +113,16 @@ bool HasDisplay()
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::strcmp(argv[1], "run") != 0)
+    if (argc < 2)
         return Usage();
+    if (std::strcmp(argv[1], "run") != 0)
+        return Usage(std::string("unknown command \"") + argv[1] + "\"");
     HostApp::TOptions options;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&](const char* what) -> const char* {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "kovhost: %s needs %s\n", arg.c_str(), what);
+                Usage(arg + " needs " + what);
                 std::exit(2);
             }
             return argv[++i];
@@ -82,16 +137,23 @@ int main(int argc, char** argv)
             const std::string text = next("a number of seconds");
             char* end = nullptr;
             const long seconds = std::strtol(text.c_str(), &end, 10);
-            if (end == text.c_str() || *end || seconds <= 0) {
+            if (end == text.c_str() || *end || seconds <= 0 || seconds > 24 * 3600 * 365) {
                 std::fprintf(stderr, "kovhost: --for needs a positive number of seconds, not \"%s\"\n", text.c_str());
                 return 2;
             }
             options.ForSeconds = static_cast<int>(seconds);
         } else
-            return Usage();
+            return Usage("unknown option \"" + arg + "\"");
     }
-    if (options.ProjectDir.empty())
+    if (options.ProjectDir.empty()) {
         options.ProjectDir = DefaultProject();
+        if (options.ProjectDir.empty()) {
+            std::fprintf(stderr, "kovhost: no --project given and no demo project beside the program; "
+                                 "name one with --project DIR\n");
+            return 2;
+        }
+        std::fprintf(stderr, "kovhost: no --project given: running the demo project %s\n", options.ProjectDir.c_str());
+    }
     if (!HasDisplay()) {
         options.Headless = true;
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -125,28 +187,49 @@ int main(int argc, char** argv)
     std::unique_ptr<MainWindow::TMainWindow> window;
     if (!options.Headless) {
         window = std::make_unique<MainWindow::TMainWindow>(host);
-        // What the start journalled (an archive that cannot be opened) shows first.
-        for (const std::string& line : host.JournalLines())
-            window->AddJournalLine(QString::fromStdString(line));
-        host.OnJournal = [w = window.get()](const std::string& line) { w->AddJournalLine(QString::fromStdString(line)); };
         window->show();
     }
 
-    // Standard input is read on its own thread; each line is handled in the GUI thread.
+    // Standard input is read on its own thread, through a bounded line buffer; each line
+    // is handled in the GUI thread. Its end ends the run as "quit" does, unless --for set
+    // the length of the run (a timed run may have no input at all).
     if (options.Headless) {
-        std::thread([&host] {
-            std::string line;
-            while (std::getline(std::cin, line))
+        const bool quitAtEnd = options.ForSeconds == 0;
+        std::thread([&host, quitAtEnd] {
+            HostApp::TLineReader reader;
+            reader.OnLine = [&host](const std::string& line) {
                 QMetaObject::invokeMethod(qApp, [&host, line] { host.HandleLine(line); }, Qt::QueuedConnection);
+            };
+            reader.OnLongLine = [&host](const std::string& begins) {
+                QMetaObject::invokeMethod(qApp, [&host, begins] { host.RefuseLongLine(begins); }, Qt::QueuedConnection);
+            };
+            char buffer[4096];
+            for (;;) {
+                const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                reader.Feed(buffer, static_cast<size_t>(n));
+            }
+            reader.Finish();
+            if (quitAtEnd)
+                QMetaObject::invokeMethod(qApp, [&host] { host.HandleLine("quit"); }, Qt::QueuedConnection);
         }).detach();
     }
     if (options.ForSeconds > 0)
         QTimer::singleShot(options.ForSeconds * 1000, [] { QApplication::quit(); });
 
     const int rc = app.exec();
-    host.OnJournal = nullptr;
-    host.Stop();
     window.reset();
+    host.Stop();
+    // A driver's device server ends on its own once its module stopped; the run is over
+    // when it has, so that its shared block is free for the next run.
+    if (!WaitForChildren(kChildWaitMs)) {
+        for (pid_t child : RunningChildren())
+            std::fprintf(stderr, "kovhost: child process %d still runs %d ms after the modules stopped\n",
+                         static_cast<int>(child), kChildWaitMs);
+    }
     std::fflush(stdout);
     // The reader thread may still sit in a blocking read of standard input.
     std::_Exit(rc);

@@ -5,15 +5,23 @@
 #include <dlfcn.h>
 #include <filesystem>
 
+#include "core/LLApi.h"
 #include "core/PLINSApi.h"
 #include "platform/format/DateTime.h"
 #include "platform/ipc/Process.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
+#include "platform/text/StrUtils.h"
 
 namespace ModuleHost {
 
 namespace {
+
+// More services than this in a library's record is taken for a broken record.
+constexpr int32_t kMaxServices = 256;
+// The buffer a setup dialog writes the new parameter text into: parameter texts travel in
+// fields of 4097 bytes; the rest is room for a library that writes past that.
+constexpr size_t kSettingBufferBytes = 65536;
 
 const char* KindText(Project::TModuleKind kind)
 {
@@ -33,6 +41,12 @@ void Resolve(void* handle, const char* name, F& target, std::vector<std::string>
     if (!symbol)
         missing.emplace_back(name);
     target = reinterpret_cast<F>(symbol);
+}
+
+template <typename F>
+void Optional(void* handle, const char* name, F& target)
+{
+    target = reinterpret_cast<F>(dlsym(handle, name));
 }
 
 TDlmInitInfo MakeInitInfo(const TModuleInstance& m, uint32_t hostWindow, int32_t valueMessage)
@@ -65,6 +79,20 @@ void ProvideServerProgram(const TModuleInstance& m)
 
 }  // namespace
 
+void JournalHostItem(int32_t code, const std::string& text)
+{
+    CoreRecords::TLogItem item;
+    std::memset(&item, 0, sizeof item);
+    FixedText::WriteZ(item.Source, kHostJournalSource);
+    // The record holds 100 characters of text: a longer text is cut.
+    FixedText::WriteZ(item.Text, text);
+    item.Code = code;
+    const DateTime::TTimeStamp stamp = DateTime::DateTimeToTimeStamp(DateTime::Now());
+    item.Time = stamp.Time;
+    item.Date = stamp.Date;
+    LLAddLogItem(-1, item);
+}
+
 TModuleHost::~TModuleHost()
 {
     Stop();
@@ -94,6 +122,10 @@ bool TModuleHost::Load(const Project::TProjectData& project, const std::string& 
             Resolve(m->Handle, "OUTRunAgent", m->Agent.RunAgent, missing);
             Resolve(m->Handle, "OUTStopAgent", m->Agent.StopAgent, missing);
             Resolve(m->Handle, "OUTDoneAgent", m->Agent.DoneAgent, missing);
+            Optional(m->Handle, "OUTAgentSetup", m->Agent.Setup);
+            Optional(m->Handle, "OUTAgentShowState", m->Agent.ShowState);
+            Optional(m->Handle, "OUTAboutAgent", m->Agent.About);
+            Optional(m->Handle, "OUTGetAgentErrorDescription", m->Agent.ErrorDescription);
             break;
         case Project::TModuleKind::Driver:
             Resolve(m->Handle, "DLMGetDeviceInfo", m->Driver.GetDeviceInfo, missing);
@@ -102,6 +134,11 @@ bool TModuleHost::Load(const Project::TProjectData& project, const std::string& 
             Resolve(m->Handle, "DLMStopDeviceDrv", m->Driver.StopDeviceDrv, missing);
             Resolve(m->Handle, "DLMDoneDeviceDrv", m->Driver.DoneDeviceDrv, missing);
             Resolve(m->Handle, "DLMWriteDataDrv", m->Driver.WriteDataDrv, missing);
+            Optional(m->Handle, "DLMSetupDeviceDrv", m->Driver.Setup);
+            Optional(m->Handle, "DLMShowState", m->Driver.ShowState);
+            Optional(m->Handle, "DLMAbout", m->Driver.About);
+            Optional(m->Handle, "DLMShowLogList", m->Driver.ShowLog);
+            Optional(m->Handle, "DLMGetErrorStr", m->Driver.ErrorText);
             break;
         case Project::TModuleKind::Extension: {
             Resolve(m->Handle, "EXTGetLibraryInfo", m->Extension.GetLibraryInfo, missing);
@@ -109,8 +146,11 @@ bool TModuleHost::Load(const Project::TProjectData& project, const std::string& 
             Resolve(m->Handle, "EXTInitLibrary", m->Extension.InitLibrary, missing);
             Resolve(m->Handle, "EXTFreeLibrary", m->Extension.FreeLibrary, missing);
             // Running services is optional: a library without it only lists them.
-            m->Extension.RunService = reinterpret_cast<decltype(m->Extension.RunService)>(
-                dlsym(m->Handle, "EXTRunService"));
+            Optional(m->Handle, "EXTRunService", m->Extension.RunService);
+            Optional(m->Handle, "EXTServiceSetting", m->Extension.ServiceSetting);
+            Optional(m->Handle, "EXTSetupLibrary", m->Extension.Setup);
+            Optional(m->Handle, "EXTAboutLibrary", m->Extension.About);
+            Optional(m->Handle, "EXTGetErrorDescription", m->Extension.ErrorDescription);
             break;
         }
         }
@@ -131,18 +171,22 @@ bool TModuleHost::Load(const Project::TProjectData& project, const std::string& 
 
 void TModuleHost::Start(uint32_t hostWindow, int32_t valueMessage, void (*report)(const std::string&))
 {
+    FHostWindow = hostWindow;
     for (auto& owned : FModules) {
         TModuleInstance& m = *owned;
         int32_t rc = 0;
+        const char* failed = "";
         switch (m.Module.Kind) {
         case Project::TModuleKind::Agent: {
             HostRecords::TAgentInfo info;
             std::memset(&info, 0, sizeof info);
             m.Agent.GetAgentInfo(&info);
             m.Description = FixedText::ReadZ(info.Description);
+            failed = "OUTInitAgent";
             rc = m.Agent.InitAgent(MakeInitInfo(m, hostWindow, valueMessage));
             if (rc == 0) {
                 m.Initialised = true;
+                failed = "OUTRunAgent";
                 rc = m.Agent.RunAgent();
             }
             break;
@@ -153,9 +197,15 @@ void TModuleHost::Start(uint32_t hostWindow, int32_t valueMessage, void (*report
             std::memset(&info, 0, sizeof info);
             m.Driver.GetDeviceInfo(&info);
             m.Description = FixedText::ReadZ(info.Description);
+            failed = "DLMInitDeviceDrv";
             rc = m.Driver.InitDeviceDrv(MakeInitInfo(m, hostWindow, valueMessage));
             if (rc == 0) {
                 m.Initialised = true;
+                // The routing prefixes are known once the driver has bound the tags.
+                std::memset(&info, 0, sizeof info);
+                if (m.Driver.GetDeviceInfo(&info) == 0)
+                    m.Prefixes = FixedText::ReadZ(info.Prefixes);
+                failed = "DLMRunDeviceDrv";
                 rc = m.Driver.RunDeviceDrv();
             }
             break;
@@ -166,17 +216,10 @@ void TModuleHost::Start(uint32_t hostWindow, int32_t valueMessage, void (*report
             info.Size = sizeof info;
             m.Extension.GetLibraryInfo(&info);
             m.Description = FixedText::ReadZ(info.Description);
-            ExtRecords::TExtInitInfo init;
-            std::memset(&init, 0, sizeof init);
-            init.Size = sizeof init;
-            init.HostWindow = hostWindow;
-            FixedText::WriteZ(init.ProductFolder, sizeof init.ProductFolder, m.Module.Folder);
-            init.RunMode = 1;
-            rc = m.Extension.InitLibrary(init);
-            m.Initialised = rc == 0;
-            if (m.Initialised) PLINSApi::RegisterLoaded(m.Handle);
+            failed = "EXTInitLibrary";
+            rc = InitExtension(m, true);
             // The services can be described only after the library is initialised.
-            for (int32_t i = 0; m.Initialised && i < info.ServiceCount; ++i) {
+            for (int32_t i = 0; m.Initialised && i < info.ServiceCount && i < kMaxServices; ++i) {
                 ExtRecords::TExtServiceInfo service;
                 std::memset(&service, 0, sizeof service);
                 service.Size = sizeof service;
@@ -194,10 +237,26 @@ void TModuleHost::Start(uint32_t hostWindow, int32_t valueMessage, void (*report
             m.Running = true;
             m.State = "running";
         } else {
-            m.State = "failed: code " + std::to_string(rc);
-            report("module " + m.Module.Instance + ": start failed with code " + std::to_string(rc));
+            m.State = std::string("failed: ") + failed + " answered " + std::to_string(rc);
+            NoteResult(m, failed, rc);
+            report("module " + m.Module.Instance + ": " + m.LastError);
         }
     }
+}
+
+int32_t TModuleHost::InitExtension(TModuleInstance& m, bool runMode)
+{
+    ExtRecords::TExtInitInfo init;
+    std::memset(&init, 0, sizeof init);
+    init.Size = sizeof init;
+    init.HostWindow = FHostWindow;
+    FixedText::WriteZ(init.ProductFolder, sizeof init.ProductFolder, m.Module.Folder);
+    init.RunMode = runMode ? 1 : 0;
+    const int32_t rc = m.Extension.InitLibrary(init);
+    m.Initialised = rc == 0;
+    if (m.Initialised && runMode)
+        PLINSApi::RegisterLoaded(m.Handle);
+    return rc;
 }
 
 void TModuleHost::Stop()
@@ -215,7 +274,8 @@ void TModuleHost::Stop()
             break;
         case Project::TModuleKind::Extension:
             PLINSApi::Unregister(m.Handle);
-            m.Extension.FreeLibrary();
+            if (m.Initialised)
+                m.Extension.FreeLibrary();
             break;
         }
         m.Running = false;
@@ -234,6 +294,38 @@ void TModuleHost::Unload()
         m->Handle = nullptr;
     }
     FModules.clear();
+}
+
+TModuleInstance* TModuleHost::ByName(const std::string& instance)
+{
+    for (auto& m : FModules)
+        if (m->Module.Instance == instance)
+            return m.get();
+    return nullptr;
+}
+
+const TModuleInstance* TModuleHost::DriverOfAddress(const std::string& address) const
+{
+    const size_t colon = address.find(':');
+    const std::string prefix = StrUtils::AnsiUpperCase(StrUtils::Trim(address.substr(0, colon)));
+    if (prefix.empty())
+        return nullptr;
+    for (const auto& m : FModules) {
+        if (m->Module.Kind != Project::TModuleKind::Driver)
+            continue;
+        // The list is the upper-cased prefixes, each followed by ":".
+        const std::string list = StrUtils::AnsiUpperCase(m->Prefixes);
+        size_t start = 0;
+        while (start < list.size()) {
+            size_t end = list.find(':', start);
+            if (end == std::string::npos)
+                end = list.size();
+            if (StrUtils::Trim(list.substr(start, end - start)) == prefix)
+                return m.get();
+            start = end + 1;
+        }
+    }
+    return nullptr;
 }
 
 const TModuleInstance* TModuleHost::ById(int32_t id) const
@@ -264,6 +356,7 @@ bool TModuleHost::RunService(const std::string& instance, int32_t index, const s
         }
         const std::string text = Cp1251::FromUtf8(params);
         *result = m->Extension.RunService(owner, m->ServiceGuids[static_cast<size_t>(index)], text.c_str());
+        NoteResult(*m, "EXTRunService", *result);
         return true;
     }
     *error = "no module " + instance;
@@ -291,10 +384,191 @@ bool TModuleHost::WriteToDriver(const std::string& instance, int32_t tagId, floa
         entry.Time = stamp.Time;
         entry.Date = stamp.Date;
         *result = m->Driver.WriteDataDrv(block.get(), 1);
+        NoteResult(*m, "DLMWriteDataDrv", *result);
         return true;
     }
     *error = "no module " + instance;
     return false;
+}
+
+std::string TModuleHost::ErrorText(const TModuleInstance& m, int32_t code)
+{
+    char text[512];
+    std::memset(text, 0, sizeof text);
+    // The texts are written with room to spare: a module may count the size without the zero.
+    const int32_t size = static_cast<int32_t>(sizeof text) - 2;
+    switch (m.Module.Kind) {
+    case Project::TModuleKind::Agent:
+        if (!m.Agent.ErrorDescription || m.Agent.ErrorDescription(code, text, size) != 0)
+            return {};
+        break;
+    case Project::TModuleKind::Driver:
+        // 1 with a text (0 from a driver that gives no texts).
+        if (!m.Driver.ErrorText || m.Driver.ErrorText(code, text, size) == 0)
+            return {};
+        break;
+    case Project::TModuleKind::Extension:
+        if (!m.Extension.ErrorDescription || m.Extension.ErrorDescription(code, text, size) != 0)
+            return {};
+        break;
+    }
+    return FixedText::ReadZ(text, sizeof text);
+}
+
+void TModuleHost::NoteResult(TModuleInstance& m, const char* exportName, int32_t code)
+{
+    if (code >= 0)
+        return;
+    const std::string text = ErrorText(m, code);
+    m.LastError = DateTime::FormatDateTime("hh:nn:ss", DateTime::Now()) + " " + exportName + ": код " +
+                  std::to_string(code) + (text.empty() ? "" : " (" + text + ")");
+}
+
+std::vector<TDialog> TModuleHost::Dialogs(const TModuleInstance& m)
+{
+    std::vector<TDialog> dialogs;
+    switch (m.Module.Kind) {
+    case Project::TModuleKind::Agent:
+        if (m.Agent.Setup) dialogs.push_back(TDialog::Setup);
+        if (m.Agent.ShowState) dialogs.push_back(TDialog::State);
+        if (m.Agent.About) dialogs.push_back(TDialog::About);
+        break;
+    case Project::TModuleKind::Driver:
+        if (m.Driver.Setup) dialogs.push_back(TDialog::Setup);
+        if (m.Driver.ShowState) dialogs.push_back(TDialog::State);
+        if (m.Driver.ShowLog) dialogs.push_back(TDialog::Log);
+        if (m.Driver.About) dialogs.push_back(TDialog::About);
+        break;
+    case Project::TModuleKind::Extension:
+        if (m.Extension.Setup) dialogs.push_back(TDialog::Setup);
+        if (m.Extension.About) dialogs.push_back(TDialog::About);
+        break;
+    }
+    return dialogs;
+}
+
+const char* TModuleHost::DialogName(TDialog dialog)
+{
+    switch (dialog) {
+    case TDialog::Setup: return "Настройка…";
+    case TDialog::State: return "Состояние…";
+    case TDialog::Log: return "Журнал модуля…";
+    case TDialog::About: return "О модуле…";
+    }
+    return "?";
+}
+
+bool TModuleHost::ShowDialog(const std::string& instance, TDialog dialog, uint32_t owner, std::string* outcome,
+                             std::string* error)
+{
+    TModuleInstance* m = ByName(instance);
+    if (!m) {
+        *error = "no module " + instance;
+        return false;
+    }
+    const std::vector<TDialog> offered = Dialogs(*m);
+    if (std::find(offered.begin(), offered.end(), dialog) == offered.end()) {
+        *error = "module " + instance + " has no dialog " + DialogName(dialog);
+        return false;
+    }
+    // What each export answers: a result code, a Boolean or nothing.
+    auto code = [&](const char* name, int32_t rc, int32_t cancelled) {
+        if (rc == 0)
+            *outcome = "готово";
+        else if (rc == cancelled)
+            *outcome = "отменено (код " + std::to_string(rc) + ")";
+        else {
+            NoteResult(*m, name, rc);
+            const std::string text = ErrorText(*m, rc);
+            *outcome = "код " + std::to_string(rc) + (text.empty() ? "" : ": " + text);
+        }
+    };
+    switch (m->Module.Kind) {
+    case Project::TModuleKind::Agent:
+        if (dialog == TDialog::Setup)
+            code("OUTAgentSetup", m->Agent.Setup(owner), -6);
+        else if (dialog == TDialog::State)
+            code("OUTAgentShowState", m->Agent.ShowState(owner), 0);
+        else
+            code("OUTAboutAgent", m->Agent.About(owner), 0);
+        break;
+    case Project::TModuleKind::Driver:
+        if (dialog == TDialog::Setup)
+            *outcome = m->Driver.Setup(owner) ? "настройки подтверждены" : "отменено";
+        else if (dialog == TDialog::State)
+            code("DLMShowState", m->Driver.ShowState(owner), 0);
+        else if (dialog == TDialog::Log) {
+            m->Driver.ShowLog(owner);
+            *outcome = "готово";
+        } else {
+            m->Driver.About(owner);
+            *outcome = "готово";
+        }
+        break;
+    case Project::TModuleKind::Extension:
+        // An extension library without settings of its own answers "cancelled".
+        if (dialog == TDialog::Setup)
+            code("EXTSetupLibrary", m->Extension.Setup(owner), -5);
+        else
+            code("EXTAboutLibrary", m->Extension.About(owner), 0);
+        break;
+    }
+    return true;
+}
+
+bool TModuleHost::EditServiceSetting(const std::string& instance, int32_t index, uint32_t owner,
+                                     std::string* params, int32_t* result, std::string* error)
+{
+    TModuleInstance* m = ByName(instance);
+    if (!m) {
+        *error = "no module " + instance;
+        return false;
+    }
+    if (m->Module.Kind != Project::TModuleKind::Extension || !m->Initialised) {
+        *error = "module " + instance + " is not a running extension library";
+        return false;
+    }
+    if (!m->Extension.ServiceSetting) {
+        *error = "module " + instance + " has no service settings";
+        return false;
+    }
+    if (index < 0 || static_cast<size_t>(index) >= m->ServiceGuids.size()) {
+        *error = "module " + instance + " has no service " + std::to_string(index);
+        return false;
+    }
+    const std::string bytes = Cp1251::FromUtf8(*params);
+    if (bytes.size() >= kSettingBufferBytes) {
+        *error = "the parameter text is longer than " + std::to_string(kSettingBufferBytes - 1) + " bytes";
+        return false;
+    }
+    // The library takes settings in design mode only: it is initialised anew in that mode
+    // for the dialog and in run mode again afterwards.
+    JournalHostItem(0, "модуль " + instance + ": режим разработки для настройки сервиса");
+    PLINSApi::Unregister(m->Handle);
+    m->Extension.FreeLibrary();
+    int32_t rc = InitExtension(*m, false);
+    if (rc == 0) {
+        std::vector<char> buffer(kSettingBufferBytes, '\0');
+        std::memcpy(buffer.data(), bytes.data(), bytes.size());
+        *result = m->Extension.ServiceSetting(owner, m->ServiceGuids[static_cast<size_t>(index)], buffer.data());
+        if (*result == 0)
+            *params = Cp1251::ToUtf8(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
+        else
+            NoteResult(*m, "EXTServiceSetting", *result);
+        m->Extension.FreeLibrary();
+    } else {
+        NoteResult(*m, "EXTInitLibrary", rc);
+        *result = rc;
+    }
+    rc = InitExtension(*m, true);
+    if (rc != 0) {
+        NoteResult(*m, "EXTInitLibrary", rc);
+        m->Running = false;
+        m->State = "failed: EXTInitLibrary answered " + std::to_string(rc);
+        FStarted.erase(std::remove(FStarted.begin(), FStarted.end(), m), FStarted.end());
+        JournalHostItem(rc, "модуль " + instance + ": не удалось вернуть режим исполнения");
+    }
+    return true;
 }
 
 }  // namespace ModuleHost

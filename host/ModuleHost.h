@@ -7,6 +7,11 @@
 //              DLMDoneDeviceDrv
 //   extension  EXTGetLibraryInfo, EXTInitLibrary (run mode) ... EXTFreeLibrary
 // Modules are stopped in the reverse order of their start.
+//
+// Besides, each module offers the dialogs its exports have (see TDialog): set-up, state,
+// log and about; an extension library also the design-mode settings of each service.
+// The host remembers each module's last failure code with the module's own text for it.
+// Everything runs in the GUI thread.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,12 +27,17 @@ namespace ModuleHost {
 using HostRecords::TDlmInitInfo;
 using HostRecords::TTagValueBlock;
 
+// Exports after the required ones may be missing; the host offers what is there.
 struct TAgentExports {
     int32_t (*GetAgentInfo)(HostRecords::TAgentInfo*);
     int32_t (*InitAgent)(TDlmInitInfo);
     int32_t (*RunAgent)();
     int32_t (*StopAgent)();
     int32_t (*DoneAgent)();
+    int32_t (*Setup)(uint32_t);
+    int32_t (*ShowState)(uint32_t);
+    int32_t (*About)(uint32_t);
+    int32_t (*ErrorDescription)(int32_t, char*, int32_t);
 };
 
 struct TDriverExports {
@@ -37,6 +47,11 @@ struct TDriverExports {
     int32_t (*StopDeviceDrv)();
     int32_t (*DoneDeviceDrv)();
     int32_t (*WriteDataDrv)(TTagValueBlock*, int32_t);
+    int32_t (*Setup)(uint32_t);  // a Boolean: not 0 when the operator confirmed
+    int32_t (*ShowState)(uint32_t);
+    void (*About)(uint32_t);
+    void (*ShowLog)(uint32_t);
+    int32_t (*ErrorText)(int32_t, char*, int32_t);
 };
 
 struct TExtensionExports {
@@ -45,7 +60,19 @@ struct TExtensionExports {
     int32_t (*InitLibrary)(ExtRecords::TExtInitInfo);
     int32_t (*FreeLibrary)();
     int32_t (*RunService)(uint32_t, Guid::TGuid, const char*);  // may be missing
+    int32_t (*ServiceSetting)(uint32_t, Guid::TGuid, char*);
+    int32_t (*Setup)(uint32_t);
+    int32_t (*About)(uint32_t);
+    int32_t (*ErrorDescription)(int32_t, char*, int32_t);
 };
+
+// The journal source of the host's own items, and adding one (UTF-8 text, cut to the
+// journal record's 100 bytes).
+inline constexpr const char* kHostJournalSource = "KOVHOST";
+void JournalHostItem(int32_t code, const std::string& text);
+
+// The module dialogs the host can open.
+enum class TDialog { Setup, State, Log, About };
 
 struct TModuleInstance {
     Project::TModule Module;
@@ -53,6 +80,8 @@ struct TModuleInstance {
     std::string LibraryPath;
     std::string Description;  // from the module's own info record (UTF-8)
     std::string State;        // "loaded", "running", "failed: ...", "stopped"
+    std::string LastError;    // the last failure: export, code and the module's text for it
+    std::string Prefixes;     // a driver's routing prefixes after its init ("P1:P2:")
     std::vector<std::string> Services;  // an extension library's service names (UTF-8)
     std::vector<Guid::TGuid> ServiceGuids;  // in the same order
     void* Handle = nullptr;
@@ -92,14 +121,41 @@ public:
     bool RunService(const std::string& instance, int32_t index, const std::string& params, uint32_t owner,
                     int32_t* result, std::string* error);
 
+    // The dialogs a module's exports offer, in menu order.
+    static std::vector<TDialog> Dialogs(const TModuleInstance& m);
+    static const char* DialogName(TDialog dialog);
+    // Opens one of those dialogs as a child of owner (modal: returns when it is closed).
+    // False with an error when the module has no such dialog. outcome tells the operator
+    // what came of it ("подтверждено", "отменено", a failure code and its text).
+    bool ShowDialog(const std::string& instance, TDialog dialog, uint32_t owner, std::string* outcome,
+                    std::string* error);
+
+    // The design-mode settings of service index of an extension library: the library is
+    // initialised in design mode for EXTServiceSetting and in run mode again afterwards.
+    // params (UTF-8) is the text to edit and, when the operator confirmed (result 0), the
+    // new text. False with an error when the call could not be made.
+    bool EditServiceSetting(const std::string& instance, int32_t index, uint32_t owner, std::string* params,
+                            int32_t* result, std::string* error);
+
+    // The module's own text for a result code ("" when it has none).
+    static std::string ErrorText(const TModuleInstance& m, int32_t code);
+
     const std::vector<std::unique_ptr<TModuleInstance>>& Modules() const { return FModules; }
     const TModuleInstance* ById(int32_t id) const;
+    TModuleInstance* ByName(const std::string& instance);
+    // The running driver whose routing prefixes hold the prefix of this tag address, or
+    // nullptr.
+    const TModuleInstance* DriverOfAddress(const std::string& address) const;
 
 private:
     void Unload();
+    // Notes a failure code of an export as the module's last error.
+    static void NoteResult(TModuleInstance& m, const char* exportName, int32_t code);
+    int32_t InitExtension(TModuleInstance& m, bool runMode);
 
     std::vector<std::unique_ptr<TModuleInstance>> FModules;
     std::vector<TModuleInstance*> FStarted;
+    uint32_t FHostWindow = 0;
 };
 
 }  // namespace ModuleHost

@@ -111,7 +111,7 @@ bool THostProcess::Sync()
 {
     const std::string marker = "sync" + std::to_string(++FSync);
     Send("get " + marker);
-    return WaitForLine("error no tag " + marker);
+    return WaitForLine("error get: no tag " + marker);
 }
 
 int THostProcess::Count(const TMatch& match, size_t from, size_t to) const

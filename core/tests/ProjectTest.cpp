@@ -31,7 +31,9 @@ TEST(ProjectLoad, ReadsSettingsModulesAndTagsInFileOrder) {
                      "[Modules]\n"
                      "Veltmark1=driver;Veltmark.dlm;drivers\\VELTMARK\n"
                      "Pelistor=agent;Pelistor.agn;Agent\n"
-                     "Skarnel=extension;Skarnel.Ext;\n");
+                     "Skarnel=extension;Skarnel.Ext;\n"
+                     "[Links]\n"
+                     "veltmark1=Mode\n");
     auto p = Project::Current();
     ASSERT_TRUE(p);
     EXPECT_EQ(p->Name, "Demo");
@@ -44,6 +46,9 @@ TEST(ProjectLoad, ReadsSettingsModulesAndTagsInFileOrder) {
     EXPECT_EQ(p->Modules[0].Folder, dir.Root + "Drivers/Veltmark/");
     EXPECT_EQ(p->Modules[1].Kind, Project::TModuleKind::Agent);
     EXPECT_EQ(p->Modules[2].Folder, dir.Root);
+    ASSERT_EQ(p->Links.size(), 1u);
+    EXPECT_EQ(p->Links[0].Instance, "Veltmark1");
+    EXPECT_EQ(p->Tags[p->Links[0].TagIndex].Name, "Mode");
 
     const char* order[] = {"Pump1", "Level", "Pump2", "Уставка", "Mode", "Temp"};
     ASSERT_EQ(p->Tags.size(), std::size(order));
@@ -115,6 +120,10 @@ TEST(ProjectLoad, BadLinesNameFileAndLineAndLeaveTheLoadedProject) {
          "kind;library;folder"},
         {"signal on unknown tag", "[Project]\nName=X\n[Signals]\nZ=sine;1;0;1\n", header + good,
          "project.ini:4:", "unknown tag"},
+        {"link of unknown module", "[Project]\nName=X\n[Links]\nM=A\n", header + good, "project.ini:4:",
+         "unknown module"},
+        {"link on unknown tag", "[Project]\nName=X\n[Modules]\nM=driver;M.dlm;\n[Links]\nM=Z\n", header + good,
+         "project.ini:6:", "unknown tag"},
         {"signal period zero", "[Project]\nName=X\n[Signals]\nA=ramp;0;0;1\n", header + good, "project.ini:4:",
          "period"},
     };

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <unistd.h>
 
 #include "testing/HostProcess.h"
 #include "testing/ShmNames.h"
@@ -79,9 +80,9 @@ TEST_F(HostTest, DriverValueBlocksJournalAndWritesTravelThroughTheLineProtocol)
     EXPECT_TRUE(host.WaitForNextLine("tag Speed 7.25")) << host.Seen();
 
     host.Send("write Nobody Level 1");
-    EXPECT_TRUE(host.WaitForNextLine("error no module Nobody")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("error write: no module Nobody")) << host.Seen();
     host.Send("get Missing");
-    EXPECT_TRUE(host.WaitForNextLine("error no tag Missing")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("error get: no tag Missing")) << host.Seen();
 
     host.Send("quit");
     ASSERT_TRUE(host.Process().waitForFinished(10000));
@@ -128,13 +129,13 @@ TEST_F(HostTest, RunLineCallsTheServicesOfExtensionLibraries)
     EXPECT_TRUE(host.WaitForNextLine("ran Skarnel 1 0")) << host.Seen();
     EXPECT_TRUE(std::filesystem::exists(copy));
     host.Send("run Skarnel 7");
-    EXPECT_TRUE(host.WaitForNextLine("error module Skarnel has no service 7")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("error run: module Skarnel has no service 7")) << host.Seen();
     host.Send("run Ext 0");
-    EXPECT_TRUE(host.WaitForNextLine("error module Ext runs no services")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("error run: module Ext runs no services")) << host.Seen();
     host.Send("run Nobody 0");
-    EXPECT_TRUE(host.WaitForNextLine("error no module Nobody")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("error run: no module Nobody")) << host.Seen();
     host.Send("run Skarnel first");
-    EXPECT_TRUE(host.WaitForNextLine("error not a service number: first")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("error run: not a service number: \"first\"")) << host.Seen();
     host.Send("quit");
     ASSERT_TRUE(host.Process().waitForFinished(10000));
     EXPECT_EQ(host.Process().exitCode(), 0);
@@ -205,11 +206,11 @@ TEST_F(HostTest, HistoryGivesBackWhatWasSetAlsoAfterARestart)
         }
         EXPECT_EQ(values, (std::vector<std::string>{"1", "2.5"})) << host.Seen();
         host.Send("history Nobody -60 -0");
-        EXPECT_TRUE(host.WaitForLine("error no tag Nobody")) << host.Seen();
+        EXPECT_TRUE(host.WaitForLine("error history: no tag Nobody")) << host.Seen();
         host.Send("history Level yesterday -0");
-        EXPECT_TRUE(host.WaitForLine("error not a time: yesterday")) << host.Seen();
+        EXPECT_TRUE(host.WaitForLine("error history: not a time: \"yesterday\"")) << host.Seen();
         host.Send("history Level -60 2024-02-30T00:00:00");
-        EXPECT_TRUE(host.WaitForLine("error not a time: 2024-02-30T00:00:00")) << host.Seen();
+        EXPECT_TRUE(host.WaitForLine("error history: not a time: \"2024-02-30T00:00:00\"")) << host.Seen();
         host.Send("quit");
         ASSERT_TRUE(host.Process().waitForFinished(10000));
     }
@@ -287,11 +288,76 @@ TEST_F(HostTest, ADamagedArchiveIsJournalledAndTheHostRunsOn)
     host.Send("get Level");
     EXPECT_TRUE(host.WaitForLine("tag Level 7")) << host.Seen();
     host.Send("history Level -60 -0");
-    EXPECT_TRUE(host.WaitForLine("error there is no archive")) << host.Seen();
+    EXPECT_TRUE(host.WaitForLine("error history: there is no archive")) << host.Seen();
     host.Send("quit");
     ASSERT_TRUE(host.Process().waitForFinished(10000));
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+}
+
+// The end of standard input ends a headless run as "quit" does: the modules stop and the
+// host exits with 0.
+TEST_F(HostTest, EndOfStandardInputEndsTheRunLikeQuit)
+{
+    WriteProject("Drv=driver;TestDriver.dlm;Drv");
+    THostProcess host(Project(), Options());
+    ASSERT_TRUE(host.WaitForNextLine("value Drv Speed 12.5")) << host.Seen();
+    host.Process().closeWriteChannel();
+    ASSERT_TRUE(host.Process().waitForFinished(10000));
+    EXPECT_EQ(host.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.Process().exitCode(), 0);
+}
+
+// A program a module started (as a driver starts its device server) may take a moment to
+// end after the module stopped: the host waits for it, so nothing of the run outlives it.
+TEST_F(HostTest, HostExitsOnlyAfterTheProgramsItsModulesStartedHaveEnded)
+{
+    WriteProject("Drv=driver;TestDriver.dlm;Drv");
+    WriteFile(FDir.filePath("Drv/child"), "");
+    THostProcess host(Project(), Options());
+    const int at = host.Find([](const std::string& line) { return line.rfind("journal TESTDRV 8 child ", 0) == 0; });
+    ASSERT_GE(at, 0) << host.Seen();
+    const std::string pid = host.Lines()[static_cast<size_t>(at)].substr(std::string("journal TESTDRV 8 child ").size());
+    host.Send("quit");
+    ASSERT_TRUE(host.Process().waitForFinished(10000));
+    EXPECT_EQ(host.Process().exitCode(), 0);
+    // Gone, or ended and not yet reaped by its new parent.
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    if (std::getline(stat, line)) {
+        const std::string state = line.substr(line.rfind(')') + 2, 1);
+        EXPECT_EQ(state, "Z") << "the helper " << pid << " still runs after the host exited";
+    }
+}
+
+TEST(HostCommandLine, NamesABadOptionAndTheProjectItRunsWithoutOne)
+{
+    struct TCase {
+        const char* Name;
+        QStringList Arguments;
+        int ExitCode;
+        std::string ExpectedInError;
+    };
+    const std::string demo = std::filesystem::canonical(KOV_SOURCE_DIR "/demo").string();
+    const TCase cases[] = {
+        {"unknown option", {"run", "--projekt", "x"}, 2, "unknown option \"--projekt\""},
+        {"unknown command", {"start"}, 2, "unknown command \"start\""},
+        {"option without its value", {"run", "--for"}, 2, "--for needs a number of seconds"},
+        // Without --project, from a folder outside the repository: the demo, said so. The
+        // modules folder is wrong on purpose, so that nothing starts.
+        {"no project", {"run", "--headless", "--modules", "/nonexistent"}, 1,
+         "no --project given: running the demo project " + demo},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QProcess host;
+        host.setWorkingDirectory(QDir::tempPath());
+        host.start(KOV_BIN_DIR "/kovhost", c.Arguments);
+        ASSERT_TRUE(host.waitForFinished(10000));
+        EXPECT_EQ(host.exitCode(), c.ExitCode);
+        const std::string err = host.readAllStandardError().toStdString();
+        EXPECT_NE(err.find(c.ExpectedInError), std::string::npos) << err;
+    }
 }
 
 }  // namespace

@@ -1,13 +1,21 @@
 // A driver module for the host's tests: on run it sends one value block from a worker
-// thread, adds a journal item and sends an action command; each write comes back as a value block with the value
-// doubled, sent from the caller's thread.
+// thread, adds a journal item and sends an action command; each write comes back as a
+// value block with the value doubled, sent from the caller's thread. It serves the
+// routing prefix DRV, journals its init, offers set-up, state and about dialogs (plain
+// Qt dialogs named "testDriverSetup", "testDriverState", "testDriverAbout") and, when its
+// folder holds a file "child", starts a helper process on run that takes a moment to end
+// after the stop asked it to (as a device server does).
+#include <QDialog>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "core/ExtRecords.h"
 #include "core/HostRecords.h"
 #include "core/LLApi.h"
+#include "platform/ipc/Process.h"
 #include "platform/text/FixedText.h"
 #include "platform/win/Window.h"
 
@@ -16,6 +24,26 @@ HostRecords::TDlmInitInfo gInit;
 bool gInitialised = false;
 std::thread gWorker;
 std::atomic<bool> gWorkerDone{true};
+ProcessId::TProcessIdentity gChild{};
+bool gHaveChild = false;
+
+void Journal(int32_t code, const std::string& text)
+{
+    CoreRecords::TLogItem item;
+    std::memset(&item, 0, sizeof item);
+    FixedText::WriteZ(item.Source, "TESTDRV");
+    FixedText::WriteZ(item.Text, text);
+    item.Code = code;
+    LLAddLogItem(-1, item);
+}
+
+int32_t ShowDialog(const char* name)
+{
+    QDialog dialog;
+    dialog.setObjectName(name);
+    dialog.setWindowTitle(name);
+    return dialog.exec() == QDialog::Accepted ? 1 : 0;
+}
 
 void SendOne(int32_t tagId, float value)
 {
@@ -37,6 +65,8 @@ KOV_EXPORT int32_t DLMGetDeviceInfo(HostRecords::TDlmDeviceInfo* info)
 {
     std::memset(info, 0, sizeof *info);
     FixedText::WriteZ(info->Description, "Тестовый драйвер");
+    if (gInitialised)
+        FixedText::WriteZ(info->Prefixes, "DRV:");
     return 0;
 }
 
@@ -46,6 +76,7 @@ KOV_EXPORT int32_t DLMInitDeviceDrv(HostRecords::TDlmInitInfo info)
         return -4;
     gInit = info;
     gInitialised = true;
+    Journal(3, "инициализирован");
     return 0;
 }
 
@@ -54,12 +85,7 @@ KOV_EXPORT int32_t DLMRunDeviceDrv()
     gWorkerDone = false;
     gWorker = std::thread([] {
         SendOne(2, 12.5f);
-        CoreRecords::TLogItem item;
-        std::memset(&item, 0, sizeof item);
-        FixedText::WriteZ(item.Source, "TESTDRV");
-        FixedText::WriteZ(item.Text, "запущен из " + FixedText::ReadZ(gInit.Folder));
-        item.Code = 7;
-        LLAddLogItem(-1, item);
+        Journal(7, "запущен из " + FixedText::ReadZ(gInit.Folder));
         // An action command as a scheme window forwards it; the host takes only a
         // block that states its size.
         ExtRecords::TActionCommandBlock command;
@@ -70,6 +96,16 @@ KOV_EXPORT int32_t DLMRunDeviceDrv()
         Win::SendMessage(gInit.HostWindow, ExtRecords::kActionCommandMessage, 1, reinterpret_cast<Win::LPARAM>(&command));
         gWorkerDone = true;
     });
+    // The helper ends 300 ms after it was asked to; it is named once it has set that up.
+    const std::string folder = FixedText::ReadZ(gInit.Folder);
+    if (std::filesystem::exists(folder + "child") &&
+        Process::Start("/bin/sh", {"-c", "trap 'sleep 0.3; exit 0' TERM; : > ready; while :; do sleep 0.05; done"},
+                       folder, gChild)) {
+        gHaveChild = true;
+        for (int i = 0; i < 500 && !std::filesystem::exists(folder + "ready"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Journal(8, "child " + std::to_string(gChild.Pid));
+    }
     return 0;
 }
 
@@ -79,6 +115,9 @@ KOV_EXPORT int32_t DLMStopDeviceDrv()
     Win::WaitProcessing([] { return gWorkerDone.load(); }, 5000);
     if (gWorker.joinable())
         gWorker.join();
+    if (gHaveChild)
+        Process::Terminate(gChild);
+    gHaveChild = false;
     return 0;
 }
 
@@ -95,6 +134,33 @@ KOV_EXPORT int32_t DLMWriteDataDrv(HostRecords::TTagValueBlock* block, int32_t c
     for (int32_t i = 0; i < block->Count; ++i)
         SendOne(block->Entries[i].Id, block->Entries[i].Value * 2);
     return 0;
+}
+
+KOV_EXPORT int32_t DLMSetupDeviceDrv(uint32_t)
+{
+    return ShowDialog("testDriverSetup");
+}
+
+KOV_EXPORT int32_t DLMShowState(uint32_t)
+{
+    if (!gInitialised)
+        return -5;
+    ShowDialog("testDriverState");
+    return 0;
+}
+
+KOV_EXPORT void DLMAbout(uint32_t)
+{
+    ShowDialog("testDriverAbout");
+}
+
+KOV_EXPORT int32_t DLMGetErrorStr(int32_t code, char* text, int32_t size)
+{
+    const std::string message = code == -6 ? "Ошибка в параметрах функции." : "Неизвестная ошибка.";
+    if (!text || size <= static_cast<int32_t>(message.size()) * 2)
+        return 0;
+    FixedText::WriteZ(text, static_cast<size_t>(size), message);
+    return 1;
 }
 
 }

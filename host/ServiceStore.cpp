@@ -1,0 +1,75 @@
+#include "host/ServiceStore.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "core/GDBApi.h"
+
+namespace ServiceStore {
+
+namespace fs = std::filesystem;
+
+namespace {
+// Parameter texts travel in fields of 4097 bytes; a larger file is no parameter text.
+constexpr std::uintmax_t kMaxFileBytes = 65536;
+}  // namespace
+
+std::string PathOf(const std::string& projectFolder, const std::string& instance, const Guid::TGuid& service)
+{
+    if (instance.empty() || instance[0] == '.' || instance.find_first_of("/\\") != std::string::npos)
+        return {};
+    return (fs::path(projectFolder) / "Services" / (instance + "." + Guid::ToString(service) + ".ini")).string();
+}
+
+std::string Default()
+{
+    const std::vector<GDBApi::TForm> forms = GDBApi::Forms();
+    return "[Common]\nName=" + (forms.empty() ? std::string() : forms.front().Name) + "\n";
+}
+
+std::string Load(const std::string& projectFolder, const std::string& instance, const Guid::TGuid& service)
+{
+    const std::string path = PathOf(projectFolder, instance, service);
+    std::error_code error;
+    if (path.empty() || !fs::is_regular_file(path, error) || fs::file_size(path, error) > kMaxFileBytes)
+        return Default();
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return in ? text.str() : Default();
+}
+
+bool Save(const std::string& projectFolder, const std::string& instance, const Guid::TGuid& service,
+          const std::string& text, std::string* error)
+{
+    const std::string path = PathOf(projectFolder, instance, service);
+    if (path.empty()) {
+        *error = "the instance name \"" + instance + "\" cannot name a file";
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    // Written beside and renamed, so a failed write never leaves half a text.
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            *error = "cannot write " + temporary;
+            fs::remove(temporary, ec);
+            return false;
+        }
+    }
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        *error = "cannot write " + path + ": " + ec.message();
+        fs::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ServiceStore

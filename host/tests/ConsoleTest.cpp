@@ -1,0 +1,344 @@
+// The host's window as an operator uses it, driven through its controls on the offscreen
+// platform, with the test driver and extension library loaded as kovhost loads them.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/CNApi.h"
+#include "host/HostApp.h"
+#include "host/MainWindow.h"
+#include "host/ServiceStore.h"
+#include "platform/format/DateTime.h"
+#include "platform/text/Cp1251.h"
+#include "platform/win/Window.h"
+#include "testing/ModalDriver.h"
+#include "testing/TempDir.h"
+
+namespace {
+
+using MainWindow::TMainWindow;
+
+// Level and Speed come through the test driver (prefix DRV); LinkLost is its link-state
+// tag; Note is the core's own.
+const char* kTags =
+    "id;name;type;address;description;min;max;units;format\n"
+    "1;Level;analog;DRV:1;Уровень;0;10;м;0.00\n"
+    "2;Speed;analog;DRV:2;Скорость;0;0;об/мин;0\n"
+    "3;LinkLost;logical;;Нет связи;0;1;;\n"
+    "4;Note;analog;;Заметка;0;0;;\n";
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void Start(const std::string& modules, const std::string& extra = "")
+    {
+        Dir.Write("project.ini", "[Project]\nName=Console\nDecimalSeparator=,\n[Modules]\n" + modules + "\n" + extra);
+        Dir.Write("tags.csv", kTags);
+        Dir.Write("Drv/.keep", "");
+        HostApp::TOptions options;
+        options.ProjectDir = Dir.Root;
+        options.ModulesDir = KOV_BIN_DIR;
+        Host = std::make_unique<HostApp::THost>(options);
+        Host->SetOutput([](const std::string&) {});
+        std::string error;
+        ASSERT_TRUE(Host->Start(&error)) << error;
+        Window = std::make_unique<TMainWindow>(*Host);
+        // Laid out, so that rows have their places for the context menu.
+        Window->show();
+    }
+    void TearDown() override
+    {
+        Window.reset();
+        if (Host)
+            Host->Stop();
+    }
+
+    // Lets the event loop run until the condition holds (bounded).
+    static bool WaitFor(const std::function<bool()>& done)
+    {
+        return Win::WaitProcessing(done, 5000);
+    }
+    template <class T>
+    T* Find(const char* name) const
+    {
+        return Window->findChild<T*>(name);
+    }
+    int RowOf(QTableWidget* table, const QString& first) const
+    {
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 0) && table->item(row, 0)->text() == first)
+                return row;
+        return -1;
+    }
+    // Opens the module's context menu and triggers the entry with this text.
+    bool TriggerMenu(int row, const QString& text)
+    {
+        auto* modules = Find<QTableWidget>(TMainWindow::kModules);
+        const QRect cell = modules->visualItemRect(modules->item(row, 0));
+        emit modules->customContextMenuRequested(cell.center());
+        auto* menu = Window->findChild<QMenu*>("moduleMenu");
+        if (!menu)
+            return false;
+        for (QAction* action : menu->actions())
+            if (action->text() == text) {
+                menu->close();
+                action->trigger();
+                return true;
+            }
+        return false;
+    }
+
+    TempDir::TTempDir Dir;
+    std::unique_ptr<HostApp::THost> Host;
+    std::unique_ptr<TMainWindow> Window;
+};
+
+TEST_F(ConsoleTest, ModuleDialogsOpenFromTheContextMenuAndTheButtons)
+{
+    Start("Drv=driver;TestDriver.dlm;Drv\nExt=extension;TestExtension.Ext;");
+    Window->Refresh();
+    auto* modules = Find<QTableWidget>(TMainWindow::kModules);
+    auto* result = Find<QLabel>(TMainWindow::kDialogResult);
+    const int drv = RowOf(modules, "Drv");
+    const int ext = RowOf(modules, "Ext");
+    ASSERT_GE(drv, 0);
+    EXPECT_EQ(modules->item(drv, 4)->text(), "работает");
+
+    // The state window: the export runs and its dialog comes up; closed, the outcome shows.
+    QString seen;
+    ModalDriver::WhenModal([&](QWidget* w) {
+        seen = w ? w->objectName() : "nothing";
+        if (auto* dialog = ModalDriver::As<QDialog>(w))
+            dialog->reject();
+    });
+    ASSERT_TRUE(TriggerMenu(drv, "Состояние…"));
+    EXPECT_EQ(seen, "testDriverState");
+    EXPECT_EQ(result->text(), "Drv — Состояние…: готово");
+
+    // Set-up confirmed and cancelled, from the button below the list.
+    modules->selectRow(drv);
+    QPushButton* setup = nullptr;
+    QPushButton* log = nullptr;
+    for (auto* button : Window->findChildren<QPushButton*>()) {
+        if (button->text() == "Настройка…")
+            setup = button;
+        if (button->text() == "Журнал модуля…")
+            log = button;
+    }
+    ASSERT_TRUE(setup && log);
+    EXPECT_TRUE(setup->isEnabled());
+    EXPECT_FALSE(log->isEnabled()) << "the test driver has no log window";
+    for (bool accept : {true, false}) {
+        ModalDriver::WhenModal([&](QWidget* w) {
+            seen = w ? w->objectName() : "nothing";
+            if (auto* dialog = ModalDriver::As<QDialog>(w))
+                accept ? dialog->accept() : dialog->reject();
+        });
+        setup->click();
+        EXPECT_EQ(seen, "testDriverSetup");
+        EXPECT_EQ(result->text(), accept ? "Drv — Настройка…: настройки подтверждены" : "Drv — Настройка…: отменено");
+    }
+
+    // The extension library's about box, and its set-up, which it does not have.
+    ModalDriver::WhenModal([&](QWidget* w) {
+        seen = w ? w->objectName() : "nothing";
+        if (auto* dialog = ModalDriver::As<QDialog>(w))
+            dialog->reject();
+    });
+    ASSERT_TRUE(TriggerMenu(ext, "О модуле…"));
+    EXPECT_EQ(seen, "testExtensionAbout");
+    ASSERT_TRUE(TriggerMenu(ext, "Настройка…"));
+    EXPECT_EQ(result->text(), "Ext — Настройка…: отменено (код -5)");
+}
+
+// The design-mode settings of a service: the library edits the stored text in design
+// mode, the host stores the new text in the project and puts the library back in run mode.
+TEST_F(ConsoleTest, ServiceSettingsEditTheTextStoredInTheProject)
+{
+    Start("Ext=extension;TestExtension.Ext;");
+    const ModuleHost::TModuleInstance* ext = Host->Modules().ByName("Ext");
+    ASSERT_TRUE(ext);
+    ASSERT_EQ(ext->ServiceGuids.size(), 2u);
+    std::string error;
+    ASSERT_TRUE(ServiceStore::Save(Dir.Root, "Ext", ext->ServiceGuids[1], "[Common]\nName=Старое\n", &error)) << error;
+
+    QString before;
+    ModalDriver::WhenModal([&](QWidget* w) {
+        auto* text = w ? w->findChild<QPlainTextEdit*>("text") : nullptr;
+        if (!text) {
+            if (auto* dialog = ModalDriver::As<QDialog>(w))
+                dialog->reject();
+            return;
+        }
+        before = text->toPlainText();
+        text->setPlainText("[Common]\nName=Новое\n");
+        ModalDriver::As<QDialog>(w)->accept();
+    });
+    ASSERT_TRUE(TriggerMenu(0, "Настройка сервиса «Второй сервис»…"));
+    EXPECT_EQ(before, "[Common]\nName=Старое\n");
+    EXPECT_EQ(Dir.Read("Services/Ext." + Guid::ToString(ext->ServiceGuids[1]) + ".ini"), "[Common]\nName=Новое\n");
+    EXPECT_TRUE(ext->Running);
+    EXPECT_TRUE(ext->Initialised);
+
+    // The services page shows the stored text of the selected service.
+    auto* services = Find<QListWidget>(TMainWindow::kServices);
+    services->setCurrentRow(1);
+    EXPECT_EQ(Find<QPlainTextEdit>(TMainWindow::kServiceParams)->toPlainText(), "[Common]\nName=Новое\n");
+
+    // Cancelled: the stored text stays.
+    ModalDriver::WhenModal([&](QWidget* w) {
+        if (auto* dialog = ModalDriver::As<QDialog>(w))
+            dialog->reject();
+    });
+    ASSERT_TRUE(TriggerMenu(0, "Настройка сервиса «Второй сервис»…"));
+    EXPECT_EQ(Dir.Read("Services/Ext." + Guid::ToString(ext->ServiceGuids[1]) + ".ini"), "[Common]\nName=Новое\n");
+    EXPECT_NE(Find<QLabel>(TMainWindow::kDialogResult)->text().indexOf("код -5"), -1);
+}
+
+TEST_F(ConsoleTest, ValuesShowFormatUnitsSeparatorAndTimeAndAreWrittenFromThePage)
+{
+    Start("Drv=driver;TestDriver.dlm;Drv");
+    ASSERT_TRUE(WaitFor([] {
+        float v = 0;
+        CoreRecords::TTimeStamp s{};
+        return CNApi::GetByName("Speed", &v, &s) && v == 12.5f;
+    }));
+    Window->Refresh();
+    auto* values = Find<QTableWidget>(TMainWindow::kValues);
+    const int speed = RowOf(values, "Speed");
+    const int level = RowOf(values, "Level");
+    EXPECT_EQ(values->item(speed, 1)->text(), "12 об/мин");  // format "0": no decimals (halves to even)
+    EXPECT_EQ(values->item(speed, 3)->text(), "Drv");
+    EXPECT_EQ(values->item(speed, 4)->text(), "Скорость");
+    const std::string today = DateTime::FormatDateTime("dd.mm.yyyy", DateTime::Now());
+    EXPECT_EQ(values->item(speed, 2)->text().toStdString().rfind(today, 0), 0u) << values->item(speed, 2)->text().toStdString();
+
+    // A double-click takes the tag into the write box; the write goes to the driver, which
+    // echoes the value doubled.
+    emit values->cellDoubleClicked(level, 1);
+    EXPECT_EQ(Find<QComboBox>(TMainWindow::kWriteTag)->currentText(), "Level");
+    EXPECT_EQ(Find<QLineEdit>(TMainWindow::kWriteValue)->text(), "0,00");
+    Find<QLineEdit>(TMainWindow::kWriteValue)->setText("2,25");
+    Find<QPushButton>(TMainWindow::kWriteButton)->click();
+    EXPECT_EQ(Find<QLabel>(TMainWindow::kWriteResult)->text(), "Записано: Level = 2,25");
+    EXPECT_EQ(values->item(level, 1)->text(), "4,50 м");
+
+    // Refused: outside the tag's range, not a number; nothing reaches the driver.
+    const struct {
+        const char* Tag;
+        const char* Text;
+        const char* Result;
+    } refused[] = {
+        {"Level", "50", "Не записано: Level takes 0..10, not 50"},
+        {"Level", "много", "Не записано: not a number: \"много\""},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.Text);
+        Find<QComboBox>(TMainWindow::kWriteTag)->setCurrentText(r.Tag);
+        Find<QLineEdit>(TMainWindow::kWriteValue)->setText(QString::fromUtf8(r.Text));
+        Find<QPushButton>(TMainWindow::kWriteButton)->click();
+        EXPECT_EQ(Find<QLabel>(TMainWindow::kWriteResult)->text(), QString::fromUtf8(r.Result));
+        EXPECT_EQ(values->item(level, 1)->text(), "4,50 м");
+    }
+
+    // A tag no driver serves is written into the core's live value.
+    Find<QComboBox>(TMainWindow::kWriteTag)->setCurrentText("Note");
+    Find<QLineEdit>(TMainWindow::kWriteValue)->setText("-1,5");
+    Find<QPushButton>(TMainWindow::kWriteButton)->click();
+    EXPECT_EQ(values->item(RowOf(values, "Note"), 1)->text(), "-1,5");
+}
+
+// A value of a driver whose link-state tag reports the link lost is greyed with the reason
+// until a new value comes; the others stay as they are.
+TEST_F(ConsoleTest, ValuesOfALostLinkAreMarkedStaleUntilUpdated)
+{
+    Start("Drv=driver;TestDriver.dlm;Drv", "[Links]\nDrv=LinkLost\n");
+    CoreRecords::TTimeStamp speedStamp{};
+    ASSERT_TRUE(WaitFor([&] {
+        float v = 0;
+        return CNApi::GetByName("Speed", &v, &speedStamp) && v == 12.5f;
+    }));
+    // The loss must come after the value, by the clock's milliseconds.
+    ASSERT_TRUE(WaitFor([&] {
+        const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(DateTime::Now());
+        return now.Date > speedStamp.Date || now.Time > speedStamp.Time;
+    }));
+    auto* values = Find<QTableWidget>(TMainWindow::kValues);
+    const int speed = RowOf(values, "Speed");
+    const int note = RowOf(values, "Note");
+    Window->Refresh();
+    const QColor live = values->item(speed, 1)->foreground().color();
+    EXPECT_FALSE(values->item(speed, 1)->font().italic());
+
+    std::string message;
+    ASSERT_TRUE(Host->SetTag("LinkLost", "1", &message)) << message;
+    Window->Refresh();
+    EXPECT_NE(values->item(speed, 1)->foreground().color(), live);
+    EXPECT_TRUE(values->item(speed, 1)->font().italic());
+    EXPECT_EQ(values->item(speed, 3)->text().toStdString().rfind("нет связи (Drv) с ", 0), 0u)
+        << values->item(speed, 3)->text().toStdString();
+    EXPECT_EQ(values->item(note, 1)->foreground().color(), live) << "a value of the core has no link to lose";
+
+    // A new value through the driver is live again.
+    ASSERT_TRUE(Host->WriteTag("Speed", "4", &message)) << message;
+    Window->Refresh();
+    EXPECT_EQ(values->item(speed, 1)->text(), "8 об/мин");
+    EXPECT_EQ(values->item(speed, 1)->foreground().color(), live);
+    EXPECT_EQ(values->item(speed, 3)->text(), "Drv");
+    EXPECT_EQ(values->item(note, 3)->text(), "ядро");
+}
+
+// Journal items from the first module call on, those of the start-up too (before the
+// window existed), with date and time, in the order the operator chooses.
+TEST_F(ConsoleTest, JournalHoldsStartUpItemsWithTheirTimes)
+{
+    Start("Drv=driver;TestDriver.dlm;Drv");
+    ASSERT_TRUE(WaitFor([&] { return Host->JournalSince(0).size() >= 2; }));
+    Window->Refresh();
+    auto* journal = Find<QTableWidget>(TMainWindow::kJournal);
+    ASSERT_GE(journal->rowCount(), 2);
+    const std::string today = DateTime::FormatDateTime("dd.mm.yyyy ", DateTime::Now());
+    // Newest first: the init item, the first one, is the last row.
+    const int last = journal->rowCount() - 1;
+    EXPECT_EQ(journal->item(last, 0)->text().toStdString().rfind(today, 0), 0u) << journal->item(last, 0)->text().toStdString();
+    EXPECT_EQ(journal->item(last, 1)->text(), "TESTDRV");
+    EXPECT_EQ(journal->item(last, 2)->text(), "3");
+    EXPECT_EQ(journal->item(last, 3)->text(), "инициализирован");
+
+    Find<QCheckBox>(TMainWindow::kNewestFirst)->setChecked(false);
+    EXPECT_EQ(journal->item(0, 3)->text(), "инициализирован");
+    // The host notes what it did beside what the modules report.
+    bool started = false;
+    for (int row = 1; row < journal->rowCount(); ++row)
+        started = started || (journal->item(row, 1)->text() == "KOVHOST" && journal->item(row, 3)->text() == "модуль Drv запущен");
+    EXPECT_TRUE(started);
+}
+
+TEST_F(ConsoleTest, ModuleLogFilesAreReadInTheirCodePage)
+{
+    Dir.Write("Debugger/Link.log", Cp1251::FromUtf8("KVSERVER\t-15\tПотеря связи с сервером Kovaltrima.\r\n"));
+    Dir.Write("Debugger/notes.txt", "not a log");
+    Start("Drv=driver;TestDriver.dlm;Drv");
+    auto* files = Find<QComboBox>(TMainWindow::kLogFiles);
+    ASSERT_EQ(files->count(), 1);
+    EXPECT_EQ(files->itemText(0), "Link.log");
+    for (auto* button : Window->findChildren<QPushButton*>())
+        if (button->text() == "Обновить")
+            button->click();
+    EXPECT_NE(Find<QPlainTextEdit>(TMainWindow::kLogText)->toPlainText().indexOf("Потеря связи с сервером"), -1)
+        << Find<QPlainTextEdit>(TMainWindow::kLogText)->toPlainText().toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The headless line protocol: what each line answers, its error forms, and how standard
+// input is cut into lines.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/HostApp.h"
+#include "testing/TempDir.h"
+
+namespace {
+
+const char* kTags =
+    "id;name;type;address;min;max\n"
+    "1;Level;analog;DRV:1;0;10\n"
+    "2;Speed;analog;DRV:2;0;0\n";
+
+class ProtocolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dir.Write("project.ini", "[Project]\nName=Protocol\n[Modules]\nDrv=driver;TestDriver.dlm;Drv\n");
+        Dir.Write("tags.csv", kTags);
+        Dir.Write("Drv/.keep", "");
+        HostApp::TOptions options;
+        options.ProjectDir = Dir.Root;
+        options.ModulesDir = KOV_BIN_DIR;
+        options.Headless = true;
+        Host = std::make_unique<HostApp::THost>(options);
+        Host->SetOutput([this](const std::string& line) {
+            // Value and journal lines of the driver's worker are not answers.
+            if (line.rfind("value ", 0) != 0 && line.rfind("journal ", 0) != 0 && line.rfind("command ", 0) != 0)
+                Lines.push_back(line);
+        });
+        std::string error;
+        ASSERT_TRUE(Host->Start(&error)) << error;
+        Lines.clear();
+    }
+    void TearDown() override { Host->Stop(); }
+
+    TempDir::TTempDir Dir;
+    std::unique_ptr<HostApp::THost> Host;
+    std::vector<std::string> Lines;
+};
+
+TEST_F(ProtocolTest, EachLineAnswersOrFailsInOneForm)
+{
+    const struct {
+        std::string Line;
+        std::vector<std::string> Answer;
+    } rows[] = {
+        {"", {}},
+        {"   ", {}},
+        {"set Speed 7,25", {}},
+        {"get Speed", {"tag Speed 7.25"}},
+        {"write Drv Level 3", {}},
+        {"get Level", {"tag Level 6"}},
+        {"get", {"error get: expected get TAG"}},
+        {"get Speed now", {"error get: unexpected \"now\" after get TAG"}},
+        {"get Missing", {"error get: no tag Missing"}},
+        {"set Speed", {"error set: expected set TAG VALUE"}},
+        {"set Speed 1 2", {"error set: unexpected \"2\" after set TAG VALUE"}},
+        {"set Speed fast", {"error set: not a number: \"fast\""}},
+        {"set Speed nan", {"error set: not a number: \"nan\""}},
+        // The lines feed modules any number, the tag's range aside (the window checks it).
+        {"set Level 11", {}},
+        {"get Level", {"tag Level 11"}},
+        {"write Drv Level", {"error write: expected write INSTANCE TAG VALUE"}},
+        {"write Drv Level 1 now", {"error write: unexpected \"now\" after write INSTANCE TAG VALUE"}},
+        {"write Drv Level 12", {}},
+        {"get Level", {"tag Level 24"}},
+        {"write Nobody Level 1", {"error write: no module Nobody"}},
+        {"write Drv Nothing 1", {"error write: no tag Nothing"}},
+        {"run Drv", {"error run: expected run INSTANCE N PARAMS"}},
+        {"run Drv x", {"error run: not a service number: \"x\""}},
+        {"run Drv 0", {"error run: module Drv is not a running extension library"}},
+        {"quit now", {"error quit: unexpected \"now\" after quit"}},
+        {"frobnicate", {"error frobnicate: unknown command"}},
+        // A value in error is named by its first 40 bytes.
+        {"set Speed " + std::string(100, 'x'), {"error set: not a number: \"" + std::string(40, 'x') + "…\""}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Line);
+        Lines.clear();
+        Host->HandleLine(row.Line);
+        EXPECT_EQ(Lines, row.Answer);
+        EXPECT_FALSE(Host->QuitRequested());
+    }
+    Lines.clear();
+    Host->HandleLine("set " + std::string(200, 'Q') + " 1");
+    ASSERT_EQ(Lines.size(), 1u);
+    EXPECT_EQ(Lines[0], "error set: no tag " + std::string(200, 'Q'));
+
+    Host->HandleLine("quit");
+    EXPECT_TRUE(Host->QuitRequested());
+}
+
+TEST_F(ProtocolTest, AnOverlongLineIsRefusedWithoutEchoingIt)
+{
+    HostApp::TLineReader reader;
+    std::vector<std::string> lines;
+    reader.OnLine = [&](const std::string& line) { Host->HandleLine(line); };
+    reader.OnLongLine = [&](const std::string& begins) { Host->RefuseLongLine(begins); };
+    const std::string huge = "set Speed " + std::string(5 * HostApp::kMaxLineBytes, '1');
+    // In pieces, as a pipe delivers it.
+    const std::string input = huge + "\nset Speed 2\r\nget Speed";
+    for (size_t at = 0; at < input.size(); at += 4096)
+        reader.Feed(input.data() + at, std::min<size_t>(4096, input.size() - at));
+    reader.Finish();
+    ASSERT_EQ(Lines.size(), 2u);
+    EXPECT_EQ(Lines[0], "error set: a line longer than " + std::to_string(HostApp::kMaxLineBytes) + " bytes is refused");
+    EXPECT_EQ(Lines[1], "tag Speed 2");
+}
+
+}  // namespace
