@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -45,7 +46,9 @@ std::mutex Lock;
 std::shared_ptr<const Project::TProjectData> ProjectData;
 // Replaced whole by Attach, never resized, so a reader holding it needs no lock.
 std::shared_ptr<TLiveTable> Live;
-std::vector<std::deque<CoreRecords::TStoredValue>> History;
+// A tag's kept values, made at its first change: a project of many quiet tags costs a
+// pointer per tag rather than an empty ring's blocks.
+std::vector<std::unique_ptr<std::deque<CoreRecords::TStoredValue>>> History;
 // window -> internal id -> number of registrations
 std::map<Win::HWND, std::map<int32_t, int>> Registrations;
 
@@ -91,8 +94,9 @@ void WriteLocked(size_t index, float value, CoreRecords::TTimeStamp stamp,
     StoreLocked(slot, changed ? value : old, stamp);
     if (!changed) return;
     auto& history = History[index];
-    history.push_back({value, stamp.Time, stamp.Date});
-    while (history.size() > kHistoryDepth) history.pop_front();
+    if (!history) history = std::make_unique<std::deque<CoreRecords::TStoredValue>>();
+    history->push_back({value, stamp.Time, stamp.Date});
+    while (history->size() > kHistoryDepth) history->pop_front();
     const int32_t id = kInternalIdBase + int32_t(index);
     for (const auto& [window, ids] : Registrations)
         if (ids.count(id)) notices.push_back({window, {id, value, old, stamp.Time, stamp.Date}});
@@ -136,7 +140,8 @@ void Attach(std::shared_ptr<const Project::TProjectData> project) {
         std::lock_guard<std::mutex> lock(Lock);
         ProjectData = project;
         old = std::exchange(Live, std::move(table));
-        History.assign(project ? project->Tags.size() : 0, {});
+        History.clear();
+        History.resize(project ? project->Tags.size() : 0);
         Registrations.clear();
     }
 }
@@ -325,8 +330,8 @@ int32_t CNGetVariableInfoById(int32_t id, CoreRecords::TVariableInfo* info) {
 int32_t CNGetStoredValueDataSize(int32_t id) {
     std::lock_guard<std::mutex> lock(Lock);
     size_t index;
-    if (!ValidIndexLocked(id, &index) || History[index].empty()) return 0;
-    return int32_t(sizeof(int32_t) + History[index].size() * sizeof(CoreRecords::TStoredValue));
+    if (!ValidIndexLocked(id, &index) || !History[index] || History[index]->empty()) return 0;
+    return int32_t(sizeof(int32_t) + History[index]->size() * sizeof(CoreRecords::TStoredValue));
 }
 
 int32_t CNGetStoredValueData(int32_t id, void* buffer, int32_t size) {
@@ -334,7 +339,8 @@ int32_t CNGetStoredValueData(int32_t id, void* buffer, int32_t size) {
     std::lock_guard<std::mutex> lock(Lock);
     size_t index;
     if (!ValidIndexLocked(id, &index)) return kUnknownId;
-    const auto& history = History[index];
+    static const std::deque<CoreRecords::TStoredValue> kNone;
+    const auto& history = History[index] ? *History[index] : kNone;
     // The history may have grown since the caller asked for its size: the newest
     // entries that fit are given.
     const size_t room = (size_t(size) - sizeof(int32_t)) / sizeof(CoreRecords::TStoredValue);
