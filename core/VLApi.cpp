@@ -229,16 +229,16 @@ int32_t VLGetVariableInfoById(int32_t id, int32_t*, CoreRecords::TVariableInfo* 
 
 namespace {
 
-// A zeroed list block. A large project's block is tens of megabytes, mapped afresh for
-// every list: in huge pages it is touched in a few faults instead of one per 4 KB.
+// A list block; the caller writes every byte of it. A large project's block is tens of
+// megabytes, mapped afresh for every list: in huge pages it is touched in a few faults
+// instead of one per 4 KB.
 void* AllocateListBlock(size_t bytes) {
     constexpr size_t kHugePage = 2u << 20;
-    if (bytes < kHugePage) return std::calloc(1, bytes);
+    if (bytes < kHugePage) return std::malloc(bytes);
     const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     void* block = std::aligned_alloc(kHugePage, rounded);
     if (!block) return nullptr;
     madvise(block, rounded, MADV_HUGEPAGE);
-    std::memset(block, 0, bytes);
     return block;
 }
 
@@ -260,6 +260,7 @@ int32_t VLGetVariablesListByType(uint8_t source, const char* group, const void* 
     void* block = AllocateListBlock(bytes);
     if (!block) return kBadArgument;
     auto* head = static_cast<CoreRecords::TVariableListHead*>(block);
+    std::memset(head, 0, sizeof *head);
     head->HeadSize = sizeof(CoreRecords::TVariableListHead);
     head->Count = int32_t(chosen.size());
     auto* infos = reinterpret_cast<CoreRecords::TVariableInfo*>(head + 1);

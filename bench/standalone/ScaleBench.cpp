@@ -6,9 +6,11 @@
 //
 // Map builds: for 12.5k to 200k tags (names in shuffled order; sorted and reversed at
 // 50k) a child process is forked per round, loads the generated project into its core
-// and times the FIRST build of the agent's map (TAGENTVariableList::LoadFromProject)
+// and times the core's first directory call (which builds its descriptors once per
+// project), the FIRST build of the agent's map (TAGENTVariableList::LoadFromProject)
 // and of the link's map (TProjectVariableList::LoadFromProject), then a second build;
-// the figure is the median over the rounds. The growth is fitted as t ~ n^k over the
+// the figure is the median over the rounds. A process's first build is the directory
+// call plus the map's own first build. The growth is fitted as t ~ n^k over the
 // shuffled sizes (k near 1 is n log n at these sizes, 2 is quadratic), beside the goal
 // of 0.2 s at 50k.
 //
@@ -35,6 +37,7 @@
 
 #include "agent/MBusVars.h"
 #include "core/Project.h"
+#include "core/VLApi.h"
 #include "serverlink/KVTR_BaseClasses.h"
 #include "testing/HostProcess.h"
 #include "testing/LoopbackPort.h"
@@ -111,7 +114,8 @@ std::string MakeProject(int n, TOrder order, int port)
 
 struct TBuild {
     bool Ok = false;
-    double AgentFirst = 0, AgentSecond = 0, LinkFirst = 0, LinkSecond = 0;  // seconds
+    double Directory = 0;  // the core's first directory call of the process (seconds)
+    double AgentFirst = 0, AgentSecond = 0, LinkFirst = 0, LinkSecond = 0;
 };
 
 double Seconds(TClock::time_point t0)
@@ -132,7 +136,12 @@ TBuild MeasureBuild(const std::string& project, int n)
         TBuild b;
         std::string error;
         if (Project::Load(project, &error)) {
+            // The core builds its descriptors at the first directory call of a project;
+            // both maps start with such a call, so it is timed on its own.
             auto t0 = TClock::now();
+            VLApi::Descriptors();
+            b.Directory = Seconds(t0);
+            t0 = TClock::now();
             auto agent = std::make_unique<MBusVars::TAGENTVariableList>();
             const bool agentOk = agent->LoadFromProject() && agent->Count == n;
             b.AgentFirst = Seconds(t0);
@@ -181,11 +190,12 @@ TBuild MedianBuild(int n, TOrder order, int rounds)
     TBuild median;
     if (project.empty())
         return median;
-    std::vector<double> af, as, lf, ls;
+    std::vector<double> dir, af, as, lf, ls;
     median.Ok = true;
     for (int r = 0; r < rounds; ++r) {
         const TBuild b = MeasureBuild(project, n);
         median.Ok = median.Ok && b.Ok;
+        dir.push_back(b.Directory);
         af.push_back(b.AgentFirst);
         as.push_back(b.AgentSecond);
         lf.push_back(b.LinkFirst);
@@ -193,6 +203,7 @@ TBuild MedianBuild(int n, TOrder order, int rounds)
     }
     std::error_code ec;
     std::filesystem::remove_all(project, ec);
+    median.Directory = Median(dir);
     median.AgentFirst = Median(af);
     median.AgentSecond = Median(as);
     median.LinkFirst = Median(lf);
@@ -219,9 +230,11 @@ double FittedExponent(const std::vector<int>& ns, const std::vector<double>& ts)
 int MapBuilds(int rounds)
 {
     int status = 0;
-    std::printf("register map builds, first build in a fresh process and a second one, median of %d rounds (ms)\n",
+    std::printf("register map builds in a fresh process, median of %d rounds (ms): the core's first directory call\n"
+                "(its descriptors, built once per project), then each map's first and second build; the first\n"
+                "build of a process is the directory call plus the map's first build\n",
                 rounds);
-    std::printf("   tags  order      Pelistor first  second   Brisvane first  second\n");
+    std::printf("   tags  order      directory   Pelistor first  second   Brisvane first  second\n");
     const std::vector<int> sizes = {12500, 25000, 50000, 100000, 200000};
     std::vector<double> agentTimes, linkTimes;
     double agentGoal = 0, linkGoal = 0;
@@ -231,26 +244,27 @@ int MapBuilds(int rounds)
             std::printf("%7d  %-9s  failed (maps not built or not equal)\n", n, OrderName(order));
             status = 1;
         } else {
-            std::printf("%7d  %-9s  %14.1f  %6.1f   %14.1f  %6.1f\n", n, OrderName(order), b.AgentFirst * 1e3,
-                        b.AgentSecond * 1e3, b.LinkFirst * 1e3, b.LinkSecond * 1e3);
+            std::printf("%7d  %-9s  %9.1f   %14.1f  %6.1f   %14.1f  %6.1f\n", n, OrderName(order), b.Directory * 1e3,
+                        b.AgentFirst * 1e3, b.AgentSecond * 1e3, b.LinkFirst * 1e3, b.LinkSecond * 1e3);
         }
         if (n == kMapGoalTags) {
-            agentGoal = std::max(agentGoal, b.AgentFirst);
-            linkGoal = std::max(linkGoal, b.LinkFirst);
+            agentGoal = std::max(agentGoal, b.Directory + b.AgentFirst);
+            linkGoal = std::max(linkGoal, b.Directory + b.LinkFirst);
         }
         return b;
     };
     for (int n : sizes) {
         const TBuild b = row(n, TOrder::Shuffled);
-        agentTimes.push_back(b.AgentFirst);
-        linkTimes.push_back(b.LinkFirst);
+        agentTimes.push_back(b.Directory + b.AgentFirst);
+        linkTimes.push_back(b.Directory + b.LinkFirst);
     }
     row(kMapGoalTags, TOrder::Sorted);
     row(kMapGoalTags, TOrder::Reversed);
     std::printf("fitted growth of the first build over 12.5k..200k shuffled: Pelistor n^%.2f, Brisvane n^%.2f "
                 "(n log n here: about n^1.07; quadratic: n^2)\n",
                 FittedExponent(sizes, agentTimes), FittedExponent(sizes, linkTimes));
-    std::printf("goal: 50k tags in any order under %.0f ms: Pelistor %.1f ms, Brisvane %.1f ms (slowest order)\n",
+    std::printf("goal: first build of a process, 50k tags in any order, under %.0f ms: Pelistor %.1f ms, "
+                "Brisvane %.1f ms (directory call included, slowest order)\n",
                 kMapGoalS * 1e3, agentGoal * 1e3, linkGoal * 1e3);
     return status;
 }
