@@ -195,6 +195,22 @@ TProjectVariable* TProjectVariableList::FindByAddress(int32_t address) const
     return (at != FAddressIndex.end() && at->first == address) ? Entry(at->second) : nullptr;
 }
 
+TProjectVariable* TProjectVariableList::FindByAddressFrom(int32_t address, int32_t& index) const
+{
+    // The address index holds every entry in list order.
+    const size_t next = static_cast<size_t>(index + 1);
+    if (index >= -1 && next < FAddressIndex.size() && FAddressIndex[next].first == address) {
+        index = static_cast<int32_t>(next);
+        return Entry(index);
+    }
+    auto at = std::lower_bound(FAddressIndex.begin(), FAddressIndex.end(), address,
+                               [](const std::pair<int32_t, int32_t>& p, int32_t a) { return p.first < a; });
+    if (at == FAddressIndex.end() || at->first != address)
+        return nullptr;
+    index = at->second;
+    return Entry(index);
+}
+
 TProjectVariable* TProjectVariableList::FindByAddress(const std::string& sourceName, const std::string& device,
                                                       int32_t address) const
 {
@@ -369,9 +385,11 @@ bool TKernelBuffer::AddValue(int32_t tagId, float value)
 bool TKernelBuffer::ApplyReceivedValues(const std::string& sourceName, TProjectVariableList& map,
                                         TReceivedBuffer& received)
 {
+    // Values come in register order: each is looked for after the previous one's tag.
+    int32_t index = -1;
     for (const TReceivedValue& r : received) {
-        TProjectVariable* entry = map.FindByAddress(sourceName, {}, r.Address);
-        if (!entry)
+        TProjectVariable* entry = map.FindByAddressFrom(r.Address, index);
+        if (!entry || entry->SourceName != sourceName)
             continue;
         float value = r.Value;
         if (entry->Scale != 0 && !r.HostValue)

@@ -240,8 +240,9 @@ int32_t TServer::ParseReadResponse(int32_t sentLength, const TBytes& answer, TRe
         return 0;
     int32_t address = params.Start;
     size_t at = 0;
+    int32_t index = -1;
     while (true) {
-        const KVTR_BaseClasses::TProjectVariable* entry = map->FindByAddress(address);
+        const KVTR_BaseClasses::TProjectVariable* entry = map->FindByAddressFrom(address, index);
         if (!entry)
             break;
         if (MapRule::Is32Bit(entry->DataType)) {

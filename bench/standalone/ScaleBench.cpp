@@ -21,6 +21,7 @@
 #include <modbus/modbus.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,7 +117,17 @@ struct TBuild {
     bool Ok = false;
     double Directory = 0;  // the core's first directory call of the process (seconds)
     double AgentFirst = 0, AgentSecond = 0, LinkFirst = 0, LinkSecond = 0;
+    // Processor time of the directory call and the agent's first build: on a machine
+    // busy with other work it shows what the wall time hides.
+    double AgentFirstCpu = 0;
 };
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 double Seconds(TClock::time_point t0)
 {
@@ -138,6 +149,7 @@ TBuild MeasureBuild(const std::string& project, int n)
         if (Project::Load(project, &error)) {
             // The core builds its descriptors at the first directory call of a project;
             // both maps start with such a call, so it is timed on its own.
+            const double cpu0 = CpuSeconds();
             auto t0 = TClock::now();
             VLApi::Descriptors();
             b.Directory = Seconds(t0);
@@ -145,6 +157,7 @@ TBuild MeasureBuild(const std::string& project, int n)
             auto agent = std::make_unique<MBusVars::TAGENTVariableList>();
             const bool agentOk = agent->LoadFromProject() && agent->Count == n;
             b.AgentFirst = Seconds(t0);
+            b.AgentFirstCpu = CpuSeconds() - cpu0;
             t0 = TClock::now();
             auto link = std::make_unique<KVTR_BaseClasses::TProjectVariableList>();
             std::string prefixes;
@@ -190,12 +203,13 @@ TBuild MedianBuild(int n, TOrder order, int rounds)
     TBuild median;
     if (project.empty())
         return median;
-    std::vector<double> dir, af, as, lf, ls;
+    std::vector<double> dir, af, as, lf, ls, cpu;
     median.Ok = true;
     for (int r = 0; r < rounds; ++r) {
         const TBuild b = MeasureBuild(project, n);
         median.Ok = median.Ok && b.Ok;
         dir.push_back(b.Directory);
+        cpu.push_back(b.AgentFirstCpu);
         af.push_back(b.AgentFirst);
         as.push_back(b.AgentSecond);
         lf.push_back(b.LinkFirst);
@@ -204,6 +218,7 @@ TBuild MedianBuild(int n, TOrder order, int rounds)
     std::error_code ec;
     std::filesystem::remove_all(project, ec);
     median.Directory = Median(dir);
+    median.AgentFirstCpu = Median(cpu);
     median.AgentFirst = Median(af);
     median.AgentSecond = Median(as);
     median.LinkFirst = Median(lf);
@@ -234,7 +249,8 @@ int MapBuilds(int rounds)
                 "(its descriptors, built once per project), then each map's first and second build; the first\n"
                 "build of a process is the directory call plus the map's first build\n",
                 rounds);
-    std::printf("   tags  order      directory   Pelistor first  second   Brisvane first  second\n");
+    std::printf("   tags  order      directory   Pelistor first  second   Brisvane first  second   "
+                "directory + Pelistor first, processor time\n");
     const std::vector<int> sizes = {12500, 25000, 50000, 100000, 200000};
     std::vector<double> agentTimes, linkTimes;
     double agentGoal = 0, linkGoal = 0;
@@ -244,8 +260,9 @@ int MapBuilds(int rounds)
             std::printf("%7d  %-9s  failed (maps not built or not equal)\n", n, OrderName(order));
             status = 1;
         } else {
-            std::printf("%7d  %-9s  %9.1f   %14.1f  %6.1f   %14.1f  %6.1f\n", n, OrderName(order), b.Directory * 1e3,
-                        b.AgentFirst * 1e3, b.AgentSecond * 1e3, b.LinkFirst * 1e3, b.LinkSecond * 1e3);
+            std::printf("%7d  %-9s  %9.1f   %14.1f  %6.1f   %14.1f  %6.1f   %8.1f\n", n, OrderName(order),
+                        b.Directory * 1e3, b.AgentFirst * 1e3, b.AgentSecond * 1e3, b.LinkFirst * 1e3,
+                        b.LinkSecond * 1e3, b.AgentFirstCpu * 1e3);
         }
         if (n == kMapGoalTags) {
             agentGoal = std::max(agentGoal, b.Directory + b.AgentFirst);

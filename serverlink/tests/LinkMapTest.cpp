@@ -160,6 +160,31 @@ struct TSmallMap {
     TProjectVariableList Map;
 };
 
+TEST(LinkMap, FindByAddressFromWalksOnAndSearchesOtherwise)
+{
+    TSmallMap m;  // A at 0, B at 1-2
+    struct TRow {
+        int32_t address;
+        int32_t indexBefore;
+        const char* name;  // nullptr: none
+        int32_t indexAfter;
+    } rows[] = {
+        {0, -1, "A", 0},     // the first, right after "before the first"
+        {1, 0, "B", 1},      // the next one
+        {2, 1, nullptr, 1},  // B's high word starts no tag
+        {0, 1, "A", 0},      // backwards: found by the search
+        {1, -1, "B", 1},     // further on: found by the search
+        {3, 0, nullptr, 0},  // past the end
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.address);
+        int32_t index = row.indexBefore;
+        const TProjectVariable* found = m.Map.FindByAddressFrom(row.address, index);
+        EXPECT_EQ(found ? found->Name : "(none)", row.name ? row.name : "(none)");
+        EXPECT_EQ(index, row.indexAfter);
+    }
+}
+
 TEST(LinkCommands, UnknownTagsAreRefusedAndTheOthersQueued)
 {
     TSmallMap m;
