@@ -53,6 +53,10 @@ std::shared_ptr<const TDescriptorSet> Build(std::shared_ptr<const Project::TProj
     auto set = std::make_shared<TDescriptorSet>();
     set->Infos.resize(p->Tags.size());
     set->ById.reserve(p->Tags.size());
+    // The pool at its full size at once (1251 texts are never longer than their UTF-8).
+    size_t texts = 0;
+    for (const Project::TTag& t : p->Tags) texts += t.Name.size() + t.Address.size() + t.Description.size() + t.Group.size();
+    set->Texts.reserve(texts);
     CoreRecords::TVariableInfo info;
     for (size_t i = 0; i < p->Tags.size(); ++i) {
         FillVariableInfo(p->Tags[i], info);
