@@ -58,16 +58,22 @@ bool Initialised()
 // The engine's view of the module: current settings, reports, accepted writes.
 class TEngineHost : public MBusData::TEngineHost {
 public:
-    MBusData::TEngineSettings GetSettings() const override
+    // The module's settings may change under the engine (the setup dialog), so they are
+    // compared at every request; they are copied, with their texts, only when they did.
+    const MBusData::TEngineSettings& GetSettings() const override
     {
         const MBusConf::TAgentSettings& s = MBusConf::AgentSettings();
-        MBusData::TEngineSettings e;
-        e.Address = s.StationAddress;
-        e.IgnoreAddress = s.IgnoreAddress;
-        e.DeviceName = s.DeviceName;
-        e.Manufacturer = s.Manufacturer;
-        e.StrictAddressCheck = s.StrictAddressCheck;
-        e.DefaultValue = s.DefaultValue;
+        MBusData::TEngineSettings& e = FSettings;
+        if (e.Address != s.StationAddress || e.IgnoreAddress != s.IgnoreAddress ||
+            e.StrictAddressCheck != s.StrictAddressCheck || e.DefaultValue != s.DefaultValue ||
+            e.DeviceName != s.DeviceName || e.Manufacturer != s.Manufacturer) {
+            e.Address = s.StationAddress;
+            e.IgnoreAddress = s.IgnoreAddress;
+            e.DeviceName = s.DeviceName;
+            e.Manufacturer = s.Manufacturer;
+            e.StrictAddressCheck = s.StrictAddressCheck;
+            e.DefaultValue = s.DefaultValue;
+        }
         return e;
     }
     void ReportError(int32_t code, const std::string& text) override
@@ -88,6 +94,9 @@ public:
         else
             pairs.Clear();
     }
+
+private:
+    mutable MBusData::TEngineSettings FSettings;
 };
 
 TEngineHost& EngineHost()

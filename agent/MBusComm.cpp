@@ -1,6 +1,7 @@
 #include "agent/MBusComm.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -35,6 +36,16 @@ void DisposeNotifier(std::unique_ptr<QSocketNotifier>& notifier)
     }
 }
 
+void DisposeTimer(std::unique_ptr<QTimer>& timer)
+{
+    // As a notifier: its time-out may be the handler that runs now.
+    if (timer) {
+        timer->stop();
+        QObject::disconnect(timer.get(), nullptr, nullptr, nullptr);
+        timer.release()->deleteLater();
+    }
+}
+
 }  // namespace
 
 struct TTCPConnection::TClient {
@@ -46,6 +57,7 @@ struct TTCPConnection::TClient {
     std::string Out;           // answers the socket has not taken yet
     std::unique_ptr<QSocketNotifier> Reader;  // enabled while the client is read from
     std::unique_ptr<QSocketNotifier> Writer;  // made when an answer first has to wait
+    std::unique_ptr<QTimer> Gap;              // made when a request is first left partial
     bool ReadRemoved = false;  // the stop flag removed the read handler
 };
 
@@ -190,20 +202,30 @@ void TTCPConnection::OnClientRead(int fd, uint32_t serial)
     FDispatching = false;
 }
 
+Win::HWND TTCPConnection::ObservingWindow() const
+{
+    const Win::HWND window = FStateWindow ? FStateWindow() : 0;
+    return window && Win::IsWindow(window) ? window : 0;
+}
+
 void TTCPConnection::ReadRequests(TClient& client)
 {
     const int fd = client.Fd;
     const uint32_t serial = client.Serial;
-    const uint64_t arrived = Clock::TickCount64();
+    // The clock is read only for the state window's timing fields.
+    const bool observed = ObservingWindow() != 0;
+    const uint64_t arrived = observed ? Clock::TickCount64() : 0;
     // Requests are parsed where they were received: from the chunk itself when no part
     // of a request waits from an earlier read, else from the client's buffer.
     char chunk[4096];
     std::string_view pending;
     bool buffered = !client.In.empty();
     bool peerClosed = false;
+    bool gotBytes = false;
     for (;;) {
         const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
         if (n > 0) {
+            gotBytes = true;
             // A short read emptied the socket: what comes later (or the peer's close)
             // raises the read event again, so no second call is spent to learn EAGAIN.
             if (!buffered && static_cast<size_t>(n) < sizeof chunk) {
@@ -227,7 +249,7 @@ void TTCPConnection::ReadRequests(TClient& client)
         OnClientError(fd, "eeReceive", errno);
         return;
     }
-    const uint64_t readMs = Clock::TickCount64() - arrived;
+    const uint64_t readMs = observed ? Clock::TickCount64() - arrived : 0;
     if (buffered)
         pending = client.In;
 
@@ -248,44 +270,85 @@ void TTCPConnection::ReadRequests(TClient& client)
                 c.In.erase(0, used);
             else
                 c.In.assign(rest);
+            // A request completed by these bytes leaves its successor's start: that one
+            // is timed afresh.
+            WatchPartial(c, gotBytes);
             break;
         }
         if (check == MBusData::TFrameCheck::Invalid) {
             const std::string bytes(rest);
             c.In.clear();
-            Discard(c, bytes, arrived);
+            WatchPartial(c, false);
+            Discard(c, bytes);
             break;
         }
         used += frameSize;
-        HandleRequest(c, rest.substr(0, frameSize), arrived, readMs);
+        HandleRequest(c, rest.substr(0, frameSize), observed, arrived, readMs);
     }
     if (peerClosed)
         CloseClient(fd);
 }
 
-void TTCPConnection::Discard(TClient& client, std::string_view bytes, uint64_t arrived)
+void TTCPConnection::WatchPartial(TClient& client, bool bytesArrived)
 {
+    if (client.In.empty()) {
+        if (client.Gap && client.Gap->isActive())
+            client.Gap->stop();
+        return;
+    }
+    if (!bytesArrived && client.Gap && client.Gap->isActive())
+        return;
+    if (!client.Gap) {
+        client.Gap = std::make_unique<QTimer>();
+        client.Gap->setSingleShot(true);
+        QObject::connect(client.Gap.get(), &QTimer::timeout,
+                         [this, fd = client.Fd, serial = client.Serial] { OnFrameGap(fd, serial); });
+    }
+    client.Gap->start(FFrameGapMs);
+}
+
+void TTCPConnection::OnFrameGap(int fd, uint32_t serial)
+{
+    TClient* const client = ClientOf(fd, serial);
+    if (!client || client->In.empty())
+        return;
+    // Inside a handler's nested event loop the buffer may be in use: look again later.
+    if (FDispatching) {
+        client->Gap->start(FFrameGapMs);
+        return;
+    }
+    const std::string bytes = std::move(client->In);
+    client->In.clear();
+    // A stopped agent reads nothing more and reports nothing more.
+    if (!client->ReadRemoved)
+        Discard(*client, bytes);
+}
+
+void TTCPConnection::Discard(TClient& client, std::string_view bytes)
+{
+    Report(-1, kNotModbus);
+    if (!ObservingWindow())
+        return;
+    const uint64_t start = Clock::TickCount64();
     TAGENTThreadDataState state;
     state.Time = DateTime::Now();
     state.RemoteHost = client.Address;
     state.Request = std::string(bytes);
     state.Received = false;
     FillStatistics(state);
-    Report(-1, kNotModbus);
-    state.ProcessingTime = static_cast<int32_t>(Clock::TickCount64() - arrived);
+    state.ProcessingTime = static_cast<int32_t>(Clock::TickCount64() - start);
     ToStateWindow(state);
 }
 
-void TTCPConnection::HandleRequest(TClient& client, std::string_view request, uint64_t arrived, uint64_t readMs)
+void TTCPConnection::HandleRequest(TClient& client, std::string_view request, bool observed, uint64_t arrived,
+                                   uint64_t readMs)
 {
     const int fd = client.Fd;
     const uint32_t serial = client.Serial;
     TAGENTThreadDataState state;
     try {
         // The record only goes to an open state window; without one, filling it would
-        // cost a clock reading and copies of both telegrams per request.
-        const Win::HWND window = FStateWindow ? FStateWindow() : 0;
-        const bool observed = window && Win::IsWindow(window);
+        // cost clock readings and copies of both telegrams per request.
         const uint64_t lookupStart = observed ? Clock::TickCount64() : 0;
         if (observed) {
             state.Time = DateTime::Now();
@@ -387,6 +450,7 @@ void TTCPConnection::CloseClient(int fd)
     // The notifiers go first: one of them may be the one whose handler runs now.
     DisposeNotifier(it->second->Reader);
     DisposeNotifier(it->second->Writer);
+    DisposeTimer(it->second->Gap);
     close(fd);
     FClients.erase(it);
 }

@@ -6,7 +6,9 @@
 // Requests are framed by the MBAP length across reads: a request split over several
 // reads is answered once complete, several requests in one read are answered in order.
 // A header that cannot start a Modbus frame is reported (-1) and that client's buffered
-// bytes are discarded; it stays connected. A socket error closes that client only.
+// bytes are discarded; it stays connected. So is a partial request that gets no further
+// bytes within the frame gap (SetFrameGap): a wrong length never swallows the client's
+// next request. A socket error closes that client only.
 // Answers a slow client has not taken yet wait in its own output buffer; sends never
 // raise SIGPIPE.
 //
@@ -68,6 +70,9 @@ public:
     TTCPConnection& operator=(const TTCPConnection&) = delete;
 
     void SetPort(int32_t port) { FPort = port; }
+    // Milliseconds a begun request may wait for its next bytes before it is discarded.
+    void SetFrameGap(int32_t ms) { FFrameGapMs = ms > 0 ? ms : 1; }
+    int32_t FrameGap() const { return FFrameGapMs; }
     int32_t Port() const { return FPort; }
     // Listens on the port; 0, or the errno of the failure (nothing stays open then).
     int32_t Open();
@@ -94,10 +99,17 @@ private:
     TClient* ClientOf(int fd, uint32_t serial);
     void OnClientRead(int fd, uint32_t serial);
     void OnClientWrite(int fd, uint32_t serial);
+    // The frame gap ran out: the client's partial request is discarded.
+    void OnFrameGap(int fd, uint32_t serial);
+    // Times the partial request the client holds now, or stops timing when it holds none.
+    void WatchPartial(TClient& client, bool bytesArrived);
     // Reads what the client sent and answers every complete request in it.
     void ReadRequests(TClient& client);
-    void HandleRequest(TClient& client, std::string_view request, uint64_t arrived, uint64_t readMs);
-    void Discard(TClient& client, std::string_view bytes, uint64_t arrived);
+    // arrived and readMs are read from the clock only while the state window is open.
+    void HandleRequest(TClient& client, std::string_view request, bool observed, uint64_t arrived, uint64_t readMs);
+    void Discard(TClient& client, std::string_view bytes);
+    // The state window's handle when it is open, else 0.
+    Win::HWND ObservingWindow() const;
     // Sends the answer, queueing what the socket does not take; false when the socket failed.
     bool Send(TClient& client, std::string_view answer);
     // Watches the client for what it waits for now: reading unless stopped or backed up,
@@ -116,6 +128,7 @@ private:
     MBusData::TMODBUS_TCP_Data FEngine;
     MBusVars::TVarBufferClass FPairs;
     int32_t FPort = 502;
+    int32_t FFrameGapMs = 500;
     int FListener = -1;
     std::unique_ptr<QSocketNotifier> FListenNotifier;
     bool FDispatching = false;

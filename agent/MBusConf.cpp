@@ -42,6 +42,9 @@ bool LoadAgentSettings(const std::string& path, TAgentSettings& settings, bool& 
         s.Manufacturer = ini.ReadString(kSection, "Manufacturer", def.Manufacturer);
         s.StrictAddressCheck = ini.ReadBool(kSection, "Strict Address Check", def.StrictAddressCheck);
         s.DefaultValue = ini.ReadInteger(kSection, "Default Value", def.DefaultValue);
+        s.FrameGapMs = ini.ReadInteger(kSection, "Frame Gap", def.FrameGapMs);
+        if (s.FrameGapMs < 1 || s.FrameGapMs > kMaxFrameGapMs)
+            s.FrameGapMs = def.FrameGapMs;
         const bool log = ini.ReadBool(kSection, "LOG Enabled", true);
         const bool logFile = ini.ReadBool(kSection, "LOG File Enabled", true);
         settings = s;
@@ -65,6 +68,7 @@ bool SaveAgentSettings(const std::string& path, const TAgentSettings& s, bool lo
         ini.WriteString(kSection, "Manufacturer", s.Manufacturer);
         ini.WriteBool(kSection, "Strict Address Check", s.StrictAddressCheck);
         ini.WriteInteger(kSection, "Default Value", s.DefaultValue);
+        ini.WriteInteger(kSection, "Frame Gap", s.FrameGapMs);
         ini.WriteBool(kSection, "LOG Enabled", logEnabled);
         ini.WriteBool(kSection, "LOG File Enabled", logFileEnabled);
         ini.UpdateFile();

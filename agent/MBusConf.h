@@ -9,6 +9,9 @@ namespace MBusConf {
 
 constexpr const char* kSection = "MODBUS TCP Agent";
 
+constexpr int32_t kDefaultFrameGapMs = 500;
+constexpr int32_t kMaxFrameGapMs = 60000;
+
 struct TAgentSettings {
     uint8_t StationAddress = 255;
     bool IgnoreAddress = true;       // answer every unit id other than 0
@@ -17,6 +20,10 @@ struct TAgentSettings {
     int32_t Port = 502;
     bool StrictAddressCheck = false; // a missing register fails the whole read
     int32_t DefaultValue = 0;        // sent in place of a missing register
+    // Milliseconds a client has to complete a request it has begun ("Frame Gap"): a
+    // partial request that gets no further bytes for this long is discarded and reported,
+    // so a wrong MBAP length cannot swallow the client's next request. 1..60000.
+    int32_t FrameGapMs = kDefaultFrameGapMs;
 };
 
 // The module's settings and switches. The switches start on when the library is loaded

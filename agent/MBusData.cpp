@@ -55,14 +55,6 @@ private:
     size_t Pos = 0;
 };
 
-std::string Head(uint8_t unit, uint8_t function)
-{
-    std::string answer;
-    answer += static_cast<char>(unit);
-    answer += static_cast<char>(function);
-    return answer;
-}
-
 SharedMemory::TSharedMemory& KernelMapping()
 {
     static SharedMemory::TSharedMemory mapping;
@@ -188,9 +180,10 @@ void TMODBUSData::Reset()
     FullAccess = false;
 }
 
-TEngineSettings TMODBUSData::Settings() const
+const TEngineSettings& TMODBUSData::Settings() const
 {
-    return Host ? Host->GetSettings() : TEngineSettings{};
+    static const TEngineSettings defaults;
+    return Host ? Host->GetSettings() : defaults;
 }
 
 void TMODBUSData::Report(int32_t code, const std::string& text) const
@@ -211,7 +204,7 @@ bool TMODBUSData::IsAuthorized() const
 {
     if (UnitId == 0)
         return false;
-    const TEngineSettings settings = Settings();
+    const TEngineSettings& settings = Settings();
     return settings.IgnoreAddress || UnitId == settings.Address;
 }
 
@@ -228,7 +221,8 @@ bool TMODBUSData::ParseRequest(std::string_view pdu)
     ByteCount = 0;
     ExceptionStatus = 0;
     Data.clear();
-    if (pdu.empty())
+    // A function code alone is not a Modbus request: at least one byte must follow it.
+    if (pdu.size() < 2)
         return false;
     TPduReader reader(pdu);
     try {
@@ -263,116 +257,139 @@ bool TMODBUSData::ParseRequest(std::string_view pdu)
     return true;
 }
 
-std::string TMODBUSData::Exception(TResponseState& state, uint8_t code) const
+void TMODBUSData::AppendHead(std::string& out, uint8_t function) const
+{
+    out += static_cast<char>(UnitId);
+    out += static_cast<char>(function);
+}
+
+void TMODBUSData::Exception(TResponseState& state, uint8_t code, std::string& out, size_t base) const
 {
     state.ErrorCode = code;
-    std::string answer = Head(UnitId, static_cast<uint8_t>(FunctionCode | 0x80));
-    answer += static_cast<char>(code);
-    return answer;
+    out.resize(base);
+    AppendHead(out, static_cast<uint8_t>(FunctionCode | 0x80));
+    out += static_cast<char>(code);
 }
 
 bool TMODBUSData::BuildResponse(TResponseState& state, std::string& response, MBusVars::TVarBufferClass& pairs)
+{
+    response.clear();
+    return AppendPdu(state, response, pairs);
+}
+
+bool TMODBUSData::AppendPdu(TResponseState& state, std::string& out, MBusVars::TVarBufferClass& pairs)
 {
     state.FunctionCode = FunctionCode;
     state.StartAddress = StartAddress;
     state.Quantity = Quantity;
     state.ErrorCode = 0;
-    response = BuildPdu(state, pairs);
-    return !response.empty();
-}
-
-std::string TMODBUSData::BuildPdu(TResponseState& state, MBusVars::TVarBufferClass& pairs)
-{
-    const TEngineSettings settings = Settings();
+    const size_t base = out.size();
+    const TEngineSettings& settings = Settings();
     switch (FunctionCode) {
     case 3:
     case 4:
-        return ReadRegisters(state, settings);
+        ReadRegisters(state, settings, out);
+        break;
     case 6:
-        return ReadOnly ? Exception(state, kIllegalFunction) : WriteSingle(state, pairs);
-    case 7: {
-        std::string answer = Head(UnitId, 7);
-        answer += static_cast<char>(ExceptionStatus);
-        return answer;
-    }
+        if (ReadOnly)
+            Exception(state, kIllegalFunction, out, base);
+        else
+            WriteSingle(state, pairs, out);
+        break;
+    case 7:
+        AppendHead(out, 7);
+        out += static_cast<char>(ExceptionStatus);
+        break;
     case 8:
-        return Head(UnitId, 8) + Data;
+        AppendHead(out, 8);
+        out += Data;
+        break;
     case 16:
-        return ReadOnly ? Exception(state, kIllegalFunction) : WriteDouble(state, pairs);
+        if (ReadOnly)
+            Exception(state, kIllegalFunction, out, base);
+        else
+            WriteDouble(state, pairs, out);
+        break;
     case 43:
-        return DeviceIdentification(state, settings);
+        DeviceIdentification(state, settings, out);
+        break;
     default:
-        return Exception(state, kIllegalFunction);
+        Exception(state, kIllegalFunction, out, base);
+        break;
     }
+    return out.size() > base;
 }
 
-std::string TMODBUSData::ReadRegisters(TResponseState& state, const TEngineSettings& settings)
+void TMODBUSData::ReadRegisters(TResponseState& state, const TEngineSettings& settings, std::string& out)
 {
+    const size_t base = out.size();
     if (Quantity > kMaxReadRegisters)
-        return Exception(state, kIllegalDataValue);
-    std::string answer = Head(UnitId, FunctionCode);
-    answer += static_cast<char>((Quantity * 2) & 0xFF);
+        return Exception(state, kIllegalDataValue, out, base);
     const int32_t last = Map ? Map->GetLastAddress() : -1;
     if (last < 0)
-        return Exception(state, kIllegalFunction);
+        return Exception(state, kIllegalFunction, out, base);
+    AppendHead(out, FunctionCode);
+    out += static_cast<char>((Quantity * 2) & 0xFF);
     if (StartAddress > last) {
         std::string bytes;
         if (!Extend || !Extend->ReadRegisters(StartAddress, Quantity, bytes))
-            return Exception(state, kIllegalDataAddress);
-        return answer + bytes;
+            return Exception(state, kIllegalDataAddress, out, base);
+        out += bytes;
+        return;
     }
     if (!FullAccess)
-        return Exception(state, kIllegalDataAddress);
+        return Exception(state, kIllegalDataAddress, out, base);
     uint16_t values[kMaxReadRegisters];
     bool present[kMaxReadRegisters];
     Map->ReadRegisters(StartAddress, Quantity, values, present);
-    const size_t head = answer.size();
-    answer.resize(head + 2u * Quantity);
+    const size_t head = out.size();
+    out.resize(head + 2u * Quantity);
+    char* const at = out.data() + head;
     for (int32_t i = 0; i < Quantity; ++i) {
         uint16_t value = values[i];
         if (!present[i]) {
             if (settings.StrictAddressCheck || i == 0)
-                return Exception(state, kIllegalDataAddress);
+                return Exception(state, kIllegalDataAddress, out, base);
             value = static_cast<uint16_t>(settings.DefaultValue & 0xFFFF);
         }
-        answer[head + 2u * i] = static_cast<char>(value >> 8);
-        answer[head + 2u * i + 1] = static_cast<char>(value & 0xFF);
+        at[2 * i] = static_cast<char>(value >> 8);
+        at[2 * i + 1] = static_cast<char>(value & 0xFF);
     }
     state.ErrorCode = 0;
-    return answer;
 }
 
-std::string TMODBUSData::WriteSingle(TResponseState& state, MBusVars::TVarBufferClass& pairs)
+void TMODBUSData::WriteSingle(TResponseState& state, MBusVars::TVarBufferClass& pairs, std::string& out)
 {
+    const size_t base = out.size();
     // Function 6 carries the value where the reads carry the quantity.
     const uint16_t value = Quantity;
     const int32_t last = Map ? Map->GetLastAddress() : -1;
     if (last < 0)
-        return Exception(state, kIllegalDataAddress);
+        return Exception(state, kIllegalDataAddress, out, base);
     if (StartAddress > last) {
         if (!Extend || !Extend->WriteRegister(StartAddress, value, pairs))
-            return Exception(state, kIllegalDataAddress);
+            return Exception(state, kIllegalDataAddress, out, base);
     } else {
         const MBusVars::TAGENTVariable* entry = Map->FindByAddress(StartAddress);
         if (!FullAccess || !entry || MapRule::Is32Bit(entry->DataType))
-            return Exception(state, kIllegalDataAddress);
+            return Exception(state, kIllegalDataAddress, out, base);
         double converted = entry->DataType == MapRule::kSInt16 ? double(static_cast<int16_t>(value)) : double(value);
         if (entry->Scale != 0)
             converted /= entry->Scale;
         MBusVars::AddVarBufferValue(pairs, StartAddress, static_cast<float>(converted));
     }
     HandOver(pairs);
-    std::string answer = Head(UnitId, 6);
-    AppendWordBE(answer, StartAddress);
-    AppendWordBE(answer, value);
-    return answer;
+    AppendHead(out, 6);
+    AppendWordBE(out, StartAddress);
+    AppendWordBE(out, value);
 }
 
-std::string TMODBUSData::WriteDouble(TResponseState& state, MBusVars::TVarBufferClass& pairs)
+void TMODBUSData::WriteDouble(TResponseState& state, MBusVars::TVarBufferClass& pairs, std::string& out)
 {
+    const size_t base = out.size();
     try {
         if (Quantity != 2 || Data.size() < ByteCount || Data.size() < 4)
-            return Exception(state, kIllegalDataValue);
+            return Exception(state, kIllegalDataValue, out, base);
         size_t pos = 0;
         uint16_t high = 0, low = 0;
         ReadWordBE(Data, pos, high);
@@ -380,16 +397,16 @@ std::string TMODBUSData::WriteDouble(TResponseState& state, MBusVars::TVarBuffer
         const uint32_t value = (uint32_t(high) << 16) | low;
         const int32_t last = Map ? Map->GetLastAddress() : -1;
         if (last < 0)
-            return Exception(state, kIllegalDataAddress);
+            return Exception(state, kIllegalDataAddress, out, base);
         if (StartAddress > last) {
             if (!Extend || !Extend->WriteRegister(StartAddress, value, pairs))
-                return Exception(state, kIllegalDataAddress);
+                return Exception(state, kIllegalDataAddress, out, base);
         } else {
             const MBusVars::TAGENTVariable* entry = Map->FindByAddress(StartAddress);
             if (!FullAccess || !entry)
-                return Exception(state, kIllegalDataAddress);
+                return Exception(state, kIllegalDataAddress, out, base);
             if (!MapRule::Is32Bit(entry->DataType))
-                return Exception(state, kNakNegativeAcknowledge);
+                return Exception(state, kNakNegativeAcknowledge, out, base);
             double converted =
                 entry->DataType == MapRule::kSInt32 ? double(static_cast<int32_t>(value)) : double(value);
             if (entry->Scale != 0)
@@ -397,26 +414,26 @@ std::string TMODBUSData::WriteDouble(TResponseState& state, MBusVars::TVarBuffer
             MBusVars::AddVarBufferValue(pairs, StartAddress, static_cast<float>(converted));
         }
         HandOver(pairs);
-        std::string answer = Head(UnitId, 16);
-        AppendWordBE(answer, StartAddress);
-        AppendWordBE(answer, Quantity);
-        return answer;
+        AppendHead(out, 16);
+        AppendWordBE(out, StartAddress);
+        AppendWordBE(out, Quantity);
     } catch (const std::exception&) {
         pairs.Clear();
-        return {};
+        out.resize(base);
     }
 }
 
-std::string TMODBUSData::DeviceIdentification(TResponseState& state, const TEngineSettings& settings)
+void TMODBUSData::DeviceIdentification(TResponseState& state, const TEngineSettings& settings, std::string& out)
 {
     if (MEIType != kMeiReadDeviceId)
-        return {};
+        return;
+    const size_t base = out.size();
     auto meiException = [&](uint8_t code) {
         state.ErrorCode = code;
-        std::string answer = Head(UnitId, 43 | 0x80);
-        answer += static_cast<char>(kMeiReadDeviceId);
-        answer += static_cast<char>(code);
-        return answer;
+        out.resize(base);
+        AppendHead(out, 43 | 0x80);
+        out += static_cast<char>(kMeiReadDeviceId);
+        out += static_cast<char>(code);
     };
     try {
         const uint8_t r = ObjectId;
@@ -448,13 +465,13 @@ std::string TMODBUSData::DeviceIdentification(TResponseState& state, const TEngi
         default:
             return meiException(kIllegalDataValue);
         }
-        std::string answer = Head(UnitId, 43);
-        answer += static_cast<char>(kMeiReadDeviceId);
-        answer += static_cast<char>(ReadDeviceIdCode);
-        answer += static_cast<char>(conformity);
-        answer += '\0';  // no more follows
-        answer += '\0';  // next object id
-        answer += static_cast<char>(objects.size());
+        AppendHead(out, 43);
+        out += static_cast<char>(kMeiReadDeviceId);
+        out += static_cast<char>(ReadDeviceIdCode);
+        out += static_cast<char>(conformity);
+        out += '\0';  // no more follows
+        out += '\0';  // next object id
+        out += static_cast<char>(objects.size());
         for (uint8_t id : objects) {
             std::string text;
             switch (id) {
@@ -471,13 +488,12 @@ std::string TMODBUSData::DeviceIdentification(TResponseState& state, const TEngi
                 break;
             }
             const std::string bytes = Cp1251::FromUtf8(text);
-            answer += static_cast<char>(id);
-            answer += static_cast<char>(bytes.size() & 0xFF);
-            answer += bytes;
+            out += static_cast<char>(id);
+            out += static_cast<char>(bytes.size() & 0xFF);
+            out += bytes;
         }
-        return answer;
     } catch (const std::exception&) {
-        return meiException(kIllegalDataAddress);
+        meiException(kIllegalDataAddress);
     }
 }
 
@@ -512,16 +528,19 @@ bool TMODBUS_TCP_Data::ParseRequest(std::string_view frame)
 
 bool TMODBUS_TCP_Data::BuildResponse(TResponseState& state, std::string& response, MBusVars::TVarBufferClass& pairs)
 {
-    std::string pdu;
-    if (!TMODBUSData::BuildResponse(state, pdu, pairs)) {
-        response.clear();
-        return false;
-    }
+    // The PDU goes straight behind the head, whose length is filled in once it is known.
     response.clear();
     AppendWordBE(response, TransactionId);
     AppendWordBE(response, 0);
-    AppendWordBE(response, static_cast<uint16_t>(pdu.size()));
-    response += pdu;
+    AppendWordBE(response, 0);
+    constexpr size_t kHead = 6;
+    if (!AppendPdu(state, response, pairs)) {
+        response.clear();
+        return false;
+    }
+    const size_t length = response.size() - kHead;
+    response[4] = static_cast<char>((length >> 8) & 0xFF);
+    response[5] = static_cast<char>(length & 0xFF);
     return true;
 }
 

@@ -33,8 +33,9 @@ struct TEngineSettings {
 class TEngineHost {
 public:
     virtual ~TEngineHost() = default;
-    // The current settings.
-    virtual TEngineSettings GetSettings() const = 0;
+    // The current settings, read at every request; the reference stays valid while the
+    // host lives.
+    virtual const TEngineSettings& GetSettings() const = 0;
     // A failure inside the engine: -12 unsupported function code (text empty: the error
     // object's own text of the code), -8 truncated request (the reader's text).
     virtual void ReportError(int32_t code, const std::string& text) = 0;
@@ -66,7 +67,7 @@ public:
     virtual void Reset();
     // Unit id 0 is never served; else any unit id with "Ignore Address", or the station's.
     virtual bool IsAuthorized() const;
-    // Parses a PDU (function code onwards). False when it holds no function code.
+    // Parses a PDU (function code onwards). False when it is shorter than 2 bytes.
     virtual bool ParseRequest(std::string_view pdu);
     // Builds the answer (unit id onwards) into response; false when there is nothing
     // to send. Accepted writes go to the host's value buffer through pairs.
@@ -88,20 +89,24 @@ public:
     bool FullAccess = false;
 
 protected:
-    TEngineSettings Settings() const;
+    const TEngineSettings& Settings() const;
     void Report(int32_t code, const std::string& text) const;
-    std::string BuildPdu(TResponseState& state, MBusVars::TVarBufferClass& pairs);
+    // Appends the answer (unit id onwards) to out, which keeps what it held before; false
+    // when there is nothing to send (out as it was).
+    bool AppendPdu(TResponseState& state, std::string& out, MBusVars::TVarBufferClass& pairs);
 
     const MBusVars::TAGENTVariableList* Map = nullptr;
     const MBusExtend::TAdditionalDriverProc* Extend = nullptr;
     TEngineHost* Host = nullptr;
 
 private:
-    std::string ReadRegisters(TResponseState& state, const TEngineSettings& settings);
-    std::string WriteSingle(TResponseState& state, MBusVars::TVarBufferClass& pairs);
-    std::string WriteDouble(TResponseState& state, MBusVars::TVarBufferClass& pairs);
-    std::string DeviceIdentification(TResponseState& state, const TEngineSettings& settings);
-    std::string Exception(TResponseState& state, uint8_t code) const;
+    // Each appends its answer at out's end; an exception answer replaces what it began.
+    void ReadRegisters(TResponseState& state, const TEngineSettings& settings, std::string& out);
+    void WriteSingle(TResponseState& state, MBusVars::TVarBufferClass& pairs, std::string& out);
+    void WriteDouble(TResponseState& state, MBusVars::TVarBufferClass& pairs, std::string& out);
+    void DeviceIdentification(TResponseState& state, const TEngineSettings& settings, std::string& out);
+    void Exception(TResponseState& state, uint8_t code, std::string& out, size_t base) const;
+    void AppendHead(std::string& out, uint8_t function) const;
     void HandOver(MBusVars::TVarBufferClass& pairs) const;
 };
 

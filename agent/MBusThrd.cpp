@@ -34,6 +34,7 @@ int32_t TAgentThread::Start(const MBusConf::TAgentSettings& settings)
 {
     FSettings = settings;
     FConnection->SetPort(settings.Port);
+    FConnection->SetFrameGap(settings.FrameGapMs);
     const int32_t code = FConnection->Open();
     if (code != 0 && FErrors)
         FErrors->ReportMessage(-1, "Ошибка инициализации агента: порт " + std::to_string(settings.Port) + ": " +

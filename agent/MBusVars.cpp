@@ -140,18 +140,27 @@ bool TAGENTVariableList::AssignAddresses()
     NameIndex.reserve(static_cast<size_t>(Count));
     Slots.clear();
     Slots.reserve(static_cast<size_t>(Count));
+    // The names are upper-cased in their own code page, into one block sized up front so
+    // the views into it stay valid.
+    size_t total = 0;
+    for (int32_t i = 0; i < Count; ++i)
+        total += std::strlen(Entry(i)->NameKey);
+    UpperNames.clear();
+    UpperNames.reserve(total);
     int32_t counter = 0;
     for (int32_t i = 0; i < Count; ++i) {
         TAGENTVariable* entry = Entry(i);
         entry->Address = counter;
         AddressIndex.Add(counter, i);
-        NameIndex.emplace_back(StrUtils::AnsiUpperCase(entry->Name), i);
+        const size_t at = UpperNames.size();
+        for (const char* c = entry->NameKey; *c; ++c)
+            UpperNames += static_cast<char>(Cp1251::UpperByte(static_cast<unsigned char>(*c)));
+        NameIndex.emplace_back(std::string_view(UpperNames.data() + at, UpperNames.size() - at), i);
         Slots.push_back({counter, entry->Id, entry->Scale, MapRule::Is32Bit(entry->DataType)});
         counter += MapRule::RegisterWidth(entry->DataType);
     }
     // Sorted by name; of equal names the first in map order answers.
-    std::stable_sort(NameIndex.begin(), NameIndex.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(NameIndex.begin(), NameIndex.end());
     return true;
 }
 
@@ -279,11 +288,14 @@ bool TAGENTVariableList::CopyByIndex(int32_t index, TAGENTVariable& entry) const
 bool TAGENTVariableList::FindByName(const std::string& name, TAGENTVariable& entry, int32_t& index) const
 {
     index = -1;
-    const std::string key = StrUtils::AnsiUpperCase(StrUtils::Trim(name));
-    if (key.empty())
+    const std::string trimmed = StrUtils::Trim(name);
+    const std::string bytes = Cp1251::FromUtf8(trimmed);
+    // A name the code page cannot hold names no tag.
+    if (bytes.empty() || Cp1251::ToUtf8(bytes) != trimmed)
         return false;
-    auto found = std::lower_bound(NameIndex.begin(), NameIndex.end(), key,
-                                  [](const std::pair<std::string, int32_t>& p, const std::string& k) { return p.first < k; });
+    const std::string key = Cp1251::UpperBytes(bytes);
+    auto found = std::lower_bound(NameIndex.begin(), NameIndex.end(), std::string_view(key),
+                                  [](const std::pair<std::string_view, int32_t>& p, std::string_view k) { return p.first < k; });
     if (found == NameIndex.end() || found->first != key)
         return false;
     index = found->second;

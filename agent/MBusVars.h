@@ -7,6 +7,7 @@
 // Built once in the GUI thread at initialisation and only read afterwards.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -99,7 +100,10 @@ private:
     };
 
     TModbusAddressIndex AddressIndex;
-    std::vector<std::pair<std::string, int32_t>> NameIndex;  // (upper-cased UTF-8 name, list index), by name
+    // The upper-cased names in code page 1251, one after the other, and (name, list
+    // index) pairs into them sorted by name, of equal names the first in map order first.
+    std::string UpperNames;
+    std::vector<std::pair<std::string_view, int32_t>> NameIndex;
     std::vector<TRegisterSlot> Slots;                         // by list index
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -46,7 +47,9 @@ std::mutex Lock;
 std::shared_ptr<const Project::TProjectData> ProjectData;
 // Replaced whole by Attach, never resized, so a reader holding it needs no lock.
 std::shared_ptr<TLiveTable> Live;
-std::vector<std::deque<CoreRecords::TStoredValue>> History;
+// A tag's kept values, made at its first change (or from the archive at load): a project
+// of many quiet tags costs a pointer per tag rather than an empty ring's blocks.
+std::vector<std::unique_ptr<std::deque<CoreRecords::TStoredValue>>> History;
 int64_t KeptMs = 0;
 // The archive and, per tag, the id it is archived under (0: not archived).
 std::shared_ptr<Archive::TArchive> ArchiveSink;
@@ -96,11 +99,12 @@ void WriteLocked(size_t index, float value, CoreRecords::TTimeStamp stamp,
     StoreLocked(slot, changed ? value : old, stamp);
     if (!changed) return;
     auto& history = History[index];
-    history.push_back({value, stamp.Time, stamp.Date});
+    if (!history) history = std::make_unique<std::deque<CoreRecords::TStoredValue>>();
+    history->push_back({value, stamp.Time, stamp.Date});
     const int64_t oldest = Archive::KeyOf(stamp.Time, stamp.Date) - KeptMs;
-    while (history.size() > kHistoryDepth ||
-           (history.size() > 1 && Archive::KeyOf(history.front().Time, history.front().Date) < oldest))
-        history.pop_front();
+    while (history->size() > kHistoryDepth ||
+           (history->size() > 1 && Archive::KeyOf(history->front().Time, history->front().Date) < oldest))
+        history->pop_front();
     if (ArchiveSink && ArchivedIds[index] != 0)
         ArchiveSink->Record(ArchivedIds[index], Archive::KeyOf(stamp.Time, stamp.Date), value);
     const int32_t id = kInternalIdBase + int32_t(index);
@@ -144,17 +148,19 @@ void Attach(std::shared_ptr<const Project::TProjectData> project) {
     // The history that the archive kept, read before anyone can write.
     std::shared_ptr<Archive::TArchive> archive = project ? Archive::Current() : nullptr;
     const int64_t keptMs = project ? int64_t(project->Archive.DepthS) * 1000 : 0;
-    std::vector<std::deque<CoreRecords::TStoredValue>> history(project ? project->Tags.size() : 0);
+    std::vector<std::unique_ptr<std::deque<CoreRecords::TStoredValue>>> history(project ? project->Tags.size() : 0);
     std::vector<int32_t> archived(history.size(), 0);
     std::vector<Archive::TSample> recent;
     for (size_t i = 0; i < history.size(); ++i) {
         if (!project->Tags[i].Archive) continue;
         archived[i] = project->Tags[i].Id;
-        if (archive && archive->Recent(archived[i], keptMs, kHistoryDepth, recent))
+        if (archive && archive->Recent(archived[i], keptMs, kHistoryDepth, recent) && !recent.empty()) {
+            history[i] = std::make_unique<std::deque<CoreRecords::TStoredValue>>();
             for (const Archive::TSample& s : recent) {
                 const CoreRecords::TTimeStamp stamp = Archive::StampOf(s.Key);
-                history[i].push_back({s.Value, stamp.Time, stamp.Date});
+                history[i]->push_back({s.Value, stamp.Time, stamp.Date});
             }
+        }
     }
     std::shared_ptr<TLiveTable> old;
     {
@@ -353,8 +359,8 @@ int32_t CNGetVariableInfoById(int32_t id, CoreRecords::TVariableInfo* info) {
 int32_t CNGetStoredValueDataSize(int32_t id) {
     std::lock_guard<std::mutex> lock(Lock);
     size_t index;
-    if (!ValidIndexLocked(id, &index) || History[index].empty()) return 0;
-    return int32_t(sizeof(int32_t) + History[index].size() * sizeof(CoreRecords::TStoredValue));
+    if (!ValidIndexLocked(id, &index) || !History[index] || History[index]->empty()) return 0;
+    return int32_t(sizeof(int32_t) + History[index]->size() * sizeof(CoreRecords::TStoredValue));
 }
 
 int32_t CNGetStoredValueData(int32_t id, void* buffer, int32_t size) {
@@ -362,7 +368,8 @@ int32_t CNGetStoredValueData(int32_t id, void* buffer, int32_t size) {
     std::lock_guard<std::mutex> lock(Lock);
     size_t index;
     if (!ValidIndexLocked(id, &index)) return kUnknownId;
-    const auto& history = History[index];
+    static const std::deque<CoreRecords::TStoredValue> kNone;
+    const auto& history = History[index] ? *History[index] : kNone;
     // The history may have grown since the caller asked for its size: the newest
     // entries that fit are given.
     const size_t room = (size_t(size) - sizeof(int32_t)) / sizeof(CoreRecords::TStoredValue);

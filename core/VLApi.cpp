@@ -37,14 +37,42 @@ std::deque<std::optional<std::string>> Answers;
 std::mutex CacheLock;
 std::shared_ptr<const TDescriptorSet> Cache;   // the descriptors of the last project asked for
 
+// The text fields a stored descriptor keeps in the pool, in pool order.
+constexpr size_t kTextFields[4] = {offsetof(CoreRecords::TVariableInfo, Name),
+                                   offsetof(CoreRecords::TVariableInfo, Address),
+                                   offsetof(CoreRecords::TVariableInfo, Description),
+                                   offsetof(CoreRecords::TVariableInfo, Group)};
+constexpr size_t kTextSizes[4] = {sizeof(CoreRecords::TVariableInfo::Name),
+                                  sizeof(CoreRecords::TVariableInfo::Address),
+                                  sizeof(CoreRecords::TVariableInfo::Description),
+                                  sizeof(CoreRecords::TVariableInfo::Group)};
+static_assert(offsetof(CoreRecords::TVariableInfo, Reserved1) + sizeof(CoreRecords::TVariableInfo::Reserved1) ==
+              TDescriptorSet::kTailAt);
+
 std::shared_ptr<const TDescriptorSet> Build(std::shared_ptr<const Project::TProjectData> p) {
     auto set = std::make_shared<TDescriptorSet>();
     set->Infos.resize(p->Tags.size());
     set->ById.reserve(p->Tags.size());
+    // The pool at its full size at once (1251 texts are never longer than their UTF-8).
+    size_t texts = 0;
+    for (const Project::TTag& t : p->Tags) texts += t.Name.size() + t.Address.size() + t.Description.size() + t.Group.size();
+    set->Texts.reserve(texts);
+    CoreRecords::TVariableInfo info;
     for (size_t i = 0; i < p->Tags.size(); ++i) {
-        FillVariableInfo(p->Tags[i], set->Infos[i].Info);
+        FillVariableInfo(p->Tags[i], info);
+        const auto* raw = reinterpret_cast<const char*>(&info);
+        TDescriptorSet::TStored& stored = set->Infos[i];
+        stored.Id = info.Id;
+        stored.TextAt = uint32_t(set->Texts.size());
+        for (size_t f = 0; f < 4; ++f) {
+            const size_t length = strnlen(raw + kTextFields[f], kTextSizes[f]);
+            stored.Lengths[f] = uint8_t(length);
+            set->Texts.append(raw + kTextFields[f], length);
+        }
+        std::memcpy(stored.Tail, raw + TDescriptorSet::kTailAt, TDescriptorSet::kTailSize);
         set->ById.emplace(p->Tags[i].Id, uint32_t(i));
     }
+    set->Texts.shrink_to_fit();
     // The table for dense ids, when the id range is at most a few times the tag count;
     // of equal ids the one the map kept answers, as before.
     if (!set->ById.empty()) {
@@ -65,8 +93,8 @@ std::shared_ptr<const TDescriptorSet> Build(std::shared_ptr<const Project::TProj
 }
 
 // The descriptor of a tag of the set's project.
-const CoreRecords::TVariableInfo& InfoOf(const TDescriptorSet& set, const Project::TTag& t) {
-    return set.Infos[size_t(&t - set.Project->Tags.data())].Info;
+void InfoOf(const TDescriptorSet& set, const Project::TTag& t, CoreRecords::TVariableInfo& info) {
+    set.Unpack(uint32_t(&t - set.Project->Tags.data()), info);
 }
 
 bool MatchesGroup(const Project::TTag& t, const char* group) {
@@ -139,9 +167,25 @@ void FillVariableInfo(const Project::TTag& t, CoreRecords::TVariableInfo& info) 
     info.Divider = t.Divider;
 }
 
-const CoreRecords::TVariableInfo* TDescriptorSet::FindById(int32_t id) const {
+void TDescriptorSet::Unpack(uint32_t index, CoreRecords::TVariableInfo& info) const {
+    const TStored& stored = Infos[index];
+    auto* raw = reinterpret_cast<char*>(&info);
+    // Everything before the tail is texts and zeros.
+    std::memset(raw, 0, kTailAt);
+    std::memcpy(raw, &stored.Id, sizeof stored.Id);
+    size_t at = stored.TextAt;
+    for (size_t f = 0; f < 4; ++f) {
+        std::memcpy(raw + kTextFields[f], Texts.data() + at, stored.Lengths[f]);
+        at += stored.Lengths[f];
+    }
+    std::memcpy(raw + kTailAt, stored.Tail, kTailSize);
+}
+
+bool TDescriptorSet::CopyById(int32_t id, CoreRecords::TVariableInfo& info) const {
     const uint32_t index = IndexOf(id);
-    return index == kNoIndex ? nullptr : &Infos[index].Info;
+    if (index == kNoIndex) return false;
+    Unpack(index, info);
+    return true;
 }
 
 std::shared_ptr<const TDescriptorSet> Descriptors() {
@@ -176,7 +220,7 @@ int32_t VLGetVariableInfoByName(const char* name, int32_t*, CoreRecords::TVariab
     if (!set) return kNoProject;
     const Project::TTag* t = set->Project->FindByName(Cp1251::ToUtf8(name));
     if (!t) return kNotFound;
-    *info = InfoOf(*set, *t);
+    InfoOf(*set, *t, *info);
     return kOk;
 }
 
@@ -184,24 +228,21 @@ int32_t VLGetVariableInfoById(int32_t id, int32_t*, CoreRecords::TVariableInfo* 
     if (!info) return kBadArgument;
     auto set = Descriptors();
     if (!set) return kNoProject;
-    const CoreRecords::TVariableInfo* found = set->FindById(id);
-    if (!found) return kNotFound;
-    *info = *found;
-    return kOk;
+    return set->CopyById(id, *info) ? kOk : kNotFound;
 }
 
 namespace {
 
-// A zeroed list block. A large project's block is tens of megabytes, mapped afresh for
-// every list: in huge pages it is touched in a few faults instead of one per 4 KB.
+// A list block; the caller writes every byte of it. A large project's block is tens of
+// megabytes, mapped afresh for every list: in huge pages it is touched in a few faults
+// instead of one per 4 KB.
 void* AllocateListBlock(size_t bytes) {
     constexpr size_t kHugePage = 2u << 20;
-    if (bytes < kHugePage) return std::calloc(1, bytes);
+    if (bytes < kHugePage) return std::malloc(bytes);
     const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     void* block = std::aligned_alloc(kHugePage, rounded);
     if (!block) return nullptr;
     madvise(block, rounded, MADV_HUGEPAGE);
-    std::memset(block, 0, bytes);
     return block;
 }
 
@@ -223,10 +264,11 @@ int32_t VLGetVariablesListByType(uint8_t source, const char* group, const void* 
     void* block = AllocateListBlock(bytes);
     if (!block) return kBadArgument;
     auto* head = static_cast<CoreRecords::TVariableListHead*>(block);
+    std::memset(head, 0, sizeof *head);
     head->HeadSize = sizeof(CoreRecords::TVariableListHead);
     head->Count = int32_t(chosen.size());
     auto* infos = reinterpret_cast<CoreRecords::TVariableInfo*>(head + 1);
-    for (size_t i = 0; i < chosen.size(); ++i) infos[i] = InfoOf(*set, *chosen[i]);
+    for (size_t i = 0; i < chosen.size(); ++i) InfoOf(*set, *chosen[i], infos[i]);
     {
         std::lock_guard<std::mutex> lock(VLApi::Lock);
         Blocks.insert(block);
@@ -295,7 +337,7 @@ int32_t VLGetVariableInfoByDomainId(int32_t domainId, int32_t index, CoreRecords
     if (domainId < 1 || size_t(domainId) > p.Domains.size()) return kNotFound;
     const auto& d = p.Domains[size_t(domainId - 1)];
     if (index < 0 || size_t(index) >= d.Tags.size()) return kNotFound;
-    *info = set->Infos[d.Tags[size_t(index)]].Info;
+    set->Unpack(uint32_t(d.Tags[size_t(index)]), *info);
     return kOk;
 }
 

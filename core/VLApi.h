@@ -11,6 +11,7 @@
 // The tag picker is a Qt dialog. When a scripted answer is queued it is taken instead;
 // without one, a run without an interactive display (no QApplication, or the offscreen or
 // minimal platform) answers "nothing chosen".
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,13 +38,21 @@ void FillVariableInfo(const Project::TTag& tag, CoreRecords::TVariableInfo& info
 
 // Every descriptor of one project, built once on first use and kept while that project
 // is the current one: the per-call services copy them instead of converting texts anew.
+// A descriptor is mostly unused text room, so each is kept compact (its texts in one
+// shared pool) and unpacked into the caller's record.
 struct TDescriptorSet {
-    // One descriptor on whole cache lines: copies of it then read aligned memory.
-    struct alignas(64) TStored {
-        CoreRecords::TVariableInfo Info;
+    // The record from Value to its end, kept as it stands.
+    static constexpr size_t kTailAt = offsetof(CoreRecords::TVariableInfo, Value);
+    static constexpr size_t kTailSize = sizeof(CoreRecords::TVariableInfo) - kTailAt;
+    struct TStored {
+        int32_t Id = 0;
+        uint32_t TextAt = 0;      // in Texts: name, address, description and group, one after the other
+        uint8_t Lengths[4] = {};  // their lengths (each fits its field, at most 255)
+        uint8_t Tail[kTailSize] = {};
     };
     std::shared_ptr<const Project::TProjectData> Project;
     std::vector<TStored> Infos;                  // in the order of the project's tags
+    std::string Texts;
     std::unordered_map<int32_t, uint32_t> ById;  // external id -> index into Infos
     // Ids of a tags file mostly run close together: then id - DenseBase indexes this
     // table (kNoIndex where no tag has the id) and a lookup hashes nothing.
@@ -60,8 +69,10 @@ struct TDescriptorSet {
         const auto found = ById.find(id);
         return found == ById.end() ? kNoIndex : found->second;
     }
-    // nullptr for an unknown id.
-    const CoreRecords::TVariableInfo* FindById(int32_t id) const;
+    // The whole descriptor at an index into Infos, as FillVariableInfo gives it.
+    void Unpack(uint32_t index, CoreRecords::TVariableInfo& info) const;
+    // False for an unknown id.
+    bool CopyById(int32_t id, CoreRecords::TVariableInfo& info) const;
 };
 
 // The current project's descriptors; nullptr without a project.

@@ -88,10 +88,13 @@ void TProjectVariableList::ClearAll()
     FCursor = 0;
 }
 
-bool TProjectVariableList::AddTag(const CoreRecords::TVariableInfo& info)
+namespace {
+
+// A map entry from a descriptor; nullptr when the tag has no driver address.
+std::unique_ptr<TProjectVariable> NewEntry(const CoreRecords::TVariableInfo& info)
 {
     if (MapRule::GetDriverAddress(info).empty())
-        return false;
+        return nullptr;
     auto entry = std::make_unique<TProjectVariable>();
     entry->Id = info.Id;
     entry->Name = FixedText::ReadZ(info.Name);
@@ -105,6 +108,16 @@ bool TProjectVariableList::AddTag(const CoreRecords::TVariableInfo& info)
     entry->LastSent = info.Value;
     entry->DeadBand = info.DeadBand;
     entry->Scale = MapRule::GetTagScale(info);
+    return entry;
+}
+
+}  // namespace
+
+bool TProjectVariableList::AddTag(const CoreRecords::TVariableInfo& info)
+{
+    std::unique_ptr<TProjectVariable> entry = NewEntry(info);
+    if (!entry)
+        return false;
     const int32_t before = Count;
     Add(entry.get());
     if (Count == before)
@@ -122,20 +135,31 @@ bool TProjectVariableList::LoadFromProject(std::string& prefixes)
         return false;
     const auto* head = static_cast<const CoreRecords::TVariableListHead*>(handle);
     const auto* bytes = static_cast<const unsigned char*>(handle);
-    SetDelta(std::max<int32_t>(head->Count + 1, 100));
+    // The records are packed (alignment 1), so they are read where they lie.
+    const auto* infos = reinterpret_cast<const CoreRecords::TVariableInfo*>(bytes + sizeof(CoreRecords::TVariableListHead));
+    std::vector<std::unique_ptr<TProjectVariable>> entries;
+    entries.reserve(static_cast<size_t>(std::max<int32_t>(head->Count, 0)));
     std::set<std::string> seen;
     for (int32_t i = 0; i < head->Count; ++i) {
-        CoreRecords::TVariableInfo info;
-        std::memcpy(&info, bytes + sizeof(CoreRecords::TVariableListHead) + size_t(i) * sizeof info, sizeof info);
-        const std::string address = MapRule::GetDriverAddress(info);
-        if (address.empty())
+        std::unique_ptr<TProjectVariable> entry = NewEntry(infos[i]);
+        if (!entry)
             continue;
-        const std::string prefix = StrUtils::AnsiUpperCase(MapRule::GetRoutingPrefix(address));
+        const std::string prefix = StrUtils::AnsiUpperCase(MapRule::GetRoutingPrefix(MapRule::GetDriverAddress(infos[i])));
         if (seen.insert(prefix).second)
             prefixes += prefix + ":";
-        AddTag(info);
+        entries.push_back(std::move(entry));
     }
     VLFreeResource(&handle);
+    // The order that inserting the tags one by one in directory order gives (the agent's
+    // order), found at once; the list then only appends.
+    std::vector<const char*> names;
+    names.reserve(entries.size());
+    for (const auto& entry : entries)
+        names.push_back(entry->NameKey);
+    const std::vector<int32_t> order = MapRule::InsertionOrder(names);
+    SetDelta(std::max<int32_t>(static_cast<int32_t>(order.size()) + 1, 100));
+    for (int32_t position : order)
+        InsertAt(Count, entries[static_cast<size_t>(position)].release());
     AssignAddresses();
     BuildIdIndex();
     return true;
@@ -169,6 +193,22 @@ TProjectVariable* TProjectVariableList::FindByAddress(int32_t address) const
     auto at = std::lower_bound(FAddressIndex.begin(), FAddressIndex.end(), address,
                                [](const std::pair<int32_t, int32_t>& p, int32_t a) { return p.first < a; });
     return (at != FAddressIndex.end() && at->first == address) ? Entry(at->second) : nullptr;
+}
+
+TProjectVariable* TProjectVariableList::FindByAddressFrom(int32_t address, int32_t& index) const
+{
+    // The address index holds every entry in list order.
+    const size_t next = static_cast<size_t>(index + 1);
+    if (index >= -1 && next < FAddressIndex.size() && FAddressIndex[next].first == address) {
+        index = static_cast<int32_t>(next);
+        return Entry(index);
+    }
+    auto at = std::lower_bound(FAddressIndex.begin(), FAddressIndex.end(), address,
+                               [](const std::pair<int32_t, int32_t>& p, int32_t a) { return p.first < a; });
+    if (at == FAddressIndex.end() || at->first != address)
+        return nullptr;
+    index = at->second;
+    return Entry(index);
 }
 
 TProjectVariable* TProjectVariableList::FindByAddress(const std::string& sourceName, const std::string& device,
@@ -345,9 +385,11 @@ bool TKernelBuffer::AddValue(int32_t tagId, float value)
 bool TKernelBuffer::ApplyReceivedValues(const std::string& sourceName, TProjectVariableList& map,
                                         TReceivedBuffer& received)
 {
+    // Values come in register order: each is looked for after the previous one's tag.
+    int32_t index = -1;
     for (const TReceivedValue& r : received) {
-        TProjectVariable* entry = map.FindByAddress(sourceName, {}, r.Address);
-        if (!entry)
+        TProjectVariable* entry = map.FindByAddressFrom(r.Address, index);
+        if (!entry || entry->SourceName != sourceName)
             continue;
         float value = r.Value;
         if (entry->Scale != 0 && !r.HostValue)

@@ -79,6 +79,10 @@ public:
     // The tag that starts at the register, or nullptr.
     TProjectVariable* FindByAddress(int32_t address) const;
     TProjectVariable* FindByAddress(const std::string& sourceName, const std::string& device, int32_t address) const;
+    // As FindByAddress, looking first right after the tag at list index index (-1: before
+    // the first), so a walk over consecutive tags costs no search; index becomes the
+    // found tag's list index (unchanged when none starts there).
+    TProjectVariable* FindByAddressFrom(int32_t address, int32_t& index) const;
     TProjectVariable* FindById(int32_t tagId) const;
     // The next block of whole tags from the read cursor: its first register and its
     // register count; answers the number of tags (0 when the cursor is past the end).

@@ -162,13 +162,10 @@ void TServer::AddMbapHead(TBytes& pdu)
     ++TransactionId;
     if (TransactionId > kMaxTransactionId)
         TransactionId = 1;
-    TBytes frame;
-    frame.reserve(kMbapHead + pdu.size());
-    AppendWord(frame, TransactionId);
-    AppendWord(frame, 0);
-    AppendWord(frame, static_cast<uint16_t>(pdu.size()));
-    frame.insert(frame.end(), pdu.begin(), pdu.end());
-    pdu.swap(frame);
+    const uint16_t length = static_cast<uint16_t>(pdu.size());
+    const uint8_t head[kMbapHead] = {static_cast<uint8_t>(TransactionId >> 8), static_cast<uint8_t>(TransactionId & 0xFF),
+                                     0, 0, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF)};
+    pdu.insert(pdu.begin(), head, head + kMbapHead);
 }
 
 bool TServer::BuildReadRequest(int32_t index, TReqwestParams& params, TBytes& request)
@@ -225,7 +222,6 @@ int32_t TServer::ParseReadResponse(int32_t sentLength, const TBytes& answer, TRe
     size_t dataAt = 8;
     if (function != 43 && answer.size() > 8)
         dataAt = 9;  // the byte count, checked through the data's length
-    const TBytes data(answer.begin() + static_cast<std::ptrdiff_t>(dataAt), answer.end());
     if (unit != static_cast<uint8_t>(Settings.DeviceAddress & 0xFF))
         return kErrUnit;
     if (function == 0x83 || function == 0xAB)
@@ -233,32 +229,36 @@ int32_t TServer::ParseReadResponse(int32_t sentLength, const TBytes& answer, TRe
     if (function != 3 && function != 43)
         return kErrFunction;
     if (function == 43)
-        return ProcessServerStatus(data);
+        return ProcessServerStatus(TBytes(answer.begin() + static_cast<std::ptrdiff_t>(dataAt), answer.end()));
 
-    if (data.size() != size_t(params.Count) * 2)
+    // The registers are decoded where they lie in the answer.
+    const size_t dataSize = answer.size() - dataAt;
+    if (dataSize != size_t(params.Count) * 2)
         return kErrMalformed;
     KVTR_BaseClasses::TProjectVariableList* map = Context.Map;
     if (!map)
         return 0;
     int32_t address = params.Start;
     size_t at = 0;
+    int32_t index = -1;
     while (true) {
-        const KVTR_BaseClasses::TProjectVariable* entry = map->FindByAddress(address);
+        const KVTR_BaseClasses::TProjectVariable* entry = map->FindByAddressFrom(address, index);
         if (!entry)
             break;
         if (MapRule::Is32Bit(entry->DataType)) {
-            if (at + 4 > data.size())
+            if (at + 4 > dataSize)
                 break;
             // The agent sends a 32-bit tag LOW word first.
-            const uint32_t raw = uint32_t(WordAt(data, at)) | (uint32_t(WordAt(data, at + 2)) << 16);
+            const uint32_t raw =
+                uint32_t(WordAt(answer, dataAt + at)) | (uint32_t(WordAt(answer, dataAt + at + 2)) << 16);
             const float value = entry->DataType == MapRule::kSInt32 ? float(static_cast<int32_t>(raw)) : float(raw);
             AddReceivedValue(received, Settings.DeviceAddress, address, kOriginPoll, value);
             address += 2;
             at += 4;
         } else {
-            if (at + 2 > data.size())
+            if (at + 2 > dataSize)
                 break;
-            const uint16_t raw = WordAt(data, at);
+            const uint16_t raw = WordAt(answer, dataAt + at);
             const float value = entry->DataType == MapRule::kSInt16 ? float(static_cast<int16_t>(raw)) : float(raw);
             AddReceivedValue(received, Settings.DeviceAddress, address, kOriginPoll, value);
             address += 1;
@@ -549,33 +549,51 @@ int32_t TTCPSocketConnection::Receive(TBytes& answer)
         return kErrNoAnswer;
     const uint64_t start = Clock::TickCount64();
     const int timeout = TimeOut > 0 ? TimeOut : 1;
-    size_t wanted = kMbapHead;  // until the head tells the whole length
-    uint8_t buffer[4096];
-    while (answer.size() < wanted) {
-        const int64_t left = timeout - MsSince(start);
-        if (left <= 0)
-            break;
-        pollfd p{FSocket, POLLIN, 0};
-        const int rc = poll(&p, 1, static_cast<int>(left));
-        if (rc < 0 && errno == EINTR)
+    // Room for any answer of the agent; the head's length field may ask for more.
+    constexpr size_t kRoom = 512;
+    answer.resize(kRoom);
+    size_t have = 0;
+    size_t wanted = 0;  // 0 until the head tells the whole length
+    for (bool first = true;; first = false) {
+        // The first read waits on the socket's own receive time-out (set by Connect to
+        // the time-out); only an answer split over segments needs the clock and a poll.
+        if (!first) {
+            const int64_t left = timeout - MsSince(start);
+            if (left <= 0)
+                break;
+            pollfd p{FSocket, POLLIN, 0};
+            const int rc = poll(&p, 1, static_cast<int>(left));
+            if (rc < 0 && errno == EINTR)
+                continue;
+            if (rc < 0) {
+                answer.clear();
+                return kErrNoAnswer;
+            }
+            if (rc == 0)
+                break;
+        }
+        const ssize_t n = recv(FSocket, answer.data() + have, answer.size() - have, 0);
+        if (n < 0 && errno == EINTR)
             continue;
-        if (rc < 0)
-            return kErrNoAnswer;
-        if (rc == 0)
-            break;
-        const size_t room = std::min(sizeof buffer, wanted - answer.size());
-        const ssize_t n = recv(FSocket, buffer, room, 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n < 0)
-            return answer.empty() ? kErrNoAnswer : static_cast<int32_t>(answer.size());
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;  // the time-out ran out
+        if (n < 0) {
+            answer.resize(have);
+            return have == 0 ? kErrNoAnswer : static_cast<int32_t>(have);
+        }
         if (n == 0)
             break;  // the peer closed: what came is the answer
-        answer.insert(answer.end(), buffer, buffer + n);
-        if (wanted == kMbapHead && answer.size() >= kMbapHead)
+        have += static_cast<size_t>(n);
+        if (wanted == 0 && have >= kMbapHead) {
             wanted = std::min(kMaxFrame, kMbapHead + WordAt(answer, 4));
+            if (answer.size() < wanted)
+                answer.resize(wanted);
+        }
+        if (wanted != 0 && have >= wanted)
+            break;
     }
-    return static_cast<int32_t>(answer.size());
+    answer.resize(have);
+    return static_cast<int32_t>(have);
 }
 
 // ---------------------------------------------------------------------------------
@@ -710,10 +728,40 @@ void TDriverTread::Failure(int32_t code)
     FServer->UpdateLinkState(false);
 }
 
-void TDriverTread::AddLine(std::vector<std::string>& lines, std::string line)
+void TDriverTread::ClearLog(TLog& log)
 {
     std::lock_guard lock(FStateLock);
-    lines.push_back(std::move(line));
+    log.Count = 0;
+}
+
+void TDriverTread::AddLine(TLog& log, const char* text)
+{
+    std::lock_guard lock(FStateLock);
+    if (log.Count == log.Lines.size())
+        log.Lines.emplace_back();
+    TLogLine& line = log.Lines[log.Count++];
+    line.Text = text;
+    line.Dump = false;
+}
+
+void TDriverTread::AddExchange(TLog& log, const char* direction, const TBytes& bytes)
+{
+    std::lock_guard lock(FStateLock);
+    if (log.Count == log.Lines.size())
+        log.Lines.emplace_back();
+    TLogLine& line = log.Lines[log.Count++];
+    line.Text = direction;
+    line.Dump = true;
+    line.Bytes.assign(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> TDriverTread::TLog::Format() const
+{
+    std::vector<std::string> lines;
+    lines.reserve(Count);
+    for (size_t i = 0; i < Count; ++i)
+        lines.push_back(Lines[i].Dump ? Lines[i].Text + HexDump(Lines[i].Bytes) : std::string(Lines[i].Text));
+    return lines;
 }
 
 void TDriverTread::NotifyTerminal()
@@ -732,10 +780,7 @@ void TDriverTread::PollCycle()
     if (since < FServer->Settings.Interval)
         return;
     const uint64_t started = Clock::TickCount64();
-    {
-        std::lock_guard lock(FStateLock);
-        FPollLines.clear();
-    }
+    ClearLog(FPollLines);
     FServer->LastPollTick = started;
     AddLine(FPollLines, "Открытие удаленного порта");
     try {
@@ -746,21 +791,21 @@ void TDriverTread::PollCycle()
             params.TimeOut = FServer->Settings.TimeOut;
             FServer->ValuesInCycle = 0;
             int32_t index = 0;
-            TBytes request;
+            TBytes& request = FRequest;
+            TBytes& answer = FAnswer;
             bool more = FServer->BuildReadRequest(index, params, request);
             while (more && !FStop.stop_requested() && (!FContext.Commands || FContext.Commands->Empty())) {
-                AddLine(FPollLines, "-->SERVER: " + HexDump(request));
+                AddExchange(FPollLines, "-->SERVER: ", request);
                 const int32_t sent = FConnection->Send(request);
                 if (sent < static_cast<int32_t>(request.size())) {
                     Failure(kErrSend);
                     break;
                 }
-                TBytes answer;
                 if (FConnection->Receive(answer) <= 0) {
                     Failure(kErrNoAnswer);
                     break;
                 }
-                AddLine(FPollLines, "SERVER-->: " + HexDump(answer));
+                AddExchange(FPollLines, "SERVER-->: ", answer);
                 const int32_t code = FServer->ParseReadResponse(sent, answer, FReceived, params);
                 if (code != 0) {
                     FReceived.clear();
@@ -789,10 +834,7 @@ void TDriverTread::PollCycle()
 void TDriverTread::WriteCommand(const TWriteCommand& command)
 {
     const uint64_t started = Clock::TickCount64();
-    {
-        std::lock_guard lock(FStateLock);
-        FCommandLines.clear();
-    }
+    ClearLog(FCommandLines);
     AddLine(FCommandLines, "Открытие удаленного порта");
     try {
         if (FConnection->Connect() != 0) {
@@ -805,7 +847,7 @@ void TDriverTread::WriteCommand(const TWriteCommand& command)
             if (!FServer->BuildWriteRequest(index, command, request, params) && FContext.Errors)
                 FContext.Errors->ReportError(kErrBadCommand);
             while (!request.empty()) {
-                AddLine(FCommandLines, "-->SERVER: " + HexDump(request));
+                AddExchange(FCommandLines, "-->SERVER: ", request);
                 const int32_t sent = FConnection->Send(request);
                 if (sent < static_cast<int32_t>(request.size())) {
                     Failure(kErrSend);
@@ -817,7 +859,7 @@ void TDriverTread::WriteCommand(const TWriteCommand& command)
                     Failure(kErrNoAnswer);
                     break;
                 }
-                AddLine(FCommandLines, "SERVER-->: " + HexDump(answer));
+                AddExchange(FCommandLines, "SERVER-->: ", answer);
                 const int32_t code = FServer->ParseWriteResponse(index, command, FReceived, params, answer);
                 if (code != 0) {
                     AddLine(FCommandLines, "Invalid data from server.");
@@ -854,8 +896,8 @@ TTerminalState TDriverTread::TerminalState() const
     s.ResponseMs = FLastDuration;
     s.CycleMs = FMsSincePoll;
     s.Values = FLastValues;
-    s.PollLines = FPollLines;
-    s.CommandLines = FCommandLines;
+    s.PollLines = FPollLines.Format();
+    s.CommandLines = FCommandLines.Format();
     return s;
 }
 

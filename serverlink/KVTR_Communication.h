@@ -145,7 +145,8 @@ public:
     // Bytes sent, or -2.
     virtual int32_t Send(const TBytes& request);
     // Reads one answer: until its MBAP length is complete, the peer closes or the
-    // time-out runs out. Its length (0 when nothing arrived), or -3.
+    // time-out runs out. An answer that arrives in one piece takes one read. Its length
+    // (0 when nothing arrived), or -3.
     virtual int32_t Receive(TBytes& answer);
 
     std::string Address = "127.0.0.1";
@@ -194,18 +195,37 @@ protected:
     virtual std::unique_ptr<TServer> CreateServer();
 
 private:
+    // A terminal line as it was logged: a fixed text, followed by the hex dump of the
+    // bytes for an exchanged telegram. The text is built only when a terminal asks for
+    // it, so a cycle nobody watches formats nothing.
+    struct TLogLine {
+        const char* Text = "";
+        bool Dump = false;
+        TBytes Bytes;
+    };
+    // Lines of one cycle or write; the slots (and their byte buffers) are reused.
+    struct TLog {
+        std::vector<TLogLine> Lines;
+        size_t Count = 0;
+        std::vector<std::string> Format() const;
+    };
+
     void Execute(std::stop_token stop);
     void Failure(int32_t code);
-    void AddLine(std::vector<std::string>& lines, std::string line);
+    void ClearLog(TLog& log);
+    void AddLine(TLog& log, const char* text);
+    void AddExchange(TLog& log, const char* direction, const TBytes& bytes);
     void NotifyTerminal();
 
     TLinkContext FContext;
     std::unique_ptr<TTCPSocketConnection> FConnection;
     std::unique_ptr<TServer> FServer;
     TReceivedBuffer FReceived;
+    TBytes FRequest;  // the request and the answer being exchanged, reused
+    TBytes FAnswer;
     mutable std::mutex FStateLock;  // terminal lines and figures
-    std::vector<std::string> FPollLines;
-    std::vector<std::string> FCommandLines;
+    TLog FPollLines;
+    TLog FCommandLines;
     int32_t FMsSincePoll = 0;
     int32_t FLastDuration = 0;
     int32_t FLastValues = 0;

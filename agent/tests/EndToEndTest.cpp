@@ -219,6 +219,8 @@ TEST_F(PelistorEndToEnd, ReadsFollowTheHostAndWritesReachItScaled)
 
 TEST_F(PelistorEndToEnd, FramingAcrossReadsPipelinedRequestsAndBadHeaders)
 {
+    // A gap far beyond the pauses between the pieces below: re-assembly is what is tested.
+    WriteSettings("Frame Gap=10000\r\n");
     THostProcess host(Dir.Root, HostOptions());
     modbus_t* probe = Connect();  // waits until the agent listens
     ASSERT_NE(probe, nullptr) << host.Seen();
@@ -263,6 +265,46 @@ TEST_F(PelistorEndToEnd, FramingAcrossReadsPipelinedRequestsAndBadHeaders)
     const std::string text = pdu.substr(10, static_cast<uint8_t>(pdu[9]));
     EXPECT_EQ(text.substr(0, 2), "3|");
     EXPECT_EQ(text.substr(text.rfind('|')), "|4");
+}
+
+TEST_F(PelistorEndToEnd, APartialRequestIsDroppedAfterTheGapAndTheNextOneServed)
+{
+    // Frames that leave the client's stream out of step unless the agent lets go of them:
+    // each is reported as not Modbus (-1) and answered with nothing, and the request sent
+    // after the report is answered with its own transaction id.
+    WriteSettings("Frame Gap=100\r\n");
+    THostProcess host(Dir.Root, HostOptions());
+    modbus_t* probe = Connect();
+    ASSERT_NE(probe, nullptr) << host.Seen();
+    Free(probe);
+    host.Send("set T1 9");
+    ASSERT_TRUE(host.Sync());
+
+    struct TRow {
+        const char* name;
+        std::string bad;
+        std::string next;
+        std::string answer;
+    } rows[] = {
+        {"length one too large", Bytes({0, 3, 0, 0, 0, 7, 1, 3, 0, 6, 0, 1}), Bytes({0, 1, 0, 0, 0, 6, 1, 3, 0, 6, 0, 1}),
+         Bytes({0, 1, 0, 0, 0, 3, 1, 0x83, 2})},
+        {"a bare header", Bytes({0, 4, 0, 0, 0, 6}), ReadRequest(5, 1, 0, 1), Bytes({0, 5, 0, 0, 0, 5, 1, 3, 2, 0, 9})},
+        {"half a header", Bytes({0, 6, 0}), ReadRequest(7, 1, 0, 1), Bytes({0, 7, 0, 0, 0, 5, 1, 3, 2, 0, 9})},
+        {"a function code alone", Bytes({0, 0x28, 0, 0, 0, 2, 1, 3}), ReadRequest(8, 1, 0, 1),
+         Bytes({0, 8, 0, 0, 0, 5, 1, 3, 2, 0, 9})},
+    };
+    TRawClient client(Port);
+    ASSERT_TRUE(client.Connected);
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        client.Write(row.bad);
+        EXPECT_TRUE(host.WaitForNextLine("journal AMBUS-TCP -1 Принятая посылка не является MODBUS пакетом."))
+            << host.Seen();
+        client.Write(row.next);
+        EXPECT_EQ(client.Read(row.answer.size()), row.answer);
+    }
+    // The bad frames got no answer of their own: nothing further is waiting.
+    EXPECT_EQ(client.Read(1, 200), "");
 }
 
 TEST_F(PelistorEndToEnd, ManyClientsAtOnceAndOneFailingClientClosesAlone)

@@ -54,7 +54,7 @@ using TPairs = std::vector<std::pair<int32_t, float>>;
 
 class THost : public MBusData::TEngineHost {
 public:
-    MBusData::TEngineSettings GetSettings() const override { return Settings; }
+    const MBusData::TEngineSettings& GetSettings() const override { return Settings; }
     void ReportError(int32_t code, const std::string& text) override { Reports.emplace_back(code, text); }
     void HandOverWrites(TVarBufferClass& pairs) override
     {
@@ -271,7 +271,7 @@ TEST_F(Engine, OtherFunctions)
         {"function 2", "00 02 00 00 00 06 01 02 00 00 00 01", "00 02 00 00 00 03 01 82 01", {}, 1},
         {"function 5", "00 03 00 00 00 06 01 05 00 02 FF 00", "00 03 00 00 00 03 01 85 01", {}, 1},
         {"function 15", "00 04 00 00 00 08 01 0F 00 02 00 01 01 01", "00 04 00 00 00 03 01 8F 01", {}, 1},
-        {"function 7", "00 05 00 00 00 02 01 07", "00 05 00 00 00 03 01 07 00"},
+        {"function 7", "00 05 00 00 00 03 01 07 00", "00 05 00 00 00 03 01 07 00"},
         {"function 8 echoes", "00 06 00 00 00 06 01 08 00 00 12 34", "00 06 00 00 00 06 01 08 00 00 12 34"},
         {"unsupported function 9", "00 07 00 00 00 04 01 09 AA BB", "00 07 00 00 00 03 01 89 01", {}, 1},
         {"truncated read: fields read so far", "00 08 00 00 00 04 01 03 00 02", "00 08 00 00 00 03 01 03 00"},
@@ -293,6 +293,8 @@ TEST_F(Engine, FramesThatAreNotModbus)
         {"two requests in one frame", "00 01 00 00 00 06 01 03 00 00 00 01 00 02 00 00 00 06 01 03 00 00 00 01",
          "not modbus"},
         {"unit id alone", "00 01 00 00 00 01 01", "not modbus"},
+        {"function code alone", "00 28 00 00 00 02 01 03", "not modbus"},
+        {"unsupported function code alone", "00 29 00 00 00 02 01 09", "not modbus"},
     };
     Run(rows);
 }

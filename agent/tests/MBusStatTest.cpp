@@ -178,7 +178,8 @@ TEST(MBusStat, RecordSentFromAnotherThreadIsShownBeforeTheSendReturns)
 // The stand-in for the module's engine host: default settings, nothing to hand over.
 class TQuietHost : public MBusData::TEngineHost {
 public:
-    MBusData::TEngineSettings GetSettings() const override { return {}; }
+    const MBusData::TEngineSettings& GetSettings() const override { return Settings; }
+    MBusData::TEngineSettings Settings;
     void ReportError(int32_t, const std::string&) override {}
     void HandOverWrites(MBusVars::TVarBufferClass& pairs) override { pairs.Clear(); }
 };

@@ -60,13 +60,14 @@ TEST(AgentSettings, SaveWritesEveryKeyAndReadsBack)
     s.Port = 1502;
     s.StrictAddressCheck = true;
     s.DefaultValue = 254;
+    s.FrameGapMs = 250;
     ASSERT_TRUE(MBusConf::SaveAgentSettings(path, s, true, false));
 
     const std::string text = Cp1251::ToUtf8(dir.Read("Pelistor.ini"));
     EXPECT_NE(text.find("[Other]\r\nKeep=1\r\n"), std::string::npos) << text;
     for (const char* line : {"Address=17\r\n", "Ignore Address=0\r\n", "Port=1502\r\n", "DeviceName=Котельная\r\n",
                              "Manufacturer=ООО Тест\r\n", "Strict Address Check=1\r\n", "Default Value=254\r\n",
-                             "LOG Enabled=1\r\n", "LOG File Enabled=0\r\n"})
+                             "Frame Gap=250\r\n", "LOG Enabled=1\r\n", "LOG File Enabled=0\r\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 
     TAgentSettings back;
@@ -79,6 +80,7 @@ TEST(AgentSettings, SaveWritesEveryKeyAndReadsBack)
     EXPECT_EQ(back.Port, 1502);
     EXPECT_TRUE(back.StrictAddressCheck);
     EXPECT_EQ(back.DefaultValue, 254);
+    EXPECT_EQ(back.FrameGapMs, 250);
     EXPECT_TRUE(log);
     EXPECT_FALSE(logFile);
 }
@@ -95,4 +97,28 @@ TEST(AgentSettings, UnreadableFileGivesTheDefaultsAndFalse)
     EXPECT_EQ(s.StationAddress, 255);
     EXPECT_FALSE(log);  // the switches are not defaults of the record
     EXPECT_FALSE(MBusConf::SaveAgentSettings(dir.Root + "Pelistor.ini", s, true, true));
+}
+
+TEST(AgentSettings, FrameGapWithinItsRangeElseTheDefault)
+{
+    struct TRow {
+        const char* line;
+        int32_t gap;
+    } rows[] = {
+        {"", MBusConf::kDefaultFrameGapMs},
+        {"Frame Gap=50\r\n", 50},
+        {"Frame Gap=60000\r\n", 60000},
+        {"Frame Gap=0\r\n", MBusConf::kDefaultFrameGapMs},
+        {"Frame Gap=-5\r\n", MBusConf::kDefaultFrameGapMs},
+        {"Frame Gap=60001\r\n", MBusConf::kDefaultFrameGapMs},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.line);
+        TempDir::TTempDir dir;
+        dir.Write("Pelistor.ini", std::string("[MODBUS TCP Agent]\r\n") + row.line);
+        TAgentSettings s;
+        bool log = true, logFile = true;
+        ASSERT_TRUE(MBusConf::LoadAgentSettings(dir.Root + "Pelistor.ini", s, log, logFile));
+        EXPECT_EQ(s.FrameGapMs, row.gap);
+    }
 }

@@ -8,10 +8,12 @@
 // For each size a project is generated (every fourth tag 32-bit, the rest 16-bit) and
 // Pelistor runs inside kovhost (a child process, headless) on a free loopback port. This
 // process loads the same project into its own core and builds the link's register map
-// from it, then drives the link's protocol classes directly as its poll thread does: one
-// cycle is connect, every read block with function 3 (answer parsed and decoded),
-// disconnect. The first cycle's decoded values are checked against the tags' values, so
-// a map that disagrees with the agent's stops the run instead of timing wrong answers.
+// from it. A first cycle driven through the link's protocol classes checks the decoded
+// values against the tags' values, so a map that disagrees with the agent's stops the
+// run instead of timing wrong answers. The timed cycles are the poll thread's own
+// (TDriverTread::PollCycle, no terminal window open): connect, every read block with
+// function 3 (answer read, parsed, decoded and applied to the value block), disconnect.
+// The goal: a 10k-tag cycle within 1.5 times its requests x the loopback round trip.
 #include <QCoreApplication>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -210,6 +212,7 @@ public:
         TReqwestParams params;
         params.TimeOut = Server.Settings.TimeOut;
         TBytes request;
+        TBytes answer;
         TReceivedBuffer block;
         for (int32_t index = 0; Server.BuildReadRequest(index, params, request); ++index) {
             const int32_t sent = Connection.Send(request);
@@ -217,7 +220,6 @@ public:
                 result = kErrSend;
                 break;
             }
-            TBytes answer;
             if (Connection.Receive(answer) <= 0) {
                 result = kErrNoAnswer;
                 break;
@@ -308,15 +310,24 @@ TResult Run(int tags, int cycles, const std::string& ipcPrefix)
             }
         }
         if (result.Error.empty()) {
+            // The poll thread's cycle, run here rather than on its thread; values go to a
+            // value block without a host window (they are dropped at its flush).
+            TKernelBuffer kernel(0, 0, 1, nullptr);
+            TDriverTread thread(TLinkContext{&link.Map, &kernel, nullptr, nullptr});
+            TServer settings;
+            settings.Assign(link.Server);
+            settings.Settings.IpAddress = "127.0.0.1";
+            settings.Settings.Interval = 0;  // every call is a cycle
+            thread.Setup(settings);
             result.CycleNs.reserve(size_t(cycles));
             for (int i = 0; i < kWarmUpCycles + cycles; ++i) {
                 const auto t0 = TClock::now();
-                const int32_t requests = link.Cycle(false);
+                thread.PollCycle();
                 const int64_t ns = NsSince(t0);
-                if (requests != result.Requests) {
-                    result.Error = "cycle " + std::to_string(i) + ": " +
-                                   (requests < 0 ? "link code " + std::to_string(requests)
-                                                 : std::to_string(requests) + " requests");
+                kernel.Flush();
+                const int32_t values = thread.TerminalState().Values;
+                if (values != link.Map.Count) {
+                    result.Error = "cycle " + std::to_string(i) + ": " + std::to_string(values) + " values decoded";
                     break;
                 }
                 if (i >= kWarmUpCycles)
@@ -354,6 +365,7 @@ int main(int argc, char** argv)
                     rttUs, double(Percentile(echo, 0.99)) / 1000.0);
         std::printf("full-map cycle against Pelistor (connect, function 3 blocks, disconnect), %d cycles\n", cycles);
         std::printf("   tags  registers  requests/cycle  median (ms)  p99 (ms)  per request (us)  per request / RTT\n");
+        double goalRatio = 0;
         for (int tags : {1000, 10000}) {
             const TResult r = Run(tags, cycles, ipcPrefix);
             if (!r.Error.empty()) {
@@ -364,9 +376,13 @@ int main(int argc, char** argv)
             const double medianMs = double(Percentile(r.CycleNs, 0.5)) / 1e6;
             const double p99Ms = double(Percentile(r.CycleNs, 0.99)) / 1e6;
             const double perRequestUs = medianMs * 1000.0 / r.Requests;
-            std::printf("%7d  %9d  %14d  %11.3f  %8.3f  %16.1f  %17.1f\n", tags, r.Registers, r.Requests, medianMs,
+            std::printf("%7d  %9d  %14d  %11.3f  %8.3f  %16.1f  %17.2f\n", tags, r.Registers, r.Requests, medianMs,
                         p99Ms, perRequestUs, perRequestUs / rttUs);
+            if (tags == 10000)
+                goalRatio = perRequestUs / rttUs;
         }
+        if (goalRatio > 0)
+            std::printf("goal: 10k-tag cycle within 1.50 x (requests x loopback round trip): %.2f x\n", goalRatio);
     }
     // The host and this process leave named blocks under the run's prefix in /dev/shm;
     // they are this run's alone.

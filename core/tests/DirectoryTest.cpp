@@ -127,6 +127,36 @@ TEST_F(Directory, ALargeListBlockHoldsEveryTagWithAZeroedHead) {
     EXPECT_EQ(VLFreeResource(&handle), 0);
 }
 
+// The directory keeps its descriptors packed: each one it delivers must be the record
+// FillVariableInfo makes of the tag, byte for byte, texts that fill their fields included.
+TEST_F(Directory, EveryDeliveredDescriptorIsTheTagsOwnRecord) {
+    std::string tags = CoreTest::kTags;
+    tags += "99;" + std::string(40, 'N') + ";" + std::string(100, 'G') + ";tag;analog;" + std::string(254, 'A') + ";" +
+            std::string(100, 'D') + ";1,5;-3;7;0;1;0,25;2;" + std::string(14, 'U') + ";" + std::string(25, 'F') +
+            ";1;4\n";
+    Dir.LoadStandard(CoreTest::kIni, tags);
+    const auto project = Project::Current();
+    ASSERT_TRUE(project);
+    void* handle = nullptr;
+    ASSERT_EQ(VLGetVariablesListByType(0, nullptr, nullptr, &handle), 0);
+    const auto* listed = reinterpret_cast<const TVariableInfo*>(static_cast<const unsigned char*>(handle) + 24);
+    int32_t inList = 0;
+    for (const Project::TTag& tag : project->Tags) {
+        SCOPED_TRACE(tag.Name);
+        TVariableInfo expected;
+        VLApi::FillVariableInfo(tag, expected);
+        TVariableInfo byId;
+        std::memset(&byId, 0xAB, sizeof byId);
+        ASSERT_EQ(VLGetVariableInfoById(tag.Id, nullptr, &byId), 0);
+        EXPECT_EQ(std::memcmp(&byId, &expected, sizeof expected), 0);
+        if (tag.Source == 0) {
+            EXPECT_EQ(std::memcmp(&listed[inList++], &expected, sizeof expected), 0);
+        }
+    }
+    EXPECT_EQ(inList, static_cast<const TVariableListHead*>(handle)->Count);
+    EXPECT_EQ(VLFreeResource(&handle), 0);
+}
+
 TEST_F(Directory, FreeResourceReleasesOnlyDeliveredBlocksOnce) {
     void* handle = nullptr;
     ASSERT_EQ(VLGetVariablesListByType(0, nullptr, nullptr, &handle), 0);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "agent/MBusVars.h"
 #include "core/LLApi.h"
 #include "core/Project.h"
+#include "core/VLApi.h"
 #include "platform/text/Cp1251.h"
+#include "platform/text/StrUtils.h"
 #include "serverlink/KVTR_BaseClasses.h"
 #include "serverlink/tests/LinkFixtures.h"
 #include "testing/TempDir.h"
@@ -86,6 +89,58 @@ TEST(LinkMap, LoadFromProjectGathersThePrefixesOnce)
     EXPECT_EQ(map.FindById(4), nullptr);
 }
 
+// The bulk load must give exactly the order of inserting the tags one by one in file
+// order (the other station's order), names of mixed lengths in no order included.
+TEST(LinkMap, LoadFromProjectGivesTheOrderOfInsertingOneByOne)
+{
+    std::mt19937 random(31);
+    const std::string letters = "AbZ_01";
+    std::string tags = "id;name;address;min;max\n";
+    std::set<std::string> used;  // upper-cased: the project refuses a name twice
+    for (int i = 1; i <= 600; ++i) {
+        std::string name;
+        do {
+            name.clear();
+            const int length = 1 + int(random() % 5);
+            for (int c = 0; c < length; ++c)
+                name += letters[random() % letters.size()];
+        } while (!used.insert(StrUtils::AnsiUpperCase(name)).second);
+        tags += std::to_string(i) + ";" + name + ";" + (i % 9 == 0 ? "" : "P:" + std::to_string(i)) + ";0;" +
+                (i % 3 == 0 ? "100000" : "10") + "\n";
+    }
+    TempDir::TTempDir dir;
+    dir.Write("project.ini", "[Project]\nName=T\n");
+    dir.Write("tags.csv", tags);
+    std::string error;
+    ASSERT_TRUE(Project::Load(dir.Root, &error)) << error;
+    TProjectVariableList bulk;
+    std::string prefixes;
+    ASSERT_TRUE(bulk.LoadFromProject(prefixes));
+    MBusVars::TAGENTVariableList agent;
+    ASSERT_TRUE(agent.LoadFromProject());
+    TProjectVariableList oneByOne;
+    for (int32_t id = 1; id <= 600; ++id) {
+        CoreRecords::TVariableInfo info;
+        int32_t reserved = 0;
+        if (VLGetVariableInfoById(id, &reserved, &info) == 0)
+            oneByOne.AddTag(info);
+    }
+    oneByOne.AssignAddresses();
+    Project::Unload();
+
+    ASSERT_GT(bulk.Count, 50);
+    ASSERT_EQ(bulk.Count, oneByOne.Count);
+    ASSERT_EQ(bulk.Count, agent.Count);
+    for (int32_t i = 0; i < bulk.Count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bulk.Entry(i)->Id, oneByOne.Entry(i)->Id);
+        EXPECT_EQ(bulk.Entry(i)->Address, oneByOne.Entry(i)->Address);
+        EXPECT_EQ(bulk.Entry(i)->Id, agent.Entry(i)->Id);
+        EXPECT_EQ(bulk.Entry(i)->Address, agent.Entry(i)->Address);
+        EXPECT_EQ(bulk.FindById(bulk.Entry(i)->Id), bulk.Entry(i));
+    }
+}
+
 HostRecords::TTagValueBlock Block(std::initializer_list<std::pair<int32_t, float>> values)
 {
     HostRecords::TTagValueBlock block{};
@@ -104,6 +159,31 @@ struct TSmallMap {
     }
     TProjectVariableList Map;
 };
+
+TEST(LinkMap, FindByAddressFromWalksOnAndSearchesOtherwise)
+{
+    TSmallMap m;  // A at 0, B at 1-2
+    struct TRow {
+        int32_t address;
+        int32_t indexBefore;
+        const char* name;  // nullptr: none
+        int32_t indexAfter;
+    } rows[] = {
+        {0, -1, "A", 0},     // the first, right after "before the first"
+        {1, 0, "B", 1},      // the next one
+        {2, 1, nullptr, 1},  // B's high word starts no tag
+        {0, 1, "A", 0},      // backwards: found by the search
+        {1, -1, "B", 1},     // further on: found by the search
+        {3, 0, nullptr, 0},  // past the end
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.address);
+        int32_t index = row.indexBefore;
+        const TProjectVariable* found = m.Map.FindByAddressFrom(row.address, index);
+        EXPECT_EQ(found ? found->Name : "(none)", row.name ? row.name : "(none)");
+        EXPECT_EQ(index, row.indexAfter);
+    }
+}
 
 TEST(LinkCommands, UnknownTagsAreRefusedAndTheOthersQueued)
 {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/LLApi.h"
 #include "platform/ipc/Icmp.h"
@@ -219,6 +221,10 @@ TEST(LinkThread, ExceptionAnswersAreFailedCyclesUntilTheLinkIsLost)
         EXPECT_EQ(LinkTest::JournalCount(-7), cycle);
         // Max Try Counter 1: lost at the third consecutive failure, once.
         EXPECT_EQ(LinkTest::JournalCount(-15), cycle >= 3 ? 1 : 0) << cycle;
+        // Each cycle's lines replace the previous cycle's.
+        const TTerminalState state = thread.TerminalState();
+        ASSERT_EQ(state.PollLines.size(), 3u) << cycle;
+        EXPECT_EQ(state.PollLines[2], "SERVER-->: (00)(0" + std::to_string(cycle) + ")(00)(00)(00)(03)(01)(83)(02)");
     }
     EXPECT_EQ(server.Requests, 4);
 }
@@ -279,6 +285,70 @@ TEST(LinkThread, AnAnswerSplitOverSegmentsIsOneAnswer)
     kernel.Flush();
     EXPECT_EQ(host.ValuesOf(1), std::vector<float>{42});
     EXPECT_TRUE(LLApi::Entries().empty());
+}
+
+// The connection frames each answer by its MBAP length: whole it takes one read, cut
+// anywhere it is put together again, and nothing of it is lost or read twice.
+TEST(LinkConnection, ReceiveTakesOneAnswerHoweverItIsCut)
+{
+    const std::vector<uint8_t> answer = {0, 1, 0, 0, 0, 7, 1, 3, 4, 0, 42, 0x12, 0x34};
+    struct TRow {
+        const char* name;
+        std::vector<size_t> cuts;  // where the server splits its sends
+    } rows[] = {
+        {"whole", {}},
+        {"after the first byte", {1}},
+        {"inside the length field", {5}},
+        {"after the head", {6}},
+        {"inside the body", {6, 9}},
+        {"byte by byte", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TLoopbackServer server([&](int fd) {
+            const int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            size_t from = 0;
+            for (size_t cut : row.cuts) {
+                send(fd, answer.data() + from, cut - from, MSG_NOSIGNAL);
+                from = cut;
+            }
+            send(fd, answer.data() + from, answer.size() - from, MSG_NOSIGNAL);
+            // Open until the client has gone, so it never sees an early close.
+            uint8_t byte;
+            ReadExactly(fd, &byte, 1, 5000);
+        });
+        TTCPSocketConnection connection;
+        connection.Port = server.Port;
+        connection.TimeOut = 5000;
+        ASSERT_EQ(connection.Connect(), 0);
+        TBytes got;
+        EXPECT_EQ(connection.Receive(got), int32_t(answer.size()));
+        EXPECT_EQ(got, answer);
+        connection.Disconnect();
+    }
+}
+
+TEST(LinkConnection, ReceiveStopsAtThePeersCloseWithWhatCame)
+{
+    // The head promises 7 bytes after it, 3 come and the peer closes: the 9 bytes are
+    // the answer (the length check refuses it later), at once rather than at the time-out.
+    TLoopbackServer server([](int fd) {
+        const uint8_t cut[] = {0, 1, 0, 0, 0, 7, 1, 3, 4};
+        send(fd, cut, sizeof cut, MSG_NOSIGNAL);
+        shutdown(fd, SHUT_WR);
+        uint8_t byte;
+        ReadExactly(fd, &byte, 1, 5000);
+    });
+    TTCPSocketConnection connection;
+    connection.Port = server.Port;
+    connection.TimeOut = 10000;
+    ASSERT_EQ(connection.Connect(), 0);
+    TBytes got;
+    const uint64_t start = Clock::TickCount64();
+    EXPECT_EQ(connection.Receive(got), 9);
+    EXPECT_LT(Clock::TickCount64() - start, 5000u);
+    connection.Disconnect();
 }
 
 TEST(LinkThread, WithoutAPingAnswerNoConnectionIsTried)
