@@ -1,7 +1,8 @@
 #include "scheme/frame/Skarnel.h"
 
-#include "scheme/display/OLine.h"
+#include "scheme/display/DisplayElements.h"
 #include "scheme/frame/CopyScreenProc.h"
+#include "scheme/frame/ElementClasses.h"
 #include "scheme/frame/ExtServices.h"
 #include "scheme/frame/GDBDialogBox.h"
 
@@ -14,7 +15,9 @@ void RegisterParts()
 {
     GDBDialogBox::RegisterService();
     CopyScreenProc::RegisterService();
-    OLine::RegisterElementClass();
+    // Once per load of the library: a second registration of a type code is refused.
+    static const bool elementClasses = DisplayElements::Register(ElementClasses::Global());
+    (void)elementClasses;
 }
 
 }  // namespace

@@ -16,4 +16,4 @@ endif()
 
 kov_add_test(NAME frame_road_tests
   QT_MAIN SOURCES tests/GDBPanelTest.cpp tests/GDBDialogBoxTest.cpp tests/CopyScreenTest.cpp
-  LIBS frame_road frame_scheme_writer Qt6::Test)
+  LIBS frame_road scheme_testkit Qt6::Test)

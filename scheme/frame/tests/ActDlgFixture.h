@@ -23,7 +23,7 @@
 #include "scheme/frame/ActnData.h"
 #include "scheme/frame/ActnGen.h"
 #include "scheme/frame/YesNoDlg.h"
-#include "scheme/frame/tests/TempProject.h"
+#include "testing/TempProject.h"
 
 namespace ActDlgTest {
 
@@ -152,7 +152,7 @@ protected:
         ActnGen::SetSchemePicker({});
     }
 
-    FrameTest::TTempProject Project;
+    TempProject::TTempProject Project;
 };
 
 }  // namespace ActDlgTest

@@ -21,7 +21,7 @@
 #include "platform/win/Window.h"
 #include "scheme/frame/ActnData.h"
 #include "scheme/frame/tests/ByteBuilder.h"
-#include "scheme/frame/tests/TempProject.h"
+#include "testing/TempProject.h"
 
 using ActnData::TActionRecord;
 using ActnData::TActionsList;
@@ -133,7 +133,7 @@ protected:
         table.FindEvent(7)->Action = std::move(action);
         return table.RunEvent(0, 7);
     }
-    FrameTest::TTempProject FProject;
+    TempProject::TTempProject FProject;
 };
 
 }  // namespace

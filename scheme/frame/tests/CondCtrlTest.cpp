@@ -7,7 +7,7 @@
 #include "platform/text/StrUtils.h"
 #include "scheme/frame/CondCtrl.h"
 #include "scheme/frame/tests/ByteBuilder.h"
-#include "scheme/frame/tests/TempProject.h"
+#include "testing/TempProject.h"
 
 using CondCtrl::TConditionsDecoder;
 
@@ -72,7 +72,7 @@ const TCase kCases[] = {
 class TConditions : public ::testing::Test {
 protected:
     void SetUp() override { FProject.Load(kTags); }
-    FrameTest::TTempProject FProject;
+    TempProject::TTempProject FProject;
 };
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "scheme/frame/CopyScreenProc.h"
 #include "scheme/frame/ExtServices.h"
 #include "scheme/frame/ServiceRunner.h"
-#include "scheme/frame/tests/TempProject.h"
+#include "testing/TempProject.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ protected:
         return ExtServices::RunService(0, ExtServices::ServiceGuid(ExtServices::kScreenCopyService),
                                        Cp1251::FromUtf8(params).c_str());
     }
-    FrameTest::TTempProject Dir;
+    TempProject::TTempProject Dir;
     QWidget Window;
 };
 

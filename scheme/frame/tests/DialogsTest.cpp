@@ -11,7 +11,7 @@
 
 #include "scheme/frame/AboutBox.h"
 #include "scheme/frame/TagSelectDialog.h"
-#include "scheme/frame/tests/TempProject.h"
+#include "testing/TempProject.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ protected:
         return w;
     }
 
-    FrameTest::TTempProject Project;
+    TempProject::TTempProject Project;
 };
 
 TEST_F(TagPicker, PreselectedTagIsShownAndChosenWithDa) {

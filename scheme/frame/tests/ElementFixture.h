@@ -15,7 +15,7 @@
 #include "platform/win/Window.h"
 #include "scheme/frame/ActnData.h"
 #include "scheme/frame/ColorIndex.h"
-#include "scheme/frame/tests/TempProject.h"
+#include "testing/TempProject.h"
 
 namespace FrameTest {
 
@@ -98,7 +98,7 @@ protected:
         ActnData::SetActionTarget(FOldTarget);
         ColorIndex::FreeGlobalTables();
     }
-    TTempProject Project;
+    TempProject::TTempProject Project;
     TMessageRecorder Recorder;
 
 private:

@@ -18,11 +18,12 @@
 #include "scheme/frame/tests/ByteBuilder.h"
 #include "scheme/frame/tests/ElementFixture.h"
 #include "scheme/frame/tests/PaintHelpers.h"
-#include "scheme/frame/tests/SchemeWriter.h"
+#include "scheme/testkit/SchemeWriter.h"
 
 namespace {
 
 using namespace FrameTest;
+using namespace SchemeWriter;
 using Element::TElement;
 using Element::TElementCreateInfo;
 using ColorIndex::TElementDisplayState;

@@ -21,17 +21,19 @@
 #include "core/PLINSApi.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/Guid.h"
+#include "scheme/frame/ElementClasses.h"
 #include "scheme/frame/ExtServices.h"
 #include "scheme/frame/GDBDialogBox.h"
 #include "scheme/frame/GDBSetupDialog.h"
 #include "scheme/frame/MenuData.h"
 #include "scheme/frame/ServiceRunner.h"
 #include "scheme/frame/tests/ElementFixture.h"
-#include "scheme/frame/tests/SchemeWriter.h"
+#include "scheme/testkit/SchemeWriter.h"
 
 namespace {
 
 using namespace FrameTest;
+using namespace SchemeWriter;
 using GDBDialogBox::TGraphViewDialog;
 
 // A stand-in element class: a filled rectangle in its state's colour.
@@ -71,9 +73,7 @@ protected:
         TElementFixture::SetUp();
         ActnData::SetActionTarget(0);
         std::filesystem::create_directories(Project.Root + "FORMS");
-        GDBPanel::RegisterElementClass(kBox, [](QWidget* owner, const Element::TElementCreateInfo& info) {
-            return std::make_unique<TBox>(owner, info);
-        });
+        ASSERT_TRUE(ElementClasses::Global().Register(ElementClasses::ClassOf<TBox>(kBox, "Box")));
         ExtRecords::TExtInitInfo init;
         std::memset(&init, 0, sizeof init);
         init.Size = sizeof init;
@@ -101,7 +101,7 @@ protected:
         GDBSetupDialog::SetDialogRunner(nullptr);
         GDBApi::ClearNavigatorAnswers();
         ServiceRunner::ResetServiceRunners();
-        GDBPanel::UnregisterElementClass(kBox);
+        ElementClasses::Global().Unregister(kBox);
         ActnData::ClearPopupMenuBuffer();
         ExtServices::FreeLibrary();
         PLINSApi::Clear();

@@ -10,11 +10,12 @@
 #include "scheme/frame/HotArea.h"
 #include "scheme/frame/tests/ByteBuilder.h"
 #include "scheme/frame/tests/ElementFixture.h"
-#include "scheme/frame/tests/SchemeWriter.h"
+#include "scheme/testkit/SchemeWriter.h"
 
 namespace {
 
 using namespace FrameTest;
+using namespace SchemeWriter;
 using HotArea::THotAreaList;
 
 class HotAreaTest : public TElementFixture {

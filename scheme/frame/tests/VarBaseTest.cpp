@@ -7,7 +7,7 @@
 #include "platform/text/FixedText.h"
 #include "scheme/frame/VarBase.h"
 #include "scheme/frame/tests/ByteBuilder.h"
-#include "scheme/frame/tests/TempProject.h"
+#include "testing/TempProject.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ protected:
         FProject.Load(kTags);
         LLApi::Clear();
     }
-    FrameTest::TTempProject FProject;
+    TempProject::TTempProject FProject;
 };
 
 std::vector<std::string> JournalTexts()

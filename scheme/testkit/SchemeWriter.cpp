@@ -1,4 +1,4 @@
-#include "scheme/frame/tests/SchemeWriter.h"
+#include "scheme/testkit/SchemeWriter.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 #include "scheme/frame/CondCtrl.h"
 #include "scheme/frame/HotArea.h"
 
-namespace FrameTest {
+namespace SchemeWriter {
 
 namespace {
 
@@ -108,4 +108,4 @@ void TSchemeWriter::SaveToFile(const std::string& fileName) const
     s.SaveToFile(fileName);
 }
 
-}  // namespace FrameTest
+}  // namespace SchemeWriter

@@ -8,11 +8,12 @@
 #include "platform/text/FixedText.h"
 #include "scheme/frame/HotArea.h"
 #include "scheme/frame/tests/ElementFixture.h"
-#include "scheme/frame/tests/SchemeWriter.h"
+#include "scheme/testkit/SchemeWriter.h"
 
 namespace {
 
 using namespace FrameTest;
+using namespace SchemeWriter;
 using Element::TElement;
 using Element::TElementCreateInfo;
 
