@@ -1,7 +1,8 @@
 #pragma once
 // A project folder in a fresh temporary directory, loaded as the core's project: the
 // test writes project.ini and tags.csv through Load (and any other file through Write).
-// At the end the project is unloaded and the folder removed with everything in it.
+// At the end the core's project is unloaded when it is this folder's, and the folder is
+// removed with everything in it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +16,12 @@ inline constexpr const char* kIni = "[Project]\nName=Kit\n";
 
 class TTempProject : public TempDir::TTempDir {
 public:
-    ~TTempProject() { Project::Unload(); }
+    ~TTempProject()
+    {
+        const auto current = Project::Current();
+        if (current && current->Folder == Root)
+            Project::Unload();
+    }
 
     // Writes the two project files and loads the folder; a refused load fails the test.
     void Load(const std::string& tags, const std::string& ini = kIni) const
