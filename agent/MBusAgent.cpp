@@ -22,7 +22,7 @@
 #include "platform/text/Guid.h"
 #include "platform/text/StrUtils.h"
 #include "platform/win/Window.h"
-#include "scheme/frame/AboutBox.h"
+#include "kit/AboutBox.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "agent/MBusData.h"
 #include "agent/MBusExtend.h"
 #include "agent/MBusVars.h"
-#include "agent/T_Errors.h"
+#include "kit/T_Errors.h"
 #include "platform/format/DateTime.h"
 #include "platform/win/Window.h"
 

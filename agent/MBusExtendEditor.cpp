@@ -19,8 +19,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "agent/MapRule.h"
-#include "agent/TagSelector.h"
+#include "kit/MapRule.h"
+#include "kit/TagSelector.h"
 #include "core/MsgBoxes.h"
 #include "foundation/XMLData.h"
 #include "platform/format/NumFmt.h"

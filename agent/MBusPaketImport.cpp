@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "agent/MapRule.h"
-#include "agent/TagSelector.h"
+#include "kit/MapRule.h"
+#include "kit/TagSelector.h"
 #include "core/CoreRecords.h"
 #include "core/VLApi.h"
 #include "platform/format/NumFmt.h"

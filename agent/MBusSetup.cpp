@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 
 #include "agent/MBusConf.h"
-#include "agent/MapRule.h"
+#include "kit/MapRule.h"
 #include "agent/MessageBoxes.h"
-#include "agent/SetupKit.h"
+#include "kit/SetupKit.h"
 
 namespace MBusSetup {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "agent/MapRule.h"
+#include "kit/MapRule.h"
 #include "core/CoreRecords.h"
 #include "foundation/TArray.h"
 

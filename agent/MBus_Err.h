@@ -1,6 +1,6 @@
 #pragma once
 // The agent's error object: the Russian texts of its codes.
-#include "agent/T_Errors.h"
+#include "kit/T_Errors.h"
 
 namespace MBus_Err {
 

@@ -7,9 +7,9 @@ add_library(agent_module STATIC
   MBusComm.cpp
   MBusThrd.cpp)
 target_include_directories(agent_module PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(agent_module PUBLIC agent_errors agent_engine kovcore kovplatform Qt6::Core)
+target_link_libraries(agent_module PUBLIC kit_errors agent_engine kovcore kovplatform Qt6::Core)
 
-kov_add_module(NAME Pelistor SUFFIX .agn SOURCES MBusAgent.cpp LIBS agent_module agent_errors agent_engine kovcore kovplatform)
+kov_add_module(NAME Pelistor SUFFIX .agn SOURCES MBusAgent.cpp LIBS agent_module kit_errors agent_engine kovcore kovplatform)
 
 kov_add_test(NAME agent_module_tests
   QT_MAIN SOURCES tests/SettingsTest.cpp tests/ErrorsTest.cpp tests/BufferTest.cpp
@@ -20,8 +20,5 @@ add_dependencies(agent_module_tests Pelistor kovhost)
 
 # The agent's dialogs, each group in a file of its own that adds a static library,
 # links it into Pelistor and adds its tests.
-foreach(part IN ITEMS dialogs_setup dialogs_state)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${part}.cmake)
-    include(${part}.cmake)
-  endif()
-endforeach()
+include(dialogs_setup.cmake)
+include(dialogs_state.cmake)

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "drivers/server/DrvShared.h"
-#include "drivers/server/DrvXmlTools.h"
-#include "drivers/server/Modbus_Protocol.h"
-#include "drivers/server/tests/DrvCyclesFixture.h"
-#include "drivers/server/tests/ModbusTestServer.h"
+#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvXmlTools.h"
+#include "drivers/engine/Modbus_Protocol.h"
+#include "drivers/engine/tests/DrvCyclesFixture.h"
+#include "drivers/engine/tests/ModbusTestServer.h"
 #include "platform/text/StringList.h"
 
 namespace {

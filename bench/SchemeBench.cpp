@@ -21,8 +21,8 @@
 #include "core/Project.h"
 #include "scheme/display/DisplayElements.h"
 #include "scheme/display/OLine.h"
-#include "scheme/frame/ColorIndex.h"
-#include "scheme/frame/GDBPanel.h"
+#include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/testkit/SchemeWriter.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
 #include "scheme/display/DisplayElements.h"
-#include "scheme/frame/ColorIndex.h"
-#include "scheme/frame/ElementClasses.h"
-#include "scheme/frame/GDBPanel.h"
+#include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/elements/ElementClasses.h"
+#include "scheme/frame/panel/GDBPanel.h"
 
 namespace SchemeRender {
 

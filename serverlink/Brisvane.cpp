@@ -11,15 +11,13 @@
 #include "platform/text/Guid.h"
 #include "platform/text/StrUtils.h"
 #include "platform/win/Window.h"
-#include "scheme/frame/AboutBox.h"
-#include "scheme/frame/ProjectFolder.h"
+#include "kit/AboutBox.h"
+#include "kit/ProjectFolder.h"
 #include "serverlink/KVTR_BaseClasses.h"
 #include "serverlink/KVTR_Communication.h"
 #include "serverlink/KVTR_Settings.h"
-#ifdef BRISVANE_HAS_UI
 #include "serverlink/KVTR_Setup.h"
 #include "serverlink/KVTR_Terminal.h"
-#endif
 
 namespace {
 
@@ -108,7 +106,6 @@ bool CopyIfPresent(const std::string& from, const std::string& to)
     return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
 }
 
-#ifdef BRISVANE_HAS_UI
 bool TerminalSource(KVTR_Terminal::TTerminalState& out)
 {
     KVTR_Communication::TTerminalState s;
@@ -122,7 +119,6 @@ bool TerminalSource(KVTR_Terminal::TTerminalState& out)
     out.CommandLines = std::move(s.CommandLines);
     return true;
 }
-#endif
 
 }  // namespace
 
@@ -199,9 +195,7 @@ KOV_EXPORT int32_t DLMRunDeviceDrv()
         return kErrNotInit;
     if (st.Running || st.Thread)
         return kErrRestart;
-#ifdef BRISVANE_HAS_UI
     KVTR_Communication::SetTerminalWindowFunction(&KVTR_Terminal::TerminalWindow);
-#endif
     auto thread = std::make_unique<TDriverTread>(st.Server->Context);
     if (const int32_t rc = thread->Setup(*st.Server)) {
         thread->Finish();
@@ -245,7 +239,6 @@ KOV_EXPORT int32_t DLMReadDataDrv(void*, int32_t)
 
 KOV_EXPORT int32_t DLMSetupDeviceDrv(uint32_t)
 {
-#ifdef BRISVANE_HAS_UI
     TDriverState& st = State();
     KVTR_Settings::TLinkSettings fallback;
     KVTR_Settings::TLinkSettings& settings = st.Server ? st.Server->Settings : fallback;
@@ -256,16 +249,11 @@ KOV_EXPORT int32_t DLMSetupDeviceDrv(uint32_t)
             rows.push_back({e->Address, e->Name, e->Scale, e->DataType});
         }
     return KVTR_Setup::ServerSetup(settings, st.Switches, rows, st.SettingsPath);
-#else
-    return 0;
-#endif
 }
 
 KOV_EXPORT int32_t DLMShowState(uint32_t)
 {
-#ifdef BRISVANE_HAS_UI
     KVTR_Terminal::ShowTerminalWindow(&TerminalSource);
-#endif
     return 0;
 }
 

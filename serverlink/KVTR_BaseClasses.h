@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "agent/MapRule.h"
-#include "agent/T_Errors.h"
+#include "kit/MapRule.h"
+#include "kit/T_Errors.h"
 #include "core/CoreRecords.h"
 #include "core/HostRecords.h"
 

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
-#include "agent/SetupKit.h"
+#include "kit/SetupKit.h"
 #include "core/VLApi.h"
 #include "platform/text/FixedText.h"
 

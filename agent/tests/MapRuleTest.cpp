@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/MapRule.h"
+#include "kit/MapRule.h"
 
 using CoreRecords::TVariableInfo;
 

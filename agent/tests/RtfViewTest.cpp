@@ -1,4 +1,4 @@
-#include "agent/RtfView.h"
+#include "kit/RtfView.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "agent/TagSelector.h"
+#include "kit/TagSelector.h"
 #include "agent/tests/AgentProject.h"
 
 namespace {

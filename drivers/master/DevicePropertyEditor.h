@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "drivers/server/DrvShared.h"
+#include "drivers/engine/DrvShared.h"
 
 class QHBoxLayout;
 class QLabel;

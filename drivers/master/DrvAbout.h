@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <string>
 
-#include "drivers/server/DrvShared.h"
+#include "drivers/engine/DrvShared.h"
 
 class QLabel;
 class QPushButton;

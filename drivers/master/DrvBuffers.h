@@ -16,8 +16,8 @@
 
 #include "core/HostRecords.h"
 #include "drivers/master/DrvVariables.h"
-#include "drivers/server/DrvShared.h"
-#include "drivers/server/Intercom.h"
+#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/Intercom.h"
 #include "foundation/TArray.h"
 #include "platform/win/Window.h"
 

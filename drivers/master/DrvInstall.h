@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "drivers/server/DrvShared.h"
+#include "drivers/engine/DrvShared.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "drivers/server/DrvShared.h"
+#include "drivers/engine/DrvShared.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <cstdint>
 
-#include "drivers/server/DrvShared.h"
-#include "drivers/server/Intercom.h"
+#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/Intercom.h"
 
 class QCheckBox;
 class QLabel;

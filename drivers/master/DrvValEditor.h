@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <string>
 
-#include "drivers/server/DrvShared.h"
+#include "drivers/engine/DrvShared.h"
 
 class QComboBox;
 class QLabel;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/CoreRecords.h"
-#include "drivers/server/DrvShared.h"
+#include "drivers/engine/DrvShared.h"
 #include "foundation/TArray.h"
 
 namespace DrvVariables {

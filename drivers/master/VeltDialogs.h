@@ -12,8 +12,8 @@
 // Install's own result without showing its log.
 #include <string>
 
-#include "drivers/server/DrvShared.h"
-#include "drivers/server/Intercom.h"
+#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/Intercom.h"
 #include "platform/win/Window.h"
 
 namespace VeltDialogs {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "drivers/server/Modbus_Protocol.h"
+#include "drivers/engine/Modbus_Protocol.h"
 
 namespace VeltDriver {
 

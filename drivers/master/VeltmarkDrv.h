@@ -16,8 +16,8 @@
 #include "drivers/master/DrvThread.h"
 #include "drivers/master/DrvVariables.h"
 #include "drivers/master/VeltDriver.h"
-#include "drivers/server/DrvShared.h"
-#include "drivers/server/Intercom.h"
+#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/Intercom.h"
 #include "platform/win/Window.h"
 
 namespace VeltmarkDrv {

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "drivers/server/DrvShared.h"
-#include "drivers/server/DrvThreads.h"
+#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvThreads.h"
 
 namespace DrvRemoteAccess {
 

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "drivers/server/DrvRemoteAccess.h"
-#include "drivers/server/DrvShared.h"
-#include "drivers/server/DrvThreads.h"
-#include "drivers/server/Intercom.h"
+#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvThreads.h"
+#include "drivers/engine/Intercom.h"
 #include "platform/win/Window.h"
 
 class QCheckBox;

@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "drivers/server/DrvSrvMainWindow.h"
-#include "drivers/server/Intercom.h"
-#include "drivers/server/Modbus_Protocol.h"
+#include "drivers/engine/Intercom.h"
+#include "drivers/engine/Modbus_Protocol.h"
 #include "platform/ipc/Process.h"
 
 namespace {

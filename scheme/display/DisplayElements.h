@@ -1,6 +1,6 @@
 #pragma once
 // The classes of the display elements: a new display element adds its line to Register.
-#include "scheme/frame/ElementClasses.h"
+#include "scheme/frame/elements/ElementClasses.h"
 
 namespace DisplayElements {
 

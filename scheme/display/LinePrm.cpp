@@ -18,9 +18,9 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
-#include "scheme/frame/ClEdtExt.h"
-#include "scheme/frame/GradientPaint.h"
-#include "scheme/frame/HBremsolt.h"
+#include "scheme/frame/tables/ClEdtExt.h"
+#include "kit/GradientPaint.h"
+#include "kit/HBremsolt.h"
 
 namespace LinePrm {
 

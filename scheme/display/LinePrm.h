@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "scheme/display/OLine.h"
-#include "scheme/frame/ColorIndex.h"
-#include "scheme/frame/VarBase.h"
+#include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/model/VarBase.h"
 
 class QCheckBox;
 class QComboBox;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "scheme/display/LinePrm.h"
-#include "scheme/frame/GraphMat.h"
+#include "scheme/frame/model/GraphMat.h"
 
 namespace OLine {
 

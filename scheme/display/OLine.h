@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scheme/frame/Element.h"
+#include "scheme/frame/elements/Element.h"
 
 namespace OLine {
 

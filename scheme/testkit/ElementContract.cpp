@@ -9,8 +9,8 @@
 
 #include "core/MsgBoxes.h"
 #include "platform/data/Stream.h"
-#include "scheme/frame/ColorIndex.h"
-#include "scheme/frame/GDBPanel.h"
+#include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/testkit/SchemeWriter.h"
 #include "testing/ModalDriver.h"
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/canvas/Bitmap.h"
-#include "scheme/frame/ElementClasses.h"
+#include "scheme/frame/elements/ElementClasses.h"
 #include "testing/TempProject.h"
 
 namespace ElementContract {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/canvas/Canvas.h"
-#include "scheme/frame/Element.h"
+#include "scheme/frame/elements/Element.h"
 
 namespace GoldenImage {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/text/FixedText.h"
-#include "scheme/frame/CondCtrl.h"
-#include "scheme/frame/HotArea.h"
+#include "scheme/frame/actions/CondCtrl.h"
+#include "scheme/frame/elements/HotArea.h"
 
 namespace SchemeWriter {
 

@@ -12,8 +12,8 @@
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/data/Stream.h"
-#include "scheme/frame/ActnData.h"
-#include "scheme/frame/Element.h"
+#include "scheme/frame/actions/ActnData.h"
+#include "scheme/frame/elements/Element.h"
 
 namespace SchemeWriter {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The Modbus driver of the dialog tests, with its built-in device description.
-#include "drivers/server/Modbus_Protocol.h"
+#include "drivers/engine/Modbus_Protocol.h"
 
 namespace VeltDialogTest {
 

@@ -13,7 +13,7 @@
 #include <set>
 
 #include "drivers/master/tests/VeltFixture.h"
-#include "drivers/server/tests/ModbusTestServer.h"
+#include "drivers/engine/tests/ModbusTestServer.h"
 #include "testing/HostProcess.h"
 
 namespace {

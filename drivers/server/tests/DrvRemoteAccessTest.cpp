@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 
 #include "drivers/server/DrvRemoteAccess.h"
-#include "drivers/server/tests/ModbusTestServer.h"
+#include "drivers/engine/tests/ModbusTestServer.h"
 #include "drivers/server/tests/ServerFixture.h"
 
 using namespace SrvTest;

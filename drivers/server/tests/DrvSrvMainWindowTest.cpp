@@ -10,7 +10,7 @@
 #include <QTabWidget>
 
 #include "drivers/server/DrvSrvMainWindow.h"
-#include "drivers/server/tests/ModbusTestServer.h"
+#include "drivers/engine/tests/ModbusTestServer.h"
 #include "drivers/server/tests/ServerFixture.h"
 
 using namespace SrvTest;

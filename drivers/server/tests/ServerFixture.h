@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "drivers/server/DrvRemoteAccess.h"
-#include "drivers/server/Intercom.h"
-#include "drivers/server/tests/DrvCyclesFixture.h"
+#include "drivers/engine/Intercom.h"
+#include "drivers/engine/tests/DrvCyclesFixture.h"
 #include "platform/text/Cp1251.h"
 #include "platform/time/Clock.h"
 

@@ -3,7 +3,7 @@
 // loopback as the device, and a window of this process as the host window.
 #include <gtest/gtest.h>
 
-#include "drivers/server/tests/ModbusTestServer.h"
+#include "drivers/engine/tests/ModbusTestServer.h"
 #include "drivers/server/tests/ServerFixture.h"
 #include "platform/ipc/Process.h"
 #include "platform/text/FixedText.h"

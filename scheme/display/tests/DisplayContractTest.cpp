@@ -5,8 +5,8 @@
 
 #include "scheme/display/DisplayElements.h"
 #include "scheme/display/OLine.h"
-#include "scheme/frame/ColorIndex.h"
-#include "scheme/frame/GraphMat.h"
+#include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/model/GraphMat.h"
 #include "scheme/testkit/ElementContract.h"
 #include "scheme/testkit/GoldenImage.h"
 #include "testing/TempProject.h"

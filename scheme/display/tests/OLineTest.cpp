@@ -19,10 +19,10 @@
 #include "scheme/display/LinePrm.h"
 #include "scheme/display/DisplayElements.h"
 #include "scheme/display/OLine.h"
-#include "scheme/frame/GDBPanel.h"
-#include "scheme/frame/tests/ByteBuilder.h"
-#include "scheme/frame/tests/ElementFixture.h"
-#include "scheme/frame/tests/PaintHelpers.h"
+#include "scheme/frame/panel/GDBPanel.h"
+#include "testing/ByteBuilder.h"
+#include "scheme/testkit/ElementFixture.h"
+#include "testing/PaintHelpers.h"
 #include "scheme/testkit/SchemeWriter.h"
 
 namespace {

@@ -1,0 +1,738 @@
+#include "drivers/engine/Intercom.h"
+
+#include <atomic>
+#include <cstring>
+#include <type_traits>
+
+#include "platform/ipc/ProcessId.h"
+#include "platform/text/Cp1251.h"
+#include "platform/text/FixedText.h"
+#include "platform/text/StrUtils.h"
+#include "platform/time/Clock.h"
+#include "platform/time/LocalClock.h"
+#include "platform/win/Window.h"
+
+namespace Intercom {
+
+namespace {
+
+void WriteSignature(TSignature& signature)
+{
+    signature.Bytes[0] = 10;
+    std::memcpy(signature.Bytes + 1, "Kovaltrima", 10);
+}
+
+// Integers and Doubles of the block are written by one side and read by the other while
+// both run; relaxed atomic access on the mapped field keeps each read whole.
+template <typename T>
+T Load(const T& field)
+{
+    return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_acquire);
+}
+
+template <typename T>
+void Store(T& field, T value)
+{
+    std::atomic_ref<T>(field).store(value, std::memory_order_release);
+}
+
+// The packed layout leaves 4- and 8-byte fields at any offset; atomic_ref needs them
+// aligned, so fields that may not be are copied under a plain memcpy instead.
+template <typename T>
+T LoadField(const T& field)
+{
+    if (reinterpret_cast<uintptr_t>(&field) % alignof(T) == 0)
+        return Load(field);
+    T value;
+    std::memcpy(&value, &field, sizeof(T));
+    return value;
+}
+
+template <typename T>
+void StoreField(T& field, T value)
+{
+    if (reinterpret_cast<uintptr_t>(&field) % alignof(T) == 0)
+        Store(field, value);
+    else
+        std::memcpy(&field, &value, sizeof(T));
+}
+
+// 65535 is the last counter value; the next one is 0.
+int32_t NextCounter(int32_t counter)
+{
+    if (counter < 0)
+        counter = 0;
+    ++counter;
+    return counter > 65535 ? 0 : counter;
+}
+
+std::string UpperTrim(const std::string& text)
+{
+    return StrUtils::AnsiUpperCase(StrUtils::Trim(text));
+}
+
+class TBusyGuard {
+public:
+    explicit TBusyGuard(uint8_t& busy) : FBusy(busy), FTaken(AcquireBusy(busy)) {}
+    ~TBusyGuard()
+    {
+        if (FTaken)
+            ReleaseBusy(FBusy);
+    }
+    bool Taken() const { return FTaken; }
+
+private:
+    uint8_t& FBusy;
+    bool FTaken;
+};
+
+}  // namespace
+
+bool AcquireBusy(uint8_t& busy)
+{
+    std::atomic_ref<uint8_t> flag(busy);
+    const uint64_t start = Clock::TickCount64();
+    for (;;) {
+        uint8_t expected = 0;
+        if (flag.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+            return true;
+        if (Clock::TickCount64() - start >= BusyWaitMs)
+            return false;
+        Clock::Sleep(BusyPollMs);
+    }
+}
+
+void ReleaseBusy(uint8_t& busy)
+{
+    std::atomic_ref<uint8_t>(busy).store(0, std::memory_order_release);
+}
+
+double Now()
+{
+    return LocalClock::GetLocalTime();
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TKovaltrimaInfo::Initialise()
+{
+    if (!FSection)
+        return;
+    std::memset(FSection, 0, sizeof(*FSection));
+    WriteSignature(FSection->Signature);
+}
+
+std::string TKovaltrimaInfo::DisplayName() const
+{
+    return FSection ? FixedText::ReadShort(FSection->DisplayName) : std::string();
+}
+
+void TKovaltrimaInfo::SetDisplayName(const std::string& text)
+{
+    if (FSection)
+        FixedText::WriteShort(FSection->DisplayName, text);
+}
+
+uint8_t TKovaltrimaInfo::State() const
+{
+    return FSection ? Load(FSection->State) : 0;
+}
+
+void TKovaltrimaInfo::SetState(uint8_t state)
+{
+    if (FSection)
+        Store(FSection->State, state);
+}
+
+std::string TKovaltrimaInfo::Prefixes() const
+{
+    return FSection ? FixedText::ReadShort(FSection->Prefixes) : std::string();
+}
+
+void TKovaltrimaInfo::SetPrefixes(const std::string& text)
+{
+    if (FSection)
+        FixedText::WriteShort(FSection->Prefixes, text);
+}
+
+int32_t TKovaltrimaInfo::Heartbeat() const
+{
+    return FSection ? LoadField(FSection->Heartbeat) : 0;
+}
+
+void TKovaltrimaInfo::SetHeartbeat(int32_t value)
+{
+    if (FSection)
+        StoreField(FSection->Heartbeat, value);
+}
+
+uint32_t TKovaltrimaInfo::HostWindow() const
+{
+    return FSection ? LoadField(FSection->HostWindow) : 0;
+}
+
+void TKovaltrimaInfo::SetHostWindow(uint32_t handle)
+{
+    if (FSection)
+        StoreField(FSection->HostWindow, handle);
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TServerData::Initialise()
+{
+    if (!FSection)
+        return;
+    std::memset(FSection, 0, sizeof(*FSection));
+    WriteSignature(FSection->Signature);
+}
+
+int32_t TServerData::ProcessId() const
+{
+    return FSection ? LoadField(Slot0()->ProcessId) : 0;
+}
+
+void TServerData::SetProcessId(int32_t pid)
+{
+    if (FSection)
+        StoreField(Slot0()->ProcessId, pid);
+}
+
+uint32_t TServerData::Window() const
+{
+    return FSection ? LoadField(Slot0()->Window) : 0;
+}
+
+void TServerData::SetWindow(uint32_t handle)
+{
+    if (FSection)
+        StoreField(Slot0()->Window, handle);
+}
+
+int32_t TServerData::Heartbeat() const
+{
+    return FSection ? LoadField(Slot0()->Heartbeat) : 0;
+}
+
+void TServerData::SetHeartbeat(int32_t value)
+{
+    if (FSection)
+        StoreField(Slot0()->Heartbeat, value);
+}
+
+void TServerData::AdvanceHeartbeat()
+{
+    if (!FSection)
+        return;
+    int32_t beat = Heartbeat() + 1;
+    if (beat >= 65536)
+        beat = 0;
+    SetHeartbeat(beat);
+}
+
+uint8_t TServerData::RunFlag() const
+{
+    return FSection ? Load(Slot0()->RunFlag) : 0;
+}
+
+void TServerData::SetRunFlag(uint8_t flag)
+{
+    if (FSection)
+        Store(Slot0()->RunFlag, flag);
+}
+
+uint32_t TServerData::SlotWindow(int32_t slot) const
+{
+    if (!FSection || slot < 0 || slot >= ServerSlotCount)
+        return 0;
+    return LoadField(FSection->Slots[slot].Window);
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TDMLVariablesList::Attach(TTagSectionHead* head, int32_t capacity)
+{
+    FHead = head;
+    FCapacity = head ? capacity : 0;
+}
+
+void TDMLVariablesList::Initialise()
+{
+    if (!FHead)
+        return;
+    std::memset(FHead, 0, sizeof(*FHead));
+    WriteSignature(FHead->Signature);
+    FHead->Attached = -1;
+}
+
+int32_t TDMLVariablesList::Count() const
+{
+    if (!FHead)
+        return 0;
+    // The module may still be appending; never trust more records than the block holds.
+    const int32_t count = LoadField(FHead->Count);
+    return count < 0 ? 0 : (count > FCapacity ? FCapacity : count);
+}
+
+TTagRecord* TDMLVariablesList::Record(int32_t index) const
+{
+    if (!FHead || index < 0 || index >= Count())
+        return nullptr;
+    return reinterpret_cast<TTagRecord*>(reinterpret_cast<uint8_t*>(FHead) + sizeof(TTagSectionHead)) + index;
+}
+
+bool TDMLVariablesList::Append(const TVariableInfo& info)
+{
+    if (!FHead)
+        return false;
+    const int32_t count = Count();
+    if (count >= FCapacity)
+        return false;
+    TTagRecord* record =
+        reinterpret_cast<TTagRecord*>(reinterpret_cast<uint8_t*>(FHead) + sizeof(TTagSectionHead)) + count;
+    std::memcpy(&record->Info, &info, sizeof(info));
+    float seed;
+    std::memcpy(&seed, reinterpret_cast<const uint8_t*>(&info) + offsetof(TVariableInfo, Value), 4);
+    StoreField(record->Value, seed);
+    StoreField(record->SentValue, seed);
+    StoreField(record->Time, Now());
+    StoreField(FHead->Count, count + 1);
+    return true;
+}
+
+bool TDMLVariablesList::ReadRecord(int32_t index, TTagRecord& record) const
+{
+    const TTagRecord* source = Record(index);
+    if (!source)
+        return false;
+    std::memcpy(&record, source, sizeof(record));
+    return true;
+}
+
+bool TDMLVariablesList::WriteValue(int32_t index, float value, double time)
+{
+    TTagRecord* target = Record(index);
+    if (!target)
+        return false;
+    StoreField(target->Value, value);
+    StoreField(target->Time, time);
+    return true;
+}
+
+bool TDMLVariablesList::WriteBack(int32_t index, const TTagRecord& record)
+{
+    TTagRecord* target = Record(index);
+    if (!target)
+        return false;
+    StoreField(target->Value, LoadField(record.Value));
+    StoreField(target->SentValue, LoadField(record.SentValue));
+    StoreField(target->Time, Now());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TServerErrorList::Initialise()
+{
+    if (FSection)
+        std::memset(FSection, 0, sizeof(*FSection));
+}
+
+int32_t TServerErrorList::Counter() const
+{
+    return FSection ? LoadField(FSection->Counter) : 0;
+}
+
+int32_t TServerErrorList::Count() const
+{
+    return FSection ? LoadField(FSection->Count) : 0;
+}
+
+bool TServerErrorList::StoreError(int32_t code, const std::string& text)
+{
+    if (!FSection || Count() >= ErrorsStoredMax)
+        return false;
+    TBusyGuard guard(FSection->Busy);
+    if (!guard.Taken())
+        return false;
+    // Checked again under the flag: the module may have emptied or another thread filled it.
+    const int32_t count = Count();
+    if (count < 0 || count >= ErrorsStoredMax)
+        return false;
+    StoreField(FSection->Counter, NextCounter(Counter()));
+    TErrorEntry& entry = FSection->Entries[count];
+    std::memset(&entry, 0, sizeof(entry));
+    StoreField(entry.Code, code);
+    FixedText::WriteShort(entry.Text, text);
+    StoreField(entry.Time, Now());
+    StoreField(FSection->Count, count + 1);
+    return true;
+}
+
+bool TServerErrorList::TakeAll(TErrorSection& buffer)
+{
+    std::memset(&buffer, 0, sizeof(buffer));
+    if (!FSection)
+        return false;
+    TBusyGuard guard(FSection->Busy);
+    if (!guard.Taken())
+        return false;
+    int32_t count = Count();
+    if (count < 0)
+        count = 0;
+    if (count > ErrorEntryCount)
+        count = ErrorEntryCount;
+    buffer.Count = count;
+    std::memcpy(buffer.Entries, FSection->Entries, sizeof(TErrorEntry) * size_t(count));
+    StoreField(FSection->Count, 0);
+    StoreField(FSection->Counter, 0);
+    return true;
+}
+
+std::string TServerErrorList::EntryText(const TErrorEntry& entry)
+{
+    return FixedText::ReadShort(entry.Text);
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TDynemicVariablesList::Initialise()
+{
+    if (!FSection)
+        return;
+    std::memset(FSection, 0, sizeof(*FSection));
+    WriteSignature(FSection->Signature);
+}
+
+int32_t TDynemicVariablesList::Count() const
+{
+    if (!FSection)
+        return 0;
+    const int32_t count = LoadField(FSection->Count);
+    return count < 0 ? 0 : (count > DynamicEntryCount ? DynamicEntryCount : count);
+}
+
+bool TDynemicVariablesList::SetDynamicTagValue(const std::string& name, bool updateOnly, float value)
+{
+    if (!FSection)
+        return false;
+    const std::string key = UpperTrim(name);
+    if (key.empty())
+        return false;
+    const int32_t count = Count();
+    for (int32_t i = 0; i < count; ++i) {
+        TDynamicEntry& entry = FSection->Entries[i];
+        if (FixedText::ReadShort(entry.Name) == key) {
+            StoreField(entry.Value, value);
+            StoreField(entry.Time, Now());
+            return true;
+        }
+    }
+    if (updateOnly || count >= DynamicEntriesMax)
+        return false;
+    TDynamicEntry& entry = FSection->Entries[count];
+    std::memset(&entry, 0, sizeof(entry));
+    FixedText::WriteShort(entry.Name, key);
+    StoreField(entry.Value, value);
+    StoreField(entry.Time, Now());
+    StoreField(entry.Info.Id, int32_t(-1));
+    StoreField(FSection->Count, count + 1);
+    return true;
+}
+
+bool TDynemicVariablesList::Read(int32_t index, TDynamicEntry& entry) const
+{
+    if (!FSection || index < 0 || index >= Count())
+        return false;
+    std::memcpy(&entry, &FSection->Entries[index], sizeof(entry));
+    return true;
+}
+
+bool TDynemicVariablesList::WriteEntry(int32_t index, const TDynamicEntry& entry)
+{
+    if (!FSection || index < 0 || index >= Count())
+        return false;
+    std::memcpy(&FSection->Entries[index], &entry, sizeof(entry));
+    return true;
+}
+
+std::string TDynemicVariablesList::EntryName(const TDynamicEntry& entry)
+{
+    return FixedText::ReadShort(entry.Name);
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TCommandsList::Reset()
+{
+    if (!FSection)
+        return;
+    std::memset(FSection, 0, sizeof(*FSection));
+    WriteSignature(FSection->Signature);
+    StoreField(FSection->DeviceAddress, int32_t(-1));
+    StoreField(FSection->Time, Now());
+}
+
+int32_t TCommandsList::Count() const
+{
+    if (!FSection)
+        return 0;
+    const int32_t count = LoadField(FSection->Count);
+    return count < 0 ? 0 : (count > CommandEntryCount ? CommandEntryCount : count);
+}
+
+uint8_t TCommandsList::State() const
+{
+    return FSection ? Load(FSection->State) : 0;
+}
+
+void TCommandsList::SetState(uint8_t state)
+{
+    if (FSection)
+        Store(FSection->State, state);
+}
+
+bool TCommandsList::ChangeState(uint8_t expected, uint8_t desired)
+{
+    if (!FSection)
+        return false;
+    return std::atomic_ref<uint8_t>(FSection->State)
+        .compare_exchange_strong(expected, desired, std::memory_order_acq_rel);
+}
+
+double TCommandsList::TimeStamp() const
+{
+    return FSection ? LoadField(FSection->Time) : 0.0;
+}
+
+std::string TCommandsList::Prefix() const
+{
+    return FSection ? StrUtils::AnsiUpperCase(FixedText::ReadShort(FSection->Prefix)) : std::string();
+}
+
+void TCommandsList::SetPrefix(const std::string& text)
+{
+    if (FSection)
+        FixedText::WriteShort(FSection->Prefix, text);
+}
+
+int32_t TCommandsList::DeviceAddress() const
+{
+    return FSection ? LoadField(FSection->DeviceAddress) : -1;
+}
+
+bool TCommandsList::ReadEntry(int32_t index, TCommandEntry& entry) const
+{
+    if (!FSection || index < 0 || index >= Count())
+        return false;
+    std::memcpy(&entry, &FSection->Entries[index], sizeof(entry));
+    return true;
+}
+
+bool TCommandsList::Add(const TCommandEntry& command)
+{
+    if (!FSection)
+        return false;
+    const int32_t count = Count();
+    if (count >= CommandEntryCount)
+        return false;
+    std::memcpy(&FSection->Entries[count], &command, sizeof(command));
+    StoreField(FSection->DeviceAddress, command.DeviceAddress);
+    StoreField(FSection->Count, count + 1);
+    return true;
+}
+
+void TCommandsList::HandOver()
+{
+    if (!FSection)
+        return;
+    if (Count() < 1) {
+        Reset();
+        return;
+    }
+    StoreField(FSection->Time, Now());
+    SetState(BatchSubmitted);
+}
+
+bool TCommandsList::CopyAll(TCommandSection& destination) const
+{
+    if (!FSection) {
+        std::memset(&destination, 0, sizeof(destination));
+        return false;
+    }
+    std::memcpy(&destination, FSection, sizeof(destination));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+void TTerminalClass::Initialise()
+{
+    if (!FSection)
+        return;
+    std::memset(FSection, 0, offsetof(TTerminalSection, Text) + 1);
+    FSection->Selected = -1;
+}
+
+int32_t TTerminalClass::Counter() const
+{
+    return FSection ? LoadField(FSection->Counter) : 0;
+}
+
+int32_t TTerminalClass::SelectedDevice() const
+{
+    return FSection ? LoadField(FSection->Selected) : -1;
+}
+
+void TTerminalClass::SetSelectedDevice(int32_t index)
+{
+    if (FSection)
+        StoreField(FSection->Selected, index);
+}
+
+bool TTerminalClass::WriteText(const std::string& text)
+{
+    if (!FSection)
+        return false;
+    TBusyGuard guard(FSection->Busy);
+    if (!guard.Taken())
+        return false;
+    const std::string bytes = Cp1251::FromUtf8(text);
+    if (bytes.size() >= size_t(TerminalTextSize))
+        return false;
+    std::memcpy(FSection->Text, bytes.data(), bytes.size());
+    FSection->Text[bytes.size()] = 0;
+    StoreField(FSection->Counter, NextCounter(Counter()));
+    return true;
+}
+
+std::string TTerminalClass::ReadText() const
+{
+    if (!FSection)
+        return std::string();
+    TBusyGuard guard(FSection->Busy);
+    if (!guard.Taken())
+        return std::string();
+    return FixedText::ReadZ(FSection->Text, sizeof(FSection->Text));
+}
+
+bool TTerminalClass::WriteHeader(int32_t index, const TTerminalHeader& header)
+{
+    if (!FSection || index != SelectedDevice())
+        return false;
+    std::memcpy(&FSection->Header, &header, sizeof(header));
+    return true;
+}
+
+bool TTerminalClass::ReadHeader(TTerminalHeader& header) const
+{
+    if (!FSection) {
+        std::memset(&header, 0, sizeof(header));
+        return false;
+    }
+    std::memcpy(&header, &FSection->Header, sizeof(header));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+TIntercomInterface::~TIntercomInterface()
+{
+    Close();
+}
+
+void TIntercomInterface::AttachSections(int32_t tagCount)
+{
+    uint8_t* base = Base();
+    const size_t n = size_t(tagCount);
+    Info.Attach(reinterpret_cast<TInfoSection*>(base + InfoOffset));
+    Server.Attach(reinterpret_cast<TServerSection*>(base + ServerOffset));
+    Tags.Attach(reinterpret_cast<TTagSectionHead*>(base + TagsOffset), tagCount);
+    Errors.Attach(reinterpret_cast<TErrorSection*>(base + ErrorsOffset(n)));
+    Dynamic.Attach(reinterpret_cast<TDynamicSection*>(base + DynamicOffset(n)));
+    Commands.Attach(reinterpret_cast<TCommandSection*>(base + CommandsOffset(n)));
+    for (int t = 0; t < 3; ++t)
+        Terminals[t].Attach(reinterpret_cast<TTerminalSection*>(base + TerminalOffset(n, t)));
+}
+
+void TIntercomInterface::DetachSections()
+{
+    Info.Attach(nullptr);
+    Server.Attach(nullptr);
+    Tags.Attach(nullptr, 0);
+    Errors.Attach(nullptr);
+    Dynamic.Attach(nullptr);
+    Commands.Attach(nullptr);
+    for (auto& terminal : Terminals)
+        terminal.Attach(nullptr);
+}
+
+bool TIntercomInterface::CreateBlock(const std::string& name, int32_t tagCount)
+{
+    Close();
+    FError.clear();
+    if (tagCount < 0) {
+        FError = "negative tag count";
+        return false;
+    }
+    if (!FMemory.CreateExclusive(name, BlockSize(size_t(tagCount)))) {
+        FError = SharedMemory::ErrorText(FMemory.LastError());
+        return false;
+    }
+    AttachSections(tagCount);
+    Info.Initialise();
+    Server.Initialise();
+    Tags.Initialise();
+    Errors.Initialise();
+    Dynamic.Initialise();
+    Commands.Reset();
+    for (auto& terminal : Terminals)
+        terminal.Initialise();
+    return true;
+}
+
+bool TIntercomInterface::OpenBlock(const std::string& name)
+{
+    Close();
+    FError.clear();
+    if (!FMemory.Open(name, BlockSize(0))) {
+        FError = SharedMemory::ErrorText(FMemory.LastError());
+        return false;
+    }
+    // Nothing past section 3's head is placed until the size agrees with its count: a
+    // count below the records actually held would lay the later sections over them.
+    const auto* head = reinterpret_cast<const TTagSectionHead*>(Base() + TagsOffset);
+    const int32_t count = LoadField(head->Count);
+    if (count < 0 || BlockSize(size_t(count)) != FMemory.Size()) {
+        FError = "block size " + std::to_string(FMemory.Size()) + " does not match " +
+                 std::to_string(count) + " tag records";
+        FMemory.Close();
+        return false;
+    }
+    AttachSections(count);
+    auto* tagHead = Tags.Head();
+    WriteSignature(tagHead->Signature);
+    StoreField(tagHead->Attached, int32_t(-1));
+    return true;
+}
+
+void TIntercomInterface::Close()
+{
+    DetachSections();
+    FMemory.Close();
+}
+
+bool TIntercomInterface::IsServerAlive() const
+{
+    if (!Opened())
+        return false;
+    const int32_t pid = Server.ProcessId();
+    const uint32_t window = Server.Window();
+    if (pid == 0 || window == 0)
+        return false;
+    if (!Win::IsWindow(window))
+        return false;
+    return pid > 0 && ProcessId::StartTicksOf(pid) != 0;
+}
+
+}  // namespace Intercom
