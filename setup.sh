@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
+  libsqlite3-dev           # the core's archive of value changes
   libmodbus-dev            # independent Modbus peer for tests and benchmarks only
 )
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Archive.h"
 #include "core/Project.h"
 #include "core/VLApi.h"
 #include "platform/format/DateTime.h"
@@ -46,6 +47,10 @@ std::shared_ptr<const Project::TProjectData> ProjectData;
 // Replaced whole by Attach, never resized, so a reader holding it needs no lock.
 std::shared_ptr<TLiveTable> Live;
 std::vector<std::deque<CoreRecords::TStoredValue>> History;
+int64_t KeptMs = 0;
+// The archive and, per tag, the id it is archived under (0: not archived).
+std::shared_ptr<Archive::TArchive> ArchiveSink;
+std::vector<int32_t> ArchivedIds;
 // window -> internal id -> number of registrations
 std::map<Win::HWND, std::map<int32_t, int>> Registrations;
 
@@ -92,7 +97,12 @@ void WriteLocked(size_t index, float value, CoreRecords::TTimeStamp stamp,
     if (!changed) return;
     auto& history = History[index];
     history.push_back({value, stamp.Time, stamp.Date});
-    while (history.size() > kHistoryDepth) history.pop_front();
+    const int64_t oldest = Archive::KeyOf(stamp.Time, stamp.Date) - KeptMs;
+    while (history.size() > kHistoryDepth ||
+           (history.size() > 1 && Archive::KeyOf(history.front().Time, history.front().Date) < oldest))
+        history.pop_front();
+    if (ArchiveSink && ArchivedIds[index] != 0)
+        ArchiveSink->Record(ArchivedIds[index], Archive::KeyOf(stamp.Time, stamp.Date), value);
     const int32_t id = kInternalIdBase + int32_t(index);
     for (const auto& [window, ids] : Registrations)
         if (ids.count(id)) notices.push_back({window, {id, value, old, stamp.Time, stamp.Date}});
@@ -131,12 +141,30 @@ void Attach(std::shared_ptr<const Project::TProjectData> project) {
         table->Slots = std::make_unique<TLiveSlot[]>(table->Count);
         for (size_t i = 0; i < table->Count; ++i) StoreLocked(table->Slots[i], project->Tags[i].Value, now);
     }
+    // The history that the archive kept, read before anyone can write.
+    std::shared_ptr<Archive::TArchive> archive = project ? Archive::Current() : nullptr;
+    const int64_t keptMs = project ? int64_t(project->Archive.DepthS) * 1000 : 0;
+    std::vector<std::deque<CoreRecords::TStoredValue>> history(project ? project->Tags.size() : 0);
+    std::vector<int32_t> archived(history.size(), 0);
+    std::vector<Archive::TSample> recent;
+    for (size_t i = 0; i < history.size(); ++i) {
+        if (!project->Tags[i].Archive) continue;
+        archived[i] = project->Tags[i].Id;
+        if (archive && archive->Recent(archived[i], keptMs, kHistoryDepth, recent))
+            for (const Archive::TSample& s : recent) {
+                const CoreRecords::TTimeStamp stamp = Archive::StampOf(s.Key);
+                history[i].push_back({s.Value, stamp.Time, stamp.Date});
+            }
+    }
     std::shared_ptr<TLiveTable> old;
     {
         std::lock_guard<std::mutex> lock(Lock);
         ProjectData = project;
         old = std::exchange(Live, std::move(table));
-        History.assign(project ? project->Tags.size() : 0, {});
+        History = std::move(history);
+        KeptMs = keptMs;
+        ArchiveSink.swap(archive);  // the old one is let go outside the lock
+        ArchivedIds = std::move(archived);
         Registrations.clear();
     }
 }

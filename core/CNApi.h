@@ -1,14 +1,15 @@
 #pragma once
 // Live tag values: internal ids, read and write, a per-thread write buffer, value notices
-// to registered windows, and a short kept history per tag.
+// to registered windows, and a kept history per tag.
 //
 // Internal ids are kInternalIdBase + the tag's position in the tags file, so they never
 // coincide with the external ids of the tag directory by accident of numbering.
 // A change (a written value that differs from the current one) is kept in the tag's
-// history and sent to every window registered for the tag as WM_USER + 200 with lParam
-// pointing to a TTagValueEntry that lives for the duration of the message. The notice is
-// sent with Win::SendMessage, so it runs on the window's own thread; a writer on another
-// thread waits until the window has handled it.
+// history, recorded in the archive when the tag is archived, and sent to every window
+// registered for the tag as WM_USER + 200 with lParam pointing to a TTagValueEntry that
+// lives for the duration of the message. The notice is sent with Win::SendMessage, so it
+// runs on the window's own thread; a writer on another thread waits until the window has
+// handled it.
 //
 // The write buffer belongs to the calling thread: a worker's half-built batch is never
 // sent by a dialog's CNSendBuffer, nor the other way round. CNSendBuffer applies the
@@ -26,8 +27,9 @@ struct TProjectData;
 namespace CNApi {
 
 constexpr int32_t kInternalIdBase = 100001;
-// Kept history entries per tag; older entries drop out.
-constexpr size_t kHistoryDepth = 256;
+// The kept history of a tag holds its changes of the project's archive depth before its
+// newest one (the archive's history when a project is attached), at most this many.
+constexpr size_t kHistoryDepth = 4096;
 // Entries one thread may queue before CNSendBuffer.
 constexpr size_t kBufferCapacity = 4096;
 // Ids one registration block may carry; a larger count is taken for a broken block.

@@ -3,6 +3,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/format/DateTime.h"
 #include "platform/text/FixedText.h"
 
 namespace LLApi {
@@ -28,6 +29,19 @@ void Clear() {
 void SetSink(std::function<void(const TJournalEntry&)> sink) {
     std::lock_guard<std::mutex> lock(Lock);
     Sink = std::move(sink);
+}
+
+void Add(const std::string& source, const std::string& text, int32_t code) {
+    const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(DateTime::Now());
+    TJournalEntry entry{source, text, code, now.Time, now.Date};
+    std::function<void(const TJournalEntry&)> sink;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Journal.push_back(entry);
+        while (Journal.size() > kDepth) Journal.pop_front();
+        sink = Sink;
+    }
+    if (sink) sink(entry);
 }
 
 }  // namespace LLApi

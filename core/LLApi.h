@@ -23,6 +23,9 @@ struct TJournalEntry {
 
 std::vector<TJournalEntry> Entries();
 void Clear();
+// Adds a record of the core itself; the texts (UTF-8) are kept whole, not cut to the
+// record's fields.
+void Add(const std::string& source, const std::string& text, int32_t code);
 // Called on the thread that adds the record, outside the journal's lock.
 void SetSink(std::function<void(const TJournalEntry&)> sink);
 

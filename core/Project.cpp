@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/Archive.h"
 #include "core/CNApi.h"
 #include "core/CoreRecords.h"
 #include "platform/format/Locale.h"
@@ -152,7 +153,7 @@ std::optional<std::vector<std::string>> SplitCsv(const std::string& line) {
 
 const char* const kColumns[] = {"id",    "name",  "group", "source",   "type",  "address",
                                 "description", "value", "min", "max", "wmin", "wmax",
-                                "deadband", "scale", "units", "format", "inversion", "divider"};
+                                "deadband", "scale", "units", "format", "inversion", "divider", "archive"};
 
 void LoadTags(TProjectData& p, const std::string& path) {
     const std::string file = "tags.csv";
@@ -239,6 +240,11 @@ void LoadTags(TProjectData& p, const std::string& path) {
         else if (inversion == "1") t.Inversion = 1;
         else Fail(file, line, "column inversion: \"" + inversion + "\" is not 0 or 1");
 
+        const std::string archive = field("archive");
+        if (archive.empty() || archive == "1") t.Archive = true;
+        else if (archive == "0") t.Archive = false;
+        else Fail(file, line, "column archive: \"" + archive + "\" is not 0 or 1");
+
         const size_t index = p.Tags.size();
         p.ById.emplace(t.Id, index);
         p.ByUpperName.emplace(Upper(t.Name), index);
@@ -287,7 +293,7 @@ void LoadIni(TProjectData& p, const std::string& path) {
             if (text.back() != ']') Fail(file, line, "a section name must end with \"]\"");
             current = StrUtils::LowerCase(StrUtils::Trim(text.substr(1, text.size() - 2)));
             if (current != "project" && current != "modules" && current != "signals" &&
-                current != "events")
+                current != "events" && current != "archive")
                 Fail(file, line, "unknown section " + text);
             if (!sectionLine.emplace(current, line).second)
                 Fail(file, line, "section " + text + " appears twice");
@@ -353,6 +359,36 @@ void LoadIni(TProjectData& p, const std::string& path) {
         CheckText(file, e.Line, "event name", e.Key, 101);
         CheckText(file, e.Line, "event description", e.Value, 256);
         p.Events.push_back(TEvent{e.Key, e.Value});
+    }
+
+    std::string archiveFile = "Data\\archive.sqlite";
+    size_t archiveFileLine = 0;
+    for (const auto& e : sections["archive"]) {
+        auto number = [&](int low, int high) {
+            auto v = ParseInteger(e.Value);
+            if (!v || *v < low || *v > high)
+                Fail(file, e.Line, e.Key + " must be a whole number from " + std::to_string(low) + " to " +
+                                       std::to_string(high));
+            return int(*v);
+        };
+        if (StrUtils::SameText(e.Key, "Enabled")) {
+            p.Archive.Enabled = number(0, 1) == 1;
+        } else if (StrUtils::SameText(e.Key, "File")) {
+            archiveFile = e.Value;
+            archiveFileLine = e.Line;
+        } else if (StrUtils::SameText(e.Key, "RetentionDays")) {
+            p.Archive.RetentionDays = number(0, 36500);
+        } else if (StrUtils::SameText(e.Key, "Depth")) {
+            p.Archive.DepthS = number(1, 86400);
+        } else {
+            Fail(file, e.Line, "unknown key " + e.Key + " in [Archive]");
+        }
+    }
+    {
+        const bool folderLike = archiveFile.empty() || archiveFile.back() == '/' || archiveFile.back() == '\\';
+        std::optional<std::string> resolved = folderLike ? std::nullopt : ResolveIn(p.Folder, archiveFile);
+        if (!resolved) Fail(file, archiveFileLine, "archive file \"" + archiveFile + "\" is not a file inside the project");
+        p.Archive.File = *resolved;
     }
 
     for (const auto& e : sections["signals"]) {
@@ -441,6 +477,9 @@ bool Load(const std::string& folder, std::string* error) {
         if (error) *error = f.Message;
         return false;
     }
+    // The archive is opened before the project shows (opening takes a while), and before
+    // the live values, which start with the history it kept.
+    Archive::Attach(p.get());
     {
         std::lock_guard<std::mutex> lock(StateLock);
         State = p;
@@ -457,6 +496,7 @@ void Unload() {
         std::lock_guard<std::mutex> lock(StateLock);
         State.reset();
     }
+    Archive::Attach(nullptr);
     CNApi::Attach(nullptr);
     LoadCount.fetch_add(1, std::memory_order_release);
 }

@@ -19,18 +19,25 @@
 //     sine: low + (high - low) * (1 + sin(2 pi t / period)) / 2
 //     ramp: from low rising to high over each period, then back to low
 //     square: high for the first half of each period, low for the second
+//   [Archive]                     optional: the archive of value changes
+//   Enabled=1                     0 or 1; 1 when absent
+//   File=Data\archive.sqlite      inside the project folder; this when absent
+//   RetentionDays=30              values older than this are purged daily; 0 keeps all
+//   Depth=600                     seconds of each tag's history that the stored-values
+//                                 call gives (before the tag's newest value)
 //   Blank lines and lines that begin with ";" are ignored.
 //
 // tags.csv
 //   A header line naming the columns, then one tag per line, fields separated by ";".
 //   A field may be quoted with double quotes ("" inside stands for one quote).
 //   Columns: id;name;group;source;type;address;description;value;min;max;wmin;wmax;
-//            deadband;scale;units;format;inversion;divider
+//            deadband;scale;units;format;inversion;divider;archive
 //   id and name are required, in any order with the others; a missing column takes
 //   its default (empty text, 0, source tag, type analog). id: a unique integer above 0;
 //   name: unique whatever the letter case, at most 40 characters; source: tag or
 //   variable; type: analog, discrete or logical; numbers take "." or "," as the
-//   decimal point; inversion 0 or 1. Texts must fit their descriptor fields and code
+//   decimal point; inversion 0 or 1; archive 0 or 1 (1 when empty: the tag's changes
+//   are archived, as measurements, states or alarms by its type). Texts must fit their descriptor fields and code
 //   page 1251. The order of the lines is the order in which the tags are listed.
 //
 // Loading is all or nothing: on the first fault the current project stays as it was and
@@ -63,6 +70,7 @@ struct TTag {
     std::string Format;
     int32_t Inversion = 0;
     float Divider = 0;
+    bool Archive = true;      // its changes go to the archive
 };
 
 struct TModule {
@@ -94,6 +102,13 @@ struct TGroup {
     uint8_t Source = 0;
 };
 
+struct TArchiveSettings {
+    bool Enabled = true;
+    std::string File;         // absolute
+    int RetentionDays = 30;   // 0 keeps everything
+    int DepthS = 600;         // seconds of kept history per tag
+};
+
 struct TProjectData {
     std::string Folder;       // absolute, with a trailing '/'
     std::string Name;
@@ -102,6 +117,7 @@ struct TProjectData {
     std::vector<TTag> Tags;   // in file order
     std::vector<TSignal> Signals;
     std::vector<TEvent> Events;         // in file order; names unique whatever the case
+    TArchiveSettings Archive;
     // Lookups built at load time.
     std::map<std::string, size_t> ByUpperName;
     std::map<int32_t, size_t> ById;

@@ -9,11 +9,13 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/Archive.h"
 #include "core/CNApi.h"
 #include "core/ExtRecords.h"
 #include "core/KernelBlock.h"
 #include "core/LLApi.h"
 #include "core/Project.h"
+#include "platform/format/DateTime.h"
 #include "platform/ipc/Process.h"
 #include "platform/text/FixedText.h"
 #include "platform/time/Clock.h"
@@ -45,6 +47,11 @@ DateTime::TDateTime SystemLocalTime()
     return DateTime::EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                     local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec,
                                     static_cast<int>(ts.tv_nsec / 1000000));
+}
+
+std::string JournalLine(const LLApi::TJournalEntry& item)
+{
+    return "journal " + item.Source + " " + std::to_string(item.Code) + " " + OneLine(item.Text);
 }
 
 // Offset of the fake clock from the machine's clock, in days.
@@ -95,6 +102,48 @@ std::string NumberText(float value)
     return std::string(buf, result.ptr);
 }
 
+bool ParseHistoryTime(const std::string& text, int64_t nowKey, bool endOfSecond, int64_t* key)
+{
+    auto number = [](std::string_view part, int64_t* value) {
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), *value);
+        return !part.empty() && error == std::errc() && end == part.data() + part.size();
+    };
+    if (!text.empty() && text[0] == '-') {
+        int64_t seconds = 0;
+        if (!number(std::string_view(text).substr(1), &seconds) || seconds < 0 || seconds > 1000000LL * 86400)
+            return false;
+        *key = nowKey - seconds * 1000;
+        return true;
+    }
+    // yyyy-mm-ddThh:nn:ss
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':')
+        return false;
+    const std::string_view t(text);
+    int64_t year, month, day, hour, minute, second;
+    if (!number(t.substr(0, 4), &year) || !number(t.substr(5, 2), &month) || !number(t.substr(8, 2), &day) ||
+        !number(t.substr(11, 2), &hour) || !number(t.substr(14, 2), &minute) || !number(t.substr(17, 2), &second))
+        return false;
+    DateTime::TDateTime date = 0, time = 0;
+    if (!DateTime::TryEncodeDate(int(year), int(month), int(day), date) ||
+        !DateTime::TryEncodeTime(int(hour), int(minute), int(second), 0, time))
+        return false;
+    const DateTime::TTimeStamp stamp = DateTime::DateTimeToTimeStamp(date + time);
+    *key = Archive::KeyOf(stamp.Time, stamp.Date) + (endOfSecond ? 999 : 0);
+    return true;
+}
+
+std::string HistoryTimeText(int64_t key)
+{
+    const CoreRecords::TTimeStamp stamp = Archive::StampOf(key);
+    int year = 0, month = 0, day = 0;
+    DateTime::DecodeDate(DateTime::TimeStampToDateTime({0, stamp.Date}), year, month, day);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", year, month, day, stamp.Time / 3600000,
+                  stamp.Time / 60000 % 60, stamp.Time / 1000 % 60, stamp.Time % 1000);
+    return text;
+}
+
 THost::THost(TOptions options) : FOptions(std::move(options))
 {
     FOutput = [](const std::string& line) {
@@ -107,6 +156,14 @@ THost::THost(TOptions options) : FOptions(std::move(options))
 THost::~THost()
 {
     Stop();
+}
+
+std::vector<std::string> THost::JournalLines() const
+{
+    std::vector<std::string> lines;
+    for (const LLApi::TJournalEntry& item : LLApi::Entries())
+        lines.push_back(JournalLine(item));
+    return lines;
 }
 
 void THost::SetOutput(std::function<void(const std::string&)> out)
@@ -124,6 +181,14 @@ void THost::Out(const std::string& line)
 
 bool THost::Start(std::string* error)
 {
+    // Before the project: opening its archive may journal.
+    LLApi::SetSink([this](const LLApi::TJournalEntry& item) {
+        const std::string line = JournalLine(item);
+        if (FOptions.Headless)
+            Out(line);
+        if (OnJournal)
+            OnJournal(line);
+    });
     if (!Project::Load(FOptions.ProjectDir, error))
         return false;
     auto project = Project::Current();
@@ -153,14 +218,6 @@ bool THost::Start(std::string* error)
                              });
         FFakeClock = true;
     }
-
-    LLApi::SetSink([this](const LLApi::TJournalEntry& item) {
-        const std::string line = "journal " + item.Source + " " + std::to_string(item.Code) + " " + OneLine(item.Text);
-        if (FOptions.Headless)
-            Out(line);
-        if (OnJournal)
-            OnJournal(line);
-    });
 
     FWindow = Win::CreateWindowHandle(
         [this](Win::UINT msg, Win::WPARAM w, Win::LPARAM l) { return HandleMessage(msg, w, l); });
@@ -208,11 +265,12 @@ void THost::Stop()
     FWindow = 0;
     KernelBlock::SetState(kKernelStopped);
     KernelBlock::Close();
+    // The project first: closing its archive may journal.
+    Project::Unload();
     LLApi::SetSink(nullptr);
     if (FFakeClock)
         LocalClock::ResetHooks();
     FFakeClock = false;
-    Project::Unload();
 }
 
 Win::LRESULT THost::HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM lParam)
@@ -293,6 +351,44 @@ void THost::HandleLine(const std::string& line)
             Out("error not a number: " + text);
         else if (!Project::SetValue(tag, value, &error))
             Out("error " + error);
+        return;
+    }
+    if (command == "history") {
+        std::string tag, fromText, toText;
+        in >> tag >> fromText >> toText;
+        auto project = Project::Current();
+        const Project::TTag* t = project ? project->FindByName(tag) : nullptr;
+        if (!t) {
+            Out("error no tag " + tag);
+            return;
+        }
+        const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(DateTime::Now());
+        const int64_t nowKey = Archive::KeyOf(now.Time, now.Date);
+        int64_t from = 0, to = 0;
+        if (!ParseHistoryTime(fromText, nowKey, false, &from)) {
+            Out("error not a time: " + fromText);
+            return;
+        }
+        if (!ParseHistoryTime(toText, nowKey, true, &to)) {
+            Out("error not a time: " + toText);
+            return;
+        }
+        std::shared_ptr<Archive::TArchive> archive = Archive::Current();
+        if (!archive) {
+            Out("error there is no archive");
+            return;
+        }
+        size_t count = 0;
+        const int32_t id = t->Id;
+        const bool read = archive->Request({&id, 1}, from, to, [&](const Archive::TSample& s) {
+            Out("point " + t->Name + " " + HistoryTimeText(s.Key) + " " + NumberText(s.Value));
+            ++count;
+            return true;
+        });
+        if (read)
+            Out("end " + t->Name + " " + std::to_string(count));
+        else
+            Out("error the archive " + archive->File() + " cannot be read");
         return;
     }
     if (command == "write") {

@@ -12,6 +12,11 @@
 //                               run Skarnel 1 [common]\nFile Name=/tmp/s.bmp\nGetFileNameDlg=0
 //                             Without a display the services show no window: the scheme
 //                             window (service 0) answers cancelled (-5).
+//   history TAG FROM TO       the archived values of a tag from FROM to TO, both included;
+//                             each a local time yyyy-mm-ddThh:nn:ss (TO takes in the whole
+//                             second it names) or -N, N seconds before now; answers
+//                             "point TAG yyyy-mm-ddThh:nn:ss.zzz VALUE" per value in time
+//                             order, then "end TAG COUNT"
 //   quit                      stops the modules in order and exits
 // and on standard output:
 //   value INSTANCE TAG VALUE  one line per entry of every value block the host takes
@@ -33,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/ModuleHost.h"
 #include "platform/win/Window.h"
@@ -79,6 +85,8 @@ public:
     bool QuitRequested() const { return FQuitRequested; }
     // Called when a "quit" line arrives.
     std::function<void()> OnQuit;
+    // The journal so far (what came before OnJournal was set among it), as journal lines.
+    std::vector<std::string> JournalLines() const;
     // Called for every journal item (GUI shows them); any thread.
     std::function<void(const std::string&)> OnJournal;
 
@@ -103,5 +111,11 @@ bool ParseNumber(const std::string& text, float* value);
 std::string ServiceParamsText(const std::string& line);
 // A value as the protocol writes it.
 std::string NumberText(float value);
+// A time of the history line as an archive key (Archive.h): "yyyy-mm-ddThh:nn:ss" local
+// time, or "-N" for N seconds before nowKey. endOfSecond: the last millisecond of the
+// second named. False for anything else.
+bool ParseHistoryTime(const std::string& text, int64_t nowKey, bool endOfSecond, int64_t* key);
+// An archive key as "yyyy-mm-ddThh:nn:ss.zzz".
+std::string HistoryTimeText(int64_t key);
 
 }  // namespace HostApp

@@ -194,6 +194,9 @@ int main(int argc, char** argv)
     std::unique_ptr<MainWindow::TMainWindow> window;
     if (!options.Headless) {
         window = std::make_unique<MainWindow::TMainWindow>(host);
+        // What the start journalled (an archive that cannot be opened) shows first.
+        for (const std::string& line : host.JournalLines())
+            window->AddJournalLine(QString::fromStdString(line));
         host.OnJournal = [w = window.get()](const std::string& line) { w->AddJournalLine(QString::fromStdString(line)); };
         window->show();
     }

@@ -209,7 +209,7 @@ TEST_F(LiveValues, KeptHistoryInTheStoredLayout) {
     EXPECT_LE(CNGetStoredValueDataSize(level), 0);
     ASSERT_EQ(CNSetVariableValue(level, 1.5f, 1000, 738000), 0);
     ASSERT_EQ(CNSetVariableValue(level, 2.5f, 2000, 738000), 0);
-    ASSERT_EQ(CNSetVariableValue(level, 3.5f, 500, 738001), 0);
+    ASSERT_EQ(CNSetVariableValue(level, 3.5f, 500, 738000), 0);
     ASSERT_EQ(CNGetStoredValueDataSize(level), 4 + 3 * 12);
 
     unsigned char buffer[40];
@@ -218,7 +218,7 @@ TEST_F(LiveValues, KeptHistoryInTheStoredLayout) {
         3, 0, 0, 0,                                          // count
         0x00, 0x00, 0xC0, 0x3F, 0xE8, 0x03, 0, 0, 0xD0, 0x42, 0x0B, 0,  // 1.5, 1000, 738000
         0x00, 0x00, 0x20, 0x40, 0xD0, 0x07, 0, 0, 0xD0, 0x42, 0x0B, 0,  // 2.5, 2000, 738000
-        0x00, 0x00, 0x60, 0x40, 0xF4, 0x01, 0, 0, 0xD1, 0x42, 0x0B, 0,  // 3.5, 500, 738001
+        0x00, 0x00, 0x60, 0x40, 0xF4, 0x01, 0, 0, 0xD0, 0x42, 0x0B, 0,  // 3.5, 500, 738000
     };
     EXPECT_EQ(std::memcmp(buffer, expected, sizeof expected), 0);
 

@@ -224,7 +224,8 @@ TEST(ProjectPaths, LinkLeadingOutIsRefused) {
     TTempProject dir;
     TTempProject outside;
     outside.Write("secret.txt", "x");
-    dir.LoadStandard();
+    // Without an archive, which would make the folder Data itself.
+    dir.LoadStandard(std::string(kIni) + "[Archive]\nEnabled=0\n");
     ASSERT_EQ(symlink(outside.Root.c_str(), (dir.Root + "Data").c_str()), 0);
     EXPECT_EQ(Project::ResolvePath("DATA\\secret.txt"), std::nullopt);
     EXPECT_EQ(Project::ResolvePath("data"), std::nullopt);

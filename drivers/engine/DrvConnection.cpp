@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "drivers/engine/PingHost.h"
@@ -32,6 +33,23 @@ bool WaitFor(int fd, short events, int timeoutMs)
         if (r < 0 && errno == EINTR)
             continue;
         return r > 0;
+    }
+}
+
+// As WaitFor, in steps short enough for the owning thread's stop request to end the wait
+// early; false on time-out, error or stop.
+bool WaitUnlessStopped(const TTCPConnection& connection, int fd, short events, uint64_t timeoutMs)
+{
+    const uint64_t start = Clock::TickCount64();
+    for (;;) {
+        if (connection.StopRequested())
+            return false;
+        const uint64_t spent = Clock::TickCount64() - start;
+        const uint64_t left = spent < timeoutMs ? timeoutMs - spent : 0;
+        if (WaitFor(fd, events, int(std::min<uint64_t>(left, DrvShared::StopPollMs))))
+            return true;
+        if (left <= DrvShared::StopPollMs)
+            return false;
     }
 }
 
@@ -104,7 +122,7 @@ bool TTCPConnection::Connect(TStringList* log)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
     bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-    if (!ok && errno == EINPROGRESS && WaitFor(fd, POLLOUT, FTimeOut)) {
+    if (!ok && errno == EINPROGRESS && WaitUnlessStopped(*this, fd, POLLOUT, uint64_t(std::max(FTimeOut, 0)))) {
         int err = 0;
         socklen_t len = sizeof err;
         ok = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
@@ -140,32 +158,45 @@ void TTCPConnection::CloseSocket()
 int32_t TTCPConnection::Read(int32_t timeoutMs, std::string& data)
 {
     const uint64_t start = Clock::TickCount64();
+    const uint64_t limit = uint64_t(std::max(timeoutMs, 0));
     data.clear();
     for (;;) {
+        if (StopRequested())
+            return 0;
         Clock::Sleep(1);
-        if (Connected() && WaitFor(FSocket, POLLIN, timeoutMs)) {
-            // Everything buffered now; a closed peer ends the taking without an error.
-            char buffer[4096];
-            for (;;) {
-                const ssize_t n = ::recv(FSocket, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (n > 0) {
-                    data.append(buffer, size_t(n));
-                    continue;
-                }
-                if (n == 0)
-                    FPeerClosed = true;
-                else if (errno == EINTR)
-                    continue;
-                else if (errno != EAGAIN && errno != EWOULDBLOCK)
-                    FPeerClosed = true;
-                break;
-            }
-        }
+        const uint64_t spent = Clock::TickCount64() - start;
+        const uint64_t left = spent < limit ? limit - spent : 0;
+        if (Connected() && WaitFor(FSocket, POLLIN, int(std::min<uint64_t>(left, DrvShared::StopPollMs))))
+            Take(data);
         if (!data.empty())
             return int32_t(data.size());
-        if (Clock::TickCount64() - start >= uint64_t(timeoutMs < 0 ? 0 : timeoutMs))
+        if (Clock::TickCount64() - start >= limit)
             return 0;
     }
+}
+
+void TTCPConnection::Take(std::string& data)
+{
+    // What is buffered now, but never more than one receive buffer: a device that keeps
+    // sending must cost neither unbounded memory nor unbounded time. The rest stays in
+    // the socket for the next Read. A closed peer ends the taking without an error.
+    data.resize(ReceiveBufferSize);
+    size_t taken = 0;
+    while (taken < data.size()) {
+        const ssize_t n = ::recv(FSocket, data.data() + taken, data.size() - taken, MSG_DONTWAIT);
+        if (n > 0) {
+            taken += size_t(n);
+            continue;
+        }
+        if (n == 0)
+            FPeerClosed = true;
+        else if (errno == EINTR)
+            continue;
+        else if (errno != EAGAIN && errno != EWOULDBLOCK)
+            FPeerClosed = true;
+        break;
+    }
+    data.resize(taken);
 }
 
 int32_t TTCPConnection::Write(const std::string& data)
@@ -184,7 +215,8 @@ int32_t TTCPConnection::Write(const std::string& data)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             const uint64_t spent = Clock::TickCount64() - start;
-            if (spent < uint64_t(FTimeOut) && WaitFor(FSocket, POLLOUT, int(uint64_t(FTimeOut) - spent)))
+            const uint64_t limit = uint64_t(std::max(FTimeOut, 0));
+            if (spent < limit && WaitUnlessStopped(*this, FSocket, POLLOUT, limit - spent))
                 continue;
         }
         return WriteFailed;

@@ -1,7 +1,9 @@
 #pragma once
 // The device's TCP connection: a client socket with an optional ICMP check before it
 // connects. Every blocking step is bounded: connecting by the connect time-out, reading
-// by the time-out the caller gives, writing by the connect time-out. Writes never raise
+// by the time-out the caller gives, writing by the connect time-out; a stop request of
+// the owning thread ends any of these waits within a short step (the ICMP echo waits its
+// own time-out). One Read takes at most ReceiveBufferSize bytes. Writes never raise
 // SIGPIPE. A connection belongs to one polling thread and is used only there.
 #include <cstdint>
 #include <string>
@@ -15,6 +17,7 @@ using StringList::TStringList;
 
 // Write's answer when there is no client or sending failed.
 constexpr int32_t WriteFailed = -15;
+// The socket's receive buffer and the most one Read takes.
 constexpr int32_t ReceiveBufferSize = 32000;
 
 class TTCPConnection : public DrvShared::TKovaltrimaConnection {
@@ -32,7 +35,8 @@ public:
     bool CheckLink(TStringList* log) override;
     bool Connect(TStringList* log) override;
     bool Disconnect(TStringList* log) override;
-    // What arrived first within timeoutMs (possibly part of a frame); 0 when nothing.
+    // What arrived first within timeoutMs (possibly part of a frame, at most
+    // ReceiveBufferSize bytes); 0 when nothing came or the thread is stopping.
     int32_t Read(int32_t timeoutMs, std::string& data) override;
     // The data length once all of it went out, or WriteFailed.
     int32_t Write(const std::string& data) override;
@@ -46,6 +50,8 @@ public:
 
 private:
     void CloseSocket();
+    // Fills data with what the socket holds now, at most ReceiveBufferSize bytes.
+    void Take(std::string& data);
 
     std::string FHost;
     int32_t FPort = 502;

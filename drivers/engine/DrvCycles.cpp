@@ -33,6 +33,12 @@ std::string FormatMs(const char* format, uint64_t ms)
     return buffer;
 }
 
+// A cycle cut short because its thread is stopping says nothing about the device's link.
+bool Stopped(const TDeviceList& list)
+{
+    return list.StopRequest && list.StopRequest->load();
+}
+
 // The list's connection made fit for this device: dropped when it belongs to another
 // device's settings, re-created and connected when not connected. Null when it could
 // not be made; connected tells whether it is connected afterwards.
@@ -45,6 +51,7 @@ TKovaltrimaConnection* PrepareConnection(TDevice& device, TDeviceList& list, TSt
             created = false;
             return nullptr;
         }
+        list.Connection->SetStopRequest(list.StopRequest);
     }
     if (list.Connection->Connected() && list.Connection->SettingsChanged(device.Properties()))
         list.Connection->Disconnect(log);
@@ -54,6 +61,7 @@ TKovaltrimaConnection* PrepareConnection(TDevice& device, TDeviceList& list, TSt
             created = false;
             return nullptr;
         }
+        list.Connection->SetStopRequest(list.StopRequest);
         list.Connection->Connect(log);
     }
     return list.Connection.get();
@@ -195,7 +203,7 @@ bool RequestCycle(TDevice& device, TDeviceList& list, TReceiveVariables& values)
                         continue;
 
                     if (device.ReadDelay > 0)
-                        Clock::Sleep(uint32_t(device.ReadDelay));
+                        DrvShared::SleepUnlessStopped(list.StopRequest, uint32_t(device.ReadDelay));
                     Win::ProcessMessages();
                     std::string reply;
                     if (connection->Read(device.TimeOut, reply) <= 0) {
@@ -210,7 +218,7 @@ bool RequestCycle(TDevice& device, TDeviceList& list, TReceiveVariables& values)
                         // The reply may have come in parts: read on and decode the whole.
                         for (int32_t retry = 0; retry < device.ReReadCount; ++retry) {
                             if (device.ReadDelay > 0)
-                                Clock::Sleep(uint32_t(device.ReadDelay));
+                                DrvShared::SleepUnlessStopped(list.StopRequest, uint32_t(device.ReadDelay));
                             std::string more;
                             if (connection->Read(device.TimeOut, more) > 0) {
                                 reply += more;
@@ -246,7 +254,8 @@ bool RequestCycle(TDevice& device, TDeviceList& list, TReceiveVariables& values)
     device.CycleDuration = Clock::TickCount64() - start;
 
     device.LastCycleResult = ok;
-    device.UpdateLinkState(ok);
+    if (ok || !Stopped(list))
+        device.UpdateLinkState(ok);
     log->Add(FormatMs(ok ? "Запрос обработан. Время обработки: %" PRId64
                          : "Ошибка доступа к устройству. Время обработки: %" PRId64,
                       device.CycleDuration));
@@ -262,6 +271,14 @@ bool ExecuteCommand(TDevice& device, TDeviceList& list, const TCommandEntry& com
         return true;
 
     TStringList* log = &device.CommandLog;
+    if (!device.CheckCommand(command, log)) {
+        // Refused before a connection is made: nothing reaches the device, and the link
+        // says nothing about it.
+        state = 2;
+        device.LastCycleResult = false;
+        log->Add("Команда устройством не обработана.");
+        return false;
+    }
     bool created = false;
     TKovaltrimaConnection* connection = PrepareConnection(device, list, log, created);
     if (!created) {
@@ -311,7 +328,8 @@ bool ExecuteCommand(TDevice& device, TDeviceList& list, const TCommandEntry& com
         list.Connection->Disconnect(log);
 
     device.LastCycleResult = ok;
-    device.UpdateLinkState(ok);
+    if (ok || !Stopped(list))
+        device.UpdateLinkState(ok);
     log->Add(ok ? "Команда успешно обработана." : "Команда устройством не обработана.");
     return ok;
 }

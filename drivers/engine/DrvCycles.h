@@ -34,7 +34,8 @@ bool DisconnectProcedure(TDevice& device, int32_t mode, TKovaltrimaConnection* c
 // always ends with the connection closed. True when every reply decoded.
 bool RequestCycle(TDevice& device, TDeviceList& list, TReceiveVariables& values);
 // One write command. state becomes 1 at the start and 2 when the device rejected the
-// command's reply; the polling thread turns a true answer into 3.
+// command's reply or refused the command before sending (CheckCommand); the polling
+// thread turns a true answer into 3.
 bool ExecuteCommand(TDevice& device, TDeviceList& list, const TCommandEntry& command, uint8_t& state,
                     TReceiveVariables& values);
 

@@ -1,5 +1,6 @@
 #include "drivers/engine/DrvShared.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -1022,6 +1023,19 @@ bool ParseTagAddress(const std::string& text, TTagAddress& address)
         return false;
     address.TagAddress = TextToInt(upper.substr(equals + 1), -1);
     return true;
+}
+
+bool SleepUnlessStopped(const std::atomic<bool>* stop, uint32_t ms)
+{
+    const uint64_t start = Clock::TickCount64();
+    for (;;) {
+        if (stop && stop->load())
+            return false;
+        const uint64_t spent = Clock::TickCount64() - start;
+        if (spent >= ms)
+            return true;
+        Clock::Sleep(uint32_t(std::min<uint64_t>(ms - spent, StopPollMs)));
+    }
 }
 
 std::string DataToHex(const std::string& data)

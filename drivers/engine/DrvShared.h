@@ -185,12 +185,28 @@ private:
 #endif
 
 // ---------------------------------------------------------------------------------------
+// Stop requests
+
+// The longest single step of a wait that a stop request must be able to cut short.
+constexpr uint32_t StopPollMs = 20;
+
+// Sleeps ms in steps of at most StopPollMs; false when stop (may be null: never) was
+// set before the time was up.
+bool SleepUnlessStopped(const std::atomic<bool>* stop, uint32_t ms);
+
+// ---------------------------------------------------------------------------------------
 // Connection to a device: the operations the poll and command cycles use.
 
 class TKovaltrimaConnection {
 public:
     explicit TKovaltrimaConnection(const TDevicePropertyList& properties) {}
     virtual ~TKovaltrimaConnection() = default;
+
+    // The owning thread's stop request. Once it is set, every wait of the connection ends
+    // within StopPollMs and answers as its time-out would. Null (the default): never.
+    void SetStopRequest(const std::atomic<bool>* stop) { FStopRequest = stop; }
+    const std::atomic<bool>* StopRequest() const { return FStopRequest; }
+    bool StopRequested() const { return FStopRequest && FStopRequest->load(); }
 
     virtual void LogConnecting(TStringList* log) {}
     // True when the connection does not fit a device with these properties.
@@ -204,6 +220,9 @@ public:
     // Bytes written, or a negative code.
     virtual int32_t Write(const std::string& data) = 0;
     virtual bool Connected() = 0;
+
+private:
+    const std::atomic<bool>* FStopRequest = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -238,6 +257,9 @@ public:
     virtual void ApplyProperties();
     virtual void BeforePoll(TReceiveVariables& values) {}
     virtual bool HandleCommandItself(const TCommandEntry& command, int32_t argument) { return false; }
+    // False when the command cannot be carried out as it stands (a value its target cannot
+    // hold); it is then refused before anything is sent, and the device has said why.
+    virtual bool CheckCommand(const TCommandEntry& command, TStringList* log) { return true; }
     virtual void AfterPoll(TReceiveVariables& values) {}
     // Connect and disconnect dialogues; mode 1 for a poll, 0 for a command.
     virtual bool ConnectProcedure(int32_t mode, TKovaltrimaConnection* connection, TStringList* log,
@@ -351,6 +373,9 @@ public:
     TDriver* Owner = nullptr;
     // The one connection of the list; nullptr until a device needs it.
     std::unique_ptr<TKovaltrimaConnection> Connection;
+    // The stop request of the thread that owns the list, handed to every connection the
+    // cycles make for it (null: never stopped).
+    const std::atomic<bool>* StopRequest = nullptr;
     TDriverOptions& Options();
 
 private:

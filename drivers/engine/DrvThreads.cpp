@@ -78,6 +78,15 @@ TServerState& ServerState()
     return state;
 }
 
+namespace {
+std::atomic<int32_t> GAbandoned{0};
+}
+
+int32_t AbandonedThreadCount()
+{
+    return GAbandoned;
+}
+
 std::string JoinLog(const StringList::TStringList& log)
 {
     std::string text;
@@ -105,6 +114,7 @@ void TDeviceCommandsList::FreeItem(void* item)
 TDeviceThread::TDeviceThread(TDeviceList& source, bool threadPerPort) : FDevices(NewListLike(source))
 {
     FDevices->Assign(source);
+    FDevices->StopRequest = &FTerminateRequest;
     const uint64_t now = Clock::TickCount64();
     for (int32_t i = 0; i < FDevices->Count; ++i) {
         if (TDeviceRecord* record = FDevices->Record(i)) {
@@ -159,6 +169,12 @@ void TDeviceThread::WaitFor()
 {
     if (FThread.joinable())
         FThread.join();
+}
+
+void TDeviceThread::Abandon()
+{
+    if (FThread.joinable())
+        FThread.detach();
 }
 
 bool TDeviceThread::Stopping() const
@@ -403,17 +419,32 @@ TThreadsList::~TThreadsList()
 {
     for (int32_t i = 0; i < Count; ++i)
         Thread(i)->Terminate();
-    // A thread may be waiting in a SendMessage to a window of this thread: serve it until
-    // every thread has left its loop, then join.
-    Win::WaitProcessing(
+    // A thread may be waiting in a SendMessage to a window of this thread: serve it while
+    // the threads leave their loops.
+    WaitAllStopped();
+    for (int32_t i = Count - 1; i >= 0; --i) {
+        TDeviceThread* thread = Thread(i);
+        if (thread->Running()) {
+            // Still inside a call that no stop request reaches: the server goes on closing
+            // and leaves the object to its thread rather than free it under it.
+            thread->Abandon();
+            DeleteAt(i);
+            ++GAbandoned;
+        }
+    }
+    FreeAll();
+}
+
+bool TThreadsList::WaitAllStopped()
+{
+    return Win::WaitProcessing(
         [this] {
             for (int32_t i = 0; i < Count; ++i)
                 if (Thread(i)->Running())
                     return false;
             return true;
         },
-        Win::INFINITE);
-    FreeAll();
+        ThreadWaitMs);
 }
 
 void TThreadsList::FreeItem(void* item)
@@ -438,11 +469,10 @@ void TThreadsList::ResumeAll()
 
 void TThreadsList::StopAll()
 {
-    for (int32_t i = 0; i < Count; ++i) {
-        TDeviceThread* thread = Thread(i);
-        thread->Terminate();
-        Win::WaitProcessing([thread] { return !thread->Running(); }, ThreadWaitMs);
-    }
+    // All are told at once, so together they take no longer than the slowest one.
+    for (int32_t i = 0; i < Count; ++i)
+        Thread(i)->Terminate();
+    WaitAllStopped();
     FRunning = false;
 }
 

@@ -6,9 +6,10 @@
 // writes the decoded values into the memory block, and lets write commands that the
 // module put into the block go before the next device's poll.
 //
-// Stopping is bounded: every blocking call a thread makes is bounded by a device
-// time-out, a stop request is seen between two devices, and a thread object is freed
-// only after its thread has been joined.
+// Stopping is bounded: a stop request ends every wait of a thread's connection and its
+// sleeps within a short step and is seen between two devices; stopping and freeing the
+// threads each wait at most 3000 ms. A thread object is freed only after its thread has
+// been joined; one whose thread is still busy after the wait is left to that thread.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -67,6 +68,9 @@ private:
 
 TServerState& ServerState();
 
+// How many threads this process has left running after they would not stop in time.
+int32_t AbandonedThreadCount();
+
 // The log lines, each followed by CR LF.
 std::string JoinLog(const StringList::TStringList& log);
 
@@ -99,6 +103,8 @@ public:
     bool Terminated() const;
     // Joins the thread; it must have been terminated or it must end by itself.
     void WaitFor();
+    // Lets the thread run on unjoined; the object must then outlive it (it is not freed).
+    void Abandon();
     bool Running() const { return FRunning; }
     bool Paused() const { return FPaused; }
     // Pausing waits at most 3000 ms for the thread to acknowledge, then disconnects the
@@ -137,8 +143,9 @@ private:
 class TThreadsList : public TArray::TBaseArray {
 public:
     TThreadsList() = default;
-    // Terminates every thread, waits for all of them (serving the calling thread's
-    // window messages meanwhile, since a thread may be sending to one) and joins them.
+    // Terminates every thread, waits at most 3000 ms for all of them (serving the calling
+    // thread's window messages meanwhile, since a thread may be sending to one) and joins
+    // and frees those that have left their loops; the others are abandoned.
     ~TThreadsList() override;
     void FreeItem(void* item) override;
     TDeviceThread* Thread(int32_t index) const { return static_cast<TDeviceThread*>(GetItem(index)); }
@@ -147,13 +154,16 @@ public:
     // they stay suspended.
     void CreateThreads(TDeviceList& devices, bool threadPerPort);
     void ResumeAll();
-    // Terminates each thread in turn and waits at most 3000 ms for it to leave its loop;
-    // a thread still inside a device cycle is left to finish it and is joined on freeing.
+    // Terminates every thread and waits at most 3000 ms for all of them to leave their
+    // loops; a thread still busy then is dealt with on freeing.
     void StopAll();
 
     bool Running() const { return FRunning; }
 
 private:
+    // True when every thread left its loop within 3000 ms.
+    bool WaitAllStopped();
+
     bool FRunning = false;
 };
 

@@ -1,5 +1,6 @@
 #include "drivers/engine/DrvXmlTools.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -46,19 +47,117 @@ bool Fail(std::string& error, std::string text)
     return false;
 }
 
-// Cuts the elements off the front of rest one by one and hands each text to visit; false
-// as soon as visit refuses one. Whatever follows the last element stays in rest.
-template <typename Visit>
-bool EachElement(std::string& rest, Visit&& visit)
+std::string_view TrimView(std::string_view text)
 {
-    for (;;) {
-        std::string text;
-        XMLData::CutNextElement(rest, text);
-        if (text.empty())
-            return true;
-        if (!visit(text))
+    size_t b = 0;
+    size_t e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= 0x20)
+        ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20)
+        --e;
+    return text.substr(b, e - b);
+}
+
+// Hands out the elements of a text one after another, as the element reader's cutter
+// does, but walks an offset instead of copying the rest of the text after every element:
+// n elements cost one pass over the text. Comments before an element are dropped.
+class TElementWalker {
+public:
+    explicit TElementWalker(std::string_view text) : FText(text) {}
+
+    // The next element, trimmed; false when none can be cut here.
+    bool Next(std::string_view& element)
+    {
+        SkipBlanksAndComments();
+        const std::string_view t = FText.substr(FPos);
+        if (t.size() <= 2 || t[0] != '<' || t.starts_with("<!--"))
+            return false;
+        const size_t gt = t.find('>');
+        if (gt == std::string_view::npos)
+            return false;
+        size_t end = 0;
+        if (t[gt - 1] == '/') {
+            end = gt + 1;
+        } else {
+            const size_t blank = t.substr(0, gt).find(' ');
+            const std::string_view name = t.substr(1, (blank == std::string_view::npos ? gt : blank) - 1);
+            if (name.empty() || !MatchClosing(t, name, end))
+                return false;
+        }
+        element = TrimView(t.substr(0, end));
+        FPos += end;
+        return true;
+    }
+
+    // What follows the elements handed out, trimmed, comments before it dropped.
+    std::string_view Rest()
+    {
+        SkipBlanksAndComments();
+        return TrimView(FText.substr(FPos));
+    }
+
+private:
+    void SkipBlanksAndComments()
+    {
+        for (;;) {
+            while (FPos < FText.size() && static_cast<unsigned char>(FText[FPos]) <= 0x20)
+                ++FPos;
+            if (FText.substr(FPos).starts_with("<!--")) {
+                const size_t close = FText.find("-->", FPos + 4);
+                if (close == std::string_view::npos)
+                    return;
+                FPos = close + 3;
+                continue;
+            }
+            return;
+        }
+    }
+
+    // The end of the closing tag that matches the opening at the start of t: nested
+    // openings of the same name that are not self-closing each need a closing tag of
+    // their own first. One pass over the element.
+    static bool MatchClosing(std::string_view t, std::string_view name, size_t& end)
+    {
+        int64_t depth = 1;
+        size_t gt = 0;  // the first ">" at or after the last opening looked at
+        for (size_t p = t.find('<', 1); p != std::string_view::npos; p = t.find('<', p + 1)) {
+            const std::string_view at = t.substr(p + 1);
+            if (at.size() > name.size() + 1 && at[0] == '/' && at.substr(1, name.size()) == name &&
+                at[name.size() + 1] == '>') {
+                if (--depth == 0) {
+                    end = p + name.size() + 3;
+                    return true;
+                }
+            } else if (at.size() > name.size() && at.substr(0, name.size()) == name &&
+                       (at[name.size()] == ' ' || at[name.size()] == '>')) {
+                if (gt < p)
+                    gt = t.find('>', p);
+                if (gt == std::string_view::npos)
+                    return false;  // no ">" left, so no closing tag either
+                if (t[gt - 1] != '/')
+                    ++depth;
+            }
+        }
+        return false;
+    }
+
+    std::string_view FText;
+    size_t FPos = 0;
+};
+
+// Hands each element of text to visit; false as soon as visit refuses one. Whatever
+// follows the last element comes back in rest.
+template <typename Visit>
+bool EachElement(std::string_view text, std::string& rest, Visit&& visit)
+{
+    TElementWalker walker(text);
+    std::string_view element;
+    while (walker.Next(element)) {
+        if (!visit(std::string(element)))
             return false;
     }
+    rest = std::string(walker.Rest());
+    return true;
 }
 
 // The children of an element, parsed, each handed to visit; false when one does not
@@ -66,8 +165,8 @@ bool EachElement(std::string& rest, Visit&& visit)
 template <typename Visit>
 bool EachChild(const TXMLDataItem& xml, Visit&& visit)
 {
-    std::string rest = xml.InnerText;
-    const bool read = EachElement(rest, [&](const std::string& text) {
+    std::string rest;
+    const bool read = EachElement(xml.InnerText, rest, [&](const std::string& text) {
         TXMLDataItem child;
         return child.Parse(text) && visit(child);
     });
@@ -88,9 +187,41 @@ bool AddUnique(TArray::TSortedArray& list, T* item)
     return true;
 }
 
+// A value that goes on the wire or into a wait must lie within its range; the message
+// names the element (by its tag and name) and the attribute.
+bool InRange(int64_t value, int64_t low, int64_t high, const TXMLDataItem& xml, const char* attribute,
+             std::string& error)
+{
+    if (value >= low && value <= high)
+        return true;
+    return Fail(error, "XML RANGE ERROR: " + xml.Name + " \"" + xml.GetAttr("name", "") + "\": " + attribute +
+                           "=" + std::to_string(value) + " is outside " + std::to_string(low) + ".." +
+                           std::to_string(high));
+}
+
+// Bits of the raw value an item of this type reads (a bit string gives one value each).
+int RawWidth(uint8_t type)
+{
+    switch (type) {
+    case btByte:
+    case btShortInt: return 8;
+    case btSmallInt:
+    case btWord: return 16;
+    default: return 32;
+    }
+}
+
+// A bit string gives tag addresses tsaddress .. tsaddress + width - 1, all of which must
+// be Integers.
+bool BitAddressesFit(const TDataBlockItem& element, int width, const TXMLDataItem& xml, std::string& error)
+{
+    return element.Proc != ptBitString ||
+           InRange(element.TagAddress, INT32_MIN, int64_t(INT32_MAX) - (width - 1), xml, "tsaddress", error);
+}
+
 // Items of a data block: an item and its chain of sub-items. An item needs a known type;
-// a sub-item may have none and is then not converted.
-TDataBlockItem* ReadItem(const TXMLDataItem& xml, bool isSubItem)
+// a sub-item may have none and is then not converted. A range error is left in error.
+TDataBlockItem* ReadItem(const TXMLDataItem& xml, bool isSubItem, int width, std::string& error)
 {
     auto item = std::make_unique<TDataBlockItem>();
     item->Name = xml.GetAttr("name", "Unknown");
@@ -100,6 +231,10 @@ TDataBlockItem* ReadItem(const TXMLDataItem& xml, bool isSubItem)
     item->Expression = xml.GetAttr("expression", "");
     if (!isSubItem && item->Type == btUnknown)
         return nullptr;
+    if (!isSubItem)
+        width = RawWidth(item->Type);
+    if (!BitAddressesFit(*item, width, xml, error))
+        return nullptr;
     if (isSubItem)
         return item.release();
 
@@ -107,7 +242,7 @@ TDataBlockItem* ReadItem(const TXMLDataItem& xml, bool isSubItem)
     const bool read = EachChild(xml, [&](const TXMLDataItem& child) {
         if (!StrUtils::SameText(child.Name, "subitem"))
             return true;
-        TDataBlockItem* sub = ReadItem(child, true);
+        TDataBlockItem* sub = ReadItem(child, true, width, error);
         if (!sub)
             return false;
         last->Next.reset(sub);
@@ -118,13 +253,13 @@ TDataBlockItem* ReadItem(const TXMLDataItem& xml, bool isSubItem)
 }
 
 // Appends the items of one datablock element to the block and sets its type.
-bool ReadDataBlock(const TXMLDataItem& xml, TDataBlock& block)
+bool ReadDataBlock(const TXMLDataItem& xml, TDataBlock& block, std::string& error)
 {
     block.BlockType = StrUtils::UpperCase(xml.GetAttr("type", "NORMAL"));
     return EachChild(xml, [&](const TXMLDataItem& child) {
         if (!StrUtils::SameText(child.Name, "item") && !StrUtils::SameText(child.Name, "subitem"))
             return true;
-        TDataBlockItem* item = ReadItem(child, false);
+        TDataBlockItem* item = ReadItem(child, false, 0, error);
         if (!item)
             return false;
         block.Add(item);
@@ -132,7 +267,24 @@ bool ReadDataBlock(const TXMLDataItem& xml, TDataBlock& block)
     });
 }
 
-TDeviceRequest* ReadRequest(const std::string& text)
+// A request or a write action of this function may carry at most this many registers
+// or coils: the protocol's own limits for the functions that have one.
+int64_t QuantityLimit(int32_t function)
+{
+    switch (function) {
+    case 1:
+    case 2: return MaxBitsRead;
+    case 3:
+    case 4: return MaxRegistersRead;
+    case 15: return MaxBitsWritten;
+    case 16: return MaxRegistersWritten;
+    default: return 65535;
+    }
+}
+
+// A request; nullptr when it fails, with a range error in error (else the caller's
+// generic message applies).
+TDeviceRequest* ReadRequest(const std::string& text, std::string& error)
 {
     TXMLDataItem xml;
     if (!xml.Parse(text) || !StrUtils::SameText(xml.Name, "reguest"))
@@ -142,18 +294,46 @@ TDeviceRequest* ReadRequest(const std::string& text)
     request->Id = xml.GetAttrInt("id", -1);
     request->Address = xml.GetAttrInt("address", -1);
     request->Size = xml.GetAttrInt("size", 0);
-    request->Function = static_cast<uint16_t>(xml.GetAttrInt("function", 3));
+    const int32_t function = xml.GetAttrInt("function", 3);
     request->Class = xml.GetAttrInt("class", 0);
     if (request->Name.empty() || request->Address < 0 || request->Size <= 0)
         return nullptr;
+    if (!InRange(function, 1, MaxFunction, xml, "function", error) ||
+        !InRange(request->Address, 0, 65535, xml, "address", error) ||
+        !InRange(request->Size, 1, QuantityLimit(function), xml, "size", error))
+        return nullptr;
+    request->Function = static_cast<uint16_t>(function);
 
     const bool read = EachChild(xml, [&](const TXMLDataItem& child) {
-        return !StrUtils::SameText(child.Name, "datablock") || ReadDataBlock(child, *request->DataBlock);
+        return !StrUtils::SameText(child.Name, "datablock") || ReadDataBlock(child, *request->DataBlock, error);
     });
     return read ? request.release() : nullptr;
 }
 
-TDeviceCommand* ReadCommand(const std::string& text)
+TCommandActionItem* ReadAction(const TXMLDataItem& xml, std::string& error)
+{
+    auto action = std::make_unique<TCommandActionItem>();
+    action->Name = xml.GetAttr("name", "");
+    action->Address = xml.GetAttrInt("address", -1);
+    const int32_t function = xml.GetAttrInt("function", 0);
+    const int32_t size = xml.GetAttrInt("size", 0);
+    action->Expression = xml.GetAttr("expression", "");
+    const char* wait = xml.GetAttr("sleep", "").empty() ? "wait" : "sleep";
+    action->Sleep = xml.GetAttrInt(wait, 0);
+    if (action->Address < 0)
+        return nullptr;
+    // Function 0 is what an action without one holds; the driver refuses it when writing.
+    if (!InRange(function, 0, MaxFunction, xml, "function", error) ||
+        !InRange(action->Address, 0, 65535, xml, "address", error) ||
+        !InRange(size, 0, QuantityLimit(function), xml, "size", error) ||
+        !InRange(action->Sleep, 0, MaxActionSleepMs, xml, wait, error))
+        return nullptr;
+    action->Function = static_cast<uint16_t>(function);
+    action->Size = static_cast<uint16_t>(size);
+    return action.release();
+}
+
+TDeviceCommand* ReadCommand(const std::string& text, std::string& error)
 {
     TXMLDataItem xml;
     if (!xml.Parse(text) || !StrUtils::SameText(xml.Name, "command"))
@@ -167,16 +347,10 @@ TDeviceCommand* ReadCommand(const std::string& text)
         return nullptr;
 
     const bool read = EachChild(xml, [&](const TXMLDataItem& a) {
-        auto action = std::make_unique<TCommandActionItem>();
-        action->Name = a.GetAttr("name", "");
-        action->Address = a.GetAttrInt("address", -1);
-        action->Function = static_cast<uint16_t>(a.GetAttrInt("function", 0));
-        action->Size = static_cast<uint16_t>(a.GetAttrInt("size", 0));
-        action->Expression = a.GetAttr("expression", "");
-        action->Sleep = a.GetAttr("sleep", "").empty() ? a.GetAttrInt("wait", 0) : a.GetAttrInt("sleep", 0);
-        if (action->Address < 0)
+        TCommandActionItem* action = ReadAction(a, error);
+        if (!action)
             return false;
-        command->Actions.Add(action.release());
+        command->Actions.Add(action);
         return true;
     });
     return read ? command.release() : nullptr;
@@ -184,11 +358,11 @@ TDeviceCommand* ReadCommand(const std::string& text)
 
 bool ReadRequestList(const TXMLDataItem& xml, TDeviceEntry& entry, std::string& error)
 {
-    std::string rest = xml.InnerText;
-    const bool read = EachElement(rest, [&](const std::string& text) {
-        TDeviceRequest* request = ReadRequest(text);
+    std::string rest;
+    const bool read = EachElement(xml.InnerText, rest, [&](const std::string& text) {
+        TDeviceRequest* request = ReadRequest(text, error);
         if (!request)
-            return Fail(error, "XML ERROR: " + Head(text));
+            return error.empty() ? Fail(error, "XML ERROR: " + Head(text)) : false;
         entry.Requests.Add(request);
         return true;
     });
@@ -199,11 +373,11 @@ bool ReadRequestList(const TXMLDataItem& xml, TDeviceEntry& entry, std::string& 
 
 bool ReadCommandList(const TXMLDataItem& xml, TDeviceEntry& entry, std::string& error)
 {
-    std::string rest = xml.InnerText;
-    const bool read = EachElement(rest, [&](const std::string& text) {
-        TDeviceCommand* command = ReadCommand(text);
+    std::string rest;
+    const bool read = EachElement(xml.InnerText, rest, [&](const std::string& text) {
+        TDeviceCommand* command = ReadCommand(text, error);
         if (!command)
-            return Fail(error, "WRONG XML COMMANDS DATA!" + text);
+            return error.empty() ? Fail(error, "WRONG XML COMMANDS DATA!" + text) : false;
         entry.Commands.AddCommand(command);
         return true;
     });
@@ -223,8 +397,8 @@ bool ReadDevice(const std::string& text, TEDDV2File& into, std::string& error)
 
     auto entry = std::make_unique<TDeviceEntry>();
     entry->Name = device.GetAttr("name", "Unknown");
-    std::string rest = device.InnerText;
-    const bool read = EachElement(rest, [&](const std::string& childText) {
+    std::string rest;
+    const bool read = EachElement(device.InnerText, rest, [&](const std::string& childText) {
         TXMLDataItem child;
         if (!child.Parse(childText))
             return Fail(error, "XML ERROR: " + Head(childText));
@@ -463,8 +637,9 @@ bool TEDDV2File::LoadFromStrings(const TStringList& lines)
     // been read, so a damaged file leaves no half of itself behind.
     TEDDV2File loaded;
     std::string error;
-    std::string rest = root.InnerText;
-    if (!EachElement(rest, [&](const std::string& deviceText) { return ReadDevice(deviceText, loaded, error); })) {
+    std::string rest;
+    if (!EachElement(root.InnerText, rest,
+                     [&](const std::string& deviceText) { return ReadDevice(deviceText, loaded, error); })) {
         ReportError(-1, error);
         return false;
     }

@@ -20,6 +20,20 @@ class TReceiveVariables;
 
 namespace DrvXmlTools {
 
+// What the reader accepts of the values that go on the wire or into a wait; a value
+// outside them fails the file with a message naming the element and the attribute.
+// Register and coil addresses are 0..65535 and function codes 1..127 (an action's 0 is
+// its "none given"); a request's size is 1..2000 for functions 1 and 2, 1..125 for 3 and
+// 4, 1..1968 for 15, 1..123 for 16 and 1..65535 otherwise, and an action's size the same
+// with 0 allowed; an action's sleep (or wait) is 0..MaxActionSleepMs; a bit string's tag
+// addresses must all be Integers.
+constexpr int32_t MaxFunction = 127;
+constexpr int32_t MaxBitsRead = 2000;
+constexpr int32_t MaxRegistersRead = 125;
+constexpr int32_t MaxBitsWritten = 1968;
+constexpr int32_t MaxRegistersWritten = 123;
+constexpr int32_t MaxActionSleepMs = 10000;
+
 // A number as a formula argument: general form with this many significant digits and "."
 // as the separator whatever the process separator is, so it stays one argument.
 std::string FormulaNumber(double value, int precision);

@@ -2,10 +2,12 @@
 
 #include "drivers/engine/DrvConnection.h"
 
-#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
-#include <thread>
 
 #include "foundation/Evaluations.h"
 #include "platform/format/NumFmt.h"
@@ -58,6 +60,78 @@ bool FileExists(const std::string& path)
         return false;
     std::fclose(f);
     return true;
+}
+
+// The value an action sends for the host's value: the host's value through the action's
+// formula when it has one. False (with the evaluator's text) when the formula gives none.
+bool ActionValue(const DrvXmlTools::TCommandActionItem& action, double hostValue, double& value,
+                 std::string& error)
+{
+    value = hostValue;
+    const std::string expression = StrUtils::Trim(action.Expression);
+    if (expression.empty())
+        return true;
+    const std::string formula = StrUtils::StringReplace(expression, "%VALUE%", DrvXmlTools::FormulaNumber(hostValue, 8),
+                                                        StrUtils::ReplaceAll | StrUtils::IgnoreCase);
+    Evaluations::TEvaluation evaluation;
+    const Evaluations::TVariant result = evaluation.Evaluation(formula, error);
+    if (!error.empty() || result.IsNull() || result.IsEmpty())
+        return false;
+    value = result.AsDouble();
+    return true;
+}
+
+// Whether a value fits the command's item type and what the function puts on the wire:
+// one register for function 6, two for 16 (a coil of function 5 takes any value).
+bool ValueFits(uint8_t type, uint16_t function, double value)
+{
+    if (!std::isfinite(value))
+        return false;
+    if (type == DrvXmlTools::btSingle) {
+        if (std::fabs(value) > double(std::numeric_limits<float>::max()))
+            return false;
+    } else {
+        // Integer types take the value rounded as it will be sent.
+        if (std::fabs(value) > 1e15)
+            return false;
+        const int64_t v = NumFmt::Round(value);
+        int64_t low = 0;
+        int64_t high = 0;
+        switch (type) {
+        case DrvXmlTools::btByte: high = 255; break;
+        case DrvXmlTools::btShortInt: low = -128; high = 127; break;
+        case DrvXmlTools::btSmallInt: low = -32768; high = 32767; break;
+        case DrvXmlTools::btWord: high = 65535; break;
+        case DrvXmlTools::btLongInt: low = INT32_MIN; high = INT32_MAX; break;
+        case DrvXmlTools::btLongWord: high = UINT32_MAX; break;
+        default: return false;
+        }
+        if (v < low || v > high)
+            return false;
+    }
+    const double rounded = std::nearbyint(value);
+    if (function == 6)
+        return rounded >= -32768 && rounded <= 65535;
+    if (function == 16)
+        return rounded >= double(INT32_MIN) && rounded <= double(UINT32_MAX);
+    return true;
+}
+
+// The tag's name from its record in the memory block; its id when there is none.
+std::string TagName(int32_t tagId)
+{
+    if (Intercom::TIntercomInterface* block = DrvShared::ServerBlock(); block && block->Opened()) {
+        for (int32_t i = 0; i < block->Tags.Count(); ++i) {
+            Intercom::TTagRecord record{};
+            if (block->Tags.ReadRecord(i, record) && record.Info.Id == tagId) {
+                std::string name(record.Info.Name, strnlen(record.Info.Name, sizeof record.Info.Name));
+                if (!name.empty())
+                    return name;
+                break;
+            }
+        }
+    }
+    return "ID " + std::to_string(tagId);
 }
 
 }  // namespace
@@ -336,8 +410,12 @@ int32_t TModbus_Device::DecodeAlarmBlock(std::string_view data, TStringList* log
                     values.AddValue(RoutingPrefix, DeviceAddress, float(value), "", element.TagAddress);
                 break;
             case DrvXmlTools::ptAlarmCode:
-                if (value != 0)
-                    AlarmTable.Mark(static_cast<int32_t>(NumFmt::Round(value)) + element.TagAddress);
+                if (value != 0) {
+                    // A code from the device plus the item's base must still be an Integer.
+                    const int64_t code = NumFmt::Round(value) + int64_t(element.TagAddress);
+                    if (code >= INT32_MIN && code <= INT32_MAX)
+                        AlarmTable.Mark(static_cast<int32_t>(code));
+                }
                 break;
             default:
                 break;
@@ -381,32 +459,24 @@ void TModbus_Device::BuildCommand(TKovaltrimaConnection*, int32_t index, std::st
         return;
     }
 
-    double value = command.Value;
-    const std::string expression = StrUtils::Trim(action->Expression);
     std::string pdu;
     try {
-        if (!expression.empty()) {
-            const std::string formula =
-                StrUtils::StringReplace(expression, "%VALUE%", DrvXmlTools::FormulaNumber(value, 8),
-                                        StrUtils::ReplaceAll | StrUtils::IgnoreCase);
-            std::string error;
-            Evaluations::TEvaluation evaluation;
-            const Evaluations::TVariant result = evaluation.Evaluation(formula, error);
-            if (!error.empty() || result.IsNull() || result.IsEmpty()) {
-                Log(log, "EXPRESSION ERROR::" + error);
-                return;
-            }
-            value = result.AsDouble();
+        double value = 0;
+        std::string error;
+        if (!ActionValue(*action, command.Value, value, error)) {
+            Log(log, "EXPRESSION ERROR::" + error);
+            return;
         }
         pdu += static_cast<char>(DeviceAddress & 0xFF);
         pdu += static_cast<char>(function);
         PutWord(pdu, static_cast<uint32_t>(action->Address));
+        // CheckCommand has made sure that the value fits what the function sends.
         if (function == 5) {
             PutWord(pdu, value > 0 ? 0xFF00 : 0x0000);
         } else if (function == 6) {
             PutWord(pdu, static_cast<uint32_t>(NumFmt::Round(value)) & 0xFFFF);
         } else {
-            const uint32_t v = static_cast<uint32_t>(static_cast<int32_t>(NumFmt::Round(value)));
+            const uint32_t v = static_cast<uint32_t>(NumFmt::Round(value));
             PutWord(pdu, 2);
             pdu += static_cast<char>(4);
             PutWord(pdu, v & 0xFFFF);
@@ -421,7 +491,38 @@ void TModbus_Device::BuildCommand(TKovaltrimaConnection*, int32_t index, std::st
     frame = Frame(pdu);
 }
 
-int32_t TModbus_Device::DecodeCommandReply(TKovaltrimaConnection*, int32_t index, TStringList*, int32_t,
+bool TModbus_Device::CheckCommand(const TCommandEntry& command, TStringList* log)
+{
+    const TDeviceEntry* entry = Entry();
+    const DrvXmlTools::TDeviceCommand* deviceCommand = entry ? entry->Commands.FindByAddress(command.TagAddress) : nullptr;
+    if (!deviceCommand)
+        return true;  // BuildCommand says why nothing is sent
+    for (int32_t i = 0; i < deviceCommand->Actions.Count; ++i) {
+        const DrvXmlTools::TCommandActionItem* action = deviceCommand->Actions.Item(i);
+        if (action->Function != 5 && action->Function != 6 && action->Function != 16)
+            continue;
+        double value = 0;
+        std::string error;
+        try {
+            if (!ActionValue(*action, command.Value, value, error))
+                continue;  // BuildCommand reports the formula
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (ValueFits(deviceCommand->Type, action->Function, value))
+            continue;
+        // Sent as it stands the value would wrap (100000 as a word is 34464): nothing is sent.
+        const std::string tag = TagName(command.TagId);
+        const std::string shown = NumFmt::FloatToStrF(command.Value, NumFmt::TFloatFormat::General, 8, 0);
+        Log(log, "ERROR::Value out of range! Tag=" + tag + " Value=" + shown);
+        if (DrvShared::TDriverErrorClass* reporter = DrvShared::ErrorReporter())
+            reporter->ReportText(-1, "Значение команды вне диапазона типа: тег " + tag + ", значение " + shown + ".");
+        return false;
+    }
+    return true;
+}
+
+int32_t TModbus_Device::DecodeCommandReply(TKovaltrimaConnection* connection, int32_t index, TStringList*, int32_t,
                                            const std::string& reply, const TCommandEntry&)
 {
     int32_t result = 0;
@@ -434,7 +535,7 @@ int32_t TModbus_Device::DecodeCommandReply(TKovaltrimaConnection*, int32_t index
     else if (static_cast<uint8_t>(reply[7]) > 128)
         result = -11;
     if (result == 0 && SleepAfterCommand > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(SleepAfterCommand));
+        DrvShared::SleepUnlessStopped(connection ? connection->StopRequest() : nullptr, uint32_t(SleepAfterCommand));
     SleepAfterCommand = 0;
     return result;
 }

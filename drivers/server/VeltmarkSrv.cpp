@@ -1,48 +1,57 @@
 // The device server program. The driver module starts it as <driver>.srv from the
-// driver's folder; it takes its driver name from its own file name and every file from its
-// own folder (the configuration path the module passes on the command line is not read).
+// driver's folder; it takes every file from that folder under the driver's own name
+// (Veltmark.cfg, .edd, .ini, .ico and the block Veltmark.dat). The configuration path the
+// module passes on the command line is not read.
 //
 // It runs only when the configuration exists, the module's memory block opens and no live
 // server is registered in it; otherwise it ends at once without touching the block.
 #include <QApplication>
-#include <QFileInfo>
 
+#include <cstdlib>
 #include <filesystem>
 
-#include "drivers/server/DrvSrvMainWindow.h"
+#include "drivers/engine/DrvThreads.h"
 #include "drivers/engine/Intercom.h"
 #include "drivers/engine/Modbus_Protocol.h"
+#include "drivers/server/DrvSrvMainWindow.h"
 #include "platform/ipc/Process.h"
 
 namespace {
 
-// The program's own file name without its extension (Veltmark.srv gives Veltmark).
-std::string DriverName()
+// The folder of the path the program was started by, with a trailing '/'. Not that of
+// the file a link leads to: an install may well make <driver>.srv in the driver's folder
+// a link to the program elsewhere.
+std::string StartFolder(const char* argv0)
 {
+    const std::filesystem::path started = argv0 ? argv0 : "";
     std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string("Veltmark") : self.stem().string();
+    if (started.has_parent_path() && std::filesystem::exists(started, error)) {
+        const std::filesystem::path folder = std::filesystem::absolute(started, error).parent_path();
+        if (!error)
+            return folder.string() + '/';
+    }
+    return Process::ProgramFolder();
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string folder = Process::ProgramFolder();
-    const std::string name = DriverName();
+    Modbus_Protocol::TModbustcp_Driver& driver = Modbus_Protocol::Driver();
+    const std::string folder = StartFolder(argc > 0 ? argv[0] : nullptr);
+    const std::string name = driver.BaseName();
     DrvSrvMainWindow::TServerFiles files{folder + name + ".cfg", folder + name + ".ini", folder + name + ".ico"};
     if (!std::filesystem::exists(files.Config))
         return 0;
 
     Intercom::TIntercomInterface block;
-    if (!block.OpenBlock(name + ".dat"))
+    if (!block.OpenBlock(driver.BlockName()))
         return 0;
     if (block.IsServerAlive())
         return 0;
 
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    Modbus_Protocol::TModbustcp_Driver& driver = Modbus_Protocol::Driver();
     int code = 0;
     {
         DrvSrvMainWindow::TServerWindow window(driver, &block, files);
@@ -57,12 +66,18 @@ int main(int argc, char** argv)
             }
         }
     }
-    driver.FreeSpecificData();
     if (block.Opened()) {
         block.Server.SetProcessId(0);
         block.Server.SetWindow(0);
         block.Server.SetRunFlag(0);
     }
+    if (DrvThreads::AbandonedThreadCount() > 0) {
+        // A polling thread is still inside a call no stop reaches and may yet touch the
+        // description and the block: end at once rather than free them under it (the
+        // system lets go of the block with the process).
+        std::_Exit(code);
+    }
+    driver.FreeSpecificData();
     block.Close();
     return code;
 }

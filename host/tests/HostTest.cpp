@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "testing/HostProcess.h"
@@ -176,6 +177,121 @@ TEST_F(HostTest, StartFailuresNameWhatIsWrongAndStartNothing)
         const std::string out = host.Process().readAllStandardOutput().toStdString();
         EXPECT_EQ(out.find("value "), std::string::npos) << out;
     }
+}
+
+// The archive through the history line: values set are given back in time order, also
+// by the next run of the host on the same folder.
+TEST_F(HostTest, HistoryGivesBackWhatWasSetAlsoAfterARestart)
+{
+    WriteProject("");
+    const std::regex point(R"(point Level (\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)\.\d{3} (\S+))");
+    std::vector<std::string> seconds;
+    {
+        THostProcess host(Project(), Options());
+        ASSERT_TRUE(host.Running());
+        host.Send("set Level 1");
+        host.Send("set Level 2,5");
+        host.Send("set Speed 5");
+        host.Send("set Level 2,5");  // no change, nothing recorded
+        host.Send("history Level -60 -0");
+        ASSERT_TRUE(host.WaitForLine("end Level 2")) << host.Seen();
+        std::vector<std::string> values;
+        for (const std::string& line : host.Lines()) {
+            std::smatch m;
+            if (std::regex_match(line, m, point)) {
+                seconds.push_back(m[1]);
+                values.push_back(m[2]);
+            }
+        }
+        EXPECT_EQ(values, (std::vector<std::string>{"1", "2.5"})) << host.Seen();
+        host.Send("history Nobody -60 -0");
+        EXPECT_TRUE(host.WaitForLine("error no tag Nobody")) << host.Seen();
+        host.Send("history Level yesterday -0");
+        EXPECT_TRUE(host.WaitForLine("error not a time: yesterday")) << host.Seen();
+        host.Send("history Level -60 2024-02-30T00:00:00");
+        EXPECT_TRUE(host.WaitForLine("error not a time: 2024-02-30T00:00:00")) << host.Seen();
+        host.Send("quit");
+        ASSERT_TRUE(host.Process().waitForFinished(10000));
+    }
+    ASSERT_EQ(seconds.size(), 2u);
+    THostProcess host(Project(), Options());
+    ASSERT_TRUE(host.Running());
+    // The second named by TO is taken in whole.
+    host.Send("history Level " + seconds[0] + " " + seconds[0]);
+    ASSERT_TRUE(host.WaitForLine("end Level " + std::string(seconds[0] == seconds[1] ? "2" : "1"))) << host.Seen();
+    host.Send("history Speed -3600 -0");
+    ASSERT_TRUE(host.WaitForLine("end Speed 1")) << host.Seen();
+    EXPECT_NE(host.Seen().find("point Speed " + seconds[1].substr(0, 10)), std::string::npos) << host.Seen();
+    host.Send("quit");
+    ASSERT_TRUE(host.Process().waitForFinished(10000));
+}
+
+// A host killed while it records loses at most the batch under way: what a history line
+// had seen committed is there at the next start, and the file opens as it is.
+TEST_F(HostTest, AKilledHostKeepsEveryCommittedValue)
+{
+    WriteProject("");
+    constexpr int kCommitted = 300;
+    {
+        THostProcess host(Project(), Options());
+        ASSERT_TRUE(host.Running());
+        for (int i = 1; i <= kCommitted; ++i)
+            host.Send("set Level " + std::to_string(i));
+        host.Send("history Level -600 -0");
+        ASSERT_TRUE(host.WaitForLine("end Level " + std::to_string(kCommitted))) << host.Seen();
+        for (int i = 1; i <= 200; ++i)
+            host.Send("set Speed " + std::to_string(i));
+        host.Process().kill();
+        ASSERT_TRUE(host.Process().waitForFinished(10000));
+    }
+    THostProcess host(Project(), Options());
+    ASSERT_TRUE(host.Running());
+    host.Send("history Level -600 -0");
+    ASSERT_TRUE(host.WaitForLine("end Level " + std::to_string(kCommitted))) << host.Seen();
+    int expected = 1;
+    for (const std::string& line : host.Lines())
+        if (line.rfind("point Level ", 0) == 0) {
+            EXPECT_EQ(line.substr(line.rfind(' ') + 1), std::to_string(expected)) << line;
+            ++expected;
+        }
+    // Of the values set just before the kill, those kept are the first ones, whole.
+    host.Send("history Speed -600 -0");
+    const int end = host.Find([](const std::string& l) { return l.rfind("end Speed ", 0) == 0; });
+    ASSERT_GE(end, 0) << host.Seen();
+    expected = 1;
+    for (int i = 0; i < end; ++i)
+        if (host.Lines()[size_t(i)].rfind("point Speed ", 0) == 0) {
+            EXPECT_EQ(host.Lines()[size_t(i)].substr(host.Lines()[size_t(i)].rfind(' ') + 1), std::to_string(expected));
+            ++expected;
+        }
+    EXPECT_EQ(host.Lines()[size_t(end)], "end Speed " + std::to_string(expected - 1));
+    EXPECT_EQ(host.Seen().find("journal ARCHIVE"), std::string::npos) << host.Seen();
+    host.Send("quit");
+    ASSERT_TRUE(host.Process().waitForFinished(10000));
+}
+
+TEST_F(HostTest, ADamagedArchiveIsJournalledAndTheHostRunsOn)
+{
+    WriteProject("");
+    QDir(FDir.path()).mkpath("Data");
+    const std::string file = FDir.filePath("Data/archive.sqlite").toStdString();
+    const std::string garbage(4096, '\x5A');
+    WriteFile(QString::fromStdString(file), garbage);
+    THostProcess host(Project(), Options());
+    ASSERT_TRUE(host.Running());
+    EXPECT_GE(host.Find([&](const std::string& l) {
+        return l.rfind("journal ARCHIVE -1 archive " + file + ":", 0) == 0 &&
+               l.find("without an archive") != std::string::npos;
+    }), 0) << host.Seen();
+    host.Send("set Level 7");
+    host.Send("get Level");
+    EXPECT_TRUE(host.WaitForLine("tag Level 7")) << host.Seen();
+    host.Send("history Level -60 -0");
+    EXPECT_TRUE(host.WaitForLine("error there is no archive")) << host.Seen();
+    host.Send("quit");
+    ASSERT_TRUE(host.Process().waitForFinished(10000));
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
 }
 
 }  // namespace

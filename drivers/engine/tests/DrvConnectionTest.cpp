@@ -2,6 +2,8 @@
 // loopback peers, with the network echo replaced where the test decides the answer.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "drivers/engine/DrvConnection.h"
 #include "drivers/engine/PingHost.h"
 #include "drivers/engine/tests/DrvCyclesFixture.h"
@@ -39,6 +41,28 @@ void SetProps(TDevicePropertyList& p, const std::string& host, int port, bool ic
     p.SetProperty("ICMPOnConnect", icmp ? "TRUE" : "FALSE", DrvShared::pkBoolean);
     p.SetProperty("TimeOut", std::to_string(timeOut), DrvShared::pkInteger);
     p.SetProperty("PINGTimeOut", "200", DrvShared::pkInteger);
+}
+
+// Sends 64 KiB blocks as fast as the socket takes them, up to total bytes; stops early
+// once nobody has read for a second or the reader has gone.
+void Flood(int s, size_t total)
+{
+    const std::string block(64 * 1024, '\x55');
+    size_t sent = 0;
+    int idle = 0;
+    while (sent < total && idle < 20) {
+        const ssize_t n = ::send(s, block.data(), block.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += size_t(n);
+            idle = 0;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return;
+        pollfd p{s, POLLOUT, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            ++idle;
+    }
 }
 
 }  // namespace
@@ -261,4 +285,24 @@ TEST(TTCPConnectionTest, SilentPeerCostsOneTimeOutAndClosedPeerEndsTheConnection
     for (int i = 0; i < 50 && result != DrvConnection::WriteFailed; ++i)
         result = c.Write("more");
     EXPECT_EQ(result, DrvConnection::WriteFailed);
+}
+
+TEST(TTCPConnectionTest, DeviceThatKeepsSendingCostsOneBoundedReadAtATime)
+{
+    // Once asked, the peer does not stop sending (16 MiB, far more than one read may take).
+    DrvTest::TScriptedPeer peer([](int s, const std::string&) { Flood(s, 16u << 20); });
+    TDevicePropertyList p;
+    SetProps(p, "127.0.0.1", peer.Port(), false);
+    TTCPConnection c(p);
+    ASSERT_TRUE(c.Connect(nullptr));
+    ASSERT_EQ(c.Write("?"), 1);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        std::string data;
+        const int32_t n = c.Read(1000, data);
+        EXPECT_GT(n, 0);
+        EXPECT_LE(n, DrvConnection::ReceiveBufferSize);
+        EXPECT_EQ(size_t(n), data.size());
+    }
+    c.Disconnect(nullptr);
 }

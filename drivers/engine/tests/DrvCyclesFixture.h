@@ -43,7 +43,7 @@ public:
 // Device "Test PLC": registers 0..5 as a word, a smallint, a longword and a single
 // (tags 1 to 4), register 10 as a bit string (tags 100..115); commands for tag 200
 // (function 5 to coil 7), 300 (function 6 to register 10), 400 (function 16 to
-// registers 20 and 21).
+// registers 20 and 21), 500 (function 6 to register 11, then a 10 s sleep).
 inline std::vector<std::string> TestDescriptionLines()
 {
     return {
@@ -73,6 +73,9 @@ inline std::vector<std::string> TestDescriptionLines()
         "      </command>",
         "      <command name=\"regs\" type=\"longint\" tsaddress=\"400\">",
         "        <action name=\"a\" address=\"20\" function=\"16\" size=\"2\"/>",
+        "      </command>",
+        "      <command name=\"slow\" type=\"word\" tsaddress=\"500\">",
+        "        <action name=\"a\" address=\"11\" function=\"6\" size=\"1\" sleep=\"10000\"/>",
         "      </command>",
         "    </commands>",
         "  </device>",

@@ -267,3 +267,48 @@ TEST_F(DrvCyclesTest, CommandOutcomes)
     EXPECT_TRUE(LogHas(dead.CommandLog, "Ошибка установки соединения с устройством."));
     EXPECT_EQ(dead.FailureCount, 1);
 }
+
+TEST_F(DrvCyclesTest, ValueItsTargetCannotHoldIsRefusedUnsent)
+{
+    // Tag 200: a word written to a coil; 300: a word to one register; 400: a longint to two.
+    TModbusTestServer server;
+    TWiredDevice& device = AddDevice(*FList, {.Port = server.Port()});
+    const struct {
+        const char* Name;
+        int Tag;
+        float Value;
+        std::string Pdu;  // what goes out; empty: refused, nothing sent
+    } rows[] = {
+        {"word above 65535 (would be 34464)", 300, 100000.0f, ""},
+        {"word below 0 (would be 65535)", 300, -1.0f, ""},
+        {"word that rounds above 65535", 300, 65535.6f, ""},
+        {"highest word", 300, 65535.0f, Bytes({1, 6, 0, 10, 0xFF, 0xFF})},
+        {"lowest word", 300, 0.0f, Bytes({1, 6, 0, 10, 0, 0})},
+        {"longint above 2^31 - 1", 400, 3e9f, ""},
+        {"lowest longint", 400, -2147483648.0f, Bytes({1, 16, 0, 20, 0, 2, 4, 0, 0, 0x80, 0})},
+        {"word type of a coil", 200, 70000.0f, ""},
+        {"not a number", 300, std::nanf(""), ""},
+        {"infinity", 400, INFINITY, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const size_t sent = server.Requests().size();
+        const int connections = server.Connections();
+        uint8_t state = 0;
+        const bool ok = device.ExecuteCommand(*FList, Command(row.Tag, row.Value), state, FValues);
+        if (row.Pdu.empty()) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(state, 2);
+            EXPECT_EQ(server.Requests().size(), sent);
+            EXPECT_EQ(server.Connections(), connections);
+            EXPECT_TRUE(LogHas(device.CommandLog, "ERROR::Value out of range! Tag=ID 77 Value="));
+        } else {
+            EXPECT_TRUE(ok);
+            ASSERT_EQ(server.Requests().size(), sent + 1);
+            EXPECT_EQ(server.Requests().back().substr(6), row.Pdu);
+        }
+    }
+    // The log line and the report name the tag and the value as the host wrote it.
+    EXPECT_TRUE(FReporter.Has("Значение команды вне диапазона типа: тег ID 77, значение 100000."));
+    EXPECT_EQ(device.FailureCount, 0);
+}

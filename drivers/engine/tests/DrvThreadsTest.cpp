@@ -335,3 +335,107 @@ TEST_F(DrvThreadsTest, PolledValuesReachTagRecordsAndAFailedWriteIsUndone)
     // the host's units (not 9.9).
     EXPECT_TRUE(WaitUntil([&] { return recordValue(1) == 99.0f; }, 3000)) << recordValue(1);
 }
+
+TEST_F(DrvThreadsTest, StopEndsTheLongWaitsOfAThreadAtOnce)
+{
+    // Stopping must not wait for a device that stays silent within a long time-out, nor
+    // for the 10 s sleep that the description asks for after a command's reply.
+    TModbusTestServer server;
+    TScriptedPeer silent([](int, const std::string&) {});
+    const struct {
+        const char* Name;
+        TDeviceSettings Device;
+        bool Command;
+    } rows[] = {
+        {"read with a 60 s time-out", {.Name = "silent", .Port = silent.Port(), .TimeOut = 60000}, false},
+        {"sleep after a command", {.Name = "slow", .Port = server.Port(), .Interval = 100000}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        FDevices = Driver().MakeDeviceList();
+        AddDevice(*FDevices, row.Device);
+        DrvThreads::TThreadsList threads;
+        threads.CreateThreads(*FDevices, true);
+        threads.ResumeAll();
+        if (row.Command) {
+            Submit({Command(500, 9)});
+            // The reply has come back: the thread now sleeps.
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    uint16_t r = 0;
+                    server.WithMap([&](modbus_mapping_t& m) { r = m.tab_registers[11]; });
+                    return r == 9;
+                },
+                5000));
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return !silent.Received().empty(); }, 5000));
+        }
+        threads.StopAll();
+        EXPECT_FALSE(threads.Thread(0)->Running());
+        // A cycle cut short by the stop says nothing about the device's link.
+        EXPECT_EQ(threads.Thread(0)->Devices().Device(0)->FailureCount, 0);
+    }
+}
+
+TEST_F(DrvThreadsTest, ThreadOutOfReachOfTheStopIsLeftBehindWhenTheListIsFreed)
+{
+    // An ICMP echo is a wait no stop request reaches; this one lasts until the test lets
+    // it go (at most 6 s).
+    std::atomic<bool> inside{false};
+    std::atomic<bool> release{false};
+    struct TPingGuard {
+        ~TPingGuard() { Icmp::ResetPingFunction(); }
+    } guard;
+    Icmp::SetPingFunction([&](const std::string&, int, std::string&) {
+        inside = true;
+        WaitUntil([&] { return release.load(); }, 6000);
+        inside = false;
+        return -1;
+    });
+    AddDevice(*FDevices, {.Name = "plc", .Port = DeadPort(), .Icmp = true});
+    auto threads = std::make_unique<DrvThreads::TThreadsList>();
+    threads->CreateThreads(*FDevices, true);
+    threads->ResumeAll();
+    ASSERT_TRUE(WaitUntil([&] { return inside.load(); }, 3000));
+    DrvThreads::TDeviceThread* stuck = threads->Thread(0);
+
+    threads.reset();
+    // Freeing gave up on the thread after its bounded wait, while the echo still waited
+    // (had it waited for the thread, it would have freed it too).
+    ASSERT_TRUE(inside.load());
+
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] { return !stuck->Running(); }, 5000));
+    delete stuck;  // left to its thread by the list, so it is this test's to free
+}
+
+TEST_F(DrvThreadsTest, RefusedWriteNamesItsTagAndLeavesRegisterAndRecordAsTheyWere)
+{
+    FBlock.Close();
+    ASSERT_TRUE(FBlock.CreateBlock("Veltmark_threads_refused.dat", 1)) << FBlock.LastError();
+    CoreRecords::TVariableInfo info{};
+    info.Id = 5;
+    FixedText::WriteZ(info.Name, "Setpoint");
+    FixedText::WriteZ(info.Address, "MODBUS-TCP: DEVICE=1; ADDRESS=300");
+    ASSERT_TRUE(FBlock.Tags.Append(info));
+    ASSERT_TRUE(FIndex.Build(FBlock));
+
+    TModbusTestServer server;
+    server.WithMap([](modbus_mapping_t& m) { m.tab_registers[10] = 40; });
+    AddDevice(*FDevices, {.Name = "plc", .Port = server.Port(), .Interval = 30, .CommandStateName = "CMD1"});
+    ASSERT_TRUE(FBlock.Dynamic.SetDynamicTagValue("CMD1", false, 0));
+    DrvThreads::TThreadsList threads;
+    threads.CreateThreads(*FDevices, true);
+    threads.ResumeAll();
+
+    DrvShared::TCommandEntry write = Command(300, 100000);  // a word: it would go out as 34464
+    write.OldValue = 40;
+    Submit({write});
+    ASSERT_TRUE(WaitUntil([&] { return FBlock.Commands.State() == Intercom::BatchFinished; }, 3000));
+    EXPECT_FLOAT_EQ(DynamicValue("CMD1"), 3.0f);
+    EXPECT_TRUE(FReporter.Has("Значение команды вне диапазона типа: тег Setpoint, значение 100000."));
+    server.WithMap([](modbus_mapping_t& m) { EXPECT_EQ(m.tab_registers[10], 40); });
+    Intercom::TTagRecord record{};
+    EXPECT_TRUE(WaitUntil([&] { return FBlock.Tags.ReadRecord(0, record) && record.Value == 40.0f; }, 3000))
+        << record.Value;
+}

@@ -482,3 +482,109 @@ TEST(DrvXmlToolsDecode, EmptyDataMissingBlockAndFormulaFailures)
     ASSERT_EQ(text.Values.size(), 1u);
     EXPECT_EQ(text.Log, std::vector<std::string>{"Expression error: 'abc'"});
 }
+
+TEST(DrvXmlToolsLoad, ValuesBeyondWhatTheWireCarriesFailNamingElementAndAttribute)
+{
+    const auto requests = [](const std::string& inner) {
+        return "<EDDV2_Kovaltrima><device name=\"N\"><requestlist>" + inner +
+               "</requestlist></device></EDDV2_Kovaltrima>";
+    };
+    const auto items = [](const std::string& inner) {
+        return "<EDDV2_Kovaltrima><device name=\"N\"><requestlist><reguest name=\"R\" address=\"0\" size=\"2\">"
+               "<datablock>" +
+               inner + "</datablock></reguest></requestlist></device></EDDV2_Kovaltrima>";
+    };
+    const auto actions = [](const std::string& inner) {
+        return "<EDDV2_Kovaltrima><device name=\"N\"><commands><command name=\"C\" type=\"word\" tsaddress=\"1\">" +
+               inner + "</command></commands></device></EDDV2_Kovaltrima>";
+    };
+    const struct {
+        const char* Name;
+        std::string Text;
+        std::string Error;  // empty: the text loads
+    } rows[] = {
+        {"request address 65536", requests("<reguest name=\"R\" address=\"65536\" size=\"1\"/>"),
+         "XML RANGE ERROR: reguest \"R\": address=65536 is outside 0..65535"},
+        {"request address 65535", requests("<reguest name=\"R\" address=\"$FFFF\" size=\"1\"/>"), ""},
+        {"126 registers with function 3", requests("<reguest name=\"R\" address=\"0\" size=\"126\"/>"),
+         "XML RANGE ERROR: reguest \"R\": size=126 is outside 1..125"},
+        {"125 registers with function 4", requests("<reguest name=\"R\" address=\"0\" size=\"125\" function=\"4\"/>"),
+         ""},
+        {"2001 bits with function 1", requests("<reguest name=\"R\" address=\"0\" size=\"2001\" function=\"1\"/>"),
+         "XML RANGE ERROR: reguest \"R\": size=2001 is outside 1..2000"},
+        {"2000 bits with function 2", requests("<reguest name=\"R\" address=\"0\" size=\"2000\" function=\"2\"/>"),
+         ""},
+        {"function 0", requests("<reguest name=\"R\" address=\"0\" size=\"1\" function=\"0\"/>"),
+         "XML RANGE ERROR: reguest \"R\": function=0 is outside 1..127"},
+        {"function 128", requests("<reguest name=\"R\" address=\"0\" size=\"1\" function=\"128\"/>"),
+         "XML RANGE ERROR: reguest \"R\": function=128 is outside 1..127"},
+        {"function 127", requests("<reguest name=\"R\" address=\"0\" size=\"1\" function=\"127\"/>"), ""},
+        {"word bit string reaching past 2^31 - 1",
+         items("<item name=\"b\" type=\"word\" proc=\"bitstring\" tsaddress=\"2147483647\"/>"),
+         "XML RANGE ERROR: item \"b\": tsaddress=2147483647 is outside -2147483648..2147483632"},
+        {"word bit string ending at 2^31 - 1",
+         items("<item name=\"b\" type=\"word\" proc=\"bitstring\" tsaddress=\"2147483632\"/>"), ""},
+        {"byte bit string ending at 2^31 - 1",
+         items("<item name=\"b\" type=\"byte\" proc=\"bitset\" tsaddress=\"2147483640\"/>"), ""},
+        {"sub-item bit string takes its item's width",
+         items("<item name=\"w\" type=\"word\"><subitem name=\"s\" proc=\"bitstring\" tsaddress=\"2147483640\"/>"
+               "</item>"),
+         "XML RANGE ERROR: subitem \"s\": tsaddress=2147483640 is outside -2147483648..2147483632"},
+        {"value item at 2^31 - 1", items("<item name=\"v\" type=\"word\" proc=\"value\" tsaddress=\"2147483647\"/>"),
+         ""},
+        {"action address 65536", actions("<action name=\"a\" address=\"65536\" function=\"6\"/>"),
+         "XML RANGE ERROR: action \"a\": address=65536 is outside 0..65535"},
+        {"action function 200", actions("<action name=\"a\" address=\"0\" function=\"200\"/>"),
+         "XML RANGE ERROR: action \"a\": function=200 is outside 0..127"},
+        {"124 registers written", actions("<action name=\"a\" address=\"0\" function=\"16\" size=\"124\"/>"),
+         "XML RANGE ERROR: action \"a\": size=124 is outside 0..123"},
+        {"123 registers written", actions("<action name=\"a\" address=\"0\" function=\"16\" size=\"123\"/>"), ""},
+        {"sleep above the maximum", actions("<action name=\"a\" address=\"0\" function=\"6\" sleep=\"10001\"/>"),
+         "XML RANGE ERROR: action \"a\": sleep=10001 is outside 0..10000"},
+        {"wait above the maximum", actions("<action name=\"a\" address=\"0\" function=\"6\" wait=\"600000\"/>"),
+         "XML RANGE ERROR: action \"a\": wait=600000 is outside 0..10000"},
+        {"negative sleep", actions("<action name=\"a\" address=\"0\" function=\"6\" sleep=\"-1\"/>"),
+         "XML RANGE ERROR: action \"a\": sleep=-1 is outside 0..10000"},
+        {"longest sleep", actions("<action name=\"a\" address=\"0\" function=\"6\" sleep=\"10000\"/>"), ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TEDDV2File file;
+        TStringList lines;
+        SetLines(lines, row.Text);
+        EXPECT_EQ(file.LoadFromStrings(lines), row.Error.empty());
+        EXPECT_EQ(file.LastError, row.Error);
+        EXPECT_EQ(file.Count, row.Error.empty() ? 1 : 0);
+    }
+}
+
+TEST(DrvXmlToolsDecode, BitStringEndingAtTheLastIntegerAddress)
+{
+    const TDecoded d = Decode("<item type=\"word\" proc=\"bitstring\" tsaddress=\"2147483632\"/>", Bytes({0x80, 0x01}));
+    EXPECT_EQ(d.Result, 0);
+    ASSERT_EQ(d.Values.size(), 16u);
+    EXPECT_EQ(d.Values.front(), std::make_pair(2147483632, 1.0f));
+    EXPECT_EQ(d.Values.back(), std::make_pair(2147483647, 1.0f));
+}
+
+TEST(DrvXmlToolsLoad, LargeDescriptionLoadsWhole)
+{
+    // Twenty thousand requests with their blocks, and comments between them.
+    std::string text = "<EDDV2_Kovaltrima><device name=\"Big\"><requestlist>\r\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "<!-- " + std::to_string(i) + " --><reguest name=\"r" + std::to_string(i) + "\" address=\"" +
+                std::to_string(i % 65536) +
+                "\" size=\"1\"><datablock><item type=\"word\" proc=\"value\" tsaddress=\"1\"/></datablock>"
+                "</reguest>\r\n";
+    text += "</requestlist></device></EDDV2_Kovaltrima>";
+    TEDDV2File file;
+    TStringList lines;
+    SetLines(lines, text);
+    ASSERT_TRUE(file.LoadFromStrings(lines)) << file.LastError;
+    const TDeviceEntry* big = file.FindDevice("Big");
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(big->Requests.Count, 20000);
+    EXPECT_EQ(big->Requests.Item(19999)->Name, "r19999");
+    EXPECT_EQ(big->Requests.Item(19999)->Address, 19999);
+    EXPECT_EQ(big->Requests.Item(19999)->DataBlock->Count, 1);
+}

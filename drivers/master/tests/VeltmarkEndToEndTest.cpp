@@ -23,7 +23,8 @@ using Clock = std::chrono::steady_clock;
 
 const char* kTags =
     "1;Level;T;tag;analog;\"VELT: DEVICE=1; ADDRESS=100\";;0;0;1000;0;1000;0;1;;0;0;0\n"
-    "2;Speed;T;tag;analog;\"VELT: DEVICE=1; ADDRESS=101\";;0;0;1000;0;1000;0;1;;0;0;0\n";
+    "2;Speed;T;tag;analog;\"VELT: DEVICE=1; ADDRESS=101\";;0;0;1000;0;1000;0;1;;0;0;0\n"
+    "3;CmdState;T;variable;analog;;;0;0;10;0;10;0;1;;0;0;0\n";
 
 const char* kDescription =
     "<EDDV2_Kovaltrima>\r\n"
@@ -75,7 +76,8 @@ protected:
                 VeltFixture::Session("DeviceName=\"Test\" DeviceIPAddress=\"127.0.0.1\" DeviceAddress=\"1\" IPPort=\"" +
                                      std::to_string(Device.Port()) +
                                      "\" TimeOut=\"500\" RetryCount=\"1\" Enabled=\"TRUE\" RoutingPrefix=\"VELT\" "
-                                     "ReqwestInterval=\"200\" ICMPOnConnect=\"FALSE\" RequestType=\"Test device\"")));
+                                     "ReqwestInterval=\"200\" ICMPOnConnect=\"FALSE\" RequestType=\"Test device\" "
+                                     "CommandStateName=\"CmdState\"")));
         VeltFixture::WriteText(folder + "Veltmark.edd", kDescription);
         VeltFixture::WriteText(folder + "Veltmark.ini", "[server]\r\ndelay_on_start=0\r\n");
     }
@@ -154,6 +156,27 @@ TEST_F(EndToEndTest, DeviceValuesAndWritesTravelAndStoppingTheHostEndsTheServer)
     host.Send("quit");
     ASSERT_TRUE(host.Process().waitForFinished(20000));
     EXPECT_TRUE(Eventually([&] { return Servers().empty(); })) << "left running: " << Text(Servers());
+}
+
+TEST_F(EndToEndTest, WriteTheRegisterCannotHoldIsRefusedUnsent)
+{
+    THostProcess host(Dir.Root(), HostOptions());
+    ASSERT_TRUE(host.WaitForLine("value Velt Speed 22")) << host.Seen();
+
+    // Speed is a word: 100000 would reach the register as 34464. The command state
+    // tells the write was refused (3, as for a device that rejects it).
+    host.Send("write Velt Speed 100000");
+    ASSERT_TRUE(host.WaitForNextLine("value Velt CmdState 3")) << host.Seen();
+    EXPECT_EQ(Register(1), 22);
+
+    // A value the register holds still goes through.
+    host.Send("write Velt Speed 31");
+    ASSERT_TRUE(host.WaitForNextLine("value Velt CmdState 1")) << host.Seen();
+    EXPECT_EQ(Register(1), 31);
+    for (const std::string& request : Device.Requests()) {
+        if (request.size() >= 12 && request[7] == 6)
+            EXPECT_EQ(request.substr(8, 4), std::string("\x00\x01\x00\x1F", 4)) << "a write of another value";
+    }
 }
 
 TEST_F(EndToEndTest, KilledServerIsStartedAgainAndASecondServerIsRefused)

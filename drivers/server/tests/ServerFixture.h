@@ -73,6 +73,7 @@ struct TConfigOptions {
     int Address = 1;
     bool RemoteEnabled = false;
     int RemotePort = 6042;
+    int TimeOut = 500;
 };
 
 // The configuration file text with one device of the test description.
@@ -84,7 +85,7 @@ inline std::string ConfigText(const TConfigOptions& o)
            "\" >\r\n   <device>\r\n"
            "      <session DeviceName=\"PLC 1\" DeviceIPAddress=\"127.0.0.1\" DeviceAddress=\"" +
            std::to_string(o.Address) + "\" IPPort=\"" + std::to_string(o.Port) +
-           "\" TimeOut=\"500\" RetryCount=\"1\" Enabled=\"TRUE\" RoutingPrefix=\"" + o.Prefix +
+           "\" TimeOut=\"" + std::to_string(o.TimeOut) + "\" RetryCount=\"1\" Enabled=\"TRUE\" RoutingPrefix=\"" + o.Prefix +
            "\" ReqwestInterval=\"" + std::to_string(o.Interval) +
            "\" PINGTimeOut=\"500\" ICMPOnConnect=\"FALSE\" VarConnectStateName=\"\" CommandStateName=\"\" "
            "RS232Port=\"COM1\" RS232BaudRate=\"9600\" RS232StopBits=\"0\" RS232ByteSize=\"8\" RS232Parity=\"0\" "

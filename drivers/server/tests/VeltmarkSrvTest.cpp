@@ -183,3 +183,34 @@ TEST_F(VeltmarkSrvTest, EndsAtOnceWithoutConfigurationOrBlock)
     FBlock.Close();
     EXPECT_EQ(Ended(Start()), 0);
 }
+
+TEST_F(VeltmarkSrvTest, StartedThroughALinkTakesTheDriverFilesOfTheLinksFolder)
+{
+    // A natural install: Veltmark.srv in the driver's folder is a link to the program,
+    // which lives in a folder of its own under a name of its own.
+    std::filesystem::remove(FFolder.File("Veltmark.srv"));
+    std::filesystem::create_symlink(VELTMARK_SRV, FFolder.File("Veltmark.srv"));
+    const auto server = Start();
+    ASSERT_TRUE(Registered(server));
+    // It polls as the folder's configuration and description say.
+    EXPECT_TRUE(WaitUntil([&] { return RecordValue(FBlock, 0) == 1234.0f; }, 10000));
+    FBlock.Server.SetRunFlag(0);
+    EXPECT_EQ(Ended(server), 0);
+}
+
+TEST_F(VeltmarkSrvTest, DeviceSilentWithinALongTimeOutKeepsNeitherTheServerNorItsBlock)
+{
+    DrvTest::TScriptedPeer silent([](int, const std::string&) {});
+    WriteDriverFiles(FFolder, {.Port = silent.Port(), .TimeOut = 60000});
+    const auto server = Start();
+    ASSERT_TRUE(Registered(server));
+    ASSERT_TRUE(WaitUntil([&] { return !silent.Received().empty(); }, 10000));
+
+    // The host goes away while the server waits for the device's reply.
+    Win::DestroyWindowHandle(FHost);
+    EXPECT_EQ(Ended(server, 6000), 0);
+    // The next host gets a block of its own.
+    FBlock.Close();
+    Intercom::TIntercomInterface next;
+    EXPECT_TRUE(CreateModuleBlock(next, "Veltmark.dat", 0)) << next.LastError();
+}

@@ -1,0 +1,147 @@
+#pragma once
+// The core's archive: every value change of an archived tag with its time stamp, kept in
+// an SQLite file of the project folder (WAL mode). The stored-values calls, the product
+// API's archive requests and the host's history command read it.
+//
+// Times are keys: milliseconds since the start of day 1 (1 January of year 1), local
+// time, so a key orders like the stamps it came from.
+//
+// Threads: Record runs on the core's value path and only appends to a bounded queue
+// under a short lock; it never waits for the file. One writer thread per archive takes
+// the whole queue and commits it as one transaction, at least every kBatchMs, so a
+// killed process loses at most the batch under way. A full queue drops the row and
+// counts it; the writer journals the count once a second. Reads use a connection of
+// their own, from any thread, and see what the writer committed; Request first waits
+// (a few seconds at most) for the rows queued before it.
+//
+// Errors: a file that cannot be created or opened, is read-only, is not an archive of
+// this system or turns out damaged is journalled (source ARCHIVE) naming the file; the
+// archive then records and answers nothing, and the file is left as it is.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/CoreRecords.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Project {
+struct TProjectData;
+}
+
+namespace Archive {
+
+// Rows the queue holds before it drops.
+constexpr size_t kQueueCapacity = 1 << 18;
+// Longest time a recorded row waits in the queue.
+constexpr int kBatchMs = 250;
+
+// Keys and the two time forms of the boundary.
+int64_t KeyOf(int32_t time, int32_t date);
+CoreRecords::TTimeStamp StampOf(int64_t key);
+double DateTimeOf(int64_t key);          // days since 30 December 1899
+int64_t KeyOfDateTime(double dateTime);  // rounded to the nearest millisecond
+
+struct TTagName {
+    int32_t Id;                          // the tag's external id
+    std::string Name;
+};
+
+struct TSettings {
+    std::string File;                    // absolute path
+    int RetentionDays = 30;              // older rows are purged daily; 0 keeps all
+    std::vector<TTagName> Tags;          // the archived tags, noted in the file
+    size_t QueueCapacity = kQueueCapacity;
+    int BatchMs = kBatchMs;
+};
+
+struct TSample {
+    int32_t Tag;
+    float Value;
+    int64_t Key;
+};
+
+class TArchive {
+public:
+    // Opens or creates the file (and its folder). nullptr with a message naming the file
+    // when it cannot be used; nothing is journalled here.
+    static std::shared_ptr<TArchive> Open(const TSettings& settings, std::string* error);
+    ~TArchive();  // as Close
+    TArchive(const TArchive&) = delete;
+    TArchive& operator=(const TArchive&) = delete;
+
+    // Queues one value; never blocks on the file. Ignored once closed or failed.
+    void Record(int32_t tag, int64_t key, float value);
+
+    // Waits until the rows queued before the call are committed (and a due purge is
+    // done); false when the archive failed or timeoutMs ran out.
+    bool Flush(int timeoutMs = 5000);
+    // Commits what is queued, stops the writer and closes the file. Idempotent.
+    void Close();
+
+    // The values of the tags in [from, to], both included, in time order; values of equal
+    // time in the order they were recorded, tags in the order given. Each distinct tag is
+    // read once. visit answers false to stop. False when the archive cannot be read.
+    bool Request(std::span<const int32_t> tags, int64_t from, int64_t to,
+                 const std::function<bool(const TSample&)>& visit);
+    // A tag's values from depthMs before its newest one up to it, oldest first, at most
+    // maxCount (the newest).
+    bool Recent(int32_t tag, int64_t depthMs, size_t maxCount, std::vector<TSample>& out);
+
+    // Holds the writer (it takes no rows while held), for tests of a full queue.
+    void HoldWriter(bool hold);
+
+    bool Failed() const { return FFailed.load(std::memory_order_acquire); }
+    const std::string& File() const { return FSettings.File; }
+    uint64_t Written() const { return FWritten.load(); }
+    uint64_t Dropped() const { return FDroppedTotal.load(); }
+
+private:
+    explicit TArchive(TSettings settings);
+    bool OpenFile(std::string* error);
+    void WriterLoop(std::stop_token stop);
+    bool CommitBatch(std::vector<TSample>& batch);
+    bool PurgeOld();
+    void Fail(const std::string& what);
+    void JournalDrops(bool force);
+
+    TSettings FSettings;
+    sqlite3* FWriteDb = nullptr;          // the writer thread's
+    sqlite3_stmt* FInsert = nullptr;
+    sqlite3* FReadDb = nullptr;           // readers', under FReadLock
+    std::recursive_mutex FReadLock;       // a request's callback may ask again
+
+    std::mutex FQueueLock;
+    std::condition_variable_any FWake;    // the writer waits on it
+    std::condition_variable FDone;        // flushers wait on it
+    std::vector<TSample> FQueue;          // capacity reserved once
+    uint64_t FDropped = 0;                // since the last journal line
+    uint64_t FFlushWanted = 0;
+    uint64_t FFlushDone = 0;
+    bool FHold = false;
+    bool FClosed = false;
+
+    std::atomic<bool> FFailed{false};
+    std::atomic<uint64_t> FWritten{0};
+    std::atomic<uint64_t> FDroppedTotal{0};
+    int64_t FLastDropJournal = 0;         // monotonic ms
+    int64_t FNextPurge = 0;               // monotonic ms
+    std::jthread FWriter;
+};
+
+// The current project's archive; nullptr when it is off or failed to open.
+std::shared_ptr<TArchive> Current();
+// Closes the current archive and opens the one of a freshly loaded project as its
+// settings say (nullptr: only closes). A failure is journalled; the project runs on.
+void Attach(const Project::TProjectData* project);
+
+}  // namespace Archive

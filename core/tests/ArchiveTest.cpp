@@ -1,0 +1,392 @@
+// The archive: requests over a known history, the kept history after a restart of the
+// project, the settings, and its faults (a damaged or foreign file, a place it cannot
+// write, a full queue), each journalled with the file's name.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "core/Archive.h"
+#include "core/CNApi.h"
+#include "core/LLApi.h"
+#include "core/tests/ProjectFixture.h"
+#include "platform/format/DateTime.h"
+#include "platform/text/Cp1251.h"
+
+using Archive::TSample;
+
+namespace {
+
+// Journal lines as "SOURCE CODE TEXT", waited for with a bound.
+class TJournalWatch {
+public:
+    TJournalWatch() {
+        LLApi::SetSink([this](const LLApi::TJournalEntry& e) {
+            std::lock_guard lock(FLock);
+            FLines.push_back(e.Source + " " + std::to_string(e.Code) + " " + e.Text);
+            FChanged.notify_all();
+        });
+    }
+    ~TJournalWatch() { LLApi::SetSink(nullptr); }
+    // The first line that holds all parts, or "" when none came within the bound.
+    std::string WaitFor(std::initializer_list<std::string> parts, int ms = 5000) {
+        std::unique_lock lock(FLock);
+        std::string found;
+        FChanged.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+            for (const std::string& line : FLines) {
+                bool all = true;
+                for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
+                if (all) {
+                    found = line;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+    std::string All() {
+        std::lock_guard lock(FLock);
+        std::string all;
+        for (const auto& l : FLines) all += l + "\n";
+        return all;
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::vector<std::string> FLines;
+};
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A day of the stamps' counting and a key within it.
+constexpr int32_t kDay = 738000;
+int64_t At(int32_t ms) { return Archive::KeyOf(0, kDay) + ms; }
+
+class ArchiveFile : public ::testing::Test {
+protected:
+    std::shared_ptr<Archive::TArchive> Open(size_t capacity = Archive::kQueueCapacity) {
+        Archive::TSettings s;
+        s.File = Dir.Root + "Data/archive.sqlite";
+        s.RetentionDays = 0;
+        s.Tags = {{1, "A"}, {2, "B"}};
+        s.QueueCapacity = capacity;
+        std::string error;
+        auto archive = Archive::TArchive::Open(s, &error);
+        EXPECT_TRUE(archive) << error;
+        return archive;
+    }
+    static std::vector<TSample> Read(Archive::TArchive& a, std::vector<int32_t> tags, int64_t from, int64_t to,
+                                     size_t stopAfter = SIZE_MAX) {
+        std::vector<TSample> got;
+        EXPECT_TRUE(a.Request(tags, from, to, [&](const TSample& s) {
+            got.push_back(s);
+            return got.size() < stopAfter;
+        }));
+        return got;
+    }
+    CoreTest::TTempProject Dir;
+};
+
+std::string Text(const std::vector<TSample>& samples) {
+    std::string text;
+    for (const TSample& s : samples)
+        text += std::to_string(s.Tag) + "@" + std::to_string(s.Key - At(0)) + "=" + std::to_string(s.Value) + " ";
+    return text;
+}
+
+// Tag 1 at 0, 1000, 2000 (twice), 3000; tag 2 at 1000 and 2500.
+void RecordFixture(Archive::TArchive& a) {
+    a.Record(1, At(0), 10);
+    a.Record(1, At(1000), 11);
+    a.Record(2, At(1000), 21);
+    a.Record(1, At(2000), 12);
+    a.Record(1, At(2000), 12.5f);
+    a.Record(2, At(2500), 22);
+    a.Record(1, At(3000), 13);
+}
+
+}  // namespace
+
+TEST_F(ArchiveFile, RequestGivesTheRangeInTimeOrderBothBoundsIncluded) {
+    auto a = Open();
+    ASSERT_TRUE(a);
+    RecordFixture(*a);
+
+    struct TCase {
+        const char* Name;
+        std::vector<int32_t> Tags;
+        int64_t From, To;
+        size_t StopAfter;
+        std::string Expected;
+    };
+    const TCase cases[] = {
+        // Equal times: tags in the order asked for, one tag's values in recording order.
+        {"range", {2, 1}, At(1000), At(2500), SIZE_MAX,
+         "2@1000=21.000000 1@1000=11.000000 1@2000=12.000000 1@2000=12.500000 2@2500=22.000000 "},
+        {"other order of tags", {1, 2}, At(1000), At(1000), SIZE_MAX, "1@1000=11.000000 2@1000=21.000000 "},
+        {"bounds a millisecond inside", {1}, At(1), At(2999), SIZE_MAX,
+         "1@1000=11.000000 1@2000=12.000000 1@2000=12.500000 "},
+        {"unknown and repeated ids", {99, 2, -1, 2}, At(0), At(5000), SIZE_MAX, "2@1000=21.000000 2@2500=22.000000 "},
+        {"callback stops", {1, 2}, At(0), At(5000), 2, "1@0=10.000000 1@1000=11.000000 "},
+        {"empty range", {1, 2}, At(3001), At(9000), SIZE_MAX, ""},
+        {"end before start", {1, 2}, At(3000), At(0), SIZE_MAX, ""},
+        {"no tags", {}, At(0), At(9000), SIZE_MAX, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Text(Read(*a, c.Tags, c.From, c.To, c.StopAfter)), c.Expected);
+    }
+}
+
+TEST_F(ArchiveFile, WhatWasRecordedIsThereAfterReopeningAndRecentKeepsTheDepth) {
+    {
+        auto a = Open();
+        ASSERT_TRUE(a);
+        RecordFixture(*a);
+    }  // closing commits the queue
+    auto a = Open();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(Read(*a, {1, 2}, At(0), At(3000)).size(), 7u);
+
+    // The depth counts back from the tag's newest value, whatever the time now.
+    std::vector<TSample> recent;
+    ASSERT_TRUE(a->Recent(1, 1000, 100, recent));
+    EXPECT_EQ(Text(recent), "1@2000=12.000000 1@2000=12.500000 1@3000=13.000000 ");
+    ASSERT_TRUE(a->Recent(1, 1000, 2, recent));
+    EXPECT_EQ(Text(recent), "1@2000=12.500000 1@3000=13.000000 ");
+    ASSERT_TRUE(a->Recent(7, 1000, 100, recent));
+    EXPECT_TRUE(recent.empty());
+}
+
+TEST_F(ArchiveFile, ValuesOlderThanTheRetentionArePurgedOnOpening) {
+    Archive::TSettings s;
+    s.File = Dir.Root + "Data/archive.sqlite";
+    s.Tags = {{1, "A"}};
+    s.RetentionDays = 0;
+    const int64_t day = 86400000;
+    const int64_t today = Archive::KeyOfDateTime(DateTime::Now());
+    std::string error;
+    {
+        auto a = Archive::TArchive::Open(s, &error);
+        ASSERT_TRUE(a) << error;
+        a->Record(1, today - 40 * day, 1);
+        a->Record(1, today - 20 * day, 2);
+        a->Record(1, today, 3);
+    }
+    s.RetentionDays = 30;
+    auto a = Archive::TArchive::Open(s, &error);
+    ASSERT_TRUE(a) << error;
+    ASSERT_TRUE(a->Flush());
+    std::vector<float> values;
+    a->Request(std::vector<int32_t>{1}, today - 100 * day, today + day, [&](const TSample& x) {
+        values.push_back(x.Value);
+        return true;
+    });
+    EXPECT_EQ(values, (std::vector<float>{2, 3}));
+}
+
+TEST_F(ArchiveFile, AFullQueueDropsAndJournalsTheCount) {
+    TJournalWatch journal;
+    auto a = Open(8);
+    ASSERT_TRUE(a);
+    a->HoldWriter(true);
+    for (int i = 0; i < 20; ++i) a->Record(1, At(i), float(i));
+    EXPECT_EQ(a->Dropped(), 12u);
+    const std::string line = journal.WaitFor({"ARCHIVE", "12 values dropped", a->File()});
+    EXPECT_FALSE(line.empty()) << journal.All();
+    a->HoldWriter(false);
+    ASSERT_TRUE(a->Flush());
+    EXPECT_EQ(a->Written(), 8u);
+    EXPECT_EQ(Read(*a, {1}, At(0), At(100)).size(), 8u);
+}
+
+// A file the archive cannot use is refused with its name, and left as it was.
+TEST_F(ArchiveFile, UnusableFilesAreRefusedAndLeftAlone) {
+    Dir.Write("Data/garbage.sqlite", std::string("this is not a database, only text\n") + std::string(5000, 'x'));
+    {
+        // A database of some other program.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((Dir.Root + "Data/other.sqlite").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(1);", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    Dir.Write("blocker", "a file where a folder should be");
+    struct TCase {
+        const char* Name;
+        std::string File;
+        std::string Why;
+    };
+    const TCase cases[] = {
+        {"damaged", Dir.Root + "Data/garbage.sqlite", "damaged or not a database"},
+        {"foreign", Dir.Root + "Data/other.sqlite", "not an archive of this system"},
+        {"folder cannot be made", Dir.Root + "blocker/archive.sqlite", "cannot create its folder"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string before = ReadBytes(c.File);
+        Archive::TSettings s;
+        s.File = c.File;
+        std::string error;
+        EXPECT_FALSE(Archive::TArchive::Open(s, &error));
+        EXPECT_NE(error.find(c.File), std::string::npos) << error;
+        EXPECT_NE(error.find(c.Why), std::string::npos) << error;
+        EXPECT_EQ(ReadBytes(c.File), before);
+        EXPECT_FALSE(std::filesystem::exists(c.File + "-wal"));
+    }
+}
+
+// A folder without write access; root writes into any folder of a normal file system,
+// so it gets one of the process file system, where nobody creates files.
+TEST_F(ArchiveFile, AReadOnlyFolderIsRefused) {
+    Archive::TSettings s;
+    if (geteuid() == 0) {
+        s.File = "/proc/self/archive.sqlite";
+    } else {
+        Dir.MakeDir("Locked");
+        ASSERT_EQ(chmod((Dir.Root + "Locked").c_str(), 0555), 0);
+        s.File = Dir.Root + "Locked/archive.sqlite";
+    }
+    std::string error;
+    EXPECT_FALSE(Archive::TArchive::Open(s, &error));
+    EXPECT_NE(error.find(s.File + ": cannot be opened"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(s.File));
+    chmod((Dir.Root + "Locked").c_str(), 0755);
+}
+
+// The archive of a loaded project: the live values' changes of archived tags, the kept
+// history after the project is loaded again, and the settings.
+class ProjectArchive : public ::testing::Test {
+protected:
+    static int32_t Id(const char* utf8) { return CNGetVariableInternalId(Cp1251::FromUtf8(utf8).c_str(), 0, 0); }
+    static std::vector<CoreRecords::TStoredValue> Stored(int32_t id) {
+        const int32_t size = CNGetStoredValueDataSize(id);
+        if (size <= 0) return {};
+        std::vector<unsigned char> buffer(static_cast<size_t>(size));
+        EXPECT_EQ(CNGetStoredValueData(id, buffer.data(), size), 0);
+        int32_t count = 0;
+        std::memcpy(&count, buffer.data(), 4);
+        std::vector<CoreRecords::TStoredValue> values(static_cast<size_t>(count));
+        std::memcpy(values.data(), buffer.data() + 4, values.size() * 12);
+        return values;
+    }
+    CoreTest::TTempProject Dir;
+};
+
+TEST_F(ProjectArchive, ChangesOfArchivedTagsOutliveALoadOfTheProject) {
+    // Pump2 is left out of the archive.
+    const std::string tags =
+        "id;name;type;archive\n"
+        "17;Pump1;discrete;\n"
+        "5;Level;analog;1\n"
+        "9;Pump2;discrete;0\n";
+    Dir.LoadStandard(CoreTest::kIni, tags);
+    const int32_t level = Id("Level"), pump2 = Id("Pump2");
+    ASSERT_EQ(CNSetVariableValue(level, 1.5f, 1000, kDay), 0);
+    ASSERT_EQ(CNSetVariableValue(level, 2.5f, 2000, kDay), 0);
+    ASSERT_EQ(CNSetVariableValue(level, 2.5f, 2500, kDay), 0);  // no change, no row
+    ASSERT_EQ(CNSetVariableValue(pump2, 1, 2000, kDay), 0);
+    auto archive = Archive::Current();
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->File(), Dir.Root + "Data/archive.sqlite");
+    ASSERT_TRUE(archive->Flush());
+    EXPECT_EQ(archive->Written(), 2u);
+
+    Project::Unload();
+    EXPECT_FALSE(Archive::Current());
+    Dir.LoadStandard(CoreTest::kIni, tags);
+    // The live values start afresh, the kept history from the archive.
+    const auto stored = Stored(Id("Level"));
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].Value, 1.5f);
+    EXPECT_EQ(stored[0].Time, 1000);
+    EXPECT_EQ(stored[0].Date, kDay);
+    EXPECT_EQ(stored[1].Value, 2.5f);
+    EXPECT_TRUE(Stored(Id("Pump2")).empty());
+    // A change after the load joins the history.
+    ASSERT_EQ(CNSetVariableValue(Id("Level"), 3.5f, 3000, kDay), 0);
+    EXPECT_EQ(Stored(Id("Level")).size(), 3u);
+}
+
+TEST_F(ProjectArchive, KeptHistoryReachesTheDepthBackFromTheNewestValue) {
+    Dir.LoadStandard(std::string(CoreTest::kIni) + "[Archive]\nDepth=10\n");
+    const int32_t level = Id("Level");
+    for (int s = 0; s <= 30; ++s) ASSERT_EQ(CNSetVariableValue(level, float(s), s * 1000, kDay), 0);
+    const auto live = Stored(level);
+    ASSERT_FALSE(live.empty());
+    EXPECT_EQ(live.front().Time, 20000);
+    EXPECT_EQ(live.size(), 11u);
+    ASSERT_TRUE(Archive::Current()->Flush());
+    Project::Unload();
+    Dir.LoadStandard(std::string(CoreTest::kIni) + "[Archive]\nDepth=10\n");
+    const auto reloaded = Stored(Id("Level"));
+    ASSERT_EQ(reloaded.size(), 11u);
+    EXPECT_EQ(reloaded.front().Time, 20000);
+    EXPECT_EQ(reloaded.back().Value, 30.0f);
+}
+
+TEST_F(ProjectArchive, SettingsAreCheckedWhereTheyAreRead) {
+    struct TCase {
+        const char* Name;
+        std::string Archive;
+        std::string Tags;
+        std::string Error;  // empty: loads
+    };
+    const std::string tags = "id;name\n1;A\n";
+    const TCase cases[] = {
+        {"outside the folder", "File=..\\elsewhere.sqlite\n", tags, "project.ini:5: archive file"},
+        {"a folder", "File=Data\\\n", tags, "project.ini:5: archive file"},
+        {"depth 0", "Depth=0\n", tags, "project.ini:5: Depth must be a whole number from 1"},
+        {"retention not a number", "RetentionDays=many\n", tags, "project.ini:5: RetentionDays"},
+        {"unknown key", "Size=5\n", tags, "project.ini:5: unknown key Size in [Archive]"},
+        {"archive column", "", "id;name;archive\n1;A;2\n", "tags.csv:2: column archive"},
+        {"switched off", "Enabled=0\n", tags, ""},
+        {"own file", "File=hist\\a.db\nRetentionDays=0\n", tags, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dir.Write("project.ini", std::string(CoreTest::kIni) + "[Archive]\n" + c.Archive);
+        Dir.Write("tags.csv", c.Tags);
+        std::string error;
+        const bool loaded = Project::Load(Dir.Root, &error);
+        EXPECT_EQ(loaded, c.Error.empty()) << error;
+        if (!c.Error.empty()) {
+            EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+        }
+    }
+    // The last two loaded: off leaves no archive, the own file is where it was asked.
+    EXPECT_EQ(Archive::Current()->File(), Dir.Root + "hist/a.db");
+    Dir.Write("project.ini", std::string(CoreTest::kIni) + "[Archive]\nEnabled=0\n");
+    std::string error;
+    ASSERT_TRUE(Project::Load(Dir.Root, &error)) << error;
+    EXPECT_FALSE(Archive::Current());
+}
+
+TEST_F(ProjectArchive, ADamagedFileIsJournalledAndTheProjectRunsWithout) {
+    TJournalWatch journal;
+    const std::string garbage = "not an archive at all\n" + std::string(3000, '#');
+    Dir.Write("Data/archive.sqlite", garbage);
+    Dir.LoadStandard();
+    EXPECT_FALSE(Archive::Current());
+    const std::string line = journal.WaitFor({"ARCHIVE -1", Dir.Root + "Data/archive.sqlite", "without an archive"}, 0);
+    EXPECT_FALSE(line.empty()) << journal.All();
+    // Live values and their kept history go on.
+    const int32_t level = Id("Level");
+    ASSERT_EQ(CNSetVariableValue(level, 4, 1000, kDay), 0);
+    EXPECT_EQ(Stored(level).size(), 1u);
+    Project::Unload();
+    EXPECT_EQ(ReadBytes(Dir.Root + "Data/archive.sqlite"), garbage);
+}
