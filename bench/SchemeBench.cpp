@@ -19,6 +19,7 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "scheme/display/DisplayElements.h"
 #include "scheme/display/OLine.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
@@ -51,7 +52,7 @@ struct TRandom {
     }
 };
 
-void AddLine(FrameTest::TSchemeWriter& writer, Canvas::TPoint a, Canvas::TPoint b, int32_t width, uint8_t type,
+void AddLine(SchemeWriter::TSchemeWriter& writer, Canvas::TPoint a, Canvas::TPoint b, int32_t width, uint8_t type,
              uint8_t startMark, uint8_t endMark, const std::string& tag)
 {
     OLine::TLine line(nullptr, Element::TElementCreateInfo{});
@@ -79,7 +80,7 @@ void AddLine(FrameTest::TSchemeWriter& writer, Canvas::TPoint a, Canvas::TPoint 
     writer.AddElement(OLine::kTypeCode, line);
 }
 
-void SetUpWriter(FrameTest::TSchemeWriter& writer, const char* title)
+void SetUpWriter(SchemeWriter::TSchemeWriter& writer, const char* title)
 {
     writer.Title = title;
     writer.Background = Bitmap::TBitmap(kWidth, kHeight);
@@ -98,7 +99,7 @@ public:
     }
     ~TSchemeProject()
     {
-        GDBPanel::UnregisterElementClass(OLine::kTypeCode);
+        ElementClasses::Global().Unregister(OLine::kTypeCode);
         ColorIndex::FreeGlobalTables();
         Project::Unload();
         std::error_code ec;
@@ -141,11 +142,11 @@ private:
         LLApi::Clear();
         MsgBoxes::ClearLog();
         ColorIndex::CreateGlobalTables();
-        OLine::RegisterElementClass();
+        DisplayElements::Register(ElementClasses::Global());
 
         // 1000 lines of every width, type and end mark across the whole panel.
         TRandom random;
-        FrameTest::TSchemeWriter draw;
+        SchemeWriter::TSchemeWriter draw;
         SetUpWriter(draw, "1000 линий");
         for (int32_t i = 0; i < kDrawLines; ++i) {
             const Canvas::TPoint a{20 + random.Next(kWidth - 40), 20 + random.Next(kHeight - 40)};
@@ -164,7 +165,7 @@ private:
         draw.SaveToFile(FRoot + "FORMS/" + kDrawScheme);
 
         // 10k short lines, one tag each, on a grid of 100 x 100 cells.
-        FrameTest::TSchemeWriter poll;
+        SchemeWriter::TSchemeWriter poll;
         SetUpWriter(poll, "10k тегов");
         for (int32_t i = 0; i < kTagCount; ++i) {
             const int32_t x = 4 + (i % 100) * 12;

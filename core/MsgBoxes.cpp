@@ -19,6 +19,7 @@ std::mutex Lock;
 std::deque<int32_t> Answers;
 std::deque<TShownBox> Shown;
 std::function<void(const TShownBox&)> Sink;
+bool InteractiveForTests = false;
 
 int32_t ShowDialog(TKind kind, const std::string& caption, const std::string& text) {
     QMessageBox box(kind == TKind::Error ? QMessageBox::Critical
@@ -66,8 +67,13 @@ int32_t Show(TKind kind, const char* caption, const char* text) {
 
 bool Interactive() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    if (InteractiveForTests) return true;
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void SetInteractiveForTests(bool on) {
+    InteractiveForTests = on;
 }
 
 void PushAnswer(int32_t answer) {

@@ -29,8 +29,10 @@ struct TShownBox {
     int32_t Answer;
 };
 
-// True when a QApplication runs on a platform with a real display.
+// True when a QApplication runs on a platform with a real display, or while a test that
+// answers modal windows itself has set SetInteractiveForTests.
 bool Interactive();
+void SetInteractiveForTests(bool on);
 
 void PushAnswer(int32_t answer);
 void ClearAnswers();

@@ -1,7 +1,9 @@
 // kovhost: the stand-in host program. Loads a project, its modules, and runs them until
-// "quit", SIGINT, SIGTERM or the end of --for.
+// "quit", SIGINT, SIGTERM or the end of --for; or draws one scheme of a project into a
+// PNG picture.
 //
 //   kovhost run [--project DIR] [--modules DIR] [--headless] [--for SECONDS]
+//   kovhost render [--project DIR] FORM OUT.png [--set TAG=VALUE ...] [--ticks N]
 //
 // Without --project it runs the demo project beside the program (or in the source tree)
 // and says so on standard error. At the end it waits, bounded, for the child programs the
@@ -20,11 +22,13 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 #include <vector>
 
 #include "host/HostApp.h"
 #include "host/MainWindow.h"
+#include "host/SchemeRender.h"
 #include "platform/ipc/Process.h"
 
 namespace {
@@ -44,7 +48,9 @@ int Usage(const std::string& fault = {})
 {
     if (!fault.empty())
         std::fprintf(stderr, "kovhost: %s\n", fault.c_str());
-    std::fprintf(stderr, "usage: kovhost run [--project DIR] [--modules DIR] [--headless] [--for SECONDS]\n");
+    std::fprintf(stderr,
+                 "usage: kovhost run [--project DIR] [--modules DIR] [--headless] [--for SECONDS]\n"
+                 "       kovhost render [--project DIR] FORM OUT.png [--set TAG=VALUE ...] [--ticks N]\n");
     return 2;
 }
 
@@ -109,10 +115,73 @@ bool HasDisplay()
     return (x && *x) || (w && *w);
 }
 
+// A whole non-negative number of at most max, or -1.
+long Count(const std::string& text, long max)
+{
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    return end == text.c_str() || *end || n < 0 || n > max ? -1 : n;
+}
+
+// kovhost render: offscreen unless a platform is given.
+int Render(int argc, char** argv)
+{
+    SchemeRender::TOptions options;
+    std::vector<std::string> positional;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg != "--project" && arg != "--set" && arg != "--ticks") {
+            if (arg.rfind("--", 0) == 0)
+                return Usage();
+            positional.push_back(arg);
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "kovhost: %s needs a value\n", arg.c_str());
+            return 2;
+        }
+        const std::string value = argv[++i];
+        if (arg == "--project") {
+            options.ProjectDir = value;
+        } else if (arg == "--ticks") {
+            const long ticks = Count(value, 100000);
+            if (ticks < 0) {
+                std::fprintf(stderr, "kovhost: --ticks needs a number from 0 to 100000, not \"%s\"\n", value.c_str());
+                return 2;
+            }
+            options.Ticks = static_cast<int>(ticks);
+        } else {
+            const size_t eq = value.find('=');
+            float number = 0;
+            if (eq == std::string::npos || eq == 0 || !HostApp::ParseNumber(value.substr(eq + 1), &number)) {
+                std::fprintf(stderr, "kovhost: --set needs TAG=VALUE, not \"%s\"\n", value.c_str());
+                return 2;
+            }
+            options.Values.emplace_back(value.substr(0, eq), number);
+        }
+    }
+    if (positional.size() != 2)
+        return Usage();
+    options.Form = positional[0];
+    options.OutFile = positional[1];
+    if (options.ProjectDir.empty())
+        options.ProjectDir = DefaultProject();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    std::string error;
+    if (!SchemeRender::Render(options, &error)) {
+        std::fprintf(stderr, "kovhost: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
+        return Render(argc, argv);
     if (argc < 2)
         return Usage();
     if (std::strcmp(argv[1], "run") != 0)

@@ -3,7 +3,8 @@
 #include "scheme/Skarnel.h"
 
 #include "kit/ExtFrame.h"
-#include "scheme/display/OLine.h"
+#include "scheme/display/DisplayElements.h"
+#include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ExtServices.h"
 #include "scheme/frame/panel/CopyScreenProc.h"
 #include "scheme/frame/panel/GDBDialogBox.h"
@@ -16,7 +17,7 @@ void RegisterParts()
 {
     GDBDialogBox::RegisterService();
     CopyScreenProc::RegisterService();
-    OLine::RegisterElementClass();
+    DisplayElements::Register(ElementClasses::Global());
 }
 
 ExtFrame::TExtLibrary& SkarnelLibrary()

@@ -1,36 +1,36 @@
 #pragma once
-// A project folder in a fresh temporary directory, loaded as the core's project and
-// removed at the end of the test.
+// A project folder in a fresh temporary directory, loaded as the core's project: the
+// test writes project.ini and tags.csv through Load (and any other file through Write).
+// At the end the core's project is unloaded when it is this folder's, and the folder is
+// removed with everything in it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/Project.h"
+#include "testing/TempDir.h"
 
-namespace FrameTest {
+namespace TempProject {
 
-class TTempProject {
+inline constexpr const char* kIni = "[Project]\nName=Kit\n";
+
+class TTempProject : public TempDir::TTempDir {
 public:
-    TTempProject() {
-        char pattern[] = "/tmp/kovframe_XXXXXX";
-        if (const char* made = mkdtemp(pattern)) Root = std::string(made) + '/';
+    ~TTempProject()
+    {
+        const auto current = Project::Current();
+        if (current && current->Folder == Root)
+            Project::Unload();
     }
-    ~TTempProject() {
-        Project::Unload();
-        std::error_code ec;
-        if (!Root.empty()) std::filesystem::remove_all(Root, ec);
-    }
-    void Load(const std::string& tags) const {
-        ASSERT_FALSE(Root.empty());
-        std::ofstream(Root + "project.ini", std::ios::binary) << "[Project]\nName=Kit\n";
-        std::ofstream(Root + "tags.csv", std::ios::binary) << tags;
+
+    // Writes the two project files and loads the folder; a refused load fails the test.
+    void Load(const std::string& tags, const std::string& ini = kIni) const
+    {
+        Write("project.ini", ini);
+        Write("tags.csv", tags);
         std::string error;
         ASSERT_TRUE(Project::Load(Root, &error)) << error;
     }
-    std::string Root;  // with a trailing '/'
 };
 
-}  // namespace FrameTest
+}  // namespace TempProject

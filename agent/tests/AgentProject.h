@@ -10,13 +10,11 @@
 //   Zeta   id 6      registers 6-7  UInt32  range 0..70000, no scale
 //   NoAddr id 3      not mapped (no driver address)
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/Project.h"
+#include "testing/TempProject.h"
 
 namespace AgentTest {
 
@@ -34,44 +32,17 @@ inline const char* kTags =
     "5;Ab;P3;;0;-40000;0;0;;0\n"
     "6;Zeta;P3:z;;0;0;70000;0;;0\n";
 
-class TTempProject {
+class TTempProject : public TempProject::TTempProject {
 public:
-    TTempProject()
-    {
-        char pattern[] = "/tmp/kovagent_XXXXXX";
-        Root = mkdtemp(pattern);
-        Root += '/';
-    }
-    ~TTempProject()
-    {
-        Project::Unload();
-        std::error_code ec;
-        std::filesystem::remove_all(Root, ec);
-    }
-    void Write(const std::string& relative, const std::string& text) const
-    {
-        std::filesystem::create_directories(std::filesystem::path(Root + relative).parent_path());
-        std::ofstream(Root + relative, std::ios::binary) << text;
-    }
-    std::string Read(const std::string& relative) const
-    {
-        std::ifstream file(Root + relative, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
     void Load(const std::string& tags = kTags, const std::string& ini = kIni) const
     {
-        Write("project.ini", ini);
-        Write("tags.csv", tags);
-        std::string error;
-        ASSERT_TRUE(Project::Load(Root, &error)) << error;
+        TempProject::TTempProject::Load(tags, ini);
     }
     void Set(const std::string& tag, float value) const
     {
         std::string error;
         ASSERT_TRUE(Project::SetValue(tag, value, &error)) << error;
     }
-
-    std::string Root;
 };
 
 }  // namespace AgentTest

@@ -18,11 +18,14 @@
 #include <vector>
 
 #include "platform/text/Cp1251.h"
+#include "testing/HexBytes.h"
 #include "testing/HostProcess.h"
 #include "testing/LoopbackPort.h"
 #include "testing/TempDir.h"
 
 namespace {
+
+using HexBytes::Bytes;
 
 // Registers: T1 0 (UInt16), T2 1 (SInt16, scale 10), T3 2-3 (UInt32), T4 4 (UInt16,
 // divider 100). NoAddr has no driver address and is not mapped.
@@ -98,14 +101,6 @@ public:
 private:
     int FFd = -1;
 };
-
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values)
-        s += static_cast<char>(v);
-    return s;
-}
 
 // Function 3 request: transaction id, unit, start, count.
 std::string ReadRequest(int tid, int unit, int start, int count)

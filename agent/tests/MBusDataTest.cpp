@@ -13,6 +13,7 @@
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
 #include "platform/time/LocalClock.h"
+#include "testing/HexBytes.h"
 
 using MBusData::TFrameCheck;
 using MBusData::TResponseState;
@@ -20,30 +21,7 @@ using MBusVars::TVarBufferClass;
 
 namespace {
 
-std::string Bytes(const std::string& hex)
-{
-    std::string bytes;
-    for (size_t i = 0; i < hex.size();) {
-        if (hex[i] == ' ') {
-            ++i;
-            continue;
-        }
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-        i += 2;
-    }
-    return bytes;
-}
-
-std::string Hex(const std::string& bytes)
-{
-    std::string text;
-    char buffer[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(buffer, sizeof buffer, text.empty() ? "%02X" : " %02X", c);
-        text += buffer;
-    }
-    return text;
-}
+using HexBytes::Hex;
 
 std::string HexText(const std::string& text)
 {
@@ -103,7 +81,7 @@ protected:
     TOutcome Serve(const std::string& request, bool readOnly = false, bool fullAccess = true)
     {
         TOutcome outcome;
-        if (!Data.ParseRequest(Bytes(request))) {
+        if (!Data.ParseRequest(HexBytes::FromHex(request))) {
             outcome.Answer = "not modbus";
             return outcome;
         }
@@ -197,7 +175,7 @@ TEST(EngineSmallMap, ThirdRegisterAfterTwo16BitTags)
         TResponseState state;
         std::string answer;
         TVarBufferClass pairs;
-        EXPECT_TRUE(data.ParseRequest(Bytes(request)));
+        EXPECT_TRUE(data.ParseRequest(HexBytes::FromHex(request)));
         data.FullAccess = true;
         return data.BuildResponse(state, answer, pairs) ? Hex(answer) : "nothing";
     };
@@ -217,7 +195,7 @@ TEST(EngineSmallMap, EmptyMapAnswersExceptions)
         TResponseState state;
         std::string answer;
         TVarBufferClass pairs;
-        EXPECT_TRUE(data.ParseRequest(Bytes(request)));
+        EXPECT_TRUE(data.ParseRequest(HexBytes::FromHex(request)));
         data.FullAccess = true;
         return data.BuildResponse(state, answer, pairs) ? Hex(answer) : "nothing";
     };
@@ -398,7 +376,7 @@ TEST(EngineFraming, CheckFrameByTheMbapLength)
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.name);
         size_t size = 99;
-        EXPECT_EQ(MBusData::CheckFrame(Bytes(row.bytes), size), row.check);
+        EXPECT_EQ(MBusData::CheckFrame(HexBytes::FromHex(row.bytes), size), row.check);
         EXPECT_EQ(size, row.size);
     }
 }

@@ -10,11 +10,14 @@
 #include "agent/MBusExtend.h"
 #include "agent/tests/AgentProject.h"
 #include "platform/text/Cp1251.h"
+#include "testing/HexBytes.h"
 
 using MBusExtend::TAdditionalDriverProc;
 using MBusVars::TVarBufferClass;
 
 namespace {
+
+using HexBytes::Hex;
 
 const std::string kFixture = std::string(AGENT_FIXTURES) + "/Pelistor.edd";
 
@@ -22,17 +25,6 @@ std::string ReadBytes(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string Hex(const std::string& bytes)
-{
-    std::string text;
-    char buffer[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(buffer, sizeof buffer, text.empty() ? "%02X" : " %02X", c);
-        text += buffer;
-    }
-    return text;
 }
 
 using TPairs = std::vector<std::pair<int32_t, float>>;

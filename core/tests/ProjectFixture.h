@@ -1,13 +1,11 @@
 #pragma once
 // A project folder in a fresh temporary directory, removed at the end of the test.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/Project.h"
+#include "testing/TempProject.h"
 
 namespace CoreTest {
 
@@ -27,30 +25,12 @@ inline const char* kIni =
     "Name=Demo\n"
     "DecimalSeparator=,\n";
 
-class TTempProject {
+// The core's tests load the project themselves (LoadStandard or their own files) and may
+// leave it loaded: the shared fixture unloads it at the end.
+class TTempProject : public TempProject::TTempProject {
 public:
-    TTempProject() {
-        char pattern[] = "/tmp/kovcore_XXXXXX";
-        Root = mkdtemp(pattern);
-        Root += '/';
-    }
-    ~TTempProject() {
-        std::error_code ec;
-        std::filesystem::remove_all(Root, ec);
-    }
-    void Write(const std::string& relative, const std::string& text) const {
-        std::filesystem::create_directories(std::filesystem::path(Root + relative).parent_path());
-        std::ofstream(Root + relative, std::ios::binary) << text;
-    }
-    void MakeDir(const std::string& relative) const { std::filesystem::create_directories(Root + relative); }
     // Writes the standard files and loads them.
-    void LoadStandard(const std::string& ini = kIni, const std::string& tags = kTags) const {
-        Write("project.ini", ini);
-        Write("tags.csv", tags);
-        std::string error;
-        ASSERT_TRUE(Project::Load(Root, &error)) << error;
-    }
-    std::string Root;  // with a trailing '/'
+    void LoadStandard(const std::string& ini = kIni, const std::string& tags = kTags) const { Load(tags, ini); }
 };
 
 }  // namespace CoreTest

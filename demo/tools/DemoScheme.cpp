@@ -17,7 +17,7 @@ struct TRow {
     uint8_t Kind;
 };
 
-void AddLine(FrameTest::TSchemeWriter& writer, Canvas::TPoint a, Canvas::TPoint b, int32_t width, uint8_t type,
+void AddLine(SchemeWriter::TSchemeWriter& writer, Canvas::TPoint a, Canvas::TPoint b, int32_t width, uint8_t type,
              uint8_t startMark, uint8_t endMark, const std::string& tag, std::initializer_list<TRow> rows,
              int32_t color = 0x404040)
 {
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "demo_scheme: %s\n", error.c_str());
         return 1;
     }
-    FrameTest::TSchemeWriter writer;
+    SchemeWriter::TSchemeWriter writer;
     writer.Title = "Демонстрационная схема";
     writer.Background = Bitmap::TBitmap(480, 320);
     Canvas::TCanvas& c = writer.Background.Canvas();

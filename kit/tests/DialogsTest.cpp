@@ -64,7 +64,7 @@ protected:
         return w;
     }
 
-    FrameTest::TTempProject Project;
+    TempProject::TTempProject Project;
 };
 
 TEST_F(TagPicker, PreselectedTagIsShownAndChosenWithDa) {

@@ -18,7 +18,7 @@ TEST(ProjectFolder, IsTheLoadedProjectsFolderAndEmptyWithout) {
     Project::Unload();
     EXPECT_EQ(ProjectFolder::GetProjectFolder(), "");
     {
-        FrameTest::TTempProject project;
+        TempProject::TTempProject project;
         project.Load("id;name\n1;Level\n");
         EXPECT_EQ(ProjectFolder::GetProjectFolder(), project.Root);
     }

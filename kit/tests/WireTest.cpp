@@ -5,16 +5,11 @@
 
 #include "kit/ByteOrder.h"
 #include "kit/Mbap.h"
+#include "testing/HexBytes.h"
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values)
-        s += static_cast<char>(v);
-    return s;
-}
+using HexBytes::Bytes;
 
 TEST(ByteOrder, WordsGoHighByteFirstAndReadsStopAtTheEnd)
 {

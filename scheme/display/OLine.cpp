@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "scheme/display/LinePrm.h"
-#include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/frame/model/GraphMat.h"
 
 namespace OLine {
@@ -262,6 +261,36 @@ Element::TRect TLine::GetGripRect(const Element::TPoint& p, bool) const
     return Canvas::Rect(p.X - 4, p.Y - 4, p.X + 4, p.Y + 4);
 }
 
+void TLine::AdjustEraseRect()
+{
+    if (FPoints.Count < 2)
+        return;
+    const Element::TPoint ends[2] = {{FPoints.Point(0)->X, FPoints.Point(0)->Y},
+                                     {FPoints.Point(1)->X, FPoints.Point(1)->Y}};
+    const int32_t reach = std::max<int32_t>(FParams.Width, 1) / 2 + 1;
+    Element::TRect r{std::min(ends[0].X, ends[1].X) - reach, std::min(ends[0].Y, ends[1].Y) - reach,
+                     std::max(ends[0].X, ends[1].X) + reach + 1, std::max(ends[0].Y, ends[1].Y) + reach + 1};
+    // A mark's rectangle or corner, its last row and column included.
+    auto cover = [&r](const Element::TRect& m) {
+        r.Left = std::min({r.Left, m.Left, m.Right});
+        r.Top = std::min({r.Top, m.Top, m.Bottom});
+        r.Right = std::max({r.Right, m.Left + 1, m.Right + 1});
+        r.Bottom = std::max({r.Bottom, m.Top + 1, m.Bottom + 1});
+    };
+    const bool vertical = ends[0].X == ends[1].X;
+    const uint8_t codes[2] = {FParams.StartTerminator, FParams.EndTerminator};
+    for (int i = 0; i < 2; ++i) {
+        if (codes[i] == tmPoint)
+            cover(GraphMat::LineCapRect(FParams.Width, vertical, ends[i].X, ends[i].Y));
+        else if (codes[i] == tmSmallPoint)
+            cover(GraphMat::LineCapRectInner(FParams.Width, vertical, ends[i].X, ends[i].Y));
+        else if (codes[i] == tmArrow)
+            for (const Element::TPoint& p : GetArrowPolygon(i == 0))
+                cover(Element::TRect{p.X, p.Y, p.X, p.Y});
+    }
+    FBounds = r;
+}
+
 bool TLine::SaveToStream(Stream::TStream* stream)
 {
     if (!stream)
@@ -280,13 +309,6 @@ bool TLine::LoadFromStream(Stream::TStream* stream)
         return false;
     stream->ReadBuffer(&FParams, sizeof FParams);
     return true;
-}
-
-void RegisterElementClass()
-{
-    GDBPanel::RegisterElementClass(kTypeCode, [](QWidget* owner, const Element::TElementCreateInfo& info) {
-        return std::make_unique<TLine>(owner, info);
-    });
 }
 
 }  // namespace OLine

@@ -76,6 +76,8 @@ public:
     bool EditorKeyDown(int32_t key, Element::TShiftState shift) override;
     // The 8 x 8 square centred on the point.
     Element::TRect GetGripRect(const Element::TPoint& p, bool below) const override;
+    // Erasing covers the round pen around both points and the end marks.
+    void AdjustEraseRect() override;
     bool SaveToStream(Stream::TStream* stream) override;
     bool LoadFromStream(Stream::TStream* stream) override;
 
@@ -98,8 +100,5 @@ private:
     bool FGroupMarked = false;
     bool FApplyToGroup = false;
 };
-
-// Makes the scheme panel create lines from type code 1.
-void RegisterElementClass();
 
 }  // namespace OLine

@@ -98,7 +98,7 @@ protected:
         ActnData::SetActionTarget(FOldTarget);
         ColorIndex::FreeGlobalTables();
     }
-    TTempProject Project;
+    TempProject::TTempProject Project;
     TMessageRecorder Recorder;
 
 private:

@@ -6,7 +6,7 @@
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/elements/HotArea.h"
 
-namespace FrameTest {
+namespace SchemeWriter {
 
 namespace {
 
@@ -108,4 +108,4 @@ void TSchemeWriter::SaveToFile(const std::string& fileName) const
     s.SaveToFile(fileName);
 }
 
-}  // namespace FrameTest
+}  // namespace SchemeWriter

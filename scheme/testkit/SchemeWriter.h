@@ -15,7 +15,7 @@
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/elements/Element.h"
 
-namespace FrameTest {
+namespace SchemeWriter {
 
 // One hot area as the writer stores it.
 struct THotAreaDef {
@@ -62,4 +62,4 @@ private:
     int32_t FDeclaredCount = -1;
 };
 
-}  // namespace FrameTest
+}  // namespace SchemeWriter

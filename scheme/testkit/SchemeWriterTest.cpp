@@ -13,6 +13,7 @@
 namespace {
 
 using namespace FrameTest;
+using namespace SchemeWriter;
 using Element::TElement;
 using Element::TElementCreateInfo;
 

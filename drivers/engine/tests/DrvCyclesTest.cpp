@@ -10,19 +10,14 @@
 #include "platform/ipc/Icmp.h"
 #include "platform/text/FixedText.h"
 #include "platform/time/Clock.h"
+#include "testing/HexBytes.h"
 
 using namespace DrvTest;
 using DrvShared::TReceiveVariables;
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values)
-        s.push_back(char(v));
-    return s;
-}
+using HexBytes::Bytes;
 
 // Value of the first received entry with this tag address; NaN when none.
 float ValueOf(const TReceiveVariables& values, int tagAddress)

@@ -9,12 +9,15 @@
 #include "drivers/engine/DrvShared.h"
 #include "platform/format/Locale.h"
 #include "platform/text/StringList.h"
+#include "testing/HexBytes.h"
 
 using namespace DrvXmlTools;
 using DrvShared::TReceiveVariables;
 using StringList::TStringList;
 
 namespace {
+
+using HexBytes::Bytes;
 
 const std::string Fixtures = DRV_PROTOCOL_FIXTURES;
 
@@ -57,14 +60,6 @@ TDecoded Decode(const std::string& items, const std::string& data)
     for (int i = 0; i < log.Count(); ++i)
         out.Log.push_back(log[i]);
     return out;
-}
-
-std::string Bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int v : b)
-        s += static_cast<char>(v);
-    return s;
 }
 
 std::string SingleBytesLowWordFirst(float f)

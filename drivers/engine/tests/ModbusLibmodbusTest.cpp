@@ -11,12 +11,15 @@
 #include "drivers/engine/Modbus_Protocol.h"
 #include "drivers/engine/tests/ModbusTestServer.h"
 #include "platform/text/FixedText.h"
+#include "testing/HexBytes.h"
 
 using namespace Modbus_Protocol;
 using DrvShared::TReceiveVariables;
 using StringList::TStringList;
 
 namespace {
+
+using HexBytes::Hex;
 
 const char* const FieldDescription =
     "<EDDV2_Kovaltrima><device name=\"field\"><requestlist>"
@@ -43,17 +46,6 @@ const char* const FieldDescription =
     "<device name=\"beyond\"><requestlist>"
     "<reguest name=\"r\" address=\"1020\" size=\"10\"><datablock><item type=\"word\"/></datablock></reguest>"
     "</requestlist></device></EDDV2_Kovaltrima>";
-
-std::string Hex(const std::string& s)
-{
-    std::string out;
-    char buf[4];
-    for (unsigned char c : s) {
-        std::snprintf(buf, sizeof buf, out.empty() ? "%02X" : " %02X", c);
-        out += buf;
-    }
-    return out;
-}
 
 TCommandEntry Command(int32_t tagAddress, float value)
 {

@@ -11,6 +11,7 @@
 #include "core/HostRecords.h"
 #include "platform/format/Locale.h"
 #include "platform/text/FixedText.h"
+#include "testing/HexBytes.h"
 
 using namespace Modbus_Protocol;
 using DrvShared::TReceiveVariables;
@@ -18,26 +19,10 @@ using StringList::TStringList;
 
 namespace {
 
+using HexBytes::Bytes;
+using HexBytes::Hex;
+
 const std::string Fixtures = DRV_PROTOCOL_FIXTURES;
-
-std::string Bytes(std::initializer_list<int> b)
-{
-    std::string s;
-    for (int v : b)
-        s += static_cast<char>(v);
-    return s;
-}
-
-std::string Hex(const std::string& s)
-{
-    std::string out;
-    char buf[4];
-    for (unsigned char c : s) {
-        std::snprintf(buf, sizeof buf, out.empty() ? "%02X" : " %02X", c);
-        out += buf;
-    }
-    return out;
-}
 
 std::vector<std::string> Lines(const TStringList& log)
 {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/HexBytes.h"
+
 namespace {
 
-std::string Bytes(std::initializer_list<unsigned char> b) { return std::string(b.begin(), b.end()); }
+using HexBytes::Bytes;
 
 TEST(Cp1251, CyrillicBlockMapsToUnicodeBlock) {
   // 0xC0..0xFF are А..я in order, U+0410..U+044F.

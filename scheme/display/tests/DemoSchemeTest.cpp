@@ -5,6 +5,7 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "scheme/display/DisplayElements.h"
 #include "scheme/display/OLine.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
@@ -18,7 +19,7 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
     MsgBoxes::ClearLog();
     LLApi::Clear();
     ColorIndex::CreateGlobalTables();
-    OLine::RegisterElementClass();
+    ASSERT_TRUE(DisplayElements::Register(ElementClasses::Global()));
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.SetShemeName("Demo.gdb");
@@ -38,7 +39,7 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         ASSERT_TRUE(Project::SetValue("ValveOpen", 1, &error));
         EXPECT_EQ(panel.WorkBitmap().PixelColor(145, 230), 0x00C000);
     }
-    GDBPanel::UnregisterElementClass(OLine::kTypeCode);
+    ElementClasses::Global().Unregister(OLine::kTypeCode);
     ColorIndex::FreeGlobalTables();
     Project::Unload();
 }

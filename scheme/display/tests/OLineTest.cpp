@@ -17,6 +17,7 @@
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "scheme/display/LinePrm.h"
+#include "scheme/display/DisplayElements.h"
 #include "scheme/display/OLine.h"
 #include "scheme/frame/panel/GDBPanel.h"
 #include "testing/ByteBuilder.h"
@@ -27,6 +28,7 @@
 namespace {
 
 using namespace FrameTest;
+using namespace SchemeWriter;
 using Element::TElementCreateInfo;
 using Element::TPoint;
 using OLine::TLine;
@@ -509,7 +511,7 @@ TEST_F(LineTest, DialogButtonsPickTagsAndShowHelp)
 
 TEST_F(LineTest, PanelCreatesLinesFromTypeCodeOne)
 {
-    OLine::RegisterElementClass();
+    ASSERT_TRUE(DisplayElements::Register(ElementClasses::Global()));
     std::filesystem::create_directories(Project.Root + "FORMS");
     TSchemeWriter writer;
     auto line = Line({2, 3}, {20, 3}, 2);
@@ -530,7 +532,7 @@ TEST_F(LineTest, PanelCreatesLinesFromTypeCodeOne)
     std::string error;
     ASSERT_TRUE(Project::SetValue("Level", 0, &error));
     EXPECT_EQ(panel.WorkBitmap().PixelColor(10, 3), 0x000000);
-    GDBPanel::UnregisterElementClass(OLine::kTypeCode);
+    ElementClasses::Global().Unregister(OLine::kTypeCode);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <map>
 #include <vector>
 
 #include "core/LLApi.h"
@@ -18,6 +17,7 @@
 #include "platform/time/Clock.h"
 #include "platform/time/LocalClock.h"
 #include "scheme/frame/actions/CondCtrl.h"
+#include "scheme/frame/elements/ElementClasses.h"
 #include "kit/HBremsolt.h"
 #include "kit/ProjectFolder.h"
 #include "scheme/frame/model/VarBase.h"
@@ -30,12 +30,6 @@ constexpr size_t kHeadSkip = 280;
 constexpr size_t kAfterPictureSkip = 4 + 256;
 constexpr size_t kAfterTitleSkip = 768;
 constexpr size_t kBmpFileHeaderSize = 14;
-
-std::map<int32_t, TElementFactory>& Classes()
-{
-    static std::map<int32_t, TElementFactory> classes;
-    return classes;
-}
 
 void Skip(Stream::TStream& s, int64_t n)
 {
@@ -89,21 +83,6 @@ bool ButtonOf(Qt::MouseButton b, Element::TMouseButton& out)
 }
 
 }  // namespace
-
-void RegisterElementClass(int32_t typeCode, TElementFactory factory)
-{
-    Classes()[typeCode] = std::move(factory);
-}
-
-void UnregisterElementClass(int32_t typeCode)
-{
-    Classes().erase(typeCode);
-}
-
-bool ElementClassRegistered(int32_t typeCode)
-{
-    return Classes().count(typeCode) != 0;
-}
 
 std::string FormsFolder()
 {
@@ -243,13 +222,13 @@ bool TGDBPanel::ReadScheme(Stream::TStream& s)
             return false;
         for (int32_t i = 0; i < count; ++i) {
             const int32_t typeCode = Stream::ReadInt32(s);
-            const auto found = Classes().find(typeCode);
-            if (found == Classes().end() || !found->second) {
+            const ElementClasses::TElementClass* found = ElementClasses::Global().Find(typeCode);
+            if (!found) {
                 JournalUnknownType(typeCode);
                 return false;
             }
             const Element::TElementCreateInfo info{0, FVersion, &FBackground, nullptr, FStream.get(), 0, 0, 0};
-            std::unique_ptr<Element::TElement> element = found->second(this, info);
+            std::unique_ptr<Element::TElement> element = found->Create(this, info);
             if (!element || !element->LoadFromStream(&s))
                 return false;
             if (!element->CanSuspend())

@@ -6,6 +6,8 @@
 // notices, routes clicks to elements and hot areas, and suspends its elements while it
 // is hidden.
 //
+// Elements are created through the element classes of the library (ElementClasses).
+//
 // Scheme file (little-endian): ShortString[255] signature "GDB", Single version, 280
 // bytes, the background as a BMP file image, 4 + 256 bytes, ShortString[255] title, 768
 // bytes, Integer element count; above version 1.0 the hot-area list; the panel's action
@@ -54,16 +56,6 @@ inline constexpr const char* kUnknownTypeText = "Тип элемента %d не
 constexpr int32_t kDefaultWidth = 800;
 constexpr int32_t kDefaultHeight = 600;
 constexpr Canvas::TColor kDefaultBackground = 0x808000;
-
-// ---- element classes by type code -------------------------------------------------------
-
-// Creates an element for loading (the loader constructor).
-using TElementFactory =
-    std::function<std::unique_ptr<Element::TElement>(QWidget* owner, const Element::TElementCreateInfo& info)>;
-// Each element type registers its class once; a type code without a class ends a load.
-void RegisterElementClass(int32_t typeCode, TElementFactory factory);
-void UnregisterElementClass(int32_t typeCode);
-bool ElementClassRegistered(int32_t typeCode);
 
 // The forms folder: the project folder followed by "FORMS\"; empty without a project.
 std::string FormsFolder();

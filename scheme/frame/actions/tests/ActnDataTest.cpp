@@ -133,7 +133,7 @@ protected:
         table.FindEvent(7)->Action = std::move(action);
         return table.RunEvent(0, 7);
     }
-    FrameTest::TTempProject FProject;
+    TempProject::TTempProject FProject;
 };
 
 }  // namespace

@@ -72,7 +72,7 @@ const TCase kCases[] = {
 class TConditions : public ::testing::Test {
 protected:
     void SetUp() override { FProject.Load(kTags); }
-    FrameTest::TTempProject FProject;
+    TempProject::TTempProject FProject;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/format/Locale.h"
 #include "scheme/frame/actions/OnOffStateDialog.h"
 #include "testing/ByteBuilder.h"
+#include "testing/TempDir.h"
 
 using OnOffStateDialog::TOnOffEntry;
 using OnOffStateDialog::TOnOffStateList;
@@ -30,18 +31,6 @@ void Fill(TOnOffStateList& t) {
     t.AddEntry(E(5, 20, 1));
     t.AddEntry(E(30, 40, 1, 0));
 }
-
-struct TTempDir {
-    TTempDir() {
-        char pattern[] = "/tmp/kovonoff_XXXXXX";
-        Root = std::string(mkdtemp(pattern)) + "/";
-    }
-    ~TTempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(Root, ec);
-    }
-    std::string Root;
-};
 
 }  // namespace
 
@@ -205,7 +194,7 @@ TEST(OnOffDialog, GridAndFieldsFollowTheTable) {
 }
 
 TEST(OnOffDialog, ExportImportAndTheirErrors) {
-    TTempDir dir;
+    TempDir::TTempDir dir;
     TOnOffStateList t;
     Fill(t);
     t.SetDefaultIndex(0);

@@ -152,7 +152,7 @@ protected:
         ActnGen::SetSchemePicker({});
     }
 
-    FrameTest::TTempProject Project;
+    TempProject::TTempProject Project;
 };
 
 }  // namespace ActDlgTest

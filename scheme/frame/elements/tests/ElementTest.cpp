@@ -23,6 +23,7 @@
 namespace {
 
 using namespace FrameTest;
+using namespace SchemeWriter;
 using Element::TElement;
 using Element::TElementCreateInfo;
 using ColorIndex::TElementDisplayState;

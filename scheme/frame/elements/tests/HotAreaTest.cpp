@@ -15,6 +15,7 @@
 namespace {
 
 using namespace FrameTest;
+using namespace SchemeWriter;
 using HotArea::THotAreaList;
 
 class HotAreaTest : public TElementFixture {

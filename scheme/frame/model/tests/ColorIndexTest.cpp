@@ -165,7 +165,7 @@ TEST(ColorIndexList, DefaultsBase64AndFiles)
     EXPECT_EQ(back.Count, 0);
     EXPECT_FALSE(back.FromBase64Text("not base64!"));
 
-    FrameTest::TTempProject dir;
+    TempProject::TTempProject dir;
     const std::string file = dir.Root + "colours.dat";
     ASSERT_TRUE(list.SaveToFile(file));
     EXPECT_EQ(ReadFile(file), a.Bytes());
@@ -255,7 +255,7 @@ TEST(ActivePointList, HoldsPointsInOrder)
 
 TEST_F(ColorIndexGlobal, RunModeTablesComeFromTheProjectFiles)
 {
-    FrameTest::TTempProject project;
+    TempProject::TTempProject project;
     std::filesystem::create_directories(project.Root + "Data");
     std::filesystem::copy_file(kFixtures + "/ColorIndex.dat", project.Root + "Data/colorindex.dat");
     std::filesystem::copy_file(kFixtures + "/StateIndex.dat", project.Root + "Data/StateIndex.dat");
@@ -301,7 +301,7 @@ TEST_F(ColorIndexGlobal, ProjectFilesThatAreEmptyMissingOrDamaged)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        FrameTest::TTempProject project;
+        TempProject::TTempProject project;
         std::filesystem::create_directories(project.Root + "DATA");
         if (c.Colours)
             WriteFile(project.Root + "DATA/ColorIndex.dat", *c.Colours);

@@ -74,7 +74,7 @@ TEST_F(ExtServicesTest, TheStoredRecordAndTheStateFollowInitAndFree)
 
 TEST_F(ExtServicesTest, RunModeLoadsTheProjectTables)
 {
-    FrameTest::TTempProject project;
+    TempProject::TTempProject project;
     std::filesystem::create_directories(project.Root + "DATA");
     const auto colours = FrameTest::TBytes().I32(1).F32(0).F32(9).I32(0x123456).I32(0x654321).U8(3).Zeros(3).Get();
     std::ofstream(project.Root + "DATA/ColorIndex.dat", std::ios::binary)

@@ -32,7 +32,7 @@ protected:
         FProject.Load(kTags);
         LLApi::Clear();
     }
-    FrameTest::TTempProject FProject;
+    TempProject::TTempProject FProject;
 };
 
 std::vector<std::string> JournalTexts()

@@ -60,7 +60,7 @@ protected:
         return ExtServices::RunService(0, ExtServices::ServiceGuid(ExtServices::kScreenCopyService),
                                        Cp1251::FromUtf8(params).c_str());
     }
-    FrameTest::TTempProject Dir;
+    TempProject::TTempProject Dir;
     QWidget Window;
 };
 

@@ -21,6 +21,7 @@
 #include "core/PLINSApi.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/Guid.h"
+#include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ExtServices.h"
 #include "scheme/frame/panel/GDBDialogBox.h"
 #include "scheme/frame/panel/GDBSetupDialog.h"
@@ -32,6 +33,7 @@
 namespace {
 
 using namespace FrameTest;
+using namespace SchemeWriter;
 using GDBDialogBox::TGraphViewDialog;
 
 // A stand-in element class: a filled rectangle in its state's colour.
@@ -71,9 +73,7 @@ protected:
         TElementFixture::SetUp();
         ActnData::SetActionTarget(0);
         std::filesystem::create_directories(Project.Root + "FORMS");
-        GDBPanel::RegisterElementClass(kBox, [](QWidget* owner, const Element::TElementCreateInfo& info) {
-            return std::make_unique<TBox>(owner, info);
-        });
+        ASSERT_TRUE(ElementClasses::Global().Register(ElementClasses::ClassOf<TBox>(kBox, "Box")));
         ExtRecords::TExtInitInfo init;
         std::memset(&init, 0, sizeof init);
         init.Size = sizeof init;
@@ -101,7 +101,7 @@ protected:
         GDBSetupDialog::SetDialogRunner(nullptr);
         GDBApi::ClearNavigatorAnswers();
         ServiceRunner::ResetServiceRunners();
-        GDBPanel::UnregisterElementClass(kBox);
+        ElementClasses::Global().Unregister(kBox);
         ActnData::ClearPopupMenuBuffer();
         ExtServices::FreeLibrary();
         PLINSApi::Clear();

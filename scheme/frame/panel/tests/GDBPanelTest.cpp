@@ -10,6 +10,7 @@
 #include "core/CNApi.h"
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
+#include "scheme/frame/elements/ElementClasses.h"
 #include "core/Project.h"
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/panel/GDBPanel.h"
@@ -19,6 +20,7 @@
 namespace {
 
 using namespace FrameTest;
+using namespace SchemeWriter;
 using Element::TElementCreateInfo;
 using GDBPanel::TGDBPanel;
 
@@ -84,12 +86,8 @@ protected:
     {
         TElementFixture::SetUp();
         std::filesystem::create_directories(Project.Root + "FORMS");
-        GDBPanel::RegisterElementClass(kBox, [](QWidget* owner, const TElementCreateInfo& info) {
-            return std::make_unique<TBox>(owner, info);
-        });
-        GDBPanel::RegisterElementClass(kLiveBox, [](QWidget* owner, const TElementCreateInfo& info) {
-            return std::make_unique<TLiveBox>(owner, info);
-        });
+        ASSERT_TRUE(ElementClasses::Global().Register(ElementClasses::ClassOf<TBox>(kBox, "Box")));
+        ASSERT_TRUE(ElementClasses::Global().Register(ElementClasses::ClassOf<TLiveBox>(kLiveBox, "Live box")));
         Writer.Background = Bitmap::TBitmap(60, 40);
         Writer.Background.Canvas().Brush.Color = kBack;
         Writer.Background.Canvas().FillRect(Canvas::Rect(0, 0, 60, 40));
@@ -98,8 +96,8 @@ protected:
     void TearDown() override
     {
         TBox::PollClock = nullptr;
-        GDBPanel::UnregisterElementClass(kBox);
-        GDBPanel::UnregisterElementClass(kLiveBox);
+        ElementClasses::Global().Unregister(kBox);
+        ElementClasses::Global().Unregister(kLiveBox);
         MsgBoxes::ClearAnswers();
         TElementFixture::TearDown();
     }

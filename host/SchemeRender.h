@@ -1,0 +1,25 @@
+#pragma once
+// kovhost render: one scheme of a project drawn as the scheme panel shows it, written as a
+// PNG picture. The project is loaded as the core's, the form's scheme file is read by the
+// scheme panel with the element classes of this build, the given values are set through
+// the core, the panel runs the given number of ticks, and the panel's work bitmap is the
+// picture.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace SchemeRender {
+
+struct TOptions {
+    std::string ProjectDir;
+    std::string Form;      // scheme name in the forms folder; ".gdb" added when it has no extension
+    std::string OutFile;   // the PNG file
+    std::vector<std::pair<std::string, float>> Values;
+    int Ticks = 0;
+};
+
+// Needs a QApplication. True when the picture was written; otherwise false with the
+// reason (the panel's own message for a scheme it could not read).
+bool Render(const TOptions& options, std::string* error);
+
+}  // namespace SchemeRender

@@ -1,0 +1,94 @@
+// kovhost render as a real child process: the demo scheme drawn at two tank levels, and
+// a damaged scheme that ends the command with the panel's structure message.
+#include <QImage>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "testing/TempDir.h"
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    std::string Errors;
+};
+
+TRun Render(const std::string& project, const std::string& out, const QStringList& more)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");  // the command picks the offscreen platform itself
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KOV_BIN_DIR "/kovhost"),
+                  QStringList{"render", "--project", QString::fromStdString(project), "Demo",
+                              QString::fromStdString(out)} +
+                      more);
+    TRun run;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        run.Errors = "kovhost render did not end";
+        return run;
+    }
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Errors = process.readAllStandardError().toStdString();
+    return run;
+}
+
+const char* kDemo = KOV_SOURCE_DIR "/demo";
+
+TEST(RenderTest, DemoSchemeAtTwoLevelsDiffersOnlyAlongTheTankLine)
+{
+    TempDir::TTempDir dir;
+    const QStringList fixed{"--set", "PumpSpeed=0", "--set", "ValveOpen=0"};
+    const TRun low = Render(kDemo, dir.Path("low.png"), fixed + QStringList{"--set", "TankLevel=10"});
+    ASSERT_EQ(low.ExitCode, 0) << low.Errors;
+    const TRun high = Render(kDemo, dir.Path("high.png"), fixed + QStringList{"--set", "TankLevel=95", "--ticks", "2"});
+    ASSERT_EQ(high.ExitCode, 0) << high.Errors;
+    QImage a, b;
+    ASSERT_TRUE(a.load(QString::fromStdString(dir.Path("low.png"))));
+    ASSERT_TRUE(b.load(QString::fromStdString(dir.Path("high.png"))));
+    ASSERT_EQ(a.size(), QSize(480, 320)) << "the scheme's own size";
+    ASSERT_EQ(b.size(), a.size());
+    EXPECT_EQ(a.pixel(90, 150) & 0xFFFFFF, 0x00A000u) << "green at 10";
+    EXPECT_EQ(b.pixel(90, 150) & 0xFFFFFF, 0xFF0000u) << "red at 95";
+    // The tank line runs from (90, 270) up to (90, 50), five pixels wide, with its marks.
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++differing;
+                EXPECT_TRUE(x >= 80 && x <= 100 && y >= 40 && y <= 280) << "(" << x << ", " << y << ")";
+            }
+    EXPECT_GT(differing, 200);
+}
+
+TEST(RenderTest, DamagedOrMissingSchemeEndsWithTheReason)
+{
+    TempDir::TTempDir dir;
+    // The demo's tags and a copy of its scheme, without its modules.
+    dir.Write("project.ini", "[Project]\nName=Demo\nDecimalSeparator=,\n");
+    std::filesystem::copy_file(std::string(kDemo) + "/tags.csv", dir.Path("tags.csv"));
+    std::ifstream in(std::string(kDemo) + "/FORMS/Demo.gdb", std::ios::binary);
+    std::string scheme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    dir.Write("FORMS/Demo.gdb", scheme.substr(0, scheme.size() - 30));
+    const TRun damaged = Render(dir.Root, dir.Path("out.png"), {});
+    EXPECT_EQ(damaged.ExitCode, 1);
+    EXPECT_NE(damaged.Errors.find("Ошибка в структуре файла: "), std::string::npos) << damaged.Errors;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("out.png")));
+
+    std::filesystem::remove(dir.Path("FORMS/Demo.gdb"));
+    const TRun missing = Render(dir.Root, dir.Path("out.png"), {});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_NE(missing.Errors.find("no scheme Demo.gdb"), std::string::npos) << missing.Errors;
+
+    const TRun unknownTag = Render(kDemo, dir.Path("out.png"), {"--set", "NoSuchTag=1"});
+    EXPECT_EQ(unknownTag.ExitCode, 1);
+    EXPECT_NE(unknownTag.Errors.find("NoSuchTag"), std::string::npos) << unknownTag.Errors;
+}
+
+}  // namespace

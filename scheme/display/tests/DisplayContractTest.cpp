@@ -1,0 +1,106 @@
+// Every display element class against the element contract (scheme/testkit), with
+// samples of their own for what the designer sample leaves out, and the line's golden
+// pictures.
+#include <gtest/gtest.h>
+
+#include "scheme/display/DisplayElements.h"
+#include "scheme/display/OLine.h"
+#include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/model/GraphMat.h"
+#include "scheme/testkit/ElementContract.h"
+#include "scheme/testkit/GoldenImage.h"
+#include "testing/TempProject.h"
+
+namespace {
+
+using ElementContract::TSample;
+
+const ElementClasses::TRegistry& Registered()
+{
+    static const bool registered = DisplayElements::Register(ElementClasses::Global());
+    EXPECT_TRUE(registered);
+    return ElementClasses::Global();
+}
+
+// A line on two points with its block changed by the caller.
+ElementContract::TSampleMaker Line(Element::TPoint a, Element::TPoint b, std::function<void(OLine::TLineParams&)> set)
+{
+    return [a, b, set](QWidget* owner, const Element::TElementCreateInfo& info) -> std::unique_ptr<Element::TElement> {
+        auto line = std::make_unique<OLine::TLine>(owner, info, GraphMat::RectFromPoints(a, b), a, b);
+        set(line->Params());
+        return line;
+    };
+}
+
+std::vector<TSample> Samples()
+{
+    return {
+        {OLine::kTypeCode, "WideWithArrows", Line({100, 120}, {220, 120}, [](OLine::TLineParams& p) {
+             p.Width = 7;
+             p.StartTerminator = OLine::tmArrow;
+             p.EndTerminator = OLine::tmArrow;
+         })},
+        {OLine::kTypeCode, "WideUpwardWithPoints", Line({150, 160}, {150, 70}, [](OLine::TLineParams& p) {
+             p.Width = 9;
+             p.StartTerminator = OLine::tmPoint;
+             p.EndTerminator = OLine::tmSmallPoint;
+         })},
+        {OLine::kTypeCode, "DashDotBackwards", Line({230, 150}, {110, 90}, [](OLine::TLineParams& p) {
+             p.Width = 3;
+             p.LineType = OLine::ltDashDot;
+             p.DashLength = 9;
+             p.GapLength = 3;
+             p.StartTerminator = OLine::tmSmallPoint;
+             p.EndTerminator = OLine::tmPoint;
+         })},
+    };
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Display, ElementClassContract, ::testing::ValuesIn(ElementContract::CasesOf(Registered(), Samples())),
+                         ElementContract::CaseName);
+
+namespace {
+
+// The line bound to Level through a table of its own: green up to 50, red above.
+class LineGolden : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Project.Load("id;name;value;min;max\n10;Level;0;0;100\n");
+        ColorIndex::CreateGlobalTables();
+    }
+    void TearDown() override { ColorIndex::FreeGlobalTables(); }
+    static std::string Golden(const std::string& name) { return KOV_SOURCE_DIR "/scheme/display/tests/golden/" + name; }
+    TempProject::TTempProject Project;
+};
+
+TEST_F(LineGolden, DashedLineWithMarksAtTwoLevels)
+{
+    OLine::TLine line(nullptr, Element::TElementCreateInfo{}, Canvas::Rect(10, 30, 90, 30), {10, 30}, {90, 30});
+    line.Params() = OLine::DefaultParams(0);
+    line.Params().Width = 3;
+    line.Params().LineType = OLine::ltDashed;
+    line.Params().DashLength = 8;
+    line.Params().GapLength = 4;
+    line.Params().StartTerminator = OLine::tmPoint;
+    line.Params().EndTerminator = OLine::tmArrow;
+    line.SetUseGlobalTable(false);
+    line.ColorTable().AddEntry(0, 50, 0x00A000, 0x00A000, Element::dkNormal);
+    line.ColorTable().AddEntry(50.5f, 100, 0x0000FF, 0x0000FF, Element::dkNormal);
+    line.Tags().AddByName("Level");
+    // The editor's element shows its default colour: the panel's is a loaded one.
+    Stream::TMemoryStream record;
+    line.SaveToStream(&record);
+    record.SetPosition(0);
+    OLine::TLine loaded(nullptr, Element::TElementCreateInfo{});
+    ASSERT_TRUE(loaded.LoadFromStream(&record));
+    ASSERT_GE(loaded.Tags().Item(0)->Id, 0);
+    EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(loaded, {{"Level", 20}}, 100, 60, 0xE0E0E0),
+                                     Golden("line_dashed_level20.png")));
+    EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(loaded, {{"Level", 80}}, 100, 60, 0xE0E0E0),
+                                     Golden("line_dashed_level80.png")));
+}
+
+}  // namespace
