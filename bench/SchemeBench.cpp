@@ -1,5 +1,6 @@
-// The scheme panel at run time: a full redraw of a scheme of 1000 lines into the panel's
-// work bitmap (ms per frame), and one poll round over 10k bound tags (ms per round and
+// The scheme panel at run time: a full redraw of a scheme of 1000 lines of mixed widths
+// and dash styles into the panel's work bitmap (ms per frame, printed beside the 16 ms a
+// frame may take at 60 frames a second), and one poll round over 10k bound tags (ms per round and
 // tags/s, to hold against the 100 ms the panel allows its polling per tick).
 //
 // One generated project of 10k tags in a temporary folder serves both; the schemes are
@@ -28,6 +29,8 @@ namespace {
 
 constexpr int32_t kTagCount = 10000;
 constexpr int32_t kDrawLines = 1000;
+// A frame of the 1000 lines within one refresh at 60 frames a second.
+constexpr double kFrameGoalMs = 16;
 constexpr int32_t kWidth = 1280;
 constexpr int32_t kHeight = 1024;
 // Every tag starts at this value; its line's colour table maps 0..100 in four rows.
@@ -221,6 +224,10 @@ void BM_DrawScheme1000Lines(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDrawLines);
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
+    // The goal beside the figure: the time column is ms per frame (wall clock).
+    state.counters["goal_ms"] = kFrameGoalMs;
+    state.counters["ms/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DrawScheme1000Lines)->Unit(benchmark::kMillisecond);
 
