@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -217,17 +219,19 @@ void BM_DrawScheme1000Lines(benchmark::State& state)
         state.SkipWithError("the lines were not drawn");
         return;
     }
+    double totalMs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         panel->RedrawAll();
         benchmark::DoNotOptimize(panel->WorkBitmap().PixelColor(kWidth / 2, kHeight / 2));
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetItemsProcessed(state.iterations() * kDrawLines);
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
-    // The goal beside the figure: the time column is ms per frame (wall clock).
+    // The figure beside its goal: wall-clock ms per frame against 16 ms.
+    state.counters["ms_per_frame"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
     state.counters["goal_ms"] = kFrameGoalMs;
-    state.counters["ms/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DrawScheme1000Lines)->Unit(benchmark::kMillisecond);
 
