@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -339,11 +340,16 @@ struct TPainter {
     QImage& Img;
     TRect Clip;
     TBackdrop Bk;
+    // The pixels, taken once (QImage::scanLine checks for sharing on every call).
+    uchar* Bits = Img.bits();
+    qsizetype Stride = Img.bytesPerLine();
+
+    uint32_t* Row(int64_t y) { return reinterpret_cast<uint32_t*>(Bits + y * Stride); }
 
     void Put(int64_t x, int64_t y, uint32_t pixel)
     {
         if (InRect(Clip, x, y))
-            *PixelAt(Img, static_cast<int32_t>(x), static_cast<int32_t>(y)) = pixel;
+            Row(y)[x] = pixel;
     }
 
     // Pixels [xl, xr) of row y in one colour, cut to the clip rectangle.
@@ -354,7 +360,7 @@ struct TPainter {
         int64_t a = std::max<int64_t>(xl, Clip.Left);
         int64_t b = std::min<int64_t>(xr, Clip.Right);
         if (a < b)
-            std::fill_n(PixelAt(Img, static_cast<int32_t>(a), static_cast<int32_t>(y)), b - a, pixel);
+            std::fill_n(Row(y) + a, b - a, pixel);
     }
 
     // The brush over pixels [xl, xr) of row y: hatch bits in the brush colour, the other
@@ -370,7 +376,7 @@ struct TPainter {
         }
         int64_t a = std::max<int64_t>(xl, Clip.Left);
         int64_t b = std::min<int64_t>(xr, Clip.Right);
-        uint32_t* row = PixelAt(Img, 0, static_cast<int32_t>(y));
+        uint32_t* row = Row(y);
         for (int64_t x = a; x < b; ++x) {
             if (HatchBit(brush.Style, static_cast<int32_t>(x), static_cast<int32_t>(y)))
                 row[x] = pixel;
@@ -667,7 +673,7 @@ struct TPenTip {
 class TWideStroke {
 public:
     TWideStroke(TPainter& p, const TPen& pen)
-        : P(p), Width(std::min<int64_t>(pen.Width, 10000)), Pixel(ColorToPixel(pen.Color)), Tip(Width)
+        : P(p), Width(std::min<int64_t>(pen.Width, 10000)), Pixel(ColorToPixel(pen.Color)), Tip(TipOf(Width))
     {
     }
 
@@ -735,6 +741,24 @@ public:
     }
 
 private:
+    // Tips of the common widths are made once per thread: a dashed line draws each dash
+    // as a line of its own.
+    static const TPenTip& TipOf(int64_t width)
+    {
+        constexpr int64_t cached = 64;
+        if (width > cached) {
+            thread_local std::unique_ptr<TPenTip> wide;
+            if (!wide || static_cast<int64_t>(wide->Rows.size()) != width)
+                wide = std::make_unique<TPenTip>(width);
+            return *wide;
+        }
+        thread_local std::array<std::unique_ptr<TPenTip>, cached + 1> tips;
+        auto& tip = tips[static_cast<size_t>(width)];
+        if (!tip)
+            tip = std::make_unique<TPenTip>(width);
+        return *tip;
+    }
+
     // Alternate-rule spans of a quadrilateral: row y takes the pixels from the first
     // crossing rounded up to the second rounded up (edges include their top end).
     void FillQuad(const TPt (&q)[4])
@@ -746,6 +770,11 @@ private:
         }
         top = std::max<int64_t>(top, P.Clip.Top);
         bottom = std::min<int64_t>(bottom, P.Clip.Bottom);
+        // Within +-2^30 the crossing products fit in 64 bits.
+        constexpr int64_t limit = int64_t{1} << 30;
+        bool small = true;
+        for (const TPt& p : q)
+            small = small && std::llabs(p.X) < limit && std::llabs(p.Y) < limit;
         int64_t xs[4];
         for (int64_t y = top; y < bottom; ++y) {
             int n = 0;
@@ -759,8 +788,13 @@ private:
                 if (y < hi.Y || y >= lo.Y)
                     continue;
                 const int64_t ey = lo.Y - hi.Y;
-                const __int128 num = static_cast<__int128>(hi.X) * ey + static_cast<__int128>(y - hi.Y) * (lo.X - hi.X);
-                xs[n++] = CeilDiv(num, ey);
+                if (small) {
+                    const int64_t num = hi.X * ey + (y - hi.Y) * (lo.X - hi.X);
+                    xs[n++] = num >= 0 ? (num + ey - 1) / ey : -(-num / ey);
+                } else {
+                    const __int128 num = static_cast<__int128>(hi.X) * ey + static_cast<__int128>(y - hi.Y) * (lo.X - hi.X);
+                    xs[n++] = CeilDiv(num, ey);
+                }
             }
             for (int i = 1; i < n; ++i)  // at most four crossings
                 for (int j = i; j > 0 && xs[j - 1] > xs[j]; --j)
@@ -773,7 +807,7 @@ private:
     TPainter& P;
     int64_t Width;
     uint32_t Pixel;
-    TPenTip Tip;
+    const TPenTip& Tip;
 };
 
 // Ellipse and RoundRect (cw x ch corners, both at least 1 and within the box):
