@@ -231,6 +231,8 @@ public:
     // both ends: the pixels of a width x width ellipse centred on the point (its box
     // starts width / 2 up and left). Dashed styles draw solid at widths above 1.
     void LineTo(int32_t x, int32_t y);
+    // The segments in turn; a styled pen's pattern runs on across them. A wide pen's joins
+    // are its round tip at every vertex.
     void Polyline(std::span<const TPoint> points);
     // Closed and filled with the brush by the alternate rule, outlined with the pen.
     void Polygon(std::span<const TPoint> points);
@@ -241,7 +243,8 @@ public:
     // walk has no length).
     void Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
-    // The brush over Left..Right - 1, Top..Bottom - 1; no pen.
+    // The brush over Left..Right - 1, Top..Bottom - 1; no pen. A hatch brush paints its
+    // clear bits in the background colour when the background is opaque.
     void FillRect(const TRect& r);
     // A one-pixel frame in the brush colour on the edges of the same area.
     void FrameRect(const TRect& r);
@@ -251,8 +254,9 @@ public:
     // walk ends early are finished with a straight run to the edge). The brush fills each
     // row between the walk's outermost pixels, the pen then paints the walk, counter-
     // clockwise from the upper end of the right side (so dash patterns start there).
-    // Boxes 2 pixels wide or high are drawn as Rectangle; very large boxes (over 32768
-    // pixels) take the pixel-centre-inside rule instead of the walk.
+    // Boxes 1 or 2 pixels wide or high are drawn as Rectangle; very large boxes (over
+    // 32768 pixels) take the pixel-centre-inside rule instead of the walk. A wide pen
+    // paints its tip at every pixel of the walk and the body between them.
     void Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
     // Corners are the quarters of the walk of a w x h ellipse (w and h cut to the box),
