@@ -1,5 +1,6 @@
-// The scheme panel at run time: a full redraw of a scheme of 1000 lines into the panel's
-// work bitmap (ms per frame), and one poll round over 10k bound tags (ms per round and
+// The scheme panel at run time: a full redraw of a scheme of 1000 lines of mixed widths
+// and dash styles into the panel's work bitmap (ms per frame, printed beside the 16 ms a
+// frame may take at 60 frames a second), and one poll round over 10k bound tags (ms per round and
 // tags/s, to hold against the 100 ms the panel allows its polling per tick).
 //
 // One generated project of 10k tags in a temporary folder serves both; the schemes are
@@ -7,6 +8,8 @@
 // panel as a run-time scheme.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+
+#include <chrono>
 
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +32,8 @@ namespace {
 
 constexpr int32_t kTagCount = 10000;
 constexpr int32_t kDrawLines = 1000;
+// A frame of the 1000 lines within one refresh at 60 frames a second.
+constexpr double kFrameGoalMs = 16;
 constexpr int32_t kWidth = 1280;
 constexpr int32_t kHeight = 1024;
 // Every tag starts at this value; its line's colour table maps 0..100 in four rows.
@@ -215,13 +220,19 @@ void BM_DrawScheme1000Lines(benchmark::State& state)
         state.SkipWithError("the lines were not drawn");
         return;
     }
+    double totalMs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         panel->RedrawAll();
         benchmark::DoNotOptimize(panel->WorkBitmap().PixelColor(kWidth / 2, kHeight / 2));
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetItemsProcessed(state.iterations() * kDrawLines);
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
+    // The figure beside its goal: wall-clock ms per frame against 16 ms.
+    state.counters["ms_per_frame"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
+    state.counters["goal_ms"] = kFrameGoalMs;
 }
 BENCHMARK(BM_DrawScheme1000Lines)->Unit(benchmark::kMillisecond);
 

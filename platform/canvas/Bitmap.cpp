@@ -3,6 +3,7 @@
 #include "platform/canvas/BmpCodec.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace Bitmap {
@@ -28,7 +29,15 @@ void TBitmap::Assign(const TBitmap& source)
 {
     if (this == &source)
         return;
-    SetImage(source.FImage.copy());
+    // A picture of the same size and format is copied over the pixels this bitmap owns
+    // alone, so redrawing from a background each frame allocates nothing.
+    if (!FImage.isNull() && FImage.isDetached() && FImage.size() == source.FImage.size() &&
+        FImage.format() == source.FImage.format() && FImage.bytesPerLine() == source.FImage.bytesPerLine()) {
+        std::memcpy(FImage.bits(), source.FImage.constBits(), static_cast<size_t>(FImage.sizeInBytes()));
+        FCanvas.SetImage(&FImage);
+    } else {
+        SetImage(source.FImage.copy());
+    }
     FPixelFormat = source.FPixelFormat;
     FTransparent = source.FTransparent;
     FTransparentMode = source.FTransparentMode;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -12,7 +13,6 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "platform/format/NumFmt.h"
 
@@ -329,22 +329,60 @@ TRect MaskArea(const TRect& box, const TRect& clip)
     return IntersectRect(box, wide);
 }
 
+// What the background of styled pens and hatch brushes does: nothing (transparent) or
+// paint the gap pixels.
+struct TBackdrop {
+    bool Opaque = false;
+    uint32_t Pixel = 0;
+};
+
 struct TPainter {
     QImage& Img;
     TRect Clip;
+    TBackdrop Bk;
+    // The pixels, taken once (QImage::scanLine checks for sharing on every call).
+    uchar* Bits = Img.bits();
+    qsizetype Stride = Img.bytesPerLine();
+
+    uint32_t* Row(int64_t y) { return reinterpret_cast<uint32_t*>(Bits + y * Stride); }
 
     void Put(int64_t x, int64_t y, uint32_t pixel)
     {
         if (InRect(Clip, x, y))
-            *PixelAt(Img, static_cast<int32_t>(x), static_cast<int32_t>(y)) = pixel;
+            Row(y)[x] = pixel;
     }
 
-    void BrushPixel(int32_t x, int32_t y, const TBrush& brush)
+    // Pixels [xl, xr) of row y in one colour, cut to the clip rectangle.
+    void Span(int64_t y, int64_t xl, int64_t xr, uint32_t pixel)
     {
-        if (brush.Style == TBrushStyle::Clear)
+        if (y < Clip.Top || y >= Clip.Bottom)
             return;
-        if (brush.Style == TBrushStyle::Solid || HatchBit(brush.Style, x, y))
-            Put(x, y, ColorToPixel(brush.Color));
+        int64_t a = std::max<int64_t>(xl, Clip.Left);
+        int64_t b = std::min<int64_t>(xr, Clip.Right);
+        if (a < b)
+            std::fill_n(Row(y) + a, b - a, pixel);
+    }
+
+    // The brush over pixels [xl, xr) of row y: hatch bits in the brush colour, the other
+    // bits in the background colour when it is opaque.
+    void BrushSpan(int64_t y, int64_t xl, int64_t xr, const TBrush& brush)
+    {
+        if (brush.Style == TBrushStyle::Clear || y < Clip.Top || y >= Clip.Bottom)
+            return;
+        uint32_t pixel = ColorToPixel(brush.Color);
+        if (brush.Style == TBrushStyle::Solid) {
+            Span(y, xl, xr, pixel);
+            return;
+        }
+        int64_t a = std::max<int64_t>(xl, Clip.Left);
+        int64_t b = std::min<int64_t>(xr, Clip.Right);
+        uint32_t* row = Row(y);
+        for (int64_t x = a; x < b; ++x) {
+            if (HatchBit(brush.Style, static_cast<int32_t>(x), static_cast<int32_t>(y)))
+                row[x] = pixel;
+            else if (Bk.Opaque)
+                row[x] = Bk.Pixel;
+        }
     }
 
     // The brush over the mask's pixels; with interiorOnly, over those not on its boundary.
@@ -356,7 +394,7 @@ struct TPainter {
         for (int32_t y = r.Top; y < r.Bottom; ++y)
             for (int32_t x = r.Left; x < r.Right; ++x)
                 if (interiorOnly ? mask.Interior(x, y) : mask.Get(x, y))
-                    BrushPixel(x, y, brush);
+                    BrushSpan(y, x, x + 1, brush);
     }
 
     void OutlineMask(const TMask& mask, uint32_t pixel)
@@ -401,9 +439,10 @@ bool PatternOn(std::span<const int> pattern, int64_t pos)
 
 // A width-1 line from (x0, y0) towards (x1, y1), the end point excluded. The minor
 // coordinate of step i is the exact one rounded to the nearest pixel, halves toward the
-// smaller coordinate. patternPos counts steps across the segments of one figure.
+// smaller coordinate. patternPos counts steps across the segments of one figure; the gaps
+// of a styled pen take the background when it is opaque.
 void CosmeticLine(TPainter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, const TPen& pen,
-                  const TBrush& brush, int64_t& patternPos)
+                  int64_t& patternPos)
 {
     int64_t dx = x1 - x0;
     int64_t dy = y1 - y0;
@@ -429,8 +468,6 @@ void CosmeticLine(TPainter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, c
     iTo = std::min<int64_t>(iTo, n);
     auto pattern = PenPattern(pen.Style);
     uint32_t penPixel = ColorToPixel(pen.Color);
-    bool opaque = brush.Style == TBrushStyle::Solid;
-    uint32_t bkPixel = ColorToPixel(brush.Color);
     for (int64_t i = iFrom; i < iTo; ++i) {
         int64_t major = major0 + step * i;
         int64_t minor = minor0 + CeilDiv(static_cast<__int128>(2) * dMinor * i - n, static_cast<__int128>(2) * n);
@@ -438,57 +475,124 @@ void CosmeticLine(TPainter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, c
         int64_t y = xMajor ? minor : major;
         if (PatternOn(pattern, patternPos + i))
             p.Put(x, y, penPixel);
-        else if (opaque)
-            p.Put(x, y, bkPixel);
+        else if (p.Bk.Opaque)
+            p.Put(x, y, p.Bk.Pixel);
     }
     patternPos += n;
 }
 
 bool IsWide(const TPen& pen) { return pen.Width > 1; }
 
-// The canvas keeps the unused byte at 0; Qt's painter writes 0xFF there.
-void ClearFourthByte(QImage& img, const TRect& area)
+struct TPt {
+    int64_t X = 0;
+    int64_t Y = 0;
+    friend bool operator==(const TPt&, const TPt&) = default;
+};
+
+// Corner ellipses larger than this take the pixel-centre rule instead of the step walk
+// (whose length grows with the size and whose error terms must stay within 64 bits).
+constexpr int64_t WalkLimit = 32768;
+
+// The lower-right quarter of the outline walk of a w x h ellipse (w, h >= 1), relative to
+// its box: from the middle of the right side, (w - 1, h / 2), one pixel at a time to the
+// middle of the bottom. The error term is the ellipse equation at the midpoint of the next
+// candidate steps, scaled to integers; x steps when the error allows it, y likewise, both
+// for a diagonal step. A tall narrow box can reach the middle column before the bottom
+// row; a straight run down that column finishes it.
+std::vector<TPt> QuarterWalk(int64_t w, int64_t h)
 {
-    for (int32_t y = area.Top; y < area.Bottom; ++y) {
-        uint32_t* row = PixelAt(img, 0, y);
-        for (int32_t x = area.Left; x < area.Right; ++x)
-            row[x] &= 0x00FFFFFFu;
+    std::vector<TPt> pts;
+    const int64_t a = w - 1, b = h - 1;
+    const int64_t asq = 8 * a * a, bsq = 8 * b * b;
+    int64_t dx = 4 * b * b * (1 - a);
+    int64_t dy = 4 * a * a * (1 + b % 2);
+    int64_t err = dx + dy + a * a * (b % 2);
+    int64_t x = w - 1, y = h / 2;
+    while (x >= w / 2 && y < h) {
+        const int64_t e2 = 2 * err;
+        pts.push_back({x, y});
+        if (e2 >= dx) {
+            --x;
+            dx += bsq;
+            err += dx;
+        }
+        if (e2 <= dy) {
+            ++y;
+            dy += asq;
+            err += dy;
+        }
     }
+    for (int64_t ty = pts.back().Y + 1; ty < h; ++ty)
+        pts.push_back({w / 2, ty});
+    return pts;
 }
 
-// A geometric pen: the path stroked with round caps and joins, without antialiasing.
-// Odd widths are centred on the pixel, even widths lean up and left as the platform's do.
-void StrokeWide(TPainter& p, const QPainterPath& path, const TPen& pen)
+// The closed outline walk of a w x h box with cw x ch corner quarters (1 <= cw <= w,
+// 1 <= ch <= h), relative to the box: its corners in order counter-clockwise on the
+// screen, starting at the upper end of the right side; each vertex is one pixel from the
+// next, except across the straight sides of a round rectangle.
+std::vector<TPt> OutlineWalk(int64_t w, int64_t h, int64_t cw, int64_t ch)
 {
-    int w = std::min(pen.Width, 10000);
-    QRectF b = path.boundingRect().adjusted(-w - 2, -w - 2, w + 2, w + 2);
-    TRect box{FloorToInt(b.left()), FloorToInt(b.top()), CeilToInt(b.right()), CeilToInt(b.bottom())};
-    TRect area = IntersectRect(box, p.Clip);
-    if (area.IsEmpty())
-        return;
-    // Painted straight onto the image (source mode, no antialiasing, so every touched pixel
-    // takes the pen colour whatever it held); the fourth byte is cleared afterwards.
-    uint32_t pixel = ColorToPixel(pen.Color);
+    const std::vector<TPt> q = QuarterWalk(cw, ch);
+    const int64_t ox = w - cw, oy = h - ch;
+    std::vector<TPt> v;
+    v.reserve(q.size() * 4);
+    auto push = [&v](TPt p) {
+        if (v.empty() || !(v.back() == p))
+            v.push_back(p);
+    };
+    for (const TPt& p : q)
+        push({p.X + ox, ch - 1 - p.Y});
+    for (auto it = q.rbegin(); it != q.rend(); ++it)
+        push({cw - 1 - it->X, ch - 1 - it->Y});
+    for (const TPt& p : q)
+        push({cw - 1 - p.X, p.Y + oy});
+    for (auto it = q.rbegin(); it != q.rend(); ++it)
+        push({it->X + ox, it->Y + oy});
+    if (v.size() > 1 && v.front() == v.back())
+        v.pop_back();
+    return v;
+}
+
+// Row spans of the area inside a walk: each row from its leftmost to its rightmost walk
+// pixel. The corner arcs take the first and last ch - ch / 2 rows; the rows between them
+// (the straight sides of a round rectangle) span the box.
+class TWalkRows {
+public:
+    TWalkRows(const std::vector<TPt>& walk, int64_t w, int64_t h, int64_t ch)
+        : FW(w), FH(h), FArc(ch - ch / 2), FTop(FArc, {w, -1}), FBottom(FArc, {w, -1})
     {
-        QPainter qp(&p.Img);
-        qp.setCompositionMode(QPainter::CompositionMode_Source);
-        qp.setRenderHint(QPainter::Antialiasing, false);
-        qp.setClipRect(QRect(area.Left, area.Top, area.Width(), area.Height()));
-        double shift = (w % 2 == 1) ? 0.5 : 0.0;
-        qp.translate(shift, shift);
-        QPen qpen(QColor::fromRgb(pixel | 0xFF000000u));
-        qpen.setWidth(w);
-        qpen.setCapStyle(Qt::RoundCap);
-        qpen.setJoinStyle(Qt::RoundJoin);
-        qp.setPen(qpen);
-        qp.setBrush(Qt::NoBrush);
-        qp.drawPath(path);
+        for (const TPt& p : walk) {
+            if (p.Y < FArc)
+                Widen(FTop[p.Y], p.X);
+            if (p.Y >= FH - FArc)
+                Widen(FBottom[p.Y - (FH - FArc)], p.X);
+        }
     }
-    ClearFourthByte(p.Img, area);
-}
+    // [xl, xr) of row y, relative to the box; empty when xl >= xr.
+    std::pair<int64_t, int64_t> Row(int64_t y) const
+    {
+        std::pair<int64_t, int64_t> r{0, FW - 1};
+        if (y < FArc)
+            r = FTop[y];
+        else if (y >= FH - FArc)
+            r = FBottom[y - (FH - FArc)];
+        return {r.first, r.second + 1};
+    }
 
-// Rows of the ellipse inscribed in the box: a pixel is inside when its centre offset from
-// the box centre lies within the ellipse of half the box's width and height.
+private:
+    static void Widen(std::pair<int64_t, int64_t>& r, int64_t x)
+    {
+        r.first = std::min(r.first, x);
+        r.second = std::max(r.second, x);
+    }
+    int64_t FW, FH, FArc;
+    std::vector<std::pair<int64_t, int64_t>> FTop, FBottom;
+};
+
+// Rows of the ellipse inscribed in the box by the pixel-centre rule: a pixel is inside
+// when its centre offset from the box centre lies within the ellipse of half the box's
+// width and height. Used for boxes too large for the step walk.
 void EllipseRow(const TRect& box, int32_t y, int64_t& xl, int64_t& xr)
 {
     double a = (static_cast<double>(box.Right) - box.Left) / 2.0;
@@ -506,26 +610,247 @@ void EllipseRow(const TRect& box, int32_t y, int64_t& xl, int64_t& xr)
     xr = static_cast<int64_t>(FloorToInt(cx + hw)) + 1;
 }
 
-void EllipseMask(TMask& mask, const TRect& box)
+// The pixels of a box with cw x ch corner quarters (the area Ellipse and RoundRect fill),
+// as a mask over the given area.
+void RoundedMask(TMask& mask, const TRect& box, int64_t cw, int64_t ch)
 {
+    const int64_t w = Width64(box), h = Height64(box);
+    if (cw <= WalkLimit && ch <= WalkLimit) {
+        TWalkRows rows(OutlineWalk(w, h, cw, ch), w, h, ch);
+        for (int32_t y = mask.Area.Top; y < mask.Area.Bottom; ++y) {
+            auto [xl, xr] = rows.Row(static_cast<int64_t>(y) - box.Top);
+            mask.Span(y, box.Left + xl, box.Left + xr);
+        }
+        return;
+    }
+    const TRect corner{0, 0, ClampInt(cw), ClampInt(ch)};
     for (int32_t y = mask.Area.Top; y < mask.Area.Bottom; ++y) {
-        int64_t xl, xr;
-        EllipseRow(box, y, xl, xr);
+        int64_t xl = box.Left, xr = box.Right;
+        int64_t j = -1;
+        if (static_cast<int64_t>(y - box.Top) * 2 < ch)
+            j = y - box.Top;
+        else if ((static_cast<int64_t>(box.Bottom) - 1 - y) * 2 < ch)
+            j = static_cast<int64_t>(y) - (box.Bottom - ch);
+        if (j >= 0) {
+            int64_t el, er;
+            EllipseRow(corner, static_cast<int32_t>(j), el, er);
+            if (er <= el)
+                continue;
+            xl = box.Left + el;
+            xr = static_cast<int64_t>(box.Right) - cw + er;
+        }
         mask.Span(y, xl, xr);
     }
 }
 
-QPainterPath PolyPath(std::span<const TPoint> points, bool closed)
+// The pen tip of a geometric pen: the pixels of a width x width ellipse whose box starts
+// width / 2 up and left of the point, as row spans relative to the point.
+struct TPenTip {
+    int64_t Top = 0;  // first row, relative
+    std::vector<std::pair<int64_t, int64_t>> Rows;  // [xl, xr) relative
+
+    explicit TPenTip(int64_t width)
+    {
+        const int64_t lead = width / 2;
+        Top = -lead;
+        Rows.reserve(static_cast<size_t>(width));
+        if (width <= 2) {  // a box this thin is a plain rectangle
+            for (int64_t y = 0; y < width; ++y)
+                Rows.emplace_back(-lead, width - lead);
+            return;
+        }
+        TWalkRows rows(OutlineWalk(width, width, width, width), width, width, width);
+        for (int64_t y = 0; y < width; ++y) {
+            auto [xl, xr] = rows.Row(y);
+            Rows.emplace_back(xl - lead, xr - lead);
+        }
+    }
+};
+
+// A geometric pen (width 2 and up) along a path: a tip at every vertex and the body of
+// every segment, all in the pen colour. The pieces overlap; painting one colour twice is
+// harmless, so they are painted as they come.
+class TWideStroke {
+public:
+    TWideStroke(TPainter& p, const TPen& pen)
+        : P(p), Width(std::min<int64_t>(pen.Width, 10000)), Pixel(ColorToPixel(pen.Color)), Tip(TipOf(Width))
+    {
+    }
+
+    void Vertex(int64_t x, int64_t y)
+    {
+        if (y + Tip.Top + Width <= P.Clip.Top || y + Tip.Top >= P.Clip.Bottom)
+            return;
+        for (size_t i = 0; i < Tip.Rows.size(); ++i)
+            P.Span(y + Tip.Top + static_cast<int64_t>(i), x + Tip.Rows[i].first, x + Tip.Rows[i].second, Pixel);
+    }
+
+    // The body: along an axis a band Width pixels across starting Width / 2 before the
+    // line; otherwise a quadrilateral whose corners lie off each end by the half widths
+    // rounded to whole pixels, the wider half on one side, filled by the polygon rule.
+    void Segment(int64_t x1, int64_t y1, int64_t x2, int64_t y2)
+    {
+        const int64_t dx = x2 - x1, dy = y2 - y1;
+        if (dx == 0 && dy == 0)
+            return;
+        if (dy == 0) {
+            const int64_t top = y1 - Width / 2;
+            for (int64_t y = std::max<int64_t>(top, P.Clip.Top); y < std::min<int64_t>(top + Width, P.Clip.Bottom); ++y)
+                P.Span(y, std::min(x1, x2), std::max(x1, x2), Pixel);
+            return;
+        }
+        if (dx == 0) {
+            const int64_t left = x1 - Width / 2;
+            for (int64_t y = std::max<int64_t>(std::min(y1, y2), P.Clip.Top);
+                 y < std::min<int64_t>(std::max(y1, y2), P.Clip.Bottom); ++y)
+                P.Span(y, left, left + Width, Pixel);
+            return;
+        }
+        const double len = std::hypot(static_cast<double>(dx), static_cast<double>(dy));
+        const double wx = Width * std::fabs(static_cast<double>(dy)) / len;
+        const double wy = Width * std::fabs(static_cast<double>(dx)) / len;
+        auto round = [](double v) { return static_cast<int64_t>(std::floor(v + 0.5)); };
+        TPt narrow{round(wx / 2), round(wy / 2)};
+        TPt wide{round((wx + 1) / 2), round((wy + 1) / 2)};
+        if (dx < 0) {
+            wide.Y = -wide.Y;
+            narrow.Y = -narrow.Y;
+        }
+        if (dy < 0) {
+            std::swap(narrow, wide);
+            wide.X = -wide.X;
+            narrow.X = -narrow.X;
+        }
+        const TPt quad[4] = {{x1 - narrow.X, y1 + narrow.Y},
+                             {x1 + wide.X, y1 - wide.Y},
+                             {x2 + wide.X, y2 - wide.Y},
+                             {x2 - narrow.X, y2 + narrow.Y}};
+        FillQuad(quad);
+    }
+
+    void Polyline(std::span<const TPoint> points, bool closed)
+    {
+        const size_t n = points.size();
+        for (size_t i = 0; i < n; ++i) {
+            Vertex(points[i].X, points[i].Y);
+            if (i + 1 < n || (closed && n > 1)) {
+                const TPoint& b = points[(i + 1) % n];
+                Segment(points[i].X, points[i].Y, b.X, b.Y);
+            }
+        }
+    }
+
+private:
+    // Tips of the common widths are made once per thread: a dashed line draws each dash
+    // as a line of its own.
+    static const TPenTip& TipOf(int64_t width)
+    {
+        constexpr int64_t cached = 64;
+        if (width > cached) {
+            thread_local std::unique_ptr<TPenTip> wide;
+            if (!wide || static_cast<int64_t>(wide->Rows.size()) != width)
+                wide = std::make_unique<TPenTip>(width);
+            return *wide;
+        }
+        thread_local std::array<std::unique_ptr<TPenTip>, cached + 1> tips;
+        auto& tip = tips[static_cast<size_t>(width)];
+        if (!tip)
+            tip = std::make_unique<TPenTip>(width);
+        return *tip;
+    }
+
+    // Alternate-rule spans of a quadrilateral: row y takes the pixels from the first
+    // crossing rounded up to the second rounded up (edges include their top end).
+    void FillQuad(const TPt (&q)[4])
+    {
+        int64_t top = q[0].Y, bottom = q[0].Y;
+        for (const TPt& p : q) {
+            top = std::min(top, p.Y);
+            bottom = std::max(bottom, p.Y);
+        }
+        top = std::max<int64_t>(top, P.Clip.Top);
+        bottom = std::min<int64_t>(bottom, P.Clip.Bottom);
+        // Within +-2^30 the crossing products fit in 64 bits.
+        constexpr int64_t limit = int64_t{1} << 30;
+        bool small = true;
+        for (const TPt& p : q)
+            small = small && std::llabs(p.X) < limit && std::llabs(p.Y) < limit;
+        int64_t xs[4];
+        for (int64_t y = top; y < bottom; ++y) {
+            int n = 0;
+            for (int i = 0; i < 4; ++i) {
+                const TPt& a = q[i];
+                const TPt& b = q[(i + 1) % 4];
+                if (a.Y == b.Y)
+                    continue;
+                const TPt& hi = a.Y < b.Y ? a : b;
+                const TPt& lo = a.Y < b.Y ? b : a;
+                if (y < hi.Y || y >= lo.Y)
+                    continue;
+                const int64_t ey = lo.Y - hi.Y;
+                if (small) {
+                    const int64_t num = hi.X * ey + (y - hi.Y) * (lo.X - hi.X);
+                    xs[n++] = num >= 0 ? (num + ey - 1) / ey : -(-num / ey);
+                } else {
+                    const __int128 num = static_cast<__int128>(hi.X) * ey + static_cast<__int128>(y - hi.Y) * (lo.X - hi.X);
+                    xs[n++] = CeilDiv(num, ey);
+                }
+            }
+            for (int i = 1; i < n; ++i)  // at most four crossings
+                for (int j = i; j > 0 && xs[j - 1] > xs[j]; --j)
+                    std::swap(xs[j - 1], xs[j]);
+            for (int i = 0; i + 1 < n; i += 2)
+                P.Span(y, xs[i], xs[i + 1], Pixel);
+        }
+    }
+
+    TPainter& P;
+    int64_t Width;
+    uint32_t Pixel;
+    const TPenTip& Tip;
+};
+
+// Ellipse and RoundRect (cw x ch corners, both at least 1 and within the box):
+// the brush over the rows inside the walk, then the pen along the walk.
+void RoundedShape(TPainter& p, const TRect& box, int64_t cw, int64_t ch, const TPen& pen, const TBrush& brush)
 {
-    QPainterPath path;
-    if (points.empty())
-        return path;
-    path.moveTo(points[0].X, points[0].Y);
-    for (size_t i = 1; i < points.size(); ++i)
-        path.lineTo(points[i].X, points[i].Y);
-    if (closed)
-        path.closeSubpath();
-    return path;
+    const int64_t w = Width64(box), h = Height64(box);
+    const bool outline = pen.Style != TPenStyle::Clear;
+    if (cw > WalkLimit || ch > WalkLimit) {
+        TMask mask(MaskArea(box, p.Clip));
+        RoundedMask(mask, box, cw, ch);
+        p.FillMask(mask, brush, false);
+        if (outline)
+            p.OutlineMask(mask, ColorToPixel(pen.Color));
+        return;
+    }
+    const std::vector<TPt> walk = OutlineWalk(w, h, cw, ch);
+    if (brush.Style != TBrushStyle::Clear) {
+        TWalkRows rows(walk, w, h, ch);
+        const int64_t y0 = std::max<int64_t>(box.Top, p.Clip.Top), y1 = std::min<int64_t>(box.Bottom, p.Clip.Bottom);
+        for (int64_t y = y0; y < y1; ++y) {
+            auto [xl, xr] = rows.Row(y - box.Top);
+            p.BrushSpan(y, box.Left + xl, box.Left + xr, brush);
+        }
+    }
+    if (!outline)
+        return;
+    if (IsWide(pen)) {
+        TWideStroke stroke(p, pen);
+        for (size_t i = 0; i < walk.size(); ++i) {
+            const TPt& a = walk[i];
+            const TPt& b = walk[(i + 1) % walk.size()];
+            stroke.Vertex(box.Left + a.X, box.Top + a.Y);
+            stroke.Segment(box.Left + a.X, box.Top + a.Y, box.Left + b.X, box.Top + b.Y);
+        }
+        return;
+    }
+    int64_t pos = 0;
+    for (size_t i = 0; i < walk.size(); ++i) {
+        const TPt& a = walk[i];
+        const TPt& b = walk[(i + 1) % walk.size()];
+        CosmeticLine(p, box.Left + a.X, box.Top + a.Y, box.Left + b.X, box.Top + b.Y, pen, pos);
+    }
 }
 
 TRect PointsBox(std::span<const TPoint> points)
@@ -593,6 +918,39 @@ void TCanvas::SetClipRect(const TRect& r)
     FClip = IntersectRect(NormalizeRect(r), whole);
 }
 
+TBkMode TCanvas::BkMode() const
+{
+    if (FBk.Set && FBk.Under == Brush)
+        return FBk.Mode;
+    return Brush.Style == TBrushStyle::Solid ? TBkMode::Opaque : TBkMode::Transparent;
+}
+
+TColor TCanvas::BkColor() const
+{
+    if (FBk.Set && FBk.Under == Brush)
+        return FBk.Color;
+    return Brush.Color;
+}
+
+void TCanvas::SetBkMode(TBkMode mode)
+{
+    FBk = {true, Brush, mode, BkColor()};
+}
+
+void TCanvas::SetBkColor(TColor color)
+{
+    FBk = {true, Brush, BkMode(), color};
+}
+
+namespace {
+
+TBackdrop BackdropOf(const TCanvas& c)
+{
+    return {c.BkMode() == TBkMode::Opaque, ColorToPixel(c.BkColor())};
+}
+
+}  // namespace
+
 void TCanvas::MoveTo(int32_t x, int32_t y) { FPenPos = {x, y}; }
 
 void TCanvas::LineTo(int32_t x, int32_t y)
@@ -606,21 +964,21 @@ void TCanvas::Polyline(std::span<const TPoint> points)
 {
     if (!FImage || points.size() < 2 || Pen.Style == TPenStyle::Clear || FClip.IsEmpty())
         return;
-    TPainter p{*FImage, FClip};
+    TPainter p{*FImage, FClip, BackdropOf(*this)};
     if (IsWide(Pen)) {
-        StrokeWide(p, PolyPath(points, false), Pen);
+        TWideStroke(p, Pen).Polyline(points, false);
         return;
     }
     int64_t pos = 0;
     for (size_t i = 0; i + 1 < points.size(); ++i)
-        CosmeticLine(p, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, Pen, Brush, pos);
+        CosmeticLine(p, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, Pen, pos);
 }
 
 void TCanvas::Polygon(std::span<const TPoint> points)
 {
     if (!FImage || points.size() < 2 || FClip.IsEmpty())
         return;
-    TPainter p{*FImage, FClip};
+    TPainter p{*FImage, FClip, BackdropOf(*this)};
     TRect box = PointsBox(points);
     TMask mask(MaskArea(box, FClip));
     PolygonMask(mask, points);
@@ -628,14 +986,14 @@ void TCanvas::Polygon(std::span<const TPoint> points)
     if (Pen.Style == TPenStyle::Clear)
         return;
     if (IsWide(Pen)) {
-        StrokeWide(p, PolyPath(points, true), Pen);
+        TWideStroke(p, Pen).Polyline(points, true);
         return;
     }
     int64_t pos = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         const TPoint& a = points[i];
         const TPoint& b = points[(i + 1) % points.size()];
-        CosmeticLine(p, a.X, a.Y, b.X, b.Y, Pen, Brush, pos);
+        CosmeticLine(p, a.X, a.Y, b.X, b.Y, Pen, pos);
     }
 }
 
@@ -646,32 +1004,26 @@ void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom
     TRect r = NormalizeRect({left, top, right, bottom});
     if (r.IsEmpty())
         return;
-    TPainter p{*FImage, FClip};
+    TPainter p{*FImage, FClip, BackdropOf(*this)};
     // The brush covers the path's inside, which ends one pixel before the right and bottom
-    // edges; the pen then covers the edges themselves.
-    TRect inner{r.Left, r.Top, r.Right - 1, r.Bottom - 1};
-    TMask mask(MaskArea(inner, FClip));
-    for (int32_t y = mask.Area.Top; y < mask.Area.Bottom; ++y)
-        mask.Span(y, inner.Left, inner.Right);
-    p.FillMask(mask, Brush, false);
+    // edges, and with a pen also leaves out the left and top edges (the gaps of a dashed
+    // outline show what was there). The pen then walks the edges counter-clockwise from
+    // the top-right corner, where the outline of an ellipse starts too.
+    const int64_t inset = Pen.Style == TPenStyle::Clear ? 0 : 1;
+    for (int64_t y = std::max<int64_t>(r.Top + inset, FClip.Top);
+         y < std::min<int64_t>(static_cast<int64_t>(r.Bottom) - 1, FClip.Bottom); ++y)
+        p.BrushSpan(y, r.Left + inset, static_cast<int64_t>(r.Right) - 1, Brush);
     if (Pen.Style == TPenStyle::Clear)
         return;
-    TPoint pts[5] = {{r.Left, r.Top}, {r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1},
-                     {r.Left, r.Bottom - 1}, {r.Left, r.Top}};
+    TPoint pts[5] = {{r.Right - 1, r.Top}, {r.Left, r.Top}, {r.Left, r.Bottom - 1},
+                     {r.Right - 1, r.Bottom - 1}, {r.Right - 1, r.Top}};
     if (IsWide(Pen)) {
-        StrokeWide(p, PolyPath(std::span<const TPoint>(pts, 4), true), Pen);
-        return;
-    }
-    if (Width64(r) == 1 || Height64(r) == 1) {
-        // A one-pixel rectangle is its own outline: both halves of the walk cover it.
-        for (int32_t y = r.Top; y < r.Bottom && y < FClip.Bottom; ++y)
-            for (int32_t x = std::max(r.Left, FClip.Left); x < r.Right && x < FClip.Right; ++x)
-                p.Put(x, y, ColorToPixel(Pen.Color));
+        TWideStroke(p, Pen).Polyline(std::span<const TPoint>(pts, 4), true);
         return;
     }
     int64_t pos = 0;
     for (int i = 0; i < 4; ++i)
-        CosmeticLine(p, pts[i].X, pts[i].Y, pts[i + 1].X, pts[i + 1].Y, Pen, Brush, pos);
+        CosmeticLine(p, pts[i].X, pts[i].Y, pts[i + 1].X, pts[i + 1].Y, Pen, pos);
 }
 
 void TCanvas::FillRect(const TRect& r)
@@ -681,22 +1033,9 @@ void TCanvas::FillRect(const TRect& r)
     TRect a = IntersectRect(NormalizeRect(r), FClip);
     if (a.IsEmpty() || Brush.Style == TBrushStyle::Clear)
         return;
-    uint32_t pixel = ColorToPixel(Brush.Color);
-    if (Brush.Style == TBrushStyle::Solid) {
-        for (int32_t y = a.Top; y < a.Bottom; ++y)
-            std::fill_n(PixelAt(*FImage, a.Left, y), a.Width(), pixel);
-        return;
-    }
-    int index = static_cast<int>(Brush.Style) - static_cast<int>(TBrushStyle::Horizontal);
-    for (int32_t y = a.Top; y < a.Bottom; ++y) {
-        uint8_t bits = HatchPatterns[index][y & 7];
-        if (bits == 0)
-            continue;
-        uint32_t* row = PixelAt(*FImage, 0, y);
-        for (int32_t x = a.Left; x < a.Right; ++x)
-            if (bits & (0x80 >> (x & 7)))
-                row[x] = pixel;
-    }
+    TPainter p{*FImage, FClip, BackdropOf(*this)};
+    for (int32_t y = a.Top; y < a.Bottom; ++y)
+        p.BrushSpan(y, a.Left, a.Right, Brush);
 }
 
 void TCanvas::FrameRect(const TRect& r)
@@ -706,7 +1045,7 @@ void TCanvas::FrameRect(const TRect& r)
     TRect n = NormalizeRect(r);
     if (n.IsEmpty())
         return;
-    TPainter p{*FImage, FClip};
+    TPainter p{*FImage, FClip, {}};
     uint32_t pixel = ColorToPixel(Brush.Color);
     TRect a = IntersectRect(n, FClip);
     for (int32_t x = a.Left; x < a.Right; ++x) {
@@ -721,25 +1060,7 @@ void TCanvas::FrameRect(const TRect& r)
 
 void TCanvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    if (!FImage || FClip.IsEmpty())
-        return;
-    TRect box = NormalizeRect({left, top, right, bottom});
-    if (box.IsEmpty())
-        return;
-    TPainter p{*FImage, FClip};
-    TMask mask(MaskArea(box, FClip));
-    EllipseMask(mask, box);
-    bool outline = Pen.Style != TPenStyle::Clear;
-    if (outline && IsWide(Pen)) {
-        p.FillMask(mask, Brush, false);
-        QPainterPath path;
-        path.addEllipse(QRectF(box.Left, box.Top, Width64(box) - 1.0, Height64(box) - 1.0));
-        StrokeWide(p, path, Pen);
-        return;
-    }
-    p.FillMask(mask, Brush, outline);
-    if (outline)
-        p.OutlineMask(mask, ColorToPixel(Pen.Color));
+    RoundRect(left, top, right, bottom, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max());
 }
 
 void TCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t w, int32_t h)
@@ -749,42 +1070,15 @@ void TCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom
     TRect box = NormalizeRect({left, top, right, bottom});
     if (box.IsEmpty())
         return;
-    int32_t cw = ClampInt(std::clamp<int64_t>(w, 0, Width64(box)));
-    int32_t ch = ClampInt(std::clamp<int64_t>(h, 0, Height64(box)));
-    TPainter p{*FImage, FClip};
-    TMask mask(MaskArea(box, FClip));
-    TRect corner{0, 0, cw, ch};
-    for (int32_t y = mask.Area.Top; y < mask.Area.Bottom; ++y) {
-        int64_t xl = box.Left;
-        int64_t xr = box.Right;
-        int32_t j = -1;
-        if (cw > 0 && ch > 0) {
-            if (static_cast<int64_t>(y - box.Top) * 2 < ch)
-                j = y - box.Top;
-            else if (static_cast<int64_t>(box.Bottom - 1 - y) * 2 < ch)
-                j = y - (box.Bottom - ch);
-        }
-        if (j >= 0) {
-            int64_t el, er;
-            EllipseRow(corner, j, el, er);
-            if (er <= el)
-                continue;
-            xl = box.Left + el;
-            xr = static_cast<int64_t>(box.Right) - cw + er;
-        }
-        mask.Span(y, xl, xr);
-    }
-    bool outline = Pen.Style != TPenStyle::Clear;
-    if (outline && IsWide(Pen)) {
-        p.FillMask(mask, Brush, false);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(box.Left, box.Top, Width64(box) - 1.0, Height64(box) - 1.0), cw / 2.0, ch / 2.0);
-        StrokeWide(p, path, Pen);
+    const int64_t cw = std::clamp<int64_t>(w, 0, Width64(box));
+    const int64_t ch = std::clamp<int64_t>(h, 0, Height64(box));
+    // Boxes 1 or 2 pixels across, and corners of no size, are rectangles.
+    if (Width64(box) <= 2 || Height64(box) <= 2 || cw == 0 || ch == 0) {
+        Rectangle(box);
         return;
     }
-    p.FillMask(mask, Brush, outline);
-    if (outline)
-        p.OutlineMask(mask, ColorToPixel(Pen.Color));
+    TPainter p{*FImage, FClip, BackdropOf(*this)};
+    RoundedShape(p, box, cw, ch, Pen, Brush);
 }
 
 void TCanvas::Pie(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x1, int32_t y1,
@@ -795,9 +1089,14 @@ void TCanvas::Pie(int32_t left, int32_t top, int32_t right, int32_t bottom, int3
     TRect box = NormalizeRect({left, top, right, bottom});
     if (box.IsEmpty())
         return;
-    TPainter p{*FImage, FClip};
+    TPainter p{*FImage, FClip, BackdropOf(*this)};
     TMask ellipse(MaskArea(box, FClip));
-    EllipseMask(ellipse, box);
+    if (Width64(box) <= 2 || Height64(box) <= 2) {
+        for (int32_t y = ellipse.Area.Top; y < ellipse.Area.Bottom; ++y)
+            ellipse.Span(y, box.Left, box.Right);
+    } else {
+        RoundedMask(ellipse, box, Width64(box), Height64(box));
+    }
     double cx = (static_cast<double>(box.Left) + box.Right - 1) / 2.0;
     double cy = (static_cast<double>(box.Top) + box.Bottom - 1) / 2.0;
     // Angles counter-clockwise as seen on the screen (y grows downward).
@@ -854,7 +1153,7 @@ void TCanvas::FloodFill(int32_t x, int32_t y, TColor color, TFillStyle style)
             stack.push_back(n);
         }
     }
-    TPainter p{*FImage, FClip};
+    TPainter p{*FImage, FClip, BackdropOf(*this)};
     p.FillMask(mask, Brush, false);
 }
 
@@ -1090,10 +1389,10 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text)
 {
     TSize ext = TextExtent(text);
     if (FImage && FontsAvailable() && !FClip.IsEmpty()) {
-        if (Brush.Style == TBrushStyle::Solid)
+        if (BkMode() == TBkMode::Opaque)
             FillSolid(*FImage, FClip,
                       {x, y, ClampInt(static_cast<int64_t>(x) + ext.cx), ClampInt(static_cast<int64_t>(y) + ext.cy)},
-                      Brush.Color);
+                      BkColor());
         RenderLine(*FImage, FClip, FontInfo(), Font.Color, x, y, text);
     }
     FPenPos = {ClampInt(static_cast<int64_t>(x) + ext.cx), y};
@@ -1106,8 +1405,8 @@ void TCanvas::TextRect(const TRect& r, int32_t x, int32_t y, const std::string& 
     TRect clip = IntersectRect(NormalizeRect(r), FClip);
     if (clip.IsEmpty())
         return;
-    if (Brush.Style == TBrushStyle::Solid)
-        FillSolid(*FImage, clip, clip, Brush.Color);
+    if (BkMode() == TBkMode::Opaque)
+        FillSolid(*FImage, clip, clip, BkColor());
     RenderLine(*FImage, clip, FontInfo(), Font.Color, x, y, text);
 }
 
@@ -1163,9 +1462,9 @@ int32_t TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags)
         int64_t y = top + static_cast<int64_t>(i) * lineHeight;
         if (clip.IsEmpty())
             break;
-        if (Brush.Style == TBrushStyle::Solid)
+        if (BkMode() == TBkMode::Opaque)
             FillSolid(*FImage, clip, {ClampInt(x), ClampInt(y), ClampInt(x + widths[i]), ClampInt(y + lineHeight)},
-                      Brush.Color);
+                      BkColor());
         RenderLine(*FImage, clip, font, Font.Color, ClampInt(x), ClampInt(y), lines[i]);
     }
     return result;

@@ -1,9 +1,12 @@
 #pragma once
 // A drawing surface with the pixel rules of the original platform's GDI and the class
 // library's canvas: colours as $00BBGGRR integers, cosmetic width-1 pens that leave a
-// line's last point unpainted, shapes that cover left/top but not right/bottom, polygons
-// filled by the alternate rule, 8x8 hatch brushes aligned to the image origin, flood fills,
-// and text in 96-DPI fonts. It draws on a QImage (Format_RGB32 or Format_ARGB32) that the
+// line's last point unpainted, geometric pens (width 2 and up) with round caps and joins,
+// shapes that cover left/top but not right/bottom, ellipses and round-rectangle corners
+// traced by an integer step walk, polygons filled by the alternate rule, 8x8 hatch brushes
+// aligned to the image origin, an opaque or transparent background behind styled pens,
+// hatches and text, flood fills, and text in 96-DPI fonts. The rules are the reference
+// renderer's; the comments on the calls below name them. It draws on a QImage (Format_RGB32 or Format_ARGB32) that the
 // caller owns; every pixel it writes keeps the fourth byte at 0, as the platform's 32-bit
 // device-independent bitmaps do, so whole pixels compare equal to $00RRGGBB values.
 #include <cstdint>
@@ -112,8 +115,11 @@ constexpr TColor clGradientInactiveCaption = SystemColor(28);
 constexpr TColor clMenuHighlight = SystemColor(29);
 constexpr TColor clMenuBar = SystemColor(30);
 
-// A negative colour is looked up in the fixed system colour table (an index past the table
-// gives black); any other value passes unchanged.
+// A negative colour is looked up in the fixed system colour table: the original platform's
+// classic "Standard" scheme at 96 DPI (button face $C8D0D4, shadow $808080, 3-D dark shadow
+// $404040, highlight $6A240A, info background $E1FFFF, ...). It is not the reference
+// renderer's scheme (face $F5F5F5 there); tests compare frames by colour role. An index
+// past the table gives black; any other value passes unchanged.
 TColor ColorToRGB(TColor color);
 // The 32-bit pixel this canvas writes for a colour: $00RRGGBB, fourth byte 0.
 uint32_t ColorToPixel(TColor color);
@@ -140,6 +146,7 @@ struct TPen {
 struct TBrush {
     TColor Color = clWhite;
     TBrushStyle Style = TBrushStyle::Solid;
+    friend bool operator==(const TBrush&, const TBrush&) = default;
 };
 
 enum class TFontPitch : uint8_t { Default = 0, Variable = 1, Fixed = 2 };
@@ -178,6 +185,9 @@ struct TFontInfo;
 
 enum class TFillStyle { Border, Surface };
 
+// Background mode, with the platform's values.
+enum class TBkMode : uint8_t { Transparent = 1, Opaque = 2 };
+
 // DrawText flags, with the platform's values.
 enum : uint32_t {
     DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
@@ -203,27 +213,54 @@ public:
     void SetClipRect(const TRect& r);
     void ResetClip();
 
+    // What fills the gaps of dashed and dotted pens, the clear bits of hatch brushes and the
+    // cell behind text. As in the class library, the brush sets it: a solid brush makes it
+    // opaque in the brush colour, any other brush transparent. SetBkMode and SetBkColor
+    // override that until the brush next changes (style or colour).
+    TBkMode BkMode() const;
+    TColor BkColor() const;
+    void SetBkMode(TBkMode mode);
+    void SetBkColor(TColor color);
+
     TPoint PenPos() const { return FPenPos; }
     void SetPenPos(TPoint p) { FPenPos = p; }
     void MoveTo(int32_t x, int32_t y);
     // From the pen position to (x, y), which becomes the pen position; (x, y) itself is
-    // not painted by a width-1 pen.
+    // not painted by a width-1 pen. A wider pen paints the segment's body (a quadrilateral
+    // of whole-pixel corners, the half widths rounded on each side) and a round cap at
+    // both ends: the pixels of a width x width ellipse centred on the point (its box
+    // starts width / 2 up and left). Dashed styles draw solid at widths above 1.
     void LineTo(int32_t x, int32_t y);
+    // The segments in turn; a styled pen's pattern runs on across them. A wide pen's joins
+    // are its round tip at every vertex.
     void Polyline(std::span<const TPoint> points);
     // Closed and filled with the brush by the alternate rule, outlined with the pen.
     void Polygon(std::span<const TPoint> points);
 
-    // Outline on (Left, Top)..(Right - 1, Bottom - 1), inside filled with the brush. With a
-    // clear pen the fill ends one pixel earlier on the right and bottom.
+    // Outline on (Left, Top)..(Right - 1, Bottom - 1), walked counter-clockwise from the
+    // top-right corner; the brush fills the pixels inside it. With a clear pen the fill
+    // covers Left..Right - 2 by Top..Bottom - 2. A 1 x 1 box paints nothing (the outline
+    // walk has no length).
     void Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
-    // The brush over Left..Right - 1, Top..Bottom - 1; no pen.
+    // The brush over Left..Right - 1, Top..Bottom - 1; no pen. A hatch brush paints its
+    // clear bits in the background colour when the background is opaque.
     void FillRect(const TRect& r);
     // A one-pixel frame in the brush colour on the edges of the same area.
     void FrameRect(const TRect& r);
+    // The outline is an integer step walk around the box: each quarter starts at the middle
+    // of a side and steps one pixel at a time, choosing x, y or both by the sign of a
+    // midpoint error term, until it reaches the middle of the next side (tall boxes whose
+    // walk ends early are finished with a straight run to the edge). The brush fills each
+    // row between the walk's outermost pixels, the pen then paints the walk, counter-
+    // clockwise from the upper end of the right side (so dash patterns start there).
+    // Boxes 1 or 2 pixels wide or high are drawn as Rectangle; very large boxes (over
+    // 32768 pixels) take the pixel-centre-inside rule instead of the walk. A wide pen
+    // paints its tip at every pixel of the walk and the body between them.
     void Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
-    // Corners are quarters of a w x h ellipse.
+    // Corners are the quarters of the walk of a w x h ellipse (w and h cut to the box),
+    // joined by straight sides; w or h of 0 gives Rectangle.
     void RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t w, int32_t h);
     // The wedge of the ellipse in the box, counter-clockwise from the radial through
     // (x1, y1) to the radial through (x2, y2); equal radials give the whole ellipse.
@@ -239,10 +276,11 @@ public:
     TColor GetPixel(int32_t x, int32_t y) const;
     void SetPixel(int32_t x, int32_t y, TColor color);
 
-    // Text with its cell's top-left corner at (x, y), in the font's colour, on the brush
-    // colour unless the brush is clear; the pen position moves to (x + width, y).
+    // Text with its cell's top-left corner at (x, y), in the font's colour, on the
+    // background colour when the background is opaque; the pen position moves to
+    // (x + width, y).
     void TextOut(int32_t x, int32_t y, const std::string& text);
-    // As TextOut, clipped to r (the background is painted over r when the brush is solid).
+    // As TextOut, clipped to r (the background is painted over r when it is opaque).
     void TextRect(const TRect& r, int32_t x, int32_t y, const std::string& text);
     int32_t TextWidth(const std::string& text) const;
     int32_t TextHeight(const std::string& text) const;
@@ -261,7 +299,15 @@ public:
 private:
     const struct TFontInfo& FontInfo() const;
 
+    struct TBackground {
+        bool Set = false;   // SetBkMode or SetBkColor called since the brush last changed
+        TBrush Under;       // the brush they were called under
+        TBkMode Mode = TBkMode::Opaque;
+        TColor Color = clWhite;
+    };
+
     QImage* FImage = nullptr;
+    TBackground FBk;
     mutable std::shared_ptr<TFontInfo> FFontInfo;  // Font as Qt sees it, rebuilt when Font changes
     TRect FClip;
     TPoint FPenPos;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace Frames {
 
@@ -112,9 +113,22 @@ void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, 
     rect = {r.Left, r.Top, r.Right + 1, r.Bottom + 1};
 }
 
+namespace {
+
+// One side of an inverted rectangle as the platform fills it: [from, to) when to > from,
+// (to, from] when to < from, nothing when they are equal.
+std::pair<int32_t, int32_t> FilledRange(int32_t from, int32_t to)
+{
+    if (to >= from)
+        return {from, to};
+    return {to + 1, from + 1};
+}
+
+}  // namespace
+
 bool DrawFrameControl(TCanvas& canvas, const TRect& rect, uint32_t type, uint32_t state)
 {
-    if (type != DFC_BUTTON || (state & ~uint32_t(DFCS_MONO)) != DFCS_BUTTONPUSH)
+    if (type != DFC_BUTTON || (state & ~uint32_t(DFCS_MONO | DFCS_PUSHED)) != DFCS_BUTTONPUSH)
         return false;
     TPixelWriter w(canvas);
     if (!w.Valid() || rect.IsEmpty())
@@ -124,12 +138,18 @@ bool DrawFrameControl(TCanvas& canvas, const TRect& rect, uint32_t type, uint32_
     if (state & DFCS_MONO) {
         FlatRing(w, rect, px(Canvas::clWindowFrame));
         FlatRing(w, inner, px(Canvas::clWindow));
+    } else if (state & DFCS_PUSHED) {
+        RaisedRing(w, rect, px(Canvas::cl3DDkShadow), px(Canvas::clBtnHighlight));
+        RaisedRing(w, inner, px(Canvas::clBtnShadow), px(Canvas::cl3DLight));
     } else {
         RaisedRing(w, rect, px(Canvas::clBtnHighlight), px(Canvas::cl3DDkShadow));
         RaisedRing(w, inner, px(Canvas::cl3DLight), px(Canvas::clBtnShadow));
     }
-    if (!middle.IsEmpty())
-        w.Fill(middle, px(Canvas::clBtnFace));
+    const auto [x0, x1] = FilledRange(middle.Left, middle.Right);
+    const auto [y0, y1] = FilledRange(middle.Top, middle.Bottom);
+    const TRect face = Canvas::IntersectRect({x0, y0, x1, y1}, rect);
+    if (!face.IsEmpty())
+        w.Fill(face, px(Canvas::clBtnFace));
     return true;
 }
 

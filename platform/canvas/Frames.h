@@ -23,14 +23,20 @@ void Frame3D(Canvas::TCanvas& canvas, Canvas::TRect& rect, Canvas::TColor topCol
 enum : uint32_t {
     DFC_BUTTON = 4,
     DFCS_BUTTONPUSH = 0x0010,
+    DFCS_PUSHED = 0x0200,
     DFCS_MONO = 0x8000,
 };
 
-// The push button (type DFC_BUTTON, state DFCS_BUTTONPUSH, optionally with DFCS_MONO) in
-// the system colours: a raised two-pixel edge around a face-coloured middle, or with
-// DFCS_MONO a window-frame ring, a window-colour ring and the face. Other types and states
-// draw nothing and give false. A rectangle narrower or lower than the edges gets what fits
-// and never a pixel outside it; an inverted one gets nothing.
+// The push button (type DFC_BUTTON, state DFCS_BUTTONPUSH, optionally with DFCS_PUSHED
+// and DFCS_MONO) in the system colours: a raised two-pixel edge around a face-coloured
+// middle (outer ring highlight top and left, 3-D dark shadow bottom and right; inner ring
+// 3-D light and shadow); pushed, the edge is sunken (outer ring dark shadow top and left,
+// highlight bottom and right; inner ring shadow and 3-D light). With DFCS_MONO, pushed or
+// not, a window-frame ring, a window-colour ring and the face. Other types and states draw
+// nothing and give false. The face is the box less two pixels a side; where that leaves
+// less than nothing (boxes under 5 pixels across), the face takes the pixels from the
+// inverted edge back towards the inner one, as the platform's fill of an inverted
+// rectangle does, but never a pixel outside the box. An inverted box gets nothing.
 bool DrawFrameControl(Canvas::TCanvas& canvas, const Canvas::TRect& rect, uint32_t type, uint32_t state);
 
 // source at (x, y) without the pixels whose colour (fourth byte ignored) equals key.

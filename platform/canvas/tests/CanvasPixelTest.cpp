@@ -1,5 +1,6 @@
-// Pixel rules. Expected images come from the reference renderer (fixtures/*.ppm, rendered
-// from the *.txt script beside each) or from pixel sets worked out by hand.
+// Pixel rules. Expected images come from the reference renderer (fixtures/*.ppm and *.png,
+// rendered from the *.txt script beside each; make-sweeps.sh writes the sweeps) or from
+// pixel sets worked out by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,10 @@ QImage White(int w, int h, QImage::Format format = QImage::Format_RGB32)
 
 QImage LoadPpm(const std::string& path)
 {
+    if (path.ends_with(".png")) {
+        QImage png(QString::fromStdString(path));
+        return png.isNull() ? png : png.convertToFormat(QImage::Format_RGB32);
+    }
     std::ifstream in(path, std::ios::binary);
     std::string magic;
     int w = 0, h = 0, maxv = 0;
@@ -70,8 +75,8 @@ TBrushStyle BrushStyleOf(const std::string& s)
     return TBrushStyle::Solid;
 }
 
-// Replays a renderer script on a canvas. Background mode follows the brush as in the
-// class library, so bkmode/bkcolor lines carry no information of their own here.
+// Replays a renderer script on a canvas. As in the class library, a brush line resets the
+// background to what the brush implies; bkmode and bkcolor lines override it.
 QImage Replay(const std::string& path)
 {
     std::ifstream in(path);
@@ -107,6 +112,14 @@ QImage Replay(const std::string& path)
             ls >> style >> color;
             c.Brush.Style = BrushStyleOf(style);
             c.Brush.Color = Hex(color);
+        } else if (cmd == "bkmode") {
+            std::string mode;
+            ls >> mode;
+            c.SetBkMode(mode == "opaque" ? TBkMode::Opaque : TBkMode::Transparent);
+        } else if (cmd == "bkcolor") {
+            std::string color;
+            ls >> color;
+            c.SetBkColor(Hex(color));
         } else if (cmd == "moveto" || cmd == "lineto") {
             int x, y;
             ls >> x >> y;
@@ -174,37 +187,95 @@ std::set<std::pair<int, int>> PaintedPixels(const QImage& img, uint32_t backgrou
 
 }  // namespace
 
-// Each script's image must match the reference renderer's; MaxDiff admits the documented
-// differences of the wide-pen and small-ellipse rasterisation (see the report of the canvas).
+// Each script's image must match the reference renderer's pixel for pixel.
 TEST(CanvasOracle, ScriptsMatchReferenceImages)
 {
-    struct TRow {
-        const char* Name;
-        int MaxDiff;
+    const char* const scenes[] = {
+        "lines.ppm", "polygons.ppm", "floodfill.ppm", "penstyles.ppm", "hatches.ppm", "shapes.ppm", "widepens.ppm",
+        // Ellipses of every size to 64 x 64, round rectangles with every corner size up to
+        // the box, geometric pens of width 2 to 8 (lines in every direction, joins, shape
+        // outlines), boxes 1 to 3 pixels across, and the background behind styled pens and
+        // hatches.
+        "ellipse_sweep.png", "roundrect_sweep.png", "widepen_sweep.png", "degenerate.png", "background.png",
     };
-    const TRow rows[] = {
-        {"lines", 0},
-        {"polygons", 0},
-        {"floodfill", 0},
-        {"penstyles", 0},
-        // The outline of the 20x18 ellipse differs at 8 pixels near its top and bottom.
-        {"hatches", 8},
-        // The 3x3 ellipse (4 pixels) and the 6x6 corners of a round rect (12 pixels) come
-        // out one pixel fuller; every larger ellipse and round rect matches.
-        {"shapes", 16},
-        // Geometric pens: the reference's caps and joins are squarer than the round ones
-        // here; the strokes agree within a pixel along their edges.
-        {"widepens", 130},
-    };
-    for (const TRow& row : rows) {
-        SCOPED_TRACE(row.Name);
-        QImage want = LoadPpm(FixtureDir + "/" + row.Name + ".ppm");
+    for (const std::string scene : scenes) {
+        SCOPED_TRACE(scene);
+        QImage want = LoadPpm(FixtureDir + "/" + scene);
         ASSERT_FALSE(want.isNull());
-        QImage got = Replay(FixtureDir + "/" + row.Name + ".txt");
+        QImage got = Replay(FixtureDir + "/" + scene.substr(0, scene.find('.')) + ".txt");
         ASSERT_EQ(got.size(), want.size());
         TDiff d = Compare(got, want);
-        EXPECT_LE(d.Count, row.MaxDiff) << "first differences: " << d.First;
+        EXPECT_EQ(d.Count, 0) << "first differences: " << d.First;
     }
+}
+
+TEST(CanvasBackground, BrushSetsItUntilOverriddenAndAChangeOfBrushResetsIt)
+{
+    QImage img = White(4, 4);
+    TCanvas c(&img);
+    c.Brush = {clRed, TBrushStyle::Solid};
+    EXPECT_EQ(c.BkMode(), TBkMode::Opaque);
+    EXPECT_EQ(c.BkColor(), clRed);
+    c.SetBkMode(TBkMode::Transparent);
+    c.SetBkColor(clLime);
+    EXPECT_EQ(c.BkMode(), TBkMode::Transparent);
+    EXPECT_EQ(c.BkColor(), clLime);
+    c.Brush.Color = clBlue;  // any change of the brush takes the override away
+    EXPECT_EQ(c.BkMode(), TBkMode::Opaque);
+    EXPECT_EQ(c.BkColor(), clBlue);
+    c.Brush.Style = TBrushStyle::Cross;
+    EXPECT_EQ(c.BkMode(), TBkMode::Transparent);
+    c.SetBkColor(clYellow);  // the colour alone keeps the brush's mode
+    EXPECT_EQ(c.BkMode(), TBkMode::Transparent);
+    EXPECT_EQ(c.BkColor(), clYellow);
+}
+
+// Ellipse sizes whose quarter walk reaches the middle column before the bottom row are
+// left out of the sweep (the reference leaves them undefined). Here they are finished
+// with a straight run: the ellipse fills its box to every side, symmetrically.
+TEST(CanvasShapes, TallNarrowEllipsesReachEverySideOfTheirBox)
+{
+    std::set<std::pair<int, int>> swept;
+    {
+        std::ifstream in(FixtureDir + "/ellipse_sweep.txt");
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream ls(line);
+            std::string cmd;
+            int l, t, r, b;
+            if (ls >> cmd >> l >> t >> r >> b && cmd == "ellipse")
+                swept.insert({r - l, b - t});
+        }
+    }
+    ASSERT_GT(swept.size(), 3000u);
+    int checked = 0;
+    for (int h = 1; h <= 64; ++h)
+        for (int w = 1; w <= 64; ++w) {
+            if (swept.count({w, h}))
+                continue;
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+            ++checked;
+            QImage img = White(w + 2, h + 2);
+            TCanvas c(&img);
+            c.Pen.Color = clBlack;
+            c.Brush.Color = clRed;
+            c.Ellipse(1, 1, 1 + w, 1 + h);
+            std::set<std::pair<int, int>> painted = PaintedPixels(img);
+            int minX = w + 2, maxX = -1, minY = h + 2, maxY = -1;
+            for (auto [x, y] : painted) {
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+                EXPECT_TRUE(painted.count({w + 1 - x, y}) && painted.count({x, h + 1 - y})) << x << "," << y;
+            }
+            EXPECT_EQ(minX, 1);
+            EXPECT_EQ(maxX, w);
+            EXPECT_EQ(minY, 1);
+            EXPECT_EQ(maxY, h);
+            // The end rows are outline, not fill.
+            EXPECT_EQ(c.GetPixel(1 + w / 2, 1), clBlack);
+            EXPECT_EQ(c.GetPixel(1 + w / 2, h), clBlack);
+        }
+    EXPECT_GT(checked, 0);
 }
 
 TEST(CanvasColor, SystemColoursComeFromTheFixedTable)

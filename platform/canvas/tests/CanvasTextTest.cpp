@@ -155,6 +155,45 @@ TEST(CanvasText, TextOutBackgroundAndPenPosition)
         }
 }
 
+TEST(CanvasText, BackgroundModeDecidesTheCell)
+{
+    // The reference paints the text cell in the background colour when the mode is opaque
+    // (even under a clear brush) and leaves it when transparent (even under a solid one).
+    struct TRow {
+        const char* Name;
+        TBrushStyle Brush;
+        bool SetMode;
+        TBkMode Mode;
+        TColor Cell;  // colour of the cell's top-left pixel
+    } rows[] = {
+        {"solid brush", TBrushStyle::Solid, false, TBkMode::Opaque, clYellow},
+        {"clear brush", TBrushStyle::Clear, false, TBkMode::Transparent, clWhite},
+        {"clear brush, opaque", TBrushStyle::Clear, true, TBkMode::Opaque, clLime},
+        {"solid brush, transparent", TBrushStyle::Solid, true, TBkMode::Transparent, clWhite},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QImage img = White(120, 40);
+        TCanvas c(&img);
+        c.Font.Name = "Arial";
+        c.Font.Height = -16;
+        c.Brush.Color = clYellow;
+        c.Brush.Style = row.Brush;
+        if (row.SetMode) {
+            c.SetBkMode(row.Mode);
+            c.SetBkColor(clLime);
+        }
+        TSize e = c.TextExtent("Abc");
+        c.TextOut(10, 5, "Abc");
+        EXPECT_EQ(c.GetPixel(10, 5), row.Cell);
+        EXPECT_EQ(c.GetPixel(10 + e.cx - 1, 5 + e.cy - 1), row.Cell);
+        EXPECT_EQ(c.GetPixel(10 + e.cx, 5), clWhite);
+        TRect r = Rect(0, 20, 60, 40);
+        c.DrawText("Abc", r, DT_SINGLELINE);
+        EXPECT_EQ(c.GetPixel(0, 20), row.Cell);
+    }
+}
+
 TEST(CanvasText, TextRectClipsToItsRectangle)
 {
     QImage img = White(100, 40);

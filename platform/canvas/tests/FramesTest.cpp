@@ -124,26 +124,40 @@ TEST(Frames, Frame3DResolvesSystemColoursAndKeepsToTheClip)
 
 // ---- DrawFrameControl ---------------------------------------------------------------------
 
+namespace {
+
+// The reference renderer paints in its own system colours; each stands for a role, which
+// this canvas paints in its own table's colour. The mono frame's inner ring is the window
+// colour, white in both. One letter a role, so a mismatch shows as a picture.
+struct TRoles {
+    std::map<uint32_t, char> Oracle;
+    std::map<TColor, char> Ours;
+    TRoles()
+    {
+        const std::pair<uint32_t, TColor> roles[] = {
+            {0x00FF00, clLime},
+            {0xFFFFFF, ColorToRGB(clBtnHighlight)},
+            {0xE3E3E3, ColorToRGB(cl3DLight)},
+            {0xF5F5F5, ColorToRGB(clBtnFace)},
+            {0xA6A6A6, ColorToRGB(clBtnShadow)},
+            {0x6A6A6A, ColorToRGB(cl3DDkShadow)},
+            {0x9E9E9E, ColorToRGB(clWindowFrame)}};
+        // Roles that share a colour in this canvas's table (3-D light and face) share
+        // a letter on both sides.
+        const char* letters = ".HLFSDW";
+        for (const auto& [rgb, colour] : roles)
+            Ours.emplace(colour, *letters++);
+        for (const auto& [rgb, colour] : roles)
+            Oracle.emplace(rgb, Ours.at(colour));
+    }
+};
+
+}  // namespace
+
 TEST(Frames, PushButtonFrameMatchesTheReferenceRenderer)
 {
-    // The reference renderer paints in its own system colours; each stands for a role,
-    // which this canvas paints in its own table's colour. The mono frame's inner ring is
-    // the window colour, white in both.
-    const std::map<uint32_t, TColor> roles = {
-        {0x00FF00, clLime},
-        {0xFFFFFF, ColorToRGB(clBtnHighlight)},
-        {0xE3E3E3, ColorToRGB(cl3DLight)},
-        {0xF5F5F5, ColorToRGB(clBtnFace)},
-        {0xA6A6A6, ColorToRGB(clBtnShadow)},
-        {0x6A6A6A, ColorToRGB(cl3DDkShadow)},
-        {0x9E9E9E, ColorToRGB(clWindowFrame)}};
     ASSERT_EQ(ColorToRGB(clWindow), ColorToRGB(clBtnHighlight));
-    // One letter a colour of ours, so a mismatch shows as a picture.
-    std::map<TColor, char> legend;
-    const char* letters = ".HLFSDW";
-    for (uint32_t key : {0x00FF00u, 0xFFFFFFu, 0xE3E3E3u, 0xF5F5F5u, 0xA6A6A6u, 0x6A6A6Au, 0x9E9E9Eu})
-        legend.emplace(roles.at(key), *letters++);
-
+    const TRoles roles;
     struct TRow {
         const char* Fixture;
         int W, H;
@@ -160,42 +174,79 @@ TEST(Frames, PushButtonFrameMatchesTheReferenceRenderer)
         SCOPED_TRACE(row.Fixture);
         TSurface s(row.W + 4, row.H + 4, clLime);
         EXPECT_TRUE(Frames::DrawFrameControl(s.C, Rect(2, 2, 2 + row.W, 2 + row.H), Frames::DFC_BUTTON, row.State));
-        std::map<uint32_t, char> oracle;
-        for (const auto& [rgb, colour] : roles)
-            oracle.emplace(rgb, legend.at(colour));
-        EXPECT_EQ(s.Map(legend), PpmMap(row.Fixture, oracle));
+        EXPECT_EQ(s.Map(roles.Ours), PpmMap(row.Fixture, roles.Oracle));
     }
+}
+
+// Every size from 3 x 3 to 7 x 7 and a few larger, plain, pushed, mono and mono pushed.
+TEST(Frames, PushButtonFrameSweepMatchesTheReferenceRenderer)
+{
+    const TRoles roles;
+    const std::string dir = KOV_PICTURES_FIXTURES;
+    QImage want(QString::fromStdString(dir + "/framecontrol_sweep.png"));
+    ASSERT_FALSE(want.isNull());
+    TSurface s(want.width(), want.height(), clLime);
+    std::ifstream in(dir + "/framecontrol_sweep.txt");
+    std::string line;
+    int frames = 0;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string cmd;
+        int l, t, r, b;
+        uint32_t type, state;
+        if (ls >> cmd >> l >> t >> r >> b >> type >> state && cmd == "framecontrol") {
+            EXPECT_TRUE(Frames::DrawFrameControl(s.C, Rect(l, t, r, b), type, state)) << line;
+            ++frames;
+        }
+    }
+    EXPECT_GT(frames, 100);
+    std::vector<std::string> expected;
+    for (int y = 0; y < want.height(); ++y) {
+        std::string row;
+        for (int x = 0; x < want.width(); ++x) {
+            auto it = roles.Oracle.find(want.pixel(x, y) & 0xFFFFFFu);
+            row += it == roles.Oracle.end() ? '?' : it->second;
+        }
+        expected.push_back(row);
+    }
+    const std::vector<std::string> got = s.Map(roles.Ours);
+    for (size_t y = 0; y < expected.size(); ++y)
+        EXPECT_EQ(got[y], expected[y]) << "row " << y;
 }
 
 TEST(Frames, PushButtonFrameOnTinyAndInvertedRectsStaysInside)
 {
-    // Where the edges leave no middle, the edges get what fits and nothing falls outside.
+    // Under 3 x 3 the reference's face fill lands outside the box; here the edges get what
+    // fits and nothing falls outside. A pushed frame keeps to the box the same way.
+    // The face and the 3-D light share a colour here; the face's letter is listed first.
     const std::map<TColor, char> ours = {{clLime, '.'},
                                          {ColorToRGB(clBtnHighlight), 'H'},
-                                         {ColorToRGB(cl3DLight), 'L'},
                                          {ColorToRGB(clBtnFace), 'F'},
+                                         {ColorToRGB(cl3DLight), 'L'},
                                          {ColorToRGB(clBtnShadow), 'S'},
                                          {ColorToRGB(cl3DDkShadow), 'D'}};
     struct TRow {
         const char* Name;
         TRect Rect;
+        uint32_t State;
         std::vector<std::string> Expected;
     };
+    const uint32_t push = Frames::DFCS_BUTTONPUSH, pushed = push | Frames::DFCS_PUSHED;
     const TRow rows[] = {
-        {"3 x 3", Rect(1, 1, 4, 4), {".....", ".HHD.", ".HSD.", ".DDD.", "....."}},
-        {"2 x 2", Rect(1, 1, 3, 3), {".....", ".HD..", ".DD..", ".....", "....."}},
-        {"1 x 1", Rect(1, 1, 2, 2), {".....", ".D...", ".....", ".....", "....."}},
-        {"inverted", Rect(4, 4, 1, 1), {".....", ".....", ".....", ".....", "....."}},
+        {"2 x 2", Rect(1, 1, 3, 3), push, {".....", ".HD..", ".DF..", ".....", "....."}},
+        {"2 x 2 pushed", Rect(1, 1, 3, 3), pushed, {".....", ".DH..", ".HF..", ".....", "....."}},
+        {"1 x 1", Rect(1, 1, 2, 2), push, {".....", ".F...", ".....", ".....", "....."}},
+        {"inverted", Rect(4, 4, 1, 1), pushed, {".....", ".....", ".....", ".....", "....."}},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
         TSurface s(5, 5, clLime);
-        EXPECT_TRUE(Frames::DrawFrameControl(s.C, row.Rect, Frames::DFC_BUTTON, Frames::DFCS_BUTTONPUSH));
+        EXPECT_TRUE(Frames::DrawFrameControl(s.C, row.Rect, Frames::DFC_BUTTON, row.State));
         EXPECT_EQ(s.Map(ours), row.Expected);
     }
 
     TSurface s(5, 5, clLime);
-    EXPECT_FALSE(Frames::DrawFrameControl(s.C, Rect(0, 0, 5, 5), Frames::DFC_BUTTON, Frames::DFCS_BUTTONPUSH | 0x0200));
+    EXPECT_FALSE(Frames::DrawFrameControl(s.C, Rect(0, 0, 5, 5), Frames::DFC_BUTTON, Frames::DFCS_BUTTONPUSH | 0x0100));
     EXPECT_FALSE(Frames::DrawFrameControl(s.C, Rect(0, 0, 5, 5), 1, 0));
     EXPECT_EQ(s.Map(ours)[2], ".....");
 }
