@@ -3,7 +3,9 @@
 #include "scheme/Skarnel.h"
 
 #include "kit/ExtFrame.h"
+#include "scheme/display/OGauge.h"
 #include "scheme/display/OLine.h"
+#include "scheme/display/OText.h"
 #include "scheme/frame/model/ExtServices.h"
 #include "scheme/frame/panel/CopyScreenProc.h"
 #include "scheme/frame/panel/GDBDialogBox.h"
@@ -17,6 +19,8 @@ void RegisterParts()
     GDBDialogBox::RegisterService();
     CopyScreenProc::RegisterService();
     OLine::RegisterElementClass();
+    OGauge::RegisterElementClass();
+    OText::RegisterElementClass();
 }
 
 ExtFrame::TExtLibrary& SkarnelLibrary()

@@ -5,7 +5,9 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "scheme/display/OGauge.h"
 #include "scheme/display/OLine.h"
+#include "scheme/display/OText.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
 
@@ -19,13 +21,15 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
     LLApi::Clear();
     ColorIndex::CreateGlobalTables();
     OLine::RegisterElementClass();
+    OGauge::RegisterElementClass();
+    OText::RegisterElementClass();
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.SetShemeName("Demo.gdb");
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 4);
+        ASSERT_EQ(panel.Elements().Count, 8);
         EXPECT_EQ(panel.Links().Count, 3);
         panel.SetActive(true);
 
@@ -37,8 +41,18 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         // The valve: red closed, green open.
         ASSERT_TRUE(Project::SetValue("ValveOpen", 1, &error));
         EXPECT_EQ(panel.WorkBitmap().PixelColor(145, 230), 0x00C000);
+        // The tank gauge fills its lower half at 50 and turns red from 90.
+        ASSERT_TRUE(Project::SetValue("TankLevel", 50, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(117, 200), 0xC08040);
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(117, 100), 0xFFFFFF);
+        ASSERT_TRUE(Project::SetValue("TankLevel", 95, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(117, 100), 0x0000E0);
+        // The boards sit on their dark fill.
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(203, 43), 0x303030);
     }
     GDBPanel::UnregisterElementClass(OLine::kTypeCode);
+    GDBPanel::UnregisterElementClass(OGauge::kTypeCode);
+    GDBPanel::UnregisterElementClass(OText::kTypeCode);
     ColorIndex::FreeGlobalTables();
     Project::Unload();
 }
