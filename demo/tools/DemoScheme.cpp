@@ -1,12 +1,16 @@
-// Writes the demo project's scheme: lines bound to the demo's simulated tags, each with
-// a colour table of its own, so the scheme shows the signals move.
+// Writes the demo project's scheme: lines, a bar gauge and text boards bound to the demo's
+// simulated tags, each with a colour table of its own, so the scheme shows the signals
+// move.
 //
 //   demo_scheme PROJECT_FOLDER OUTPUT_FILE
 #include <cstdio>
 #include <string>
 
 #include "core/Project.h"
+#include "scheme/display/OGauge.h"
 #include "scheme/display/OLine.h"
+#include "scheme/display/OText.h"
+#include "platform/text/FixedText.h"
 #include "scheme/testkit/SchemeWriter.h"
 
 namespace {
@@ -46,6 +50,47 @@ void AddLine(FrameTest::TSchemeWriter& writer, Canvas::TPoint a, Canvas::TPoint 
     writer.AddElement(OLine::kTypeCode, line);
 }
 
+void AddGauge(FrameTest::TSchemeWriter& writer, const Canvas::TRect& r, const std::string& tag)
+{
+    OGauge::TSimpleGauge gauge(nullptr, Element::TElementCreateInfo{});
+    gauge.Params() = OGauge::DefaultParams();
+    gauge.Params().FillColor = 0xC08040;
+    gauge.Params().FreeColor = 0xFFFFFF;
+    gauge.Params().Border = 1;
+    gauge.Params().LeftLine = gauge.Params().RightLine = gauge.Params().BottomLine = 1;
+    gauge.SetBounds(r);
+    gauge.Tags().AddByName(tag);
+    gauge.SetUseGlobalTable(false);
+    // Red from 90 % up.
+    gauge.ColorTable().AddEntry(90, 100, 0x0000E0, 0xFFFFFF, 0);
+    writer.AddElement(OGauge::kTypeCode, gauge);
+}
+
+void AddLabel(FrameTest::TSchemeWriter& writer, const Canvas::TRect& r, const std::string& tag,
+              const std::string& prefix, const std::string& postfix, int32_t decimals,
+              std::initializer_list<std::pair<float, const char*>> texts = {})
+{
+    OText::TTextLabel label(nullptr, Element::TElementCreateInfo{});
+    label.Params() = OText::DefaultParams();
+    label.Params().FillColor = 0x303030;
+    label.Params().Font.Color = 0x00FF00;
+    label.Params().Decimals = decimals;
+    label.Params().Prefix = prefix;
+    label.Params().Postfix = postfix;
+    for (const auto& [value, text] : texts) {
+        DLinkLst::TDataToStrItem item{value, value, {}};
+        FixedText::WriteShort(item.Text, text);
+        label.TextTable().AddItem(item);
+    }
+    if (texts.size() > 0)
+        label.Params().DataType = OText::dtText;
+    label.SetBounds(r);
+    label.Tags().AddByName(tag);
+    label.SetUseGlobalTable(false);
+    label.ColorTable().AddEntry(-1e9f, 1e9f, 0x303030, 0x303030, 0);
+    writer.AddElement(OText::kTypeCode, label);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -83,6 +128,11 @@ int main(int argc, char** argv)
     // The valve: red closed, green open.
     AddLine(writer, {140, 230}, {440, 230}, 3, OLine::ltDashDot, OLine::tmSmallPoint, OLine::tmPoint, "ValveOpen",
             {{0, 0.5f, 0x0000C0, 0x0000C0, 0}, {0.5f, 1, 0x00C000, 0x00C000, 0}});
+    // The tank's bar gauge and the boards with values and units.
+    AddGauge(writer, Canvas::Rect(100, 50, 134, 270), "TankLevel");
+    AddLabel(writer, Canvas::Rect(200, 40, 380, 62), "TankLevel", "Уровень ", " %", 1);
+    AddLabel(writer, Canvas::Rect(320, 92, 460, 114), "PumpSpeed", "", " об/мин", 0);
+    AddLabel(writer, Canvas::Rect(320, 192, 460, 214), "ValveOpen", "", "", 0, {{0, "Закрыт"}, {1, "Открыт"}});
     // A frame around the scheme, bound to nothing.
     AddLine(writer, {10, 300}, {470, 300}, 1, OLine::ltSolid, OLine::tmNone, OLine::tmNone, "", {});
     writer.SaveToFile(argv[2]);
