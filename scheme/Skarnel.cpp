@@ -3,6 +3,7 @@
 #include "scheme/Skarnel.h"
 
 #include "kit/ExtFrame.h"
+#include "scheme/display/OArrow.h"
 #include "scheme/display/OGauge.h"
 #include "scheme/display/OLine.h"
 #include "scheme/display/OText.h"
@@ -21,6 +22,7 @@ void RegisterParts()
     OLine::RegisterElementClass();
     OGauge::RegisterElementClass();
     OText::RegisterElementClass();
+    OArrow::RegisterElementClass();
 }
 
 ExtFrame::TExtLibrary& SkarnelLibrary()
