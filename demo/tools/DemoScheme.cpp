@@ -3,10 +3,14 @@
 // move.
 //
 //   demo_scheme PROJECT_FOLDER OUTPUT_FILE
+#include <QGuiApplication>
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 
 #include "core/Project.h"
+#include "scheme/display/OArrow.h"
 #include "scheme/display/OGauge.h"
 #include "scheme/display/OLine.h"
 #include "scheme/display/OText.h"
@@ -91,6 +95,47 @@ void AddLabel(FrameTest::TSchemeWriter& writer, const Canvas::TRect& r, const st
     writer.AddElement(OText::kTypeCode, label);
 }
 
+// The pump's dial: a half-round face with ticks at every quarter on the background, the
+// needle and its reading as an arrow instrument over it.
+void AddDial(FrameTest::TSchemeWriter& writer, const Canvas::TRect& r, const std::string& tag)
+{
+    Canvas::TCanvas& c = writer.Background.Canvas();
+    const int32_t cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+    constexpr int32_t radius = 44;
+    c.Pen = Canvas::TPen{0x000000, 1, Canvas::TPenStyle::Solid};
+    c.Brush = Canvas::TBrush{0xFFFFFF, Canvas::TBrushStyle::Solid};
+    c.Ellipse(cx - radius, cy - radius, cx + radius + 1, cy + radius + 1);
+    for (int i = 0; i <= 4; ++i) {
+        const double a = i * std::numbers::pi / 4;
+        c.MoveTo(static_cast<int32_t>(std::lround(cx - std::cos(a) * (radius - 6))),
+                 static_cast<int32_t>(std::lround(cy - std::sin(a) * (radius - 6))));
+        c.LineTo(static_cast<int32_t>(std::lround(cx - std::cos(a) * radius)),
+                 static_cast<int32_t>(std::lround(cy - std::sin(a) * radius)));
+    }
+    c.Brush.Style = Canvas::TBrushStyle::Clear;
+    c.TextOut(cx - radius - 10, cy - 6, "0");
+    c.TextOut(cx + radius + 4, cy - 6, "1500");
+
+    OArrow::TArrowElement arrow(nullptr, Element::TElementCreateInfo{});
+    arrow.Params() = OArrow::DefaultParams();
+    arrow.Params().NeedleColor = 0x0000C0;
+    arrow.Params().NeedleLength = radius - 8;
+    arrow.Params().NeedleWidth = 2;
+    arrow.Params().ShowLabel = 1;
+    arrow.SetBounds(r);
+    arrow.Tags().AddByName(tag);
+    OText::TTextLabel& label = arrow.Label();
+    label.Params() = OText::DefaultParams();
+    label.Params().FillColor = 0xFFFFFF;
+    label.Params().BorderType = 0;
+    label.Params().Decimals = 0;
+    const int32_t w = r.Right - r.Left, h = r.Bottom - r.Top;
+    label.SetBounds(Canvas::Rect(w / 2 - 22, h / 2 + 8, w / 2 + 22, h / 2 + 24));
+    label.Tags().AddByName(tag);
+    label.ColorTable().AddEntry(-1e9f, 1e9f, 0xFFFFFF, 0xFFFFFF, 0);
+    writer.AddElement(OArrow::kTypeCode, arrow);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -99,6 +144,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: demo_scheme PROJECT_FOLDER OUTPUT_FILE\n");
         return 2;
     }
+    // The background's captions need fonts, and fonts need a GUI application; no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     std::string error;
     if (!Project::Load(argv[1], &error)) {
         std::fprintf(stderr, "demo_scheme: %s\n", error.c_str());
@@ -116,7 +165,7 @@ int main(int argc, char** argv)
     c.Font.Color = 0x000000;
     c.TextOut(40, 16, "Резервуар (TankLevel)");
     c.TextOut(200, 96, "Насос (PumpSpeed)");
-    c.TextOut(200, 196, "Клапан (ValveOpen)");
+    c.TextOut(200, 238, "Клапан (ValveOpen)");
 
     // The tank level: green low, yellow middle, red and blinking near the top.
     AddLine(writer, {90, 270}, {90, 50}, 5, OLine::ltSolid, OLine::tmPoint, OLine::tmArrow, "TankLevel",
@@ -133,6 +182,7 @@ int main(int argc, char** argv)
     AddLabel(writer, Canvas::Rect(200, 40, 380, 62), "TankLevel", "Уровень ", " %", 1);
     AddLabel(writer, Canvas::Rect(320, 92, 460, 114), "PumpSpeed", "", " об/мин", 0);
     AddLabel(writer, Canvas::Rect(320, 192, 460, 214), "ValveOpen", "", "", 0, {{0, "Закрыт"}, {1, "Открыт"}});
+    AddDial(writer, Canvas::Rect(180, 136, 280, 226), "PumpSpeed");
     // A frame around the scheme, bound to nothing.
     AddLine(writer, {10, 300}, {470, 300}, 1, OLine::ltSolid, OLine::tmNone, OLine::tmNone, "", {});
     writer.SaveToFile(argv[2]);

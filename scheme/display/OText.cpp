@@ -151,7 +151,12 @@ void TTextLabel::DrawBody(Canvas::TCanvas& canvas)
     const int32_t h = FBounds.Bottom - FBounds.Top;
     if (w <= 0 || h <= 0)
         return;
-    Bitmap::TBitmap body(w, h);
+    // The body bitmap is kept between draws, so its canvas keeps the font it has built.
+    if (!FBody)
+        FBody = std::make_unique<Bitmap::TBitmap>(w, h);
+    else if (FBody->Width() != w || FBody->Height() != h)
+        FBody->SetSize(w, h);
+    Bitmap::TBitmap& body = *FBody;
     body.Canvas().CopyRect(Canvas::Rect(0, 0, w, h), FInfo.Background->Image(),
                            Canvas::Rect(FBounds.Left, FBounds.Top, FBounds.Right, FBounds.Bottom));
     const uint8_t kind = FState.Kind;
@@ -163,16 +168,17 @@ void TTextLabel::DrawBody(Canvas::TCanvas& canvas)
         body.Canvas().FillRect(Canvas::Rect(0, 0, w, h));
     }
     const std::string text = GetText();
-    canvas.Font = FParams.Font;
-    const Canvas::TSize size = canvas.TextExtent(text);
+    // Measured with the element's font on the body's canvas: the same metrics as the
+    // panel's canvas, without changing the panel canvas's font.
+    Canvas::TCanvas& c = body.Canvas();
+    c.Font = FParams.Font;
+    const Canvas::TSize size = c.TextExtent(text);
     int32_t x = 0;
     if (FParams.Justification == jRight)
         x = w - size.cx;
     else if (FParams.Justification == jCentre)
         x = (w - size.cx) / 2;
     const int32_t y = FParams.CentreVertically ? (h - size.cy) / 2 : 0;
-    Canvas::TCanvas& c = body.Canvas();
-    c.Font = FParams.Font;
     c.Brush.Style = Canvas::TBrushStyle::Clear;
     const Element::TRect clip = Canvas::Rect(0, 0, w, h);
     if (FParams.TextShadow) {

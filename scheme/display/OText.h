@@ -8,6 +8,7 @@
 // record, the value-to-text table, the prefix and the postfix.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "scheme/frame/elements/Element.h"
@@ -115,6 +116,7 @@ public:
 private:
     TTextLabelParams FParams;
     DLinkLst::TDataToStrList FTable;
+    std::unique_ptr<Bitmap::TBitmap> FBody;
 };
 
 // Writes and reads the block after the common record; reading raises

@@ -5,6 +5,7 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "scheme/display/OArrow.h"
 #include "scheme/display/OGauge.h"
 #include "scheme/display/OLine.h"
 #include "scheme/display/OText.h"
@@ -23,13 +24,14 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
     OLine::RegisterElementClass();
     OGauge::RegisterElementClass();
     OText::RegisterElementClass();
+    OArrow::RegisterElementClass();
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.SetShemeName("Demo.gdb");
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 8);
+        ASSERT_EQ(panel.Elements().Count, 9);
         EXPECT_EQ(panel.Links().Count, 3);
         panel.SetActive(true);
 
@@ -47,12 +49,19 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         EXPECT_EQ(panel.WorkBitmap().PixelColor(117, 100), 0xFFFFFF);
         ASSERT_TRUE(Project::SetValue("TankLevel", 95, &error));
         EXPECT_EQ(panel.WorkBitmap().PixelColor(117, 100), 0x0000E0);
+        // The pump's needle turns from left to right over the dial.
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 0, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(210, 181), 0x0000C0);
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 1500, &error));
+        EXPECT_NE(panel.WorkBitmap().PixelColor(210, 181), 0x0000C0);
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(250, 181), 0x0000C0);
         // The boards sit on their dark fill.
         EXPECT_EQ(panel.WorkBitmap().PixelColor(203, 43), 0x303030);
     }
     GDBPanel::UnregisterElementClass(OLine::kTypeCode);
     GDBPanel::UnregisterElementClass(OGauge::kTypeCode);
     GDBPanel::UnregisterElementClass(OText::kTypeCode);
+    GDBPanel::UnregisterElementClass(OArrow::kTypeCode);
     ColorIndex::FreeGlobalTables();
     Project::Unload();
 }
