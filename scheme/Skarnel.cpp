@@ -5,6 +5,7 @@
 #include "kit/ExtFrame.h"
 #include "scheme/display/OArrow.h"
 #include "scheme/display/OGauge.h"
+#include "scheme/display/OL_Scale.h"
 #include "scheme/display/OLine.h"
 #include "scheme/display/OText.h"
 #include "scheme/frame/model/ExtServices.h"
@@ -23,6 +24,7 @@ void RegisterParts()
     OGauge::RegisterElementClass();
     OText::RegisterElementClass();
     OArrow::RegisterElementClass();
+    OL_Scale::RegisterElementClass();
 }
 
 ExtFrame::TExtLibrary& SkarnelLibrary()

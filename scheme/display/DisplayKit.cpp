@@ -158,7 +158,8 @@ void TPropertyDialog::accept()
     Collect();
     if (TagEdit) {
         // The list holds one tag: a name replaces the bound one, no name unbinds it.
-        const std::string name = StrUtils::Trim(TagEdit->text().toStdString());
+        const std::string typed = TagEdit->text().toStdString();
+        const std::string name = TrimTagName ? StrUtils::Trim(typed) : typed;
         if (!name.empty())
             Tags.AddByName(name);
         else

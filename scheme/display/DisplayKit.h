@@ -65,6 +65,8 @@ public:
     void accept() override;
 
     VarBase::TBaseVarList Tags;
+    // The tag name is trimmed before it binds (the scale's dialog takes it as typed).
+    bool TrimTagName = true;
 
     QLabel* LogoPanel;
     QTabWidget* Pages;
