@@ -12,6 +12,7 @@
 #include "core/Project.h"
 #include "scheme/display/OArrow.h"
 #include "scheme/display/OGauge.h"
+#include "scheme/display/OL_Scale.h"
 #include "scheme/display/OLine.h"
 #include "scheme/display/OText.h"
 #include "platform/text/FixedText.h"
@@ -93,6 +94,20 @@ void AddLabel(FrameTest::TSchemeWriter& writer, const Canvas::TRect& r, const st
     label.SetUseGlobalTable(false);
     label.ColorTable().AddEntry(-1e9f, 1e9f, 0x303030, 0x303030, 0);
     writer.AddElement(OText::kTypeCode, label);
+}
+
+// A scale of the tag's range and unit on the scheme picture, right-aligned.
+void AddScale(FrameTest::TSchemeWriter& writer, const Canvas::TRect& r, const std::string& tag)
+{
+    OL_Scale::TLinearScale scale(nullptr, Element::TElementCreateInfo{});
+    scale.Params().Transparent = 1;
+    scale.Params().HideUnit = 0;
+    scale.Params().Decimals = 0;
+    scale.Params().Offset = 2;
+    scale.Font().Color = 0x000000;
+    scale.SetBounds(r);
+    scale.Tags().AddByName(tag);
+    writer.AddElement(OL_Scale::kTypeCode, scale);
 }
 
 // The pump's dial: a half-round face with ticks at every quarter on the background, the
@@ -182,6 +197,7 @@ int main(int argc, char** argv)
     AddLabel(writer, Canvas::Rect(200, 40, 380, 62), "TankLevel", "Уровень ", " %", 1);
     AddLabel(writer, Canvas::Rect(320, 92, 460, 114), "PumpSpeed", "", " об/мин", 0);
     AddLabel(writer, Canvas::Rect(320, 192, 460, 214), "ValveOpen", "", "", 0, {{0, "Закрыт"}, {1, "Открыт"}});
+    AddScale(writer, Canvas::Rect(44, 44, 84, 277), "TankLevel");
     AddDial(writer, Canvas::Rect(180, 136, 280, 226), "PumpSpeed");
     // A frame around the scheme, bound to nothing.
     AddLine(writer, {10, 300}, {470, 300}, 1, OLine::ltSolid, OLine::tmNone, OLine::tmNone, "", {});

@@ -7,6 +7,7 @@
 #include "core/Project.h"
 #include "scheme/display/OArrow.h"
 #include "scheme/display/OGauge.h"
+#include "scheme/display/OL_Scale.h"
 #include "scheme/display/OLine.h"
 #include "scheme/display/OText.h"
 #include "scheme/frame/model/ColorIndex.h"
@@ -25,13 +26,14 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
     OGauge::RegisterElementClass();
     OText::RegisterElementClass();
     OArrow::RegisterElementClass();
+    OL_Scale::RegisterElementClass();
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.SetShemeName("Demo.gdb");
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 9);
+        ASSERT_EQ(panel.Elements().Count, 10);
         EXPECT_EQ(panel.Links().Count, 3);
         panel.SetActive(true);
 
@@ -62,6 +64,7 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
     GDBPanel::UnregisterElementClass(OGauge::kTypeCode);
     GDBPanel::UnregisterElementClass(OText::kTypeCode);
     GDBPanel::UnregisterElementClass(OArrow::kTypeCode);
+    GDBPanel::UnregisterElementClass(OL_Scale::kTypeCode);
     ColorIndex::FreeGlobalTables();
     Project::Unload();
 }
