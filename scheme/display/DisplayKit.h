@@ -99,6 +99,15 @@ Canvas::TRect ShadowRect(const Canvas::TRect& r, uint8_t type, int32_t depth);
 // r widened by the depth on the shadow's sides.
 Canvas::TRect WidenByShadow(const Canvas::TRect& r, uint8_t type, int32_t depth);
 
+// Elements that compose their look on an off-screen bitmap of their own size do so only
+// up to this side; bounds from a damaged file (a side of 2^31) draw nothing rather than
+// ask for a bitmap of that size.
+constexpr int32_t kMaxComposedSide = 16384;
+inline bool Composable(int64_t w, int64_t h)
+{
+    return w > 0 && h > 0 && w <= kMaxComposedSide && h <= kMaxComposedSide;
+}
+
 // Border types of the boards.
 constexpr uint8_t btNone = 0;
 constexpr uint8_t btSimple = 1;

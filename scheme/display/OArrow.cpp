@@ -8,6 +8,7 @@
 #include "core/VLApi.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/display/ArrParam.h"
+#include "scheme/display/DisplayKit.h"
 #include "scheme/frame/model/GraphMat.h"
 #include "scheme/frame/panel/GDBPanel.h"
 
@@ -168,9 +169,12 @@ void TArrowElement::Draw(Canvas::TCanvas& canvas, bool fromTick)
         return;
     if (Design())
         LoadRange(-1);
-    const int32_t w = FBounds.Right - FBounds.Left;
-    const int32_t h = FBounds.Bottom - FBounds.Top;
-    if (w > 0 && h > 0) {
+    const int64_t w64 = int64_t{FBounds.Right} - FBounds.Left;
+    const int64_t h64 = int64_t{FBounds.Bottom} - FBounds.Top;
+    const bool composable = DisplayKit::Composable(w64, h64);
+    const int32_t w = composable ? static_cast<int32_t>(w64) : 0;
+    const int32_t h = composable ? static_cast<int32_t>(h64) : 0;
+    if (composable) {
         const TNeedle needle = NeedleAt(FParams, w, h, CurrentPercent());
         Bitmap::TBitmap work(w, h);
         const Element::TRect under = Canvas::Rect(FBounds.Left, FBounds.Top, FBounds.Right, FBounds.Bottom);

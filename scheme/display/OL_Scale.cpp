@@ -9,6 +9,7 @@
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
+#include "scheme/display/DisplayKit.h"
 #include "scheme/display/PL_Scale.h"
 #include "scheme/frame/model/Streamer.h"
 #include "scheme/frame/panel/GDBPanel.h"
@@ -128,9 +129,12 @@ void TLinearScale::Draw(Canvas::TCanvas& canvas, bool)
 {
     if (Suspended())
         return;
-    const int32_t w = FBounds.Right - FBounds.Left;
-    const int32_t h = FBounds.Bottom - FBounds.Top;
-    if (w > 0 && h > 0) {
+    const int64_t w64 = int64_t{FBounds.Right} - FBounds.Left;
+    const int64_t h64 = int64_t{FBounds.Bottom} - FBounds.Top;
+    const bool composable = DisplayKit::Composable(w64, h64);
+    const int32_t w = composable ? static_cast<int32_t>(w64) : 0;
+    const int32_t h = composable ? static_cast<int32_t>(h64) : 0;
+    if (composable) {
         Bitmap::TBitmap work(w, h);
         Canvas::TCanvas& c = work.Canvas();
         const Element::TRect area = Canvas::Rect(0, 0, w, h);

@@ -147,10 +147,11 @@ void TTextLabel::DrawBody(Canvas::TCanvas& canvas)
     // Without a picture behind the board there is nothing to compose the body on.
     if (!FInfo.Background)
         return;
-    const int32_t w = FBounds.Right - FBounds.Left;
-    const int32_t h = FBounds.Bottom - FBounds.Top;
-    if (w <= 0 || h <= 0)
+    const int64_t w64 = int64_t{FBounds.Right} - FBounds.Left;
+    const int64_t h64 = int64_t{FBounds.Bottom} - FBounds.Top;
+    if (!DisplayKit::Composable(w64, h64))
         return;
+    const int32_t w = static_cast<int32_t>(w64), h = static_cast<int32_t>(h64);
     // The body bitmap is kept between draws, so its canvas keeps the font it has built.
     if (!FBody)
         FBody = std::make_unique<Bitmap::TBitmap>(w, h);

@@ -15,7 +15,9 @@
 #include <cstring>
 
 #include "platform/format/Locale.h"
+#include "scheme/display/OArrow.h"
 #include "scheme/display/OL_Scale.h"
+#include "scheme/display/OText.h"
 #include "scheme/display/PL_Scale.h"
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/testkit/ElementFixture.h"
@@ -237,6 +239,29 @@ TEST_F(ScaleTest, PanelCreatesScalesFromTypeCodeTwentyThree)
 {
     OL_Scale::RegisterElementClass();
     EXPECT_TRUE(GDBPanel::ElementClassRegistered(OL_Scale::kTypeCode));
+}
+
+}  // namespace
+
+namespace {
+
+// Bounds from a damaged file: the elements that compose on a bitmap of their own size
+// draw nothing instead of asking for one of 2^31 pixels a side.
+TEST_F(ScaleTest, HugeBoundsFromAFileDrawNothing)
+{
+    Bitmap::TBitmap background(40, 40);
+    TElementCreateInfo info;
+    info.Background = &background;
+    std::vector<std::unique_ptr<Element::TElement>> elements;
+    elements.push_back(std::make_unique<TLinearScale>(nullptr, info));
+    elements.push_back(std::make_unique<OText::TTextLabel>(nullptr, info));
+    elements.push_back(std::make_unique<OArrow::TArrowElement>(nullptr, info));
+    for (auto& e : elements) {
+        e->SetBounds(Canvas::Rect(-5, -5, INT32_MAX, 30));
+        TImage img(40, 40);
+        e->Draw(img.Canvas, false);
+        EXPECT_EQ(img.At(20, 20), kBackground);
+    }
 }
 
 }  // namespace
