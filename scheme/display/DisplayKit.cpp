@@ -98,6 +98,8 @@ TPropertyDialog::TPropertyDialog(QWidget* owner, const char* caption, const VarB
     LogoPanel->setPixmap(QPixmap::fromImage(logo->Image()));
     layout->addWidget(LogoPanel);
     Pages = new QTabWidget(this);
+    // The dialog grows to show every page's tab rather than hide some behind arrows.
+    Pages->setUsesScrollButtons(false);
     layout->addWidget(Pages);
     auto* buttons = ButtonRow = new QHBoxLayout;
     buttons->addStretch();
