@@ -1,12 +1,21 @@
-// Writes the demo project's scheme: lines bound to the demo's simulated tags, each with
-// a colour table of its own, so the scheme shows the signals move.
+// Writes the demo project's scheme: lines, a bar gauge and text boards bound to the demo's
+// simulated tags, each with a colour table of its own, so the scheme shows the signals
+// move.
 //
 //   demo_scheme PROJECT_FOLDER OUTPUT_FILE
+#include <QGuiApplication>
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 
 #include "core/Project.h"
+#include "scheme/display/OArrow.h"
+#include "scheme/display/OGauge.h"
+#include "scheme/display/OL_Scale.h"
 #include "scheme/display/OLine.h"
+#include "scheme/display/OText.h"
+#include "platform/text/FixedText.h"
 #include "scheme/testkit/SchemeWriter.h"
 
 namespace {
@@ -46,6 +55,102 @@ void AddLine(SchemeWriter::TSchemeWriter& writer, Canvas::TPoint a, Canvas::TPoi
     writer.AddElement(OLine::kTypeCode, line);
 }
 
+void AddGauge(SchemeWriter::TSchemeWriter& writer, const Canvas::TRect& r, const std::string& tag)
+{
+    OGauge::TSimpleGauge gauge(nullptr, Element::TElementCreateInfo{});
+    gauge.Params() = OGauge::DefaultParams();
+    gauge.Params().FillColor = 0xC08040;
+    gauge.Params().FreeColor = 0xFFFFFF;
+    gauge.Params().Border = 1;
+    gauge.Params().LeftLine = gauge.Params().RightLine = gauge.Params().BottomLine = 1;
+    gauge.SetBounds(r);
+    gauge.Tags().AddByName(tag);
+    gauge.SetUseGlobalTable(false);
+    // Red from 90 % up.
+    gauge.ColorTable().AddEntry(90, 100, 0x0000E0, 0xFFFFFF, 0);
+    writer.AddElement(OGauge::kTypeCode, gauge);
+}
+
+void AddLabel(SchemeWriter::TSchemeWriter& writer, const Canvas::TRect& r, const std::string& tag,
+              const std::string& prefix, const std::string& postfix, int32_t decimals,
+              std::initializer_list<std::pair<float, const char*>> texts = {})
+{
+    OText::TTextLabel label(nullptr, Element::TElementCreateInfo{});
+    label.Params() = OText::DefaultParams();
+    label.Params().FillColor = 0x303030;
+    label.Params().Font.Color = 0x00FF00;
+    label.Params().Decimals = decimals;
+    label.Params().Prefix = prefix;
+    label.Params().Postfix = postfix;
+    for (const auto& [value, text] : texts) {
+        DLinkLst::TDataToStrItem item{value, value, {}};
+        FixedText::WriteShort(item.Text, text);
+        label.TextTable().AddItem(item);
+    }
+    if (texts.size() > 0)
+        label.Params().DataType = OText::dtText;
+    label.SetBounds(r);
+    label.Tags().AddByName(tag);
+    label.SetUseGlobalTable(false);
+    label.ColorTable().AddEntry(-1e9f, 1e9f, 0x303030, 0x303030, 0);
+    writer.AddElement(OText::kTypeCode, label);
+}
+
+// A scale of the tag's range and unit on the scheme picture, right-aligned.
+void AddScale(SchemeWriter::TSchemeWriter& writer, const Canvas::TRect& r, const std::string& tag)
+{
+    OL_Scale::TLinearScale scale(nullptr, Element::TElementCreateInfo{});
+    scale.Params().Transparent = 1;
+    scale.Params().HideUnit = 0;
+    scale.Params().Decimals = 0;
+    scale.Params().Offset = 2;
+    scale.Font().Color = 0x000000;
+    scale.SetBounds(r);
+    scale.Tags().AddByName(tag);
+    writer.AddElement(OL_Scale::kTypeCode, scale);
+}
+
+// The pump's dial: a half-round face with ticks at every quarter on the background, the
+// needle and its reading as an arrow instrument over it.
+void AddDial(SchemeWriter::TSchemeWriter& writer, const Canvas::TRect& r, const std::string& tag)
+{
+    Canvas::TCanvas& c = writer.Background.Canvas();
+    const int32_t cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+    constexpr int32_t radius = 44;
+    c.Pen = Canvas::TPen{0x000000, 1, Canvas::TPenStyle::Solid};
+    c.Brush = Canvas::TBrush{0xFFFFFF, Canvas::TBrushStyle::Solid};
+    c.Ellipse(cx - radius, cy - radius, cx + radius + 1, cy + radius + 1);
+    for (int i = 0; i <= 4; ++i) {
+        const double a = i * std::numbers::pi / 4;
+        c.MoveTo(static_cast<int32_t>(std::lround(cx - std::cos(a) * (radius - 6))),
+                 static_cast<int32_t>(std::lround(cy - std::sin(a) * (radius - 6))));
+        c.LineTo(static_cast<int32_t>(std::lround(cx - std::cos(a) * radius)),
+                 static_cast<int32_t>(std::lround(cy - std::sin(a) * radius)));
+    }
+    c.Brush.Style = Canvas::TBrushStyle::Clear;
+    c.TextOut(cx - radius - 10, cy - 6, "0");
+    c.TextOut(cx + radius + 4, cy - 6, "1500");
+
+    OArrow::TArrowElement arrow(nullptr, Element::TElementCreateInfo{});
+    arrow.Params() = OArrow::DefaultParams();
+    arrow.Params().NeedleColor = 0x0000C0;
+    arrow.Params().NeedleLength = radius - 8;
+    arrow.Params().NeedleWidth = 2;
+    arrow.Params().ShowLabel = 1;
+    arrow.SetBounds(r);
+    arrow.Tags().AddByName(tag);
+    OText::TTextLabel& label = arrow.Label();
+    label.Params() = OText::DefaultParams();
+    label.Params().FillColor = 0xFFFFFF;
+    label.Params().BorderType = 0;
+    label.Params().Decimals = 0;
+    const int32_t w = r.Right - r.Left, h = r.Bottom - r.Top;
+    label.SetBounds(Canvas::Rect(w / 2 - 22, h / 2 + 8, w / 2 + 22, h / 2 + 24));
+    label.Tags().AddByName(tag);
+    label.ColorTable().AddEntry(-1e9f, 1e9f, 0xFFFFFF, 0xFFFFFF, 0);
+    writer.AddElement(OArrow::kTypeCode, arrow);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -54,6 +159,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: demo_scheme PROJECT_FOLDER OUTPUT_FILE\n");
         return 2;
     }
+    // The background's captions need fonts, and fonts need a GUI application; no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     std::string error;
     if (!Project::Load(argv[1], &error)) {
         std::fprintf(stderr, "demo_scheme: %s\n", error.c_str());
@@ -71,7 +180,7 @@ int main(int argc, char** argv)
     c.Font.Color = 0x000000;
     c.TextOut(40, 16, "Резервуар (TankLevel)");
     c.TextOut(200, 96, "Насос (PumpSpeed)");
-    c.TextOut(200, 196, "Клапан (ValveOpen)");
+    c.TextOut(200, 238, "Клапан (ValveOpen)");
 
     // The tank level: green low, yellow middle, red and blinking near the top.
     AddLine(writer, {90, 270}, {90, 50}, 5, OLine::ltSolid, OLine::tmPoint, OLine::tmArrow, "TankLevel",
@@ -83,6 +192,13 @@ int main(int argc, char** argv)
     // The valve: red closed, green open.
     AddLine(writer, {140, 230}, {440, 230}, 3, OLine::ltDashDot, OLine::tmSmallPoint, OLine::tmPoint, "ValveOpen",
             {{0, 0.5f, 0x0000C0, 0x0000C0, 0}, {0.5f, 1, 0x00C000, 0x00C000, 0}});
+    // The tank's bar gauge and the boards with values and units.
+    AddGauge(writer, Canvas::Rect(100, 50, 134, 270), "TankLevel");
+    AddLabel(writer, Canvas::Rect(200, 40, 380, 62), "TankLevel", "Уровень ", " %", 1);
+    AddLabel(writer, Canvas::Rect(320, 92, 460, 114), "PumpSpeed", "", " об/мин", 0);
+    AddLabel(writer, Canvas::Rect(320, 192, 460, 214), "ValveOpen", "", "", 0, {{0, "Закрыт"}, {1, "Открыт"}});
+    AddScale(writer, Canvas::Rect(44, 44, 84, 277), "TankLevel");
+    AddDial(writer, Canvas::Rect(180, 136, 280, 226), "PumpSpeed");
     // A frame around the scheme, bound to nothing.
     AddLine(writer, {10, 300}, {470, 300}, 1, OLine::ltSolid, OLine::tmNone, OLine::tmNone, "", {});
     writer.SaveToFile(argv[2]);

@@ -1,13 +1,22 @@
 #include "scheme/display/DisplayElements.h"
 
+#include "scheme/display/OArrow.h"
+#include "scheme/display/OGauge.h"
+#include "scheme/display/OL_Scale.h"
 #include "scheme/display/OLine.h"
+#include "scheme/display/OText.h"
 
 namespace DisplayElements {
 
 bool Register(ElementClasses::TRegistry& registry)
 {
+    using ElementClasses::ClassOf;
     bool all = true;
-    all &= registry.Register(ElementClasses::ClassOf<OLine::TLine>(OLine::kTypeCode, "Линия"));
+    all &= registry.Register(ClassOf<OLine::TLine>(OLine::kTypeCode, "Линия"));
+    all &= registry.Register(ClassOf<OGauge::TSimpleGauge>(OGauge::kTypeCode, "Простой индикатор"));
+    all &= registry.Register(ClassOf<OText::TTextLabel>(OText::kTypeCode, "Текстовая метка"));
+    all &= registry.Register(ClassOf<OArrow::TArrowElement>(OArrow::kTypeCode, "Стрелочный прибор"));
+    all &= registry.Register(ClassOf<OL_Scale::TLinearScale>(OL_Scale::kTypeCode, "Линейная шкала"));
     return all;
 }
 

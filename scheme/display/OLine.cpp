@@ -1,8 +1,11 @@
 #include "scheme/display/OLine.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "scheme/display/LinePrm.h"
 #include "scheme/frame/model/GraphMat.h"
@@ -23,6 +26,38 @@ constexpr int32_t kKeyDown = 40;
 int32_t Step(int32_t length)
 {
     return std::max<int32_t>(length, 1);
+}
+
+Element::TRect Inflated(const Element::TRect& r, int32_t by)
+{
+    return Canvas::Rect(r.Left - by, r.Top - by, r.Right + by, r.Bottom + by);
+}
+
+// The part [t0, t1] of the segment a-b (t from 0 at a to 1 at b) inside r, by clipping
+// against each side in turn; nothing when the segment misses r.
+std::optional<std::pair<double, double>> VisibleStretch(const Element::TPoint& a, const Element::TPoint& b,
+                                                        const Element::TRect& r)
+{
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = static_cast<double>(b.X) - a.X, dy = static_cast<double>(b.Y) - a.Y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {static_cast<double>(a.X) - r.Left, static_cast<double>(r.Right) - a.X,
+                         static_cast<double>(a.Y) - r.Top, static_cast<double>(r.Bottom) - a.Y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return std::nullopt;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1)
+        return std::nullopt;
+    return std::make_pair(t0, t1);
 }
 
 }  // namespace
@@ -149,13 +184,31 @@ void TLine::DrawBody(Canvas::TCanvas& canvas)
     const int32_t dash = Step(FParams.DashLength);
     const int32_t gap = Step(FParams.GapLength);
     const int phases = FParams.LineType == ltDashed ? 2 : 4;
-    int phase = 0;
-    int64_t f = dash;
-    Element::TPoint previous = start;
-    while (f < length) {
+    // The walk only visits the stretch of the line that can reach the canvas: a point far
+    // outside (a damaged file) must not cost one step per dash over its whole length.
+    // Division points depend on the distance alone, so starting at a later period gives the
+    // same dashes as walking from the start.
+    const int64_t period = FParams.LineType == ltDashed ? int64_t{dash} + gap : int64_t{dash} + 3 * int64_t{gap};
+    const int32_t margin = std::max(FParams.Width, 1) + 1;
+    const std::optional<std::pair<double, double>> visible =
+        VisibleStretch(start, end, Inflated(canvas.ClipRect(), margin));
+    if (!visible)
+        return;
+    const double lengthD = static_cast<double>(length);
+    const int64_t firstPeriod = std::max<int64_t>(0, static_cast<int64_t>(visible->first * lengthD) / period - 1);
+    const double walkEnd = visible->second * lengthD + static_cast<double>(period);
+    auto divisionPoint = [&](int64_t f) {
         const float r = static_cast<float>(f) / static_cast<float>(length - f);
-        const Element::TPoint m{Canvas::RoundToInt((x1 * r + x0) / (r + 1.0)),
-                                Canvas::RoundToInt((y1 * r + y0) / (r + 1.0))};
+        return Element::TPoint{Canvas::RoundToInt((x1 * r + x0) / (r + 1.0)),
+                               Canvas::RoundToInt((y1 * r + y0) / (r + 1.0))};
+    };
+    int phase = 0;
+    int64_t f = firstPeriod * period + dash;
+    Element::TPoint previous = firstPeriod == 0 ? start : divisionPoint(firstPeriod * period);
+    while (f < length) {
+        if (static_cast<double>(f) > walkEnd)
+            return;  // the rest of the line lies beyond the canvas
+        const Element::TPoint m = divisionPoint(f);
         // Dashed: 0 dash, 1 gap. Dash-dot: 0 dash, 1 gap, 2 dot, 3 gap.
         if (phase == 0 || phase == 2)
             DrawLine(canvas, previous, m);
@@ -256,39 +309,32 @@ bool TLine::EditorKeyDown(int32_t key, Element::TShiftState shift)
     return true;
 }
 
-Element::TRect TLine::GetGripRect(const Element::TPoint& p, bool) const
+Element::TRect TLine::EraseRect() const
 {
-    return Canvas::Rect(p.X - 4, p.Y - 4, p.X + 4, p.Y + 4);
+    if (FPoints.Count < 2)
+        return FBounds;
+    // Half the pen on either side, the point marks' width-plus-two reach and the arrows'
+    // six pixels beyond the ends, with one more for the right and bottom edges that a
+    // rectangle leaves out.
+    const int64_t reach = std::max<int64_t>(FParams.Width, 1) + 7;
+    const ColorIndex::TActivePoint* a = FPoints.Point(0);
+    const ColorIndex::TActivePoint* b = FPoints.Point(1);
+    auto clamp = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return Canvas::Rect(clamp(std::min<int64_t>(a->X, b->X) - reach), clamp(std::min<int64_t>(a->Y, b->Y) - reach),
+                        clamp(std::max<int64_t>(a->X, b->X) + reach + 1),
+                        clamp(std::max<int64_t>(a->Y, b->Y) + reach + 1));
 }
 
 void TLine::AdjustEraseRect()
 {
-    if (FPoints.Count < 2)
-        return;
-    const Element::TPoint ends[2] = {{FPoints.Point(0)->X, FPoints.Point(0)->Y},
-                                     {FPoints.Point(1)->X, FPoints.Point(1)->Y}};
-    const int32_t reach = std::max<int32_t>(FParams.Width, 1) / 2 + 1;
-    Element::TRect r{std::min(ends[0].X, ends[1].X) - reach, std::min(ends[0].Y, ends[1].Y) - reach,
-                     std::max(ends[0].X, ends[1].X) + reach + 1, std::max(ends[0].Y, ends[1].Y) + reach + 1};
-    // A mark's rectangle or corner, its last row and column included.
-    auto cover = [&r](const Element::TRect& m) {
-        r.Left = std::min({r.Left, m.Left, m.Right});
-        r.Top = std::min({r.Top, m.Top, m.Bottom});
-        r.Right = std::max({r.Right, m.Left + 1, m.Right + 1});
-        r.Bottom = std::max({r.Bottom, m.Top + 1, m.Bottom + 1});
-    };
-    const bool vertical = ends[0].X == ends[1].X;
-    const uint8_t codes[2] = {FParams.StartTerminator, FParams.EndTerminator};
-    for (int i = 0; i < 2; ++i) {
-        if (codes[i] == tmPoint)
-            cover(GraphMat::LineCapRect(FParams.Width, vertical, ends[i].X, ends[i].Y));
-        else if (codes[i] == tmSmallPoint)
-            cover(GraphMat::LineCapRectInner(FParams.Width, vertical, ends[i].X, ends[i].Y));
-        else if (codes[i] == tmArrow)
-            for (const Element::TPoint& p : GetArrowPolygon(i == 0))
-                cover(Element::TRect{p.X, p.Y, p.X, p.Y});
-    }
-    FBounds = r;
+    FBounds = EraseRect();
+}
+
+Element::TRect TLine::GetGripRect(const Element::TPoint& p, bool) const
+{
+    return Canvas::Rect(p.X - 4, p.Y - 4, p.X + 4, p.Y + 4);
 }
 
 bool TLine::SaveToStream(Stream::TStream* stream)

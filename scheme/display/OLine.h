@@ -76,7 +76,7 @@ public:
     bool EditorKeyDown(int32_t key, Element::TShiftState shift) override;
     // The 8 x 8 square centred on the point.
     Element::TRect GetGripRect(const Element::TPoint& p, bool below) const override;
-    // Erasing covers the round pen around both points and the end marks.
+    // Hiding restores the background under everything the line paints.
     void AdjustEraseRect() override;
     bool SaveToStream(Stream::TStream* stream) override;
     bool LoadFromStream(Stream::TStream* stream) override;
@@ -85,6 +85,9 @@ public:
     void DrawTerminators(Canvas::TCanvas& canvas);
     // The triangle of an arrow at the start or the end; empty for an oblique line.
     std::vector<Element::TPoint> GetArrowPolygon(bool atStart) const;
+
+    // What the line can paint: the two points widened by the pen, the end marks and arrows.
+    Element::TRect EraseRect() const;
 
     TLineParams& Params() { return FParams; }
     // Set by the polyline on the segments it groups.

@@ -184,7 +184,15 @@ TEST_P(ElementClassContract, RecordReadsBackToTheSameBytes)
     ASSERT_FALSE(record.empty());
     auto loaded = Loaded(record);
     ASSERT_NE(loaded, nullptr) << "the record is not read to its end";
-    EXPECT_EQ(ElementContract::Saved(*loaded), record);
+    const std::vector<uint8_t> again = ElementContract::Saved(*loaded);
+    // Where the two records part is what a reader of the failure needs.
+    size_t at = 0;
+    while (at < again.size() && at < record.size() && again[at] == record[at])
+        ++at;
+    EXPECT_TRUE(again == record) << "the records part at byte " << at << " of " << record.size() << " (read back "
+                                 << again.size() << " bytes): "
+                                 << (at < record.size() ? int(record[at]) : -1) << " written, "
+                                 << (at < again.size() ? int(again[at]) : -1) << " read back";
 }
 
 TEST_P(ElementClassContract, RecordCutAtAnyLengthEndsTheLoadWithTheStructureMessage)

@@ -7,6 +7,7 @@
 #include "core/Project.h"
 #include "scheme/display/DisplayElements.h"
 #include "scheme/display/OLine.h"
+#include "scheme/display/OText.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
 
@@ -26,7 +27,7 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 4);
+        ASSERT_EQ(panel.Elements().Count, 10);
         EXPECT_EQ(panel.Links().Count, 3);
         panel.SetActive(true);
 
@@ -38,8 +39,23 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         // The valve: red closed, green open.
         ASSERT_TRUE(Project::SetValue("ValveOpen", 1, &error));
         EXPECT_EQ(panel.WorkBitmap().PixelColor(145, 230), 0x00C000);
+        // The tank gauge fills its lower half at 50 and turns red from 90.
+        ASSERT_TRUE(Project::SetValue("TankLevel", 50, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(117, 200), 0xC08040);
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(117, 100), 0xFFFFFF);
+        ASSERT_TRUE(Project::SetValue("TankLevel", 95, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(117, 100), 0x0000E0);
+        // The pump's needle turns from left to right over the dial.
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 0, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(210, 181), 0x0000C0);
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 1500, &error));
+        EXPECT_NE(panel.WorkBitmap().PixelColor(210, 181), 0x0000C0);
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(250, 181), 0x0000C0);
+        // The boards sit on their dark fill.
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(203, 43), 0x303030);
     }
-    ElementClasses::Global().Unregister(OLine::kTypeCode);
+    for (int32_t code : ElementClasses::Global().TypeCodes())
+        ElementClasses::Global().Unregister(code);
     ColorIndex::FreeGlobalTables();
     Project::Unload();
 }

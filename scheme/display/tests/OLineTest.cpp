@@ -190,6 +190,64 @@ TEST_F(LineTest, ZeroPatternLengthsFromAFileStillEndTheWalk)
     EXPECT_FALSE(Row(img, 1).empty());
 }
 
+TEST_F(LineTest, DashWalkOnlyVisitsTheCanvasAndDrawsTheSameDashesThere)
+{
+    // The same line drawn whole on a wide image and through a 40-pixel window of it
+    // (the clip rectangle) paints the same pixels inside the window.
+    struct TCase {
+        const char* Name;
+        uint8_t Type;
+        TPoint A, B;
+        int Window;  // left edge of the window
+    };
+    const std::vector<TCase> cases = {
+        {"dashed, window at the start", OLine::ltDashed, {0, 5}, {2990, 5}, 0},
+        {"dashed, window in the middle", OLine::ltDashed, {0, 5}, {2990, 5}, 1500},
+        {"dash-dot, window near the end", OLine::ltDashDot, {0, 5}, {2990, 5}, 2960},
+        {"dash-dot oblique, right to left", OLine::ltDashDot, {2990, 2}, {3, 9}, 1203},
+        {"dashed wide pen", OLine::ltDashed, {7, 5}, {2701, 6}, 911},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto line = Line(c.A, c.B, std::string(c.Name).find("wide") != std::string::npos ? 3 : 1);
+        line->Params().LineType = c.Type;
+        line->Params().DashLength = 7;
+        line->Params().GapLength = 3;
+        TImage whole(3000, 12);
+        line->Draw(whole.Canvas, false);
+        TImage window(3000, 12);
+        window.Canvas.SetClipRect(Canvas::Rect(c.Window, 0, c.Window + 40, 12));
+        line->Draw(window.Canvas, false);
+        int painted = 0;
+        for (int y = 0; y < 12; ++y)
+            for (int x = c.Window; x < c.Window + 40; ++x) {
+                ASSERT_EQ(window.At(x, y), whole.At(x, y)) << x << ", " << y;
+                painted += window.At(x, y) == kInk;
+            }
+        EXPECT_GT(painted, 0);
+    }
+
+    // A point at the far end of the coordinate range (one damaged byte of a file) costs
+    // no more than the canvas it lands on: the dashes near the start are as usual.
+    for (const TPoint far : {TPoint{INT32_MAX, 1}, TPoint{INT32_MIN, 1}}) {
+        TImage img(30, 3);
+        auto line = Line(far.X > 0 ? TPoint{0, 1} : TPoint{29, 1}, far);
+        line->Params().LineType = OLine::ltDashed;
+        line->Draw(img.Canvas, false);
+        const std::set<int> expected = far.X > 0 ? std::set<int>{0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27}
+                                                 : std::set<int>{29, 28, 27, 26, 21, 20, 19, 18, 13, 12, 11, 10, 5, 4, 3, 2};
+        EXPECT_EQ(Row(img, 1), expected);
+    }
+    TImage img(30, 3);
+    auto across = Line({INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX});
+    across->Params().LineType = OLine::ltDashDot;
+    across->Draw(img.Canvas, false);
+    auto outside = Line({-100, INT32_MAX}, {INT32_MAX, INT32_MAX});
+    outside->Params().LineType = OLine::ltDashed;
+    outside->Draw(img.Canvas, false);
+    EXPECT_TRUE(Row(img, 1).empty());
+}
+
 TEST_F(LineTest, ArrowPolygonsFollowTheTable)
 {
     struct TCase {
@@ -350,6 +408,49 @@ TEST_F(LineTest, HiddenKindsRestoreTheBackgroundOrDrawNothing)
     for (uint8_t kind : {Element::dkTransparent, Element::dkTransparentBlinking, Element::dkTransparentHidden}) {
         auto line = kindLine(kind);
         EXPECT_EQ(pixelAfter(*line, 0), kBackground) << int(kind);
+    }
+}
+
+TEST_F(LineTest, HidingRestoresEverythingTheLinePainted)
+{
+    // Horizontal and vertical lines have bounds of no height or width; the erase
+    // rectangle still covers the pen, the point marks and the arrows.
+    constexpr Canvas::TColor kUnder = 0x606060;
+    Bitmap::TBitmap background(40, 40);
+    background.Canvas().Brush.Color = kUnder;
+    background.Canvas().FillRect(Canvas::Rect(0, 0, 40, 40));
+    TElementCreateInfo info;
+    info.Background = &background;
+    struct TCase {
+        const char* Name;
+        TPoint A, B;
+        int Width;
+        uint8_t Start, End;
+    };
+    const std::vector<TCase> cases = {
+        {"horizontal, arrows", {10, 20}, {30, 20}, 1, OLine::tmArrow, OLine::tmArrow},
+        {"horizontal wide, points", {10, 20}, {30, 20}, 5, OLine::tmPoint, OLine::tmPoint},
+        {"vertical wide, arrow and small point", {20, 30}, {20, 10}, 4, OLine::tmArrow, OLine::tmSmallPoint},
+        {"oblique wide", {8, 9}, {31, 28}, 5, OLine::tmPoint, OLine::tmNone},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto line = Line(c.A, c.B, c.Width, info);
+        line->MoveTo(c.A, false);  // bounds from the two points
+        line->Params().StartTerminator = c.Start;
+        line->Params().EndTerminator = c.End;
+        line->Tags().AddByName("Level");
+        line->SetUseGlobalTable(false);
+        line->ColorTable().AddEntry(0, 100, kInk, kInk, Element::dkNormal);
+        TImage img(40, 40);
+        img.Canvas.Draw(0, 0, background.Image());
+        line->Draw(img.Canvas, false);
+        ASSERT_EQ(img.At(20, c.A.Y == c.B.Y ? 20 : 19), kInk);
+        line->ColorTable().Entry(0)->Kind = Element::dkHidden;
+        line->Draw(img.Canvas, false);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(img.At(x, y), kUnder) << x << ", " << y;
     }
 }
 

@@ -1,0 +1,217 @@
+// The display elements at run time: a full frame of a scheme of 1000 elements mixed from
+// the line, bar gauge, text label and arrow instrument, drawn into the panel's work bitmap
+// (ms per frame, goal under 16 ms), and one pushed value repainting only its element
+// (µs per change, goal under 0.2 ms).
+//
+// The project (1000 tags) and its scheme are written into a temporary folder on first use
+// from the elements' own records and read back by the panel as a run-time scheme.
+#include <benchmark/benchmark.h>
+
+#include "scheme/display/DisplayElements.h"
+#include "scheme/frame/elements/ElementClasses.h"
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/CNApi.h"
+#include "core/LLApi.h"
+#include "core/MsgBoxes.h"
+#include "core/Project.h"
+#include "scheme/display/OArrow.h"
+#include "scheme/display/OGauge.h"
+#include "scheme/display/OLine.h"
+#include "scheme/display/OText.h"
+#include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/panel/GDBPanel.h"
+#include "scheme/testkit/SchemeWriter.h"
+
+namespace {
+
+constexpr int32_t kElements = 1000;
+constexpr int32_t kWidth = 1280;
+constexpr int32_t kHeight = 1024;
+constexpr Canvas::TColor kBackground = 0xE0E0E0;
+
+std::string TagName(int32_t i)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "D%04d", i);
+    return name;
+}
+
+// Element i sits in cell i of a 40 x 25 grid of 32 x 40 cells.
+Canvas::TRect Cell(int32_t i)
+{
+    const int32_t x = (i % 40) * 32;
+    const int32_t y = (i / 40) * 40;
+    return Canvas::Rect(x + 2, y + 2, x + 30, y + 38);
+}
+
+void AddElement(SchemeWriter::TSchemeWriter& writer, int32_t i)
+{
+    const Canvas::TRect r = Cell(i);
+    const std::string tag = TagName(i);
+    switch (i % 4) {
+    case 0: {
+        OLine::TLine line(nullptr, Element::TElementCreateInfo{});
+        line.Points().AddPoint(r.Left, r.Top);
+        line.Points().AddPoint(r.Right, r.Bottom);
+        line.TElement::SetBounds(r);
+        line.Params().Width = 1 + i % 3;
+        line.Params().LineType = static_cast<uint8_t>(i % 3);
+        line.Tags().AddByName(tag);
+        line.SetUseGlobalTable(false);
+        line.ColorTable().AddEntry(0, 50, 0x00A000, 0x00A000, 0);
+        line.ColorTable().AddEntry(50, 100, 0x0000FF, 0x0000FF, 0);
+        writer.AddElement(OLine::kTypeCode, line);
+        break;
+    }
+    case 1: {
+        OGauge::TSimpleGauge gauge(nullptr, Element::TElementCreateInfo{});
+        gauge.Params() = OGauge::DefaultParams();
+        gauge.Params().Direction = static_cast<uint8_t>(i % 4);
+        gauge.Params().Border = 1;
+        gauge.Params().LeftLine = gauge.Params().RightLine = 1;
+        gauge.SetBounds(r);
+        gauge.Tags().AddByName(tag);
+        writer.AddElement(OGauge::kTypeCode, gauge);
+        break;
+    }
+    case 2: {
+        OText::TTextLabel label(nullptr, Element::TElementCreateInfo{});
+        label.Params() = OText::DefaultParams();
+        label.Params().Decimals = 1;
+        label.SetBounds(r);
+        label.Tags().AddByName(tag);
+        label.ColorTable().AddEntry(0, 100, 0x303030, 0x303030, 0);
+        writer.AddElement(OText::kTypeCode, label);
+        break;
+    }
+    default: {
+        OArrow::TArrowElement arrow(nullptr, Element::TElementCreateInfo{});
+        arrow.Params() = OArrow::DefaultParams();
+        arrow.Params().NeedleLength = 12;
+        arrow.SetBounds(r);
+        arrow.Tags().AddByName(tag);
+        writer.AddElement(OArrow::kTypeCode, arrow);
+        break;
+    }
+    }
+}
+
+class TDisplayProject {
+public:
+    static TDisplayProject& Get()
+    {
+        static TDisplayProject project;
+        return project;
+    }
+    ~TDisplayProject()
+    {
+        ColorIndex::FreeGlobalTables();
+        Project::Unload();
+        std::error_code ec;
+        if (!FRoot.empty())
+            std::filesystem::remove_all(FRoot, ec);
+    }
+    bool Ready() const { return FReady; }
+    const std::string& Error() const { return FError; }
+    static constexpr const char* kScheme = "Display1000.gdb";
+
+private:
+    TDisplayProject()
+    {
+        char pattern[] = "/tmp/kovdisplaybench_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) {
+            FError = "no temporary folder";
+            return;
+        }
+        FRoot = std::string(made) + '/';
+        std::filesystem::create_directories(FRoot + "FORMS");
+        std::ofstream(FRoot + "project.ini", std::ios::binary) << "[Project]\nName=DisplayBench\n";
+        {
+            std::ofstream tags(FRoot + "tags.csv", std::ios::binary);
+            tags << "id;name;value;min;max\n";
+            for (int32_t i = 0; i < kElements; ++i)
+                tags << (i + 1) << ';' << TagName(i) << ';' << (i % 100) << ";0;100\n";
+        }
+        if (!Project::Load(FRoot, &FError))
+            return;
+        LLApi::Clear();
+        MsgBoxes::ClearLog();
+        ColorIndex::CreateGlobalTables();
+        DisplayElements::Register(ElementClasses::Global());
+        SchemeWriter::TSchemeWriter writer;
+        writer.Title = "1000 элементов";
+        writer.Background = Bitmap::TBitmap(kWidth, kHeight);
+        writer.Background.Canvas().Brush.Color = kBackground;
+        writer.Background.Canvas().FillRect(Canvas::Rect(0, 0, kWidth, kHeight));
+        for (int32_t i = 0; i < kElements; ++i)
+            AddElement(writer, i);
+        writer.SaveToFile(FRoot + "FORMS/" + kScheme);
+        FReady = true;
+    }
+
+    std::string FRoot;
+    std::string FError;
+    bool FReady = false;
+};
+
+std::unique_ptr<GDBPanel::TGDBPanel> ShownPanel(benchmark::State& state)
+{
+    TDisplayProject& project = TDisplayProject::Get();
+    if (!project.Ready()) {
+        state.SkipWithError(("project: " + project.Error()).c_str());
+        return nullptr;
+    }
+    MsgBoxes::ClearLog();
+    auto panel = std::make_unique<GDBPanel::TGDBPanel>(nullptr);
+    panel->SetShemeName(TDisplayProject::kScheme);
+    if (!panel->LoadScheme() || !MsgBoxes::Log().empty() || panel->Elements().Count != kElements) {
+        state.SkipWithError("the scheme did not load whole");
+        return nullptr;
+    }
+    panel->SetActive(true);
+    return panel;
+}
+
+void BM_DrawDisplayElements1000(benchmark::State& state)
+{
+    auto panel = ShownPanel(state);
+    if (!panel)
+        return;
+    for (auto _ : state) {
+        panel->RedrawAll();
+        benchmark::DoNotOptimize(panel->WorkBitmap().PixelColor(kWidth / 2, kHeight / 2));
+    }
+    state.SetItemsProcessed(state.iterations() * kElements);
+}
+BENCHMARK(BM_DrawDisplayElements1000)->Unit(benchmark::kMillisecond);
+
+// One pushed value per iteration, alternating between two values so every push is a
+// change; arg: which element type takes it (0 line, 1 gauge, 2 label, 3 arrow).
+void BM_OneValueChange(benchmark::State& state)
+{
+    auto panel = ShownPanel(state);
+    if (!panel)
+        return;
+    const int32_t element = 500 + static_cast<int32_t>(state.range(0));
+    CoreRecords::TTagValueEntry entry{};
+    entry.Id = CNApi::kInternalIdBase + element;
+    float value = 20;
+    for (auto _ : state) {
+        value = value == 20 ? 80 : 20;
+        entry.Value = value;
+        panel->PushValue(entry);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OneValueChange)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

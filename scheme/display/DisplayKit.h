@@ -1,0 +1,119 @@
+#pragma once
+// What the property dialogs of the display elements share: the logo strip, the pages, the
+// tag row with its "..." picker, colour buttons and the "Принять"/"Отменить" pair, and
+// the one way a dialog is run (modal with a display, answered by a runner in tests).
+// Each element's dialog adds only its own controls and copies them out in Collect().
+#include <QDialog>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/canvas/Canvas.h"
+
+#include "scheme/frame/model/VarBase.h"
+
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QVBoxLayout;
+
+namespace DisplayKit {
+
+QColor ToQColor(int32_t color);
+
+// How a display element's dialog is run: by default modally when a display is present and
+// as cancelled without one. Tests answer through their own runner.
+using TDialogRunner = std::function<bool(QDialog& dialog)>;
+void SetDialogRunner(TDialogRunner runner);
+bool RunDialog(QDialog& dialog);
+
+// A colour panel with its button; the button opens the colour dialog (solid colours, no
+// full palette) from the current colour.
+class TColorButton : public QWidget {
+public:
+    TColorButton(QWidget* parent, const char* caption, int32_t color);
+    int32_t Color() const { return FColor; }
+    void SetColor(int32_t color);
+    void Click();
+
+    QLabel* Panel;
+    QPushButton* Button;
+
+private:
+    int32_t FColor;
+};
+
+class TPropertyDialog : public QDialog {
+public:
+    // tags may be nullptr: the tag row then edits a list the caller never reads.
+    TPropertyDialog(QWidget* owner, const char* caption, const VarBase::TBaseVarList* tags);
+
+    // A new page with a vertical layout; pages appear in the order they are added.
+    QVBoxLayout* AddPage(const char* title);
+    // A framed group with a vertical layout on the page.
+    QVBoxLayout* AddGroup(QVBoxLayout* page, const char* title);
+    // The tag name edit (at most 100 characters) and its "..." button, filled from the
+    // dialog's tag list.
+    void AddTagRow(QVBoxLayout* page, const char* caption);
+    void TagButtonClick();
+
+    // "Принять": the element's controls go into the copies (Collect), then the tag name.
+    void accept() override;
+
+    VarBase::TBaseVarList Tags;
+    // The tag name is trimmed before it binds (the scale's dialog takes it as typed).
+    bool TrimTagName = true;
+
+    QLabel* LogoPanel;
+    QTabWidget* Pages;
+    QLineEdit* TagEdit = nullptr;
+    QPushButton* TagButton = nullptr;
+    QPushButton* OkButton;
+    QPushButton* CancelButton;
+    QHBoxLayout* ButtonRow;   // "Принять", "Отменить" and any button a dialog adds
+
+protected:
+    virtual void Collect() = 0;
+};
+
+// Clears the element's tag list and refills it from the dialog's (nothing without one).
+void CopyTagsBack(const TPropertyDialog& dialog, VarBase::TBaseVarList* tags);
+
+}  // namespace DisplayKit
+
+namespace DisplayKit {
+
+// A value as the boards show it: fixed-point with at most precision significant digits
+// and exactly decimals digits after the separator (scientific when the integer part has
+// more digits than the precision), always with a decimal point whatever the project's
+// separator. Precision is held to 1..18 and decimals to 0..18.
+std::string ValueText(double value, int32_t precision, int32_t decimals);
+
+// The rectangle r moved by the drop shadow of the type (1 up-right, 2 up-left,
+// 3 down-right, 4 down-left) and depth; r itself for type 0 or an unknown type.
+Canvas::TRect ShadowRect(const Canvas::TRect& r, uint8_t type, int32_t depth);
+// r widened by the depth on the shadow's sides.
+Canvas::TRect WidenByShadow(const Canvas::TRect& r, uint8_t type, int32_t depth);
+
+// Elements that compose their look on an off-screen bitmap of their own size do so only
+// up to this side; bounds from a damaged file (a side of 2^31) draw nothing rather than
+// ask for a bitmap of that size.
+constexpr int32_t kMaxComposedSide = 16384;
+inline bool Composable(int64_t w, int64_t h)
+{
+    return w > 0 && h > 0 && w <= kMaxComposedSide && h <= kMaxComposedSide;
+}
+
+// Border types of the boards.
+constexpr uint8_t btNone = 0;
+constexpr uint8_t btSimple = 1;
+constexpr uint8_t btRaised = 2;
+constexpr uint8_t btSunken = 3;
+// A board border around r with pen width 1: simple in black, raised or sunken frames.
+void DrawBoardBorder(Canvas::TCanvas& canvas, uint8_t type, const Canvas::TRect& r);
+
+}  // namespace DisplayKit
