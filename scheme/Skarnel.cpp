@@ -7,6 +7,7 @@
 #include "scheme/frame/model/ExtServices.h"
 #include "scheme/frame/panel/CopyScreenProc.h"
 #include "scheme/frame/panel/GDBDialogBox.h"
+#include "scheme/tables/TableElements.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ void RegisterParts()
     GDBDialogBox::RegisterService();
     CopyScreenProc::RegisterService();
     OLine::RegisterElementClass();
+    TableElements::RegisterTableElements();
 }
 
 ExtFrame::TExtLibrary& SkarnelLibrary()
