@@ -697,12 +697,13 @@ void TKVGreedPropertiesDialog::OnGetKovaltrimaTag(bool linkTag)
     std::memset(buffer, 0, sizeof buffer);
     const uint32_t window = 0;  // the pickers of the stand-in core own no window
     if (linkTag) {
-        std::string current = Cp1251::FromUtf8(StrUtils::Trim(S(LinkCtrlTagNameEdit->text())));
+        // The stand-in core's picker takes and gives UTF-8 in its buffer.
+        std::string current = StrUtils::Trim(S(LinkCtrlTagNameEdit->text()));
         if (current.size() > 300)
             current.resize(300);
         std::memcpy(buffer, current.data(), current.size());
         if (VLNavigatorDialog(window, buffer) != 0)
-            LinkCtrlTagNameEdit->setText(Q(Cp1251::ToUtf8(FixedText::ReadZ(buffer))));
+            LinkCtrlTagNameEdit->setText(Q(FixedText::ReadZ(buffer, sizeof buffer)));
         return;
     }
     if (VLNavigatorDialog(window, buffer) == 0)
@@ -710,10 +711,11 @@ void TKVGreedPropertiesDialog::OnGetKovaltrimaTag(bool linkTag)
     CoreRecords::TVariableInfo info;
     std::memset(&info, 0, sizeof info);
     int32_t reserved = 0;
-    if (VLGetVariableInfoByName(buffer, &reserved, &info) != 0)
+    const std::string picked = Cp1251::FromUtf8(FixedText::ReadZ(buffer, sizeof buffer));
+    if (VLGetVariableInfoByName(picked.c_str(), &reserved, &info) != 0)
         return;
-    TagNameEdit->setText(Q(Cp1251::ToUtf8(FixedText::ReadZ(info.Name))));
-    TagCommentEdit->setText(Q(Cp1251::ToUtf8(FixedText::ReadZ(info.Description))));
+    TagNameEdit->setText(Q(FixedText::ReadZ(info.Name)));
+    TagCommentEdit->setText(Q(FixedText::ReadZ(info.Description)));
     TagFormatEdit->clear();
     DelimiterEdit->setText("0");
     const std::string format = FixedText::ReadZ(info.Format);
