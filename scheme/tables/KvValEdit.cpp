@@ -307,6 +307,14 @@ void TKVValueListEditor::SetValue(const std::string& key, const std::string& val
     LinesChanged(false);
 }
 
+void TKVValueListEditor::SetLineValue(int32_t line, const std::string& value)
+{
+    if (line < 0 || line >= LineCount() || FLines[line].Value == value)
+        return;
+    FLines[line].Value = value;
+    LinesChanged(false);
+}
+
 TItemProp& TKVValueListEditor::ItemProps(const std::string& key)
 {
     const int32_t i = FindRow(key);
@@ -385,7 +393,10 @@ void TKVValueListEditor::LinesChanged(bool always)
         FRow = last;
     if (FRow < FixedRows())
         FRow = FixedRows();
-    UpdateScrollBar();
+    if (RowCount() != FScrolledRowCount) {
+        FScrolledRowCount = RowCount();
+        UpdateScrollBar();
+    }
     update();
     if (always || (FEditor && (FEditor->width() > 0 || FEditor->height() > 0)))
         InvalidateEditor();

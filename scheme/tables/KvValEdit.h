@@ -160,6 +160,8 @@ public:
     std::string Value(const std::string& key) const;
     // The first line with the key takes the value; a missing key appends a line.
     void SetValue(const std::string& key, const std::string& value);
+    // The line takes the value (nothing outside the lines).
+    void SetLineValue(int32_t line, const std::string& value);
     // The line's options (created on first use); a missing key raises kKeyNotFound.
     TItemProp& ItemProps(const std::string& key);
     TItemProp& ItemPropsAt(int32_t line);
@@ -304,6 +306,7 @@ private:
     QScrollBar* FVScroll = nullptr;
     Bitmap::TBitmap FPaintBuffer;
     int32_t FUpdateCount = 0;
+    int32_t FScrolledRowCount = -1;  // the row count the scroll bar was last set for
     bool FChangedInUpdate = false;
 };
 

@@ -1,6 +1,7 @@
 #include "scheme/tables/OGrids.h"
 
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/format/NumFmt.h"
 #include "platform/text/StrUtils.h"
@@ -145,6 +146,8 @@ void TGridElement::FillRows()
     TGreedControl& g = *FControl;
     g.BeginUpdate();
     g.ClearStrings();
+    FRowLines.assign(static_cast<size_t>(FRows.Count()), -1);
+    std::unordered_map<std::string, int32_t> firstLine;
     for (int32_t i = 0; i < FRows.Count(); ++i) {
         const KVGreedData::TGreedItem* row = FRows.Row(i);
         try {
@@ -152,6 +155,8 @@ void TGridElement::FillRows()
             KvValEdit::TItemProp& prop = g.ItemPropsAt(line);
             prop.EditStyle = row->ActionEnabled ? KvValEdit::esEllipsis : KvValEdit::esNone;
             prop.ReadOnly = true;
+            // Rows with equal captions all write into the first such line.
+            FRowLines[static_cast<size_t>(i)] = firstLine.try_emplace(row->comment, line).first->second;
         } catch (const KvValEdit::EGridError&) {
             // A caption the grid cannot take as a key ("=" in it) gets no line.
         }
@@ -166,13 +171,10 @@ void TGridElement::RefreshTexts()
     g.BeginUpdate();
     for (int32_t i = 0; i < FRows.Count(); ++i) {
         const KVGreedData::TGreedItem* row = FRows.Row(i);
-        std::string text = row->ValueText;
-        if (!FLinkOk && FProperties.UseDefdataStr)
-            text = FProperties.InvalidDataStr;
-        try {
-            g.SetValue(row->comment, text);
-        } catch (const KvValEdit::EGridError&) {
-        }
+        const std::string& text =
+            !FLinkOk && FProperties.UseDefdataStr ? FProperties.InvalidDataStr : row->ValueText;
+        if (static_cast<size_t>(i) < FRowLines.size() && FRowLines[static_cast<size_t>(i)] >= 0)
+            g.SetLineValue(FRowLines[static_cast<size_t>(i)], text);
     }
     g.EndUpdate();
     if (g.InplaceEditor())

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/canvas/Bitmap.h"
 #include "scheme/frame/actions/ActnData.h"
@@ -96,6 +97,8 @@ private:
     PKVGreed::TKVGreedProperties FProperties;
     KVGreedData::TGreedItemsList FRows;
     Bitmap::TBitmap FSnapshot;
+    // Per row the grid line it writes into: the first line with its caption (-1: none).
+    std::vector<int32_t> FRowLines;
 };
 
 }  // namespace OGrids
