@@ -7,13 +7,23 @@
 #include "core/Project.h"
 #include "scheme/display/OLine.h"
 #include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/model/Streamer.h"
 #include "scheme/frame/panel/GDBPanel.h"
-#include "scheme/tables/OGrids.h"
-#include "scheme/tables/TableElements.h"
-
-#include <cstdlib>
 
 namespace {
+
+// The demo's tag table (type 25) belongs to another element folder; this test steps over
+// its record: the common part, then its look and its rows, one text block each.
+class TSteppedOverTable : public Element::TElement {
+public:
+    using TElement::TElement;
+    bool LoadFromStream(Stream::TStream* stream) override
+    {
+        std::string text;
+        return TElement::LoadFromStream(stream) && Streamer::ReadTextBlock(stream, text) &&
+               Streamer::ReadTextBlock(stream, text);
+    }
+};
 
 TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
 {
@@ -23,7 +33,9 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
     LLApi::Clear();
     ColorIndex::CreateGlobalTables();
     OLine::RegisterElementClass();
-    TableElements::RegisterTableElements();  // the demo's tag table
+    GDBPanel::RegisterElementClass(25, [](QWidget* owner, const Element::TElementCreateInfo& info) {
+        return std::make_unique<TSteppedOverTable>(owner, info);
+    });
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.SetShemeName("Demo.gdb");
@@ -31,7 +43,7 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
         ASSERT_EQ(panel.Elements().Count, 5);
-        EXPECT_EQ(panel.Links().Count, 8);
+        EXPECT_EQ(panel.Links().Count, 3);
         panel.SetActive(true);
 
         // The tank line: green at 10, red at 95.
@@ -42,19 +54,6 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         // The valve: red closed, green open.
         ASSERT_TRUE(Project::SetValue("ValveOpen", 1, &error));
         EXPECT_EQ(panel.WorkBitmap().PixelColor(145, 230), 0x00C000);
-
-        // The tag table: a row per demo tag with the live value, the level in range colours.
-        auto* table = dynamic_cast<OGrids::TGridElement*>(panel.Elements().ElementAt(4));
-        ASSERT_NE(table, nullptr);
-        ASSERT_EQ(table->Control()->LineCount(), 8);
-        EXPECT_EQ(table->Control()->Value("Скорость насоса"), "0 об/мин");
-        ASSERT_TRUE(Project::SetValue("PumpSpeed", 1200, &error));
-        EXPECT_EQ(table->Control()->Value("Скорость насоса"), "1200 об/мин");
-        EXPECT_EQ(table->Control()->Value("Клапан открыт"), "1");
-        const Canvas::TRect level = table->Control()->CellRect(1, 1);
-        EXPECT_EQ(table->Control()->Picture().PixelColor(level.Left + 3, level.Top + 3), 0x4040FF) << "95 is above 90";
-        if (const char* file = std::getenv("KOV_DEMO_PICTURE"))
-            panel.grab().save(file);
     }
     GDBPanel::UnregisterElementClass(OLine::kTypeCode);
     GDBPanel::UnregisterElementClass(25);
