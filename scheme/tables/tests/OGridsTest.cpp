@@ -10,6 +10,7 @@
 #include "core/LLApi.h"
 #include "core/Project.h"
 #include "platform/format/Locale.h"
+#include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/model/Streamer.h"
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/tables/OGrids.h"
@@ -315,10 +316,30 @@ TEST_F(GridElementTest, EllipsisButtonOfAnActionRowRunsItsActionOnce)
     EXPECT_EQ(Recorder.Commands(), std::vector<std::string>{"Pump.gdb"});
     EXPECT_EQ(t->Actions().Count, 0) << "running the action empties the table";
     EXPECT_EQ(grid->EditorRow(), -1);
+    // While the lock condition holds the action does not run; the table keeps the entry
+    // until the next row action replaces it.
+    t->Lock()->SetConditions("(Level > 50)");
+    ASSERT_TRUE(Project::SetValue("Level", 60, nullptr));
+    grid->setFocus();
+    grid->SelectCell(1, 1);
+    ASSERT_TRUE(grid->InplaceEditor()->isVisible());
+    QTest::mouseClick(grid->InplaceEditor(), Qt::LeftButton, {}, grid->InplaceEditor()->ButtonRect().center());
+    EXPECT_EQ(Recorder.Commands().size(), 1u);
+    EXPECT_EQ(t->Actions().Count, 1);
+    ASSERT_TRUE(Project::SetValue("Level", 10, nullptr));
+    t->GridEditButtonClick();
+    EXPECT_EQ(Recorder.Commands().size(), 1u) << "the editor's row was forgotten with the last click";
+    grid->setFocus();
+    grid->SelectCell(1, 1);
+    QTest::mouseClick(grid->InplaceEditor(), Qt::LeftButton, {}, grid->InplaceEditor()->ButtonRect().center());
+    EXPECT_EQ(Recorder.Commands().size(), 2u);
+    EXPECT_EQ(t->Actions().Count, 0);
     // A disabled action is ignored without a message.
     t->Rows().Row(0)->Action.Enabled = 0;
-    t->GridEditButtonClick();
-    EXPECT_EQ(Recorder.Commands().size(), 1u);
+    grid->setFocus();
+    grid->SelectCell(1, 1);
+    QTest::mouseClick(grid->InplaceEditor(), Qt::LeftButton, {}, grid->InplaceEditor()->ButtonRect().center());
+    EXPECT_EQ(Recorder.Commands().size(), 2u);
 }
 
 TEST_F(GridElementTest, DesignModeDrawsThePictureWithGripsAndNoGridWindow)
