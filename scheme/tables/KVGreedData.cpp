@@ -114,22 +114,22 @@ std::string FormatPiece(const std::string& piece, char letter, const std::string
 {
     try {
         switch (letter) {
-        case 'd':
-        case 'x':
-            return NumFmt::Format(piece, {NumFmt::Round(x)});
-        case 'u':
-        case 'p':
-            return NumFmt::Format(piece, {std::llabs(NumFmt::Round(x))});
-        case 'e':
-        case 'f':
-        case 'g':
-        case 'n':
-        case 'm':
-            return NumFmt::Format(piece, {x});
-        case 's':
-            return NumFmt::Format(piece, {t});
-        default:
-            return {};
+            case 'd':
+            case 'x':
+                return NumFmt::Format(piece, {NumFmt::Round(x)});
+            case 'u':
+            case 'p':
+                return NumFmt::Format(piece, {std::llabs(NumFmt::Round(x))});
+            case 'e':
+            case 'f':
+            case 'g':
+            case 'n':
+            case 'm':
+                return NumFmt::Format(piece, {x});
+            case 's':
+                return NumFmt::Format(piece, {t});
+            default:
+                return {};
         }
     } catch (...) {
         return {};
@@ -221,24 +221,42 @@ bool TGreedItemsList::ParseRow(const std::string& source)
     auto row = std::make_unique<TGreedItem>();
     std::string key, value;
     while (ReadMarkupTag(text, key, value)) {
-        if (key == "TagName") row->TagName = Cut255(value);
-        else if (key == "comment") row->comment = Cut255(value);
-        else if (key == "Format") row->Format = Cut255(value);
-        else if (key == "Digital") row->Digital = ReadInt(value, 0);
-        else if (key == "Delimiter") row->Delimiter = ReadFloat(value);
-        else if (key == "TagNameTextColor") row->TagNameTextColor = ReadInt(value, 0);
-        else if (key == "TagNameFontStyle") row->TagNameFontStyle = static_cast<uint8_t>(ReadInt(value, 0) & 0x0F);
-        else if (key == "TagValueTextColor") row->TagValueTextColor = ReadInt(value, 0);
-        else if (key == "TagValueFontStyle") row->TagValueFontStyle = static_cast<uint8_t>(ReadInt(value, 0) & 0x0F);
-        else if (key == "LoRange") row->LoRange = ReadFloat(value);
-        else if (key == "HiRange") row->HiRange = ReadFloat(value);
-        else if (key == "LoRangeBkGndColor") row->LoRangeBkGndColor = ReadInt(value, 0xFFFFFF);
-        else if (key == "HiRangeBkGndColor") row->HiRangeBkGndColor = ReadInt(value, 0xFFFFFF);
-        else if (key == "LoRangeFontColor") row->LoRangeFontColor = ReadInt(value, 0);
-        else if (key == "HiRangeFontColor") row->HiRangeFontColor = ReadInt(value, 0);
-        else if (key == "OnlyForDataColumn") row->OnlyForDataColumn = ReadBool(value, true);
-        else if (key == "RangeCheckEnabled") row->RangeCheckEnabled = ReadBool(value, false);
-        else if (key == "ActionEnabled") row->ActionEnabled = ReadBool(value, false);
+        if (key == "TagName")
+            row->TagName = Cut255(value);
+        else if (key == "comment")
+            row->comment = Cut255(value);
+        else if (key == "Format")
+            row->Format = Cut255(value);
+        else if (key == "Digital")
+            row->Digital = ReadInt(value, 0);
+        else if (key == "Delimiter")
+            row->Delimiter = ReadFloat(value);
+        else if (key == "TagNameTextColor")
+            row->TagNameTextColor = ReadInt(value, 0);
+        else if (key == "TagNameFontStyle")
+            row->TagNameFontStyle = static_cast<uint8_t>(ReadInt(value, 0) & 0x0F);
+        else if (key == "TagValueTextColor")
+            row->TagValueTextColor = ReadInt(value, 0);
+        else if (key == "TagValueFontStyle")
+            row->TagValueFontStyle = static_cast<uint8_t>(ReadInt(value, 0) & 0x0F);
+        else if (key == "LoRange")
+            row->LoRange = ReadFloat(value);
+        else if (key == "HiRange")
+            row->HiRange = ReadFloat(value);
+        else if (key == "LoRangeBkGndColor")
+            row->LoRangeBkGndColor = ReadInt(value, 0xFFFFFF);
+        else if (key == "HiRangeBkGndColor")
+            row->HiRangeBkGndColor = ReadInt(value, 0xFFFFFF);
+        else if (key == "LoRangeFontColor")
+            row->LoRangeFontColor = ReadInt(value, 0);
+        else if (key == "HiRangeFontColor")
+            row->HiRangeFontColor = ReadInt(value, 0);
+        else if (key == "OnlyForDataColumn")
+            row->OnlyForDataColumn = ReadBool(value, true);
+        else if (key == "RangeCheckEnabled")
+            row->RangeCheckEnabled = ReadBool(value, false);
+        else if (key == "ActionEnabled")
+            row->ActionEnabled = ReadBool(value, false);
         else if (key == "Action") {
             // An action that does not decode or read makes the line malformed.
             Stream::TMemoryStream stream;

@@ -207,16 +207,16 @@ void TKVInplaceEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        QApplication::sendEvent(FGrid, event);
-        return;
-    default:
-        event->accept();
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            QApplication::sendEvent(FGrid, event);
+            return;
+        default:
+            event->accept();
     }
 }
 
@@ -557,7 +557,8 @@ Canvas::TRect TKVValueListEditor::CellRect(int32_t col, int32_t row) const
     const int32_t b = FBorderStyle == bsSingle ? 1 : 0;
     int32_t x = b;
     for (int32_t c = 0; c < col; ++c)
-        x += FColWidths[c] + (((c < FFixedCols) ? (FOptions & goFixedVertLine) : (FOptions & goVertLine)) ? FGridLineWidth : 0);
+        x += FColWidths[c] +
+             (((c < FFixedCols) ? (FOptions & goFixedVertLine) : (FOptions & goVertLine)) ? FGridLineWidth : 0);
     int32_t y = b;
     const int32_t fixedLine = (FOptions & goFixedHorzLine) ? FGridLineWidth : 0;
     const int32_t line = (FOptions & goHorzLine) ? FGridLineWidth : 0;
@@ -806,15 +807,27 @@ void TKVValueListEditor::keyPressEvent(QKeyEvent* event)
 {
     int32_t row = FRow;
     switch (event->key()) {
-    case Qt::Key_Up: --row; break;
-    case Qt::Key_Down: ++row; break;
-    case Qt::Key_PageUp: row -= VisibleDataRows(); break;
-    case Qt::Key_PageDown: row += VisibleDataRows(); break;
-    case Qt::Key_Home: row = FixedRows(); break;
-    case Qt::Key_End: row = RowCount() - 1; break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
+        case Qt::Key_Up:
+            --row;
+            break;
+        case Qt::Key_Down:
+            ++row;
+            break;
+        case Qt::Key_PageUp:
+            row -= VisibleDataRows();
+            break;
+        case Qt::Key_PageDown:
+            row += VisibleDataRows();
+            break;
+        case Qt::Key_Home:
+            row = FixedRows();
+            break;
+        case Qt::Key_End:
+            row = RowCount() - 1;
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
     }
     SelectCell(FCol, std::clamp(row, FixedRows(), RowCount() - 1));
     event->accept();

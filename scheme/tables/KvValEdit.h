@@ -223,7 +223,11 @@ public:
     // Forgets the editor's cell and places the editor again.
     void InvalidateEditor();
     // Forgets the editor's cell only.
-    void ResetEditorCell() { FEditorCol = -1; FEditorRow = -1; }
+    void ResetEditorCell()
+    {
+        FEditorCol = -1;
+        FEditorRow = -1;
+    }
     // Shows the editor on the current cell when it may show there, else hides it.
     void UpdateEditor();
     void HideEditor();

@@ -126,11 +126,16 @@ void TGridElement::ApplyProperties()
     g.SetGridLineWidth(p.GridLineWidth);
     g.SetScrollBars(static_cast<TScrollStyle>(p.ScrollStyle & 3));
     TGridOptions o = g.Options() & ~(goColSizing | goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine);
-    if (p.ColSizing) o |= goColSizing;
-    if (p.FixedVertLine) o |= goFixedVertLine;
-    if (p.FixedHorzLine) o |= goFixedHorzLine;
-    if (p.VertLine) o |= goVertLine;
-    if (p.HorzLine) o |= goHorzLine;
+    if (p.ColSizing)
+        o |= goColSizing;
+    if (p.FixedVertLine)
+        o |= goFixedVertLine;
+    if (p.FixedHorzLine)
+        o |= goFixedHorzLine;
+    if (p.VertLine)
+        o |= goVertLine;
+    if (p.HorzLine)
+        o |= goHorzLine;
     g.SetOptions(o);
     g.SetColor(p.Color);
     g.SetFont(p.Font);
@@ -171,8 +176,7 @@ void TGridElement::RefreshTexts()
     g.BeginUpdate();
     for (int32_t i = 0; i < FRows.Count(); ++i) {
         const KVGreedData::TGreedItem* row = FRows.Row(i);
-        const std::string& text =
-            !FLinkOk && FProperties.UseDefdataStr ? FProperties.InvalidDataStr : row->ValueText;
+        const std::string& text = !FLinkOk && FProperties.UseDefdataStr ? FProperties.InvalidDataStr : row->ValueText;
         if (static_cast<size_t>(i) < FRowLines.size() && FRowLines[static_cast<size_t>(i)] >= 0)
             g.SetLineValue(FRowLines[static_cast<size_t>(i)], text);
     }

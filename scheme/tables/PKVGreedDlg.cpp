@@ -47,14 +47,33 @@ struct TNamedColor {
 
 // Standard, extended and system colours, then the custom entry.
 const TNamedColor kColors[] = {
-    {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000}, {"clOlive", 0x008080},
-    {"clNavy", 0x800000}, {"clPurple", 0x800080}, {"clTeal", 0x808000}, {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF}, {"clLime", 0x00FF00}, {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000}, {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00}, {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
-    {"clWindow", Canvas::clWindow}, {"clWindowText", Canvas::clWindowText}, {"clBtnFace", Canvas::clBtnFace},
-    {"clBtnText", Canvas::clBtnText}, {"clHighlight", Canvas::clHighlight},
-    {"clHighlightText", Canvas::clHighlightText}, {"clInfoBk", Canvas::clInfoBk},
+    {"clBlack", 0x000000},
+    {"clMaroon", 0x000080},
+    {"clGreen", 0x008000},
+    {"clOlive", 0x008080},
+    {"clNavy", 0x800000},
+    {"clPurple", 0x800080},
+    {"clTeal", 0x808000},
+    {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},
+    {"clRed", 0x0000FF},
+    {"clLime", 0x00FF00},
+    {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},
+    {"clFuchsia", 0xFF00FF},
+    {"clAqua", 0xFFFF00},
+    {"clWhite", 0xFFFFFF},
+    {"clMoneyGreen", 0xC0DCC0},
+    {"clSkyBlue", 0xF0CAA6},
+    {"clCream", 0xF0FBFF},
+    {"clMedGray", 0xA4A0A0},
+    {"clWindow", Canvas::clWindow},
+    {"clWindowText", Canvas::clWindowText},
+    {"clBtnFace", Canvas::clBtnFace},
+    {"clBtnText", Canvas::clBtnText},
+    {"clHighlight", Canvas::clHighlight},
+    {"clHighlightText", Canvas::clHighlightText},
+    {"clInfoBk", Canvas::clInfoBk},
 };
 constexpr const char* kCustomColor = "Другой...";
 
@@ -398,8 +417,8 @@ void TKVGreedPropertiesDialog::BuildControls()
     UseInvalidDataStrChkBox = new QCheckBox(QString::fromUtf8("Отображать маркер ошибки при потере связи"), linkGroup);
     UseDynamicColColorChkBox = new QCheckBox(QString::fromUtf8("Изменять цвета колонки данных"), linkGroup);
     UseDynamicCaptionColorChkBox = new QCheckBox(QString::fromUtf8("Изменять цвета заголовка"), linkGroup);
-    for (QCheckBox* b : {InvertLinkStateChkBox, UseInvalidDataStrChkBox, UseDynamicColColorChkBox,
-                         UseDynamicCaptionColorChkBox})
+    for (QCheckBox* b :
+         {InvertLinkStateChkBox, UseInvalidDataStrChkBox, UseDynamicColColorChkBox, UseDynamicCaptionColorChkBox})
         lf->addRow(b);
     DynamicColColorBox = new TColorBox(linkGroup);
     lf->addRow(QString::fromUtf8("Цвет элемента данных:"), DynamicColColorBox);
@@ -735,15 +754,14 @@ void TKVGreedPropertiesDialog::OnSelectFont(TFontPanel& panel)
     if (gFontPicker) {
         ok = gFontPicker(this, font);
     } else {
-        QFont chosen = QFontDialog::getFont(&ok, Canvas::ToQFont(font), this, QString(),
-                                            QFontDialog::DontUseNativeDialog);
+        QFont chosen =
+            QFontDialog::getFont(&ok, Canvas::ToQFont(font), this, QString(), QFontDialog::DontUseNativeDialog);
         if (ok) {
             font.Name = S(chosen.family());
             font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : 8);
-            font.Style = static_cast<uint8_t>((chosen.bold() ? Canvas::fsBold : 0) |
-                                              (chosen.italic() ? Canvas::fsItalic : 0) |
-                                              (chosen.underline() ? Canvas::fsUnderline : 0) |
-                                              (chosen.strikeOut() ? Canvas::fsStrikeOut : 0));
+            font.Style = static_cast<uint8_t>(
+                (chosen.bold() ? Canvas::fsBold : 0) | (chosen.italic() ? Canvas::fsItalic : 0) |
+                (chosen.underline() ? Canvas::fsUnderline : 0) | (chosen.strikeOut() ? Canvas::fsStrikeOut : 0));
         }
     }
     if (ok)

@@ -51,8 +51,7 @@ public:
 
     void LoadFrom(const PKVGreed::TKVGreedProperties* props, const KVGreedData::TGreedItemsList* rows,
                   const VarBase::TBaseVarList* tags);
-    void StoreTo(PKVGreed::TKVGreedProperties* props, KVGreedData::TGreedItemsList* rows,
-                 VarBase::TBaseVarList* tags);
+    void StoreTo(PKVGreed::TKVGreedProperties* props, KVGreedData::TGreedItemsList* rows, VarBase::TBaseVarList* tags);
 
     void RefreshTagList();
     void UpdateButtons();

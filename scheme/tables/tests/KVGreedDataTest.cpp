@@ -36,16 +36,16 @@ TEST(FormatTagValue, WorksOffTheFormatFromTheLeft)
         {"", 12.7, "t"},
         {"no percent", 12.7, "t"},
         {"Уровень %d м", 12.7, "Уровень 13 м"},
-        {"%d", 2.5, "2"},                 // halves to even
+        {"%d", 2.5, "2"},  // halves to even
         {"%s об/мин", 0, "t об/мин"},
         {"%x", 255, "FF"},
         {"%u", -3.4, "3"},
         {"%f", 1.5, "1,50"},
         {"%d / %s", 7, "7 / t"},
-        {"%5d", 7, "t"},                  // widths are not supported
+        {"%5d", 7, "t"},  // widths are not supported
         {"%%", 7, "t"},
-        {"%D", 7, "t"},                   // upper-case letters are not conversions
-        {"%d and %", 7, "t"},             // a lone "%" at the end
+        {"%D", 7, "t"},        // upper-case letters are not conversions
+        {"%d and %", 7, "t"},  // a lone "%" at the end
         {"%q", 7, "t"},
     };
     for (const TCase& c : cases)
@@ -173,8 +173,8 @@ TEST(GreedItems, ParsingTakesKeysInAnyOrderAndRejectsLeftovers)
         {"<comment=a/comment>b/comment>", false},  // a caption holding "/comment>" breaks its line
         {"TagName=T/TagName", false},
         {"<TagName=T", false},
-        {"<Action=!!!/Action>", false},            // not base64
-        {"<Action=AAAA/Action>", false},           // too short for an action
+        {"<Action=!!!/Action>", false},   // not base64
+        {"<Action=AAAA/Action>", false},  // too short for an action
         {"<Digital=x/Digital><LoRangeBkGndColor=?/LoRangeBkGndColor><OnlyForDataColumn=?/OnlyForDataColumn>", true},
     };
     for (const TCase& c : cases)
@@ -188,8 +188,9 @@ TEST(GreedItems, ParsingTakesKeysInAnyOrderAndRejectsLeftovers)
 TEST(GreedItems, BlockStopsAtTheFirstBadLineAndKeepsTheRowsBefore)
 {
     Stream::TMemoryStream s;
-    ASSERT_TRUE(Streamer::WriteTextBlock(&s, "<TagName=A/TagName>\r\n\r\n<TagName=B/TagName>\r\nbroken\r\n"
-                                             "<TagName=C/TagName>\r\n"));
+    ASSERT_TRUE(Streamer::WriteTextBlock(&s,
+                                         "<TagName=A/TagName>\r\n\r\n<TagName=B/TagName>\r\nbroken\r\n"
+                                         "<TagName=C/TagName>\r\n"));
     s.Seek(0, Stream::TSeekOrigin::Beginning);
     TGreedItemsList list;
     AddRow(list, "Old", "old");

@@ -136,8 +136,8 @@ TEST_F(GridElementTest, DamagedBlocksEndTheLoadAndABadRowLineKeepsTheRowsBefore)
     Stream::TMemoryStream partial;
     ASSERT_TRUE(source->TElement::SaveToStream(&partial));
     ASSERT_TRUE(source->Properties().SaveToStream(&partial));
-    ASSERT_TRUE(Streamer::WriteTextBlock(&partial, source->Rows().FormatRow(0) + "\r\nbroken\r\n" +
-                                                       source->Rows().FormatRow(1)));
+    ASSERT_TRUE(Streamer::WriteTextBlock(&partial,
+                                         source->Rows().FormatRow(0) + "\r\nbroken\r\n" + source->Rows().FormatRow(1)));
     partial.Seek(0, Stream::TSeekOrigin::Beginning);
     TGridElement kept(nullptr, Element::TElementCreateInfo{1});
     EXPECT_TRUE(kept.LoadFromStream(&partial));

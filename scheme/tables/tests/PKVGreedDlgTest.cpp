@@ -12,8 +12,8 @@
 
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
-#include "scheme/tables/PKVGreedDlg.h"
 #include "platform/format/Locale.h"
+#include "scheme/tables/PKVGreedDlg.h"
 #include "testing/TempProject.h"
 
 namespace {
@@ -25,9 +25,10 @@ class GreedDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Project.Load("id;name;value;min;max;wmin;wmax;format;description\n"
-                     "1;Level;5;0;100;10;90;0.000;Уровень в баке\n"
-                     "2;Flow;1;0;10;0;10;0;Расход\n");
+        Project.Load(
+            "id;name;value;min;max;wmin;wmax;format;description\n"
+            "1;Level;5;0;100;10;90;0.000;Уровень в баке\n"
+            "2;Flow;1;0;10;0;10;0;Расход\n");
         MsgBoxes::ClearLog();
         Props.ResetForFont(Canvas::TFont{});
         auto row = std::make_unique<TGreedItem>();
