@@ -6,7 +6,7 @@
 
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
-#include "scheme/display/DisplayElements.h"
+#include "scheme/SchemeElements.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/panel/GDBPanel.h"
@@ -39,7 +39,7 @@ bool Render(const TOptions& options, std::string* error)
             Project::Unload();
         }
     } unload;
-    static const bool registered = DisplayElements::Register(ElementClasses::Global());
+    static const bool registered = SchemeElements::Register(ElementClasses::Global());
     (void)registered;
     ColorIndex::CreateGlobalTables();
     ColorIndex::LoadDefaultStateTables();

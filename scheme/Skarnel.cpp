@@ -3,11 +3,11 @@
 #include "scheme/Skarnel.h"
 
 #include "kit/ExtFrame.h"
-#include "scheme/display/DisplayElements.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ExtServices.h"
 #include "scheme/frame/panel/CopyScreenProc.h"
 #include "scheme/frame/panel/GDBDialogBox.h"
+#include "scheme/SchemeElements.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void RegisterParts()
 {
     GDBDialogBox::RegisterService();
     CopyScreenProc::RegisterService();
-    DisplayElements::Register(ElementClasses::Global());
+    SchemeElements::Register(ElementClasses::Global());
 }
 
 ExtFrame::TExtLibrary& SkarnelLibrary()

@@ -1,11 +1,14 @@
-// Writes the demo project's scheme: lines, a bar gauge and text boards bound to the demo's
-// simulated tags, each with a colour table of its own, so the scheme shows the signals
-// move.
+// Writes the demo project's scheme: lines, a bar gauge, a dial, a scale and text boards
+// bound to the demo's simulated tags, each with a colour table of its own, so the scheme
+// shows the signals move, and a table of all demo tags with their values.
 //
 //   demo_scheme PROJECT_FOLDER OUTPUT_FILE
-#include <QGuiApplication>
+#include <QApplication>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <numbers>
 #include <string>
 
@@ -16,6 +19,7 @@
 #include "scheme/display/OLine.h"
 #include "scheme/display/OText.h"
 #include "platform/text/FixedText.h"
+#include "scheme/tables/OGrids.h"
 #include "scheme/testkit/SchemeWriter.h"
 
 namespace {
@@ -151,6 +155,69 @@ void AddDial(SchemeWriter::TSchemeWriter& writer, const Canvas::TRect& r, const 
     writer.AddElement(OArrow::kTypeCode, arrow);
 }
 
+// One row of the tag table: tag, caption, format, decimals, thresholds (none when lo > hi).
+struct TTableRow {
+    const char* Tag;
+    const char* Caption;
+    const char* Format;
+    int32_t Digits;
+    float Lo, Hi;
+};
+
+// The table of all demo tags, right of the scheme: captions with their units, formats and
+// value ranges that colour the value cells. The background grows to the right for it.
+void AddTagTable(SchemeWriter::TSchemeWriter& writer)
+{
+    const Canvas::TRect r = Canvas::Rect(490, 20, 790, 226);
+    Bitmap::TBitmap wider(r.Right + 10, std::max(writer.Background.Height(), r.Bottom + 10));
+    wider.Canvas().Brush.Color = 0xE0E0E0;
+    wider.Canvas().FillRect(Canvas::Rect(0, 0, wider.Width(), wider.Height()));
+    wider.Canvas().Draw(0, 0, writer.Background.Image());
+    writer.Background = wider;
+
+    OGrids::TGridElement table(nullptr, Element::TElementCreateInfo{1});
+    table.SetBounds(r);
+    PKVGreed::TKVGreedProperties& p = table.Properties();
+    p.Font.Name = "Arial";
+    p.Font.SetSize(9);
+    p.Font.Color = 0;
+    p.CaptionFont = p.Font;
+    p.CaptionFont.Style = Canvas::fsBold;
+    p.CaptionAlignment = 2;
+    p.FirstColonWidth = 180;
+    p.DefRowHeight = 20;
+    p.Margine = 4;
+    p.ValueCellBorder = 1;
+    p.ScrollStyle = 2;
+    p.Hint = "Текущие значения тегов демонстрационного проекта";
+    const TTableRow rows[] = {
+        {"TankLevel", "Уровень в резервуаре, %", "", 1, 10, 90},
+        {"PumpSpeed", "Скорость насоса", "%s об/мин", 0, 0, 1450},
+        {"ValveOpen", "Клапан открыт", "", 0, 1, 0},
+        {"Setpoint", "Уставка уровня, %", "", 1, 1, 0},
+        {"Alarm", "Авария", "", 0, -1, 0.5f},
+        {"VeltTankLevel", "Уровень по драйверу, %", "", 1, 10, 90},
+        {"VeltPumpSpeed", "Скорость по драйверу", "%s об/мин", 0, 0, 1450},
+        {"VeltSetpoint", "Уставка через драйвер, %", "", 1, 1, 0},
+    };
+    for (const TTableRow& t : rows) {
+        auto row = std::make_unique<KVGreedData::TGreedItem>();
+        row->TagName = t.Tag;
+        row->comment = t.Caption;
+        row->Format = t.Format;
+        row->Digital = t.Digits;
+        row->RangeCheckEnabled = t.Lo <= t.Hi;
+        row->LoRange = t.Lo;
+        row->HiRange = t.Hi;
+        row->LoRangeBkGndColor = 0x80FFFF;
+        row->HiRangeBkGndColor = 0x4040FF;
+        row->HiRangeFontColor = 0xFFFFFF;
+        table.Rows().Add(std::move(row));
+    }
+    table.ApplyAll();
+    writer.AddElement(OGrids::kTypeCode, table);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -159,10 +226,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: demo_scheme PROJECT_FOLDER OUTPUT_FILE\n");
         return 2;
     }
-    // The background's captions need fonts, and fonts need a GUI application; no display.
+    // The table element is built on a grid window: widgets need an application.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     std::string error;
     if (!Project::Load(argv[1], &error)) {
         std::fprintf(stderr, "demo_scheme: %s\n", error.c_str());
@@ -201,6 +268,7 @@ int main(int argc, char** argv)
     AddDial(writer, Canvas::Rect(180, 136, 280, 226), "PumpSpeed");
     // A frame around the scheme, bound to nothing.
     AddLine(writer, {10, 300}, {470, 300}, 1, OLine::ltSolid, OLine::tmNone, OLine::tmNone, "", {});
+    AddTagTable(writer);
     writer.SaveToFile(argv[2]);
     Project::Unload();
     return 0;

@@ -9,9 +9,24 @@
 #include "scheme/display/OLine.h"
 #include "scheme/display/OText.h"
 #include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/model/Streamer.h"
+#include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/panel/GDBPanel.h"
 
 namespace {
+
+// The demo's tag table (type 25) belongs to another element folder; this test steps over
+// its record: the common part, then its look and its rows, one text block each.
+class TSteppedOverTable : public Element::TElement {
+public:
+    using TElement::TElement;
+    bool LoadFromStream(Stream::TStream* stream) override
+    {
+        std::string text;
+        return TElement::LoadFromStream(stream) && Streamer::ReadTextBlock(stream, text) &&
+               Streamer::ReadTextBlock(stream, text);
+    }
+};
 
 TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
 {
@@ -21,13 +36,14 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
     LLApi::Clear();
     ColorIndex::CreateGlobalTables();
     ASSERT_TRUE(DisplayElements::Register(ElementClasses::Global()));
+    ElementClasses::Global().Register(ElementClasses::ClassOf<TSteppedOverTable>(25, "Таблица"));
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.SetShemeName("Demo.gdb");
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 10);
+        ASSERT_EQ(panel.Elements().Count, 11);
         EXPECT_EQ(panel.Links().Count, 3);
         panel.SetActive(true);
 

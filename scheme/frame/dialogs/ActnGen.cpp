@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -248,6 +249,10 @@ TActionGeneralSetting::TActionGeneralSetting(QWidget* owner, const TActionSettin
         auto* item = new QListWidgetItem(Q(ActnData::GetActionTypeName(type)), TypeList);
         item->setData(Qt::UserRole, type);
     }
+    // The list is as wide as its longest name, so no name is cut and no scroll bar shows.
+    TypeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TypeList->setMinimumWidth(TypeList->sizeHintForColumn(0) + 2 * TypeList->frameWidth() +
+                              TypeList->verticalScrollBar()->sizeHint().width());
     FillCodeWordTables();
     FillLibraries();
     ComponentList->setCurrentRow(0);

@@ -44,6 +44,9 @@ void SetupGrid(QTableWidget* grid, const QStringList& titles, const std::vector<
         item->setFlags(Qt::ItemIsEnabled);
         item->setTextAlignment(Qt::AlignCenter);
         item->setBackground(QColor(0xC0, 0xC0, 0xC0));
+        // Black in every state: an empty table disables the grid, and the disabled grey
+        // would be unreadable on silver.
+        item->setForeground(QColor(0, 0, 0));
         grid->setItem(0, c, item);
     }
     grid->setCurrentCell(1, 0);

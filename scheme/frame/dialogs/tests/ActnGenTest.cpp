@@ -1,6 +1,8 @@
 // The action setup dialog driven through its controls: every action type set up, checked
 // on OK, stored and read back through the frame's action records, and shown again.
+#include <QApplication>
 #include <QCheckBox>
+#include <QScrollBar>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -578,5 +580,20 @@ TEST_F(ActionDialog, HelpShowsTheInformationBox) {
     EXPECT_EQ(boxes[0].Text, "Здесь будет происходить вызов справочной системы.");
 }
 
+TEST_F(ActionDialog, TypeListShowsEveryNameWholeAtTheDefaultSize) {
+    TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
+    d.show();
+    QApplication::processEvents();
+    QListWidget* list = d.TypeList;
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << "no scroll bar under the names";
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect shown = list->visualItemRect(list->item(i));
+        const int needed = list->fontMetrics().horizontalAdvance(list->item(i)->text());
+        EXPECT_LE(needed, shown.width()) << list->item(i)->text().toStdString();
+        EXPECT_LE(shown.right(), list->viewport()->width()) << list->item(i)->text().toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace ActDlgTest
+

@@ -326,3 +326,20 @@ TEST_F(TextTableEditor, OkReplacesTheCallersRowsAndCancelLeavesThem)
 }
 
 }  // namespace
+
+TEST(TextTableEditorLook, TitleRowOfAnEmptyTableStaysReadable)
+{
+    // With no rows the grid is disabled; its titles must still be dark on silver.
+    DLinkLst::TDataToStrList empty;
+    TDigitToStrDlg editor(nullptr, &empty);
+    editor.show();
+    QTableWidget* grid = editor.StringGrid;
+    ASSERT_FALSE(grid->isEnabled());
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect title = grid->visualRect(grid->model()->index(0, 2));
+    int darkest = 255;
+    for (int y = title.top(); y <= title.bottom(); ++y)
+        for (int x = title.left(); x <= title.right(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    EXPECT_LT(darkest, 0x50) << "the title text is drawn in a dark colour";
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Every element class of the scheme library, folder by folder: what Skarnel's entry and
+// `kovhost render` register. A new element folder adds its Register call here.
+#include "scheme/frame/elements/ElementClasses.h"
+
+namespace SchemeElements {
+
+// False when a type code was taken already (that folder's classes stay unregistered).
+bool Register(ElementClasses::TRegistry& registry);
+
+}  // namespace SchemeElements

@@ -1,0 +1,159 @@
+// The table's property dialog offscreen: it shows the element's values, OK writes the
+// working copies back and Cancel changes nothing; the row commands, the buttons they
+// enable, the tag pickers and the link-control tag.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include "core/MsgBoxes.h"
+#include "core/VLApi.h"
+#include "platform/format/Locale.h"
+#include "scheme/tables/PKVGreedDlg.h"
+#include "testing/TempProject.h"
+
+namespace {
+
+using KVGreedData::TGreedItem;
+using PKVGreedDlg::TKVGreedPropertiesDialog;
+
+class GreedDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Project.Load(
+            "id;name;value;min;max;wmin;wmax;format;description\n"
+            "1;Level;5;0;100;10;90;0.000;Уровень в баке\n"
+            "2;Flow;1;0;10;0;10;0;Расход\n");
+        MsgBoxes::ClearLog();
+        Props.ResetForFont(Canvas::TFont{});
+        auto row = std::make_unique<TGreedItem>();
+        row->TagName = "Level";
+        row->comment = "Уровень";
+        Rows.Add(std::move(row));
+        Tags.SetMaxCount(1);
+        Tags.AddByName("Flow");
+    }
+    void TearDown() override
+    {
+        PKVGreedDlg::SetDialogRunner(nullptr);
+        VLApi::ClearNavigatorAnswers();
+    }
+    // Runs the dialog with the given steps, then OK (or Cancel).
+    bool Run(std::function<void(TKVGreedPropertiesDialog&)> steps, bool ok = true)
+    {
+        PKVGreedDlg::SetDialogRunner([&](TKVGreedPropertiesDialog& d) {
+            steps(d);
+            (ok ? d.OkBitBtn : d.CancelBitBtn)->click();
+            return d.result() == QDialog::Accepted;
+        });
+        return PKVGreedDlg::ExecuteGreedDialog(nullptr, &Props, &Rows, &Tags);
+    }
+    TempProject::TTempProject Project;
+    PKVGreed::TKVGreedProperties Props;
+    KVGreedData::TGreedItemsList Rows;
+    VarBase::TBaseVarList Tags;
+};
+
+TEST_F(GreedDialog, OkWritesBackTheEditedCopiesAndCancelChangesNothing)
+{
+    auto edit = [](TKVGreedPropertiesDialog& d) {
+        EXPECT_EQ(d.LinkCtrlTagNameEdit->text(), "Flow");
+        EXPECT_EQ(d.TagNameEdit->text(), "Level") << "the first row is selected";
+        d.CaptionEnabledChkBox->setChecked(false);
+        d.InvalidDataEdit->setText("нет");
+        d.BaseColorBox->SetSelectedColor(0x123456);
+        d.ValueCellBorderCmbBox->setCurrentIndex(2);
+        d.TagCommentEdit->setText("Новый");
+        d.RangeCheckEnabledChkBox->setChecked(true);
+        d.ChangeTagBitBtn->click();
+        d.LinkCtrlTagNameEdit->setText("  Level ");
+    };
+    const std::string before = Props.ToIniText();
+    EXPECT_FALSE(Run(edit, false));
+    EXPECT_EQ(Props.ToIniText(), before);
+    EXPECT_EQ(Rows.Row(0)->comment, "Уровень");
+    EXPECT_EQ(Tags.Item(0)->Name, "Flow");
+
+    EXPECT_TRUE(Run(edit));
+    EXPECT_FALSE(Props.CaptionEnabled);
+    EXPECT_EQ(Props.InvalidDataStr, "нет");
+    EXPECT_EQ(Props.Color, 0x123456);
+    EXPECT_EQ(Props.ValueCellBorder, 2);
+    ASSERT_EQ(Rows.Count(), 1);
+    EXPECT_EQ(Rows.Row(0)->comment, "Новый");
+    EXPECT_TRUE(Rows.Row(0)->RangeCheckEnabled);
+    ASSERT_EQ(Tags.GetCount(), 1);
+    EXPECT_EQ(Tags.Item(0)->Name, "Level") << "the new link tag replaces the old one";
+
+    EXPECT_TRUE(Run([](TKVGreedPropertiesDialog& d) { d.LinkCtrlTagNameEdit->clear(); }));
+    EXPECT_EQ(Tags.GetCount(), 0) << "an empty link field removes the link tag";
+}
+
+TEST_F(GreedDialog, RowCommandsKeepTheListAndItsButtonsInStep)
+{
+    EXPECT_TRUE(Run([](TKVGreedPropertiesDialog& d) {
+        // An empty name is refused with a message; the list stays as it was.
+        d.TagNameEdit->setText("   ");
+        d.AddTagBitBtn->click();
+        ASSERT_EQ(MsgBoxes::Log().size(), 1u);
+        EXPECT_EQ(MsgBoxes::Log()[0].Caption, "Ошибка");
+        EXPECT_EQ(MsgBoxes::Log()[0].Text, "Имя тега не может быть пустым.");
+        EXPECT_EQ(d.WorkingRows().Count(), 1);
+
+        d.TagNameEdit->setText("Flow");
+        d.TagCommentEdit->setText("Расход");
+        d.TagNameStyle[0]->setChecked(true);
+        d.TagValueStyle[3]->setChecked(true);
+        d.AddTagBitBtn->click();
+        ASSERT_EQ(d.WorkingRows().Count(), 2);
+        EXPECT_EQ(d.ActiveTagsListBox->currentRow(), 1) << "the new row is selected";
+        EXPECT_EQ(d.WorkingRows().Row(1)->TagNameFontStyle, 1);
+        EXPECT_EQ(d.WorkingRows().Row(1)->TagValueFontStyle, 8);
+
+        // Deleting the last row selects the new last row; deleting the only one resets.
+        d.DeleteTagBitBtn->click();
+        EXPECT_EQ(d.ActiveTagsListBox->currentRow(), 0);
+        EXPECT_EQ(d.TagNameEdit->text(), "Level");
+        d.DeleteTagBitBtn->click();
+        EXPECT_EQ(d.WorkingRows().Count(), 0);
+        EXPECT_EQ(d.TagNameEdit->text(), "");
+        EXPECT_EQ(d.DelimiterEdit->text(), "0");
+        EXPECT_FALSE(d.ActiveTagsListBox->isEnabled());
+        EXPECT_FALSE(d.ChangeTagBitBtn->isEnabled());
+        EXPECT_FALSE(d.DeleteTagBitBtn->isEnabled());
+        EXPECT_FALSE(d.ActionEditorBitBtn->isEnabled());
+        d.ActionEnabledCheckBox->setChecked(true);
+        EXPECT_TRUE(d.ActionEditorBitBtn->isEnabled());
+    }));
+    EXPECT_EQ(Rows.Count(), 0);
+}
+
+TEST_F(GreedDialog, TagPickerFillsTheRowEditorsFromTheDescriptor)
+{
+    VLApi::PushNavigatorAnswer(std::string("Level"));
+    VLApi::PushNavigatorAnswer(std::nullopt);
+    VLApi::PushNavigatorAnswer(std::string("Flow"));
+    EXPECT_TRUE(Run([](TKVGreedPropertiesDialog& d) {
+        d.ActionEnabledCheckBox->setChecked(true);
+        d.TagFormatEdit->setText("%d");
+        d.GetKovaltrimaTagSBtn->click();
+        EXPECT_EQ(d.TagNameEdit->text(), "Level");
+        EXPECT_EQ(d.TagCommentEdit->text(), "Уровень в баке");
+        EXPECT_EQ(d.TagFormatEdit->text(), "");
+        EXPECT_EQ(d.DigitalSpinEdit->value(), 3) << "three characters after the point";
+        EXPECT_EQ(d.LoRangeEdit->text().toStdString(), "10" + std::string(1, Locale::DecimalSeparator()) + "00");
+        EXPECT_FALSE(d.ActionEnabledCheckBox->isChecked());
+        // A cancelled picker changes nothing; the link picker fills the link field.
+        d.TagLinkCtrlSButton->click();
+        EXPECT_EQ(d.LinkCtrlTagNameEdit->text(), "Flow");
+        d.TagLinkCtrlSButton->click();
+        EXPECT_EQ(d.LinkCtrlTagNameEdit->text(), "Flow");
+    }));
+}
+
+}  // namespace
