@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 #include <filesystem>
 
 #include "core/MsgBoxes.h"
@@ -68,7 +69,16 @@ bool Render(const TOptions& options, std::string* error)
         panel.Tick();
         QCoreApplication::processEvents();
     }
-    if (!panel.WorkBitmap().Image().save(QString::fromStdString(options.OutFile), "PNG")) {
+    // The panel as the scheme window shows it: its picture and the windows of windowed
+    // elements (tables) over it.
+    QImage picture = panel.WorkBitmap().Image().copy();
+    {
+        QPainter painter(&picture);
+        for (QWidget* child : panel.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isHidden())
+                child->render(&painter, child->pos());
+    }
+    if (!picture.save(QString::fromStdString(options.OutFile), "PNG")) {
         *error = "cannot write " + options.OutFile;
         return false;
     }
