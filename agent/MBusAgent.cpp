@@ -22,6 +22,7 @@
 #include "platform/text/Guid.h"
 #include "platform/text/StrUtils.h"
 #include "platform/win/Window.h"
+#include "kit/ExportGuard.h"
 #include "kit/AboutBox.h"
 
 namespace {
@@ -218,7 +219,7 @@ extern "C" {
 
 KOV_EXPORT int32_t OUTGetAgentInfo(HostRecords::TAgentInfo* info)
 {
-    try {
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
         if (!info)
             return -5;
         std::memset(info, 0, sizeof *info);
@@ -231,95 +232,91 @@ KOV_EXPORT int32_t OUTGetAgentInfo(HostRecords::TAgentInfo* info)
         info->HostValues[4] = 0;
         info->HostValues[5] = 500;
         return 0;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 KOV_EXPORT int32_t OUTInitAgent(HostRecords::TDlmInitInfo info)
 {
-    try {
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
         return Init(info);
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 KOV_EXPORT int32_t OUTDoneAgent()
 {
-    try {
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
         return Done();
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 KOV_EXPORT int32_t OUTRunAgent()
 {
-    try {
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
         State().Stopped = false;
         if (!Initialised())
             return -4;
         State().Thread->Resume();
         return 0;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 KOV_EXPORT int32_t OUTStopAgent()
 {
-    try {
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
         return Stop();
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 KOV_EXPORT int32_t OUTAgentTimer(int32_t)
 {
-    return Initialised() ? 0 : -4;
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
+        return Initialised() ? 0 : -4;
+    });
 }
 
 KOV_EXPORT int32_t OUTAgentWriteData(void*, int32_t)
 {
-    return Initialised() ? 0 : -4;
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
+        return Initialised() ? 0 : -4;
+    });
 }
 
 KOV_EXPORT int32_t OUTAgentReadData(void* buffer, int32_t size)
 {
-    if (!Initialised())
-        return -4;
-    if (!buffer || size <= 0)
-        return -5;
-    std::memset(buffer, 0, static_cast<size_t>(size));
-    return 0;
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
+        if (!Initialised())
+            return -4;
+        if (!buffer || size <= 0)
+            return -5;
+        std::memset(buffer, 0, static_cast<size_t>(size));
+        return 0;
+    });
 }
 
 // The owner handle cannot be turned into a widget here, so the dialog has no parent.
 // Without a display nobody could confirm it: it answers as cancelled.
 KOV_EXPORT int32_t OUTAgentSetup(uint32_t)
 {
-    TAgentState& st = State();
-    if (st.Folder.empty())
-        return -4;
-    if (!MBusSetup::CanShowDialogs())
-        return -6;
-    // "Дополнительно..." edits a copy of the extended configuration in the editor.
-    return MBusSetup::AgentSetup(nullptr, st.Folder, st.Map.get(), st.Extend,
-                                 [](QWidget* parent, MBusExtend::TAdditionalDriverProc& copy) {
-                                     MBusExtendEditor::ExecuteExtDataEditor(parent, copy);
-                                 });
+    return ExportGuard::Guarded<int32_t>(0, [&]() -> int32_t {
+        TAgentState& st = State();
+        if (st.Folder.empty())
+            return -4;
+        if (!MBusSetup::CanShowDialogs())
+            return -6;
+        // "Дополнительно..." edits a copy of the extended configuration in the editor.
+        return MBusSetup::AgentSetup(nullptr, st.Folder, st.Map.get(), st.Extend,
+                                     [](QWidget* parent, MBusExtend::TAdditionalDriverProc& copy) {
+                                         MBusExtendEditor::ExecuteExtDataEditor(parent, copy);
+                                     });
+    });
 }
 
 KOV_EXPORT int32_t OUTAgentShowState(uint32_t ownerWindow)
 {
-    try {
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
         MBusStat::ShowAgentStateWindow(ownerWindow, State().Map.get());
         return 0;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 KOV_EXPORT int32_t OUTAgentShowLogs(int32_t)
@@ -330,15 +327,17 @@ KOV_EXPORT int32_t OUTAgentShowLogs(int32_t)
 // Shown without a parent, as the setup dialog, and only where someone can close it.
 KOV_EXPORT int32_t OUTAboutAgent(uint32_t)
 {
-    if (MBusSetup::CanShowDialogs())
-        AboutBox::ShowAboutBox(nullptr, "Об агенте MODBUS-TCP",
-                               std::string(kDescription) + "\r\n" + AboutBox::kMakerNotice);
-    return 0;
+    return ExportGuard::Guarded<int32_t>(0, [&]() -> int32_t {
+        if (MBusSetup::CanShowDialogs())
+            AboutBox::ShowAboutBox(nullptr, "Об агенте MODBUS-TCP",
+                                   std::string(kDescription) + "\r\n" + AboutBox::kMakerNotice);
+        return 0;
+    });
 }
 
 KOV_EXPORT int32_t OUTGetAgentErrorDescription(int32_t code, char* text, int32_t size)
 {
-    try {
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
         TAgentState& st = State();
         if (!st.Errors)
             return -4;
@@ -349,35 +348,37 @@ KOV_EXPORT int32_t OUTGetAgentErrorDescription(int32_t code, char* text, int32_t
         std::memcpy(text, bytes.data(), n);
         text[n] = '\0';
         return 0;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 KOV_EXPORT int32_t OUTInstallDriver(uint32_t, const char* sourceFolder, const char* targetFolder)
 {
-    const std::string source = WithSeparator(FolderArgument(sourceFolder));
-    const std::string target = WithSeparator(FolderArgument(targetFolder));
-    if (source.empty() || target.empty())
-        return 0;
-    // Installing into the folder the files come from copies nothing.
-    if (StrUtils::AnsiUpperCase(source) == StrUtils::AnsiUpperCase(target))
-        return 1;
-    bool ok = CopyIfPresent(source + "Pelistor.rtf", target + "Pelistor.rtf");
-    ok = CopyIfPresent(source + "Pelistor.cnf", target + "Pelistor.ini") && ok;
-    ok = CopyIfPresent(source + "Pelistor.edd", target + "Pelistor.edd") && ok;
-    return ok ? 1 : 0;
+    return ExportGuard::Guarded<int32_t>(0, [&]() -> int32_t {
+        const std::string source = WithSeparator(FolderArgument(sourceFolder));
+        const std::string target = WithSeparator(FolderArgument(targetFolder));
+        if (source.empty() || target.empty())
+            return 0;
+        // Installing into the folder the files come from copies nothing.
+        if (StrUtils::AnsiUpperCase(source) == StrUtils::AnsiUpperCase(target))
+            return 1;
+        bool ok = CopyIfPresent(source + "Pelistor.rtf", target + "Pelistor.rtf");
+        ok = CopyIfPresent(source + "Pelistor.cnf", target + "Pelistor.ini") && ok;
+        ok = CopyIfPresent(source + "Pelistor.edd", target + "Pelistor.edd") && ok;
+        return ok ? 1 : 0;
+    });
 }
 
 KOV_EXPORT int32_t OUTRemoveDriver(uint32_t, const char* folder)
 {
-    const std::string dir = WithSeparator(FolderArgument(folder));
-    if (dir.empty())
+    return ExportGuard::Guarded<int32_t>(0, [&]() -> int32_t {
+        const std::string dir = WithSeparator(FolderArgument(folder));
+        if (dir.empty())
+            return 1;
+        std::error_code ec;
+        for (const char* name : {"Pelistor.rtf", "Pelistor.ini", "Pelistor.edd"})
+            std::filesystem::remove(dir + name, ec);
         return 1;
-    std::error_code ec;
-    for (const char* name : {"Pelistor.rtf", "Pelistor.ini", "Pelistor.edd"})
-        std::filesystem::remove(dir + name, ec);
-    return 1;
+    });
 }
 
 }

@@ -11,6 +11,7 @@
 #include "platform/text/Guid.h"
 #include "platform/text/StrUtils.h"
 #include "platform/win/Window.h"
+#include "kit/ExportGuard.h"
 #include "kit/AboutBox.h"
 #include "kit/ProjectFolder.h"
 #include "serverlink/KVTR_BaseClasses.h"
@@ -126,110 +127,122 @@ extern "C" {
 
 KOV_EXPORT int32_t DLMGetDeviceInfo(HostRecords::TDlmDeviceInfo* info)
 {
-    if (!info)
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
+        if (!info)
+            return 0;
+        std::memset(info, 0, sizeof *info);
+        Guid::ToBytes(*Guid::FromString(kGuid), info->Guid);
+        FixedText::WriteZ(info->Description, kDescription);
+        info->HostValues[0] = -1;
+        info->HostValues[1] = -1;
+        info->HostValues[2] = -1;
+        info->HostValues[3] = 0;
+        info->HostValues[4] = 100;
+        info->HostValues[5] = 100;
+        FixedText::WriteZ(info->Prefixes, State().Prefixes);
         return 0;
-    std::memset(info, 0, sizeof *info);
-    Guid::ToBytes(*Guid::FromString(kGuid), info->Guid);
-    FixedText::WriteZ(info->Description, kDescription);
-    info->HostValues[0] = -1;
-    info->HostValues[1] = -1;
-    info->HostValues[2] = -1;
-    info->HostValues[3] = 0;
-    info->HostValues[4] = 100;
-    info->HostValues[5] = 100;
-    FixedText::WriteZ(info->Prefixes, State().Prefixes);
-    return 0;
+    });
 }
 
 KOV_EXPORT int32_t DLMInitDeviceDrv(HostRecords::TDlmInitInfo info)
 {
-    TDriverState& st = State();
-    if (Initialised())
-        return kErrReinit;
-    st.Errors = std::make_unique<TFailureManagerClass>(LogFilePath(), 100);
-    st.Init = info;
-    st.Map = std::make_unique<TProjectVariableList>();
-    st.Commands = std::make_unique<TCommandsBuffer>();
-    st.Kernel = std::make_unique<TKernelBuffer>(info.HostWindow, info.MessageNumber, info.ModuleId, st.Errors.get());
-    st.Server = std::make_unique<TServer>();
-    std::string folder = FixedText::ReadZ(info.Folder);
-    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
-        folder.pop_back();
-    st.SettingsPath = folder.empty() ? KVTR_Settings::kFileName : folder + "/" + KVTR_Settings::kFileName;
-    KVTR_Settings::LoadFromIni(st.SettingsPath, st.Server->Settings, st.Switches);
-    st.Errors->LogEnabled = st.Switches.CommonLogEnabled;
-    st.Errors->LogFileEnabled = st.Switches.LogFileEnabled;
-    st.Commands->Clear();
-    std::string prefixes;
-    st.Map->LoadFromProject(prefixes);
-    st.Prefixes = prefixes;
-    st.Server->Context = {st.Map.get(), st.Kernel.get(), st.Errors.get(), st.Commands.get()};
-    st.Thread.reset();
-    st.Running = false;
-    return 0;
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
+        TDriverState& st = State();
+        if (Initialised())
+            return kErrReinit;
+        st.Errors = std::make_unique<TFailureManagerClass>(LogFilePath(), 100);
+        st.Init = info;
+        st.Map = std::make_unique<TProjectVariableList>();
+        st.Commands = std::make_unique<TCommandsBuffer>();
+        st.Kernel = std::make_unique<TKernelBuffer>(info.HostWindow, info.MessageNumber, info.ModuleId, st.Errors.get());
+        st.Server = std::make_unique<TServer>();
+        std::string folder = FixedText::ReadZ(info.Folder);
+        while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+            folder.pop_back();
+        st.SettingsPath = folder.empty() ? KVTR_Settings::kFileName : folder + "/" + KVTR_Settings::kFileName;
+        KVTR_Settings::LoadFromIni(st.SettingsPath, st.Server->Settings, st.Switches);
+        st.Errors->LogEnabled = st.Switches.CommonLogEnabled;
+        st.Errors->LogFileEnabled = st.Switches.LogFileEnabled;
+        st.Commands->Clear();
+        std::string prefixes;
+        st.Map->LoadFromProject(prefixes);
+        st.Prefixes = prefixes;
+        st.Server->Context = {st.Map.get(), st.Kernel.get(), st.Errors.get(), st.Commands.get()};
+        st.Thread.reset();
+        st.Running = false;
+        return 0;
+    });
 }
 
 KOV_EXPORT int32_t DLMDoneDeviceDrv()
 {
-    TDriverState& st = State();
-    if (!Initialised())
-        return kErrNotInit;
-    EndThread(st);
-    st.Running = false;
-    st.Kernel.reset();
-    if (st.Map)
-        st.Map->ClearAll();
-    if (st.Commands)
-        st.Commands->Clear();
-    st.Map.reset();
-    st.Commands.reset();
-    st.Server.reset();
-    st.Errors.reset();
-    return 0;
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
+        TDriverState& st = State();
+        if (!Initialised())
+            return kErrNotInit;
+        EndThread(st);
+        st.Running = false;
+        st.Kernel.reset();
+        if (st.Map)
+            st.Map->ClearAll();
+        if (st.Commands)
+            st.Commands->Clear();
+        st.Map.reset();
+        st.Commands.reset();
+        st.Server.reset();
+        st.Errors.reset();
+        return 0;
+    });
 }
 
 KOV_EXPORT int32_t DLMRunDeviceDrv()
 {
-    TDriverState& st = State();
-    if (!Initialised())
-        return kErrNotInit;
-    if (st.Running || st.Thread)
-        return kErrRestart;
-    KVTR_Communication::SetTerminalWindowFunction(&KVTR_Terminal::TerminalWindow);
-    auto thread = std::make_unique<TDriverTread>(st.Server->Context);
-    if (const int32_t rc = thread->Setup(*st.Server)) {
-        thread->Finish();
-        return rc;
-    }
-    st.Thread = std::move(thread);
-    KVTR_Communication::SetCurrentThread(st.Thread.get());
-    st.Running = true;
-    st.Thread->Start();
-    return 0;
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
+        TDriverState& st = State();
+        if (!Initialised())
+            return kErrNotInit;
+        if (st.Running || st.Thread)
+            return kErrRestart;
+        KVTR_Communication::SetTerminalWindowFunction(&KVTR_Terminal::TerminalWindow);
+        auto thread = std::make_unique<TDriverTread>(st.Server->Context);
+        if (const int32_t rc = thread->Setup(*st.Server)) {
+            thread->Finish();
+            return rc;
+        }
+        st.Thread = std::move(thread);
+        KVTR_Communication::SetCurrentThread(st.Thread.get());
+        st.Running = true;
+        st.Thread->Start();
+        return 0;
+    });
 }
 
 KOV_EXPORT int32_t DLMStopDeviceDrv()
 {
-    TDriverState& st = State();
-    if (!Initialised())
-        return kErrNotInit;
-    if (!st.Running)
-        return kErrNotRunning;
-    EndThread(st);
-    st.Running = false;
-    return 0;
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
+        TDriverState& st = State();
+        if (!Initialised())
+            return kErrNotInit;
+        if (!st.Running)
+            return kErrNotRunning;
+        EndThread(st);
+        st.Running = false;
+        return 0;
+    });
 }
 
 KOV_EXPORT int32_t DLMWriteDataDrv(HostRecords::TTagValueBlock* block, int32_t count)
 {
-    TDriverState& st = State();
-    if (!Initialised() || !st.Commands)
-        return kErrNotInit;
-    if (!st.Running)
-        return kErrNotRunning;
-    if (!block || count <= 0)
-        return kErrBadArgs;
-    return st.Commands->AddCommands(*block, *st.Map, st.Errors.get()) ? 0 : kErrBadArgs;
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
+        TDriverState& st = State();
+        if (!Initialised() || !st.Commands)
+            return kErrNotInit;
+        if (!st.Running)
+            return kErrNotRunning;
+        if (!block || count <= 0)
+            return kErrBadArgs;
+        return st.Commands->AddCommands(*block, *st.Map, st.Errors.get()) ? 0 : kErrBadArgs;
+    });
 }
 
 KOV_EXPORT int32_t DLMReadDataDrv(void*, int32_t)
@@ -239,69 +252,81 @@ KOV_EXPORT int32_t DLMReadDataDrv(void*, int32_t)
 
 KOV_EXPORT int32_t DLMSetupDeviceDrv(uint32_t)
 {
-    TDriverState& st = State();
-    KVTR_Settings::TLinkSettings fallback;
-    KVTR_Settings::TLinkSettings& settings = st.Server ? st.Server->Settings : fallback;
-    std::vector<KVTR_Setup::TMapRow> rows;
-    if (st.Map)
-        for (int32_t i = 0; i < st.Map->Count; ++i) {
-            const TProjectVariable* e = st.Map->Entry(i);
-            rows.push_back({e->Address, e->Name, e->Scale, e->DataType});
-        }
-    return KVTR_Setup::ServerSetup(settings, st.Switches, rows, st.SettingsPath);
+    return ExportGuard::Guarded<int32_t>(0, [&]() -> int32_t {
+        TDriverState& st = State();
+        KVTR_Settings::TLinkSettings fallback;
+        KVTR_Settings::TLinkSettings& settings = st.Server ? st.Server->Settings : fallback;
+        std::vector<KVTR_Setup::TMapRow> rows;
+        if (st.Map)
+            for (int32_t i = 0; i < st.Map->Count; ++i) {
+                const TProjectVariable* e = st.Map->Entry(i);
+                rows.push_back({e->Address, e->Name, e->Scale, e->DataType});
+            }
+        return KVTR_Setup::ServerSetup(settings, st.Switches, rows, st.SettingsPath);
+    });
 }
 
 KOV_EXPORT int32_t DLMShowState(uint32_t)
 {
-    KVTR_Terminal::ShowTerminalWindow(&TerminalSource);
-    return 0;
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
+        KVTR_Terminal::ShowTerminalWindow(&TerminalSource);
+        return 0;
+    });
 }
 
 KOV_EXPORT void DLMAbout(uint32_t)
 {
-    if (MsgBoxes::Interactive())
-        AboutBox::ShowAboutBox(nullptr, "О драйвере", std::string(kDescription) + "\r\n" + AboutBox::kMakerNotice);
+    ExportGuard::GuardedVoid([&] {
+        if (MsgBoxes::Interactive())
+            AboutBox::ShowAboutBox(nullptr, "О драйвере", std::string(kDescription) + "\r\n" + AboutBox::kMakerNotice);
+    });
 }
 
 KOV_EXPORT void DLMShowLogList(int32_t) {}
 
 KOV_EXPORT int32_t DLMGetErrorStr(int32_t code, char* text, int32_t size)
 {
-    TDriverState& st = State();
-    if (!st.Errors || !text)
-        return 0;
-    const std::string bytes = Cp1251::FromUtf8(st.Errors->GetErrorText(code, 0));
-    if (static_cast<int64_t>(bytes.size()) >= size)
-        return 0;
-    std::memcpy(text, bytes.data(), bytes.size());
-    text[bytes.size()] = '\0';
-    return 1;
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
+        TDriverState& st = State();
+        if (!st.Errors || !text)
+            return 0;
+        const std::string bytes = Cp1251::FromUtf8(st.Errors->GetErrorText(code, 0));
+        if (static_cast<int64_t>(bytes.size()) >= size)
+            return 0;
+        std::memcpy(text, bytes.data(), bytes.size());
+        text[bytes.size()] = '\0';
+        return 1;
+    });
 }
 
 KOV_EXPORT int32_t DLMInstallDriver(uint32_t, const char* sourceFolder, const char* targetFolder)
 {
-    const std::string source = WithSeparator(FolderArgument(sourceFolder));
-    const std::string target = WithSeparator(FolderArgument(targetFolder));
-    if (source.empty() || target.empty())
+    return ExportGuard::Guarded<int32_t>(0, [&]() -> int32_t {
+        const std::string source = WithSeparator(FolderArgument(sourceFolder));
+        const std::string target = WithSeparator(FolderArgument(targetFolder));
+        if (source.empty() || target.empty())
+            return 1;
+        for (const char* name : {"Brisvane.ini", "Brisvane.rtf"}) {
+            const std::string from = source + name;
+            const std::string to = target + name;
+            if (StrUtils::AnsiLowerCase(from) != StrUtils::AnsiLowerCase(to))
+                CopyIfPresent(from, to);
+        }
         return 1;
-    for (const char* name : {"Brisvane.ini", "Brisvane.rtf"}) {
-        const std::string from = source + name;
-        const std::string to = target + name;
-        if (StrUtils::AnsiLowerCase(from) != StrUtils::AnsiLowerCase(to))
-            CopyIfPresent(from, to);
-    }
-    return 1;
+    });
 }
 
 KOV_EXPORT int32_t DLMRemoveDriver(uint32_t, const char* folder)
 {
-    const std::string dir = WithSeparator(FolderArgument(folder));
-    if (dir.empty())
+    return ExportGuard::Guarded<int32_t>(0, [&]() -> int32_t {
+        const std::string dir = WithSeparator(FolderArgument(folder));
+        if (dir.empty())
+            return 1;
+        std::error_code ec;
+        for (const char* name : {"Brisvane.ini", "Brisvane.rtf"})
+            std::filesystem::remove(dir + name, ec);
         return 1;
-    std::error_code ec;
-    for (const char* name : {"Brisvane.ini", "Brisvane.rtf"})
-        std::filesystem::remove(dir + name, ec);
-    return 1;
+    });
 }
 
 }

@@ -1,12 +1,14 @@
 // The fifteen DLM exports of the Veltmark driver module. Each forwards to the module's one
-// instance, which is made when the library is loaded.
+// instance, which is made when the library is loaded. No exception reaches the host: an
+// export whose work throws answers -1 (no driver object), the yes/no exports 0.
 #include <cstdint>
 #include <memory>
 
 #include "core/HostRecords.h"
+#include "kit/ExportGuard.h"
 #include "drivers/master/VeltmarkDrv.h"
 
-#define DLM_EXPORT extern "C" __attribute__((visibility("default")))
+#define DLM_EXPORT extern "C" KOV_EXPORT
 
 namespace {
 
@@ -23,32 +25,32 @@ VeltmarkDrv::TDriverModule& Module()
 
 DLM_EXPORT int32_t DLMGetDeviceInfo(HostRecords::TDlmDeviceInfo* info)
 {
-    return Module().GetDeviceInfo(info);
+    return ExportGuard::Guarded<int32_t>(VeltmarkDrv::NoDriver, [&] { return Module().GetDeviceInfo(info); });
 }
 
 DLM_EXPORT int32_t DLMInitDeviceDrv(HostRecords::TDlmInitInfo info)
 {
-    return Module().Init(info);
+    return ExportGuard::Guarded<int32_t>(VeltmarkDrv::NoDriver, [&] { return Module().Init(info); });
 }
 
 DLM_EXPORT int32_t DLMDoneDeviceDrv()
 {
-    return Module().Done();
+    return ExportGuard::Guarded<int32_t>(VeltmarkDrv::NoDriver, [&] { return Module().Done(); });
 }
 
 DLM_EXPORT int32_t DLMRunDeviceDrv()
 {
-    return Module().Run();
+    return ExportGuard::Guarded<int32_t>(VeltmarkDrv::NoDriver, [&] { return Module().Run(); });
 }
 
 DLM_EXPORT int32_t DLMStopDeviceDrv()
 {
-    return Module().Stop();
+    return ExportGuard::Guarded<int32_t>(VeltmarkDrv::NoDriver, [&] { return Module().Stop(); });
 }
 
 DLM_EXPORT int32_t DLMWriteDataDrv(HostRecords::TTagValueBlock* block, int32_t count)
 {
-    return Module().WriteData(block, count);
+    return ExportGuard::Guarded<int32_t>(VeltmarkDrv::NoDriver, [&] { return Module().WriteData(block, count); });
 }
 
 DLM_EXPORT int32_t DLMReadDataDrv(void*, int32_t)
@@ -63,22 +65,22 @@ DLM_EXPORT int32_t DLMSinhronize(int32_t)
 
 DLM_EXPORT int32_t DLMSetupDeviceDrv(uint32_t owner)
 {
-    return Module().Setup(owner) ? 1 : 0;
+    return ExportGuard::Guarded<int32_t>(0, [&] { return Module().Setup(owner) ? 1 : 0; });
 }
 
 DLM_EXPORT int32_t DLMShowState(uint32_t owner)
 {
-    return Module().ShowState(owner);
+    return ExportGuard::Guarded<int32_t>(VeltmarkDrv::NoDriver, [&] { return Module().ShowState(owner); });
 }
 
 DLM_EXPORT void DLMAbout(uint32_t owner)
 {
-    Module().About(owner);
+    ExportGuard::GuardedVoid([&] { Module().About(owner); });
 }
 
 DLM_EXPORT void DLMShowLogList(uint32_t owner)
 {
-    Module().ShowLog(owner);
+    ExportGuard::GuardedVoid([&] { Module().ShowLog(owner); });
 }
 
 DLM_EXPORT int32_t DLMGetErrorStr(int32_t, char*, int32_t)
@@ -88,10 +90,10 @@ DLM_EXPORT int32_t DLMGetErrorStr(int32_t, char*, int32_t)
 
 DLM_EXPORT int32_t DLMInstallDriver(uint32_t owner, const char* source, const char* target)
 {
-    return Module().Install(owner, source, target) ? 1 : 0;
+    return ExportGuard::Guarded<int32_t>(0, [&] { return Module().Install(owner, source, target) ? 1 : 0; });
 }
 
 DLM_EXPORT int32_t DLMRemoveDriver(uint32_t owner, const char* folder)
 {
-    return Module().Remove(owner, folder) ? 1 : 0;
+    return ExportGuard::Guarded<int32_t>(0, [&] { return Module().Remove(owner, folder) ? 1 : 0; });
 }
