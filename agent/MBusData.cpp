@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/KernelBlock.h"
+#include "kit/Mbap.h"
 #include "platform/format/DateTime.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/text/Cp1251.h"
@@ -20,7 +21,6 @@ constexpr uint8_t kNakNegativeAcknowledge = 7;
 
 constexpr uint8_t kMeiReadDeviceId = 14;
 constexpr size_t kMbapSize = 7;  // transaction id, protocol id, length, unit id
-constexpr uint16_t kMaxMbapLength = 254;
 
 // A request that ends inside a field.
 struct TReadError {};
@@ -63,29 +63,6 @@ SharedMemory::TSharedMemory& KernelMapping()
 
 }  // namespace
 
-// ---- byte order
-
-void AppendWordBE(std::string& bytes, uint16_t value)
-{
-    bytes += static_cast<char>(value >> 8);
-    bytes += static_cast<char>(value & 0xFF);
-}
-
-void AppendDWordBE(std::string& bytes, uint32_t value)
-{
-    AppendWordBE(bytes, static_cast<uint16_t>(value >> 16));
-    AppendWordBE(bytes, static_cast<uint16_t>(value & 0xFFFF));
-}
-
-bool ReadWordBE(std::string_view bytes, size_t& pos, uint16_t& value)
-{
-    if (pos > bytes.size() || bytes.size() - pos < 2)
-        return false;
-    value = static_cast<uint16_t>((static_cast<uint8_t>(bytes[pos]) << 8) | static_cast<uint8_t>(bytes[pos + 1]));
-    pos += 2;
-    return true;
-}
-
 bool IsSupportedFunctionCode(uint8_t functionCode)
 {
     return (functionCode >= 1 && functionCode <= 8) || functionCode == 15 || functionCode == 16 || functionCode == 43;
@@ -96,16 +73,17 @@ TFrameCheck CheckFrame(std::string_view buffered, size_t& frameSize)
     frameSize = 0;
     size_t pos = 2;
     uint16_t protocol = 0;
+    // A wrong protocol id is known as soon as its two bytes are there.
     if (ReadWordBE(buffered, pos, protocol) && protocol != 0)
         return TFrameCheck::Invalid;
-    uint16_t length = 0;
-    if (!ReadWordBE(buffered, pos, length))
+    Mbap::THeader header;
+    if (!Mbap::ReadHeader(buffered, header))
         return TFrameCheck::Incomplete;
-    if (length < 2 || length > kMaxMbapLength)
+    if (!Mbap::HeaderValid(header))
         return TFrameCheck::Invalid;
-    if (buffered.size() < 6u + length)
+    if (buffered.size() < Mbap::FrameSize(header))
         return TFrameCheck::Incomplete;
-    frameSize = 6u + length;
+    frameSize = Mbap::FrameSize(header);
     return TFrameCheck::Complete;
 }
 

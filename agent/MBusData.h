@@ -16,6 +16,7 @@
 
 #include "agent/MBusExtend.h"
 #include "agent/MBusVars.h"
+#include "kit/ByteOrder.h"
 
 namespace MBusData {
 
@@ -134,11 +135,10 @@ TFrameCheck CheckFrame(std::string_view buffered, size_t& frameSize);
 
 bool IsSupportedFunctionCode(uint8_t functionCode);
 
-// Big-endian helpers.
-void AppendWordBE(std::string& bytes, uint16_t value);
-void AppendDWordBE(std::string& bytes, uint32_t value);
-// Reads at pos and moves past it; false (pos unchanged) when fewer than 2 bytes remain.
-bool ReadWordBE(std::string_view bytes, size_t& pos, uint16_t& value);
+// Big-endian helpers (kit/ByteOrder.h).
+using ByteOrder::AppendDWordBE;
+using ByteOrder::AppendWordBE;
+using ByteOrder::ReadWordBE;
 
 // The core's kernel state block, mapped read-only (made when it does not exist yet).
 bool MapKernelBlock();

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "kit/ByteOrder.h"
 #include "foundation/XMLData.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
@@ -17,12 +18,6 @@ namespace {
 
 constexpr const char* kEol = "\r\n";
 constexpr size_t kMaxBitTags = 16;
-
-void AppendWord(std::string& bytes, uint16_t value)
-{
-    bytes += static_cast<char>(value >> 8);
-    bytes += static_cast<char>(value & 0xFF);
-}
 
 std::string Flag(bool value)
 {
@@ -373,8 +368,8 @@ bool TAdditionalDriverProc::ReadRegisters(int32_t address, int32_t count, std::s
             return false;
         const auto value = static_cast<uint32_t>(ExtendRegisterValue(reg, Map));
         if (width == 2)
-            AppendWord(bytes, static_cast<uint16_t>(value >> 16));
-        AppendWord(bytes, static_cast<uint16_t>(value & 0xFFFF));
+            ByteOrder::AppendWordBE(bytes, static_cast<uint16_t>(value >> 16));
+        ByteOrder::AppendWordBE(bytes, static_cast<uint16_t>(value & 0xFFFF));
         left -= width;
     }
     return true;

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "kit/ByteOrder.h"
 #include "core/VLApi.h"
 #include "platform/format/NumFmt.h"
 #include "platform/ipc/Icmp.h"
@@ -37,22 +38,19 @@ std::atomic<TTerminalWindowFunction> gTerminalWindow{nullptr};
 std::mutex gCurrentLock;
 TDriverTread* gCurrent = nullptr;
 
-void AppendWord(TBytes& b, uint16_t w)
-{
-    b.push_back(static_cast<uint8_t>(w >> 8));
-    b.push_back(static_cast<uint8_t>(w & 0xFF));
-}
+using ByteOrder::AppendWordBE;
 
+// The word at at; the caller has checked that two bytes are there.
 uint16_t WordAt(const TBytes& b, size_t at)
 {
-    return static_cast<uint16_t>((b[at] << 8) | b[at + 1]);
+    return ByteOrder::WordBE(b.data() + at);
 }
 
 void AppendCrc(TBytes& pdu)
 {
     // The CRC covers the unit id and the PDU before it; the swapped value written high
     // byte first puts the CRC's low byte first.
-    AppendWord(pdu, CrcTools::Crc16Modbus(pdu.data(), static_cast<uint16_t>(pdu.size())));
+    AppendWordBE(pdu, CrcTools::Crc16Modbus(pdu.data(), static_cast<uint16_t>(pdu.size())));
 }
 
 // The register form of a host value: scaled, rounded half to even, low 32 bits.
@@ -178,8 +176,8 @@ bool TServer::BuildReadRequest(int32_t index, TReqwestParams& params, TBytes& re
     int32_t start = 0, count = 0;
     if (map && map->NextReadBlock(start, count) > 0) {
         request = {unit, 3};
-        AppendWord(request, static_cast<uint16_t>(start));
-        AppendWord(request, static_cast<uint16_t>(count));
+        AppendWordBE(request, static_cast<uint16_t>(start));
+        AppendWordBE(request, static_cast<uint16_t>(count));
         AppendCrc(request);
         StatusRequested = false;
         params.Count = count;
@@ -310,8 +308,8 @@ bool TServer::BuildWriteRequest(int32_t index, const TWriteCommand& command, TBy
     if (index != 0 || !RegisterValue(command.NewValue, command.Scale, raw))
         return false;
     request = {static_cast<uint8_t>(Settings.DeviceAddress & 0xFF), 6};
-    AppendWord(request, static_cast<uint16_t>(command.Address));
-    AppendWord(request, static_cast<uint16_t>(raw & 0xFFFF));
+    AppendWordBE(request, static_cast<uint16_t>(command.Address));
+    AppendWordBE(request, static_cast<uint16_t>(raw & 0xFFFF));
     AddMbapHead(request);
     params.Count = 1;
     params.Start = command.Address;
@@ -327,12 +325,12 @@ bool TServer::BuildWrite32Request(int32_t index, const TWriteCommand& command, T
     if (index != 0 || !RegisterValue(command.NewValue, command.Scale, raw))
         return false;
     request = {static_cast<uint8_t>(Settings.DeviceAddress & 0xFF), 16};
-    AppendWord(request, static_cast<uint16_t>(command.Address));
-    AppendWord(request, 2);
+    AppendWordBE(request, static_cast<uint16_t>(command.Address));
+    AppendWordBE(request, 2);
     request.push_back(4);
     // Written HIGH word first, as the agent takes a 32-bit write.
-    AppendWord(request, static_cast<uint16_t>(raw >> 16));
-    AppendWord(request, static_cast<uint16_t>(raw & 0xFFFF));
+    AppendWordBE(request, static_cast<uint16_t>(raw >> 16));
+    AppendWordBE(request, static_cast<uint16_t>(raw & 0xFFFF));
     AddMbapHead(request);
     params.Count = 2;
     params.Start = command.Address;

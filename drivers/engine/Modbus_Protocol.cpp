@@ -1,5 +1,7 @@
 #include "drivers/engine/Modbus_Protocol.h"
 
+#include "kit/ByteOrder.h"
+#include "kit/Mbap.h"
 #include "drivers/engine/DrvConnection.h"
 
 #include <climits>
@@ -32,15 +34,16 @@ void Log(TStringList* log, const std::string& line)
         log->Add(line);
 }
 
+// The low 16 bits of word, high byte first.
 void PutWord(std::string& s, uint32_t word)
 {
-    s += static_cast<char>((word >> 8) & 0xFF);
-    s += static_cast<char>(word & 0xFF);
+    ByteOrder::AppendWordBE(s, static_cast<uint16_t>(word & 0xFFFF));
 }
 
+// The caller has checked that two bytes are there.
 uint16_t GetWord(std::string_view s, size_t pos)
 {
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[pos]) << 8 | static_cast<uint8_t>(s[pos + 1]));
+    return ByteOrder::WordBE(s, pos);
 }
 
 // The configuration path with its extension replaced.
@@ -151,8 +154,9 @@ bool ReplyHeadValid(std::string_view reply, uint16_t transaction)
 {
     // The function code is read behind the unit identifier, so a reply shorter than the
     // head plus that byte is refused here rather than read past its end.
-    return reply.size() >= 8 && GetWord(reply, 0) == transaction && GetWord(reply, 2) == 0 &&
-           GetWord(reply, 4) == reply.size() - 6;
+    Mbap::THeader head;
+    return reply.size() >= Mbap::kHeadAndUnit + 1 && Mbap::ReadHeader(reply, head) &&
+           head.Transaction == transaction && head.Protocol == 0 && Mbap::FrameSize(head) == reply.size();
 }
 
 // ---------------------------------------------------------------------------------------
