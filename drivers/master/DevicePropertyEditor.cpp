@@ -123,21 +123,6 @@ TSettingPanel MakeSettingPanel(QWidget* group)
     return {parts.List, description};
 }
 
-TConfirmRow MakeConfirmRow(QDialog* dialog)
-{
-    TConfirmRow row{};
-    row.Ok = new QPushButton(QStringLiteral("Да"));
-    row.Ok->setDefault(true);
-    row.Cancel = new QPushButton(QStringLiteral("Отмена"));
-    row.Layout = new QHBoxLayout;
-    row.Layout->addStretch(1);
-    row.Layout->addWidget(row.Ok);
-    row.Layout->addWidget(row.Cancel);
-    QObject::connect(row.Ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(row.Cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    return row;
-}
-
 TDeviceSetupDialog::TDeviceSetupDialog(QWidget* owner, DrvShared::TDevicePropertyList* list)
     : QDialog(owner), FList(list)
 {

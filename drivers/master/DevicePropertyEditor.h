@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/DialogKit.h"
 #include "drivers/engine/DrvShared.h"
 
 class QHBoxLayout;
@@ -52,14 +53,9 @@ struct TSettingPanel {
 };
 TSettingPanel MakeSettingPanel(QWidget* group);
 
-// The "Да" / "Отмена" row of both dialogs, at the right and wired to the dialog's accept
-// and reject; "Да" is the default button.
-struct TConfirmRow {
-    QHBoxLayout* Layout;
-    QPushButton* Ok;
-    QPushButton* Cancel;
-};
-TConfirmRow MakeConfirmRow(QDialog* dialog);
+// The "Да" / "Отмена" row of both dialogs (the kit's confirm row).
+using DialogKit::MakeConfirmRow;
+using DialogKit::TConfirmRow;
 
 class TDeviceSetupDialog : public QDialog {
 public:
