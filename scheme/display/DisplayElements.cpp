@@ -1,5 +1,6 @@
 #include "scheme/display/DisplayElements.h"
 
+#include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
 #include "scheme/display/OGauge.h"
 #include "scheme/display/OL_Scale.h"
@@ -17,6 +18,7 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<OText::TTextLabel>(OText::kTypeCode, "Текстовая метка"));
     all &= registry.Register(ClassOf<OArrow::TArrowElement>(OArrow::kTypeCode, "Стрелочный прибор"));
     all &= registry.Register(ClassOf<OL_Scale::TLinearScale>(OL_Scale::kTypeCode, "Линейная шкала"));
+    all &= registry.Register(ClassOf<O3DGauge::T3DGauge>(O3DGauge::kTypeCode, "3D-гистограмма"));
     return all;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "scheme/display/DisplayElements.h"
+#include "scheme/display/O3DGauge.h"
 #include "scheme/display/OLine.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/model/GraphMat.h"
@@ -101,6 +102,28 @@ TEST_F(LineGolden, DashedLineWithMarksAtTwoLevels)
                                      Golden("line_dashed_level20.png")));
     EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(loaded, {{"Level", 80}}, 100, 60, 0xE0E0E0),
                                      Golden("line_dashed_level80.png")));
+}
+
+// The 3D gauge on Level: shaded halves, segments, the value as text and a sunken panel.
+TEST_F(LineGolden, Gauge3DSegmentedWithText)
+{
+    O3DGauge::T3DGauge gauge(nullptr, Element::TElementCreateInfo{}, Canvas::Rect(10, 5, 50, 95), {10, 5}, {50, 95});
+    gauge.Props().DrawStyle = 1;
+    gauge.Props().DrawStep = 8;
+    gauge.Props().LockTextOutput = false;
+    gauge.Props().Postfix = "%";
+    gauge.Props().Font.Color = Canvas::clWhite;
+    gauge.Props().VJustify = O3DGauge::jTop;
+    gauge.Params().BorderType = O3DGauge::bt3SunkenPanel;
+    gauge.Params().BorderWidth = 2;
+    gauge.Tags().AddByName("Level");
+    Stream::TMemoryStream record;
+    gauge.SaveToStream(&record);
+    record.SetPosition(0);
+    O3DGauge::T3DGauge loaded(nullptr, Element::TElementCreateInfo{});
+    ASSERT_TRUE(loaded.LoadFromStream(&record));
+    EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(loaded, {{"Level", 30}}, 60, 100, 0xE0E0E0),
+                                     Golden("gauge3d_level30.png")));
 }
 
 }  // namespace
