@@ -2,6 +2,7 @@
 
 #include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
+#include "scheme/display/OEllips.h"
 #include "scheme/display/OGauge.h"
 #include "scheme/display/OL_Scale.h"
 #include "scheme/display/OLine.h"
@@ -19,6 +20,7 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<OArrow::TArrowElement>(OArrow::kTypeCode, "Стрелочный прибор"));
     all &= registry.Register(ClassOf<OL_Scale::TLinearScale>(OL_Scale::kTypeCode, "Линейная шкала"));
     all &= registry.Register(ClassOf<O3DGauge::T3DGauge>(O3DGauge::kTypeCode, "3D-гистограмма"));
+    all &= registry.Register(ClassOf<OEllips::TShapes>(OEllips::kTypeCode, "Фигура"));
     return all;
 }
 
