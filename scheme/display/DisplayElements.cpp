@@ -6,6 +6,7 @@
 #include "scheme/display/OGauge.h"
 #include "scheme/display/OL_Scale.h"
 #include "scheme/display/OLine.h"
+#include "scheme/display/OLines.h"
 #include "scheme/display/OText.h"
 
 namespace DisplayElements {
@@ -21,6 +22,7 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<OL_Scale::TLinearScale>(OL_Scale::kTypeCode, "Линейная шкала"));
     all &= registry.Register(ClassOf<O3DGauge::T3DGauge>(O3DGauge::kTypeCode, "3D-гистограмма"));
     all &= registry.Register(ClassOf<OEllips::TShapes>(OEllips::kTypeCode, "Фигура"));
+    all &= registry.Register(ClassOf<OLines::TLineList>(OLines::kTypeCode, "Полилиния"));
     return all;
 }
 
