@@ -13,12 +13,16 @@
 #include <string>
 
 #include "core/Project.h"
+#include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
+#include "scheme/display/OEllips.h"
 #include "scheme/display/OGauge.h"
 #include "scheme/display/OL_Scale.h"
 #include "scheme/display/OLine.h"
+#include "scheme/display/OLines.h"
 #include "scheme/display/OText.h"
 #include "platform/text/FixedText.h"
+#include "scheme/frame/model/GraphMat.h"
 #include "scheme/tables/OGrids.h"
 #include "scheme/testkit/SchemeWriter.h"
 
@@ -220,6 +224,66 @@ void AddTagTable(SchemeWriter::TSchemeWriter& writer)
 
 }  // namespace
 
+// A 3D bar with its value over it.
+void Add3DGauge(SchemeWriter::TSchemeWriter& writer, const Canvas::TRect& r, const std::string& tag)
+{
+    O3DGauge::T3DGauge gauge(nullptr, Element::TElementCreateInfo{}, r, {r.Left, r.Top}, {r.Right, r.Bottom});
+    gauge.Props().Color = 0xE0E0E0;
+    gauge.Props().LockTextOutput = false;
+    gauge.Props().Postfix = "%";
+    gauge.Props().Font.Color = 0xFFFFFF;
+    gauge.Props().DrawStyle = 1;
+    gauge.Params().BorderType = O3DGauge::bt3SunkenPanel;
+    gauge.Params().BorderWidth = 2;
+    gauge.Tags().AddByName(tag);
+    writer.AddElement(O3DGauge::kTypeCode, gauge);
+}
+
+// A valve symbol whose fill follows the tag: red closed, green open.
+void AddValveShape(SchemeWriter::TSchemeWriter& writer, const Canvas::TRect& r, const std::string& tag)
+{
+    OEllips::TShapes valve(nullptr, Element::TElementCreateInfo{}, r, {r.Left, r.Top}, {r.Right, r.Bottom});
+    PEllips::TEllipsValues& p = valve.Params();
+    p.FigureType = OEllips::ftValveH;
+    p.LockTextOutput = true;
+    p.BkGndTransparent = true;
+    ColorIndex::TColorIndexList table;
+    table.AddEntry(0, 0.5f, 0x0000C0, 0x0000C0, 0);
+    table.AddEntry(0.5f, 1, 0x00C000, 0x00C000, 0);
+    table.ToBase64Text(p.BaseColorDecoder);
+    valve.Tags().AddByName(tag);
+    writer.AddElement(OEllips::kTypeCode, valve);
+}
+
+// A pipe run of line segments through the points, its colour following the tag.
+void AddPipeRun(SchemeWriter::TSchemeWriter& writer, std::initializer_list<Canvas::TPoint> points,
+                const std::string& tag)
+{
+    const std::vector<Canvas::TPoint> v(points);
+    OLines::TLineList pipe(nullptr, Element::TElementCreateInfo{});
+    pipe.SetBounds(Canvas::Rect(v[0].X, v[0].Y, v[1].X + 1, v[1].Y + 1));
+    pipe.Tags().AddByName(tag);
+    for (size_t i = 1; i < v.size(); ++i) {
+        auto* s = new OLine::TLine(nullptr, Element::TElementCreateInfo{}, GraphMat::RectFromPoints(v[i - 1], v[i]),
+                                   v[i - 1], v[i]);
+        s->Params().Width = 4;
+        pipe.Tags().CopyTo(&s->Tags());
+        s->SetUseGlobalTable(false);
+        s->ColorTable().AddEntry(0, 500, 0x808080, 0x808080, 0);
+        s->ColorTable().AddEntry(500, 1500, 0xFF8000, 0xFF8000, 0);
+        pipe.Segments().Add(s);
+    }
+    writer.AddElement(OLines::kTypeCode, pipe);
+}
+
+// The 3D gauge on the tank, a valve symbol on the valve line and a pipe run from the pump.
+void AddNewDisplayElements(SchemeWriter::TSchemeWriter& writer)
+{
+    Add3DGauge(writer, Canvas::Rect(400, 236, 460, 296), "TankLevel");
+    AddValveShape(writer, Canvas::Rect(300, 218, 340, 243), "ValveOpen");
+    AddPipeRun(writer, {{140, 160}, {170, 160}, {170, 280}, {380, 280}}, "PumpSpeed");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
@@ -266,6 +330,7 @@ int main(int argc, char** argv)
     AddLabel(writer, Canvas::Rect(320, 192, 460, 214), "ValveOpen", "", "", 0, {{0, "Закрыт"}, {1, "Открыт"}});
     AddScale(writer, Canvas::Rect(44, 44, 84, 277), "TankLevel");
     AddDial(writer, Canvas::Rect(180, 136, 280, 226), "PumpSpeed");
+    AddNewDisplayElements(writer);
     // A frame around the scheme, bound to nothing.
     AddLine(writer, {10, 300}, {470, 300}, 1, OLine::ltSolid, OLine::tmNone, OLine::tmNone, "", {});
     AddTagTable(writer);

@@ -1,9 +1,12 @@
 #include "scheme/display/DisplayElements.h"
 
+#include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
+#include "scheme/display/OEllips.h"
 #include "scheme/display/OGauge.h"
 #include "scheme/display/OL_Scale.h"
 #include "scheme/display/OLine.h"
+#include "scheme/display/OLines.h"
 #include "scheme/display/OText.h"
 
 namespace DisplayElements {
@@ -17,6 +20,9 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<OText::TTextLabel>(OText::kTypeCode, "Текстовая метка"));
     all &= registry.Register(ClassOf<OArrow::TArrowElement>(OArrow::kTypeCode, "Стрелочный прибор"));
     all &= registry.Register(ClassOf<OL_Scale::TLinearScale>(OL_Scale::kTypeCode, "Линейная шкала"));
+    all &= registry.Register(ClassOf<O3DGauge::T3DGauge>(O3DGauge::kTypeCode, "3D-гистограмма"));
+    all &= registry.Register(ClassOf<OEllips::TShapes>(OEllips::kTypeCode, "Фигура"));
+    all &= registry.Register(ClassOf<OLines::TLineList>(OLines::kTypeCode, "Полилиния"));
     return all;
 }
 

@@ -35,8 +35,10 @@ TEST(DemoTable, ShowsEveryDemoTagWithLiveValuesAndRangeColours)
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 11);
-        auto* table = dynamic_cast<OGrids::TGridElement*>(panel.Elements().ElementAt(10));
+        ASSERT_EQ(panel.Elements().Count, 14);
+        OGrids::TGridElement* table = nullptr;
+        for (int32_t i = 0; i < panel.Elements().Count && !table; ++i)
+            table = dynamic_cast<OGrids::TGridElement*>(panel.Elements().ElementAt(i));
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(table->Control()->parentWidget(), &panel);
         ASSERT_TRUE(Project::SetValue("TankLevel", 95, &error));

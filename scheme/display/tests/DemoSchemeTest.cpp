@@ -43,7 +43,7 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 11);
+        ASSERT_EQ(panel.Elements().Count, 14);
         EXPECT_EQ(panel.Links().Count, 3);
         panel.SetActive(true);
 
@@ -67,6 +67,20 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         ASSERT_TRUE(Project::SetValue("PumpSpeed", 1500, &error));
         EXPECT_NE(panel.WorkBitmap().PixelColor(210, 181), 0x0000C0);
         EXPECT_EQ(panel.WorkBitmap().PixelColor(250, 181), 0x0000C0);
+        // The valve symbol follows the valve, the pipe run the pump.
+        ASSERT_TRUE(Project::SetValue("ValveOpen", 0, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(304, 230), 0x0000C0);
+        ASSERT_TRUE(Project::SetValue("ValveOpen", 1, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(304, 230), 0x00C000);
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(170, 200), 0xFF8000);
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(300, 280), 0xFF8000);
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 0, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(170, 200), 0x808080);
+        // The 3D gauge's bar reaches the upper rows only when the tank is nearly full.
+        ASSERT_TRUE(Project::SetValue("TankLevel", 10, &error));
+        const Canvas::TColor low = panel.WorkBitmap().PixelColor(410, 245);
+        ASSERT_TRUE(Project::SetValue("TankLevel", 95, &error));
+        EXPECT_NE(panel.WorkBitmap().PixelColor(410, 245), low);
         // The boards sit on their dark fill.
         EXPECT_EQ(panel.WorkBitmap().PixelColor(203, 43), 0x303030);
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "scheme/display/DisplayElements.h"
+#include "scheme/display/O3DGauge.h"
+#include "scheme/display/OEllips.h"
 #include "scheme/display/OLine.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/model/GraphMat.h"
@@ -101,6 +103,54 @@ TEST_F(LineGolden, DashedLineWithMarksAtTwoLevels)
                                      Golden("line_dashed_level20.png")));
     EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(loaded, {{"Level", 80}}, 100, 60, 0xE0E0E0),
                                      Golden("line_dashed_level80.png")));
+}
+
+// The 3D gauge on Level: shaded halves, segments, the value as text and a sunken panel.
+TEST_F(LineGolden, Gauge3DSegmentedWithText)
+{
+    O3DGauge::T3DGauge gauge(nullptr, Element::TElementCreateInfo{}, Canvas::Rect(10, 5, 50, 95), {10, 5}, {50, 95});
+    gauge.Props().DrawStyle = 1;
+    gauge.Props().DrawStep = 8;
+    gauge.Props().LockTextOutput = false;
+    gauge.Props().Postfix = "%";
+    gauge.Props().Font.Color = Canvas::clWhite;
+    gauge.Props().VJustify = O3DGauge::jTop;
+    gauge.Params().BorderType = O3DGauge::bt3SunkenPanel;
+    gauge.Params().BorderWidth = 2;
+    gauge.Tags().AddByName("Level");
+    Stream::TMemoryStream record;
+    gauge.SaveToStream(&record);
+    record.SetPosition(0);
+    O3DGauge::T3DGauge loaded(nullptr, Element::TElementCreateInfo{});
+    ASSERT_TRUE(loaded.LoadFromStream(&record));
+    EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(loaded, {{"Level", 30}}, 60, 100, 0xE0E0E0),
+                                     Golden("gauge3d_level30.png")));
+}
+
+// Shapes as the designer makes them (green ellipse, shadow down-right, text "0.0"), and a
+// valve with a raised frame and its value.
+TEST_F(LineGolden, ShapesEllipseAndValve)
+{
+    OEllips::TShapes ellipse(nullptr, Element::TElementCreateInfo{}, Canvas::Rect(5, 5, 65, 45), {5, 5}, {65, 45});
+    ellipse.Params().BkGndTransparent = false;
+    ellipse.Params().BkGndColor = 0xE0E0E0;
+    EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(ellipse, {}, 70, 50, 0xE0E0E0), Golden("shapes_ellipse.png")));
+
+    OEllips::TShapes valve(nullptr, Element::TElementCreateInfo{}, Canvas::Rect(5, 5, 65, 45), {5, 5}, {65, 45});
+    valve.Params().FigureType = OEllips::ftValveH;
+    valve.Params().BorderType = 2;
+    valve.Params().BorderWidth = 2;
+    valve.Params().PenWidth = 2;
+    valve.Params().VJustify = 1;
+    valve.Params().Font.Color = 0xFF0000;
+    valve.Tags().AddByName("Level");
+    Stream::TMemoryStream record;
+    valve.SaveToStream(&record);
+    record.SetPosition(0);
+    OEllips::TShapes loaded(nullptr, Element::TElementCreateInfo{});
+    ASSERT_TRUE(loaded.LoadFromStream(&record));
+    EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(loaded, {{"Level", 42}}, 70, 50, 0xE0E0E0),
+                                     Golden("shapes_valve_level42.png")));
 }
 
 }  // namespace

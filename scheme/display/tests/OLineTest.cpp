@@ -633,7 +633,8 @@ TEST_F(LineTest, PanelCreatesLinesFromTypeCodeOne)
     std::string error;
     ASSERT_TRUE(Project::SetValue("Level", 0, &error));
     EXPECT_EQ(panel.WorkBitmap().PixelColor(10, 3), 0x000000);
-    ElementClasses::Global().Unregister(OLine::kTypeCode);
+    for (int32_t code : ElementClasses::Global().TypeCodes())
+        ElementClasses::Global().Unregister(code);
 }
 
 }  // namespace
