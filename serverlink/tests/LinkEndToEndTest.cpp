@@ -64,6 +64,13 @@ std::string LinkIni(int port, bool sync = false)
            "\r\nLink State Var Name=LinkState\r\nCommon Log Enabled=1\r\nLog File Enabled=1\r\n";
 }
 
+// Everything a host wrote so far, for a failure's message.
+std::string Output(THostProcess& host)
+{
+    host.Find([](const std::string&) { return false; }, 0, 1000);
+    return host.Seen();
+}
+
 // Two project folders with one tags file: the agent's station and the link's station.
 class TwoStations : public ::testing::Test {
 protected:
@@ -80,6 +87,13 @@ protected:
         Link.Write("Link/Brisvane.ini", LinkIni(Port));
         Link.Write("Debugger/.keep", "");
     }
+    // The agent listens once its module runs. The link is started only then: a first
+    // request that fails keeps a link that comes up afterwards from writing LinkState 0,
+    // and four of them declare a loss, so a race there changes what the link reports.
+    static bool AgentRuns(THostProcess& agent)
+    {
+        return agent.WaitForLine("journal KOVHOST 0 модуль Pelistor запущен");
+    }
     TempDir::TTempDir Agent;
     TempDir::TTempDir Link;
     int Port = 0;
@@ -88,8 +102,9 @@ protected:
 TEST_F(TwoStations, ValuesMoveWithScaleAndSignAndWritesReachTheAgent)
 {
     THostProcess agent(Agent.Root, HostOptions());
+    ASSERT_TRUE(AgentRuns(agent)) << agent.Seen();
     THostProcess link(Link.Root, HostOptions());
-    ASSERT_TRUE(link.WaitForLine("value Brisvane LinkState 0")) << link.Seen();
+    ASSERT_TRUE(link.WaitForLine("value Brisvane LinkState 0")) << link.Seen() << "agent:\n" << Output(agent);
     // The same name on both sides carries the same value: the maps agree on every
     // address, also past the first read block.
     const std::pair<const char*, const char*> values[] = {
@@ -103,11 +118,11 @@ TEST_F(TwoStations, ValuesMoveWithScaleAndSignAndWritesReachTheAgent)
         EXPECT_TRUE(link.WaitForLine(std::string("value Brisvane ") + tag + " " + value)) << tag << "\n" << link.Seen();
 
     link.Send("write Brisvane Temp 3.5");
-    EXPECT_TRUE(agent.WaitForLine("value Pelistor Temp 3.5")) << agent.Seen();
+    EXPECT_TRUE(agent.WaitForLine("value Pelistor Temp 3.5")) << Output(agent);
     link.Send("write Brisvane Count 123456");
-    EXPECT_TRUE(agent.WaitForLine("value Pelistor Count 123456")) << agent.Seen();
+    EXPECT_TRUE(agent.WaitForLine("value Pelistor Count 123456")) << Output(agent);
     link.Send("write Brisvane Offset -4242");
-    EXPECT_TRUE(agent.WaitForLine("value Pelistor Offset -4242")) << agent.Seen();
+    EXPECT_TRUE(agent.WaitForLine("value Pelistor Offset -4242")) << Output(agent);
     // The agent's new values come back to the link with the next cycle.
     EXPECT_TRUE(link.WaitForLine("value Brisvane Temp 3.5")) << link.Seen();
 }
@@ -115,8 +130,9 @@ TEST_F(TwoStations, ValuesMoveWithScaleAndSignAndWritesReachTheAgent)
 TEST_F(TwoStations, LinkLostAtMaxTryPlusTwoAndRestored)
 {
     auto agent = std::make_unique<THostProcess>(Agent.Root, HostOptions());
+    ASSERT_TRUE(AgentRuns(*agent)) << agent->Seen();
     THostProcess link(Link.Root, HostOptions());
-    ASSERT_TRUE(link.WaitForLine("value Brisvane LinkState 0")) << link.Seen();
+    ASSERT_TRUE(link.WaitForLine("value Brisvane LinkState 0")) << link.Seen() << "agent:\n" << Output(*agent);
     const size_t before = link.Lines().size();
     agent->Quit(15000);
     agent.reset();
@@ -146,13 +162,15 @@ TEST_F(TwoStations, ClockFollowsAnAgent11SecondsAheadButNot9)
     Link.Write("Link/Brisvane.ini", LinkIni(Port, true));
     {
         THostProcess agent(Agent.Root, HostOptions("+11"));
+        ASSERT_TRUE(AgentRuns(agent)) << agent.Seen();
         THostProcess link(Link.Root, HostOptions("0"));
         EXPECT_GE(link.Find([](const std::string& l) { return l.rfind("clock ", 0) == 0; }), 0) << link.Seen();
     }
     {
         THostProcess agent(Agent.Root, HostOptions("+9"));
+        ASSERT_TRUE(AgentRuns(agent)) << agent.Seen();
         THostProcess link(Link.Root, HostOptions("0"));
-        ASSERT_TRUE(link.WaitForLine("value Brisvane LinkState 0")) << link.Seen();
+        ASSERT_TRUE(link.WaitForLine("value Brisvane LinkState 0")) << link.Seen() << "agent:\n" << Output(agent);
         // Several further cycles, each with its status request.
         for (int i = 1; i <= 3; ++i) {
             agent.Send("set Level " + std::to_string(i * 10));
@@ -171,6 +189,7 @@ TEST_F(TwoStations, TheAgentsAccessListRefusesTheLink)
                 "   </access_list>\r\n\r\n   <extend_modbus_registers>\r\n   </extend_modbus_registers>\r\n"
                 "</extend_proc_params>");
     THostProcess agent(Agent.Root, HostOptions());
+    ASSERT_TRUE(AgentRuns(agent)) << agent.Seen();
     THostProcess link(Link.Root, HostOptions());
     agent.Send("set Level 55");
     EXPECT_TRUE(link.WaitForLine("value Brisvane LinkState 1")) << link.Seen();
