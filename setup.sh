@@ -57,7 +57,7 @@ if [ "${1:-}" = fuzz ]; then
     [ -n "$target" ] || continue
     mkdir -p "$FUZZ_DIR/corpus/$target" "$FUZZ_DIR/crashes"
     echo "== $target: $each s"
-    if ! QT_QPA_PLATFORM=offscreen "$FUZZ_DIR/bin/$target" -max_total_time="$each" -timeout=10 \
+    if ! QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp" "$FUZZ_DIR/bin/$target" -max_total_time="$each" -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$FUZZ_DIR/crashes/$target-" \
         "$FUZZ_DIR/corpus/$target" "fuzz/corpus/$target"; then
       failed+=("$target")
