@@ -43,6 +43,7 @@ if [ "${1:-}" = fuzz ]; then
   # A build of its own: every library the targets link carries the sanitizers and the
   # fuzzer's coverage; only the targets and what they link are built.
   each=${2:-60}
+  [[ $each =~ ^[1-9][0-9]*$ ]] || { echo "fuzz: SECONDS must be a whole number above 0" >&2; exit 2; }
   FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
   flags="-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   if [ ! -f "$FUZZ_DIR/build.ninja" ]; then
@@ -57,9 +58,10 @@ if [ "${1:-}" = fuzz ]; then
     [ -n "$target" ] || continue
     mkdir -p "$FUZZ_DIR/corpus/$target" "$FUZZ_DIR/crashes"
     echo "== $target: $each s"
-    if ! QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp" "$FUZZ_DIR/bin/$target" -max_total_time="$each" -timeout=10 \
-        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$FUZZ_DIR/crashes/$target-" \
-        "$FUZZ_DIR/corpus/$target" "fuzz/corpus/$target"; then
+    if ! QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp" \
+        "$FUZZ_DIR/bin/$target" -max_total_time="$each" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$FUZZ_DIR/crashes/$target-" \
+        "$FUZZ_DIR/corpus/$target" "fuzz/corpus/$target" < /dev/null; then
       failed+=("$target")
     fi
   done < "$FUZZ_DIR/fuzz_targets.txt"

@@ -51,7 +51,10 @@ bool Prepare()
     static int argc = 1;
     static char name[] = "fuzz_scheme_file";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Never destroyed: Qt's own globals go first at exit, and the application must not
+    // outlive them.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
     Write(Folder() / "tags.csv",
           "id;name;group;source;type;address;description;value;min;max\n"
           "1;Level;Tank;tag;analog;AGENT:40001;Level;50;0;100\n"
