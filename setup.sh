@@ -4,6 +4,9 @@
 #   ./setup.sh test     set up, build and run every test
 #   ./setup.sh run ...  set up, build and run the host with the demo project (extra
 #                       arguments go to "kovhost run")
+#   ./setup.sh fuzz [SECONDS]
+#                       build the fuzz targets with clang, libFuzzer, ASan and UBSan in
+#                       build-fuzz/ and run each for SECONDS (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,6 +18,12 @@ PACKAGES=(
   libsqlite3-dev           # the core's archive of value changes
   libmodbus-dev            # independent Modbus peer for tests and benchmarks only
 )
+
+# The fuzz command's compiler and libFuzzer with the sanitizer runtimes.
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+if [ "${1:-}" = fuzz ]; then
+  PACKAGES+=("${FUZZ_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -29,6 +38,41 @@ fi
 
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
+
+if [ "${1:-}" = fuzz ]; then
+  # A build of its own: every library the targets link carries the sanitizers and the
+  # fuzzer's coverage; only the targets and what they link are built.
+  each=${2:-60}
+  [[ $each =~ ^[1-9][0-9]*$ ]] || { echo "fuzz: SECONDS must be a whole number above 0" >&2; exit 2; }
+  FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
+  flags="-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  if [ ! -f "$FUZZ_DIR/build.ninja" ]; then
+    cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOV_FUZZ=ON \
+      -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_FLAGS="$flags"
+  fi
+  cmake --build "$FUZZ_DIR" -j "$JOBS" --target fuzz_targets
+  # New inputs go to build-fuzz/corpus/<target>, crashes to build-fuzz/crashes/; the
+  # committed seeds in fuzz/corpus/<target> are read only.
+  failed=()
+  while read -r target; do
+    [ -n "$target" ] || continue
+    mkdir -p "$FUZZ_DIR/corpus/$target" "$FUZZ_DIR/crashes"
+    echo "== $target: $each s"
+    if ! QT_QPA_PLATFORM=offscreen LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp" \
+        "$FUZZ_DIR/bin/$target" -max_total_time="$each" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$FUZZ_DIR/crashes/$target-" \
+        "$FUZZ_DIR/corpus/$target" "fuzz/corpus/$target" < /dev/null; then
+      failed+=("$target")
+    fi
+  done < "$FUZZ_DIR/fuzz_targets.txt"
+  if ((${#failed[@]})); then
+    echo "Targets that failed: ${failed[*]} (inputs in $FUZZ_DIR/crashes/)" >&2
+    exit 1
+  fi
+  echo "Every fuzz target ran clean."
+  exit 0
+fi
+
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
@@ -43,5 +87,5 @@ case "${1:-}" in
     exec "$BUILD_DIR/bin/kovhost" run "$@"
     ;;
   "") ;;
-  *) echo "unknown command: $1 (use test or run)" >&2; exit 2 ;;
+  *) echo "unknown command: $1 (use test, run or fuzz)" >&2; exit 2 ;;
 esac

@@ -26,12 +26,13 @@ set(rank_tagtools 5)
 set(rank_host 8)
 set(rank_demo 8)
 set(rank_bench 9)
+set(rank_fuzz 9)
 
 # The component of a path: the longest ranked folder prefix.
 function(component_of path out)
   set(best "")
   foreach(c platform foundation core kit testing scheme/frame scheme/display scheme/controls scheme/tables
-            scheme/testkit scheme drivers/engine drivers/server drivers/master agent serverlink trends tagtools host demo bench)
+            scheme/testkit scheme drivers/engine drivers/server drivers/master agent serverlink trends tagtools host demo bench fuzz)
     string(LENGTH "${c}/" n)
     string(SUBSTRING "${path}" 0 ${n} head)
     if(head STREQUAL "${c}/")

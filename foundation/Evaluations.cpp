@@ -786,7 +786,13 @@ std::string TVariant::AsString() const
     case TVarType::Boolean: return FBool ? "True" : "False";
     case TVarType::Byte: case TVarType::Word: case TVarType::Integer: return std::to_string(FInt);
     case TVarType::Double: return NumFmt::FloatToStr(FDouble);
-    case TVarType::Date: return DateTime::DateTimeToStr(FDouble);
+    case TVarType::Date:
+        // A date beyond the calendar has no text; the conversion error says so.
+        try {
+            return DateTime::DateTimeToStr(FDouble);
+        } catch (const NumFmt::EInvalidOp& e) {
+            throw EEvaluationError(e.what());
+        }
     case TVarType::String: return FString;
     }
     return {};

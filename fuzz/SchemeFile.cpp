@@ -1,0 +1,90 @@
+// Scheme files and the element records in them: the input is written as a scheme file of
+// a small temporary project, which the scheme panel then reads with every element class
+// of this build, runs for two ticks and draws. On the offscreen platform the error boxes
+// of a damaged file answer by themselves.
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "core/Project.h"
+#include "scheme/display/DisplayElements.h"
+#include "scheme/frame/elements/ElementClasses.h"
+#include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/panel/GDBPanel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Write(const fs::path& file, std::string_view text)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), std::streamsize(text.size()));
+}
+
+const fs::path& Folder()
+{
+    static const fs::path folder = [] {
+        fs::path f = fs::temp_directory_path() / ("kov-fuzz-scheme-" + std::to_string(::getpid()));
+        fs::create_directories(f / "FORMS");
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(Folder(), ec);
+        });
+        return f;
+    }();
+    return folder;
+}
+
+// The application, the project (two tags for the elements to bind) and the element
+// classes, once for the process.
+bool Prepare()
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "fuzz_scheme_file";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's own globals go first at exit, and the application must not
+    // outlive them.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    Write(Folder() / "tags.csv",
+          "id;name;group;source;type;address;description;value;min;max\n"
+          "1;Level;Tank;tag;analog;AGENT:40001;Level;50;0;100\n"
+          "2;Valve;Tank;tag;discrete;AGENT:40002;Valve;0;0;1\n");
+    Write(Folder() / "project.ini", "[Project]\nName=Fuzz\n");
+    std::string error;
+    if (!Project::Load(Folder().string(), &error))
+        return false;
+    DisplayElements::Register(ElementClasses::Global());
+    ColorIndex::CreateGlobalTables();
+    ColorIndex::LoadDefaultStateTables();
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = Prepare();
+    if (!ready)
+        __builtin_trap();  // the fixed project must load
+    Write(Folder() / "FORMS" / "Fuzz.gdb", std::string_view(reinterpret_cast<const char*>(data), size));
+    GDBPanel::TGDBPanel panel(nullptr);
+    panel.SetShemeName("Fuzz.gdb");
+    panel.LoadScheme();
+    panel.SetActive(true);
+    panel.Tick();
+    panel.Tick();
+    panel.RedrawAll();
+    panel.SetActive(false);
+    QCoreApplication::processEvents();
+    return 0;
+}
