@@ -22,11 +22,16 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
+#include "scheme/display/OEllips.h"
 #include "scheme/display/OGauge.h"
+#include "scheme/display/OL_Scale.h"
 #include "scheme/display/OLine.h"
+#include "scheme/display/OLines.h"
 #include "scheme/display/OText.h"
 #include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/model/GraphMat.h"
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/testkit/SchemeWriter.h"
 
@@ -56,7 +61,7 @@ void AddElement(SchemeWriter::TSchemeWriter& writer, int32_t i)
 {
     const Canvas::TRect r = Cell(i);
     const std::string tag = TagName(i);
-    switch (i % 4) {
+    switch (i % 8) {
     case 0: {
         OLine::TLine line(nullptr, Element::TElementCreateInfo{});
         line.Points().AddPoint(r.Left, r.Top);
@@ -92,13 +97,64 @@ void AddElement(SchemeWriter::TSchemeWriter& writer, int32_t i)
         writer.AddElement(OText::kTypeCode, label);
         break;
     }
-    default: {
+    case 3: {
         OArrow::TArrowElement arrow(nullptr, Element::TElementCreateInfo{});
         arrow.Params() = OArrow::DefaultParams();
         arrow.Params().NeedleLength = 12;
         arrow.SetBounds(r);
         arrow.Tags().AddByName(tag);
         writer.AddElement(OArrow::kTypeCode, arrow);
+        break;
+    }
+    case 4: {
+        OL_Scale::TLinearScale scale(nullptr, Element::TElementCreateInfo{});
+        scale.Params().Transparent = 1;
+        scale.Params().Decimals = 0;
+        scale.SetBounds(r);
+        scale.Tags().AddByName(tag);
+        writer.AddElement(OL_Scale::kTypeCode, scale);
+        break;
+    }
+    case 5: {
+        O3DGauge::T3DGauge gauge(nullptr, Element::TElementCreateInfo{}, r, {r.Left, r.Top}, {r.Right, r.Bottom});
+        gauge.Props().LockTextOutput = false;
+        gauge.Props().Postfix = "%";
+        gauge.Params().BorderType = O3DGauge::bt3SunkenPanel;
+        gauge.Params().BorderWidth = 2;
+        gauge.Tags().AddByName(tag);
+        writer.AddElement(O3DGauge::kTypeCode, gauge);
+        break;
+    }
+    case 6: {
+        OEllips::TShapes shape(nullptr, Element::TElementCreateInfo{}, r, {r.Left, r.Top}, {r.Right, r.Bottom});
+        shape.Params().FigureType = static_cast<uint8_t>(i % 15);
+        shape.Params().LockTextOutput = true;
+        ColorIndex::TColorIndexList table;
+        table.AddEntry(0, 50, 0x0000C0, 0x0000C0, 0);
+        table.AddEntry(50, 100, 0x00C000, 0x00C000, 0);
+        table.ToBase64Text(shape.Params().BaseColorDecoder);
+        shape.Tags().AddByName(tag);
+        writer.AddElement(OEllips::kTypeCode, shape);
+        break;
+    }
+    default: {
+        // A polyline of two segments, an L through the cell.
+        OLines::TLineList pipe(nullptr, Element::TElementCreateInfo{});
+        pipe.SetBounds(r);
+        pipe.Tags().AddByName(tag);
+        const Canvas::TPoint points[3] = {{r.Left, r.Top}, {r.Left, r.Bottom - 1}, {r.Right - 1, r.Bottom - 1}};
+        for (int k = 1; k < 3; ++k) {
+            auto* segment = new OLine::TLine(nullptr, Element::TElementCreateInfo{},
+                                             GraphMat::RectFromPoints(points[k - 1], points[k]), points[k - 1],
+                                             points[k]);
+            segment->Params().Width = 3;
+            pipe.Tags().CopyTo(&segment->Tags());
+            segment->SetUseGlobalTable(false);
+            segment->ColorTable().AddEntry(0, 50, 0x808080, 0x808080, 0);
+            segment->ColorTable().AddEntry(50, 100, 0xFF8000, 0xFF8000, 0);
+            pipe.Segments().Add(segment);
+        }
+        writer.AddElement(OLines::kTypeCode, pipe);
         break;
     }
     }
@@ -195,13 +251,14 @@ void BM_DrawDisplayElements1000(benchmark::State& state)
 BENCHMARK(BM_DrawDisplayElements1000)->Unit(benchmark::kMillisecond);
 
 // One pushed value per iteration, alternating between two values so every push is a
-// change; arg: which element type takes it (0 line, 1 gauge, 2 label, 3 arrow).
+// change; arg: which element type takes it (0 line, 1 gauge, 2 label, 3 arrow, 4 scale,
+// 5 3D gauge, 6 shape, 7 polyline).
 void BM_OneValueChange(benchmark::State& state)
 {
     auto panel = ShownPanel(state);
     if (!panel)
         return;
-    const int32_t element = 500 + static_cast<int32_t>(state.range(0));
+    const int32_t element = 496 + static_cast<int32_t>(state.range(0));
     CoreRecords::TTagValueEntry entry{};
     entry.Id = CNApi::kInternalIdBase + element;
     float value = 20;
@@ -212,6 +269,6 @@ void BM_OneValueChange(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_OneValueChange)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneValueChange)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
