@@ -7,10 +7,6 @@
 // from the elements' own records and read back by the panel as a run-time scheme.
 #include <benchmark/benchmark.h>
 
-#include "scheme/display/DisplayElements.h"
-#include "scheme/frame/elements/ElementClasses.h"
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,10 +14,12 @@
 #include <memory>
 #include <string>
 
+#include "bench/SchemeBenchProject.h"
 #include "core/CNApi.h"
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "scheme/display/DisplayElements.h"
 #include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
 #include "scheme/display/OEllips.h"
@@ -30,6 +28,7 @@
 #include "scheme/display/OLine.h"
 #include "scheme/display/OLines.h"
 #include "scheme/display/OText.h"
+#include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/model/GraphMat.h"
 #include "scheme/frame/panel/GDBPanel.h"
@@ -144,9 +143,9 @@ void AddElement(SchemeWriter::TSchemeWriter& writer, int32_t i)
         pipe.Tags().AddByName(tag);
         const Canvas::TPoint points[3] = {{r.Left, r.Top}, {r.Left, r.Bottom - 1}, {r.Right - 1, r.Bottom - 1}};
         for (int k = 1; k < 3; ++k) {
-            auto* segment = new OLine::TLine(nullptr, Element::TElementCreateInfo{},
-                                             GraphMat::RectFromPoints(points[k - 1], points[k]), points[k - 1],
-                                             points[k]);
+            auto* segment =
+                new OLine::TLine(nullptr, Element::TElementCreateInfo{},
+                                 GraphMat::RectFromPoints(points[k - 1], points[k]), points[k - 1], points[k]);
             segment->Params().Width = 3;
             pipe.Tags().CopyTo(&segment->Tags());
             segment->SetUseGlobalTable(false);
@@ -182,27 +181,10 @@ public:
 private:
     TDisplayProject()
     {
-        char pattern[] = "/tmp/kovdisplaybench_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) {
-            FError = "no temporary folder";
+        FRoot = SchemeBenchProject::Load(
+            "DisplayBench", kElements, TagName, [](int32_t i) { return i % 100; }, &FError);
+        if (!FError.empty())
             return;
-        }
-        FRoot = std::string(made) + '/';
-        std::filesystem::create_directories(FRoot + "FORMS");
-        std::ofstream(FRoot + "project.ini", std::ios::binary) << "[Project]\nName=DisplayBench\n";
-        {
-            std::ofstream tags(FRoot + "tags.csv", std::ios::binary);
-            tags << "id;name;value;min;max\n";
-            for (int32_t i = 0; i < kElements; ++i)
-                tags << (i + 1) << ';' << TagName(i) << ';' << (i % 100) << ";0;100\n";
-        }
-        if (!Project::Load(FRoot, &FError))
-            return;
-        LLApi::Clear();
-        MsgBoxes::ClearLog();
-        ColorIndex::CreateGlobalTables();
-        DisplayElements::Register(ElementClasses::Global());
         SchemeWriter::TSchemeWriter writer;
         writer.Title = "1000 элементов";
         writer.Background = Bitmap::TBitmap(kWidth, kHeight);

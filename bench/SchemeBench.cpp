@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/SchemeBenchProject.h"
 #include "core/CNApi.h"
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
@@ -127,27 +128,10 @@ public:
 private:
     TSchemeProject()
     {
-        char pattern[] = "/tmp/kovschemebench_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) {
-            FError = "no temporary folder";
+        FRoot = SchemeBenchProject::Load(
+            "SchemeBench", kTagCount, TagName, [](int32_t) { return kStartValue; }, &FError);
+        if (!FError.empty())
             return;
-        }
-        FRoot = std::string(made) + '/';
-        std::filesystem::create_directories(FRoot + "FORMS");
-        std::ofstream(FRoot + "project.ini", std::ios::binary) << "[Project]\nName=SchemeBench\n";
-        {
-            std::ofstream tags(FRoot + "tags.csv", std::ios::binary);
-            tags << "id;name;value;min;max\n";
-            for (int32_t i = 0; i < kTagCount; ++i)
-                tags << (i + 1) << ';' << TagName(i) << ';' << kStartValue << ";0;100\n";
-        }
-        if (!Project::Load(FRoot, &FError))
-            return;
-        LLApi::Clear();
-        MsgBoxes::ClearLog();
-        ColorIndex::CreateGlobalTables();
-        DisplayElements::Register(ElementClasses::Global());
 
         // 1000 lines of every width, type and end mark across the whole panel.
         TRandom random;
@@ -158,8 +142,12 @@ private:
             Canvas::TPoint b = a;
             // Arrows are drawn on straight lines only; a third of the lines are oblique.
             switch (i % 3) {
-            case 0: b.X = 20 + random.Next(kWidth - 40); break;
-            case 1: b.Y = 20 + random.Next(kHeight - 40); break;
+            case 0:
+                b.X = 20 + random.Next(kWidth - 40);
+                break;
+            case 1:
+                b.Y = 20 + random.Next(kHeight - 40);
+                break;
             default:
                 b.X = 20 + random.Next(kWidth - 40);
                 b.Y = 20 + random.Next(kHeight - 40);
@@ -228,8 +216,8 @@ void BM_DrawScheme1000Lines(benchmark::State& state)
         totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetItemsProcessed(state.iterations() * kDrawLines);
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     // The figure beside its goal: wall-clock ms per frame against 16 ms.
     state.counters["ms_per_frame"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
     state.counters["goal_ms"] = kFrameGoalMs;
