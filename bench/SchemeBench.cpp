@@ -27,6 +27,7 @@
 #include "scheme/display/OLine.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
+#include "scheme/testkit/LineMaker.h"
 #include "scheme/testkit/SchemeWriter.h"
 
 namespace {
@@ -62,21 +63,7 @@ void AddLine(SchemeWriter::TSchemeWriter& writer, Canvas::TPoint a, Canvas::TPoi
              uint8_t startMark, uint8_t endMark, const std::string& tag)
 {
     OLine::TLine line(nullptr, Element::TElementCreateInfo{});
-    line.Points().AddPoint(a.X, a.Y);
-    line.Points().AddPoint(b.X, b.Y);
-    line.TElement::SetBounds(Canvas::NormalizeRect(Canvas::Rect(a.X, a.Y, b.X, b.Y)));
-    line.Points().Point(0)->X = a.X;
-    line.Points().Point(0)->Y = a.Y;
-    line.Points().Point(1)->X = b.X;
-    line.Points().Point(1)->Y = b.Y;
-    line.Params().Width = width;
-    line.Params().LineType = type;
-    line.Params().StartTerminator = startMark;
-    line.Params().EndTerminator = endMark;
-    line.Params().LineColor = 0x404040;
-    line.Params().DashLength = 8;
-    line.Params().GapLength = 4;
-    line.SetColor1(0x404040);
+    LineMaker::SetUp(line, a, b, width, type, startMark, endMark, 0x404040);
     line.Tags().AddByName(tag);
     line.SetUseGlobalTable(false);
     line.ColorTable().AddEntry(0, 30, 0x00A000, 0x00A000, 0);

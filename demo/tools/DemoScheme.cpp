@@ -24,6 +24,7 @@
 #include "platform/text/FixedText.h"
 #include "scheme/frame/model/GraphMat.h"
 #include "scheme/tables/OGrids.h"
+#include "scheme/testkit/LineMaker.h"
 #include "scheme/testkit/SchemeWriter.h"
 
 namespace {
@@ -39,21 +40,7 @@ void AddLine(SchemeWriter::TSchemeWriter& writer, Canvas::TPoint a, Canvas::TPoi
              int32_t color = 0x404040)
 {
     OLine::TLine line(nullptr, Element::TElementCreateInfo{});
-    line.Points().AddPoint(a.X, a.Y);
-    line.Points().AddPoint(b.X, b.Y);
-    line.TElement::SetBounds(Canvas::NormalizeRect(Canvas::Rect(a.X, a.Y, b.X, b.Y)));
-    line.Points().Point(0)->X = a.X;
-    line.Points().Point(0)->Y = a.Y;
-    line.Points().Point(1)->X = b.X;
-    line.Points().Point(1)->Y = b.Y;
-    line.Params().Width = width;
-    line.Params().LineType = type;
-    line.Params().StartTerminator = startMark;
-    line.Params().EndTerminator = endMark;
-    line.Params().LineColor = color;
-    line.Params().DashLength = 8;
-    line.Params().GapLength = 4;
-    line.SetColor1(color);
+    LineMaker::SetUp(line, a, b, width, type, startMark, endMark, color);
     if (!tag.empty()) {
         line.Tags().AddByName(tag);
         line.SetUseGlobalTable(false);
