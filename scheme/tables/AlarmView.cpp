@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -219,18 +220,19 @@ void TAlarmViewDialog::BuildControls()
     auto* panel = new QHBoxLayout(AlarmsSettingPanel);
     panel->setContentsMargins(4, 2, 4, 2);
     auto* show = new QGroupBox(Tr(" Показать "), AlarmsSettingPanel);
-    auto* showRow = new QHBoxLayout(show);
-    showRow->setContentsMargins(4, 0, 4, 0);
-    showRow->setSpacing(4);
+    auto* showGrid = new QGridLayout(show);
+    showGrid->setContentsMargins(4, 0, 4, 2);
+    showGrid->setHorizontalSpacing(4);
+    showGrid->setVerticalSpacing(0);
     ShowAlarmsCheckBox = new QCheckBox(Tr("Аварии"), show);
     ShowWarningsCheckBox = new QCheckBox(Tr("Предупреждения"), show);
-    showRow->addWidget(ShowAlarmsCheckBox);
-    showRow->addWidget(ShowWarningsCheckBox);
+    showGrid->addWidget(ShowAlarmsCheckBox, 0, 0, 1, 4);
+    showGrid->addWidget(ShowWarningsCheckBox, 0, 4, 1, 6);
     QList<QCheckBox*> filters{ShowAlarmsCheckBox, ShowWarningsCheckBox};
     for (int p = 0; p < 10; ++p) {
         PriorityCheckBox[p] = new QCheckBox(QString::number(p), show);
         PriorityCheckBox[p]->setObjectName(QStringLiteral("Priority_%1_CheckBox").arg(p));
-        showRow->addWidget(PriorityCheckBox[p]);
+        showGrid->addWidget(PriorityCheckBox[p], 1, p);
         filters << PriorityCheckBox[p];
     }
     for (QCheckBox* box : filters) {
@@ -288,6 +290,17 @@ void TAlarmViewDialog::BuildControls()
     PageControl->addTab(HistoryTabSheet, Tr("История"));
     connect(PageControl, &QTabWidget::currentChanged, this, [this] { UpdateButtons(); });
     main->addWidget(PageControl, 1);
+    // The message columns follow the lists' own width, which settles after the view's.
+    AlarmsListView->viewport()->installEventFilter(this);
+    HistoryListView->viewport()->installEventFilter(this);
+}
+
+bool TAlarmViewDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize &&
+        (watched == AlarmsListView->viewport() || watched == HistoryListView->viewport()))
+        FitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TAlarmViewDialog::ApplySettings()
@@ -342,6 +355,15 @@ void TAlarmViewDialog::ApplySettings()
 
 void TAlarmViewDialog::OnResizeFrame()
 {
+    FitColumns();
+    if (Settings().Record.HelpPanel) {
+        const int page = std::max(0, AlarmsTabSheet->height());
+        Splitter->setSizes({page - page / 2, page / 2});
+    }
+}
+
+void TAlarmViewDialog::FitColumns()
+{
     QHeaderView* h = AlarmsListView->header();
     int others = 0;
     for (int c = 0; c < kActiveColumns; ++c)
@@ -352,10 +374,6 @@ void TAlarmViewDialog::OnResizeFrame()
     QHeaderView* hh = HistoryListView->header();
     const int historyWidth = HistoryListView->viewport()->width() > 0 ? HistoryListView->viewport()->width() : width();
     hh->resizeSection(hcMessage, std::max(0, historyWidth - hh->sectionSize(0) - hh->sectionSize(1) - hh->sectionSize(2)));
-    if (Settings().Record.HelpPanel) {
-        const int page = std::max(0, AlarmsTabSheet->height());
-        Splitter->setSizes({page - page / 2, page / 2});
-    }
 }
 
 void TAlarmViewDialog::resizeEvent(QResizeEvent* event)

@@ -69,7 +69,10 @@ public:
     void OnAlarmTimerTick();
     void ResortDataType(int mode);
     void OnAlarmHeaderClick(int section);
+    // Column fitting, and the help panel at half the active page.
     void OnResizeFrame();
+    // The message columns take what the other columns leave of the lists' width.
+    void FitColumns();
     void OnSaveData();
     void SetTimerEnabled(bool on);
     // Design mode: two sample alarms in place of live data, the first row selected.
@@ -109,6 +112,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

@@ -4,6 +4,7 @@
 
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/LLApi.h"
@@ -100,6 +101,8 @@ TEST(DemoAlarms, AlarmsRiseAndEndWithTheSignals)
         EXPECT_EQ(view.HistoryListView->topLevelItemCount(), 1);
         EXPECT_EQ(view.HelpAddress(), dir.Root + "Data/ALARMS/Help/emergency.html");
         EXPECT_TRUE(LLApi::Entries().empty());
+        if (const char* file = std::getenv("KOV_DEMO_ALARMS_PICTURE"))
+            panel.grab().save(file);
     }
     EXPECT_TRUE(dir.Exists("Data/ALARMS/alarms.dat")) << "the history is kept when the scheme closes";
     AlarmSound::SetPlayerFactory(nullptr);

@@ -341,3 +341,36 @@ TEST_F(AlarmViewTest, ElementEvaluatesNoticesAndKeepsItsHistoryFile)
 }
 
 }  // namespace
+
+namespace {
+
+// In a scheme editor the hidden view is drawn as a picture with its two sample alarms: the
+// first row selected (navy), the warning in its priority's yellow.
+TEST(AlarmDesignPicture, ShowsTheSampleAlarms)
+{
+    TempProject::TTempProject project;
+    project.Load("id;name;value;min;max\n");
+    Element::TElementCreateInfo design{};
+    design.Design = 1;
+    const Element::TRect r{20, 10, 520, 310};
+    OAlarmsManager::TAlarmsManagerElement e(nullptr, design, r, {r.Left, r.Top}, {r.Right, r.Bottom});
+    EXPECT_EQ(e.View()->State().Active.Count(), 2);
+    Bitmap::TBitmap canvas(600, 400);
+    canvas.Canvas().Brush.Color = 0x123456;
+    canvas.Canvas().FillRect(Canvas::Rect(0, 0, 600, 400));
+    e.Draw(canvas.Canvas(), false);
+    int navy = 0, yellow = 0, outside = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x) {
+            const int32_t c = canvas.PixelColor(x, y);
+            const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+            navy += inside && c == AlarmView::kSelectedBack;
+            yellow += inside && c == 0x00FFFF;
+            outside += !inside && c != 0x123456;
+        }
+    EXPECT_GT(navy, 100);
+    EXPECT_GT(yellow, 100);
+    EXPECT_EQ(outside, 0);
+}
+
+}  // namespace
