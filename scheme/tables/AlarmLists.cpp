@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <set>
 
+#include <unistd.h>
+
 #include "kit/HBremsolt.h"
 #include "platform/data/Stream.h"
 #include "platform/format/NumFmt.h"
@@ -257,7 +259,8 @@ std::optional<std::string> HistoryFilePath(const std::string& name)
 
 bool WriteHistoryFile(const THistoryAlarmList& list, const std::string& path)
 {
-    const std::string temporary = path + ".tmp";
+    // A name of its own per process: two hosts on one project never share a temporary file.
+    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
     try {
         {
             Stream::TFileStream s(temporary, Stream::TFileMode::Create);

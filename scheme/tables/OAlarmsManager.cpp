@@ -260,6 +260,9 @@ void TAlarmsManagerElement::SaveHistory()
     std::error_code ec;
     if (!std::filesystem::is_directory(std::filesystem::path(FHistoryFile).parent_path(), ec))
         return;
+    // No file is made for a history that never had an entry.
+    if (FView->State().History.Count() == 0 && !std::filesystem::exists(FHistoryFile, ec))
+        return;
     AlarmLists::WriteHistoryFile(FView->State().History, FHistoryFile);
 }
 

@@ -273,7 +273,8 @@ TEST_F(HistoryFile, WrittenAndReadBackByteForByte)
     ASSERT_TRUE(WriteHistoryFile(history, path));
     const std::string bytes = Project.Read("Data/ALARMS/h.dat");
     ASSERT_EQ(bytes.size(), 4u + 2 * 560);
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    for (const auto& e : std::filesystem::directory_iterator(Project.Path("Data/ALARMS")))
+        EXPECT_EQ(e.path().extension(), ".dat") << "no temporary file is left";
     EXPECT_EQ(bytes.substr(0, 4), std::string("\x02\0\0\0", 4));
     EXPECT_EQ(static_cast<uint8_t>(bytes[4 + 40]), 6) << "group length at 40";
 

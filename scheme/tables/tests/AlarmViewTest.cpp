@@ -11,6 +11,10 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 
+#include <QAudioDevice>
+#include <QMediaDevices>
+
+#include "core/LLApi.h"
 #include "platform/time/LocalClock.h"
 #include "scheme/tables/AlarmView.h"
 #include "scheme/tables/FileData.h"
@@ -371,6 +375,27 @@ TEST(AlarmDesignPicture, ShowsTheSampleAlarms)
     EXPECT_GT(navy, 100);
     EXPECT_GT(yellow, 100);
     EXPECT_EQ(outside, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The library's own player where the machine has no audio output: it says so once in the
+// journal and plays nothing; the view goes on.
+TEST(AlarmSoundOutput, WithoutAnAudioOutputTheJournalSaysSoOnce)
+{
+    if (!QMediaDevices::audioOutputs().isEmpty())
+        GTEST_SKIP() << "this machine has an audio output";
+    LLApi::Clear();
+    std::unique_ptr<AlarmSound::TSoundPlayer> player = AlarmSound::MakePlayer();
+    EXPECT_FALSE(player->Open("/nonexistent.wav"));
+    EXPECT_FALSE(AlarmSound::MakePlayer()->Open("/nonexistent.wav"));
+    player->Play();
+    EXPECT_FALSE(player->IsPlaying());
+    const std::vector<LLApi::TJournalEntry> journal = LLApi::Entries();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_NE(journal[0].Text.find("нет устройства вывода звука"), std::string::npos);
 }
 
 }  // namespace
