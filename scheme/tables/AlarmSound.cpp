@@ -55,6 +55,18 @@ public:
             FPlayer->play();
     }
 
+    void Pause() override
+    {
+        if (FPlayer)
+            FPlayer->pause();
+    }
+
+    void Stop() override
+    {
+        if (FPlayer)
+            FPlayer->stop();
+    }
+
     bool IsPlaying() const override
     {
         return FPlayer && FPlayer->playbackState() == QMediaPlayer::PlayingState;

@@ -18,6 +18,8 @@ public:
     // Starts the opened file; returns at once.
     virtual void Play() = 0;
     virtual bool IsPlaying() const = 0;
+    virtual void Pause() {}
+    virtual void Stop() {}
 };
 
 using TPlayerFactory = std::function<std::unique_ptr<TSoundPlayer>()>;

@@ -299,12 +299,14 @@ QWidget* TAlarmDataEditor::BuildCataloguePage(bool sounds)
     p.FileButton = new QPushButton(QStringLiteral("..."), page);
     p.Comment = new QPlainTextEdit(page);
     p.Enabled = new QCheckBox(sounds ? Tr("Звук используется") : Tr("Справочник используется"), page);
-    layout->addWidget(p.Key, 0, 1, 1, 2);
-    layout->addWidget(p.File, 1, 1);
-    layout->addWidget(p.FileButton, 1, 2);
-    layout->addWidget(new QLabel(Tr("Комментарий:"), page), 2, 1);
-    layout->addWidget(p.Comment, 3, 1, 1, 2);
-    layout->addWidget(p.Enabled, 4, 1, 1, 2);
+    layout->addWidget(new QLabel(Tr("Ключ:"), page), 0, 1);
+    layout->addWidget(p.Key, 0, 2, 1, 2);
+    layout->addWidget(new QLabel(Tr("Файл:"), page), 1, 1);
+    layout->addWidget(p.File, 1, 2);
+    layout->addWidget(p.FileButton, 1, 3);
+    layout->addWidget(new QLabel(Tr("Комментарий:"), page), 2, 1, 1, 3);
+    layout->addWidget(p.Comment, 3, 1, 1, 3);
+    layout->addWidget(p.Enabled, 4, 1, 1, 3);
     auto* buttons = new QHBoxLayout;
     p.Add = new QPushButton(Tr("Добавить..."), page);
     p.Change = new QPushButton(Tr("Изменить"), page);
@@ -312,33 +314,40 @@ QWidget* TAlarmDataEditor::BuildCataloguePage(bool sounds)
     buttons->addWidget(p.Add);
     buttons->addWidget(p.Change);
     buttons->addWidget(p.Delete);
+    layout->addLayout(buttons, 5, 1, 1, 3);
+    auto* io = new QHBoxLayout;
     if (sounds) {
-        p.Play = new QPushButton(Tr("Прослушать"), page);
-        buttons->addWidget(p.Play);
-        connect(p.Play, &QPushButton::clicked, this, [this] {
-            int32_t position = -1;
-            const std::string path = FSounds.ResolvePath(S(SoundPage.Key->text()), true);
-            static std::unique_ptr<AlarmSound::TSoundPlayer> player;
-            if (!player)
-                player = AlarmSound::MakePlayer();
-            if (!path.empty() && player->Open(path))
-                player->Play();
-            (void)position;
+        // The player: play, pause and stop of the selected entry's file.
+        p.Play = new QPushButton(Tr("Играть"), page);
+        p.Pause = new QPushButton(Tr("Пауза"), page);
+        p.Stop = new QPushButton(Tr("Стоп"), page);
+        io->addWidget(p.Play);
+        io->addWidget(p.Pause);
+        io->addWidget(p.Stop);
+        connect(p.Play, &QPushButton::clicked, this, [this] { OnPlaySound(); });
+        connect(p.Pause, &QPushButton::clicked, this, [this] {
+            if (FPlayer)
+                FPlayer->Pause();
+            SetPlayerButtons(true, true, true);
+        });
+        connect(p.Stop, &QPushButton::clicked, this, [this] {
+            if (FPlayer)
+                FPlayer->Stop();
+            SetPlayerButtons(true, false, false);
         });
     }
-    layout->addLayout(buttons, 5, 1, 1, 2);
-    auto* io = new QHBoxLayout;
     p.Import = new QPushButton(Tr("Импорт..."), page);
     p.Export = new QPushButton(Tr("Экспорт..."), page);
+    io->addStretch();
     io->addWidget(p.Import);
     io->addWidget(p.Export);
-    layout->addLayout(io, 6, 1, 1, 2);
+    layout->addLayout(io, 6, 1, 1, 3);
     p.Default = new QLineEdit(page);
     p.Default->setMaxLength(255);
     p.DefaultButton = new QPushButton(QStringLiteral("..."), page);
-    layout->addWidget(new QLabel(sounds ? Tr("Звук по умолчанию:") : Tr("Справочник по умолчанию:"), page), 7, 0);
-    layout->addWidget(p.Default, 7, 1);
-    layout->addWidget(p.DefaultButton, 7, 2);
+    layout->addWidget(new QLabel(sounds ? Tr("Звук по умолчанию:") : Tr("Справочник по умолчанию:"), page), 7, 0, 1, 2);
+    layout->addWidget(p.Default, 7, 2);
+    layout->addWidget(p.DefaultButton, 7, 3);
 
     connect(p.List, &QListWidget::currentRowChanged, this, [this, sounds] { OnSelectCatalogueItem(sounds); });
     connect(p.Add, &QPushButton::clicked, this, [this, sounds] { OnAddCatalogueItem(sounds); });
@@ -392,9 +401,32 @@ void TAlarmDataEditor::UpdateButtons()
         p.Change->setEnabled(selected);
         p.Delete->setEnabled(selected);
         p.List->setEnabled(p.List->count() > 0);
-        if (p.Play)
-            p.Play->setEnabled(!FSounds.ResolvePath(S(p.Key->text()), true).empty());
+        if (p.Play && !FPlaying) {
+            const bool file = !FSounds.ResolvePath(S(p.Key->text()), true).empty();
+            SetPlayerButtons(file, false, false);
+        }
     }
+}
+
+void TAlarmDataEditor::SetPlayerButtons(bool play, bool pause, bool stop)
+{
+    SoundPage.Play->setEnabled(play);
+    SoundPage.Pause->setEnabled(pause);
+    SoundPage.Stop->setEnabled(stop);
+}
+
+void TAlarmDataEditor::OnPlaySound()
+{
+    const std::string path = FSounds.ResolvePath(S(SoundPage.Key->text()), true);
+    if (path.empty())
+        return;
+    if (!FPlayer)
+        FPlayer = AlarmSound::MakePlayer();
+    if (!FPlayer->Open(path))
+        return;
+    FPlayer->Play();
+    FPlaying = true;
+    SetPlayerButtons(true, true, true);
 }
 
 void TAlarmDataEditor::FillGroups(int select)
@@ -599,6 +631,10 @@ void TAlarmDataEditor::FillCatalogueList(bool sounds, int select)
 void TAlarmDataEditor::OnSelectCatalogueItem(bool sounds)
 {
     TCataloguePage& p = Page(sounds);
+    if (sounds && FPlayer) {
+        FPlayer->Stop();
+        FPlaying = false;
+    }
     int32_t position = -1;
     const QListWidgetItem* item = p.List->currentItem();
     const FileData::TCatalogueEntry* e = item ? Catalogue(sounds).FindEntry(S(item->text()), position) : nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "scheme/tables/AlarmDefs.h"
+#include "scheme/tables/AlarmSound.h"
 #include "scheme/tables/FileData.h"
 
 class QCheckBox;
@@ -54,6 +55,8 @@ struct TCataloguePage {
     QLineEdit* Default = nullptr;
     QPushButton* DefaultButton = nullptr;
     QPushButton* Play = nullptr;  // sounds only
+    QPushButton* Pause = nullptr;
+    QPushButton* Stop = nullptr;
 };
 
 class TAlarmDataEditor : public QDialog {
@@ -78,6 +81,8 @@ public:
     void OnExport(bool sounds);
     void OnChangeCurrentTab();
     void UpdateButtons();
+    void OnPlaySound();
+    void SetPlayerButtons(bool play, bool pause, bool stop);
 
     AlarmDefs::TTagGroupList& Groups() { return FGroups; }
     FileData::TCustomDataFile& Sounds() { return FSounds; }
@@ -130,6 +135,8 @@ private:
     FileData::TCustomDataFile FSounds{FileData::kSoundFolder};
     FileData::TCustomDataFile FHelp{FileData::kHelpFolder};
     bool FReload = true;
+    std::unique_ptr<AlarmSound::TSoundPlayer> FPlayer;
+    bool FPlaying = false;
 };
 
 // Runs the editor modally over deep copies; on "Да" the groups and the library's

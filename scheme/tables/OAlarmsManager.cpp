@@ -45,7 +45,6 @@ TAlarmsManagerElement::TAlarmsManagerElement(QWidget* owner, const Element::TEle
     if (Design()) {
         FView->hide();
     } else {
-        FView->AlarmsListView->setAttribute(Qt::WA_OpaquePaintEvent);
         FView->OnBackgroundClick = [this] { ClickPanel(FOwner, FBounds.Left + 1, FBounds.Top + 1); };
         if (owner)
             FView->show();
@@ -118,8 +117,9 @@ void TAlarmsManagerElement::ApplySettings()
         if (Design()) {
             FBounds = Element::TRect{0, 0, background->Width(), background->Height()};
             PlaceView();
-        } else if (FOwner) {
-            FView->setGeometry(0, 0, FOwner->width(), FOwner->height());
+        } else {
+            // Filled to the panel's origin, then back to the element's own size.
+            FView->setGeometry(0, 0, std::max(0, FBounds.Right - FBounds.Left), std::max(0, FBounds.Bottom - FBounds.Top));
         }
     }
     FSnapshot = Bitmap::TBitmap();

@@ -170,6 +170,7 @@ void TAlarmsPropertiesDialog::BuildControls()
     dataLayout->addLayout(kinds);
     NoColorDesign = new QCheckBox(Tr("Не использовать цветовое оформление"), dataColours);
     dataLayout->addWidget(NoColorDesign);
+    dataLayout->addStretch();
     colours->addTab(dataColours, Tr("Данные"));
     for (PKVGreedDlg::TColorBox* box : {AlarmText, AlarmBack, WarningText, WarningBack})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { OnChangeColor(); });

@@ -9,6 +9,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <QTabWidget>
+
+#include <cstdlib>
+
 #include "core/MsgBoxes.h"
 #include "scheme/tables/AlarmsDataEditor.h"
 #include "scheme/tables/PAlarmsFrame.h"
@@ -45,10 +49,32 @@ protected:
     std::string Picked = "Level\r\nValve";
 };
 
+// With KOV_ALARM_DIALOG_PICTURES set to a folder, each page's picture is saved there for
+// a look by eye.
+void SavePages(QWidget& dialog, QTabWidget* pages, const std::string& name)
+{
+    const char* folder = std::getenv("KOV_ALARM_DIALOG_PICTURES");
+    if (!folder)
+        return;
+    dialog.show();
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        if (auto* inner = qobject_cast<QTabWidget*>(pages->widget(i)))
+            for (int j = 0; j < inner->count(); ++j) {
+                inner->setCurrentIndex(j);
+                dialog.grab().save(QString("%1/%2-%3-%4.png").arg(folder).arg(QString::fromStdString(name)).arg(i).arg(j));
+            }
+        dialog.grab().save(QString("%1/%2-%3.png").arg(folder).arg(QString::fromStdString(name)).arg(i));
+    }
+    pages->setCurrentIndex(0);
+    dialog.hide();
+}
+
 TEST_F(AlarmDialogs, PriorityColoursAreKeptPerPriority)
 {
     AlarmSettings::TAlarmManagerSettings settings;
     PAlarmsFrame::TAlarmsPropertiesDialog dialog(nullptr, settings);
+    SavePages(dialog, dialog.Pages, "properties");
     dialog.PriorityButton[3]->click();
     dialog.AlarmBack->SetSelectedColor(0x00FF00);
     dialog.PriorityButton[5]->click();
@@ -128,6 +154,7 @@ TEST_F(AlarmDialogs, EditorGroupsAndTags)
     editor.PrioritySpin->setValue(7);
     editor.WarningRadio->setChecked(true);
     editor.ChangeTagButton->click();
+    SavePages(editor, editor.Pages, "editor");
     EXPECT_EQ(level->Condition, AlarmDefs::acOutOfRange);
     EXPECT_EQ(level->LowLimit, 12.5f);
     EXPECT_EQ(level->HighLimit, 0.0f) << "a text that is no number becomes 0";
@@ -213,6 +240,54 @@ TEST_F(AlarmDialogs, ConfirmedCataloguesGoToTheProjectAndComeBack)
     Project.MakeDir("Data/Alarms/Help");
     AlarmsDataEditor::LoadProjectCatalogues();
     EXPECT_EQ(FileData::HelpCatalogue().Keys(), (std::vector<std::string>{"Page"}));
+}
+
+}  // namespace
+
+namespace {
+
+class TCountingPlayer : public AlarmSound::TSoundPlayer {
+public:
+    explicit TCountingPlayer(std::vector<std::string>* log) : FLog(log) {}
+    bool Open(const std::string& path) override
+    {
+        FLog->push_back("open " + path);
+        return true;
+    }
+    void Play() override { FLog->push_back("play"); }
+    void Pause() override { FLog->push_back("pause"); }
+    void Stop() override { FLog->push_back("stop"); }
+    bool IsPlaying() const override { return false; }
+
+private:
+    std::vector<std::string>* FLog;
+};
+
+TEST_F(AlarmDialogs, EditorPlayerPlaysTheSelectedSound)
+{
+    std::vector<std::string> log;
+    AlarmSound::SetPlayerFactory([&log] { return std::make_unique<TCountingPlayer>(&log); });
+    Project.MakeDir("Data/Alarms/Sound");
+    Project.Write("Data/Alarms/Sound/horn.wav", "RIFF");
+    FileData::SoundCatalogue().AddEntry(FileData::MakeEntry("Horn", "horn.wav", "", true));
+    FileData::SoundCatalogue().AddEntry(FileData::MakeEntry("None", "none.wav", "", true));
+    {
+        AlarmsDataEditor::TAlarmDataEditor editor(nullptr, nullptr);
+        AlarmsDataEditor::TCataloguePage& p = editor.SoundPage;
+        EXPECT_TRUE(p.Play->isEnabled());
+        EXPECT_FALSE(p.Stop->isEnabled());
+        p.Play->click();
+        EXPECT_TRUE(p.Pause->isEnabled());
+        EXPECT_TRUE(p.Stop->isEnabled());
+        p.Stop->click();
+        EXPECT_TRUE(p.Play->isEnabled());
+        EXPECT_FALSE(p.Pause->isEnabled());
+        p.List->setCurrentRow(1);
+        EXPECT_FALSE(p.Play->isEnabled()) << "no file for the entry";
+    }
+    AlarmSound::SetPlayerFactory(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"open " + Project.Root + "Data/Alarms/Sound/horn.wav", "play", "stop",
+                                             "stop"}));
 }
 
 }  // namespace
