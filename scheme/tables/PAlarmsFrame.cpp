@@ -324,7 +324,7 @@ void TAlarmsPropertiesDialog::OnOkButton()
     AlarmSettings::TSettingsRecord& s = FCopy.Record;
     s.ShowAlarms = ShowAlarms->isChecked();
     s.ShowWarnings = ShowWarnings->isChecked();
-    uint16_t set = s.Priorities & ~uint16_t(1023);  // priorities 10..15 stay as they were
+    uint16_t set = 0;
     for (int p = 0; p < 10; ++p)
         if (Priority[p]->isChecked())
             set |= uint16_t(1u << p);
