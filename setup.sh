@@ -17,6 +17,7 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   libsqlite3-dev           # the core's archive of value changes
   libmodbus-dev            # independent Modbus peer for tests and benchmarks only
+  qt6-multimedia-dev       # the alarm manager's sounds
 )
 
 # The fuzz command's compiler and libFuzzer with the sanitizer runtimes.
