@@ -2,6 +2,8 @@
 
 #include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
+#include "scheme/display/OCntBmp.h"
+#include "scheme/display/ODate.h"
 #include "scheme/display/OEllips.h"
 #include "scheme/display/OGauge.h"
 #include "scheme/display/OL_Scale.h"
@@ -23,6 +25,8 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<O3DGauge::T3DGauge>(O3DGauge::kTypeCode, "3D-гистограмма"));
     all &= registry.Register(ClassOf<OEllips::TShapes>(OEllips::kTypeCode, "Фигура"));
     all &= registry.Register(ClassOf<OLines::TLineList>(OLines::kTypeCode, "Полилиния"));
+    all &= registry.Register(ClassOf<OCntBmp::TBitmapCounter>(OCntBmp::kTypeCode, "Набор картинок"));
+    all &= registry.Register(ClassOf<ODate::TClockTable>(ODate::kTypeCode, "Табло даты и времени"));
     return all;
 }
 
