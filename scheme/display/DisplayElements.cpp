@@ -4,6 +4,7 @@
 #include "scheme/display/OArrow.h"
 #include "scheme/display/OCntBmp.h"
 #include "scheme/display/ODate.h"
+#include "scheme/display/OMsgCtrl.h"
 #include "scheme/display/OEllips.h"
 #include "scheme/display/OGauge.h"
 #include "scheme/display/OL_Scale.h"
@@ -27,6 +28,7 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<OLines::TLineList>(OLines::kTypeCode, "Полилиния"));
     all &= registry.Register(ClassOf<OCntBmp::TBitmapCounter>(OCntBmp::kTypeCode, "Набор картинок"));
     all &= registry.Register(ClassOf<ODate::TClockTable>(ODate::kTypeCode, "Табло даты и времени"));
+    all &= registry.Register(ClassOf<OMsgCtrl::TMsgTable>(OMsgCtrl::kTypeCode, "Табло сообщений"));
     return all;
 }
 
