@@ -7,6 +7,7 @@
 #include "scheme/display/OMsgCtrl.h"
 #include "scheme/display/OEllips.h"
 #include "scheme/display/OGauge.h"
+#include "scheme/display/OHotSpot.h"
 #include "scheme/display/OL_Scale.h"
 #include "scheme/display/OLine.h"
 #include "scheme/display/OLines.h"
@@ -29,6 +30,7 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<OCntBmp::TBitmapCounter>(OCntBmp::kTypeCode, "Набор картинок"));
     all &= registry.Register(ClassOf<ODate::TClockTable>(ODate::kTypeCode, "Табло даты и времени"));
     all &= registry.Register(ClassOf<OMsgCtrl::TMsgTable>(OMsgCtrl::kTypeCode, "Табло сообщений"));
+    all &= registry.Register(ClassOf<OHotSpot::THotSpot>(OHotSpot::kTypeCode, "Точка заливки"));
     return all;
 }
 
