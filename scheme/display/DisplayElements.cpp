@@ -2,6 +2,7 @@
 
 #include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
+#include "scheme/display/OBitmapRotate.h"
 #include "scheme/display/OCntBmp.h"
 #include "scheme/display/ODate.h"
 #include "scheme/display/OMsgCtrl.h"
@@ -31,6 +32,7 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<ODate::TClockTable>(ODate::kTypeCode, "Табло даты и времени"));
     all &= registry.Register(ClassOf<OMsgCtrl::TMsgTable>(OMsgCtrl::kTypeCode, "Табло сообщений"));
     all &= registry.Register(ClassOf<OHotSpot::THotSpot>(OHotSpot::kTypeCode, "Точка заливки"));
+    all &= registry.Register(ClassOf<OBitmapRotate::TBitmapRotate>(OBitmapRotate::kTypeCode, "Вращающаяся картинка"));
     return all;
 }
 
