@@ -2,6 +2,7 @@
 
 #include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
+#include "scheme/display/OBitBtn.h"
 #include "scheme/display/OBitmapRotate.h"
 #include "scheme/display/OCntBmp.h"
 #include "scheme/display/ODate.h"
@@ -33,6 +34,7 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<OMsgCtrl::TMsgTable>(OMsgCtrl::kTypeCode, "Табло сообщений"));
     all &= registry.Register(ClassOf<OHotSpot::THotSpot>(OHotSpot::kTypeCode, "Точка заливки"));
     all &= registry.Register(ClassOf<OBitmapRotate::TBitmapRotate>(OBitmapRotate::kTypeCode, "Вращающаяся картинка"));
+    all &= registry.Register(ClassOf<OBitBtn::TButtonElement>(OBitBtn::kTypeCode, "Кнопка"));
     return all;
 }
 
