@@ -4,6 +4,7 @@
 #include "scheme/display/OArrow.h"
 #include "scheme/display/OBitBtn.h"
 #include "scheme/display/OBitmapRotate.h"
+#include "scheme/display/OBmpTbl.h"
 #include "scheme/display/OCntBmp.h"
 #include "scheme/display/ODate.h"
 #include "scheme/display/OMsgCtrl.h"
@@ -35,6 +36,7 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<OHotSpot::THotSpot>(OHotSpot::kTypeCode, "Точка заливки"));
     all &= registry.Register(ClassOf<OBitmapRotate::TBitmapRotate>(OBitmapRotate::kTypeCode, "Вращающаяся картинка"));
     all &= registry.Register(ClassOf<OBitBtn::TButtonElement>(OBitBtn::kTypeCode, "Кнопка"));
+    all &= registry.Register(ClassOf<OBmpTbl::TBitmapWithLable>(OBmpTbl::kTypeCode, "Табло с подложкой"));
     return all;
 }
 
