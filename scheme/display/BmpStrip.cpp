@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/LLApi.h"
 #include "platform/canvas/BmpCodec.h"
@@ -71,11 +72,13 @@ void ReadBmp(Stream::TStream& stream, Bitmap::TBitmap& bitmap)
     stream.ReadBuffer(&header, sizeof header);
     if (header.bfType != 0x4D42 || header.bfSize < kFileHeaderSize || header.bfSize > remaining)
         throw Stream::EStreamError("picture: the file header does not fit the record");
-    stream.SetPosition(at);
-    Bitmap::TBitmap read;
-    read.LoadFromStream(stream);
-    stream.SetPosition(at + header.bfSize);
-    bitmap.Assign(read);
+    // The rest of the image in one read (a file stream is asked a few times per picture,
+    // not once per field), decoded from memory.
+    std::vector<uint8_t> bytes(header.bfSize);
+    std::memcpy(bytes.data(), &header, sizeof header);
+    stream.ReadBuffer(bytes.data() + sizeof header, bytes.size() - sizeof header);
+    Stream::TMemoryStream image(std::move(bytes));
+    bitmap.LoadFromStream(image);  // unchanged when the pixels are damaged
 }
 
 void WriteBmp(Stream::TStream& stream, const Bitmap::TBitmap& bitmap)
