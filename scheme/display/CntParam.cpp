@@ -1,6 +1,7 @@
 #include "scheme/display/CntParam.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace CntParam {
@@ -19,6 +20,8 @@ TCntBitmapParamDlg::TCntBitmapParamDlg(QWidget* owner, const OCntBmp::TBitmapCou
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, " Управлять переменной ");
     tag->addStretch();
+    StripEdit::AddHelpButton(*this, ButtonRow);
+    OkButton->setText("Да");
 }
 
 void TCntBitmapParamDlg::Collect()

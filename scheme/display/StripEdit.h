@@ -21,7 +21,7 @@ class QPushButton;
 
 namespace StripEdit {
 
-inline constexpr const char* kBitmapFilter = "Bitmaps (*.bmp)";
+inline constexpr const char* kBitmapFilter = "Bitmaps (*.bmp);;Картинки (*.bmp *.png *.jpg *.jpeg)";
 
 // The name of an existing picture file picked by the operator; empty when cancelled (and
 // always without a display). Tests answer through their own chooser.
