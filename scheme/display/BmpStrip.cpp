@@ -171,6 +171,10 @@ void TSchemePicture::Save(Stream::TStream& stream, Stream::TStream* source)
     const Bitmap::TBitmap* picture = Fetch(source);
     const int64_t at = stream.Position();
     WriteBmp(stream, picture ? *picture : Bitmap::TBitmap());
+    // The new position is one in the stream written, which is not the file the element
+    // reads from: the picture stays in memory.
+    if (&stream != source)
+        FFetched = false;
     Release();
     FPosition = at;
 }

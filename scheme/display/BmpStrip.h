@@ -58,7 +58,8 @@ public:
     // with a source to read from later, the picture is dropped again at once.
     void Load(Stream::TStream& stream, bool runTime, Stream::TStream* source);
     // Writes the picture (fetched from the source when only its place is known) and
-    // remembers where it starts.
+    // remembers where it starts. Written to another stream than the source, the picture
+    // stays in memory: the remembered place is then one in that stream.
     void Save(Stream::TStream& stream, Stream::TStream* source);
 
     // The picture for one draw: the one in memory, else read again from the source at the

@@ -155,13 +155,15 @@ TEST(BmpStrip, APictureReadAgainForEveryDrawAndJournalledOnceWhenItCannotBe)
     EXPECT_EQ(kept.Fetch(&damaged), nullptr);
     EXPECT_EQ(LLApi::Entries().size(), 1u);
 
-    // Saving writes the picture read from the file and remembers its new place.
+    // Saving writes the picture read from the file and remembers its new place, a place
+    // in the stream written: from then on the picture is kept in memory.
     Stream::TMemoryStream out;
     out.WriteBuffer("xy", 2);
     kept.Save(out, &file);
     EXPECT_EQ(kept.Position(), 2);
     EXPECT_EQ(out.Size(), int64_t(2 + picture.size()));
-    EXPECT_EQ(kept.Picture(), nullptr);
+    ASSERT_NE(kept.Picture(), nullptr);
+    EXPECT_EQ(kept.Picture()->PixelColor(7, 2), 0x20);
 }
 
 TEST(BmpStrip, PictureFilesOfTheThreeFormats)
