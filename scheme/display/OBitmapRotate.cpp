@@ -1,5 +1,6 @@
 #include "scheme/display/OBitmapRotate.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/VLApi.h"
@@ -253,7 +254,8 @@ void TBitmapRotate::Draw(Canvas::TCanvas& canvas, bool)
                                     FProps.Transparent, FProps.TransparentColor);
         }
         // 5. Border.
-        Borders::DrawBorderKind(c, FProps.BorderType, FProps.BorderWidth, FProps.BorderColor, FProps.ExtBorderColor,
+        const int32_t bw = std::clamp(FProps.BorderWidth, 0, std::max(W, H) + 1);
+        Borders::DrawBorderKind(c, FProps.BorderType, bw, FProps.BorderColor, FProps.ExtBorderColor,
                                 Canvas::Rect(0, 0, W, H), static_cast<uint8_t>(FProps.BorderLines));
         // 6. Onto the panel.
         canvas.Draw(FBounds.Left, FBounds.Top, back.Image());

@@ -1,5 +1,7 @@
 #include "scheme/display/ODate.h"
 
+#include <algorithm>
+
 #include "platform/canvas/Frames.h"
 #include "platform/format/DateTime.h"
 #include "platform/time/LocalClock.h"
@@ -19,9 +21,17 @@ constexpr Canvas::TColor kSilver = 0xC0C0C0;
 
 }  // namespace
 
+int32_t BorderLimit(const Canvas::TRect& r)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(std::max(int64_t{r.Right} - r.Left, int64_t{r.Bottom} - r.Top), 0, 16384));
+}
+
 void DrawBoardFrame(Canvas::TCanvas& canvas, const Canvas::TRect& r, uint8_t kind, int32_t middleWidth)
 {
     const Canvas::TColor h = Canvas::clBtnHighlight, s = Canvas::clBtnShadow;
+    // Rings past the middle of the rectangle draw nothing: a width from a file never
+    // counts further than that.
+    middleWidth = std::clamp(middleWidth, 0, BorderLimit(r));
     Canvas::TRect rect = r;
     auto step = [&](Canvas::TColor top, Canvas::TColor bottom, int32_t width) {
         if (width > 0)
@@ -243,7 +253,7 @@ void TClockTable::DrawBoard(Canvas::TCanvas& canvas)
     }
     c.TextRect(clip, x, y, text);
     if (FProps.BorderType == bbSimple)
-        Borders::DrawSingleBorder(c, FProps.BorderWidth, FProps.BorderColor, clip);
+        Borders::DrawSingleBorder(c, std::clamp(FProps.BorderWidth, 0, BorderLimit(clip)), FProps.BorderColor, clip);
     else
         DrawBoardFrame(c, clip, FProps.BorderType, FProps.BorderWidth);
     canvas.Draw(FBounds.Left, FBounds.Top, work.Image());

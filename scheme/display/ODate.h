@@ -30,6 +30,8 @@ enum : uint8_t { bbNone = 0, bbSimple = 1, bbRaisedFrame = 2, bbRaisedPanel = 3,
 // nested one-pixel frames, top and left in one colour, bottom and right in the other
 // (button highlight and button shadow). Other kinds draw nothing.
 void DrawBoardFrame(Canvas::TCanvas& canvas, const Canvas::TRect& r, uint8_t kind, int32_t middleWidth);
+// The widest border that still draws anything on r: its larger side.
+int32_t BorderLimit(const Canvas::TRect& r);
 
 class TDateTimeTableProperty : public BaseProperty::TBasePropertyClass {
 public:

@@ -150,6 +150,7 @@ bool THotSpot::LoadFromStream(Stream::TStream* stream)
     const int32_t n = Stream::ReadInt32(*stream);
     if (n < 0 || n > kMaxPoints || int64_t{n} * 8 > stream->Size() - stream->Position())
         throw Stream::EStreamError("hot spot: the point count does not fit the record");
+    FFillPoints.clear();
     for (int32_t i = 0; i < n; ++i) {
         int32_t xy[2];
         stream->ReadBuffer(xy, sizeof xy);

@@ -194,7 +194,8 @@ void TMsgTable::Draw(Canvas::TCanvas& canvas, bool)
     if (!DisplayKit::Composable(w64, h64))
         return;
     const int32_t W = static_cast<int32_t>(w64), H = static_cast<int32_t>(h64);
-    const int32_t b = FParams.BorderType != ODate::bbNone ? FParams.BorderWidth : 0;
+    const int32_t bw = std::clamp(FParams.BorderWidth, 0, ODate::BorderLimit(Canvas::Rect(0, 0, W, H)));
+    const int32_t b = FParams.BorderType != ODate::bbNone ? bw : 0;
     // 1. Shadow.
     if (FParams.ShadowType != 0 && FPoints.Count >= 2) {
         const Element::TRect spanned = GraphMat::RectFromPoints({FPoints.Point(0)->X, FPoints.Point(0)->Y},
@@ -261,7 +262,7 @@ void TMsgTable::Draw(Canvas::TCanvas& canvas, bool)
     c.DrawText(FCurrent.Text, r, flags);
     // 7. Border.
     if (FParams.BorderType == ODate::bbSimple) {
-        const int32_t w = std::max(1, FParams.BorderWidth);
+        const int32_t w = std::max(1, bw);
         c.Pen = Canvas::TPen{FParams.BorderColor, w, Canvas::TPenStyle::Solid};
         c.Brush.Style = Canvas::TBrushStyle::Clear;
         c.Rectangle(0, 0, W, H);
@@ -274,7 +275,7 @@ void TMsgTable::Draw(Canvas::TCanvas& canvas, bool)
         c.MoveTo(0, H - (w + 1) / 2);
         c.LineTo(W, H - (w + 1) / 2);
     } else {
-        ODate::DrawBoardFrame(c, Canvas::Rect(0, 0, W, H), FParams.BorderType, FParams.BorderWidth - 1);
+        ODate::DrawBoardFrame(c, Canvas::Rect(0, 0, W, H), FParams.BorderType, bw - 1);
     }
     // 8. Onto the panel.
     canvas.Draw(FBounds.Left, FBounds.Top, body.Image());

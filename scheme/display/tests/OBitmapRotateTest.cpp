@@ -158,6 +158,17 @@ TEST_F(RotatingBitmapTest, GlyphFramesAndFillsFollowTheValue)
     EXPECT_EQ(img.At(30, 30), 0xFF0000);
 }
 
+TEST_F(RotatingBitmapTest, BorderWidthFromAFileIsHeldToTheElement)
+{
+    auto wheel = Wheel();
+    wheel->Props().BorderWidth = 0x7FFFFFFF;
+    for (int32_t type = 1; type <= 4; ++type) {
+        wheel->Props().BorderType = type;
+        const TImage img = Painted(*wheel, 10);
+        EXPECT_EQ(img.At(45, 45), kBackground) << type;
+    }
+}
+
 TEST_F(RotatingBitmapTest, PropertySetIniFormAndDefaults)
 {
     PBitmapRotate::TRotateBitmapProperty fresh;

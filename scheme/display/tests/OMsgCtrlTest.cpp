@@ -11,6 +11,7 @@
 
 #include "core/CNApi.h"
 #include "platform/text/FixedText.h"
+#include "scheme/display/ODate.h"
 #include "scheme/display/OMsgCtrl.h"
 #include "scheme/display/PMsgCtrl.h"
 #include "scheme/frame/model/Streamer.h"
@@ -284,6 +285,29 @@ TEST_F(MessageTableTest, DialogAddsEditsAndNeverDropsAMessage)
     EXPECT_EQ(board->Messages().Item(2).Text, "Авария!");
     EXPECT_EQ(board->Params().Timeout, 2000);
     EXPECT_EQ(board->Params().BorderType, OMsgCtrl::DefaultParams().BorderType);
+}
+
+}  // namespace
+
+namespace {
+
+// Widths from a damaged file: the boards draw in bounded time, their frames no wider than
+// the board.
+TEST_F(MessageTableTest, BorderWidthsFromAFileAreHeldToTheBoard)
+{
+    auto board = Board();
+    board->Params().BorderWidth = 0x7FFFFFFF;
+    ODate::TClockTable clock(nullptr, Element::TElementCreateInfo{});
+    clock.SetBounds(Canvas::Rect(10, 10, 210, 70));
+    clock.Props().BorderWidth = 0x7FFFFFFF;
+    for (uint8_t type = 1; type <= 5; ++type) {
+        board->Params().BorderType = type;
+        clock.Props().BorderType = type;
+        TImage img(220, 80);
+        board->Draw(img.Canvas, false);
+        clock.Draw(img.Canvas, false);
+        EXPECT_EQ(img.At(5, 5), kBackground) << int(type);
+    }
 }
 
 }  // namespace
