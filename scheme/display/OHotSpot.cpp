@@ -5,6 +5,17 @@
 
 namespace OHotSpot {
 
+namespace {
+
+// A solid fill of a region already in the brush's colour changes nothing: a second point
+// in a filled region is skipped rather than filled again.
+bool AlreadyFilled(const Canvas::TBrush& brush, Canvas::TColor colour)
+{
+    return brush.Style == Canvas::TBrushStyle::Solid && Canvas::ColorToPixel(brush.Color) == Canvas::ColorToPixel(colour);
+}
+
+}  // namespace
+
 THotSpot::THotSpot(QWidget* owner, const Element::TElementCreateInfo& info) : TElement(owner, info) {}
 
 THotSpot::THotSpot(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
@@ -71,7 +82,7 @@ void THotSpot::FillProtected(Canvas::TCanvas& canvas, const Canvas::TBrush& brus
     c.Brush = brush;
     for (const Element::TPoint& p : FFillPoints) {
         const Canvas::TColor colour = c.GetPixel(p.X, p.Y);
-        if (colour >= 0)
+        if (colour >= 0 && !AlreadyFilled(brush, colour))
             c.FloodFill(p.X, p.Y, colour, Canvas::TFillStyle::Surface);
     }
     canvas.Draw(at.X, at.Y, region.Image());
@@ -84,7 +95,7 @@ void THotSpot::FillDirect(Canvas::TCanvas& canvas, const Canvas::TBrush& brush)
     for (const Element::TPoint& p : FFillPoints) {
         const int32_t x = FBounds.Left + p.X, y = FBounds.Top + p.Y;
         const Canvas::TColor colour = canvas.GetPixel(x, y);
-        if (colour >= 0)
+        if (colour >= 0 && !AlreadyFilled(brush, colour))
             canvas.FloodFill(x, y, colour, Canvas::TFillStyle::Surface);
     }
     canvas.Brush.Style = Canvas::TBrushStyle::Solid;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/MsgBoxes.h"
@@ -185,9 +186,10 @@ TStripEditor::TStripEditor(QWidget* parent, const Bitmap::TBitmap* strip, int32_
 void TStripEditor::RebuildList()
 {
     List->clear();
-    const int32_t rows = Count < 1 ? 1 : Count;
     if (Strip.Empty())
         return;
+    // A frame is at least a pixel wide: a count from a file never makes more rows.
+    const int32_t rows = std::clamp(Count, 1, std::max(1, Strip.Width()));
     for (int32_t i = 0; i < rows; ++i) {
         const Bitmap::TBitmap frame = BmpStrip::CutFrame(Strip, Count, i);
         auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(frame.Image())),
@@ -230,7 +232,7 @@ void TStripEditor::LoadClick()
 
 void TStripEditor::DecoderClick()
 {
-    StateEdt::ExecuteStateTableEditor(this, Count < 1 ? 1 : Count, &Table);
+    StateEdt::ExecuteStateTableEditor(this, std::clamp(Count, 1, 255), &Table);
 }
 
 }  // namespace StripEdit
