@@ -1,6 +1,8 @@
 #include "scheme/display/PMsgCtrl.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -66,6 +68,56 @@ QSpinBox* Spin(QWidget* parent, int low, int high, int value)
     spin->setValue(std::clamp(value, low, high));
     return spin;
 }
+
+// A message of the list: the bounds in green on the first line, then the text word-wrapped
+// in the message's colours, indented by the width of "WW"; selected, white on navy.
+class TMessageDelegate : public QStyledItemDelegate {
+public:
+    TMessageDelegate(QObject* parent, const OMsgCtrl::TMsgDataList& messages, const QFont& font)
+        : QStyledItemDelegate(parent), FMessages(messages), FFont(font)
+    {
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.row() >= FMessages.Count())
+            return;
+        const OMsgCtrl::TMsgDataItem& m = FMessages.Item(index.row());
+        const bool selected = option.state & QStyle::State_Selected;
+        p->save();
+        p->fillRect(option.rect, selected ? QColor(0x00, 0x00, 0x80) : QColor(Qt::white));
+        p->setFont(FFont);
+        const QFontMetrics metrics(FFont);
+        QRect head = option.rect.adjusted(2, 1, -2, 0);
+        head.setHeight(metrics.height());
+        p->setPen(selected ? QColor(Qt::white) : QColor(0x00, 0x80, 0x00));
+        p->drawText(head, Qt::AlignLeft | Qt::AlignVCenter, General(m.Low) + " - " + General(m.High));
+        const QRect body = TextRect(option.rect, metrics);
+        if (!selected)
+            p->fillRect(body, DisplayKit::ToQColor(m.BackColor));
+        p->setPen(selected ? QColor(Qt::white) : DisplayKit::ToQColor(m.FontColor));
+        p->drawText(body, Qt::TextWordWrap, QString::fromStdString(m.Text));
+        p->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.row() >= FMessages.Count())
+            return {};
+        const QFontMetrics metrics(FFont);
+        const int width = std::max(100, option.rect.width() > 0 ? option.rect.width() : 300);
+        const QRect text = metrics.boundingRect(TextRect(QRect(0, 0, width, 10000), metrics), Qt::TextWordWrap,
+                                                QString::fromStdString(FMessages.Item(index.row()).Text));
+        return QSize(width, metrics.height() + text.height() + 4);
+    }
+
+private:
+    static QRect TextRect(const QRect& r, const QFontMetrics& metrics)
+    {
+        return QRect(r.left() + metrics.horizontalAdvance("WW"), r.top() + 1 + metrics.height(),
+                     r.width() - metrics.horizontalAdvance("WW") - 2, r.height() - metrics.height() - 2);
+    }
+    const OMsgCtrl::TMsgDataList& FMessages;
+    QFont FFont;
+};
 
 }  // namespace
 
@@ -212,6 +264,7 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
     MessageList = new QListWidget(table->parentWidget());
     MessageList->setMinimumSize(320, 180);
     MessageList->setWordWrap(true);
+    MessageList->setItemDelegate(new TMessageDelegate(MessageList, Messages, Canvas::ToQFont(font)));
     table->addWidget(MessageList);
     auto* listRow = new QHBoxLayout;
     AddButton = new QPushButton("Добавить...", table->parentWidget());
@@ -245,11 +298,9 @@ void TMsgControlParamDlg::RebuildList(int select)
     MessageList->clear();
     for (int32_t i = 0; i < Messages.Count(); ++i) {
         const OMsgCtrl::TMsgDataItem& m = Messages.Item(i);
-        auto* row = new QListWidgetItem(General(m.Low) + " - " + General(m.High) + "\n" +
-                                            QString::fromStdString(m.Text),
-                                        MessageList);
-        row->setBackground(DisplayKit::ToQColor(m.BackColor));
-        row->setForeground(DisplayKit::ToQColor(m.FontColor));
+        // The delegate draws the entry; the text serves readers of the list.
+        new QListWidgetItem(General(m.Low) + " - " + General(m.High) + "\n" + QString::fromStdString(m.Text),
+                            MessageList);
     }
     if (Messages.Count() > 0)
         MessageList->setCurrentRow(select >= 0 && select < Messages.Count() ? select : Messages.Count() - 1);
