@@ -14,6 +14,7 @@
 
 #include "core/Project.h"
 #include "demo/tools/DemoAlarms.h"
+#include "demo/tools/DemoDisplay2.h"
 #include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
 #include "scheme/display/OEllips.h"
@@ -322,6 +323,7 @@ int main(int argc, char** argv)
     // A frame around the scheme, bound to nothing.
     AddLine(writer, {10, 300}, {470, 300}, 1, OLine::ltSolid, OLine::tmNone, OLine::tmNone, "", {});
     AddTagTable(writer);
+    DemoDisplay2::AddPictureElements(writer);
     DemoAlarms::AddAlarmManager(writer, argv[1]);
     writer.SaveToFile(argv[2]);
     Project::Unload();

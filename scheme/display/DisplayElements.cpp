@@ -2,8 +2,15 @@
 
 #include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
+#include "scheme/display/OBitBtn.h"
+#include "scheme/display/OBitmapRotate.h"
+#include "scheme/display/OBmpTbl.h"
+#include "scheme/display/OCntBmp.h"
+#include "scheme/display/ODate.h"
+#include "scheme/display/OMsgCtrl.h"
 #include "scheme/display/OEllips.h"
 #include "scheme/display/OGauge.h"
+#include "scheme/display/OHotSpot.h"
 #include "scheme/display/OL_Scale.h"
 #include "scheme/display/OLine.h"
 #include "scheme/display/OLines.h"
@@ -23,6 +30,13 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<O3DGauge::T3DGauge>(O3DGauge::kTypeCode, "3D-гистограмма"));
     all &= registry.Register(ClassOf<OEllips::TShapes>(OEllips::kTypeCode, "Фигура"));
     all &= registry.Register(ClassOf<OLines::TLineList>(OLines::kTypeCode, "Полилиния"));
+    all &= registry.Register(ClassOf<OCntBmp::TBitmapCounter>(OCntBmp::kTypeCode, "Набор картинок"));
+    all &= registry.Register(ClassOf<ODate::TClockTable>(ODate::kTypeCode, "Табло даты и времени"));
+    all &= registry.Register(ClassOf<OMsgCtrl::TMsgTable>(OMsgCtrl::kTypeCode, "Табло сообщений"));
+    all &= registry.Register(ClassOf<OHotSpot::THotSpot>(OHotSpot::kTypeCode, "Точка заливки"));
+    all &= registry.Register(ClassOf<OBitmapRotate::TBitmapRotate>(OBitmapRotate::kTypeCode, "Вращающаяся картинка"));
+    all &= registry.Register(ClassOf<OBitBtn::TButtonElement>(OBitBtn::kTypeCode, "Кнопка"));
+    all &= registry.Register(ClassOf<OBmpTbl::TBitmapWithLable>(OBmpTbl::kTypeCode, "Табло с подложкой"));
     return all;
 }
 

@@ -70,7 +70,7 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 15);
+        ASSERT_EQ(panel.Elements().Count, 22);
         EXPECT_EQ(panel.Links().Count, 3);
         panel.SetActive(true);
 
@@ -110,6 +110,27 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         EXPECT_NE(panel.WorkBitmap().PixelColor(410, 245), low);
         // The boards sit on their dark fill.
         EXPECT_EQ(panel.WorkBitmap().PixelColor(203, 43), 0x303030);
+
+        // The picture elements: the pump's picture, the tank region and the level board
+        // follow their tags, the valve's message board its valve, the wheel turns.
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 0, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(500, 282), 0x909090);
+        QImage still = panel.WorkBitmap().Image().copy(534, 264, 48, 48);
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 375, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(500, 282), 0x00B000);
+        EXPECT_NE(panel.WorkBitmap().Image().copy(534, 264, 48, 48), still);
+        ASSERT_TRUE(Project::SetValue("TankLevel", 10, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(615, 290), 0x00C0FF);
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(785, 288), 0x306030);
+        ASSERT_TRUE(Project::SetValue("TankLevel", 50, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(615, 290), 0xC08040);
+        ASSERT_TRUE(Project::SetValue("TankLevel", 95, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(785, 288), 0x202090);
+        ASSERT_TRUE(Project::SetValue("ValveOpen", 0, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(655, 241), 0x000080);
+        ASSERT_TRUE(Project::SetValue("ValveOpen", 1, &error));
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(655, 241), 0x006000);
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(494, 240), 0x303030) << "the clock's board";
     }
     for (int32_t code : ElementClasses::Global().TypeCodes())
         ElementClasses::Global().Unregister(code);

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "scheme/display/DisplayElements.h"
+#include "scheme/display/OBitBtn.h"
+#include "scheme/display/OHotSpot.h"
+#include "scheme/display/OMsgCtrl.h"
+#include "scheme/display/ODate.h"
 #include "scheme/display/O3DGauge.h"
 #include "scheme/display/OEllips.h"
 #include "scheme/display/OLine.h"
@@ -34,9 +38,45 @@ ElementContract::TSampleMaker Line(Element::TPoint a, Element::TPoint b, std::fu
     };
 }
 
+// An element of type T over the sample rectangle with its fields changed by the caller.
+template <class T>
+ElementContract::TSampleMaker Over(std::function<void(T&)> set)
+{
+    return [set](QWidget* owner, const Element::TElementCreateInfo& info) -> std::unique_ptr<Element::TElement> {
+        const Element::TRect& r = ElementContract::kSampleRect;
+        auto element = std::make_unique<T>(owner, info, r, Element::TPoint{r.Left, r.Top}, Element::TPoint{r.Right, r.Bottom});
+        set(*element);
+        return element;
+    };
+}
+
 std::vector<TSample> Samples()
 {
     return {
+        {OHotSpot::kTypeCode, "ProtectedWithPoints", Over<OHotSpot::THotSpot>([](OHotSpot::THotSpot& e) {
+             e.Protected() = true;
+             e.FillPoints() = {{5, 5}, {60, 30}};
+             e.SetColor2(0x0000FF);
+         })},
+        {OMsgCtrl::kTypeCode, "ShadowAndWideBorder", Over<OMsgCtrl::TMsgTable>([](OMsgCtrl::TMsgTable& e) {
+             e.Params().ShadowType = 2;
+             e.Params().ShadowDepth = 6;
+             e.Params().BorderType = ODate::bbSimple;
+             e.Params().BorderWidth = 5;
+             e.Params().LogoPresent = 1;
+             e.Logo() = Bitmap::TBitmap(10, 10);
+             e.Messages().AddMessage({0, 10, 0x000080, 0xFFFFFF, "Две\nстроки"});
+         })},
+        {ODate::kTypeCode, "ShadowDownLeft", Over<ODate::TClockTable>([](ODate::TClockTable& e) {
+             e.Props().ShadowType = 4;
+             e.Props().ShadowDept = 7;
+             e.Props().BorderType = ODate::bbRaisedFrame;
+             e.Props().BorderWidth = 3;
+         })},
+        {OBitBtn::kTypeCode, "DeepFrame", Over<OBitBtn::TButtonElement>([](OBitBtn::TButtonElement& e) {
+             e.Params().FrameDepth = 3;
+             e.Params().FontShadow = 1;
+         })},
         {OLine::kTypeCode, "WideWithArrows", Line({100, 120}, {220, 120}, [](OLine::TLineParams& p) {
              p.Width = 7;
              p.StartTerminator = OLine::tmArrow;

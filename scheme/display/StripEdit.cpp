@@ -1,0 +1,238 @@
+#include "scheme/display/StripEdit.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "core/MsgBoxes.h"
+#include "kit/HBremsolt.h"
+#include "platform/text/Cp1251.h"
+#include "scheme/display/BmpStrip.h"
+#include "scheme/frame/tables/CountDlg.h"
+#include "scheme/frame/tables/StateEdt.h"
+
+namespace StripEdit {
+
+namespace {
+
+TFileChooser& Chooser()
+{
+    static TFileChooser chooser;
+    return chooser;
+}
+
+}  // namespace
+
+void ErrorBox(const std::string& text)
+{
+    const std::string caption = Cp1251::FromUtf8("Ошибка");
+    const std::string body = Cp1251::FromUtf8(text);
+    ErrorMessage(0, caption.c_str(), body.c_str(), 0);
+}
+
+void SetFileChooser(TFileChooser chooser)
+{
+    Chooser() = std::move(chooser);
+}
+
+std::string ChoosePictureFile(QWidget* owner, const char* title, const char* filter)
+{
+    if (Chooser())
+        return Chooser()(owner, title, filter);
+    if (!MsgBoxes::Interactive())
+        return {};
+    QFileDialog dialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
+TZoomPreview::TZoomPreview(QWidget* parent) : QLabel(parent)
+{
+    setMouseTracking(true);
+    setCursor(Qt::CrossCursor);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TZoomPreview::SetPicture(const QImage& picture)
+{
+    FPicture = picture;
+    Show();
+}
+
+void TZoomPreview::SetZoom(int zoom)
+{
+    FZoom = std::max(1, zoom);
+    Show();
+}
+
+void TZoomPreview::Show()
+{
+    if (FPicture.isNull()) {
+        clear();
+        return;
+    }
+    const QImage scaled = FPicture.scaled(FPicture.width() * FZoom, FPicture.height() * FZoom);
+    setPixmap(QPixmap::fromImage(scaled));
+    setFixedSize(scaled.size());
+}
+
+QPoint TZoomPreview::PicturePoint(const QPoint& pos) const
+{
+    return QPoint(static_cast<int>(std::nearbyint(double(pos.x()) / FZoom)),
+                  static_cast<int>(std::nearbyint(double(pos.y()) / FZoom)));
+}
+
+void TZoomPreview::mouseMoveEvent(QMouseEvent* event)
+{
+    if (OnMove)
+        OnMove(PicturePoint(event->position().toPoint()));
+}
+
+void TZoomPreview::mousePressEvent(QMouseEvent* event)
+{
+    if (OnClick)
+        OnClick(PicturePoint(event->position().toPoint()));
+}
+
+TFontRow::TFontRow(QWidget* parent, const Canvas::TFont& font) : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    Text = new QLabel(this);
+    Text->setMinimumWidth(160);
+    Text->setFrameShape(QFrame::Panel);
+    Button = new QPushButton("Изменить...", this);
+    row->addWidget(Text, 1);
+    row->addWidget(Button);
+    connect(Button, &QPushButton::clicked, this, [this] { Click(); });
+    SetFont(font);
+}
+
+void TFontRow::SetFont(const Canvas::TFont& font)
+{
+    FFont = font;
+    Text->setText(QString::fromStdString(font.Name) + ' ' + QString::number(font.Size()));
+}
+
+void TFontRow::Click()
+{
+    if (!MsgBoxes::Interactive())
+        return;
+    bool ok = false;
+    const QFont chosen =
+        QFontDialog::getFont(&ok, Canvas::ToQFont(FFont), this, QString(), QFontDialog::DontUseNativeDialog);
+    if (!ok)
+        return;
+    Canvas::TFont font = FFont;
+    font.Name = chosen.family().toStdString();
+    font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : font.Size());
+    font.Style = static_cast<uint8_t>((chosen.bold() ? 1 : 0) | (chosen.italic() ? 2 : 0) |
+                                      (chosen.underline() ? 4 : 0) | (chosen.strikeOut() ? 8 : 0));
+    SetFont(font);
+}
+
+void AddHelpButton(QDialog& dialog, QHBoxLayout* row)
+{
+    auto* help = new QPushButton("Помощь", &dialog);
+    row->insertWidget(0, help);
+    QObject::connect(help, &QPushButton::clicked, &dialog, [] {
+        const std::string caption = Cp1251::FromUtf8(HBremsolt::TranslateText("Информация"));
+        const std::string text =
+            Cp1251::FromUtf8(HBremsolt::TranslateText("Здесь будет происходить вызов справочной системы."));
+        InfoMessageExt(0, caption.c_str(), text.c_str(), 0);
+    });
+}
+
+TStripEditor::TStripEditor(QWidget* parent, const Bitmap::TBitmap* strip, int32_t count, bool transparent,
+                           const ColorIndex::TElementStateList& table)
+    : QWidget(parent), Count(count < 0 ? 0 : count)
+{
+    if (strip)
+        Strip.Assign(*strip);
+    Table.AppendFrom(table);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    List = new QListWidget(this);
+    List->setMinimumSize(260, 160);
+    layout->addWidget(List);
+    auto* row = new QHBoxLayout;
+    LoadButton = new QPushButton("Загрузить...", this);
+    DecoderButton = new QPushButton("Декодер...", this);
+    TransparentCheck = new QCheckBox("Элементы прозрачны", this);
+    TransparentCheck->setChecked(transparent);
+    row->addWidget(LoadButton);
+    row->addWidget(DecoderButton);
+    row->addStretch();
+    layout->addLayout(row);
+    layout->addWidget(TransparentCheck);
+    connect(LoadButton, &QPushButton::clicked, this, [this] { LoadClick(); });
+    connect(DecoderButton, &QPushButton::clicked, this, [this] { DecoderClick(); });
+    RebuildList();
+}
+
+void TStripEditor::RebuildList()
+{
+    List->clear();
+    if (Strip.Empty())
+        return;
+    // A frame is at least a pixel wide: a count from a file never makes more rows.
+    const int32_t rows = std::clamp(Count, 1, std::max(1, Strip.Width()));
+    for (int32_t i = 0; i < rows; ++i) {
+        const Bitmap::TBitmap frame = BmpStrip::CutFrame(Strip, Count, i);
+        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(frame.Image())),
+                                         QStringLiteral("Состояние %1").arg(i), List);
+        item->setSizeHint(QSize(frame.Width() + 120, std::max(frame.Height(), 16) + 2));
+    }
+    List->setIconSize(QSize(std::max(1, Strip.Width() / rows), std::max(1, Strip.Height())));
+    List->setCurrentRow(0);
+}
+
+bool TStripEditor::LoadStrip(const std::string& fileName, int32_t n)
+{
+    Bitmap::TBitmap picture;
+    if (n < 1 || !BmpStrip::LoadPictureFile(fileName, picture))
+        return false;
+    Strip.Assign(picture);
+    Count = n;
+    Table.FreeAll();
+    ColorIndex::CopyDefaultStateTable(n, &Table);
+    RebuildList();
+    return true;
+}
+
+void TStripEditor::LoadClick()
+{
+    const std::string file = ChoosePictureFile(this, "Загрузить...");
+    if (file.empty())
+        return;
+    Bitmap::TBitmap picture;
+    if (!BmpStrip::LoadPictureFile(file, picture)) {
+        ErrorBox("Картинка не читается: " + file);
+        return;
+    }
+    CountDlg::TBitmapCountDialog ask(this);
+    ask.ImageView->setPixmap(QPixmap::fromImage(picture.Image()));
+    if (ask.exec() != QDialog::Accepted)
+        return;
+    LoadStrip(file, ask.Count());
+}
+
+void TStripEditor::DecoderClick()
+{
+    StateEdt::ExecuteStateTableEditor(this, std::clamp(Count, 1, 255), &Table);
+}
+
+}  // namespace StripEdit
