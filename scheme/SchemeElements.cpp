@@ -2,6 +2,7 @@
 
 #include "scheme/display/DisplayElements.h"
 #include "scheme/tables/TableElements.h"
+#include "scheme/tables/TrendElements.h"
 
 namespace SchemeElements {
 
@@ -9,6 +10,7 @@ bool Register(ElementClasses::TRegistry& registry)
 {
     bool all = DisplayElements::Register(registry);
     all &= TableElements::Register(registry);
+    all &= TrendElements::Register(registry);
     return all;
 }
 
