@@ -384,8 +384,6 @@ void TTrendPropertyDialog::Build()
                            [&r] { return &r.BottomGridWidth; });
         }
     }
-    // The abscissa page comes before the ordinate page.
-    Pages->tabBar()->moveTab(2, 1);
 
     // ---- "3D" and "Управление" ----------------------------------------------------------------
     {
