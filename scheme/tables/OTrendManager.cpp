@@ -18,7 +18,6 @@
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/time/LocalClock.h"
-#include "scheme/display/DisplayKit.h"
 #include "scheme/frame/model/GraphMat.h"
 #include "scheme/tables/PTrendFrame.h"
 
@@ -188,7 +187,7 @@ void TTrendChartForm::PlaceToolsPanel()
 void TTrendChartForm::ApplyToolsPanel()
 {
     QPalette palette = FToolsPanel->palette();
-    palette.setColor(QPalette::Window, DisplayKit::ToQColor(FProperties.Rec.ControlPanelColor));
+    palette.setColor(QPalette::Window, PTrendFrame::ToQColor(FProperties.Rec.ControlPanelColor));
     FToolsPanel->setPalette(palette);
     FToolsPanel->setVisible(FProperties.Rec.ControlPanelShown != 0);
     PlaceToolsPanel();
@@ -276,7 +275,7 @@ void TTrendChartForm::OnSaveData()
     const QStringList filters{QString::fromUtf8("Точечный рисунок (*.bmp)"), "Windows metafile (*.wmf)",
                               QString::fromUtf8("Расширенный метафайл (*.emf)")};
     dialog.setNameFilters(filters);
-    if (!DisplayKit::RunDialog(dialog) || dialog.selectedFiles().isEmpty())
+    if (!PTrendFrame::RunDialog(dialog) || dialog.selectedFiles().isEmpty())
         return;
     SaveChartAs(dialog.selectedFiles().front().toStdString(),
                 static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
@@ -477,7 +476,8 @@ void TTrendChartElement::Draw(Canvas::TCanvas& canvas, bool)
         return;
     }
     if (FSnapshot.Empty() || FSnapshot.Width() != FForm->width() || FSnapshot.Height() != FForm->height()) {
-        if (!DisplayKit::Composable(FForm->width(), FForm->height()))
+        // Bounds from a damaged file draw nothing rather than ask for a huge picture.
+        if (FForm->width() <= 0 || FForm->height() <= 0 || FForm->width() > 16384 || FForm->height() > 16384)
             return;
         if (std::unique_ptr<Bitmap::TBitmap> capture = GraphMat::CaptureWindow(FForm))
             FSnapshot = *capture;

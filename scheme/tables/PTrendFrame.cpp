@@ -1,6 +1,7 @@
 #include "scheme/tables/PTrendFrame.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -21,7 +22,7 @@
 #include "core/VLApi.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
-#include "scheme/display/DisplayKit.h"
+#include "core/MsgBoxes.h"
 
 namespace PTrendFrame {
 
@@ -51,7 +52,67 @@ std::string TagDescriptionOf(const std::string& name)
     return Cp1251::ToUtf8(std::string(info.Description, strnlen(info.Description, sizeof info.Description)));
 }
 
+TDialogRunner& Runner()
+{
+    static TDialogRunner runner;
+    return runner;
+}
+
+// A colour swatch with its caption; a click opens the colour dialog from the current colour.
+class TColorButton : public QPushButton {
+public:
+    TColorButton(const char* caption) : QPushButton(Q(caption))
+    {
+        connect(this, &QPushButton::clicked, this, [this] {
+            QColorDialog dialog(ToQColor(FColor), this);
+            dialog.setOption(QColorDialog::DontUseNativeDialog);
+            if (!RunDialog(dialog))
+                return;
+            const QColor c = dialog.selectedColor();
+            SetColor(Canvas::RGB(c.red(), c.green(), c.blue()));
+            colourChanged();
+        });
+    }
+    int32_t Color() const { return FColor; }
+    void SetColor(int32_t color)
+    {
+        FColor = color;
+        QPixmap swatch(16, 12);
+        swatch.fill(ToQColor(Canvas::ColorToRGB(color)));
+        setIcon(QIcon(swatch));
+    }
+    // A signal-like hook for the pen controls.
+    void colourChanged()
+    {
+        if (OnChanged)
+            OnChanged();
+    }
+    std::function<void()> OnChanged;
+
+private:
+    int32_t FColor = 0;
+};
+
 }  // namespace
+
+void SetDialogRunner(TDialogRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+bool RunDialog(QDialog& dialog)
+{
+    if (Runner())
+        return Runner()(dialog);
+    if (MsgBoxes::Interactive())
+        return dialog.exec() == QDialog::Accepted;
+    return false;
+}
+
+QColor ToQColor(int32_t c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 // Makes the controls and their load and store steps (the builder lives only while the
 // dialog is built: the steps capture the dialog, never the builder). A control of a pen
@@ -106,12 +167,12 @@ struct TBuilder {
     template <class Get>
     void Colour(QFormLayout* f, const char* name, const char* caption, Get field)
     {
-        auto* button = new DisplayKit::TColorButton(nullptr, caption, 0);
+        auto* button = new TColorButton(caption);
         button->setObjectName(name);
         f->addRow(button);
         Add([=] { button->SetColor(*field()); }, [=] { *field() = button->Color(); });
         if (Pen)
-            QObject::connect(button->Button, &QPushButton::clicked, &D, [d = &D] { d->OnUpdateSeries(); });
+            button->OnChanged = [d = &D] { d->OnUpdateSeries(); };
     }
     void Text(QFormLayout* f, const char* name, const char* caption, uint8_t (*field)[256])
     {
@@ -550,7 +611,7 @@ void TTrendPropertyDialog::OnOpenPicture()
     QFileDialog dialog(this, Q("Загрузить фон..."));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilter("Bitmaps (*.bmp)");
-    if (!DisplayKit::RunDialog(dialog) || dialog.selectedFiles().isEmpty())
+    if (!RunDialog(dialog) || dialog.selectedFiles().isEmpty())
         return;
     Bitmap::TBitmap bitmap;
     try {
@@ -585,7 +646,7 @@ bool ShowChartProperties(QWidget* owner, ChartProps::TChartProperties& p)
 {
     TTrendPropertyDialog dialog(owner);
     dialog.LoadRecord(p);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!RunDialog(dialog))
         return false;
     dialog.StoreRecord(p);
     return true;

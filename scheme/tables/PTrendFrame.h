@@ -68,6 +68,13 @@ private:
     int FPen = -1;
 };
 
+// How the dialogs of the trend chart run: modally when a display is present and as
+// cancelled without one; tests answer through their own runner.
+using TDialogRunner = std::function<bool(QDialog& dialog)>;
+void SetDialogRunner(TDialogRunner runner);
+bool RunDialog(QDialog& dialog);
+QColor ToQColor(int32_t color);
+
 // Runs the dialog on the record; on "Да" the record takes the dialog's values. Answers
 // whether "Да" was chosen.
 bool ShowChartProperties(QWidget* owner, ChartProps::TChartProperties& p);

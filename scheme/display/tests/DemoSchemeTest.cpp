@@ -12,6 +12,7 @@
 #include "scheme/frame/model/Streamer.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/panel/GDBPanel.h"
+#include "platform/canvas/BmpCodec.h"
 
 namespace {
 
@@ -28,6 +29,26 @@ public:
     }
 };
 
+// The demo's trend chart (type 27) too: the common part, the 12828-byte chart record, its
+// picture when byte 44 says one follows, then six font blocks.
+class TSteppedOverTrend : public Element::TElement {
+public:
+    using TElement::TElement;
+    bool LoadFromStream(Stream::TStream* stream) override
+    {
+        if (!TElement::LoadFromStream(stream))
+            return false;
+        std::vector<uint8_t> record(12828);
+        stream->ReadBuffer(record.data(), record.size());
+        if (record[44])
+            BmpCodec::Read(*stream);
+        for (int i = 0; i < 6; ++i)
+            if (!Streamer::ReadFontBlock(stream))
+                return false;
+        return true;
+    }
+};
+
 TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
 {
     std::string error;
@@ -37,13 +58,14 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
     ColorIndex::CreateGlobalTables();
     ASSERT_TRUE(DisplayElements::Register(ElementClasses::Global()));
     ElementClasses::Global().Register(ElementClasses::ClassOf<TSteppedOverTable>(25, "Таблица"));
+    ElementClasses::Global().Register(ElementClasses::ClassOf<TSteppedOverTrend>(27, "Тренд"));
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.SetShemeName("Demo.gdb");
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 14);
+        ASSERT_EQ(panel.Elements().Count, 15);
         EXPECT_EQ(panel.Links().Count, 3);
         panel.SetActive(true);
 

@@ -11,7 +11,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
-#include "scheme/display/DisplayKit.h"
 #include "scheme/tables/OTrendManager.h"
 #include "scheme/tables/PTrendFrame.h"
 #include "scheme/testkit/ElementFixture.h"
@@ -39,13 +38,13 @@ protected:
     }
     void TearDown() override
     {
-        DisplayKit::SetDialogRunner(nullptr);
+        PTrendFrame::SetDialogRunner(nullptr);
         TElementFixture::TearDown();
     }
     // Runs the dialog with the steps; answers as the steps say.
     bool Run(const std::function<bool(TTrendPropertyDialog&)>& steps)
     {
-        DisplayKit::SetDialogRunner([&](QDialog& d) { return steps(static_cast<TTrendPropertyDialog&>(d)); });
+        PTrendFrame::SetDialogRunner([&](QDialog& d) { return steps(static_cast<TTrendPropertyDialog&>(d)); });
         return ShowChartProperties(nullptr, Record);
     }
     ChartProps::TChartProperties Record;
