@@ -210,9 +210,11 @@ TEST_F(TrendElementTest, ScalingMapsTheTagRangeOntoTheLeftAxis)
     // Pressure's range is 0..10, the left axis 0..100.
     e->PointList(1)->Info = Info(0, 1000);
     EXPECT_DOUBLE_EQ(e->SeriesY(1, 500), 50);
-    e->PointList(0)->Info = Info(3, 3);  // a range of width 0
-    EXPECT_DOUBLE_EQ(e->SeriesY(0, 500), 0);
-    EXPECT_DOUBLE_EQ(e->SeriesY(0, -5), 0);
+    e->PointList(0)->Info = Info(3, 3);  // a range of width 0: drawn unscaled
+    EXPECT_DOUBLE_EQ(e->SeriesY(0, 500), 500);
+    EXPECT_DOUBLE_EQ(e->SeriesY(0, -5), -5);
+    e->PointList(0)->Info = Info(10, 0);  // bounds the wrong way round too
+    EXPECT_DOUBLE_EQ(e->SeriesY(0, 7), 7);
     auto plain = Element();
     EXPECT_DOUBLE_EQ(plain->SeriesY(1, 500), 500);
 }
