@@ -302,15 +302,17 @@ void TChart::Draw(TChartSurface& s, const TRect& bounds)
     int32_t lanes = 0;
     for (const auto& series : FSeries)
         lanes += series->Active ? 1 : 0;
-    int32_t lane = 0;
     const TRect clip = Canvas::Rect(plot.Left, plot.Top - FDepth, plot.Right + FDepth + 1, plot.Bottom + 1);
-    for (auto& series : FSeries) {
-        series->FDrawn.clear();
-        if (!series->Active)
+    const TRect c = Canvas::IntersectRect(clip, bounds);
+    // The first series stands in front: the lanes are drawn from the back.
+    int32_t lane = lanes;
+    for (auto it = FSeries.rbegin(); it != FSeries.rend(); ++it) {
+        TLineSeries& series = **it;
+        series.FDrawn.clear();
+        if (!series.Active)
             continue;
-        const TRect c = Canvas::IntersectRect(clip, bounds);
-        s.SetClip(&c);
-        DrawSeries(s, *series, lane++, lanes);
+        s.SetClip(&c);  // marks outside the plot widen it
+        DrawSeries(s, series, --lane, lanes);
     }
     s.SetClip(&bounds);
     if (!View3D)
