@@ -19,6 +19,16 @@ using ChartDraw::TChartSurface;
 namespace {
 
 constexpr double kSecond = 1.0 / 86400.0;
+// Sizes from stored records are held to what a chart can show, so a damaged record
+// draws in bounded time.
+constexpr int32_t kMaxPenWidth = 64;
+constexpr int32_t kMaxPointerSize = 100;
+constexpr int32_t kMaxEdge = 1000;  // bevel and border widths, mark arrows
+
+int32_t PenWidth(int32_t width)
+{
+    return std::clamp(width, 1, kMaxPenWidth);
+}
 
 Canvas::TBrush SolidBrush(TColor c)
 {
@@ -81,7 +91,7 @@ Canvas::TPen TChartPen::ToPen() const
         style = Canvas::TPenStyle::Dot;
     else if (Style == psDashDot || Style == psDashDotDot)
         style = Canvas::TPenStyle::DashDot;
-    return Canvas::TPen{Color, SmallDots ? 1 : std::max(Width, 1), style};
+    return Canvas::TPen{Color, SmallDots ? 1 : PenWidth(Width), style};
 }
 
 // ---- axes ----------------------------------------------------------------------------------
@@ -233,10 +243,11 @@ void TChart::Draw(TChartSurface& s, const TRect& bounds)
 
     // Margins in per cent of the inner size.
     const int32_t w = r.Width(), h = r.Height();
-    r.Left += w * MarginLeft / 100;
-    r.Right -= w * MarginRight / 100;
-    r.Top += h * MarginTop / 100;
-    r.Bottom -= h * MarginBottom / 100;
+    auto margin = [](int32_t size, int32_t percent) { return size * std::clamp(percent, 0, 100) / 100; };
+    r.Left += margin(w, MarginLeft);
+    r.Right -= margin(w, MarginRight);
+    r.Top += margin(h, MarginTop);
+    r.Bottom -= margin(h, MarginBottom);
 
     r.Top += DrawTitle(s, Title, r, true);
     r.Bottom -= DrawTitle(s, Foot, r, false);
@@ -261,7 +272,9 @@ void TChart::Draw(TChartSurface& s, const TRect& bounds)
     }
     TRect plot = r;
     plot.Bottom -= bottomRoom;
-    const int32_t depthGuess = View3D ? std::min(plot.Width(), plot.Height()) * Chart3DPercent / 200 : 0;
+    const int64_t percent = std::clamp(Chart3DPercent, 0, 100);
+    const int32_t depthGuess =
+        View3D ? static_cast<int32_t>(std::max(0, std::min(plot.Width(), plot.Height())) * percent / 200) : 0;
     plot.Top += depthGuess;
     int32_t leftRoom = 0;
     if (LeftAxis.Visible) {
@@ -278,7 +291,8 @@ void TChart::Draw(TChartSurface& s, const TRect& bounds)
             leftRoom += LeftAxis.TitleSize > 0 ? LeftAxis.TitleSize : lineHeight(LeftAxis.Title.Font) + 2;
     }
     plot.Left += leftRoom;
-    FDepth = View3D ? std::max(0, std::min(plot.Width(), plot.Height() + depthGuess) * Chart3DPercent / 200) : 0;
+    FDepth = View3D ? static_cast<int32_t>(std::max(0, std::min(plot.Width(), plot.Height() + depthGuess)) * percent / 200)
+                    : 0;
     plot.Top = r.Top + FDepth;
     plot.Right -= FDepth;
     if (plot.Right <= plot.Left)
@@ -328,16 +342,17 @@ void TChart::DrawPanel(TChartSurface& s, TRect& r)
                   ClearBrush());
         r = Canvas::Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
     }
+    const int32_t bevelWidth = std::clamp(BevelWidth, 0, kMaxEdge);
     auto bevel = [&](uint8_t kind) {
         if (kind == bvNone)
             return;
         if (kind == bvSpace) {
-            r = Canvas::Rect(r.Left + BevelWidth, r.Top + BevelWidth, r.Right - BevelWidth, r.Bottom - BevelWidth);
+            r = Canvas::Rect(r.Left + bevelWidth, r.Top + bevelWidth, r.Right - bevelWidth, r.Bottom - bevelWidth);
             return;
         }
         const TColor light = kind == bvRaised ? Canvas::clBtnHighlight : Canvas::clBtnShadow;
         const TColor dark = kind == bvRaised ? Canvas::clBtnShadow : Canvas::clBtnHighlight;
-        for (int32_t i = 0; i < BevelWidth && r.Width() > 1 && r.Height() > 1; ++i) {
+        for (int32_t i = 0; i < bevelWidth && r.Width() > 1 && r.Height() > 1; ++i) {
             s.FillRect(Canvas::Rect(r.Left, r.Top, r.Right, r.Top + 1), SolidBrush(light));
             s.FillRect(Canvas::Rect(r.Left, r.Top, r.Left + 1, r.Bottom), SolidBrush(light));
             s.FillRect(Canvas::Rect(r.Left, r.Bottom - 1, r.Right, r.Bottom), SolidBrush(dark));
@@ -346,7 +361,8 @@ void TChart::DrawPanel(TChartSurface& s, TRect& r)
         }
     };
     bevel(BevelOuter);
-    r = Canvas::Rect(r.Left + BorderWidth, r.Top + BorderWidth, r.Right - BorderWidth, r.Bottom - BorderWidth);
+    const int32_t border = std::clamp(BorderWidth, 0, kMaxEdge);
+    r = Canvas::Rect(r.Left + border, r.Top + border, r.Right - border, r.Bottom - border);
     bevel(BevelInner);
     if (r.Right < r.Left)
         r.Right = r.Left;
@@ -526,6 +542,10 @@ void TChart::CalcRange(TChartAxis& axis)
     } else if (!any) {
         lo = axis.Minimum, hi = axis.Maximum;
     }
+    if (!std::isfinite(lo) || !std::isfinite(hi)) {
+        // A range read from a damaged record: the axis shows 0 to 1.
+        lo = 0, hi = 1;
+    }
     if (!(hi > lo)) {
         // One value (or none): a band around it, a second wide on a date-time axis.
         const double pad = axis.FDateTime ? kSecond : std::max(std::fabs(lo) * 0.1, 1.0);
@@ -584,7 +604,7 @@ void TChart::CalcLabels(TChartSurface& s, TChartAxis& axis, int32_t length)
                 break;
             }
     }
-    if (!(step > 0) || span / step > 1000)
+    if (!std::isfinite(span) || !(step > 0) || !std::isfinite(step) || span / step > 1000)
         return;
     // Date-time steps count from whole local seconds so labels fall on round times.
     const double first = std::ceil(axis.FMin / step - 1e-6) * step;
@@ -755,7 +775,7 @@ void TChart::DrawSeries(TChartSurface& s, TLineSeries& series, int32_t lane, int
                                             ? Canvas::TPenStyle::Solid
                                             : series.LinePen.ToPen().Style;
     if (FDepth == 0 || !View3D) {
-        const Canvas::TPen pen{series.SeriesColor, std::max(series.LinePen.Width, 1), lineStyle};
+        const Canvas::TPen pen{series.SeriesColor, PenWidth(series.LinePen.Width), lineStyle};
         if (!series.ColorEachPoint) {
             s.Polyline(pts, pen);
         } else {
@@ -782,7 +802,8 @@ void TChart::DrawSeries(TChartSurface& s, TLineSeries& series, int32_t lane, int
         }
     }
     if (series.Pointer.Visible) {
-        const int32_t hw = std::max(series.Pointer.HorizSize, 1), hh = std::max(series.Pointer.VertSize, 1);
+        const int32_t hw = std::clamp(series.Pointer.HorizSize, 1, kMaxPointerSize);
+        const int32_t hh = std::clamp(series.Pointer.VertSize, 1, kMaxPointerSize);
         const Canvas::TPen pen{Canvas::clBlack, 1};
         const Canvas::TBrush brush = SolidBrush(series.SeriesColor);
         for (int32_t i = 0; i < n; ++i) {
@@ -834,7 +855,7 @@ void TChart::DrawSeries(TChartSurface& s, TLineSeries& series, int32_t lane, int
             const TPoint c{BottomAxis.CalcPosValue(series.X(i)) + z0, LeftAxis.CalcPosValue(series.Y(i)) - z0};
             const std::string text = LabelText(LeftAxis, series.Y(i));
             const Canvas::TSize e = s.TextExtent(text, series.Marks.Font);
-            const int32_t top = c.Y - series.Marks.ArrowLength - e.cy - 2;
+            const int32_t top = c.Y - std::clamp(series.Marks.ArrowLength, 0, kMaxEdge) - e.cy - 2;
             const TRect box = Canvas::Rect(c.X - e.cx / 2 - 2, top, c.X + e.cx / 2 + 3, top + e.cy + 2);
             const std::array<TPoint, 2> arrow{c, TPoint{c.X, box.Bottom}};
             s.Polyline(arrow, Canvas::TPen{series.SeriesColor, 1});

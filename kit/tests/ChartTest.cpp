@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "kit/Chart.h"
 #include "platform/canvas/Bitmap.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using Canvas::TPoint;
+using Canvas::TRect;
 
 const std::string kGolden = std::string(KOV_SOURCE_DIR) + "/kit/tests/golden/";
 
@@ -333,4 +335,31 @@ TEST(ChartFiles, PicturesStretchedIntoMetafilesAreDeviceIndependentBitmaps)
     ASSERT_TRUE(c.SaveToMetafile(dir.Path("p.wmf"), 64, 64));
     EXPECT_EQ(CountOf(ChartDraw::ReadMetafileRecords(FileBytes(dir.Path("p.emf"))), ChartDraw::Emr::StretchDIBits), 1);
     EXPECT_EQ(CountOf(ChartDraw::ReadMetafileRecords(FileBytes(dir.Path("p.wmf"))), ChartDraw::Wmr::StretchDIB), 1);
+}
+
+TEST(ChartLayout, SizesFromADamagedRecordStayWithinThePicture)
+{
+    Chart::TChart c;
+    Sample(c);
+    c.View3D = true;
+    c.Chart3DPercent = INT32_MAX;
+    c.BevelWidth = INT32_MAX;
+    c.BorderWidth = INT32_MAX;
+    c.MarginLeft = c.MarginTop = INT32_MAX;
+    c.Frame.Width = INT32_MAX;
+    c.BackWall.Pen.Width = INT32_MAX;
+    c.Series(0).LinePen.Width = INT32_MAX;
+    c.Series(0).Pointer.Visible = true;
+    c.Series(0).Pointer.HorizSize = INT32_MAX;
+    c.Series(1).Marks.Visible = true;
+    c.Series(1).Marks.ArrowLength = INT32_MIN;
+    c.LeftAxis.Maximum = std::numeric_limits<double>::quiet_NaN();
+    c.LeftAxis.Minimum = -std::numeric_limits<double>::infinity();
+    c.Picture(200, 120);
+    EXPECT_LE(c.Depth(), 120);
+    EXPECT_EQ(c.LeftAxis.RangeMin(), 0);
+    EXPECT_EQ(c.LeftAxis.RangeMax(), 1);
+    const TRect plot = c.ChartRect();
+    EXPECT_LE(plot.Left, plot.Right);
+    EXPECT_LE(plot.Top, plot.Bottom);
 }

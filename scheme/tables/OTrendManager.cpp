@@ -457,7 +457,10 @@ void TTrendChartElement::DesignPreview()
     std::mt19937 random(27);
     const int32_t depth = r.Interval;
     const int32_t step = std::max(depth / 20, 1);
-    const int64_t span = NumFmt::Round(static_cast<double>(c.LeftAxis.Maximum) - c.LeftAxis.Minimum);
+    // The left axis's range as read from the record, held to what a preview needs (a
+    // damaged record may hold any float there).
+    const double range = static_cast<double>(c.LeftAxis.Maximum) - c.LeftAxis.Minimum;
+    const int64_t span = std::isfinite(range) ? std::llround(std::clamp(range, 0.0, 1e9)) : 0;
     const DateTime::TDateTime now = LocalClock::GetLocalTime();
     const bool times = c.BottomAxis.Automatic;
     c.BeginUpdate();

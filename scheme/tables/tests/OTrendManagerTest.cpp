@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "core/CNApi.h"
 #include "platform/format/NumFmt.h"
@@ -355,4 +356,29 @@ TEST_F(TrendElementTest, DesignModeDrawsASnapshotOfThePreview)
     // The preview fills every series across the window: 0 to 210 s in steps of 10.
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(e.Form()->Chart().Series(i).Count(), 22);
+}
+
+TEST_F(TrendElementTest, ARecordWithImpossibleNumbersStillLoadsAndDraws)
+{
+    Element::TElementCreateInfo design;
+    design.Design = 1;
+    TTrendChartElement source(nullptr, design, Canvas::Rect(0, 0, 200, 100), {0, 0}, {200, 100});
+    ChartProps::TChartRecord& r = source.Properties().Rec;
+    r.LeftMaximum = std::numeric_limits<float>::quiet_NaN();
+    r.LeftMinimum = -std::numeric_limits<float>::infinity();
+    r.Interval = -5;
+    r.Chart3DPercent = 1000000;
+    r.View3D = 1;
+    Stream::TMemoryStream s;
+    ASSERT_TRUE(source.SaveToStream(&s));
+    for (bool designMode : {true, false}) {
+        SCOPED_TRACE(designMode ? "design" : "run");
+        s.Seek(0, Stream::TSeekOrigin::Beginning);
+        Element::TElementCreateInfo info;
+        info.Design = designMode ? 1 : 0;
+        TTrendChartElement loaded(nullptr, info);
+        ASSERT_TRUE(loaded.LoadFromStream(&s));
+        loaded.TagValueChanged(Entry(kLevelId, 5));
+        EXPECT_FALSE(loaded.Form()->Chart().Picture(200, 100).isNull());
+    }
 }
