@@ -229,8 +229,8 @@ struct TBuilder {
         return layout;
     }
 
-    // Names made on the fly live as long as the dialog.
-    static inline std::list<std::string> Names;
+    // Control names made on the fly, kept while the dialog is built (Qt copies them).
+    std::list<std::string> Names;
 };
 
 TTrendPropertyDialog::TTrendPropertyDialog(QWidget* owner) : QDialog(owner)
@@ -263,7 +263,7 @@ void TTrendPropertyDialog::Build()
             row->addLayout(column);
             QFormLayout* f = TBuilder::Group(column, foot ? "Колонтитул" : "Заголовок");
             const std::string p = foot ? "Foot" : "Title";
-            auto name = [&](const char* s) { return TBuilder::Names.emplace_back(p + s).c_str(); };
+            auto name = [&](const char* s) { return b.Names.emplace_back(p + s).c_str(); };
             b.Text(f, name("_Text_Edit"), "Текст", foot ? &r.FootText : &r.TitleText);
             b.Combo(f, name("_Alignment_ComboBox"), "Выравнивание", kAlignments,
                     [&r, foot] { return foot ? &r.FootAlignment : &r.TitleAlignment; });
@@ -344,7 +344,7 @@ void TTrendPropertyDialog::Build()
             QFormLayout* f = TBuilder::Group(page, w.Title);
             ChartProps::TWallRecord* wall = w.Wall;
             const std::string p = w.Prefix;
-            auto name = [&](const char* s) { return TBuilder::Names.emplace_back(p + s).c_str(); };
+            auto name = [&](const char* s) { return b.Names.emplace_back(p + s).c_str(); };
             b.Colour(f, name("_Brush_Color_Button"), "Цвет заливки", [wall] { return &wall->BrushColor; });
             b.Combo(f, name("_Brush_Style_ComboBox"), "Заливка", kBrushStyles, [wall] { return &wall->BrushStyle; });
             b.Colour(f, name("_Color_Button"), "Цвет стенки", [wall] { return &wall->Color; });
@@ -365,7 +365,7 @@ void TTrendPropertyDialog::Build()
         auto* axisTabs = new QTabWidget;
         Pages->addTab(axisTabs, Q(left ? "Ордината" : "Абсцисса"));
         const std::string p = left ? "LeftAxis" : "BottomAxis";
-        auto name = [&](const char* s) { return TBuilder::Names.emplace_back(p + s).c_str(); };
+        auto name = [&](const char* s) { return b.Names.emplace_back(p + s).c_str(); };
         {
             QVBoxLayout* page = TBuilder::Page(axisTabs, "Ось");
             QFormLayout* f = TBuilder::Group(page, "Ось");
