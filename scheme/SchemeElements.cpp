@@ -3,6 +3,7 @@
 #include "scheme/display/DisplayElements.h"
 #include "scheme/tables/AlarmElements.h"
 #include "scheme/tables/TableElements.h"
+#include "scheme/tables/TrendElements.h"
 
 namespace SchemeElements {
 
@@ -11,6 +12,7 @@ bool Register(ElementClasses::TRegistry& registry)
     bool all = DisplayElements::Register(registry);
     all &= TableElements::Register(registry);
     all &= AlarmElements::Register(registry);
+    all &= TrendElements::Register(registry);
     return all;
 }
 

@@ -89,7 +89,8 @@ void WriteHelpPage(const std::string& path, const TDemoAlarm& a)
 
 }  // namespace
 
-void AddAlarmManager(SchemeWriter::TSchemeWriter& writer, const std::string& projectFolder)
+void AddAlarmManager(SchemeWriter::TSchemeWriter& writer, const std::string& projectFolder,
+                     const Canvas::TRect& r)
 {
     namespace fs = std::filesystem;
     // The folders resolve inside the project as the library resolves them (letter case
@@ -117,13 +118,7 @@ void AddAlarmManager(SchemeWriter::TSchemeWriter& writer, const std::string& pro
     sounds.ExportTo((soundDir / "Sounds.asd").string());
     help.ExportTo((helpDir / "Help.ahd").string());
 
-    // Room below the scheme for the manager.
-    const Canvas::TRect r = Canvas::Rect(10, 330, 790, 590);
-    Bitmap::TBitmap taller(std::max(writer.Background.Width(), r.Right + 10), r.Bottom + 10);
-    taller.Canvas().Brush.Color = 0xE0E0E0;
-    taller.Canvas().FillRect(Canvas::Rect(0, 0, taller.Width(), taller.Height()));
-    taller.Canvas().Draw(0, 0, writer.Background.Image());
-    writer.Background = taller;
+    writer.GrowBackground(r);
 
     Element::TElementCreateInfo design{};
     design.Design = 1;

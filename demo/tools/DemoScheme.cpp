@@ -15,6 +15,7 @@
 #include "core/Project.h"
 #include "demo/tools/DemoAlarms.h"
 #include "demo/tools/DemoDisplay2.h"
+#include "demo/tools/DemoTrend.h"
 #include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
 #include "scheme/display/OEllips.h"
@@ -324,7 +325,9 @@ int main(int argc, char** argv)
     AddLine(writer, {10, 300}, {470, 300}, 1, OLine::ltSolid, OLine::tmNone, OLine::tmNone, "", {});
     AddTagTable(writer);
     DemoDisplay2::AddPictureElements(writer);
-    DemoAlarms::AddAlarmManager(writer, argv[1]);
+    // The right-hand column: the trend over the alarm manager.
+    DemoTrend::AddTrend(writer, Canvas::Rect(810, 10, 1590, 290));
+    DemoAlarms::AddAlarmManager(writer, argv[1], Canvas::Rect(810, 300, 1590, 590));
     writer.SaveToFile(argv[2]);
     Project::Unload();
     return 0;

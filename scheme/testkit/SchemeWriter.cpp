@@ -1,5 +1,7 @@
 #include "scheme/testkit/SchemeWriter.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "platform/text/FixedText.h"
@@ -106,6 +108,19 @@ void TSchemeWriter::SaveToFile(const std::string& fileName) const
 {
     Stream::TMemoryStream s(Bytes());
     s.SaveToFile(fileName);
+}
+
+void TSchemeWriter::GrowBackground(const Canvas::TRect& r, Canvas::TColor fill)
+{
+    const int32_t width = std::max(Background.Width(), r.Right + 10);
+    const int32_t height = std::max(Background.Height(), r.Bottom + 10);
+    if (width == Background.Width() && height == Background.Height())
+        return;
+    Bitmap::TBitmap grown(width, height);
+    grown.Canvas().Brush.Color = fill;
+    grown.Canvas().FillRect(Canvas::Rect(0, 0, width, height));
+    grown.Canvas().Draw(0, 0, Background.Image());
+    Background = grown;
 }
 
 }  // namespace SchemeWriter

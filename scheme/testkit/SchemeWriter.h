@@ -48,6 +48,9 @@ public:
     void AddElement(int32_t typeCode, Element::TElement& element);
     // Any bytes after the type code (a record of a type not built here, a damaged one).
     void AddRaw(int32_t typeCode, const std::vector<uint8_t>& record);
+    // Grows the background (keeping its picture at the top left) so that it covers r with
+    // a margin of 10 pixels, filling the new part with fill.
+    void GrowBackground(const Canvas::TRect& r, Canvas::TColor fill = 0xE0E0E0);
     // The element count written in the head; by default the number of records added.
     void SetDeclaredCount(int32_t n) { FDeclaredCount = n; }
 

@@ -10,12 +10,10 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
-#include "scheme/display/DisplayElements.h"
+#include "scheme/SchemeElements.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
-#include "scheme/tables/AlarmElements.h"
 #include "scheme/tables/OAlarmsManager.h"
-#include "scheme/tables/TableElements.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -63,9 +61,7 @@ TEST(DemoAlarms, AlarmsRiseAndEndWithTheSignals)
     ColorIndex::CreateGlobalTables();
     for (int32_t code : ElementClasses::Global().TypeCodes())
         ElementClasses::Global().Unregister(code);
-    ASSERT_TRUE(DisplayElements::Register(ElementClasses::Global()));
-    ASSERT_TRUE(TableElements::Register(ElementClasses::Global()));
-    ASSERT_TRUE(AlarmElements::Register(ElementClasses::Global()));
+    ASSERT_TRUE(SchemeElements::Register(ElementClasses::Global()));
     std::vector<std::string> played;
     AlarmSound::SetPlayerFactory([&played] { return std::make_unique<TRecordingPlayer>(&played); });
     {

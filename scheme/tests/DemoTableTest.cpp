@@ -9,13 +9,11 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "scheme/SchemeElements.h"
 #include "scheme/display/OLine.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/tables/OGrids.h"
-#include "scheme/display/DisplayElements.h"
-#include "scheme/tables/AlarmElements.h"
-#include "scheme/tables/TableElements.h"
 
 namespace {
 
@@ -28,16 +26,14 @@ TEST(DemoTable, ShowsEveryDemoTagWithLiveValuesAndRangeColours)
     ColorIndex::CreateGlobalTables();
     for (int32_t code : ElementClasses::Global().TypeCodes())
         ElementClasses::Global().Unregister(code);
-    ASSERT_TRUE(DisplayElements::Register(ElementClasses::Global()));
-    ASSERT_TRUE(TableElements::Register(ElementClasses::Global()));
-    ASSERT_TRUE(AlarmElements::Register(ElementClasses::Global()));
+    ASSERT_TRUE(SchemeElements::Register(ElementClasses::Global()));
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.SetShemeName("Demo.gdb");
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 22);
+        ASSERT_EQ(panel.Elements().Count, 23);
         OGrids::TGridElement* table = nullptr;
         for (int32_t i = 0; i < panel.Elements().Count && !table; ++i)
             table = dynamic_cast<OGrids::TGridElement*>(panel.Elements().ElementAt(i));

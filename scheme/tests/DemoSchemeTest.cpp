@@ -5,54 +5,14 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
-#include "scheme/display/DisplayElements.h"
+#include "scheme/SchemeElements.h"
 #include "scheme/display/OLine.h"
 #include "scheme/display/OText.h"
 #include "scheme/frame/model/ColorIndex.h"
-#include "scheme/frame/model/Streamer.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/panel/GDBPanel.h"
 
 namespace {
-
-// The demo's tag table (type 25) belongs to another element folder; this test steps over
-// its record: the common part, then its look and its rows, one text block each.
-class TSteppedOverTable : public Element::TElement {
-public:
-    using TElement::TElement;
-    bool LoadFromStream(Stream::TStream* stream) override
-    {
-        std::string text;
-        return TElement::LoadFromStream(stream) && Streamer::ReadTextBlock(stream, text) &&
-               Streamer::ReadTextBlock(stream, text);
-    }
-};
-
-// The alarm manager (type 28) too: the common part, the settings record, the font block,
-// then the tag groups with their definitions.
-class TSteppedOverAlarms : public Element::TElement {
-public:
-    using TElement::TElement;
-    bool LoadFromStream(Stream::TStream* stream) override
-    {
-        std::string text;
-        if (!TElement::LoadFromStream(stream))
-            return false;
-        std::vector<uint8_t> skip(2284);
-        stream->ReadBuffer(skip.data(), skip.size());
-        if (!Streamer::ReadTextBlock(stream, text))
-            return false;
-        int32_t groups = 0;
-        stream->ReadBuffer(&groups, 4);
-        for (int32_t g = 0; g < groups; ++g) {
-            int32_t count = 0;
-            stream->Seek(264, Stream::TSeekOrigin::Current);
-            stream->ReadBuffer(&count, 4);
-            stream->Seek(int64_t(count) * 1336, Stream::TSeekOrigin::Current);
-        }
-        return stream->Position() <= stream->Size();
-    }
-};
 
 TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
 {
@@ -61,17 +21,17 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
     MsgBoxes::ClearLog();
     LLApi::Clear();
     ColorIndex::CreateGlobalTables();
-    ASSERT_TRUE(DisplayElements::Register(ElementClasses::Global()));
-    ElementClasses::Global().Register(ElementClasses::ClassOf<TSteppedOverTable>(25, "Таблица"));
-    ElementClasses::Global().Register(ElementClasses::ClassOf<TSteppedOverAlarms>(28, "Менеджер тревог"));
+    for (int32_t code : ElementClasses::Global().TypeCodes())
+        ElementClasses::Global().Unregister(code);
+    ASSERT_TRUE(SchemeElements::Register(ElementClasses::Global()));
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.SetShemeName("Demo.gdb");
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 22);
-        EXPECT_EQ(panel.Links().Count, 3);
+        ASSERT_EQ(panel.Elements().Count, 23);
+        EXPECT_EQ(panel.Links().Count, 8);
         panel.SetActive(true);
 
         // The tank line: green at 10, red at 95.

@@ -1,0 +1,82 @@
+#pragma once
+// The trend chart element's property dialog "Свойства элемента...": every field of the
+// chart property record on its pages ("Общие", "Абсцисса", "Ордината", "3D",
+// "Управление", "Графики"), the six fonts on their "Шрифт" buttons and the background
+// picture. The dialog edits a copy of the record; the element's record changes only on
+// "Да". Controls are named after the property they edit (BackWall_Pen_SmallDots_CheckBox),
+// so tests find them by name.
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "scheme/tables/ChartProps.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace PTrendFrame {
+
+inline constexpr const char* kCaption = "Свойства элемента...";
+
+class TTrendPropertyDialog : public QDialog {
+public:
+    explicit TTrendPropertyDialog(QWidget* owner);
+
+    // Record into the controls (the dialog's own copy), the first pen shown.
+    void LoadRecord(const ChartProps::TChartProperties& p);
+    // The dialog into the record (on "Да").
+    void StoreRecord(ChartProps::TChartProperties& p);
+
+    void OnSelectSeries(int index);
+    void OnUpdateSeries();
+    void OnSelectTag();
+    void OnOpenPicture();
+    void OnClearPicture();
+
+    const ChartProps::TChartProperties& Own() const { return FOwn; }
+    const QImage& Picture() const { return FPicture; }
+    void SetPicture(const QImage& image);
+
+    QTabWidget* Pages = nullptr;
+    QComboBox* SeriesComboBox = nullptr;
+    QLineEdit* TagNameEdit = nullptr;
+    QLabel* TagDescription = nullptr;
+    QLabel* PictureView = nullptr;
+    QPushButton* OkButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QPushButton* HelpButton = nullptr;
+    std::array<Canvas::TFont, ChartProps::kFontCount> Fonts;
+
+private:
+    friend struct TBuilder;
+    void Build();
+    ChartProps::TChartPen& PenRec() { return FOwn.Rec.Pens[FPen < 0 ? 0 : FPen]; }
+
+    ChartProps::TChartProperties FOwn;
+    QImage FPicture;
+    // Each control's load (record to control) and store (control to record).
+    std::vector<std::function<void()>> FLoad;
+    std::vector<std::function<void()>> FStore;
+    std::vector<std::function<void()>> FPenLoad;
+    std::vector<std::function<void()>> FPenStore;
+    bool FPenSuspended = false;
+    int FPen = -1;
+};
+
+// How the dialogs of the trend chart run: modally when a display is present and as
+// cancelled without one; tests answer through their own runner.
+using TDialogRunner = std::function<bool(QDialog& dialog)>;
+void SetDialogRunner(TDialogRunner runner);
+bool RunDialog(QDialog& dialog);
+QColor ToQColor(int32_t color);
+
+// Runs the dialog on the record; on "Да" the record takes the dialog's values. Answers
+// whether "Да" was chosen.
+bool ShowChartProperties(QWidget* owner, ChartProps::TChartProperties& p);
+
+}  // namespace PTrendFrame
