@@ -1,0 +1,16 @@
+#include "trends/MorlavinServices.h"
+
+#include "kit/ExtFrame.h"
+#include "trends/Lib_Utils.h"
+#include "trends/live/ChartSettingsForm.h"
+#include "trends/live/KVChartScanerForm.h"
+
+namespace MorlavinServices {
+
+void Register(ExtFrame::TExtLibrary& library)
+{
+    library.SetRunner(Lib_Utils::kLiveTrendService, KVChartScanerForm::ShowChartScaner,
+                      ChartSettingsForm::ShowChartSettings);
+}
+
+}  // namespace MorlavinServices
