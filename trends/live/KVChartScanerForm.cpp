@@ -176,8 +176,8 @@ void TKVChartScaner::BuildControls()
     (new QLabel("По оси Y:", grid))->move(8, 52);
     FXGrid = new QSpinBox(grid);
     FYGrid = new QSpinBox(grid);
-    FXGrid->setGeometry(70, 20, 56, 22);
-    FYGrid->setGeometry(70, 48, 56, 22);
+    FXGrid->setGeometry(66, 20, 50, 22);
+    FYGrid->setGeometry(66, 48, 50, 22);
     FXGrid->setRange(0, 65535);
     FYGrid->setRange(0, 65535);
     connect(FXGrid, &QSpinBox::valueChanged, this, [this](int v) {
@@ -191,9 +191,9 @@ void TKVChartScaner::BuildControls()
     FMainGrid = new QCheckBox("Основная сетка", grid);
     FSubGrid = new QCheckBox("Вспом. сетка", grid);
     FStopDrawing = new QCheckBox("Остановить отрисовку", grid);
-    FMainGrid->setGeometry(134, 18, 140, 22);
-    FSubGrid->setGeometry(134, 42, 140, 22);
-    FStopDrawing->setGeometry(134, 66, 140, 22);
+    FMainGrid->setGeometry(122, 18, 152, 22);
+    FSubGrid->setGeometry(122, 42, 152, 22);
+    FStopDrawing->setGeometry(122, 66, 152, 22);
     connect(FMainGrid, &QCheckBox::toggled, this, [this](bool on) {
         if (!FFilling)
             Property().SetDrawGrid(on);
