@@ -135,8 +135,20 @@ int32_t PaintStyle(Canvas::TCanvas* canvas, const Canvas::TRect& rect, const TCo
     if (static_cast<int32_t>(colours->size()) < needed)
         return kWrongLength;
 
-    Bitmap::TBitmap picture(w, h);
-    Canvas::TCanvas& c = picture.Canvas();
+    const Canvas::TRect target = Canvas::NormalizeRect(rect);
+    // A rectangle at the canvas's origin is painted in place, clipped to itself: the same
+    // pixels as a picture of the rectangle's size copied there, without the picture.
+    const bool inPlace = target.Left == 0 && target.Top == 0;
+    static Bitmap::TBitmap scratch;  // GUI thread only
+    if (!inPlace)
+        scratch.SetSize(w, h);
+    Canvas::TCanvas& c = inPlace ? *canvas : scratch.Canvas();
+    const Canvas::TRect savedClip = c.ClipRect();
+    c.SetClipRect(Canvas::Rect(0, 0, w, h));
+    // As a fresh picture: the few pixels a style's lines miss stay white.
+    c.Brush.Color = Canvas::clWhite;
+    c.Brush.Style = Canvas::TBrushStyle::Solid;
+    c.FillRect(Canvas::Rect(0, 0, w, h));
     if (style >= 6 && !colours->empty()) {
         SetPenAndBrush(c, (*colours)[0]);
         c.FillRect(Canvas::Rect(0, 0, w, h));
@@ -145,7 +157,9 @@ int32_t PaintStyle(Canvas::TCanvas* canvas, const Canvas::TRect& rect, const TCo
         SetPenAndBrush(c, (*colours)[i]);
         DrawStep(c, style, i, w, h);
     }
-    canvas->StretchDraw(Canvas::NormalizeRect(rect), picture.Image());
+    c.SetClipRect(savedClip);
+    if (!inPlace)
+        canvas->Draw(target.Left, target.Top, scratch.Image());
     return kPainted;
 }
 

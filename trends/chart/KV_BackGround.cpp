@@ -17,9 +17,11 @@ TKVCustomBackGround::TKVCustomBackGround(PKVChart::TGetProperty getProperty) : F
 bool TKVCustomBackGround::Prepare(const Canvas::TRect& rect, PKVChart::TKVChartProperty*& p)
 {
     p = FGetProperty ? FGetProperty() : nullptr;
-    if (!p || rect.Left * rect.Top < 0 || rect.IsEmpty())
+    if (!p || rect.Left * rect.Top < 0 || rect.IsEmpty()) {
+        FLast = {};
         return false;
-    FPicture.SetSize(0, 0);
+    }
+    // Filled whole below: the picture keeps its memory from one layout to the next.
     FPicture.SetSize(rect.Width(), rect.Height());
     FRect = rect;
     Fill(kKeyColor);
@@ -48,9 +50,22 @@ bool TKVCustomBackGround::TileFill(const PKVChart::TKVChartProperty& p)
     return true;
 }
 
+bool TKVCustomBackGround::Unchanged(const TInputs& inputs)
+{
+    if (inputs == FLast && FPicture.Width() == inputs.Rect.Width() && FPicture.Height() == inputs.Rect.Height()) {
+        FRect = inputs.Rect;
+        return true;
+    }
+    FLast = inputs;
+    return false;
+}
+
 void TKVCustomBackGround::LayoutWindow(const Canvas::TRect& rect)
 {
-    PKVChart::TKVChartProperty* p = nullptr;
+    PKVChart::TKVChartProperty* p = FGetProperty ? FGetProperty() : nullptr;
+    if (p && Unchanged({0, rect, p->FGradientBkGnd, p->FTileBackGround, false, p->BkGndFirstColor,
+                        p->BkGndSecondColor, p->BkGndDirection, p->TileGeneration()}))
+        return;
     if (!Prepare(rect, p))
         return;
     const Canvas::TRect all = Canvas::Rect(0, 0, FPicture.Width(), FPicture.Height());
@@ -65,7 +80,10 @@ void TKVCustomBackGround::LayoutWindow(const Canvas::TRect& rect)
 
 void TKVCustomBackGround::LayoutPlot(const Canvas::TRect& rect)
 {
-    PKVChart::TKVChartProperty* p = nullptr;
+    PKVChart::TKVChartProperty* p = FGetProperty ? FGetProperty() : nullptr;
+    if (p && Unchanged({1, rect, p->FGradientChart, false, p->FChartBkGndTransparent, p->ChartGradFirstColor,
+                        p->ChartGradSecondColor, p->ChartGradDirection, 0}))
+        return;
     if (!Prepare(rect, p))
         return;
     FPicture.SetTransparent(false);
@@ -84,7 +102,7 @@ void TKVCustomBackGround::LayoutPlot(const Canvas::TRect& rect)
 void TKVCustomBackGround::DrawTo(Bitmap::TBitmap* bitmap) const
 {
     if (bitmap)
-        Frames::Draw(bitmap->Canvas(), FRect.Left, FRect.Top, FPicture);
+        KV_GridAxis::DrawLayer(bitmap->Canvas(), FRect.Left, FRect.Top, FPicture);
 }
 
 // ---- legend -----------------------------------------------------------------------------

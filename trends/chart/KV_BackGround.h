@@ -25,9 +25,23 @@ private:
     bool TileFill(const PKVChart::TKVChartProperty& p);
     void Fill(Canvas::TColor colour);
 
+    // What the picture was last painted from: the same inputs give the same pixels, so a
+    // layout with them keeps the picture.
+    struct TInputs {
+        int Kind = -1;  // 0 window, 1 plot
+        Canvas::TRect Rect;
+        bool Gradient = false, Tile = false, Transparent = false;
+        Canvas::TColor First = 0, Second = 0;
+        int Direction = 0;
+        uint32_t TileGeneration = 0;
+        friend bool operator==(const TInputs&, const TInputs&) = default;
+    };
+    bool Unchanged(const TInputs& inputs);
+
     PKVChart::TGetProperty FGetProperty;
     Canvas::TRect FRect;
     Bitmap::TBitmap FPicture;
+    TInputs FLast;
 };
 
 class TKVLegend {

@@ -1,5 +1,7 @@
 #include "trends/chart/KV_GridAxis.h"
 
+#include <algorithm>
+
 #include "platform/canvas/Frames.h"
 
 namespace KV_GridAxis {
@@ -42,6 +44,36 @@ int32_t Positions(int32_t length, int32_t divisions, int32_t farEdge, std::vecto
 
 }  // namespace
 
+void CopyOpaque(Canvas::TCanvas& canvas, int32_t x, int32_t y, const QImage& source)
+{
+    QImage* target = canvas.Image();
+    if (!target || source.isNull())
+        return;
+    if (source.format() != QImage::Format_RGB32 || target->format() != QImage::Format_RGB32) {
+        canvas.Draw(x, y, source);
+        return;
+    }
+    const Canvas::TRect area =
+        Canvas::IntersectRect(Canvas::Bounds(x, y, source.width(), source.height()), canvas.ClipRect());
+    if (area.IsEmpty())
+        return;
+    for (int32_t row = area.Top; row < area.Bottom; ++row) {
+        const auto* from = reinterpret_cast<const uint32_t*>(source.constScanLine(row - y)) + (area.Left - x);
+        auto* to = reinterpret_cast<uint32_t*>(target->scanLine(row)) + area.Left;
+        std::copy_n(from, area.Width(), to);
+    }
+}
+
+void DrawLayer(Canvas::TCanvas& canvas, int32_t x, int32_t y, const Bitmap::TBitmap& layer)
+{
+    if (layer.Empty())
+        return;
+    if (layer.Transparent())
+        Frames::Draw(canvas, x, y, layer);
+    else
+        CopyOpaque(canvas, x, y, layer.Image());
+}
+
 TKVCustomAxis::TKVCustomAxis(PKVChart::TGetProperty getProperty) : FGetProperty(std::move(getProperty))
 {
     FPicture.SetTransparentColor(kKeyColor);
@@ -59,7 +91,7 @@ bool TKVCustomAxis::Layout(const Canvas::TRect& chartRect)
     PKVChart::TKVChartProperty* p = FGetProperty ? FGetProperty() : nullptr;
     if (!p || chartRect.IsEmpty())
         return false;
-    FPicture.SetSize(0, 0);
+    // Filled whole below: the picture keeps its memory from one layout to the next.
     FPicture.SetSize(chartRect.Width(), chartRect.Height());
     FRect = chartRect;
     Canvas::TCanvas& c = FPicture.Canvas();
@@ -108,7 +140,8 @@ void TKVCustomAxis::PaintGrid(const PKVChart::TKVChartProperty& p)
     if (stepX <= 1 || stepY <= 1 || stepX == w || stepY == h)
         return;
 
-    Bitmap::TBitmap grid(w, h);
+    Bitmap::TBitmap& grid = FGrid;
+    grid.SetSize(w, h);
     grid.SetTransparentColor(kKeyColor);
     grid.SetTransparent(true);
     Canvas::TCanvas& c = grid.Canvas();

@@ -16,6 +16,13 @@ constexpr Canvas::TColor kKeyColor = 0xFE01FE;  // RGB(254, 1, 254)
 
 using TGridPoints = std::vector<Canvas::TPoint>;
 
+// The chart's layers are whole 32-bit pictures of the canvas's own format: an opaque one
+// goes onto a canvas row by row (what the canvas's Draw does pixel by pixel), clipped to
+// the canvas's clip rectangle.
+void CopyOpaque(Canvas::TCanvas& canvas, int32_t x, int32_t y, const QImage& source);
+// A layer as a bitmap shows it: keyed when the bitmap is transparent, opaque otherwise.
+void DrawLayer(Canvas::TCanvas& canvas, int32_t x, int32_t y, const Bitmap::TBitmap& layer);
+
 class TKVCustomAxis {
 public:
     explicit TKVCustomAxis(PKVChart::TGetProperty getProperty);
@@ -38,6 +45,7 @@ private:
 
     PKVChart::TGetProperty FGetProperty;
     Bitmap::TBitmap FPicture;
+    Bitmap::TBitmap FGrid;  // the grid's own layer, kept between layouts
     Canvas::TRect FRect;
 };
 

@@ -67,10 +67,11 @@ Canvas::TPoint TKVChartPainter::Map(const PKVChart::TKVChartProperty& p, const T
 
 void TKVChartPainter::Render(const Canvas::TRect& plotRect)
 {
-    FPicture.SetSize(0, FPicture.Height());
     PKVChart::TKVChartProperty* p = FGetProperty ? FGetProperty() : nullptr;
-    if (!p || plotRect.IsEmpty())
+    if (!p || plotRect.IsEmpty()) {
+        FPicture.SetSize(0, FPicture.Height());
         return;
+    }
     FRect = plotRect;
     FPicture.SetSize(plotRect.Width(), plotRect.Height());
     Canvas::TCanvas& c = FPicture.Canvas();

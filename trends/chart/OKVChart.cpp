@@ -111,6 +111,7 @@ TKVChartDraw::TKVChartDraw(int32_t width, int32_t height, bool live, QWidget* pa
     PKVChart::TGetProperty get = [this] { return FProperty.get(); };
     FAxis = std::make_unique<KV_GridAxis::TKVCustomAxis>(get);
     FBackground = std::make_unique<KV_BackGround::TKVCustomBackGround>(get);
+    FPlotBackground = std::make_unique<KV_BackGround::TKVCustomBackGround>(get);
     FPainter = std::make_unique<KV_Painter::TKVChartPainter>(get);
     FRank = std::make_unique<KV_Rank::TKVCustomRank>(get, FAxis.get());
     FLegend = std::make_unique<KV_BackGround::TKVLegend>(get);
@@ -198,7 +199,7 @@ void TKVChartDraw::Paint(int32_t w, int32_t h, Canvas::TCanvas& canvas)
         const PKVChart::TKVChartProperty& p = *FProperty;
         if (!(p.StopDrawing || p.Series().TrimDepth > 0))
             Compose(w, h);
-        canvas.Draw(0, 0, FOffscreen.Image());
+        KV_GridAxis::CopyOpaque(canvas, 0, 0, FOffscreen.Image());
         if (p.CrossActive && p.FCrossEnable)
             DrawCross(canvas, w, h);
     } catch (...) {
@@ -209,7 +210,7 @@ void TKVChartDraw::Paint(int32_t w, int32_t h, Canvas::TCanvas& canvas)
 void TKVChartDraw::Compose(int32_t w, int32_t h)
 {
     const PKVChart::TKVChartProperty& p = *FProperty;
-    FOffscreen.SetSize(0, 0);
+    // The window background covers the whole picture: it keeps its memory between paints.
     FOffscreen.SetSize(w, h);
     const Canvas::TRect chart = ChartRect(w, h);
     const Canvas::TRect plot = PlotRect(w, h);
@@ -217,17 +218,21 @@ void TKVChartDraw::Compose(int32_t w, int32_t h)
 
     FBackground->LayoutWindow(Canvas::Rect(0, 0, w, h));
     FBackground->DrawTo(&FOffscreen);
-    FBackground->LayoutPlot(chart);
-    FBackground->DrawTo(&FOffscreen);
+    FPlotBackground->LayoutPlot(chart);
+    FPlotBackground->DrawTo(&FOffscreen);
 
     // A strip of the picture so far, written over and put back.
     auto overStrip = [&](const Canvas::TRect& strip, const std::function<void(Bitmap::TBitmap&)>& draw) {
         if (strip.IsEmpty())
             return;
-        Bitmap::TBitmap temp(strip.Width(), strip.Height());
+        // Each strip keeps its own picture between paints, so none is allocated anew.
+        Bitmap::TBitmap& temp = FStrips[strip.Width() == w ? (strip.Top == 0 ? 0 : strip.Bottom == h ? 1 : 2)
+                                                           : (strip.Left == 0 ? 3 : 4)];
+        temp.SetSize(strip.Width(), strip.Height());
+        temp.Canvas().ResetClip();
         temp.Canvas().CopyRect(Canvas::Rect(0, 0, strip.Width(), strip.Height()), FOffscreen.Image(), strip);
         draw(temp);
-        FOffscreen.Canvas().Draw(strip.Left, strip.Top, temp.Image());
+        KV_GridAxis::CopyOpaque(FOffscreen.Canvas(), strip.Left, strip.Top, temp.Image());
     };
 
     if (!p.FChartCaption.empty())

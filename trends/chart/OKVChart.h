@@ -97,11 +97,17 @@ private:
 
     std::unique_ptr<PKVChart::TKVChartProperty> FProperty;
     std::unique_ptr<KV_GridAxis::TKVCustomAxis> FAxis;
+    // The window's and the plot area's backgrounds: one part each, so neither picture is
+    // built anew at every paint.
     std::unique_ptr<KV_BackGround::TKVCustomBackGround> FBackground;
+    std::unique_ptr<KV_BackGround::TKVCustomBackGround> FPlotBackground;
     std::unique_ptr<KV_Painter::TKVChartPainter> FPainter;
     std::unique_ptr<KV_Rank::TKVCustomRank> FRank;
     std::unique_ptr<KV_BackGround::TKVLegend> FLegend;
     Bitmap::TBitmap FOffscreen;
+    // The strips written over: caption or top scale, bottom scale, a full-width strip
+    // elsewhere, left scale, right scale.
+    Bitmap::TBitmap FStrips[5];
     // Deleted with the drawing object unless its parent widget went first.
     QPointer<TKVChart> FChart;
 };

@@ -73,6 +73,7 @@ void TKVChartProperty::SetDefaults()
     BkGndDirection = 2;
     FTileBackGround = false;
     FTileBitmap.reset();
+    ++FTileGeneration;
     TileBitMapFileName.clear();
     FChartBkGndTransparent = false;
     FGradientChart = true;
@@ -235,6 +236,7 @@ bool TKVChartProperty::ReadChecked(const IniText::TIniText& ini)
                 auto picture = std::make_unique<Bitmap::TBitmap>();
                 picture->LoadFromFile(path);
                 FTileBitmap = std::move(picture);
+                ++FTileGeneration;
                 loaded = true;
             } catch (...) {
                 // An unreadable picture counts as a missing one.
@@ -242,6 +244,7 @@ bool TKVChartProperty::ReadChecked(const IniText::TIniText& ini)
         }
         if (!loaded) {
             FTileBitmap.reset();
+            ++FTileGeneration;
             TileBitMapFileName.clear();
         }
     }
@@ -392,6 +395,7 @@ void TKVChartProperty::SetTileBitmap(const Bitmap::TBitmap* bitmap)
         if (!FTileBitmap)
             FTileBitmap = std::make_unique<Bitmap::TBitmap>();
         FTileBitmap->Assign(*bitmap);
+        ++FTileGeneration;
         if (const std::string path = GetTileBitmapPath(); !path.empty()) {
             try {
                 FTileBitmap->SaveToFile(path);
@@ -404,6 +408,7 @@ void TKVChartProperty::SetTileBitmap(const Bitmap::TBitmap* bitmap)
         return;
     }
     FTileBitmap.reset();
+    ++FTileGeneration;
     DeleteFile(GetTileBitmapPath());
     Changed();
 }

@@ -50,6 +50,8 @@ public:
     // nullptr the picture is freed and its file deleted.
     void SetTileBitmap(const Bitmap::TBitmap* bitmap);
     const Bitmap::TBitmap* TileBitmap() const { return FTileBitmap.get(); }
+    // Counts the changes of the tile picture, so painters can keep what they drew with it.
+    uint32_t TileGeneration() const { return FTileGeneration; }
 
     KV_Series::TKVSeriesManager& Series() { return *FSeries; }
     const KV_Series::TKVSeriesManager& Series() const { return *FSeries; }
@@ -160,6 +162,7 @@ private:
 
     std::unique_ptr<KV_Series::TKVSeriesManager> FSeries;
     std::unique_ptr<Bitmap::TBitmap> FTileBitmap;
+    uint32_t FTileGeneration = 0;
 };
 
 // The default font of the chart's texts: Verdana, 8 points, black.
