@@ -2,6 +2,8 @@
 
 #include "kit/ExtFrame.h"
 #include "trends/Lib_Utils.h"
+#include "trends/archive/GraphViewSetup.h"
+#include "trends/archive/GraphViewWindow.h"
 #include "trends/live/ChartSettingsForm.h"
 #include "trends/live/KVChartScanerForm.h"
 
@@ -9,6 +11,8 @@ namespace MorlavinServices {
 
 void Register(ExtFrame::TExtLibrary& library)
 {
+    library.SetRunner(Lib_Utils::kTrendService, GraphViewWindow::ShowTrendViewForm,
+                      GraphViewSetup::ShowTrendViewSetupDialog);
     library.SetRunner(Lib_Utils::kLiveTrendService, KVChartScanerForm::ShowChartScaner,
                       ChartSettingsForm::ShowChartSettings);
 }
