@@ -251,8 +251,15 @@ void TTrendViewForm::Build()
     bold.setBold(true);
     FStrip->setFont(bold);
     auto* close = new QPushButton("Закрыть");
+    FBack = new QPushButton("Выбор");
+    FBack->hide();
     bottom->addWidget(FStrip, 1);
+    bottom->addWidget(FBack);
     bottom->addWidget(close);
+    connect(FBack, &QPushButton::clicked, this, [this] {
+        if (FOnBack)
+            FOnBack();
+    });
     layout->addLayout(bottom);
 
     Chart::TChart& chart = FChart->Chart();
@@ -274,7 +281,10 @@ void TTrendViewForm::Build()
 
     connect(close, &QPushButton::clicked, this, [this] {
         ShowStrip("Завершение связи с сервером данных", Canvas::clBlack);
-        reject();
+        if (FOnClose)
+            FOnClose();
+        else
+            reject();
     });
     connect(FTagList, &QTreeWidget::currentItemChanged, this, [this] { SelectRow(); });
     connect(FTagList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
@@ -410,6 +420,41 @@ void TTrendViewForm::LoadTags()
         if (i < kSeries)
             item->setData(4, Qt::DecorationRole, ToQColor(kSeriesColours[i]));
     }
+}
+
+void TTrendViewForm::EmbedAsFrame(std::function<void()> onBack, std::function<void()> onClose)
+{
+    setWindowFlags(Qt::Widget);
+    FFirstShow = false;  // a frame requests when the builder asks
+    FOnBack = std::move(onBack);
+    FOnClose = std::move(onClose);
+    FBack->show();
+}
+
+bool TTrendViewForm::StartRequest(const std::vector<DBDateUtils::TTagInfo>& tags, DateTime::TDateTime start,
+                                  DateTime::TDateTime end)
+{
+    for (auto& s : FStorages)
+        s.reset();
+    Chart::TChart& chart = FChart->Chart();
+    for (int i = 0; i < kSeries; ++i)
+        chart.Series(i).Clear();
+    FParams.AutomaticY = false;
+    FParams.NormalizationY = false;
+    FParams.Tags.clear();
+    for (const DBDateUtils::TTagInfo& t : tags)
+        FParams.Tags.push_back(FixedText::ReadZ(t.Name));
+    SetRange(start, end);
+    FAxisMin = FAxisMax = 0;
+    FTagList->blockSignals(true);
+    LoadTags();
+    FTagList->blockSignals(false);
+    if (FTagList->topLevelItemCount() > 0)
+        FTagList->setCurrentItem(FTagList->topLevelItem(0));
+    SelectRow();
+    chart.LeftAxis.SetMinMax(FAxisMin, FAxisMax > FAxisMin ? FAxisMax : FAxisMin + 1);
+    Request();
+    return true;
 }
 
 void TTrendViewForm::ShowStrip(const std::string& text, Canvas::TColor colour)

@@ -8,6 +8,7 @@
 // refuses them when none is open. A request made while one runs (the window pumps its
 // messages while values arrive) is refused. GUI thread only; modal.
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,6 +60,15 @@ public:
     void SetRange(DateTime::TDateTime start, DateTime::TDateTime end);
     // Text and picture files by the extension of fileName; false on a failed write.
     bool SaveToFile(const std::string& fileName);
+
+    // The archive viewer's trend frame: the window as a child widget with a "Выбор" button;
+    // back and close go to the viewer instead of closing.
+    void EmbedAsFrame(std::function<void()> onBack, std::function<void()> onClose);
+    // The tags and range of the viewer's request builder: loaded as a fresh tag list with a
+    // fixed value axis, then requested.
+    bool StartRequest(const std::vector<DBDateUtils::TTagInfo>& tags, DateTime::TDateTime start,
+                      DateTime::TDateTime end);
+    QPushButton* BackButton() const { return FBack; }
 
     Chart::TChartControl& ChartControl() { return *FChart; }
     QTreeWidget* TagList() const { return FTagList; }
@@ -126,6 +136,8 @@ private:
     QSpinBox* FPointsPerPage = nullptr;
     QPushButton* FPages[4] = {};
     QPushButton* FUndoZoom = nullptr;
+    QPushButton* FBack = nullptr;
+    std::function<void()> FOnBack, FOnClose;
 };
 
 // The archive callback of this unit: false when no trend window is open.
