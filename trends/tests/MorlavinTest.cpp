@@ -8,7 +8,16 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
+#include "core/Project.h"
+#include "testing/HostProcess.h"
 #include "testing/LoadedModule.h"
+#include "testing/TempDir.h"
+#include "trends/archive/ArcTableViewer.h"
+
+#include <QLabel>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <fstream>
 
 namespace {
 
@@ -139,6 +148,53 @@ TEST(Morlavin, ErrorTexts)
     ASSERT_EQ(lib.GetErrorDescription(-5, full, sizeof full), 0);
     EXPECT_EQ(Cp1251::ToUtf8(full), "Отмена действия пользователем");
     EXPECT_EQ(lib.GetErrorDescription(0, nullptr, 5), -1);
+}
+
+// End to end: kovhost runs Morlavin over a project whose archive records the values set
+// through its line protocol; the archive viewer's table frame then holds them.
+TEST(MorlavinHost, TheViewerReadsWhatTheHostRecorded)
+{
+    TempDir::TTempDir dir;
+    std::ofstream(dir.Root + "project.ini") << "[Project]\nName=E2E\n\n[Modules]\nMorlavin=extension;Morlavin.Ext;\n\n"
+                                               "[Archive]\nEnabled=1\n";
+    std::ofstream(dir.Root + "tags.csv") << "id;name;description;min;max;wmin;wmax;archive\n"
+                                            "1;Level;Уровень;0;100;0;100;1\n"
+                                            "2;Flow;Расход;0;100;0;100;1\n"
+                                            "3;Heat;Нагрев;0;100;0;100;1\n";
+    {
+        HostProcess::THostProcess host(dir.Root);
+        ASSERT_TRUE(host.Running());
+        ASSERT_TRUE(host.WaitForLine("service Morlavin 2 Расширенный просмотр архивных данных."));
+        // One change a tag: changes of one tag within a millisecond would share a row.
+        host.Send("set Level 11");
+        host.Send("set Flow 22");
+        host.Send("set Heat 33");
+        // Headless: no window; a viewer with nothing to show and nothing to choose ends with
+        // its configuration error and still answers 0.
+        host.Send("run Morlavin 2 [Common]\\nLockRequestParams=1");
+        ASSERT_TRUE(host.WaitForLine("ran Morlavin 2 0"));
+        host.Send("run Morlavin 1 [Window Settings]");
+        ASSERT_TRUE(host.WaitForLine("ran Morlavin 1 -5"));
+        host.Quit(10000);
+    }
+    std::string error;
+    ASSERT_TRUE(Project::Load(dir.Root, &error)) << error;
+    {
+        std::vector<DBDateUtils::TTagInfo> tags(3);
+        ASSERT_TRUE(DBDateUtils::TagInfoByName("Level", tags[0]));
+        ASSERT_TRUE(DBDateUtils::TagInfoByName("Flow", tags[1]));
+        ASSERT_TRUE(DBDateUtils::TagInfoByName("Heat", tags[2]));
+        ArcTableViewer::TArcTableViewerFrame frame;
+        frame.Setup("[Common]\r\n");
+        ASSERT_TRUE(frame.StartRequest(tags, DateTime::Now() - 1, DateTime::Now() + 1));
+        ASSERT_EQ(frame.Grid()->rowCount(), 3);
+        QStringList values;
+        for (int row = 0; row < 3; ++row)
+            values << frame.Grid()->item(row, 3)->text() + "=" + frame.Grid()->item(row, 4)->text().left(2);
+        values.sort();
+        EXPECT_EQ(values.join(" "), "Нагрев=33 Расход=22 Уровень=11");
+    }
+    Project::Unload();
 }
 
 }  // namespace
