@@ -95,6 +95,9 @@ TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
     FTagList->setColumnCount(4);
     FTagList->setHeaderLabels({"", "Тег", "Описание", "Данные"});
     FTagList->setRootIsDecorated(false);
+    FTagList->setColumnWidth(0, 24);
+    FTagList->setColumnWidth(1, 110);
+    FTagList->setColumnWidth(2, 300);
     FTagList->setMaximumHeight(120);
     layout->addWidget(FTagList);
     auto* buttons = new QHBoxLayout;

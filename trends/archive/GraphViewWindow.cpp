@@ -232,8 +232,8 @@ void TTrendViewForm::Build()
     auto* zoomOut = Tool("-", {});
     FUndoZoom = Tool("---", "Восстановить масштаб изображения");
     FUndoZoom->setEnabled(false);
-    auto* print = Tool("⎙", "Печать данных на принтере по умолчанию");
-    auto* save = Tool("💾", "Сохранить данные в файл");
+    auto* print = Tool("Печать", "Печать данных на принтере по умолчанию");
+    auto* save = Tool("Сохранить", "Сохранить данные в файл");
     for (QWidget* w : std::initializer_list<QWidget*>{zoomIn, zoomOut, FUndoZoom, print, save})
         vl->addWidget(w);
     vl->addStretch();

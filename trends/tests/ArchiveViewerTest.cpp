@@ -161,3 +161,46 @@ TEST_F(TViewer, NothingToShowAndNothingToChooseIsAConfigurationError)
 }
 
 }  // namespace
+
+// ---- the settings dialog of service 2 --------------------------------------------------
+
+#include <QCheckBox>
+#include <QSpinBox>
+
+#include "core/VLApi.h"
+#include "platform/data/IniText.h"
+#include "trends/archive/ArcViewSetup.h"
+
+namespace {
+
+TEST_F(TViewer, SetupOpensWithDefaultsAndWritesEveryKey)
+{
+    ArcViewSetup::TArcViewSetupDialog dialog(nullptr, "[Tags]\r\nTag1=Level\r\nTag2=Gone\r\n");
+    EXPECT_TRUE(dialog.CenterBox()->isChecked());
+    EXPECT_FALSE(dialog.PositionEdit(0)->isEnabled()) << "centred: no position";
+    EXPECT_TRUE(dialog.PositionEdit(2)->isEnabled());
+    EXPECT_EQ(dialog.PositionEdit(2)->value(), 850);
+    ASSERT_EQ(dialog.TagList()->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.TagList()->topLevelItem(0)->text(1), "Уровень");
+    EXPECT_EQ(dialog.TagList()->topLevelItem(1)->text(1), "---- ????? ----");
+    VLApi::PushNavigatorAnswer(std::string("Missing"));
+    dialog.AddTag();
+    EXPECT_EQ(dialog.TagList()->topLevelItem(2)->text(1), "Не верное значение тега");
+
+    dialog.FullScreenBox()->click();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(dialog.PositionEdit(i)->isEnabled()) << i;
+
+    IniText::TIniText ini;
+    ini.SetText(dialog.BuildText());
+    EXPECT_EQ(ini.ReadSection("Common").size(), 15u);
+    EXPECT_EQ(ini.ReadInteger("Common", "Height", 0), 650);
+    EXPECT_EQ(ini.ReadInteger("Common", "FullScreen", 0), 1);
+    EXPECT_EQ(ini.ReadString("Tags", "Tag3", ""), "Missing");
+    EXPECT_EQ(ini.ReadInteger("TableView", "SelectedBkgndColor", 0), 8388608);
+    EXPECT_EQ(ini.ReadSection("TableView").size(), 11u);
+    // The window reads what the dialog wrote.
+    EXPECT_TRUE(ArcViewerDialog::ReadViewerParams(dialog.BuildText()).FullScreen);
+}
+
+}  // namespace
