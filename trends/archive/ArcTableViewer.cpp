@@ -186,7 +186,12 @@ void TArcTableViewerFrame::Setup(const std::string& paramText)
     const GraphViewWindow::TTrendParams params = GraphViewWindow::ReadParams(paramText);
     FRangeSet = params.Range;
     FLook = ReadLook(paramText);
-    FGrid->setStyleSheet(QString("QTableWidget { gridline-color: %1; }").arg(ToQColor(FLook.DefBkGnd).name()));
+    QColor selectedText = Qt::white;
+    FontOf(FLook.SelectedFont, FGrid->font(), &selectedText);
+    FGrid->setStyleSheet(QString("QTableWidget { gridline-color: %1; selection-background-color: %2; "
+                                 "selection-color: %3; }")
+                             .arg(ToQColor(FLook.DefBkGnd).name(), ToQColor(FLook.SelectedBkgnd).name(),
+                                  selectedText.name()));
     FNoData->setStyleSheet(QString("background: %1;").arg(ToQColor(params.Color).name()));
     LoadTags(params.Tags);
     FEnd = DateTime::Now();

@@ -442,3 +442,28 @@ TEST_F(TChartControl, CompleteCharts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TChartControl, TheLegendSitsWhereItsPositionSays)
+{
+    Fill();
+    P->FActiveLegend = true;
+    P->FLegendFirstColor = 0x00FF80;  // the frame's top-left colour marks the box's corner
+    KV_BackGround::TKVLegend legend([this] { return P; });
+    const Canvas::TRect box = legend.Measure();
+    const int32_t W = 400, H = 240, w = box.Width(), h = box.Height();
+    const int32_t cx = Canvas::RoundToInt(W / 2.0 - w / 2.0), cy = Canvas::RoundToInt(H / 2.0 - h / 2.0);
+    const Canvas::TPoint expected[8] = {{5, 5},         {5, H - h - 5}, {W - w - 5, 5}, {W - w - 5, H - h - 5},
+                                        {5, cy},        {cx, 5},        {W - w - 5, cy}, {cx, H - h - 5}};
+    for (int position = 0; position < 8; ++position) {
+        SCOPED_TRACE(position);
+        P->FLegendPosition = static_cast<uint8_t>(position);
+        Shot();
+        const Bitmap::TBitmap& picture = Draw->Offscreen();
+        EXPECT_EQ(picture.PixelColor(expected[position].X, expected[position].Y), P->FLegendFirstColor);
+        EXPECT_NE(picture.PixelColor(expected[position].X - 1, expected[position].Y), P->FLegendFirstColor);
+    }
+}
+
+}  // namespace
