@@ -36,6 +36,18 @@ DateTime::TDateTime TimePart(DateTime::TDateTime v) { return v - std::floor(v); 
 
 }  // namespace
 
+std::string Validate(DateTime::TDateTime start, DateTime::TDateTime end, int tagCount, int maxTags)
+{
+    if (!(end > start))
+        return "Не верно определен интервал выборки данных в запросе. Начальное время должно быть меньше конечного.";
+    if (tagCount == 0)
+        return "Не выбран ни один тег для отправки запроса серверу.";
+    if (tagCount > maxTags)
+        return "Выбрано слишком много запрашиваемых параметров. Максимальное число параметров не должно превышать " +
+               std::to_string(maxTags);
+    return {};
+}
+
 TViewerParams ReadViewerParams(const std::string& text)
 {
     TViewerParams p;
@@ -137,6 +149,12 @@ void TArcViewerWindow::BuildBuilder()
     for (KV_SpinEdit::TKVSpinEditBase* e :
          std::initializer_list<KV_SpinEdit::TKVSpinEditBase*>{FStartDate, FStartTime, FEndDate, FEndTime})
         e->setMinimumSize(260, 86);
+    FInterval = new KV_SpinEdit::TKVOptionalSpinEdit;
+    FInterval->Property().SetItems({"Последние 10 минут", "Последние 20 минут", "Последние 30 минут", "Последний час",
+                                    "Последние 2 часа", "Последние 3 часа", "Интервал пользователя"});
+    FInterval->Property().SetItemIndex(kUserInterval);
+    FInterval->setMinimumSize(260, 86);
+    FInterval->OnChange = [this] { PickInterval(FInterval->ItemIndex()); };
     auto* interval = new QPushButton("...");
     interval->setToolTip("Установить интервал");
     rl->addWidget(new QLabel("Начало:"), 0, 0);
@@ -146,6 +164,12 @@ void TArcViewerWindow::BuildBuilder()
     rl->addWidget(FEndDate, 1, 1);
     rl->addWidget(FEndTime, 1, 2);
     rl->addWidget(interval, 0, 3, 2, 1);
+    rl->addWidget(new QLabel("Интервал:"), 2, 0);
+    rl->addWidget(FInterval, 2, 1);
+    // An edit of the operator's makes the range the operator's own.
+    for (KV_SpinEdit::TKVSpinEditBase* e :
+         std::initializer_list<KV_SpinEdit::TKVSpinEditBase*>{FStartDate, FStartTime, FEndDate, FEndTime})
+        e->OnChange = [this] { FInterval->Property().SetItemIndex(kUserInterval); FInterval->update(); };
     layout->addWidget(range);
 
     auto* bottom = new QHBoxLayout;
@@ -181,7 +205,8 @@ void TArcViewerWindow::BuildBuilder()
         FillAdapterList(FTagsList, FAdapter->Tags());
     });
     connect(FTagsList, &QListWidget::currentRowChanged, this, [this](int row) { FAdapter->SelectTag(row); });
-    connect(FTagsList, &QListWidget::itemDoubleClicked, this, [this] { AddSelectedTag(); });
+    connect(FTagsList, &QListWidget::itemDoubleClicked, this, [this] { ToggleSelectedTag(); });
+    connect(FChosen, &QListWidget::itemDoubleClicked, this, [this] { RemoveChosenTag(); });
     connect(add, &QPushButton::clicked, this, [this] { AddSelectedTag(); });
     connect(remove, &QPushButton::clicked, this, [this] { RemoveChosenTag(); });
     connect(interval, &QPushButton::clicked, this, [this] {
@@ -217,8 +242,37 @@ void TArcViewerWindow::AddSelectedTag()
     DBDateUtils::TTagInfo tag;
     if (!FAdapter->GetTag(FAdapter->SelectedTag(), tag))
         return;
+    if (FSelection.Count() >= kMaxRequestTags) {
+        Lib_Init::ShowErrorMessage(0, "Ошибка",
+                                   "Выбрано слишком много запрашиваемых параметров. Максимальное число параметров не "
+                                   "должно превышать " + std::to_string(kMaxRequestTags));
+        return;
+    }
     FSelection.Add(tag);
     RefreshChosen();
+}
+
+void TArcViewerWindow::ToggleSelectedTag()
+{
+    DBDateUtils::TTagInfo tag;
+    if (!FAdapter->GetTag(FAdapter->SelectedTag(), tag))
+        return;
+    int32_t index = -1;
+    if (FSelection.Find(static_cast<int32_t>(tag.Id), index)) {
+        FSelection.Delete(index);
+        RefreshChosen();
+        return;
+    }
+    AddSelectedTag();
+}
+
+void TArcViewerWindow::PickInterval(int item)
+{
+    static const double lengths[] = {10.0 / 1440, 20.0 / 1440, 30.0 / 1440, 1.0 / 24, 2.0 / 24, 3.0 / 24};
+    if (item < 0 || item >= kUserInterval)
+        return;
+    const DateTime::TDateTime now = DateTime::Now();
+    SetRange(now - lengths[item], now);
 }
 
 void TArcViewerWindow::RemoveChosenTag()

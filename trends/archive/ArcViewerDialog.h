@@ -26,6 +26,12 @@ class TKVOptionalSpinEdit;
 namespace ArcViewerDialog {
 
 extern const char* const kConfigurationError;
+// Tags a request may carry.
+constexpr int kMaxRequestTags = 8;
+constexpr int kUserInterval = 6;  // "Интервал пользователя"
+
+// The request check: an empty text when the request may go.
+std::string Validate(DateTime::TDateTime start, DateTime::TDateTime end, int tagCount, int maxTags);
 
 struct TViewerParams {
     std::string Caption;
@@ -53,7 +59,11 @@ public:
     void ShowBuilder();
 
     // The builder's actions.
+    // A tag of the groups' list: removed when chosen already, else added (at most eight).
+    void ToggleSelectedTag();
     void AddSelectedTag();
+    void PickInterval(int item);
+    KV_SpinEdit::TKVOptionalSpinEdit* IntervalEdit() const { return FInterval; }
     void RemoveChosenTag();
     void SetRange(DateTime::TDateTime start, DateTime::TDateTime end);
 
@@ -92,6 +102,7 @@ private:
     KV_SpinEdit::TKVDateSpinEdit* FEndDate = nullptr;
     KV_SpinEdit::TKVTimeSpinEdit* FEndTime = nullptr;
     KV_SpinEdit::TKVOptionalSpinEdit* FView = nullptr;
+    KV_SpinEdit::TKVOptionalSpinEdit* FInterval = nullptr;
     QWidget* FViewPanel = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "kit/ExtFrame.h"
 #include "testing/TempProject.h"
 #include "trends/archive/ArcViewerDialog.h"
+#include "trends/spin/KV_SpinEdit.h"
 
 namespace {
 
@@ -201,6 +202,40 @@ TEST_F(TViewer, SetupOpensWithDefaultsAndWritesEveryKey)
     EXPECT_EQ(ini.ReadSection("TableView").size(), 11u);
     // The window reads what the dialog wrote.
     EXPECT_TRUE(ArcViewerDialog::ReadViewerParams(dialog.BuildText()).FullScreen);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TViewer, TheBuilderTogglesTagsPresetsRangesAndChecksARequest)
+{
+    TArcViewerWindow window(nullptr, "[Common]\r\n");
+    window.TypeList()->setCurrentRow(0);
+    window.TagList()->setCurrentRow(1);
+    window.ToggleSelectedTag();
+    EXPECT_EQ(window.Selection().Count(), 1);
+    window.ToggleSelectedTag();
+    EXPECT_EQ(window.Selection().Count(), 0) << "a chosen tag is removed";
+
+    MsgBoxes::ClearLog();
+    for (int i = 0; i < 9; ++i)
+        window.AddSelectedTag();
+    EXPECT_EQ(window.Selection().Count(), 8) << "the ninth is refused";
+    ASSERT_FALSE(MsgBoxes::Log().empty());
+    EXPECT_EQ(MsgBoxes::Log().back().Text,
+              "Выбрано слишком много запрашиваемых параметров. Максимальное число параметров не должно превышать 8");
+
+    window.IntervalEdit()->SetItemIndex(3);  // "Последний час"
+    EXPECT_EQ(window.IntervalEdit()->ItemIndex(), 3);
+
+    using ArcViewerDialog::Validate;
+    EXPECT_EQ(Validate(5, 5, 1, 8), "Не верно определен интервал выборки данных в запросе. Начальное время должно быть "
+                                    "меньше конечного.");
+    EXPECT_EQ(Validate(5, 6, 0, 8), "Не выбран ни один тег для отправки запроса серверу.");
+    EXPECT_EQ(Validate(5, 6, 9, 8),
+              "Выбрано слишком много запрашиваемых параметров. Максимальное число параметров не должно превышать 8");
+    EXPECT_EQ(Validate(5, 6, 8, 8), "");
 }
 
 }  // namespace
