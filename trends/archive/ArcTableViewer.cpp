@@ -1,0 +1,375 @@
+#include "trends/archive/ArcTableViewer.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "kit/Lib_Init.h"
+#include "platform/data/Stream.h"
+#include "platform/format/NumFmt.h"
+#include "platform/text/FixedText.h"
+#include "trends/archive/GraphViewWindow.h"
+#include "trends/archive/LibIntervalDialog.h"
+
+namespace ArcTableViewer {
+
+namespace {
+
+// The frame that receives archive values while its request runs.
+TArcTableViewerFrame* gReceiver = nullptr;
+
+QColor ToQColor(Canvas::TColor c)
+{
+    const Canvas::TColor rgb = Canvas::ColorToRGB(c);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+QFont FontOf(const std::string& text, const QFont& base, QColor* colour)
+{
+    Canvas::TFont font;
+    if (text.empty() || !Lib_Init::ParamTextToFont(text, &font))
+        return base;
+    *colour = ToQColor(font.Color);
+    return Canvas::ToQFont(font);
+}
+
+}  // namespace
+
+std::string TArcReceivedDataList::KeyOf(int64_t id, DateTime::TDateTime time)
+{
+    return DateTime::FormatDateTime("dd-mm-yyyy hh-nn-ss-zzz", time) + " " + std::to_string(id);
+}
+
+bool TArcReceivedDataList::Add(const TReceivedItem& item)
+{
+    return FItems.emplace(KeyOf(item.Id, item.Time), item).second;
+}
+
+std::vector<TReceivedItem> TArcReceivedDataList::Items() const
+{
+    std::vector<TReceivedItem> items;
+    items.reserve(FItems.size());
+    for (const auto& [key, item] : FItems)
+        items.push_back(item);
+    return items;
+}
+
+TTableLook ReadLook(const std::string& text)
+{
+    TTableLook look;
+    auto colour = [&](const char* key, Canvas::TColor def) {
+        return Lib_Init::ReadParamInteger(text, "TableView", key, def);
+    };
+    look.HeaderLo = colour("HeaderLoColor", look.HeaderLo);
+    look.HeaderHi = colour("HeaderHiColor", look.HeaderHi);
+    look.DefBkGnd = colour("DefBkGndColor", look.DefBkGnd);
+    look.LoRange = colour("LoRangeColor", look.LoRange);
+    look.HiRange = colour("HiRangeColor", look.HiRange);
+    look.SelectedBkgnd = colour("SelectedBkgndColor", look.SelectedBkgnd);
+    look.DefaultFont = Lib_Init::ReadParamString(text, "TableView", "DefaultFont", "");
+    look.LowRangeFont = Lib_Init::ReadParamString(text, "TableView", "LowRangeFont", "");
+    look.HiRangeFont = Lib_Init::ReadParamString(text, "TableView", "HiRangeFont", "");
+    look.HeaderFont = Lib_Init::ReadParamString(text, "TableView", "HeaderFont", "");
+    look.SelectedFont = Lib_Init::ReadParamString(text, "TableView", "SelectedFont", "");
+    return look;
+}
+
+uint8_t TableFrameArchiveCallback(DBDateUtils::TArchiveValue value)
+{
+    if (!gReceiver)
+        return 0;
+    gReceiver->Receive(value);
+    return 1;
+}
+
+TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    FTagList = new QTreeWidget;
+    FTagList->setColumnCount(4);
+    FTagList->setHeaderLabels({"", "Тег", "Описание", "Данные"});
+    FTagList->setRootIsDecorated(false);
+    FTagList->setColumnWidth(0, 24);
+    FTagList->setColumnWidth(1, 110);
+    FTagList->setColumnWidth(2, 300);
+    FTagList->setMaximumHeight(120);
+    layout->addWidget(FTagList);
+    auto* buttons = new QHBoxLayout;
+    auto* free = new QPushButton("...");
+    free->setToolTip("Произвольная выборка данных...");
+    auto* refresh = new QPushButton("Обновить...");
+    auto* save = new QPushButton("Сохранить...");
+    FBack = new QPushButton("Выбор");
+    auto* close = new QPushButton("Закрыть");
+    for (QPushButton* b : {free, refresh, save, FBack, close})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    FGrid = new QTableWidget(0, 6);
+    FGrid->setHorizontalHeaderLabels({"№", "Дата", "Время", "Параметр", "Значение", "Ед. изм."});
+    const int widths[] = {64, 124, 120, 357, 106, 64};
+    for (int i = 0; i < 6; ++i)
+        FGrid->setColumnWidth(i, widths[i]);
+    FGrid->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    FGrid->verticalHeader()->hide();
+    FGrid->verticalHeader()->setDefaultSectionSize(20);
+    FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FNoData = new QLabel("Данные о затребованных тегах в архиве отсутствуют или недоступны");
+    FNoData->setAlignment(Qt::AlignCenter);
+    FNoData->hide();
+    layout->addWidget(FGrid, 1);
+    layout->addWidget(FNoData, 1);
+    FStrip = new QLabel;
+    QFont bold = FStrip->font();
+    bold.setBold(true);
+    FStrip->setFont(bold);
+    layout->addWidget(FStrip);
+
+    connect(free, &QPushButton::clicked, this, [this] {
+        LibIntervalDialog::TRange r{FStart, FEnd};
+        if (!LibIntervalDialog::ShowIntervalDialog(0, r))
+            return;
+        FStart = std::min(r.first, r.second);
+        FEnd = std::max(r.first, r.second);
+        FStrip->setText(QString::fromStdString("Диапазон выборки " + Lib_Init::DateRangeToText({FStart, FEnd})));
+    });
+    connect(refresh, &QPushButton::clicked, this, [this] { Request(); });
+    connect(FBack, &QPushButton::clicked, this, [this] {
+        FSteppedBack = true;
+        if (OnBack)
+            OnBack();
+    });
+    connect(close, &QPushButton::clicked, this, [this] {
+        FSteppedBack = true;
+        if (OnClose)
+            OnClose();
+    });
+    connect(save, &QPushButton::clicked, this, [this] {
+        QString name = QFileDialog::getSaveFileName(this, "Сохранить данные как...", {}, "Текстовый файл (*.txt)");
+        if (name.isEmpty())
+            return;
+        if (!name.endsWith(".txt", Qt::CaseInsensitive))
+            name += ".txt";
+        if (SaveToFile(name.toStdString()))
+            Lib_Init::ShowInfoMessage(0, "Информация", "Данные всех активных серий успешно сохранены во внешнем файле.");
+        else
+            Lib_Init::ShowErrorMessage(0, "Ошибка",
+                                       "Ошибка записи данных. Возможно на диске недостаточно свободного места.");
+    });
+    connect(FTagList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+        if (column != 0)
+            return;
+        for (int i = 0; i < 8; ++i)
+            if (FStorages[i] && FTagList->topLevelItem(i))
+                FStorages[i]->Active = FTagList->topLevelItem(i)->checkState(0) == Qt::Checked;
+        FReceived.Clear();
+        Display();
+    });
+}
+
+TArcTableViewerFrame::~TArcTableViewerFrame()
+{
+    if (gReceiver == this)
+        gReceiver = nullptr;
+}
+
+void TArcTableViewerFrame::Setup(const std::string& paramText)
+{
+    FParams = paramText;
+    const GraphViewWindow::TTrendParams params = GraphViewWindow::ReadParams(paramText);
+    FRangeSet = params.Range;
+    FLook = ReadLook(paramText);
+    QColor selectedText = Qt::white;
+    FontOf(FLook.SelectedFont, FGrid->font(), &selectedText);
+    FGrid->setStyleSheet(QString("QTableWidget { gridline-color: %1; selection-background-color: %2; "
+                                 "selection-color: %3; }")
+                             .arg(ToQColor(FLook.DefBkGnd).name(), ToQColor(FLook.SelectedBkgnd).name(),
+                                  selectedText.name()));
+    FNoData->setStyleSheet(QString("background: %1;").arg(ToQColor(params.Color).name()));
+    LoadTags(params.Tags);
+    FEnd = DateTime::Now();
+    FStart = FEnd - GraphViewWindow::PresetLength(FRangeSet, 0);
+}
+
+void TArcTableViewerFrame::LoadTags(const std::vector<std::string>& names)
+{
+    FTagList->blockSignals(true);
+    FTagList->clear();
+    FHolder.ClearIds();
+    for (auto& s : FStorages)
+        s.reset();
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto* item = new QTreeWidgetItem(FTagList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        DBDateUtils::TTagInfo info;
+        int32_t id = -1;
+        if (DBDateUtils::TagInfoByName(names[i], info)) {
+            id = static_cast<int32_t>(info.Id);
+            item->setText(1, QString::fromStdString(names[i]));
+            item->setText(2, QString::fromStdString(FixedText::ReadZ(info.Description)));
+            item->setCheckState(0, Qt::Checked);
+            FHolder.AddId(id);
+        } else {
+            item->setText(1, "----");
+            item->setText(2, "Не верное значение тега");
+            item->setCheckState(0, Qt::Unchecked);
+            std::memset(&info, 0, sizeof info);
+        }
+        item->setText(3, "0");
+        if (i < FStorages.size())
+            FStorages[i] = std::make_unique<DBDateUtils::TTagValueStorage>(id, info);
+    }
+    FTagList->blockSignals(false);
+}
+
+bool TArcTableViewerFrame::StartRequest(const std::vector<DBDateUtils::TTagInfo>& tags, DateTime::TDateTime start,
+                                        DateTime::TDateTime end)
+{
+    FSteppedBack = false;
+    std::vector<std::string> names;
+    for (const DBDateUtils::TTagInfo& t : tags)
+        names.push_back(FixedText::ReadZ(t.Name));
+    LoadTags(names);
+    FStart = std::min(start, end);
+    FEnd = std::max(start, end);
+    Request();
+    return true;
+}
+
+bool TArcTableViewerFrame::Request()
+{
+    bool done = false;
+    const bool ran = FGuard.Run([this, &done] {
+        FReceived.Clear();
+        for (auto& s : FStorages)
+            if (s)
+                s->Clear();
+        gReceiver = this;
+        done = DBDateUtils::RequestArchiveData(0, FHolder.IdArray(), TableFrameArchiveCallback, FStart, FEnd);
+        gReceiver = nullptr;
+    });
+    if (!ran || !done)
+        return false;
+    Display();
+    return true;
+}
+
+void TArcTableViewerFrame::Receive(const DBDateUtils::TArchiveValue& value)
+{
+    DBDateUtils::TTagValueStorage* storage = DBDateUtils::StorageFor(FStorages, value.Id);
+    if (!storage)
+        return;
+    storage->AddValue(value);
+    FStrip->setText(QString::fromStdString("Обработан диапазон: " + DateTime::DateTimeToStr(storage->Values().front().Time) +
+                                           " - " + DateTime::DateTimeToStr(storage->Values().back().Time)));
+    FStrip->setStyleSheet("color: #FFFF00; background: #800000;");
+    QCoreApplication::processEvents();
+}
+
+DBDateUtils::TTagValueStorage* TArcTableViewerFrame::StorageOf(int64_t id) const
+{
+    DBDateUtils::TTagValueStorage* found = nullptr;
+    for (const auto& s : FStorages)
+        if (s && s->TagId() == static_cast<int32_t>(id & 0xFFFFFFFF))
+            found = s.get();
+    return found;
+}
+
+void TArcTableViewerFrame::Display()
+{
+    FStrip->setText("Завершение связи с сервером данных");
+    FStrip->setStyleSheet("color: #FFFF00; background: #800000;");
+    if (FSteppedBack)
+        return;
+    int64_t total = 0;
+    for (int i = 0; i < 8; ++i)
+        if (FStorages[i] && FTagList->topLevelItem(i)) {
+            FTagList->blockSignals(true);
+            FTagList->topLevelItem(i)->setText(3, QString::number(FStorages[i]->Count()));
+            FTagList->blockSignals(false);
+            total += FStorages[i]->Count();
+        }
+    FGrid->setVisible(total > 0);
+    FNoData->setVisible(total == 0);
+    for (const auto& s : FStorages)
+        if (s && s->Active)
+            for (const DBDateUtils::TArchiveValue& v : s->Values())
+                FReceived.Add({v.Id, v.Time, v.Value});
+    FillGrid();
+}
+
+void TArcTableViewerFrame::FillGrid()
+{
+    const std::vector<TReceivedItem> items = FReceived.Items();
+    FGrid->setRowCount(std::max<int>(int(items.size()), 1));
+    FGrid->clearContents();
+    const QFont base = FGrid->font();
+    for (int row = 0; row < int(items.size()); ++row) {
+        const TReceivedItem& item = items[row];
+        const DBDateUtils::TTagValueStorage* storage = StorageOf(item.Id);
+        Canvas::TColor background = FLook.DefBkGnd;
+        std::string fontText = FLook.DefaultFont;
+        std::string description, units;
+        int decimals = 2;
+        if (storage) {
+            const DBDateUtils::TTagInfo& info = storage->TagInfo();
+            description = FixedText::ReadZ(info.Description);
+            units = FixedText::ReadZ(info.Units);
+            decimals = std::clamp<int>(info.Decimals, 0, 18);
+            if (item.Value < info.Low) {
+                background = FLook.LoRange;
+                fontText = FLook.LowRangeFont;
+            } else if (item.Value >= info.High) {
+                background = FLook.HiRange;
+                fontText = FLook.HiRangeFont;
+            }
+        }
+        QColor textColour = Qt::black;
+        const QFont font = FontOf(fontText, base, &textColour);
+        const QString texts[6] = {
+            QString::number(row + 1),
+            QString::fromStdString(DateTime::FormatDateTime("dd-mm-yyyy", item.Time)),
+            QString::fromStdString(DateTime::FormatDateTime("hh:nn:ss:zzz", item.Time)),
+            QString::fromStdString(description),
+            QString::fromStdString(NumFmt::FloatToStrF(item.Value, NumFmt::TFloatFormat::Fixed, 8, decimals)),
+            QString::fromStdString(units)};
+        for (int column = 0; column < 6; ++column) {
+            auto* cell = new QTableWidgetItem(texts[column]);
+            if (column == 0) {
+                cell->setTextAlignment(Qt::AlignCenter);
+                cell->setBackground(ToQColor(FLook.HeaderHi));
+            } else {
+                cell->setBackground(ToQColor(background));
+                cell->setFont(font);
+                cell->setForeground(textColour);
+            }
+            FGrid->setItem(row, column, cell);
+        }
+    }
+}
+
+bool TArcTableViewerFrame::SaveToFile(const std::string& fileName) const
+{
+    try {
+        Stream::TFileStream file(fileName, Stream::TFileMode::Create);
+        for (int i = 0; i < 8; ++i) {
+            const QTreeWidgetItem* row = FTagList->topLevelItem(i);
+            if (!row || row->checkState(0) != Qt::Checked || !FStorages[i])
+                continue;
+            if (!FStorages[i]->SaveToStream(file))
+                return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace ArcTableViewer

@@ -1,0 +1,105 @@
+#pragma once
+// The table view of the archive viewer: archive values of up to eight tags requested like
+// the trend views, all values of the checked tags in one grid, a row a value, coloured
+// and set in fonts by where each value lies against its tag's boundaries. The received
+// rows are kept in the order of a text key (time "dd-mm-yyyy hh-nn-ss-zzz", a blank, the
+// id), so equal keys appear once. GUI thread only.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "platform/canvas/Canvas.h"
+#include "trends/archive/DBDateUtils.h"
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTreeWidget;
+
+namespace ArcTableViewer {
+
+struct TReceivedItem {
+    int64_t Id = 0;
+    DateTime::TDateTime Time = 0;
+    double Value = 0;
+};
+
+class TArcReceivedDataList {
+public:
+    static std::string KeyOf(int64_t id, DateTime::TDateTime time);
+    // False when an item of that key is present.
+    bool Add(const TReceivedItem& item);
+    void Clear() { FItems.clear(); }
+    int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+    std::vector<TReceivedItem> Items() const;
+
+private:
+    std::map<std::string, TReceivedItem> FItems;  // byte order of the keys
+};
+
+// The colours and fonts of the table (section TableView of the parameter text).
+struct TTableLook {
+    Canvas::TColor HeaderLo = Canvas::RGB(243, 245, 247);
+    Canvas::TColor HeaderHi = Canvas::RGB(164, 179, 200);
+    Canvas::TColor DefBkGnd = 16572602;
+    Canvas::TColor LoRange = 16572602;
+    Canvas::TColor HiRange = 16572602;
+    Canvas::TColor SelectedBkgnd = 8388608;
+    std::string DefaultFont, LowRangeFont, HiRangeFont, HeaderFont, SelectedFont;
+};
+TTableLook ReadLook(const std::string& text);
+
+class TArcTableViewerFrame : public QWidget {
+public:
+    explicit TArcTableViewerFrame(QWidget* parent = nullptr);
+    ~TArcTableViewerFrame() override;
+
+    void Setup(const std::string& paramText);
+    bool StartRequest(const std::vector<DBDateUtils::TTagInfo>& tags, DateTime::TDateTime start,
+                      DateTime::TDateTime end);
+    bool Request();
+    void Receive(const DBDateUtils::TArchiveValue& value);
+    bool SaveToFile(const std::string& fileName) const;
+
+    std::function<void()> OnBack;
+    std::function<void()> OnClose;
+
+    QTableWidget* Grid() const { return FGrid; }
+    QTreeWidget* TagList() const { return FTagList; }
+    QLabel* Strip() const { return FStrip; }
+    QPushButton* BackButton() const { return FBack; }
+    const TArcReceivedDataList& Received() const { return FReceived; }
+    const TTableLook& Look() const { return FLook; }
+
+private:
+    void LoadTags(const std::vector<std::string>& names);
+    void Display();
+    void FillGrid();
+    DBDateUtils::TTagValueStorage* StorageOf(int64_t id) const;
+
+    std::string FParams;
+    TTableLook FLook;
+    int FRangeSet = 0;
+    DateTime::TDateTime FStart = 0, FEnd = 0;
+    DBDateUtils::TRequestParamsHolder FHolder;
+    std::array<std::unique_ptr<DBDateUtils::TTagValueStorage>, 8> FStorages;
+    TArcReceivedDataList FReceived;
+    DBDateUtils::TRequestGuard FGuard;
+    bool FSteppedBack = false;
+
+    QTreeWidget* FTagList = nullptr;
+    QTableWidget* FGrid = nullptr;
+    QLabel* FStrip = nullptr;
+    QLabel* FNoData = nullptr;
+    QPushButton* FBack = nullptr;
+};
+
+uint8_t TableFrameArchiveCallback(DBDateUtils::TArchiveValue value);
+
+}  // namespace ArcTableViewer

@@ -1,0 +1,337 @@
+#include "trends/archive/ArcViewSetup.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/MsgBoxes.h"
+#include "core/VLApi.h"
+#include "kit/ExtFrame.h"
+#include "kit/Lib_Init.h"
+#include "platform/data/IniText.h"
+#include "platform/text/Cp1251.h"
+#include "platform/text/FixedText.h"
+#include "trends/archive/GraphViewWindow.h"
+
+namespace ArcViewSetup {
+
+namespace {
+
+bool gOpenWithoutDisplay = false;
+
+QColor ToQColor(Canvas::TColor c)
+{
+    const Canvas::TColor rgb = Canvas::ColorToRGB(c);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+const char* const kColourKeys[] = {"HeaderLoColor", "HeaderHiColor", "DefBkGndColor", "LoRangeColor", "HiRangeColor",
+                                   "SelectedBkgndColor"};
+const char* const kFontKeys[] = {"DefaultFont", "LowRangeFont", "HiRangeFont", "HeaderFont", "SelectedFont"};
+
+}  // namespace
+
+TArcViewSetupDialog::TArcViewSetupDialog(QWidget* owner, const std::string& text) : QDialog(owner)
+{
+    setWindowTitle("Настройка сервиса просмотра архивных данных...");
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel("Вы можете настроить ряд свойств менеджера трендов комплекса Kovaltrima. К ним "
+                               "относятся заголовок трендов, цвет фона окна просмотра, диапазоны по умолчанию и список "
+                               "тегов.");
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
+    auto* tabs = new QTabWidget;
+    layout->addWidget(tabs, 1);
+
+    auto readInt = [&](const char* key, int def) { return Lib_Init::ReadParamInteger(text, "Common", key, def); };
+    auto readBool = [&](const char* key, bool def) { return Lib_Init::ReadParamBool(text, "Common", key, def); };
+
+    // "Общие": "Вид" and "Расположение".
+    auto* common = new QTabWidget;
+    auto* view = new QWidget;
+    auto* vl = new QVBoxLayout(view);
+    auto* vf = new QFormLayout;
+    FCaption = new QLineEdit(QString::fromStdString(Lib_Init::ReadParamString(text, "Common", "Caption", "")));
+    vf->addRow("Заголовок окна:", FCaption);
+    vl->addLayout(vf);
+    auto* tagsGroup = new QGroupBox(" Теги, отображаемые по умолчанию ");
+    auto* tl = new QVBoxLayout(tagsGroup);
+    FTags = new QTreeWidget;
+    FTags->setColumnCount(2);
+    FTags->setHeaderLabels({"Тег", "Описание"});
+    FTags->setRootIsDecorated(false);
+    tl->addWidget(FTags);
+    auto* tagButtons = new QHBoxLayout;
+    auto* add = new QPushButton("+");
+    add->setToolTip("Добавить текущий тег в список");
+    auto* remove = new QPushButton("-");
+    remove->setToolTip("Удалить текущий тег из списка");
+    tagButtons->addWidget(add);
+    tagButtons->addWidget(remove);
+    tagButtons->addStretch();
+    tl->addLayout(tagButtons);
+    vl->addWidget(tagsGroup);
+    auto* rf = new QFormLayout;
+    FRepresentation = new QComboBox;
+    FRepresentation->addItems({"График", "Таблица"});
+    FRepresentation->setCurrentIndex(readInt("Representation", 0) == 0 ? 0 : 1);
+    rf->addRow("Отобразить в виде:", FRepresentation);
+    vl->addLayout(rf);
+    auto* range = new QGroupBox(" Диапазон по умолчанию ");
+    auto* rl = new QVBoxLayout(range);
+    FRange = new QButtonGroup(this);
+    const char* items[] = {"Минуты до получаса (10, 20, 30 ...)", "Часы до половины суток (1, 6, 12...)", "Дни до месяца"};
+    for (int i = 0; i < 3; ++i) {
+        auto* r = new QRadioButton(items[i]);
+        FRange->addButton(r, i);
+        rl->addWidget(r);
+    }
+    if (QAbstractButton* b = FRange->button(readInt("Range", 0)))
+        b->setChecked(true);
+    vl->addWidget(range);
+    FLockRequest = new QCheckBox("Запрет на изменение параметров запроса");
+    FLockRepresentation = new QCheckBox("Запрет на изменение вида отображения");
+    FLockRequest->setChecked(readBool("LockRequestParams", false));
+    FLockRepresentation->setChecked(readBool("LockRepresentation", false));
+    vl->addWidget(FLockRequest);
+    vl->addWidget(FLockRepresentation);
+    common->addTab(view, "Вид");
+
+    auto* place = new QWidget;
+    auto* pl = new QVBoxLayout(place);
+    auto* position = new QGroupBox(" Положение окна ");
+    auto* pf = new QFormLayout(position);
+    const char* labels[] = {"Координата X левого верхнего угла:", "Координата Y левого верхнего угла:", "Ширина окна:",
+                            "Высота окна окна:"};
+    const char* keys[] = {"Left", "Top", "Width", "Height"};
+    const int defaults[] = {100, 100, 850, 650};
+    const int minima[] = {0, 0, 800, 600};
+    for (int i = 0; i < 4; ++i) {
+        FPosition[i] = new QSpinBox;
+        FPosition[i]->setRange(minima[i], 100000);
+        FPosition[i]->setValue(readInt(keys[i], defaults[i]));
+        pf->addRow(labels[i], FPosition[i]);
+    }
+    FCenter = new QCheckBox("Расположить по центру");
+    FFullScreen = new QCheckBox("Растянуть во весь экран");
+    FLockMove = new QCheckBox("Заблокировать перемещение окна");
+    FCenter->setChecked(readBool("ScreenCenter", true));
+    FFullScreen->setChecked(readBool("FullScreen", false));
+    FLockMove->setChecked(readBool("LockMove", false));
+    pf->addRow(FCenter);
+    pf->addRow(FFullScreen);
+    pf->addRow(FLockMove);
+    pl->addWidget(position);
+    pl->addStretch();
+    common->addTab(place, "Расположение");
+    tabs->addTab(common, "Общие");
+
+    // "График".
+    auto* chart = new QWidget;
+    auto* cl = new QVBoxLayout(chart);
+    FColours["Color"] = readInt("Color", GraphViewWindow::kDefaultColor);
+    auto* cf = new QFormLayout;
+    cf->addRow("Цвет фона", ColourButton("Color", FColours["Color"]));
+    cl->addLayout(cf);
+    FAutomatic = new QCheckBox("Автоматически максиммизировать по оси У");
+    FNormalize = new QCheckBox("Нормализовать значения по оси У");
+    FAutomatic->setChecked(readBool("Automatic Y", false));
+    FNormalize->setChecked(readBool("Normalization Y", false));
+    cl->addWidget(FAutomatic);
+    cl->addWidget(FNormalize);
+    cl->addStretch();
+    tabs->addTab(chart, "График");
+
+    // "Таблица".
+    auto* table = new QWidget;
+    auto* tbl = new QVBoxLayout(table);
+    const Canvas::TColor colourDefaults[] = {Canvas::RGB(243, 245, 247), Canvas::RGB(164, 179, 200), 16572602, 16572602,
+                                             16572602, 8388608};
+    for (int i = 0; i < 6; ++i)
+        FColours[kColourKeys[i]] = Lib_Init::ReadParamInteger(text, "TableView", kColourKeys[i], colourDefaults[i]);
+    Canvas::TFont base;
+    base.Name = font().family().toStdString();
+    base.SetSize(font().pointSize() > 0 ? font().pointSize() : 9);
+    base.Color = Canvas::clBlack;
+    for (const char* key : kFontKeys) {
+        Canvas::TFont f = base;
+        if (std::string(key) == "HeaderFont")
+            f.Style = Canvas::fsBold;
+        if (std::string(key) == "SelectedFont")
+            f.Color = Canvas::clWhite;
+        Lib_Init::ParamTextToFont(Lib_Init::ReadParamString(text, "TableView", key, ""), &f);
+        FFonts[key] = f;
+    }
+    auto group = [&](const char* title, std::initializer_list<std::pair<const char*, QWidget*>> rows) {
+        auto* g = new QGroupBox(title);
+        auto* f = new QFormLayout(g);
+        for (const auto& [label, widget] : rows)
+            f->addRow(label, widget);
+        tbl->addWidget(g);
+    };
+    group(" Заголовок ", {{"Минимальный цвет градиента:", ColourButton("HeaderLoColor", FColours["HeaderLoColor"])},
+                          {"Максимальный цвет градиента:", ColourButton("HeaderHiColor", FColours["HeaderHiColor"])},
+                          {"Шрифт:", FontRow("HeaderFont", "№", FFonts["HeaderFont"])}});
+    group(" Ниже границы ", {{"Цвет фона:", ColourButton("LoRangeColor", FColours["LoRangeColor"])},
+                             {"Шрифт:", FontRow("LowRangeFont", "Параметр", FFonts["LowRangeFont"])}});
+    group(" Выше или равно границе ", {{"Цвет фона:", ColourButton("HiRangeColor", FColours["HiRangeColor"])},
+                                       {"Шрифт:", FontRow("HiRangeFont", "Параметр", FFonts["HiRangeFont"])}});
+    group(" Нормальное значение ", {{"Цвет фона:", ColourButton("DefBkGndColor", FColours["DefBkGndColor"])},
+                                    {"Шрифт:", FontRow("DefaultFont", "Параметр", FFonts["DefaultFont"])}});
+    group(" Выделенный элемент ", {{"Цвет фона:", ColourButton("SelectedBkgndColor", FColours["SelectedBkgndColor"])},
+                                   {"Шрифт:", FontRow("SelectedFont", "Параметр", FFonts["SelectedFont"])}});
+    tabs->addTab(table, "Таблица");
+
+    auto* box = new QDialogButtonBox;
+    box->addButton("Да", QDialogButtonBox::AcceptRole);
+    box->addButton("Отмена", QDialogButtonBox::RejectRole);
+    layout->addWidget(box);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(add, &QPushButton::clicked, this, [this] { AddTag(); });
+    connect(remove, &QPushButton::clicked, this, [this] { RemoveTag(); });
+    connect(FCenter, &QCheckBox::clicked, this, [this] { ApplyPositionRule(); });
+    connect(FFullScreen, &QCheckBox::clicked, this, [this] { ApplyPositionRule(); });
+
+    for (const std::string& name : GraphViewWindow::ReadParams(text).Tags)
+        AddRow(name, "---- ????? ----");
+    if (FTags->topLevelItemCount() > 0)
+        FTags->setCurrentItem(FTags->topLevelItem(0));
+    ApplyPositionRule();
+}
+
+QWidget* TArcViewSetupDialog::ColourButton(const std::string& key, Canvas::TColor initial)
+{
+    auto* button = new QPushButton;
+    button->setFixedSize(60, 20);
+    button->setStyleSheet(QString("background: %1;").arg(ToQColor(initial).name()));
+    connect(button, &QPushButton::clicked, this, [this, key, button] {
+        const QColor c = QColorDialog::getColor(ToQColor(FColours[key]), this);
+        if (!c.isValid())
+            return;
+        FColours[key] = Canvas::RGB(c.red(), c.green(), c.blue());
+        button->setStyleSheet(QString("background: %1;").arg(c.name()));
+    });
+    return button;
+}
+
+QWidget* TArcViewSetupDialog::FontRow(const std::string& key, const std::string& text, const Canvas::TFont& initial)
+{
+    auto* row = new QWidget;
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* sample = new QLabel(QString::fromStdString(text));
+    sample->setFont(Canvas::ToQFont(initial));
+    auto* button = new QPushButton("Шрифт...");
+    l->addWidget(sample, 1);
+    l->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this, key, sample] {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, sample->font(), this);
+        if (!ok)
+            return;
+        Canvas::TFont& f = FFonts[key];
+        f.Name = chosen.family().toStdString();
+        f.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : 9);
+        f.Style = (chosen.bold() ? Canvas::fsBold : 0) | (chosen.italic() ? Canvas::fsItalic : 0);
+        sample->setFont(chosen);
+    });
+    return row;
+}
+
+void TArcViewSetupDialog::ApplyPositionRule()
+{
+    const bool free = !FCenter->isChecked() && !FFullScreen->isChecked();
+    FPosition[0]->setEnabled(free);
+    FPosition[1]->setEnabled(free);
+    FPosition[2]->setEnabled(!FFullScreen->isChecked());
+    FPosition[3]->setEnabled(!FFullScreen->isChecked());
+}
+
+void TArcViewSetupDialog::AddRow(const std::string& name, const char* unknownText)
+{
+    auto* item = new QTreeWidgetItem(FTags);
+    item->setText(0, QString::fromStdString(name));
+    CoreRecords::TVariableInfo info{};
+    int32_t unused = 0;
+    const std::string cp = Cp1251::FromUtf8(name);
+    item->setText(1, VLGetVariableInfoByName(cp.c_str(), &unused, &info) == 0
+                         ? QString::fromStdString(FixedText::ReadZ(info.Description))
+                         : QString::fromUtf8(unknownText));
+}
+
+void TArcViewSetupDialog::AddTag()
+{
+    char name[301] = {};
+    if (VLNavigatorDialog(0, name) == 0)
+        return;
+    AddRow(Cp1251::ToUtf8(name), "Не верное значение тега");
+}
+
+void TArcViewSetupDialog::RemoveTag()
+{
+    const int row = FTags->indexOfTopLevelItem(FTags->currentItem());
+    if (row < 0)
+        return;
+    delete FTags->takeTopLevelItem(row);
+    if (const int count = FTags->topLevelItemCount(); count > 0)
+        FTags->setCurrentItem(FTags->topLevelItem(std::min(row, count - 1)));
+}
+
+std::string TArcViewSetupDialog::BuildText() const
+{
+    IniText::TIniText ini;
+    ini.WriteString("Common", "Caption", FCaption->text().toStdString());
+    ini.WriteInteger("Common", "Color", FColours.at("Color"));
+    ini.WriteInteger("Common", "Range", std::max(0, FRange->checkedId()));
+    ini.WriteBool("Common", "Automatic Y", FAutomatic->isChecked());
+    ini.WriteBool("Common", "Normalization Y", FNormalize->isChecked());
+    ini.WriteInteger("Common", "Representation", FRepresentation->currentIndex());
+    ini.WriteBool("Common", "LockRequestParams", FLockRequest->isChecked());
+    ini.WriteBool("Common", "LockRepresentation", FLockRepresentation->isChecked());
+    const char* keys[] = {"Left", "Top", "Width", "Height"};
+    for (int i = 0; i < 4; ++i)
+        ini.WriteInteger("Common", keys[i], FPosition[i]->value());
+    ini.WriteBool("Common", "ScreenCenter", FCenter->isChecked());
+    ini.WriteBool("Common", "FullScreen", FFullScreen->isChecked());
+    ini.WriteBool("Common", "LockMove", FLockMove->isChecked());
+    std::string text = ini.GetText() + "[Tags]\r\n";
+    for (int i = 0; i < FTags->topLevelItemCount(); ++i)
+        text += "Tag" + std::to_string(i + 1) + "=" + FTags->topLevelItem(i)->text(0).toStdString() + "\r\n";
+    text += "\r\n";
+    IniText::TIniText table;
+    for (const char* key : kColourKeys)
+        table.WriteInteger("TableView", key, FColours.at(key));
+    for (const char* key : kFontKeys)
+        table.WriteString("TableView", key, Lib_Init::FontToParamText(FFonts.at(key)));
+    return text + table.GetText();
+}
+
+int32_t ShowArcViewSetupDialog(uint32_t, std::string& paramText)
+{
+    if (!MsgBoxes::Interactive() && !gOpenWithoutDisplay)
+        return ExtFrame::kCancelled;
+    TArcViewSetupDialog dialog(nullptr, paramText);
+    if (dialog.exec() != QDialog::Accepted)
+        return ExtFrame::kCancelled;
+    paramText = dialog.BuildText();
+    return ExtFrame::kOk;
+}
+
+void SetOpenWithoutDisplay(bool allowed) { gOpenWithoutDisplay = allowed; }
+
+}  // namespace ArcViewSetup

@@ -1,0 +1,64 @@
+#pragma once
+// The design-time dialog of the archive viewer (service 2's settings): every key of its
+// parameter text on tabs (window, tags, view and locks; position and size; chart colour
+// and Y options; the table's colours and fonts), written as a complete new text on OK.
+// GUI thread only; modal.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <QDialog>
+
+#include "platform/canvas/Canvas.h"
+
+class QCheckBox;
+class QComboBox;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QTreeWidget;
+
+namespace ArcViewSetup {
+
+class TArcViewSetupDialog : public QDialog {
+public:
+    TArcViewSetupDialog(QWidget* owner, const std::string& paramText);
+
+    std::string BuildText() const;
+    void AddTag();
+    void RemoveTag();
+    // Enables the position and size edits by the centre and full-screen boxes.
+    void ApplyPositionRule();
+
+    QTreeWidget* TagList() const { return FTags; }
+    QCheckBox* CenterBox() const { return FCenter; }
+    QCheckBox* FullScreenBox() const { return FFullScreen; }
+    QSpinBox* PositionEdit(int i) const { return FPosition[i]; }  // X, Y, width, height
+
+private:
+    void AddRow(const std::string& name, const char* unknownText);
+    QWidget* ColourButton(const std::string& key, Canvas::TColor initial);
+    QWidget* FontRow(const std::string& key, const std::string& text, const Canvas::TFont& initial);
+
+    QLineEdit* FCaption = nullptr;
+    QTreeWidget* FTags = nullptr;
+    QComboBox* FRepresentation = nullptr;
+    QButtonGroup* FRange = nullptr;
+    QCheckBox* FLockRequest = nullptr;
+    QCheckBox* FLockRepresentation = nullptr;
+    QSpinBox* FPosition[4] = {};
+    QCheckBox* FCenter = nullptr;
+    QCheckBox* FFullScreen = nullptr;
+    QCheckBox* FLockMove = nullptr;
+    QCheckBox* FAutomatic = nullptr;
+    QCheckBox* FNormalize = nullptr;
+    std::map<std::string, Canvas::TColor> FColours;
+    std::map<std::string, Canvas::TFont> FFonts;
+};
+
+int32_t ShowArcViewSetupDialog(uint32_t owner, std::string& paramText);
+void SetOpenWithoutDisplay(bool allowed);
+
+}  // namespace ArcViewSetup

@@ -1,0 +1,150 @@
+#pragma once
+// The archive trend window (Morlavin's service 0): the archived history of up to eight
+// tags as line charts over a range picked from three presets or set freely, requested
+// from the core's archive through the callback of this unit, drawn on the kit's chart
+// control, with the tools of the selected series, zoom, paging, 3D, printing and saving.
+//
+// One window of this unit is open at a time: the archive callback hands values to it and
+// refuses them when none is open. A request made while one runs (the window pumps its
+// messages while values arrive) is refused. GUI thread only; modal.
+#include <array>
+#include <functional>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+
+#include "kit/Chart.h"
+#include "trends/archive/DBDateUtils.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTreeWidget;
+
+namespace GraphViewWindow {
+
+constexpr int kSeries = 8;
+constexpr int kDefaultPointsPerPage = 40;
+extern const char* const kDefaultCaption;
+constexpr int32_t kDefaultColor = 16572602;
+
+// The parameter text of service 0.
+struct TTrendParams {
+    std::string Caption;
+    int32_t Color = kDefaultColor;
+    int Range = 0;
+    bool AutomaticY = false;
+    bool NormalizationY = false;
+    std::vector<std::string> Tags;
+};
+TTrendParams ReadParams(const std::string& text);
+// The preset of a set and button: its length in days.
+double PresetLength(int set, int button);
+
+class TTrendViewForm : public QDialog {
+public:
+    TTrendViewForm(QWidget* owner, const std::string& paramText);
+    ~TTrendViewForm() override;
+
+    // The archive request for the current range; false when refused or failed.
+    bool Request();
+    // A value from the archive callback.
+    void Receive(const DBDateUtils::TArchiveValue& value);
+    void ApplyPreset(int button);
+    // Sets a free range (an end before its start is swapped).
+    void SetRange(DateTime::TDateTime start, DateTime::TDateTime end);
+    // Text and picture files by the extension of fileName; false on a failed write.
+    bool SaveToFile(const std::string& fileName);
+
+    // The archive viewer's trend frame: the window as a child widget with a "Выбор" button;
+    // back and close go to the viewer instead of closing.
+    void EmbedAsFrame(std::function<void()> onBack, std::function<void()> onClose);
+    // The tags and range of the viewer's request builder: loaded as a fresh tag list with a
+    // fixed value axis, then requested.
+    bool StartRequest(const std::vector<DBDateUtils::TTagInfo>& tags, DateTime::TDateTime start,
+                      DateTime::TDateTime end);
+    QPushButton* BackButton() const { return FBack; }
+
+    Chart::TChartControl& ChartControl() { return *FChart; }
+    QTreeWidget* TagList() const { return FTagList; }
+    QLabel* Strip() const { return FStrip; }
+    QLabel* NoDataPanel() const { return FNoData; }
+    QPushButton* PresetButton(int i) const { return FPresets[i]; }
+    QLabel* UnitLabel() const { return FUnit; }
+    QSpinBox* PointsPerPage() const { return FPointsPerPage; }
+    QPushButton* PageButton(int i) const { return FPages[i]; }
+    QPushButton* ScaleButton() const { return FScale; }
+    QPushButton* UndoZoomButton() const { return FUndoZoom; }
+    QPushButton* StepDownButton() const { return FStepDown; }
+    QPushButton* StepUpButton() const { return FStepUp; }
+    QPushButton* DirectButton() const { return FDirect; }
+    DBDateUtils::TTagValueStorage* Storage(int row) const { return FStorages[row].get(); }
+    const DBDateUtils::TRequestParamsHolder& Holder() const { return FHolder; }
+    DateTime::TDateTime RangeStart() const { return FStart; }
+    DateTime::TDateTime RangeEnd() const { return FEnd; }
+    bool RequestRunning() const { return FGuard.Running(); }
+    float AxisMinimum() const { return FAxisMin; }
+    float AxisMaximum() const { return FAxisMax; }
+    void ZoomBy(double factor);
+    void UndoZoom();
+    void GoToPage(int button);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void Build();
+    void LoadTags();
+    void ShowResult();
+    void SelectRow();
+    Chart::TLineSeries* SelectedSeries();
+    void UpdatePages();
+    void ApplyPaging();
+    void ShowStrip(const std::string& text, Canvas::TColor colour);
+
+    TTrendParams FParams;
+    DateTime::TDateTime FStart, FEnd;
+    float FAxisMin = 0, FAxisMax = 0;
+    DBDateUtils::TRequestParamsHolder FHolder;
+    std::array<std::unique_ptr<DBDateUtils::TTagValueStorage>, kSeries> FStorages;
+    DBDateUtils::TRequestGuard FGuard;
+    bool FFirstShow = true;
+    int FPage = 0;
+    bool FZoomed = false;
+
+    Chart::TChartControl* FChart = nullptr;
+    QTreeWidget* FTagList = nullptr;
+    QLabel* FUnit = nullptr;
+    QPushButton* FPresets[3] = {};
+    QLabel* FStrip = nullptr;
+    QLabel* FNoData = nullptr;
+    QComboBox* FColour = nullptr;
+    QPushButton* FStepDown = nullptr;
+    QPushButton* FStepUp = nullptr;
+    QPushButton* FDirect = nullptr;
+    QPushButton* FPoints = nullptr;
+    QPushButton* FMarks = nullptr;
+    QPushButton* FScale = nullptr;
+    QPushButton* F3D = nullptr;
+    QSpinBox* FDepth = nullptr;
+    QSpinBox* FWidth = nullptr;
+    QSpinBox* FPointsPerPage = nullptr;
+    QPushButton* FPages[4] = {};
+    QPushButton* FUndoZoom = nullptr;
+    QPushButton* FBack = nullptr;
+    std::function<void()> FOnBack, FOnClose;
+};
+
+// The archive callback of this unit: false when no trend window is open.
+uint8_t TrendFormArchiveCallback(DBDateUtils::TArchiveValue value);
+// Service 0's run: the window, modal, freed before the call returns (the cancel code
+// without a display).
+int32_t ShowTrendViewForm(uint32_t owner, const std::string& paramText);
+void SetOpenWithoutDisplay(bool allowed);
+
+}  // namespace GraphViewWindow

@@ -1,0 +1,829 @@
+#include "trends/live/ChartSettingsForm.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/MsgBoxes.h"
+#include "core/VLApi.h"
+#include "kit/ExtFrame.h"
+#include "kit/Lib_Init.h"
+#include "platform/data/IniText.h"
+#include "platform/text/Cp1251.h"
+#include "platform/text/FixedText.h"
+#include "trends/chart/GradientUtils.h"
+
+namespace ChartSettingsForm {
+
+namespace {
+
+bool gOpenWithoutDisplay = false;
+constexpr double kSecond = 1.0 / 86400.0;
+constexpr int kHeaderHeight = 72;
+
+const char* const kDirections[] = {"Горизонтально", "Вертикально", "От левого верхнего угла",
+                                   "От правого верхнего угла", "От левого нижнего угла", "От правого нижнего угла",
+                                   "Полусфера (левая-правая)", "Полусфера (нижняя-верхняя)", "Центральная сфера",
+                                   "Конверт"};
+const char* const kLegendItems[] = {"Левый верхний угол", "Левый нижний угол", "Правый верхний угол",
+                                    "Правый нижний угол", "Слева по центру",   "Справа по центу",
+                                    "Сверху по центу",    "Снизу по центру"};
+const int32_t kWindows[] = {30, 60, 120, 240};
+
+QColor ToQColor(Canvas::TColor c)
+{
+    const Canvas::TColor rgb = Canvas::ColorToRGB(c);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+Canvas::TColor FromQColor(const QColor& c) { return Canvas::RGB(c.red(), c.green(), c.blue()); }
+
+Canvas::TFont FromQFont(const QFont& f, Canvas::TColor colour)
+{
+    Canvas::TFont font;
+    font.Name = f.family().toStdString();
+    font.SetSize(f.pointSize() > 0 ? f.pointSize() : 8);
+    font.Style = (f.bold() ? Canvas::fsBold : 0) | (f.italic() ? Canvas::fsItalic : 0) |
+                 (f.underline() ? Canvas::fsUnderline : 0) | (f.strikeOut() ? Canvas::fsStrikeOut : 0);
+    font.Color = colour;
+    return font;
+}
+
+void ShowFont(QLabel* sample, const Canvas::TFont& font)
+{
+    sample->setFont(Canvas::ToQFont(font));
+    sample->setText(QString::fromStdString(font.Name + ", " + std::to_string(font.Size())));
+}
+
+QSpinBox* Spin(int lo, int hi, int step = 1)
+{
+    auto* s = new QSpinBox;
+    s->setRange(lo, hi);
+    s->setSingleStep(step);
+    return s;
+}
+
+QLabel* Help(const char* text)
+{
+    auto* label = new QLabel(QString::fromUtf8(text).replace("\r\n", "\n").replace('\r', '\n'));
+    label->setWordWrap(true);
+    label->setStyleSheet("color: #303060;");
+    return label;
+}
+
+}  // namespace
+
+int LegendItemOfPosition(int position)
+{
+    if (position == 5)
+        return 6;
+    if (position == 6)
+        return 5;
+    return position >= 0 && position <= 7 ? position : 0;
+}
+
+int LegendPositionOfItem(int item) { return LegendItemOfPosition(item); }
+
+TKVChartSettings::TKVChartSettings(QWidget* owner) : QDialog(owner)
+{
+    setWindowTitle("Настройка расширения Kovaltrima Chart");
+    setFixedSize(778, 493);
+    Build();
+    Property().Series().SetHistorySeconds(240);
+    FillControls();
+}
+
+TKVChartSettings::~TKVChartSettings() { FDraw.reset(); }
+
+void TKVChartSettings::paintEvent(QPaintEvent* e)
+{
+    // The header strip: a four-colour gradient from the top-left corner.
+    Bitmap::TBitmap header(width(), kHeaderHeight - 1);
+    const Canvas::TColor colours[] = {0xE6DED9, 0xFFFFFF, 0xE6DED9, 0xFFFFFF};
+    GradientUtils::PaintGradientBitmap(Canvas::Rect(0, 0, header.Width(), header.Height()), 2, colours, &header);
+    QPainter painter(this);
+    painter.drawImage(0, 0, header.Image());
+    QDialog::paintEvent(e);
+}
+
+QWidget* TKVChartSettings::ColourRow(std::function<Canvas::TColor()> get, std::function<void(Canvas::TColor)> set,
+                                     bool takeOnCancel)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* swatch = new QLabel;
+    swatch->setFixedSize(60, 18);
+    swatch->setFrameShape(QFrame::Panel);
+    swatch->setFrameShadow(QFrame::Sunken);
+    auto* button = new QPushButton("...");
+    button->setFixedWidth(28);
+    layout->addWidget(swatch);
+    layout->addWidget(button);
+    layout->addStretch();
+    auto refresh = [swatch, get] {
+        swatch->setStyleSheet(QString("background: %1;").arg(ToQColor(get()).name()));
+    };
+    FPanelRefresh.push_back(refresh);
+    connect(button, &QPushButton::clicked, this, [this, get, set, refresh, takeOnCancel] {
+        const QColor chosen = QColorDialog::getColor(ToQColor(get()), this);
+        if (chosen.isValid())
+            set(FromQColor(chosen));
+        else if (takeOnCancel)
+            set(get());
+        refresh();
+    });
+    return row;
+}
+
+void TKVChartSettings::Build()
+{
+    auto* info = new QLabel(this);
+    info->setGeometry(70, 4, 700, kHeaderHeight - 8);
+    info->setWordWrap(true);
+    info->setText("Данное окно позволяем вам настроить весь функционал расширения KovaltrimaChart.\n"
+                  "На правой панели отображается внешний вид настраиваемого компонента согласно "
+                  "установленному набору свойств, для более удобной работы с расширением.");
+
+    FPages = new QTabWidget(this);
+    FPages->setGeometry(0, kHeaderHeight, 409, 391);
+    auto* chartPanel = new QFrame(this);
+    chartPanel->setGeometry(408, kHeaderHeight, 370, 391);
+    chartPanel->setFrameShape(QFrame::Panel);
+    chartPanel->setFrameShadow(QFrame::Sunken);
+    FDraw = std::make_unique<OKVChart::TKVChartDraw>(100, 100, false, chartPanel);
+    auto* previewLayout = new QVBoxLayout(chartPanel);
+    previewLayout->setContentsMargins(1, 1, 1, 1);
+    previewLayout->addWidget(FDraw->Chart());
+
+    auto* ok = new QPushButton("Да", this);
+    ok->setGeometry(5, 467, 75, 22);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton("Отмена", this);
+    cancel->setGeometry(88, 467, 75, 22);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    PKVChart::TKVChartProperty& p = Property();
+    auto guard = [this](auto f) {
+        return [this, f](auto... args) {
+            if (!FFilling)
+                f(args...);
+        };
+    };
+
+    // ---- "Фон" --------------------------------------------------------------------------
+    {
+        auto* page = new QWidget;
+        auto* v = new QVBoxLayout(page);
+        v->addWidget(Help("Данная вкладка позволяет настроить фон подложки\r\nОбласть непосредственно под самим "
+                          "графиком может быть настроена отдельно на вкладке \"График\""));
+        auto* modeForm = new QFormLayout;
+        FFillMode = new QComboBox;
+        FFillMode->addItems({"Залить", "Замостить"});
+        modeForm->addRow("Способы заливки", FFillMode);
+        v->addLayout(modeForm);
+        auto* group = new QGroupBox("Параметры фона");
+        auto* gv = new QVBoxLayout(group);
+        FFillPanel = new QWidget;
+        auto* fill = new QFormLayout(FFillPanel);
+        FGradientBkGnd = new QCheckBox("Градиентная заливка фона");
+        fill->addRow(FGradientBkGnd);
+        auto background = [this] {
+            PKVChart::TKVChartProperty& pr = Property();
+            pr.SetBackground(pr.BkGndFirstColor, pr.BkGndSecondColor, static_cast<uint8_t>(FGradDirection->currentIndex()));
+        };
+        fill->addRow("Основной цвет:", ColourRow([&p] { return p.BkGndFirstColor; },
+                                                 [&p](Canvas::TColor c) { p.SetBackground(c, p.BkGndSecondColor, p.BkGndDirection); }));
+        fill->addRow("Дополнительный цвет:",
+                     ColourRow([&p] { return p.BkGndSecondColor; },
+                               [&p](Canvas::TColor c) { p.SetBackground(p.BkGndFirstColor, c, p.BkGndDirection); }));
+        FGradDirection = new QComboBox;
+        for (const char* d : kDirections)
+            FGradDirection->addItem(d);
+        fill->addRow("Направление заливки:", FGradDirection);
+        connect(FGradDirection, &QComboBox::activated, this, background);
+        FTilePanel = new QWidget;
+        auto* tile = new QHBoxLayout(FTilePanel);
+        FTileImage = new QLabel;
+        FTileImage->setFixedSize(96, 96);
+        FTileImage->setFrameShape(QFrame::Box);
+        auto* change = new QPushButton("Изменить");
+        auto* remove = new QPushButton("Удалить");
+        tile->addWidget(FTileImage);
+        tile->addWidget(change);
+        tile->addWidget(remove);
+        gv->addWidget(FFillPanel);
+        gv->addWidget(FTilePanel);
+        v->addWidget(group);
+        v->addStretch();
+        FPages->addTab(page, "Фон");
+
+        connect(FFillMode, &QComboBox::activated, this, [this](int item) {
+            FFillPanel->setVisible(item == 0);
+            FTilePanel->setVisible(item == 1);
+            Property().SetGradientBkGnd(item == 0 && FGradientBkGnd->isChecked());
+            Property().SetTileBackGround(item == 1);
+        });
+        connect(FGradientBkGnd, &QCheckBox::clicked, this, [this](bool on) {
+            Property().SetGradientBkGnd(on);
+            Property().SetTileBackGround(!on);
+            FGradDirection->setEnabled(on);
+        });
+        connect(change, &QPushButton::clicked, this, [this] {
+            const QString file = QFileDialog::getOpenFileName(this, {}, {}, "Bitmaps (*.bmp)");
+            if (!file.isEmpty() && Property().LoadTileBitmap(file.toStdString()))
+                FTileImage->setPixmap(QPixmap::fromImage(Property().TileBitmap()->Image()));
+        });
+        connect(remove, &QPushButton::clicked, this, [this] {
+            Property().SetTileBitmap(nullptr);
+            FTileImage->clear();
+        });
+    }
+
+    // ---- "Оси и сетка" -------------------------------------------------------------------
+    {
+        auto* page = new QWidget;
+        auto* v = new QVBoxLayout(page);
+        v->addWidget(Help("Данная вкладка позволяет настроить параметры осей и сетки графика."));
+        auto* axes = new QGroupBox("Оси для отрисовки");
+        auto* av = new QGridLayout(axes);
+        const char* names[] = {"Левая ось ( Ось Х )", "Правая ось ( Ось Х )", "Нижняя ось ( Ось Y )",
+                               "Верхняя Ось ( Ось Y )"};
+        for (int i = 0; i < 4; ++i) {
+            FAxis[i] = new QCheckBox(names[i]);
+            av->addWidget(FAxis[i], i / 2, i % 2);
+            connect(FAxis[i], &QCheckBox::clicked, this, [this, i](bool on) {
+                PKVChart::TKVChartProperty& pr = Property();
+                switch (i) {
+                case 0: pr.SetLeftAxis(on); break;
+                case 1: pr.SetRightAxis(on); break;
+                case 2: pr.SetBottomAxis(on); break;
+                default: pr.SetTopAxis(on); break;
+                }
+            });
+        }
+        v->addWidget(axes);
+        auto* axisGroup = new QGroupBox("Параметры осей");
+        auto* af = new QFormLayout(axisGroup);
+        FAxisWidth = Spin(0, 65535);
+        af->addRow("Толщина осей:", FAxisWidth);
+        af->addRow("Цвет осей:", ColourRow([&p] { return p.FAxisColor; }, [&p](Canvas::TColor c) { p.SetAxisColor(c); },
+                                           true));
+        connect(FAxisWidth, &QSpinBox::valueChanged, this, guard([this](int w) { Property().SetAxisWidth(uint16_t(w)); }));
+        v->addWidget(axisGroup);
+        auto* gridGroup = new QGroupBox("Параметры сетки");
+        auto* gf = new QFormLayout(gridGroup);
+        FGrid = new QCheckBox("Основная сетка");
+        FSubGrid = new QCheckBox("Вспом. сетка");
+        gf->addRow(FGrid, FSubGrid);
+        gf->addRow("Цвет сетки:", ColourRow([&p] { return p.FGridColor; }, [&p](Canvas::TColor c) { p.SetGridColor(c); }));
+        gf->addRow("Цвет вспом. сетки:",
+                   ColourRow([&p] { return p.FSubGridColor; }, [&p](Canvas::TColor c) { p.SetSubGridColor(c); }));
+        FFrequencyX = Spin(0, 65535);
+        FFrequencyY = Spin(0, 65535);
+        gf->addRow("Частота сетки по оси Х:", FFrequencyX);
+        gf->addRow("Частота сетки по оси Y:", FFrequencyY);
+        connect(FGrid, &QCheckBox::clicked, this, [this](bool on) { Property().SetDrawGrid(on); });
+        connect(FSubGrid, &QCheckBox::clicked, this, [this](bool on) { Property().SetDrawSubGrid(on); });
+        connect(FFrequencyX, &QSpinBox::valueChanged, this,
+                guard([this](int f) { Property().SetFrequencyXAxis(uint16_t(f)); }));
+        connect(FFrequencyY, &QSpinBox::valueChanged, this,
+                guard([this](int f) { Property().SetFrequencyYAxis(uint16_t(f)); }));
+        v->addWidget(gridGroup);
+        v->addStretch();
+        FPages->addTab(page, "Оси и сетка");
+    }
+
+    // ---- "Шкала": "Вид" and "Отображение" --------------------------------------------------
+    {
+        auto* scale = new QTabWidget;
+        auto* look = new QWidget;
+        auto* lv = new QVBoxLayout(look);
+        lv->addWidget(Help("Данная вкладка позволяет настроить внешний вид шкал графика."));
+        auto* fonts = new QGroupBox("Шрифты");
+        auto* fh = new QHBoxLayout(fonts);
+        FRanksFont = new QLabel;
+        auto* fontBtn = new QPushButton("...");
+        fh->addWidget(FRanksFont, 1);
+        fh->addWidget(fontBtn);
+        lv->addWidget(fonts);
+        auto* states = new QGroupBox("Состояния шкал");
+        auto* sg = new QGridLayout(states);
+        const char* ranks[] = {"Верхняя шкала", "Нижняя шкала", "Правая шкала ", "Левая шкала"};
+        for (int i = 0; i < 4; ++i) {
+            FRanks[i] = new QCheckBox(ranks[i]);
+            sg->addWidget(FRanks[i], i / 2, i % 2);
+            connect(FRanks[i], &QCheckBox::clicked, this, [this, i](bool on) {
+                PKVChart::TKVChartProperty& pr = Property();
+                switch (i) {
+                case 0: pr.SetDrawTopRank(on); break;
+                case 1: pr.SetDrawBottomRank(on); break;
+                case 2: pr.SetDrawRightRank(on); break;
+                default: pr.SetDrawLeftRank(on); break;
+                }
+            });
+        }
+        lv->addWidget(states);
+        lv->addStretch();
+        connect(fontBtn, &QPushButton::clicked, this, [this] {
+            bool ok = false;
+            const QFont chosen = QFontDialog::getFont(&ok, Canvas::ToQFont(Property().FRanksFont), this);
+            if (!ok)
+                return;
+            const Canvas::TFont font = FromQFont(chosen, Property().FRanksFont.Color);
+            Property().SetRanksFont(&font);
+            ShowFont(FRanksFont, font);
+        });
+        scale->addTab(look, "Вид");
+
+        auto* display = new QWidget;
+        auto* dv = new QVBoxLayout(display);
+        dv->addWidget(Help("Данная вкладка позволяет настроить параметры шкал графика."));
+        auto* shown = new QGroupBox("Отображение");
+        auto* df = new QFormLayout(shown);
+        FShowLastSec = new QComboBox;
+        FShowLastSec->addItems({"30", "60", "120", "240"});
+        df->addRow("Показывать последние (сек.):", FShowLastSec);
+        FXDigits = Spin(0, 5);
+        FYDigits = Spin(0, 5);
+        df->addRow("Знаков после запятой (ось Х):", FXDigits);
+        df->addRow("Знаков после запятой (ось Y):", FYDigits);
+        dv->addWidget(shown);
+        auto* scaling = new QGroupBox("Масштабирование осей");
+        auto* sf = new QFormLayout(scaling);
+        FYScaleMode = new QComboBox;
+        FYScaleMode->addItems({"Авто", "Абсолютные знач.", "Относительные знач."});
+        FXValueType = new QComboBox;
+        FXValueType->addItems({"Абсолютное время", "Секунды"});
+        FInvertedX = new QCheckBox("Инвертировать ось Х");
+        FYLimit = Spin(100, 500, 5);
+        FYLimit->setSuffix(" %");
+        sf->addRow("Ось Y:", FYScaleMode);
+        sf->addRow("Ось Х:", FXValueType);
+        sf->addRow(FInvertedX);
+        sf->addRow("Предел оси Y:", FYLimit);
+        dv->addWidget(scaling);
+        dv->addStretch();
+        scale->addTab(display, "Отображение");
+        FPages->addTab(scale, "Шкала");
+
+        connect(FShowLastSec, &QComboBox::activated, this, [this](int i) { Property().SetShowLastSec(kWindows[i]); });
+        connect(FXDigits, &QSpinBox::valueChanged, this, guard([this](int d) { Property().SetXDigitCount(uint16_t(d)); }));
+        connect(FYDigits, &QSpinBox::valueChanged, this, guard([this](int d) { Property().SetYDigitCount(uint16_t(d)); }));
+        connect(FYScaleMode, &QComboBox::activated, this, [this](int i) {
+            Property().SetYScalingMode(uint8_t(i));
+            FYLimit->setEnabled(i == 2);
+        });
+        connect(FXValueType, &QComboBox::activated, this, [this](int i) { Property().Series().SetXValueType(uint8_t(i)); });
+        connect(FInvertedX, &QCheckBox::clicked, this, [this](bool on) { Property().SetXAxisStyle(on ? 1 : 0); });
+        connect(FYLimit, &QSpinBox::valueChanged, this, guard([this](int v) { Property().SetLimitYPercentValue(v); }));
+    }
+
+    // ---- "График": "Заливка", "Подписи", "Управление таймером", "Легенда" ----------------------
+    {
+        auto* chart = new QTabWidget;
+        auto* fillPage = new QWidget;
+        auto* fv = new QVBoxLayout(fillPage);
+        fv->addWidget(Help("Данная вкладка позволяет настроить заливку области непосредственно под графиком."));
+        auto* modeForm = new QFormLayout;
+        FChartFillMode = new QComboBox;
+        FChartFillMode->addItems({"Залить фон", "Прозрачный фон"});
+        modeForm->addRow("Способы заливки", FChartFillMode);
+        fv->addLayout(modeForm);
+        auto* group = new QGroupBox("Параметры фона");
+        auto* gf = new QFormLayout(group);
+        FGradientChart = new QCheckBox("Градиентная заливка фона");
+        gf->addRow(FGradientChart);
+        gf->addRow("Основной цвет:",
+                   ColourRow([&p] { return p.ChartGradFirstColor; },
+                             [&p](Canvas::TColor c) { p.SetChartGradient(c, p.ChartGradSecondColor, p.ChartGradDirection); }));
+        gf->addRow("Дополнительный цвет:",
+                   ColourRow([&p] { return p.ChartGradSecondColor; },
+                             [&p](Canvas::TColor c) { p.SetChartGradient(p.ChartGradFirstColor, c, p.ChartGradDirection); }));
+        FChartGradDirection = new QComboBox;
+        for (const char* d : kDirections)
+            FChartGradDirection->addItem(d);
+        gf->addRow("Направление заливки:", FChartGradDirection);
+        fv->addWidget(group);
+        fv->addStretch();
+        chart->addTab(fillPage, "Заливка");
+        connect(FChartFillMode, &QComboBox::activated, this, [this](int item) {
+            FGradientChart->setEnabled(item == 0);
+            FChartGradDirection->setEnabled(item == 0 && FGradientChart->isChecked());
+            Property().SetChartBkGndTransparent(item == 1);
+        });
+        connect(FGradientChart, &QCheckBox::clicked, this, [this](bool on) {
+            Property().SetGradientChart(on);
+            FChartGradDirection->setEnabled(on);
+        });
+        connect(FChartGradDirection, &QComboBox::activated, this, [this](int d) {
+            PKVChart::TKVChartProperty& pr = Property();
+            pr.SetChartGradient(pr.ChartGradFirstColor, pr.ChartGradSecondColor, uint8_t(d));
+        });
+
+        auto* captions = new QWidget;
+        auto* cv = new QVBoxLayout(captions);
+        cv->addWidget(Help("Данная вкладка позволяет настроить надписи над графиком и в заголовке окна."));
+        auto* mainWindow = new QGroupBox("Главное окно");
+        auto* mf = new QFormLayout(mainWindow);
+        FFormCaption = new QLineEdit("График...");
+        FFormCaption->setMaxLength(100);
+        mf->addRow("Заголовок окна:", FFormCaption);
+        cv->addWidget(mainWindow);
+        auto* chartCaption = new QGroupBox("Заголовок графика");
+        auto* ccv = new QVBoxLayout(chartCaption);
+        FChartCaption = new QLineEdit;
+        FChartCaption->setMaxLength(100);
+        FChartCaptionFont = new QLabel;
+        auto* captionFontBtn = new QPushButton("...");
+        ccv->addWidget(FChartCaption);
+        auto* ch = new QHBoxLayout;
+        ch->addWidget(FChartCaptionFont, 1);
+        ch->addWidget(captionFontBtn);
+        ccv->addLayout(ch);
+        cv->addWidget(chartCaption);
+        cv->addStretch();
+        chart->addTab(captions, "Подписи");
+        connect(FChartCaption, &QLineEdit::textEdited, this,
+                [this](const QString& t) { Property().SetChartCaption(t.toStdString()); });
+        connect(captionFontBtn, &QPushButton::clicked, this, [this] {
+            bool ok = false;
+            const QFont chosen = QFontDialog::getFont(&ok, Canvas::ToQFont(Property().FChartCaptionFont), this);
+            if (!ok)
+                return;
+            const Canvas::TFont font = FromQFont(chosen, Property().FChartCaptionFont.Color);
+            Property().SetChartCaptionFont(&font);
+            ShowFont(FChartCaptionFont, font);
+        });
+
+        auto* timer = new QWidget;
+        auto* tv = new QVBoxLayout(timer);
+        tv->addWidget(Help("Данная вкладка позволяет настроить характеристики таймера контроля данных."));
+        auto* timerGroup = new QGroupBox("Таймер контроля данных");
+        auto* tf = new QFormLayout(timerGroup);
+        FTimerFreq = Spin(0, 3600000, 100);
+        FTimerFreq->setSuffix(" мсек.");
+        FActiveTimer = new QCheckBox("Активировать таймер слежения");
+        tf->addRow("Частота обновления данных:", FTimerFreq);
+        tf->addRow(FActiveTimer);
+        tv->addWidget(timerGroup);
+        tv->addStretch();
+        chart->addTab(timer, "Управление таймером");
+        connect(FTimerFreq, &QSpinBox::valueChanged, this, guard([this](int ms) { Property().Series().SetRepeatInterval(ms); }));
+        connect(FActiveTimer, &QCheckBox::clicked, this, [this](bool on) { Property().SetContinuousTime(on); });
+
+        auto* legend = new QWidget;
+        auto* lv = new QVBoxLayout(legend);
+        lv->addWidget(Help("Данная вкладка позволяет настроить параметры легенды."));
+        FActiveLegend = new QCheckBox("Использовать легенду");
+        lv->addWidget(FActiveLegend);
+        auto* colours = new QGroupBox("Цвет легенды");
+        auto* lf = new QFormLayout(colours);
+        lf->addRow("Цвет фона", ColourRow([&p] { return p.FLegendColor; }, [&p](Canvas::TColor c) { p.SetLegendColor(c); }));
+        lf->addRow("Цвет рамки №1:",
+                   ColourRow([&p] { return p.FLegendFirstColor; }, [&p](Canvas::TColor c) { p.SetLegendFirstColor(c); }));
+        lf->addRow("Цвет рамки №2:",
+                   ColourRow([&p] { return p.FLegendSecondColor; }, [&p](Canvas::TColor c) { p.SetLegendSecondColor(c); }));
+        lv->addWidget(colours);
+        auto* geometry = new QGroupBox("Геометрия легенды");
+        auto* gg = new QFormLayout(geometry);
+        FLegendPosition = new QComboBox;
+        for (const char* item : kLegendItems)
+            FLegendPosition->addItem(item);
+        FLegendFrameWidth = Spin(0, 10);
+        gg->addRow("Положение:", FLegendPosition);
+        gg->addRow("Рамка:", FLegendFrameWidth);
+        lv->addWidget(geometry);
+        auto* legendFont = new QGroupBox("Шрифт легенды");
+        auto* lh = new QHBoxLayout(legendFont);
+        FLegendFont = new QLabel;
+        auto* legendFontBtn = new QPushButton("...");
+        lh->addWidget(FLegendFont, 1);
+        lh->addWidget(legendFontBtn);
+        lv->addWidget(legendFont);
+        lv->addStretch();
+        chart->addTab(legend, "Легенда");
+        connect(FActiveLegend, &QCheckBox::clicked, this, [this](bool on) { Property().SetActiveLegend(on); });
+        connect(FLegendPosition, &QComboBox::activated, this,
+                [this](int item) { Property().SetLegendPosition(uint8_t(LegendPositionOfItem(item))); });
+        connect(FLegendFrameWidth, &QSpinBox::valueChanged, this,
+                guard([this](int w) { Property().SetLegendFrameWidth(uint16_t(w)); }));
+        connect(legendFontBtn, &QPushButton::clicked, this, [this] {
+            bool ok = false;
+            const QFont chosen = QFontDialog::getFont(&ok, Canvas::ToQFont(Property().FLegendFont), this);
+            if (!ok)
+                return;
+            const Canvas::TFont font = FromQFont(chosen, Property().FLegendFont.Color);
+            Property().SetLegendFont(&font);
+            ShowFont(FLegendFont, font);
+        });
+        FPages->addTab(chart, "График");
+    }
+
+    // ---- "Дополнительно" --------------------------------------------------------------------
+    {
+        auto* page = new QWidget;
+        auto* v = new QVBoxLayout(page);
+        v->addWidget(Help("Данная вкладка позволяет настроить ширину бордюров с каждой стороны графика и "
+                          "параметры перекрестия при нажатии мышкой над графиком."));
+        auto* cross = new QGroupBox("Параметры перекрестия");
+        auto* cf = new QFormLayout(cross);
+        FCrossEnable = new QCheckBox("Активировать перекрестие");
+        FCrossWidth = Spin(0, 5);
+        cf->addRow(FCrossEnable);
+        cf->addRow("Цвет:", ColourRow([&p] { return p.FCrossColor; }, [&p](Canvas::TColor c) { p.SetCrossColor(c); }));
+        cf->addRow("Толщина:", FCrossWidth);
+        v->addWidget(cross);
+        auto* borders = new QGroupBox("Ширина бордюров");
+        auto* bf = new QFormLayout(borders);
+        const char* names[] = {"Левый:", "Правый:", "Верхний:", "Нижний:"};
+        for (int i = 0; i < 4; ++i) {
+            FBorders[i] = Spin(0, 300);
+            bf->addRow(names[i], FBorders[i]);
+            connect(FBorders[i], &QSpinBox::valueChanged, this, guard([this, i](int w) {
+                        PKVChart::TKVChartProperty& pr = Property();
+                        switch (i) {
+                        case 0: pr.SetBorderLeftWidth(w); break;
+                        case 1: pr.SetBorderRightWidth(w); break;
+                        case 2: pr.SetBorderTopWidth(w); break;
+                        default: pr.SetBorderBottomWidth(w); break;
+                        }
+                    }));
+        }
+        v->addWidget(borders);
+        v->addStretch();
+        FPages->addTab(page, "Дополнительно");
+        connect(FCrossEnable, &QCheckBox::clicked, this, [this](bool on) { Property().SetCrossEnable(on); });
+        connect(FCrossWidth, &QSpinBox::valueChanged, this, guard([this](int w) { Property().SetCrossWidth(uint16_t(w)); }));
+    }
+
+    // ---- "Переменные" ---------------------------------------------------------------------
+    {
+        auto* page = new QWidget;
+        auto* v = new QVBoxLayout(page);
+        v->addWidget(Help("Данная вкладка позволяет настроить контролируемые теги.\r\nДобавляя новые переменные "
+                          "необходимо учитывать, что имя переменной должно быть уникальным."));
+        auto* buttons = new QHBoxLayout;
+        auto* add = new QPushButton("Добавить");
+        auto* remove = new QPushButton("Удалить");
+        buttons->addWidget(add);
+        buttons->addWidget(remove);
+        buttons->addStretch();
+        v->addLayout(buttons);
+        auto* tags = new QGroupBox("Теги");
+        auto* tv = new QVBoxLayout(tags);
+        FSeriesList = new QListWidget;
+        tv->addWidget(FSeriesList);
+        v->addWidget(tags);
+        auto* params = new QGroupBox("Параметры графиков");
+        auto* pf = new QFormLayout(params);
+        FSeriesName = new QLineEdit;
+        FSeriesName->setReadOnly(true);
+        FSeriesId = new QLineEdit;
+        FSeriesId->setReadOnly(true);
+        FSeriesCaption = new QLineEdit;
+        FSeriesWidth = Spin(1, 10);
+        FSeriesEnable = new QCheckBox("Активная серия");
+        pf->addRow("Имя серии:", FSeriesName);
+        pf->addRow("ID:", FSeriesId);
+        pf->addRow("Заголовок:", FSeriesCaption);
+        pf->addRow("Цвет линии:", ColourRow(
+                                      [this] {
+                                          const KV_Series::TKVSeries* s = SelectedSeries();
+                                          return s ? s->Color : Canvas::clBlack;
+                                      },
+                                      [this](Canvas::TColor c) {
+                                          if (KV_Series::TKVSeries* s = SelectedSeries())
+                                              s->SetColor(c);
+                                      }));
+        pf->addRow("Толщина линии:", FSeriesWidth);
+        pf->addRow(FSeriesEnable);
+        v->addWidget(params);
+        FPages->addTab(page, "Переменные");
+        connect(add, &QPushButton::clicked, this, [this] { AddSeries(); });
+        connect(remove, &QPushButton::clicked, this, [this] { DeleteSeries(); });
+        connect(FSeriesList, &QListWidget::currentRowChanged, this, guard([this](int) { ShowSeries(); }));
+        connect(FSeriesCaption, &QLineEdit::textEdited, this, [this](const QString& t) {
+            if (KV_Series::TKVSeries* s = SelectedSeries())
+                s->SetCaption(t.toStdString());
+        });
+        connect(FSeriesWidth, &QSpinBox::valueChanged, this, guard([this](int w) {
+                    if (KV_Series::TKVSeries* s = SelectedSeries())
+                        s->SetWidth(uint16_t(w));
+                }));
+        connect(FSeriesEnable, &QCheckBox::clicked, this, [this](bool on) {
+            if (KV_Series::TKVSeries* s = SelectedSeries())
+                s->SetEnabled(on);
+        });
+    }
+}
+
+void TKVChartSettings::FillControls()
+{
+    FFilling = true;
+    PKVChart::TKVChartProperty& p = Property();
+    FGradientBkGnd->setChecked(p.FGradientBkGnd);
+    FGradDirection->setEnabled(p.FGradientBkGnd);
+    FFillMode->setCurrentIndex(p.FTileBackGround ? 1 : 0);
+    FFillPanel->setVisible(!p.FTileBackGround);
+    FTilePanel->setVisible(p.FTileBackGround);
+    if (p.TileBitmap())
+        FTileImage->setPixmap(QPixmap::fromImage(p.TileBitmap()->Image()));
+    else
+        FTileImage->clear();
+    FGradDirection->setCurrentIndex(p.BkGndDirection);
+    // As the gradient box's click does: tiling is the opposite of the gradient.
+    p.FTileBackGround = !p.FGradientBkGnd;
+
+    FAxis[0]->setChecked(p.FLeftAxis);
+    FAxis[1]->setChecked(p.FRightAxis);
+    FAxis[2]->setChecked(p.FBottomAxis);
+    FAxis[3]->setChecked(p.FTopAxis);
+    FAxisWidth->setValue(p.FAxisWidth);
+    FGrid->setChecked(p.FDrawGrid);
+    FSubGrid->setChecked(p.FDrawSubGrid);
+    FFrequencyX->setValue(p.FFrequencyXAxis);
+    FFrequencyY->setValue(p.FFrequencyYAxis);
+
+    FRanks[0]->setChecked(p.FDrawTopRank);
+    FRanks[1]->setChecked(p.FDrawBottomRank);
+    FRanks[2]->setChecked(p.FDrawRightRank);
+    FRanks[3]->setChecked(p.FDrawLeftRank);
+    FYScaleMode->setCurrentIndex(p.FYScalingMode <= 2 ? p.FYScalingMode : 0);
+    FYLimit->setValue(p.FLimitYPercentValue);
+    FYLimit->setEnabled(p.FYScalingMode == 2);
+    FInvertedX->setChecked(p.FXAxisStyle == 1);
+    if (std::find(std::begin(kWindows), std::end(kWindows), p.FShowLastSec) == std::end(kWindows))
+        p.FShowLastSec = 30;
+    FShowLastSec->setCurrentIndex(int(std::find(std::begin(kWindows), std::end(kWindows), p.FShowLastSec) - kWindows));
+    ShowFont(FRanksFont, p.FRanksFont);
+    FXValueType->setCurrentIndex(p.Series().XValueType == 1 ? 1 : 0);
+    FXDigits->setValue(p.FXDigitCount);
+    FYDigits->setValue(p.FYDigitCount);
+
+    FCrossWidth->setValue(p.FCrossWidth);
+    FCrossEnable->setChecked(p.FCrossEnable);
+    FBorders[0]->setValue(p.FBorderLeftWidth);
+    FBorders[1]->setValue(p.FBorderRightWidth);
+    FBorders[2]->setValue(p.FBorderTopWidth);
+    FBorders[3]->setValue(p.FBorderBottomtWidth);
+
+    FChartFillMode->setCurrentIndex(p.FChartBkGndTransparent ? 1 : 0);
+    FGradientChart->setChecked(p.FGradientChart);
+    FGradientChart->setEnabled(!p.FChartBkGndTransparent);
+    FChartGradDirection->setEnabled(!p.FChartBkGndTransparent && p.FGradientChart);
+    FChartGradDirection->setCurrentIndex(p.ChartGradDirection);
+
+    FTimerFreq->setValue(p.Series().RepeatInterval);
+    FActiveTimer->setChecked(p.FContinuousTime);
+
+    FLegendPosition->setCurrentIndex(LegendItemOfPosition(p.FLegendPosition));
+    FActiveLegend->setChecked(p.FActiveLegend);
+    FLegendFrameWidth->setValue(p.FLegendFrameWidth);
+    ShowFont(FLegendFont, p.FLegendFont);
+
+    FChartCaption->setText(QString::fromStdString(p.FChartCaption));
+    ShowFont(FChartCaptionFont, p.FChartCaptionFont);
+    for (const auto& refresh : FPanelRefresh)
+        refresh();
+
+    KV_Series::TKVSeriesManager& m = p.Series();
+    if (m.Count() > 0) {
+        FSeriesList->clear();
+        for (int32_t i = 0; i < m.Count(); ++i) {
+            AddPreviewData(m.GetSeries(i));
+            FSeriesList->addItem(QString::fromStdString(m.GetSeries(i)->Name));
+        }
+        FSeriesList->setCurrentRow(FSeriesList->count() - 1);
+    }
+    FFilling = false;
+    ShowSeries();
+    FDraw->Chart()->update();
+}
+
+void TKVChartSettings::AddPreviewData(KV_Series::TKVSeries* series)
+{
+    KV_Series::TKVSeriesManager& m = Property().Series();
+    DateTime::TDateTime t = m.Now();
+    if (m.Count() > 1 && m.GetSeries(0)->Count() > 0)
+        t = m.GetSeries(0)->Item(0).Time;
+    for (int i = 0; i < 61; ++i, t -= 4 * kSecond)
+        m.AddPoint(series, t, std::round(double(std::rand()) / RAND_MAX * series->RangeMax));
+}
+
+KV_Series::TKVSeries* TKVChartSettings::SelectedSeries() const
+{
+    const QListWidgetItem* item = FSeriesList->currentItem();
+    return item ? FDraw->GetProperty()->Series().FindByName(item->text().toStdString()) : nullptr;
+}
+
+void TKVChartSettings::ShowSeries()
+{
+    const KV_Series::TKVSeries* s = SelectedSeries();
+    if (!s)
+        return;
+    FFilling = true;
+    FSeriesName->setText(QString::fromStdString(s->Name));
+    FSeriesId->setText(QString::number(s->Id));
+    FSeriesCaption->setText(QString::fromStdString(s->Caption));
+    FSeriesWidth->setValue(s->Width);
+    FSeriesEnable->setChecked(s->Enabled);
+    FFilling = false;
+    for (const auto& refresh : FPanelRefresh)
+        refresh();
+}
+
+void TKVChartSettings::AddSeries()
+{
+    char name[301] = {};
+    if (VLNavigatorDialog(0, name) == 0)
+        return;
+    CoreRecords::TVariableInfo info{};
+    int32_t unused = 0;
+    if (VLGetVariableInfoByName(name, &unused, &info) != 0) {
+        Lib_Init::ShowErrorMessage(0, "Error", "Error tag value");
+        return;
+    }
+    const std::string tag = FixedText::ReadZ(info.Name, sizeof info.Name);
+    KV_Series::TKVSeries* series = Property().Series().AddSeries(tag);
+    if (!series) {
+        Lib_Init::ShowErrorMessage(0, "Error", "Error series name. Name must be unique.");
+        return;
+    }
+    series->SetCaption(FixedText::ReadZ(info.Description, sizeof info.Description));
+    AddPreviewData(series);
+    FSeriesList->addItem(QString::fromStdString(tag));
+    FSeriesList->setCurrentRow(FSeriesList->count() - 1);
+    ShowSeries();
+}
+
+void TKVChartSettings::DeleteSeries()
+{
+    if (FSeriesList->count() == 0)
+        return;
+    const int selected = FSeriesList->currentRow();
+    int next = -1;
+    if (FSeriesList->count() >= 2)
+        next = selected <= 0 ? 0 : selected - 1;
+    KV_Series::TKVSeries* s = SelectedSeries();
+    FFilling = true;
+    Property().Series().RemoveSeries(s);
+    delete FSeriesList->takeItem(selected);
+    FSeriesList->setCurrentRow(next);
+    FFilling = false;
+    if (FSeriesList->count() == 0) {
+        FSeriesName->clear();
+        FSeriesId->clear();
+        FSeriesCaption->clear();
+        FSeriesEnable->setChecked(false);
+        return;
+    }
+    ShowSeries();
+}
+
+bool TKVChartSettings::LoadSettings(const std::string& text)
+{
+    FFormCaption->setText(
+        QString::fromStdString(Lib_Init::ReadParamString(text, "Window Settings", "Caption", "График...")));
+    if (!Property().SetSettingsText(text))
+        return false;
+    FillControls();
+    return true;
+}
+
+std::string TKVChartSettings::BuildText() const
+{
+    IniText::TIniText ini;
+    ini.WriteString("Window Settings", "Caption", FFormCaption->text().toStdString());
+    return ini.GetText() + FDraw->GetProperty()->GetSettingsText();
+}
+
+int32_t ShowChartSettings(uint32_t, std::string& paramText)
+{
+    if (!MsgBoxes::Interactive() && !gOpenWithoutDisplay)
+        return ExtFrame::kCancelled;
+    TKVChartSettings dialog(nullptr);
+    dialog.LoadSettings(paramText);
+    if (dialog.exec() != QDialog::Accepted)
+        return ExtFrame::kCancelled;
+    paramText = dialog.BuildText();
+    return ExtFrame::kOk;
+}
+
+void SetOpenWithoutDisplay(bool allowed) { gOpenWithoutDisplay = allowed; }
+
+}  // namespace ChartSettingsForm

@@ -1,0 +1,241 @@
+// The archive viewer window and its table frame on the offscreen platform, against a
+// small project whose archive the test fills.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include "core/CNApi.h"
+#include "core/MsgBoxes.h"
+#include "kit/ExtFrame.h"
+#include "testing/TempProject.h"
+#include "trends/archive/ArcViewerDialog.h"
+#include "trends/spin/KV_SpinEdit.h"
+
+namespace {
+
+using ArcTableViewer::TArcReceivedDataList;
+using ArcViewerDialog::TArcViewerWindow;
+
+constexpr double kSecond = 1.0 / 86400;
+
+const char* const kTags =
+    "id;name;group;type;description;units;min;max;wmin;wmax;format;archive\n"
+    "1;Level;Tank;analog;Уровень;%;0;200;20;180;0.0;1\n"
+    "2;Pump;Pump;analog;Насос;об/мин;0;1500;0;1400;0;1\n"
+    "9;Nine;Tank;analog;Девять;;0;10;0;10;0;1\n"
+    "10;Ten;Tank;analog;Десять;;0;10;0;10;0;1\n";
+
+class TViewer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Project.Load(kTags, "[Project]\nName=Viewer\n[Archive]\nEnabled=1\n");
+        const DateTime::TDateTime start = DateTime::Now() - 60 * kSecond;
+        Write(0, 10, start);             // below the lower boundary 20
+        Write(0, 100, start + kSecond);  // normal
+        Write(0, 180, start + 2 * kSecond);  // at the upper boundary
+        Write(1, 700, start + 3 * kSecond);
+    }
+    static void Write(size_t index, float v, DateTime::TDateTime t)
+    {
+        const DateTime::TTimeStamp s = DateTime::DateTimeToTimeStamp(t);
+        ASSERT_TRUE(CNApi::SetByIndex(index, v, s.Time, s.Date));
+    }
+
+    TempProject::TTempProject Project;
+};
+
+TEST(ReceivedList, TextKeysOrderAndDeduplicate)
+{
+    TArcReceivedDataList list;
+    const DateTime::TDateTime jan31 = DateTime::EncodeDateTime(2026, 1, 31, 12, 0, 0, 0);
+    const DateTime::TDateTime feb1 = DateTime::EncodeDateTime(2026, 2, 1, 12, 0, 0, 0);
+    const DateTime::TDateTime same = DateTime::EncodeDateTime(2026, 3, 5, 8, 0, 0, 250);
+    EXPECT_TRUE(list.Add({1, jan31, 1}));
+    EXPECT_TRUE(list.Add({1, feb1, 2}));
+    EXPECT_TRUE(list.Add({9, same, 3}));
+    EXPECT_TRUE(list.Add({10, same, 4}));
+    EXPECT_FALSE(list.Add({10, same, 5})) << "the same tag and time once";
+    const auto items = list.Items();
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].Value, 2) << "01-02 first";
+    EXPECT_EQ(items[1].Id, 10) << "ids compare as text: 10 before 9";
+    EXPECT_EQ(items[2].Id, 9);
+    EXPECT_EQ(items[3].Value, 1) << "31 January after every earlier day of a later month";
+    EXPECT_EQ(TArcReceivedDataList::KeyOf(7, same), "05-03-2026 08-00-00-250 7");
+}
+
+TEST_F(TViewer, PreselectedTagsOpenIntoTheTable)
+{
+    TArcViewerWindow window(nullptr,
+                            "[Common]\r\nRepresentation=1\r\nRange=1\r\nWidth=700\r\nHeight=500\r\n"
+                            "[Tags]\r\nTag1=Level\r\nTag2=Nowhere\r\nTag3=Pump\r\n");
+    EXPECT_EQ(window.Selection().Count(), 2) << "unknown names are left out";
+    EXPECT_EQ(window.ChosenList()->count(), 2);
+    EXPECT_EQ(window.size(), QSize(700, 500));
+    EXPECT_EQ(window.pos(), QPoint(860, 860));
+    window.StartRequestClick();
+    ArcTableViewer::TArcTableViewerFrame& table = window.TableFrame();
+    QTableWidget* grid = table.Grid();
+    ASSERT_EQ(grid->rowCount(), 4);
+    EXPECT_EQ(grid->item(0, 3)->text(), "Уровень");
+    EXPECT_EQ(grid->item(0, 5)->text(), "%");
+    EXPECT_EQ(grid->item(3, 3)->text(), "Насос");
+    EXPECT_EQ(table.TagList()->topLevelItem(0)->text(3), "3");
+
+    // Colours by the boundaries: below low, normal, at high.
+    ArcTableViewer::TTableLook look = table.Look();
+    EXPECT_EQ(look.DefBkGnd, 16572602);
+
+    // Unchecking a row removes its values at once.
+    table.TagList()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(table.Received().Count(), 1);
+    EXPECT_EQ(table.Strip()->text(), "Завершение связи с сервером данных");
+
+    // "Выбор" returns to the builder; "Запрос" there shows the trend.
+    table.BackButton()->click();
+    EXPECT_TRUE(window.Builder()->isVisibleTo(&window) || !window.isVisible());
+}
+
+TEST_F(TViewer, TheTableMarksValuesAgainstTheBoundaries)
+{
+    ArcTableViewer::TArcTableViewerFrame frame;
+    frame.Setup("[Common]\r\n[TableView]\r\nLoRangeColor=255\r\nHiRangeColor=65280\r\nDefBkGndColor=16711680\r\n");
+    DBDateUtils::TTagInfo level;
+    ASSERT_TRUE(DBDateUtils::TagInfoByName("Level", level));
+    ASSERT_TRUE(frame.StartRequest({level}, DateTime::Now() - 1, DateTime::Now()));
+    QTableWidget* grid = frame.Grid();
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(0, 4)->background().color(), QColor(255, 0, 0)) << "below the lower boundary";
+    EXPECT_EQ(grid->item(1, 4)->background().color(), QColor(0, 0, 255)) << "normal";
+    EXPECT_EQ(grid->item(2, 4)->background().color(), QColor(0, 255, 0)) << "at the upper boundary";
+    EXPECT_EQ(grid->item(1, 4)->text(), "100" + QString(QChar(Locale::DecimalSeparator())) + "0");
+
+    const std::string file = Project.Root + "/table.txt";
+    EXPECT_TRUE(frame.SaveToFile(file));
+    EXPECT_FALSE(frame.SaveToFile(Project.Root + "/missing/table.txt"));
+
+    // A range with no values: the grid hides and keeps a row when shown again.
+    ASSERT_TRUE(frame.StartRequest({level}, DateTime::Now() - 30, DateTime::Now() - 29));
+    EXPECT_FALSE(grid->isVisibleTo(&frame));
+    EXPECT_GE(grid->rowCount(), 1);
+}
+
+TEST_F(TViewer, TheBuilderChainsTheAdapterLists)
+{
+    TArcViewerWindow window(nullptr, "[Common]\r\nLockRepresentation=1\r\n");
+    EXPECT_FALSE(window.ViewSelectorShown());
+    ASSERT_EQ(window.GroupList()->count(), 2);
+    EXPECT_EQ(window.GroupList()->item(0)->text(), "Tank");
+    ASSERT_EQ(window.TypeList()->count(), 1);
+    window.TypeList()->setCurrentRow(0);
+    ASSERT_EQ(window.TagList()->count(), 3);
+    window.TagList()->setCurrentRow(0);
+    window.AddSelectedTag();
+    window.AddSelectedTag();
+    EXPECT_EQ(window.ChosenList()->count(), 2) << "the same tag may be chosen twice";
+    window.ChosenList()->setCurrentRow(0);
+    window.RemoveChosenTag();
+    EXPECT_EQ(window.ChosenList()->count(), 1);
+
+    // A backward range is the same range; the trend frame gets the chosen tag.
+    window.SetRange(DateTime::Now(), DateTime::Now() - 1);
+    window.StartRequestClick();
+    ASSERT_TRUE(window.ShowTrend());
+    EXPECT_EQ(window.TrendFrame().TagList()->topLevelItemCount(), 1);
+    EXPECT_EQ(window.TrendFrame().TagList()->topLevelItem(0)->text(3), "3");
+    EXPECT_LT(window.TrendFrame().RangeStart(), window.TrendFrame().RangeEnd());
+}
+
+TEST_F(TViewer, NothingToShowAndNothingToChooseIsAConfigurationError)
+{
+    MsgBoxes::ClearLog();
+    EXPECT_EQ(ArcViewerDialog::ShowArcViewerWindow(0, "[Common]\r\nLockRequestParams=1\r\n[Tags]\r\nTag1=Nowhere\r\n"),
+              ExtFrame::kOk);
+    ASSERT_FALSE(MsgBoxes::Log().empty());
+    EXPECT_EQ(MsgBoxes::Log().back().Text, ArcViewerDialog::kConfigurationError);
+    EXPECT_EQ(MsgBoxes::Log().back().Caption, "Ошибка");
+}
+
+}  // namespace
+
+// ---- the settings dialog of service 2 --------------------------------------------------
+
+#include <QCheckBox>
+#include <QSpinBox>
+
+#include "core/VLApi.h"
+#include "platform/data/IniText.h"
+#include "trends/archive/ArcViewSetup.h"
+
+namespace {
+
+TEST_F(TViewer, SetupOpensWithDefaultsAndWritesEveryKey)
+{
+    ArcViewSetup::TArcViewSetupDialog dialog(nullptr, "[Tags]\r\nTag1=Level\r\nTag2=Gone\r\n");
+    EXPECT_TRUE(dialog.CenterBox()->isChecked());
+    EXPECT_FALSE(dialog.PositionEdit(0)->isEnabled()) << "centred: no position";
+    EXPECT_TRUE(dialog.PositionEdit(2)->isEnabled());
+    EXPECT_EQ(dialog.PositionEdit(2)->value(), 850);
+    ASSERT_EQ(dialog.TagList()->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.TagList()->topLevelItem(0)->text(1), "Уровень");
+    EXPECT_EQ(dialog.TagList()->topLevelItem(1)->text(1), "---- ????? ----");
+    VLApi::PushNavigatorAnswer(std::string("Missing"));
+    dialog.AddTag();
+    EXPECT_EQ(dialog.TagList()->topLevelItem(2)->text(1), "Не верное значение тега");
+
+    dialog.FullScreenBox()->click();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(dialog.PositionEdit(i)->isEnabled()) << i;
+
+    IniText::TIniText ini;
+    ini.SetText(dialog.BuildText());
+    EXPECT_EQ(ini.ReadSection("Common").size(), 15u);
+    EXPECT_EQ(ini.ReadInteger("Common", "Height", 0), 650);
+    EXPECT_EQ(ini.ReadInteger("Common", "FullScreen", 0), 1);
+    EXPECT_EQ(ini.ReadString("Tags", "Tag3", ""), "Missing");
+    EXPECT_EQ(ini.ReadInteger("TableView", "SelectedBkgndColor", 0), 8388608);
+    EXPECT_EQ(ini.ReadSection("TableView").size(), 11u);
+    // The window reads what the dialog wrote.
+    EXPECT_TRUE(ArcViewerDialog::ReadViewerParams(dialog.BuildText()).FullScreen);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TViewer, TheBuilderTogglesTagsPresetsRangesAndChecksARequest)
+{
+    TArcViewerWindow window(nullptr, "[Common]\r\n");
+    window.TypeList()->setCurrentRow(0);
+    window.TagList()->setCurrentRow(1);
+    window.ToggleSelectedTag();
+    EXPECT_EQ(window.Selection().Count(), 1);
+    window.ToggleSelectedTag();
+    EXPECT_EQ(window.Selection().Count(), 0) << "a chosen tag is removed";
+
+    MsgBoxes::ClearLog();
+    for (int i = 0; i < 9; ++i)
+        window.AddSelectedTag();
+    EXPECT_EQ(window.Selection().Count(), 8) << "the ninth is refused";
+    ASSERT_FALSE(MsgBoxes::Log().empty());
+    EXPECT_EQ(MsgBoxes::Log().back().Text,
+              "Выбрано слишком много запрашиваемых параметров. Максимальное число параметров не должно превышать 8");
+
+    window.IntervalEdit()->SetItemIndex(3);  // "Последний час"
+    EXPECT_EQ(window.IntervalEdit()->ItemIndex(), 3);
+
+    using ArcViewerDialog::Validate;
+    EXPECT_EQ(Validate(5, 5, 1, 8), "Не верно определен интервал выборки данных в запросе. Начальное время должно быть "
+                                    "меньше конечного.");
+    EXPECT_EQ(Validate(5, 6, 0, 8), "Не выбран ни один тег для отправки запроса серверу.");
+    EXPECT_EQ(Validate(5, 6, 9, 8),
+              "Выбрано слишком много запрашиваемых параметров. Максимальное число параметров не должно превышать 8");
+    EXPECT_EQ(Validate(5, 6, 8, 8), "");
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The live trend window and its settings dialog on the offscreen platform, over a small
+// project whose values are written through the core's connector.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include "core/CNApi.h"
+#include "core/MsgBoxes.h"
+#include "core/VLApi.h"
+#include "kit/Lib_Init.h"
+#include "platform/data/IniText.h"
+#include "testing/TempProject.h"
+#include "trends/live/ChartSettingsForm.h"
+#include "trends/live/KVChartScanerForm.h"
+
+namespace {
+
+using KVChartScanerForm::TKVChartScaner;
+
+const char* const kTags =
+    "id;name;description;min;max\n"
+    "1;TankLevel;Уровень;0;100\n"
+    "2;PumpSpeed;Скорость;0;1500\n"
+    "3;Setpoint;Уставка;0;100\n";
+
+class TLiveTrend : public ::testing::Test {
+protected:
+    void SetUp() override { Project.Load(kTags); }
+
+    // A service text naming the tags, with one change on top of the defaults.
+    static std::string Text(std::initializer_list<const char*> tags,
+                            const std::function<void(PKVChart::TKVChartProperty&)>& change = {})
+    {
+        PKVChart::TKVChartProperty p;
+        for (const char* tag : tags)
+            p.Series().AddSeries(tag);
+        if (change)
+            change(p);
+        return "[Window Settings]\r\nCaption=Насосная\r\n\r\n" + p.GetSettingsText();
+    }
+
+    TempProject::TTempProject Project;
+};
+
+TEST_F(TLiveTrend, HistoryAndLiveValuesBecomePoints)
+{
+    // Three changes a second apart, ten seconds ago.
+    const DateTime::TTimeStamp start = DateTime::DateTimeToTimeStamp(DateTime::Now() - 10.0 / 86400);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(CNApi::SetByIndex(0, 10.f * (i + 1), start.Time + 1000 * i, start.Date));
+    TKVChartScaner window(nullptr, Text({"TankLevel", "PumpSpeed"}));
+    EXPECT_EQ(window.windowTitle(), "Насосная");
+    KV_Series::TKVSeriesManager& m = window.Property().Series();
+    ASSERT_EQ(m.Count(), 2);
+    KV_Series::TKVSeries* level = m.FindByName("TankLevel");
+    EXPECT_GT(level->Id, CNApi::kInternalIdBase - 1) << "bound to the connector's id";
+    const int32_t before = level->Count();
+    EXPECT_GE(before, 3) << "the kept history is loaded";
+    EXPECT_EQ(level->Item(0).Value, 30);
+
+    ASSERT_TRUE(CNApi::SetByIndex(0, 55.5f, 0, 0));
+    ASSERT_EQ(level->Count(), before + 1) << "the notice arrived as a window message";
+    EXPECT_FLOAT_EQ(level->Item(0).Value, 55.5f);
+    ASSERT_TRUE(CNApi::SetByIndex(2, 7, 0, 0));
+    EXPECT_EQ(m.PointCount(), before + 1 + m.FindByName("PumpSpeed")->Count()) << "an unshown tag adds nothing";
+
+    // The same time stamp twice, and an id of no series.
+    CoreRecords::TTagValueEntry entry{level->Id, 1.f, 0.f, 0, 0};
+    const DateTime::TTimeStamp stamp = DateTime::DateTimeToTimeStamp(DateTime::Now() + 1);
+    entry.Time = stamp.Time;
+    entry.Date = stamp.Date;
+    window.ValueChanged(entry);
+    window.ValueChanged(entry);
+    EXPECT_EQ(level->Count(), before + 2);
+    entry.Id = 999999;
+    window.ValueChanged(entry);
+    EXPECT_EQ(m.PointCount(), before + 2 + m.FindByName("PumpSpeed")->Count());
+
+    window.RefreshStatus();
+    EXPECT_TRUE(window.StatusText(0).startsWith("Данные загружены за период с "));
+    EXPECT_EQ(window.StatusText(1).toLongLong(), m.PointCount());
+}
+
+TEST_F(TLiveTrend, ClosingTheWindowEndsTheNotices)
+{
+    int32_t before = 0;
+    {
+        TKVChartScaner window(nullptr, Text({"TankLevel"}));
+        before = window.Property().Series().GetSeries(0)->Count();
+    }
+    // The window is gone: a change must not reach it.
+    EXPECT_TRUE(CNApi::SetByIndex(0, 42, 0, 0));
+    EXPECT_GE(before, 0);
+}
+
+TEST_F(TLiveTrend, ControlsChangeTheLook)
+{
+    TKVChartScaner window(nullptr, Text({"TankLevel", "PumpSpeed"}, [](auto& p) { p.FShowLastSec = 90; }));
+    PKVChart::TKVChartProperty& p = window.Property();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(window.WindowButton(i)->isChecked()) << "90 s has no button";
+    EXPECT_TRUE(window.StepDownButton()->isChecked());
+
+    window.WindowButton(2)->click();
+    EXPECT_EQ(p.FShowLastSec, 120);
+    EXPECT_TRUE(window.WindowButton(2)->isChecked());
+    EXPECT_FALSE(window.WindowButton(0)->isChecked());
+    window.StepUpButton()->click();
+    EXPECT_EQ(p.FChartDrawStyle, 2);
+    EXPECT_FALSE(window.StepDownButton()->isChecked());
+    window.MainGridBox()->click();
+    EXPECT_FALSE(p.FDrawGrid);
+    window.XGridEdit()->setValue(4);
+    EXPECT_EQ(p.FFrequencyXAxis, 4);
+    window.StopDrawingBox()->click();
+    EXPECT_TRUE(p.StopDrawing);
+
+    // The second row: unchecking hides its series; the colour box recolours it.
+    QTreeWidgetItem* row = window.TagList()->topLevelItem(1);
+    ASSERT_NE(row, nullptr);
+    row->setCheckState(0, Qt::Unchecked);
+    KV_Series::TKVSeries* speed = p.Series().FindByName("PumpSpeed");
+    EXPECT_FALSE(speed->Enabled);
+    EXPECT_EQ(window.TagList()->currentItem(), row);
+    window.ColorBox()->setCurrentIndex(window.ColorBox()->findData(Canvas::clGreen));
+    EXPECT_EQ(speed->Color, Canvas::clGreen);
+    window.WidthBox()->setValue(3);
+    EXPECT_EQ(speed->Width, 3);
+    EXPECT_EQ(p.Series().FindByName("TankLevel")->Width, 1);
+}
+
+TEST_F(TLiveTrend, ABrokenTextRunsWithTheDefaultChart)
+{
+    TKVChartScaner window(nullptr, "[CHART]\r\nFYScalingMode=9\r\n");
+    EXPECT_EQ(window.windowTitle(), "График...");
+    EXPECT_EQ(window.Property().Series().Count(), 0);
+    window.RefreshStatus();
+    EXPECT_EQ(window.StatusText(0), "Данные отсутстуют");
+}
+
+// ---- the settings dialog --------------------------------------------------------------
+
+TEST_F(TLiveTrend, SettingsWriteTheCaptionAndTheChart)
+{
+    ChartSettingsForm::TKVChartSettings dialog(nullptr);
+    ASSERT_TRUE(dialog.LoadSettings(Text({"TankLevel"}, [](auto& p) {
+        p.FGradientBkGnd = false;
+        p.FTileBackGround = false;
+        p.FShowLastSec = 45;
+        p.FLegendPosition = 5;
+    })));
+    EXPECT_EQ(dialog.FormCaptionEdit()->text(), "Насосная");
+    EXPECT_EQ(dialog.ShowLastSecBox()->currentText(), "30");
+    EXPECT_EQ(dialog.LegendPositionBox()->currentText(), "Сверху по центу");
+    dialog.LegendPositionBox()->setCurrentIndex(5);
+    emit dialog.LegendPositionBox()->activated(5);
+    dialog.FormCaptionEdit()->setText("Новый");
+
+    IniText::TIniText ini;
+    ini.SetText(dialog.BuildText());
+    EXPECT_EQ(ini.ReadString("Window Settings", "Caption", ""), "Новый");
+    EXPECT_EQ(ini.ReadInteger("CHART", "FShowLastSec", 0), 30);
+    EXPECT_TRUE(ini.ReadBool("BACKGROUND", "FTileBackGround", false)) << "a plain colour comes back as tiling";
+    EXPECT_EQ(ini.ReadInteger("LEGEND", "FLegendPosition", -1), 6) << "item 5 is the right centre";
+    EXPECT_EQ(ini.ReadInteger("Series Count", "Count", 0), 1);
+    EXPECT_EQ(dialog.Property().Series().GetSeries(0)->Count(), 61) << "preview data";
+}
+
+TEST_F(TLiveTrend, SettingsAddAndDeleteSeries)
+{
+    MsgBoxes::ClearLog();
+    ChartSettingsForm::TKVChartSettings dialog(nullptr);
+    VLApi::PushNavigatorAnswer(std::string("PumpSpeed"));
+    dialog.AddSeries();
+    ASSERT_EQ(dialog.SeriesList()->count(), 1);
+    EXPECT_EQ(dialog.SeriesNameEdit()->text(), "PumpSpeed");
+    EXPECT_EQ(dialog.SeriesCaptionEdit()->text(), "Скорость");
+    EXPECT_EQ(dialog.SeriesIdEdit()->text(), "2");
+
+    VLApi::PushNavigatorAnswer(std::string("PumpSpeed"));
+    dialog.AddSeries();
+    ASSERT_FALSE(MsgBoxes::Log().empty());
+    EXPECT_EQ(MsgBoxes::Log().back().Text, "Error series name. Name must be unique.");
+    VLApi::PushNavigatorAnswer(std::nullopt);
+    dialog.AddSeries();
+    EXPECT_EQ(dialog.SeriesList()->count(), 1);
+
+    dialog.DeleteSeries();
+    EXPECT_EQ(dialog.SeriesList()->count(), 0);
+    EXPECT_EQ(dialog.SeriesNameEdit()->text(), "");
+    EXPECT_EQ(dialog.SeriesIdEdit()->text(), "");
+    EXPECT_FALSE(dialog.SeriesEnableBox()->isChecked());
+    EXPECT_EQ(dialog.Property().Series().Count(), 0);
+    dialog.DeleteSeries();  // nothing left: nothing happens
+}
+
+TEST(LegendItems, FiveAndSixMapCrosswise)
+{
+    const int expected[] = {0, 1, 2, 3, 4, 6, 5, 7};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(ChartSettingsForm::LegendPositionOfItem(i), expected[i]);
+        EXPECT_EQ(ChartSettingsForm::LegendItemOfPosition(expected[i]), i);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// Morlavin.Ext as the host sees it: the module loaded with dlopen and driven through its
+// eleven exports.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/ExtRecords.h"
+#include "platform/text/Cp1251.h"
+#include "platform/text/FixedText.h"
+#include "platform/text/Guid.h"
+#include "core/Project.h"
+#include "testing/HostProcess.h"
+#include "testing/LoadedModule.h"
+#include "testing/TempDir.h"
+#include "trends/archive/ArcTableViewer.h"
+
+#include <QLabel>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <fstream>
+
+namespace {
+
+using ExtRecords::TExtInitInfo;
+using ExtRecords::TExtLibraryInfo;
+using ExtRecords::TExtServiceInfo;
+
+const Guid::TGuid kTrend = *Guid::FromString("{890119E7-7964-4F1D-A326-61B2ED9E2311}");
+const Guid::TGuid kLive = *Guid::FromString("{84DBA1B1-7939-4F88-A94F-AC08101965E1}");
+const Guid::TGuid kViewer = *Guid::FromString("{484C3B70-5F06-4945-AFFF-AD3E0141E252}");
+const Guid::TGuid kOther = *Guid::FromString("{00000000-0000-0000-0000-000000000001}");
+
+class TMorlavin : public TLoadedModule {
+public:
+    TMorlavin() : TLoadedModule(KOV_BIN_DIR "/Morlavin.Ext")
+    {
+        Load(GetErrorDescription, "EXTGetErrorDescription");
+        Load(UnInstallLibrary, "EXTUnInstallLibrary");
+        Load(InstallLibrary, "EXTInstallLibrary");
+        Load(AboutLibrary, "EXTAboutLibrary");
+        Load(SetupLibrary, "EXTSetupLibrary");
+        Load(RunService, "EXTRunService");
+        Load(ServiceSetting, "EXTServiceSetting");
+        Load(GetServiceInfo, "EXTGetServiceInfo");
+        Load(GetLibraryInfo, "EXTGetLibraryInfo");
+        Load(FreeLibrary, "EXTFreeLibrary");
+        Load(InitLibrary, "EXTInitLibrary");
+    }
+    bool Loaded() const { return Handle && Missing.empty(); }
+
+    int32_t (*GetErrorDescription)(int32_t, char*, int32_t) = nullptr;
+    int32_t (*UnInstallLibrary)(void*, void*) = nullptr;
+    int32_t (*InstallLibrary)(void*, void*, void*) = nullptr;
+    int32_t (*AboutLibrary)(uint32_t) = nullptr;
+    int32_t (*SetupLibrary)(void*) = nullptr;
+    int32_t (*RunService)(uint32_t, Guid::TGuid, const char*) = nullptr;
+    int32_t (*ServiceSetting)(uint32_t, Guid::TGuid, char*) = nullptr;
+    int32_t (*GetServiceInfo)(int32_t, TExtServiceInfo*) = nullptr;
+    int32_t (*GetLibraryInfo)(TExtLibraryInfo*) = nullptr;
+    int32_t (*FreeLibrary)() = nullptr;
+    int32_t (*InitLibrary)(TExtInitInfo) = nullptr;
+};
+
+TExtInitInfo InitRecord(bool runMode)
+{
+    TExtInitInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.Size = sizeof info;
+    info.RunMode = runMode ? 1 : 0;
+    return info;
+}
+
+TEST(Morlavin, IdentityAndServices)
+{
+    TMorlavin lib;
+    ASSERT_TRUE(lib.Loaded()) << lib.Missing << dlerror();
+    TExtLibraryInfo info;
+    std::memset(&info, 0x55, sizeof info);
+    info.Size = 1820;
+    ASSERT_EQ(lib.GetLibraryInfo(&info), 0) << "works before initialisation";
+    EXPECT_EQ(Guid::ToString(Guid::FromBytes(info.Guid)), "{41749753-C5A1-4D98-BDC7-F8BF87541136}");
+    EXPECT_EQ(FixedText::ReadZ(info.Description), "Библиотека работы с трендами Kovaltrima. Версия 1.0");
+    EXPECT_EQ(FixedText::ReadZ(info.ShortName), "Morlavin");
+    EXPECT_EQ(info.ServiceCount, 3);
+    EXPECT_EQ(info.Flag1, 0);
+    EXPECT_EQ(info.Flag2, 1);
+
+    TExtServiceInfo service{};
+    service.Size = 1300;
+    EXPECT_EQ(lib.GetServiceInfo(0, &service), -3) << "before initialisation";
+    ASSERT_EQ(lib.InitLibrary(InitRecord(true)), 0);
+    struct TCase {
+        int32_t Index;
+        Guid::TGuid Guid;
+        const char* Name;
+    } cases[] = {
+        {0, kTrend, "Работа с архивными данными в виде трендов"},
+        {1, kLive, "Просмотр изменения значения тега в виде тренда."},
+        {2, kViewer, "Расширенный просмотр архивных данных."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Index);
+        ASSERT_EQ(lib.GetServiceInfo(c.Index, &service), 0);
+        EXPECT_TRUE(Guid::FromBytes(service.Guid) == c.Guid);
+        EXPECT_EQ(FixedText::ReadZ(service.Name), c.Name);
+        EXPECT_FALSE(FixedText::ReadZ(service.Description).empty());
+    }
+    EXPECT_EQ(lib.GetServiceInfo(3, &service), -1);
+    EXPECT_EQ(lib.FreeLibrary(), 0);
+}
+
+TEST(Morlavin, InitialisationAndModes)
+{
+    TMorlavin lib;
+    ASSERT_TRUE(lib.Loaded());
+    EXPECT_EQ(lib.RunService(0, kLive, ""), -3) << "run before init";
+    ASSERT_EQ(lib.InitLibrary(InitRecord(false)), 0);
+    EXPECT_EQ(lib.InitLibrary(InitRecord(true)), -2) << "init twice";
+    EXPECT_EQ(lib.SetupLibrary(nullptr), -5);
+
+    // Design mode: settings only.
+    EXPECT_EQ(lib.RunService(0, kLive, ""), -4);
+    char text[64] = "[Window Settings]";
+    EXPECT_EQ(lib.ServiceSetting(0, kLive, nullptr), -1) << "a known GUID without a text";
+    EXPECT_EQ(lib.ServiceSetting(0, kOther, text), -1);
+    EXPECT_EQ(lib.ServiceSetting(0, kLive, text), -5) << "no display: cancelled";
+    EXPECT_STREQ(text, "[Window Settings]");
+
+    // Run mode after a free: running only.
+    ASSERT_EQ(lib.FreeLibrary(), 0);
+    EXPECT_EQ(lib.FreeLibrary(), -3);
+    ASSERT_EQ(lib.InitLibrary(InitRecord(true)), 0);
+    EXPECT_EQ(lib.ServiceSetting(0, kLive, text), -4);
+    EXPECT_EQ(lib.RunService(0, kOther, nullptr), -1);
+    EXPECT_EQ(lib.AboutLibrary(0), 0);
+    ASSERT_EQ(lib.FreeLibrary(), 0);
+}
+
+TEST(Morlavin, ErrorTexts)
+{
+    TMorlavin lib;
+    ASSERT_TRUE(lib.Loaded());
+    char buffer[10];
+    std::memset(buffer, 'x', sizeof buffer);
+    ASSERT_EQ(lib.GetErrorDescription(-2, buffer, 10), 0);
+    EXPECT_EQ(std::string(buffer), Cp1251::FromUtf8("Попытка р"));
+    char full[128];
+    ASSERT_EQ(lib.GetErrorDescription(-5, full, sizeof full), 0);
+    EXPECT_EQ(Cp1251::ToUtf8(full), "Отмена действия пользователем");
+    EXPECT_EQ(lib.GetErrorDescription(0, nullptr, 5), -1);
+}
+
+// End to end: kovhost runs Morlavin over a project whose archive records the values set
+// through its line protocol; the archive viewer's table frame then holds them.
+TEST(MorlavinHost, TheViewerReadsWhatTheHostRecorded)
+{
+    TempDir::TTempDir dir;
+    std::ofstream(dir.Root + "project.ini") << "[Project]\nName=E2E\n\n[Modules]\nMorlavin=extension;Morlavin.Ext;\n\n"
+                                               "[Archive]\nEnabled=1\n";
+    std::ofstream(dir.Root + "tags.csv") << "id;name;description;min;max;wmin;wmax;archive\n"
+                                            "1;Level;Уровень;0;100;0;100;1\n"
+                                            "2;Flow;Расход;0;100;0;100;1\n"
+                                            "3;Heat;Нагрев;0;100;0;100;1\n";
+    {
+        HostProcess::THostProcess host(dir.Root);
+        ASSERT_TRUE(host.Running());
+        ASSERT_TRUE(host.WaitForLine("service Morlavin 2 Расширенный просмотр архивных данных."));
+        // One change a tag: changes of one tag within a millisecond would share a row.
+        host.Send("set Level 11");
+        host.Send("set Flow 22");
+        host.Send("set Heat 33");
+        // Headless: no window; a viewer with nothing to show and nothing to choose ends with
+        // its configuration error and still answers 0.
+        host.Send("run Morlavin 2 [Common]\\nLockRequestParams=1");
+        ASSERT_TRUE(host.WaitForLine("ran Morlavin 2 0"));
+        host.Send("run Morlavin 1 [Window Settings]");
+        ASSERT_TRUE(host.WaitForLine("ran Morlavin 1 -5"));
+        host.Quit(10000);
+    }
+    std::string error;
+    ASSERT_TRUE(Project::Load(dir.Root, &error)) << error;
+    {
+        std::vector<DBDateUtils::TTagInfo> tags(3);
+        ASSERT_TRUE(DBDateUtils::TagInfoByName("Level", tags[0]));
+        ASSERT_TRUE(DBDateUtils::TagInfoByName("Flow", tags[1]));
+        ASSERT_TRUE(DBDateUtils::TagInfoByName("Heat", tags[2]));
+        ArcTableViewer::TArcTableViewerFrame frame;
+        frame.Setup("[Common]\r\n");
+        ASSERT_TRUE(frame.StartRequest(tags, DateTime::Now() - 1, DateTime::Now() + 1));
+        ASSERT_EQ(frame.Grid()->rowCount(), 3);
+        QStringList values;
+        for (int row = 0; row < 3; ++row)
+            values << frame.Grid()->item(row, 3)->text() + "=" + frame.Grid()->item(row, 4)->text().left(2);
+        values.sort();
+        EXPECT_EQ(values.join(" "), "Нагрев=33 Расход=22 Уровень=11");
+    }
+    Project::Unload();
+}
+
+}  // namespace

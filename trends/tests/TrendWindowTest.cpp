@@ -1,0 +1,256 @@
+// The archive trend window, its settings dialog and the interval dialog on the offscreen
+// platform, against a small project whose archive the test fills.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/CNApi.h"
+#include "core/VLApi.h"
+#include "platform/data/IniText.h"
+#include "testing/TempProject.h"
+#include "trends/archive/GraphViewSetup.h"
+#include "trends/archive/GraphViewWindow.h"
+#include "trends/archive/LibIntervalDialog.h"
+
+namespace {
+
+using GraphViewWindow::TTrendViewForm;
+
+const char* const kTags =
+    "id;name;group;type;description;min;max;archive\n"
+    "1;Level;Tank;analog;Уровень;0;200;1\n"
+    "2;Pump;Pump;analog;Насос;-100;1500;1\n"
+    "3;Flat;Tank;analog;Без диапазона;5;5;1\n";
+
+constexpr double kSecond = 1.0 / 86400;
+
+class TTrendWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Project.Load(kTags, "[Project]\nName=Trend\n[Archive]\nEnabled=1\n");
+        // Values of the last minute: Level 10, 20, 30; Pump 500; Flat 7.
+        const DateTime::TDateTime start = DateTime::Now() - 60 * kSecond;
+        for (int i = 0; i < 3; ++i)
+            Write(0, 10.f * (i + 1), start + i * 10 * kSecond);
+        Write(1, 500, start + 5 * kSecond);
+        Write(2, 7, start + 6 * kSecond);
+    }
+    static void Write(size_t index, float v, DateTime::TDateTime t)
+    {
+        const DateTime::TTimeStamp s = DateTime::DateTimeToTimeStamp(t);
+        ASSERT_TRUE(CNApi::SetByIndex(index, v, s.Time, s.Date));
+    }
+    static std::string Text(const std::string& common, std::initializer_list<const char*> tags)
+    {
+        std::string text = "[Common]\r\n" + common + "[Tags]\r\n";
+        int i = 1;
+        for (const char* t : tags)
+            text += "Tag" + std::to_string(i++) + "=" + t + "\r\n";
+        return text;
+    }
+
+    TempProject::TTempProject Project;
+};
+
+TEST_F(TTrendWindow, RowsCountsAndSeriesAfterARequest)
+{
+    TTrendViewForm window(nullptr, Text("Range=0\r\n", {"Level", "Nowhere", "Pump", "Level"}));
+    QTreeWidget* list = window.TagList();
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(list->topLevelItem(1)->text(2), "Не верное значение тега");
+    EXPECT_EQ(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(window.Holder().Ids, (std::vector<int32_t>{1, 2, 1}));
+    EXPECT_EQ(window.AxisMinimum(), -100);
+    EXPECT_EQ(window.AxisMaximum(), 1500);
+
+    ASSERT_TRUE(window.Request());
+    // The same tag twice: its values go to the later row only.
+    EXPECT_EQ(list->topLevelItem(0)->text(3), "0");
+    EXPECT_EQ(list->topLevelItem(2)->text(3), "1");
+    EXPECT_EQ(list->topLevelItem(3)->text(3), "3");
+    EXPECT_EQ(window.Strip()->text(), "Завершение связи с сервером данных");
+    EXPECT_FALSE(window.NoDataPanel()->isVisibleTo(&window));
+
+    // The line runs on flat to the range end: one more point than values.
+    const Chart::TLineSeries& level = window.ChartControl().Chart().Series(3);
+    ASSERT_EQ(level.Count(), 4);
+    EXPECT_EQ(level.Y(3), 30);
+    EXPECT_DOUBLE_EQ(level.X(3), window.RangeEnd());
+    EXPECT_TRUE(level.Stairs);
+    EXPECT_EQ(window.ChartControl().Chart().Series(0).Count(), 0);
+}
+
+TEST_F(TTrendWindow, NormalisedValuesAndAnEmptyRange)
+{
+    TTrendViewForm window(nullptr, Text("Normalization Y=1\r\n", {"Level", "Flat"}));
+    ASSERT_TRUE(window.Request());
+    const Chart::TLineSeries& level = window.ChartControl().Chart().Series(0);
+    ASSERT_GE(level.Count(), 3);
+    EXPECT_DOUBLE_EQ(level.Y(0), 5) << "10 of 0..200 in per cent";
+    EXPECT_DOUBLE_EQ(window.ChartControl().Chart().Series(1).Y(0), 7) << "no span: raw values";
+
+    // Nothing archived in the range: the chart hides and the text shows.
+    window.SetRange(DateTime::Now() - 30, DateTime::Now() - 29);
+    ASSERT_TRUE(window.Request());
+    EXPECT_TRUE(window.NoDataPanel()->isVisibleTo(&window));
+    EXPECT_FALSE(window.ChartControl().isVisibleTo(&window));
+
+    TTrendViewForm none(nullptr, Text("", {"Nowhere"}));
+    ASSERT_TRUE(none.Request());
+    EXPECT_TRUE(none.NoDataPanel()->isVisibleTo(&none));
+}
+
+TEST_F(TTrendWindow, PresetsAndBackwardRanges)
+{
+    TTrendViewForm days(nullptr, Text("Range=2\r\n", {"Level"}));
+    EXPECT_EQ(days.UnitLabel()->text(), "дни");
+    EXPECT_EQ(days.PresetButton(2)->text(), "31");
+    days.PresetButton(2)->click();
+    EXPECT_NEAR(days.RangeEnd() - days.RangeStart(), 31, 1e-9);
+    EXPECT_NEAR(days.RangeEnd(), DateTime::Now(), 5 * kSecond);
+    EXPECT_TRUE(days.Strip()->text().startsWith("Диапазон выборки "));
+
+    TTrendViewForm other(nullptr, Text("Range=7\r\n", {"Level"}));
+    EXPECT_EQ(other.UnitLabel()->text(), "часа");
+    EXPECT_EQ(other.PresetButton(2)->text(), "24");
+
+    days.SetRange(100, 50);
+    EXPECT_EQ(days.RangeStart(), 50);
+    EXPECT_EQ(days.RangeEnd(), 100);
+}
+
+TEST_F(TTrendWindow, ARequestDuringARequestIsRefused)
+{
+    TTrendViewForm window(nullptr, Text("", {"Level"}));
+    bool inner = true;
+    QTimer::singleShot(0, &window, [&] {
+        EXPECT_TRUE(window.RequestRunning());
+        inner = window.Request();
+    });
+    ASSERT_TRUE(window.Request());
+    EXPECT_FALSE(inner);
+    EXPECT_EQ(window.TagList()->topLevelItem(0)->text(3), "3");
+}
+
+TEST_F(TTrendWindow, PagingAndZoom)
+{
+    for (int i = 0; i < 100; ++i)
+        Write(0, float(40 + i), DateTime::Now() - 30 * kSecond + i * 0.1 * kSecond);
+    TTrendViewForm window(nullptr, Text("", {"Level"}));
+    ASSERT_TRUE(window.Request());
+    EXPECT_FALSE(window.PageButton(0)->isEnabled()) << "scaled to the page: one page";
+    window.ScaleButton()->click();
+    window.PointsPerPage()->setValue(40);
+    EXPECT_FALSE(window.PageButton(1)->isEnabled());
+    EXPECT_TRUE(window.PageButton(2)->isEnabled());
+    window.PageButton(3)->click();
+    EXPECT_TRUE(window.PageButton(0)->isEnabled());
+    EXPECT_FALSE(window.PageButton(3)->isEnabled());
+
+    window.ZoomBy(1.2);
+    EXPECT_TRUE(window.UndoZoomButton()->isEnabled());
+    window.UndoZoomButton()->click();
+    EXPECT_FALSE(window.UndoZoomButton()->isEnabled());
+}
+
+TEST_F(TTrendWindow, SavedTextHoldsTheCheckedRowsAndTheCarriedLine)
+{
+    TTrendViewForm window(nullptr, Text("", {"Level", "Pump"}));
+    ASSERT_TRUE(window.Request());
+    window.TagList()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    const std::string file = Project.Root + "/trend.txt";
+    ASSERT_TRUE(window.SaveToFile(file));
+    std::ifstream in(file);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        EXPECT_EQ(line.rfind("1\t", 0), 0u) << line;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 4) << "three values and the line carried to the range end";
+    EXPECT_FALSE(window.SaveToFile(Project.Root + "/no/such/folder/trend.txt"));
+    EXPECT_TRUE(window.SaveToFile(Project.Root + "/trend.bmp"));
+}
+
+TEST_F(TTrendWindow, TheCallbackRefusesWithoutAWindow)
+{
+    DBDateUtils::TArchiveValue v{28, 1, 0, 0};
+    EXPECT_EQ(GraphViewWindow::TrendFormArchiveCallback(v), 0);
+    {
+        TTrendViewForm window(nullptr, Text("", {"Level"}));
+        EXPECT_EQ(GraphViewWindow::TrendFormArchiveCallback(v), 1);
+        EXPECT_EQ(window.Storage(0)->Count(), 1);
+        v.Id = 99;
+        EXPECT_EQ(GraphViewWindow::TrendFormArchiveCallback(v), 1) << "an id of no storage is dropped";
+    }
+    EXPECT_EQ(GraphViewWindow::TrendFormArchiveCallback(v), 0);
+}
+
+// ---- the settings dialog ----------------------------------------------------------------
+
+TEST_F(TTrendWindow, SetupWritesTheKeysAndTheTags)
+{
+    GraphViewSetup::TTrendViewSetupDialog dialog(nullptr, Text("Caption=Бак\r\nRange=1\r\nAutomatic Y=1\r\n",
+                                                                {"Level", "Nowhere"}));
+    EXPECT_EQ(dialog.CaptionEdit()->text(), "Бак");
+    ASSERT_EQ(dialog.TagList()->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.TagList()->topLevelItem(0)->text(1), "Уровень");
+    EXPECT_EQ(dialog.TagList()->topLevelItem(1)->text(1), "Не верное значение тега");
+    VLApi::PushNavigatorAnswer(std::string("Pump"));
+    dialog.AddTag();
+    dialog.TagList()->setCurrentItem(dialog.TagList()->topLevelItem(0));
+    dialog.RemoveTag();
+    EXPECT_EQ(dialog.TagList()->currentItem()->text(0), "Nowhere");
+
+    IniText::TIniText ini;
+    ini.SetText(dialog.BuildText());
+    EXPECT_EQ(ini.ReadString("Common", "Caption", ""), "Бак");
+    EXPECT_EQ(ini.ReadInteger("Common", "Color", 0), GraphViewWindow::kDefaultColor);
+    EXPECT_EQ(ini.ReadInteger("Common", "Range", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("Common", "Automatic Y", -1), 1);
+    EXPECT_EQ(ini.ReadString("Tags", "Tag1", ""), "Nowhere");
+    EXPECT_EQ(ini.ReadString("Tags", "Tag2", ""), "Pump");
+
+    GraphViewSetup::TTrendViewSetupDialog empty(nullptr, "[Common]\r\nCaption=x\r\n");
+    EXPECT_EQ(empty.TagList()->topLevelItemCount(), 0);
+    empty.RemoveTag();
+    IniText::TIniText written;
+    written.SetText(empty.BuildText());
+    EXPECT_TRUE(written.SectionExists("Tags"));
+}
+
+// ---- the interval dialog ----------------------------------------------------------------
+
+TEST(IntervalDialog, PresetsEditsAndUnreadableDates)
+{
+    const DateTime::TDateTime now = DateTime::EncodeDateTime(2026, 12, 17, 12, 0, 0, 0);
+    LibIntervalDialog::TIntervalDialog dialog(nullptr, {now - 1, now}, [now] { return now; });
+    EXPECT_EQ(dialog.CheckedItem(), LibIntervalDialog::kFreeItem);
+    dialog.PickItem(5);  // "1 час"
+    auto range = dialog.ReadRange();
+    EXPECT_NEAR(range.second - range.first, 1.0 / 24, 1e-6);
+    EXPECT_EQ(dialog.CheckedItem(), 5);
+    dialog.StartTime()->setTime(QTime(10, 0, 0));
+    EXPECT_EQ(dialog.CheckedItem(), LibIntervalDialog::kFreeItem) << "an edit selects the free range";
+
+    dialog.PickItem(27);  // "23 часа"
+    range = dialog.ReadRange();
+    EXPECT_NEAR(range.second - range.first, 23.0 / 24, 1e-6);
+
+    dialog.StartDate()->setText("17..");
+    range = dialog.ReadRange();
+    EXPECT_DOUBLE_EQ(range.first, now) << "a date that does not parse is the current time";
+    EXPECT_NEAR(LibIntervalDialog::PresetLength(4), 50.0 / 1440, 1e-12);
+}
+
+}  // namespace
