@@ -46,7 +46,8 @@ void TZVKSwitchSlider::SetLook(const TSwitchSliderLook& look)
 
 bool TZVKSwitchSlider::SetPositionLabels(const std::string& text)
 {
-    if (text.size() > kMaxLabelsText)
+    // The limit counts characters, not the bytes of their UTF-8 form.
+    if (static_cast<size_t>(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size()) > kMaxLabelsText)
         return false;
     FLabelsText = text;
     FLabels.clear();
