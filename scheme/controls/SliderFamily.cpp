@@ -322,6 +322,9 @@ bool TPositionElement::TagValueChanged(const CoreRecords::TTagValueEntry& entry)
         FLastValue = entry.Value;
         ShowValue(FLastValue);
         ChooseFrame(FrameFor(entry.Value));
+    } else {
+        // A condition's tag: its value is kept so that polling sees its next change.
+        TWinElement::TagValueChanged(entry);
     }
     if (Design())
         return r;
