@@ -8,8 +8,11 @@
 #include "scheme/display/DisplayElements.h"
 #include "scheme/display/OLine.h"
 #include "scheme/display/OText.h"
+#include "platform/canvas/Bitmap.h"
+#include "scheme/frame/actions/OnOffStateDialog.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/model/Streamer.h"
+#include "scheme/frame/tables/DLinkLst.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/panel/GDBPanel.h"
 
@@ -28,6 +31,45 @@ public:
     }
 };
 
+// The demo's operator controls belong to another element folder too. The slider, switch
+// slider and knob (types 17, 10, 7) carry one text block after the common part.
+class TSteppedOverControl : public Element::TElement {
+public:
+    using TElement::TElement;
+    bool LoadFromStream(Stream::TStream* stream) override
+    {
+        std::string text;
+        return TElement::LoadFromStream(stream) && Streamer::ReadTextBlock(stream, text);
+    }
+};
+
+// The speed button (type 26): a 592-byte record (its picture flag at 269), the font
+// block, the picture when flagged, four tables and an empty text block.
+class TSteppedOverButton : public Element::TElement {
+public:
+    using TElement::TElement;
+    bool LoadFromStream(Stream::TStream* stream) override
+    {
+        if (!TElement::LoadFromStream(stream))
+            return false;
+        uint8_t record[592];
+        stream->ReadBuffer(record, sizeof record);
+        if (!Streamer::ReadFontBlock(stream))
+            return false;
+        if (record[269] != 0) {
+            Bitmap::TBitmap picture;
+            picture.LoadFromStream(*stream);
+        }
+        ColorIndex::TColorIndexList colours;
+        ColorIndex::TElementStateList states;
+        DLinkLst::TDataToStrList captions;
+        OnOffStateDialog::TOnOffStateList onOff;
+        std::string text;
+        return colours.LoadFromStream(stream) && states.LoadFromStream(stream) && captions.LoadFromStream(stream) &&
+               onOff.LoadFromStream(stream) && Streamer::ReadTextBlock(stream, text);
+    }
+};
+
 TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
 {
     std::string error;
@@ -37,14 +79,17 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
     ColorIndex::CreateGlobalTables();
     ASSERT_TRUE(DisplayElements::Register(ElementClasses::Global()));
     ElementClasses::Global().Register(ElementClasses::ClassOf<TSteppedOverTable>(25, "Таблица"));
+    for (int32_t code : {17, 10, 7})
+        ElementClasses::Global().Register(ElementClasses::ClassOf<TSteppedOverControl>(code, "control"));
+    ElementClasses::Global().Register(ElementClasses::ClassOf<TSteppedOverButton>(26, "button"));
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.SetShemeName("Demo.gdb");
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 14);
-        EXPECT_EQ(panel.Links().Count, 3);
+        ASSERT_EQ(panel.Elements().Count, 18);
+        EXPECT_EQ(panel.Links().Count, 6);
         panel.SetActive(true);
 
         // The tank line: green at 10, red at 95.
