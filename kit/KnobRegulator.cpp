@@ -30,6 +30,7 @@ double Normalised(double degrees)
 
 TKnobRegulator::TKnobRegulator(QWidget* parent) : TPositionControl(parent)
 {
+    setObjectName(QStringLiteral("KnobRegulator"));
     FLook.Scale.TickLabelFont.Color = 0;
     FLook.PositionDisplayFont.Color = 0;
 }

@@ -37,6 +37,7 @@ struct TZVKSlider::TLayout {
 
 TZVKSlider::TZVKSlider(QWidget* parent) : TPositionControl(parent)
 {
+    setObjectName(QStringLiteral("ZVKSlider"));
     FLook.Scale.TickLabelFont.Name = "Arial";
     FLook.Scale.TickLabelFont.Color = 0;
 }

@@ -32,6 +32,7 @@ struct TZVKSwitchSlider::TLayout {
 
 TZVKSwitchSlider::TZVKSwitchSlider(QWidget* parent) : TPositionControl(parent)
 {
+    setObjectName(QStringLiteral("ZVKSwitchSlider"));
     FLook.PositionLabelActiveFont.Color = 0;
     FLook.PositionLabelInactiveFont.Color = 0;
     SetKeyPageStepSize(1);
