@@ -15,7 +15,9 @@ void TWinElement::AttachControl(QWidget* control, bool parked)
     if (FOwner && control->parentWidget() != FOwner)
         control->setParent(FOwner);
     if (parked) {
-        control->move(-1000, -1000);
+        // Out of sight, but of the element's size, so that its picture has it.
+        const Element::TRect& b = FBounds;
+        control->setGeometry(-1000, -1000, std::abs(b.Right - b.Left), std::abs(b.Bottom - b.Top));
         control->hide();
         return;
     }
