@@ -345,7 +345,8 @@ void TPositionControl::wheelEvent(QWheelEvent* event)
     while (std::abs(FWheelRest) >= kNotch) {
         const int sign = FWheelRest > 0 ? 1 : -1;
         FWheelRest -= sign * kNotch;
-        Step(sign * FWheelStep);
+        // Turned away from the operator the wheel moves the pointer as the Up key does.
+        Step(sign * ArrowDirection(Qt::Key_Up) * FWheelStep);
     }
 }
 

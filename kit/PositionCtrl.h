@@ -85,7 +85,8 @@ protected:
     // Positions the control can stand on (the switch rounds to whole positions).
     virtual double Snap(double position) const { return position; }
     // +1 when the arrow key raises the position, -1 when it lowers it; the page keys
-    // follow Up and Down. Controls turn arrows round where the screen asks for it.
+    // follow Up and Down, and so does the wheel. Controls turn arrows round where the
+    // screen asks for it.
     virtual int ArrowDirection(int key) const;
 
     // Colour of text and lines: grey when disabled.

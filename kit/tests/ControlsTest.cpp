@@ -217,13 +217,15 @@ TEST(SwitchSlider, ClicksKeysAndWheelStopOnWholePositions)
     QTest::mouseMove(&s, QPoint(20, (s.PixelOf(0) + 2 * s.PixelOf(1)) / 3));
     QTest::mouseRelease(&s, Qt::LeftButton, {}, QPoint(20, (s.PixelOf(0) + 2 * s.PixelOf(1)) / 3));
     EXPECT_EQ(log.Take(), (Strings{"C1", "F1"}));
-    // Position 0 is at the top: Down moves on, Up back.
+    // Position 0 is at the top: Down moves on, Up back; the wheel turned towards the
+    // operator moves down as well.
     Key(s, Qt::Key_Down);
     Key(s, Qt::Key_Down);
     Key(s, Qt::Key_Down);
     Key(s, Qt::Key_Up);
     Wheel(s, -120);
-    EXPECT_EQ(log.Take(), (Strings{"C2", "F2", "C3", "F3", "F3", "C2", "F2", "C1", "F1"}));
+    Wheel(s, 120);
+    EXPECT_EQ(log.Take(), (Strings{"C2", "F2", "C3", "F3", "F3", "C2", "F2", "C3", "F3", "C2", "F2"}));
     EXPECT_LT(s.PixelOf(0), s.PixelOf(3));
 }
 

@@ -137,6 +137,8 @@ TPositionDialog::TPositionDialog(QWidget* owner, const char* elementName, Slider
     layout->addWidget(header);
     Pages = new QTabWidget(this);
     layout->addWidget(Pages);
+    // Wide enough for all seven page tabs side by side.
+    setMinimumWidth(680);
     OkButton = DtaEdit::CreateButton(this, "Да", "OkBitBtn");
     CancelButton = DtaEdit::CreateButton(this, "Отмена", "CancelBitBtn");
     HelpButton = DtaEdit::CreateButton(this, "Помощь", "HelpBitBtn");
