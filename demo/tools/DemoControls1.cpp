@@ -139,8 +139,9 @@ void AddValveButton(SchemeWriter::TSchemeWriter& writer)
     }
     p.ColorList.AddEntry(0, 0.5f, 0x80C0FF, 0, 0);
     p.ColorList.AddEntry(0.5f, 1, 0x80FF80, 0, 0);
-    p.OnOffStateList.AddEntry({0, 0.5f, 0, 1, {0, 0}});
-    p.OnOffStateList.AddEntry({0.5f, 1, 1, 1, {0, 0}});
+    // Up writes the low end of the "off" row, down that of the "on" row: 0 and 1.
+    p.OnOffStateList.AddEntry({0, 0, 0, 1, {0, 0}});
+    p.OnOffStateList.AddEntry({1, 1, 1, 1, {0, 0}});
     button.Tags().AddByName("ValveOpen");
     button.ApplyProperties();
     writer.AddElement(OSpeedButton::kTypeCode, button);
