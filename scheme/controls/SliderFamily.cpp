@@ -234,7 +234,7 @@ void TPositionElement::ApplyRange()
 
 double TPositionElement::ValueToPosition(float value) const
 {
-    const uint8_t mode = const_cast<TPositionElement*>(this)->Properties().RangeMode;
+    const uint8_t mode = Properties().RangeMode;
     if (mode < rmFullPercent)
         return value;
     if (mode > rmWorkPercent)
@@ -249,7 +249,7 @@ double TPositionElement::ValueToPosition(float value) const
 
 float TPositionElement::PositionToValue(double position) const
 {
-    const uint8_t mode = const_cast<TPositionElement*>(this)->Properties().RangeMode;
+    const uint8_t mode = Properties().RangeMode;
     const float p = static_cast<float>(position);
     if (mode != rmFullPercent && mode != rmWorkPercent)
         return p;
@@ -289,7 +289,7 @@ int32_t TPositionElement::FrameFor(float value) const
 {
     ColorIndex::TElementStateEntry entry{};
     int32_t frame = 0;
-    if (const_cast<TPositionElement*>(this)->Properties().BkGndStateList.Lookup(value, entry))
+    if (Properties().BkGndStateList.Lookup(value, entry))
         frame = entry.State;
     if (frame < 0 || frame >= FrameCount())
         frame = 0;

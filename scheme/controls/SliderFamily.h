@@ -119,6 +119,7 @@ public:
 
     PositionCtrl::TPositionControl* PositionControl() const { return FControl; }
     virtual TPositionProperty& Properties() = 0;
+    const TPositionProperty& Properties() const { return const_cast<TPositionElement*>(this)->Properties(); }
     const CoreRecords::TVariableInfo& Descriptor() const { return FDescriptor; }
     float LastValue() const { return FLastValue; }
     int32_t FrameIndex() const { return FFrameIndex; }

@@ -158,7 +158,6 @@ TEST_F(SliderElements, KnobMapsAsTheSlider)
 {
     OKnob::TKnobElement knob(nullptr, Element::TElementCreateInfo{});
     knob.Tags().AddByName("Level");
-    knob.Properties().RangeMode = OKnob::TKnobProperty().RangeMode;
     knob.Properties().RangeMode = SliderFamily::rmWorkPercent;
     knob.ApplyProperties();
     EXPECT_EQ(knob.ValueToPosition(25), 50);
