@@ -128,7 +128,8 @@ void TKnobRegulator::PaintContent(QPainter& painter)
         const QPointF centreOfBox = p + QPointF(ca * w / 2.0, -sa * h / 2.0);
         painter.setFont(labelFont);
         painter.setPen(ToQColor(Ink(s.TickLabelFont.Color)));
-        painter.drawText(KeepInside(QRectF(centreOfBox - QPointF(w / 2.0, h / 2.0), QSizeF(w, h))), Qt::AlignCenter | Qt::TextDontClip, text);
+        painter.drawText(KeepInside(QRectF(centreOfBox - QPointF(w / 2.0, h / 2.0), QSizeF(w, h))),
+                         Qt::AlignCenter | Qt::TextDontClip, text);
     }
 
     // Knob.
@@ -140,7 +141,8 @@ void TKnobRegulator::PaintContent(QPainter& painter)
         painter.setBrush(face);
         painter.drawEllipse(disc);
         const bool raised = FLook.KnobStyle == iksRaised || FLook.KnobStyle == iksRaisedEdge;
-        const int edge = FLook.KnobStyle == iksRaised || FLook.KnobStyle == iksSunken ? 2 : std::max(FLook.KnobEdgeWidth, 1);
+        const int edge =
+            FLook.KnobStyle == iksRaised || FLook.KnobStyle == iksSunken ? 2 : std::max(FLook.KnobEdgeWidth, 1);
         painter.setBrush(Qt::NoBrush);
         for (int i = 0; i < edge; ++i) {
             const QRectF ring = disc.adjusted(i, i, -i, -i);

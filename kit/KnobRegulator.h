@@ -15,8 +15,14 @@
 
 namespace KnobRegulator {
 
-enum : uint8_t { ikisDotLowered = 0, ikisDotRaised = 1, ikisDot = 2, ikisLineCenter = 3, ikisLineCustom = 4,
-                 ikisTriangle = 5 };
+enum : uint8_t {
+    ikisDotLowered = 0,
+    ikisDotRaised = 1,
+    ikisDot = 2,
+    ikisLineCenter = 3,
+    ikisLineCustom = 4,
+    ikisTriangle = 5
+};
 enum : uint8_t { iksRaisedEdge = 0, iksRaised = 1, iksSunken = 2, iksSunkenEdge = 3 };
 
 struct TKnobLook {
@@ -26,16 +32,16 @@ struct TKnobLook {
     bool ShowKnob = true;
     Canvas::TColor KnobColor = 0xC0C0C0;
     uint8_t IndicatorStyle = ikisDotLowered;
-    Canvas::TColor IndicatorActiveColor = 0xFFFF00;     // while enabled
-    Canvas::TColor IndicatorInactiveColor = 0x0000FF;   // while disabled
-    int32_t IndicatorMargin = 5;                        // from the knob's edge
+    Canvas::TColor IndicatorActiveColor = 0xFFFF00;    // while enabled
+    Canvas::TColor IndicatorInactiveColor = 0x0000FF;  // while disabled
+    int32_t IndicatorMargin = 5;                       // from the knob's edge
     int32_t IndicatorSize = 4;
     bool LineToCenter = false;
     int32_t LineToCenterWidth = 1;
     int32_t RotationStartDegrees = 225;
     int32_t RotationMaxDegrees = 270;
     PositionCtrl::TScaleLook Scale;
-    int32_t TickLabelsDivider = 1;                      // labels show value / divider
+    int32_t TickLabelsDivider = 1;  // labels show value / divider
     bool ShowPositionDisplay = true;
     int32_t PositionDisplayPrecision = 1;
     std::string PositionDisplayUnits;

@@ -136,19 +136,19 @@ struct TScaleLook {
     bool ShowTicksMajor = true;
     bool ShowTicksMinor = true;
     bool ShowTickLabels = true;
-    int32_t TickMajorCount = 3;       // ticks from one end of the range to the other
+    int32_t TickMajorCount = 3;  // ticks from one end of the range to the other
     int32_t TickMajorLength = 15;
     Canvas::TColor TickMajorColor = 0x000080;
-    uint8_t TickMajorStyle = 2;       // 0 plain, 1 raised, 2 lowered
-    int32_t TickMinorCount = 10;      // between two major ticks
+    uint8_t TickMajorStyle = 2;   // 0 plain, 1 raised, 2 lowered
+    int32_t TickMinorCount = 10;  // between two major ticks
     int32_t TickMinorLength = 10;
     Canvas::TColor TickMinorColor = 0;
     uint8_t TickMinorStyle = 0;
-    uint8_t TickMinorAlignment = 0;   // 0 inner edge, 1 centre, 2 outer edge of the major ticks
-    int32_t TickMargin = 0;           // between pointer (or knob) and ticks
-    int32_t TickLabelMargin = 3;      // between ticks and labels
+    uint8_t TickMinorAlignment = 0;  // 0 inner edge, 1 centre, 2 outer edge of the major ticks
+    int32_t TickMargin = 0;          // between pointer (or knob) and ticks
+    int32_t TickLabelMargin = 3;     // between ticks and labels
     int32_t TickLabelPrecision = 0;
-    uint8_t PrecisionStyle = 1;       // 0 significant digits, 1 fixed decimals
+    uint8_t PrecisionStyle = 1;  // 0 significant digits, 1 fixed decimals
     Canvas::TFont TickLabelFont;
     friend bool operator==(const TScaleLook&, const TScaleLook&) = default;
 };

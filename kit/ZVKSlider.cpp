@@ -18,9 +18,9 @@ struct TZVKSlider::TLayout {
     int AlongMax = 0;      // pixel of the range's maximum
     int PointerStart = 0;  // across: the pointer's band
     int TrackCentre = 0;
-    int TickStart = 0;     // across: where the major ticks begin
-    int TickDir = 1;       // +1 away from the pointer towards higher across values
-    int LabelStart = 0;    // across: the edge of the labels nearest to the ticks
+    int TickStart = 0;   // across: where the major ticks begin
+    int TickDir = 1;     // +1 away from the pointer towards higher across values
+    int LabelStart = 0;  // across: the edge of the labels nearest to the ticks
 
     QPoint Map(double along, double across) const
     {
@@ -66,8 +66,8 @@ TZVKSlider::TLayout TZVKSlider::Layout() const
     if (s.ShowTickLabels) {
         if (l.Vertical) {
             for (double v : {PositionMin(), PositionMax(), (PositionMin() + PositionMax()) / 2})
-                labelSize = std::max(labelSize, fm.horizontalAdvance(
-                                                    PositionCtrl::FormatNumber(v, s.PrecisionStyle, s.TickLabelPrecision)));
+                labelSize = std::max(labelSize, fm.horizontalAdvance(PositionCtrl::FormatNumber(v, s.PrecisionStyle,
+                                                                                                s.TickLabelPrecision)));
         } else {
             labelSize = fm.height();
         }
@@ -144,7 +144,8 @@ void TZVKSlider::PaintContent(QPainter& painter)
         for (int m = 0; m + 1 < majors; ++m)
             for (int k = 1; k <= s.TickMinorCount; ++k) {
                 const double f = (m + double(k) / (s.TickMinorCount + 1)) / (majors - 1);
-                PositionCtrl::DrawStyledLine(painter, l.Map(along(f), from), l.Map(along(f), to), s.TickMinorStyle, colour);
+                PositionCtrl::DrawStyledLine(painter, l.Map(along(f), from), l.Map(along(f), to), s.TickMinorStyle,
+                                             colour);
             }
     }
     const QFont font = Canvas::ToQFont(s.TickLabelFont);
@@ -153,11 +154,13 @@ void TZVKSlider::PaintContent(QPainter& painter)
         const double f = double(m) / (majors - 1);
         const double a = along(f);
         if (s.ShowTicksMajor)
-            PositionCtrl::DrawStyledLine(painter, l.Map(a, l.TickStart), l.Map(a, l.TickStart + l.TickDir * s.TickMajorLength),
-                                         s.TickMajorStyle, ToQColor(Ink(s.TickMajorColor)));
+            PositionCtrl::DrawStyledLine(painter, l.Map(a, l.TickStart),
+                                         l.Map(a, l.TickStart + l.TickDir * s.TickMajorLength), s.TickMajorStyle,
+                                         ToQColor(Ink(s.TickMajorColor)));
         if (!s.ShowTickLabels)
             continue;
-        const QString text = PositionCtrl::FormatNumber(PositionMin() + f * span, s.PrecisionStyle, s.TickLabelPrecision);
+        const QString text =
+            PositionCtrl::FormatNumber(PositionMin() + f * span, s.PrecisionStyle, s.TickLabelPrecision);
         const int w = fm.horizontalAdvance(text), h = fm.height();
         QPoint at;
         if (l.Vertical) {
@@ -175,7 +178,8 @@ void TZVKSlider::PaintContent(QPainter& painter)
     // Pointer.
     const int centre = PixelOf(Position());
     const int ph = std::max(FLook.PointerHeight, 2);
-    const QRect body = l.MapRect(centre - ph / 2, centre - ph / 2 + ph, l.PointerStart, l.PointerStart + FLook.PointerWidth);
+    const QRect body =
+        l.MapRect(centre - ph / 2, centre - ph / 2 + ph, l.PointerStart, l.PointerStart + FLook.PointerWidth);
     PositionCtrl::TPointerPaint pointer;
     pointer.Body = body;
     pointer.Vertical = l.Vertical;

@@ -23,14 +23,14 @@ struct TSliderLook {
     uint8_t Orientation = ioVertical;
     bool ReverseScale = false;
     uint8_t OrientationTickMarks = stBottomRight;
-    bool AutoCenter = false;          // centre track and scale across the control
-    int32_t EndsMargin = 10;          // free space at both ends of the track
+    bool AutoCenter = false;  // centre track and scale across the control
+    int32_t EndsMargin = 10;  // free space at both ends of the track
     uint8_t PointerStyle = ispLED;
-    int32_t PointerWidth = 30;        // across the track
-    int32_t PointerHeight = 10;       // along the track
-    Canvas::TColor PointerIndicatorActiveColor = 0x00FF00;    // the indicator while enabled
-    Canvas::TColor PointerIndicatorInactiveColor = 0;         // and while disabled
-    QImage PointerBitmap;             // style 5; without one the pointer is a plain bar
+    int32_t PointerWidth = 30;                              // across the track
+    int32_t PointerHeight = 10;                             // along the track
+    Canvas::TColor PointerIndicatorActiveColor = 0x00FF00;  // the indicator while enabled
+    Canvas::TColor PointerIndicatorInactiveColor = 0;       // and while disabled
+    QImage PointerBitmap;                                   // style 5; without one the pointer is a plain bar
     uint8_t TrackStyle = itsLine;
     Canvas::TColor TrackColor = 0x008000;
     int32_t TrackWidth = 2;

@@ -18,7 +18,7 @@ struct TZVKSwitchSlider::TLayout {
     int AlongLast = 0;
     int PointerStart = 0;
     int TrackCentre = 0;
-    int Dir = 1;            // +1: indicators and labels lie at higher across values
+    int Dir = 1;  // +1: indicators and labels lie at higher across values
     int IndicatorStart = 0;
     int LabelStart = 0;
 
@@ -48,7 +48,8 @@ void TZVKSwitchSlider::SetLook(const TSwitchSliderLook& look)
 bool TZVKSwitchSlider::SetPositionLabels(const std::string& text)
 {
     // The limit counts characters, not the bytes of their UTF-8 form.
-    if (static_cast<size_t>(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size()) > kMaxLabelsText)
+    if (static_cast<size_t>(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size()) >
+        kMaxLabelsText)
         return false;
     FLabelsText = text;
     FLabels.clear();
@@ -85,7 +86,8 @@ TZVKSwitchSlider::TLayout TZVKSwitchSlider::Layout() const
     l.AlongFirst = (l.Vertical ? c.top() : c.left()) + FLook.EndsMargin;
     l.AlongLast = (l.Vertical ? c.bottom() : c.right()) - FLook.EndsMargin;
 
-    const int indicator = FLook.ShowPositionIndicators ? FLook.PositionIndicatorMargin + FLook.PositionIndicatorSize * 2 : 0;
+    const int indicator =
+        FLook.ShowPositionIndicators ? FLook.PositionIndicatorMargin + FLook.PositionIndicatorSize * 2 : 0;
     int labels = 0;
     if (FLook.ShowPositionLabels) {
         const QFontMetrics active(Canvas::ToQFont(FLook.PositionLabelActiveFont));
@@ -155,7 +157,8 @@ void TZVKSwitchSlider::PaintContent(QPainter& painter)
                 ToQColor(Ink(active ? FLook.PositionActiveIndicatorColor : FLook.PositionInActiveIndicatorColor));
             QRect r;
             if (FLook.PositionIndicatorStyle == ipsLine)
-                r = l.MapRect(at - size / 2, at - size / 2 + size, l.IndicatorStart, l.IndicatorStart + l.Dir * size * 2);
+                r = l.MapRect(at - size / 2, at - size / 2 + size, l.IndicatorStart,
+                              l.IndicatorStart + l.Dir * size * 2);
             else
                 r = l.MapRect(at - size, at + size, l.IndicatorStart, l.IndicatorStart + l.Dir * size * 2);
             painter.fillRect(r, colour);
@@ -182,7 +185,8 @@ void TZVKSwitchSlider::PaintContent(QPainter& painter)
     const int centre = PixelOf(current);
     const int ph = std::max(FLook.PointerHeight, 2);
     PositionCtrl::TPointerPaint pointer;
-    pointer.Body = l.MapRect(centre - ph / 2, centre - ph / 2 + ph, l.PointerStart, l.PointerStart + FLook.PointerWidth);
+    pointer.Body =
+        l.MapRect(centre - ph / 2, centre - ph / 2 + ph, l.PointerStart, l.PointerStart + FLook.PointerWidth);
     pointer.Vertical = l.Vertical;
     pointer.ScaleAfter = l.Dir > 0;
     pointer.Style = FLook.PointerStyle;
@@ -196,8 +200,8 @@ void TZVKSwitchSlider::PaintContent(QPainter& painter)
         painter.setPen(ToQColor(FLook.PointerHighLightColor));
         const QRect& b = pointer.Body;
         if (l.Vertical)
-            painter.drawLine(l.Dir > 0 ? b.right() - 1 : b.left() + 1, b.top() + 1, l.Dir > 0 ? b.right() - 1 : b.left() + 1,
-                             b.bottom() - 1);
+            painter.drawLine(l.Dir > 0 ? b.right() - 1 : b.left() + 1, b.top() + 1,
+                             l.Dir > 0 ? b.right() - 1 : b.left() + 1, b.bottom() - 1);
         else
             painter.drawLine(b.left() + 1, l.Dir > 0 ? b.bottom() - 1 : b.top() + 1, b.right() - 1,
                              l.Dir > 0 ? b.bottom() - 1 : b.top() + 1);

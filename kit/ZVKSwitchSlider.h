@@ -30,7 +30,7 @@ struct TSwitchSliderLook {
     uint8_t OrientationLabels = slBottomRight;
     bool AutoCenter = false;
     int32_t EndsMargin = 10;
-    uint8_t PointerStyle = 0;          // as the slider's: 0 LED .. 5 user picture
+    uint8_t PointerStyle = 0;  // as the slider's: 0 LED .. 5 user picture
     int32_t PointerWidth = 30;
     int32_t PointerHeight = 10;
     Canvas::TColor PointerColor = 0xF0CAA6;
@@ -38,14 +38,14 @@ struct TSwitchSliderLook {
     Canvas::TColor PointerIndicatorActiveColor = 0x00FF00;
     Canvas::TColor PointerIndicatorInactiveColor = 0;
     QImage PointerBitmap;
-    uint8_t TrackStyle = 1;            // as the slider's
+    uint8_t TrackStyle = 1;  // as the slider's
     Canvas::TColor TrackColor = 0x008000;
     int32_t TrackWidth = 2;
     bool ShowPositionIndicators = true;
     uint8_t PositionIndicatorStyle = ipsDot;
     int32_t PositionIndicatorSize = 2;
     int32_t PositionIndicatorMargin = 1;
-    uint8_t PositionIndicatorBevelStyle = 2;   // 0 none, 1 raised, 2 lowered
+    uint8_t PositionIndicatorBevelStyle = 2;  // 0 none, 1 raised, 2 lowered
     Canvas::TColor PositionActiveIndicatorColor = 0xFFFF00;
     Canvas::TColor PositionInActiveIndicatorColor = 0xFFFF00;
     bool ShowPositionLabels = true;

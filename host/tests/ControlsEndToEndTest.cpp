@@ -2,11 +2,11 @@
 // kovhost does, Skarnel's scheme window shows the demo scheme offscreen, a synthetic drag
 // on the setpoint slider and key steps on the knob write their tags into the core, and
 // Pelistor serves the new setpoint to an independent libmodbus client over loopback.
+#include <gtest/gtest.h>
+#include <modbus/modbus.h>
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
-#include <gtest/gtest.h>
-#include <modbus/modbus.h>
 
 #include <atomic>
 #include <filesystem>
@@ -63,8 +63,9 @@ protected:
         std::filesystem::copy_file(KOV_SOURCE_DIR "/demo/tags.csv", Dir.Path("tags.csv"));
         std::filesystem::create_directories(Dir.Path("FORMS"));
         std::filesystem::copy_file(KOV_SOURCE_DIR "/demo/FORMS/Demo.gdb", Dir.Path("FORMS/Demo.gdb"));
-        Dir.Write("project.ini", "[Project]\nName=Controls\nDecimalSeparator=,\n[Modules]\n"
-                                 "Pelistor=agent;Pelistor.agn;Agent\nSkarnel=extension;Skarnel.Ext;\n");
+        Dir.Write("project.ini",
+                  "[Project]\nName=Controls\nDecimalSeparator=,\n[Modules]\n"
+                  "Pelistor=agent;Pelistor.agn;Agent\nSkarnel=extension;Skarnel.Ext;\n");
         Dir.Write("Agent/Pelistor.ini", "[MODBUS TCP Agent]\r\nPort=" + std::to_string(Port) + "\r\n");
         Dir.MakeDir("Debugger");
         HostApp::TOptions options;

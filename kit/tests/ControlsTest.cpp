@@ -103,8 +103,8 @@ TEST_F(SliderInput, EachKeyStepEndsAMove)
     Key(Slider, Qt::Key_PageUp);
     Key(Slider, Qt::Key_PageDown);
     Key(Slider, Qt::Key_PageDown);
-    EXPECT_EQ(Log.Take(), (Strings{"C101", "F101", "C102", "F102", "C101", "F101", "C111", "F111", "C101", "F101", "C91",
-                                   "F91"}));
+    EXPECT_EQ(Log.Take(),
+              (Strings{"C101", "F101", "C102", "F102", "C101", "F101", "C111", "F111", "C101", "F101", "C91", "F91"}));
     // At the end of the range a step changes nothing, and still ends the operator's move.
     Key(Slider, Qt::Key_End);
     Key(Slider, Qt::Key_Up);
@@ -183,7 +183,10 @@ TEST(SwitchSlider, PositionsFollowTheLabels)
     EXPECT_EQ(s.PositionMax(), 2);
     TEventLog log(s);
     // Programmatic positions go to the nearest whole one, a half to the even neighbour.
-    struct Row { double set; double expected; };
+    struct Row {
+        double set;
+        double expected;
+    };
     for (const Row& row : {Row{1.5, 2}, Row{2.5, 2}, Row{0.5, 0}, Row{0.6, 1}, Row{7, 2}, Row{-3, 0}}) {
         s.SetPosition(row.set);
         EXPECT_EQ(s.Position(), row.expected) << row.set;

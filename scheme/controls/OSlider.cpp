@@ -126,8 +126,7 @@ bool TSliderProperty::LoadFromIni(const IniText::TIniText& ini)
     return true;
 }
 
-TSliderElement::TSliderElement(QWidget* owner, const Element::TElementCreateInfo& info)
-    : TPositionElement(owner, info)
+TSliderElement::TSliderElement(QWidget* owner, const Element::TElementCreateInfo& info) : TPositionElement(owner, info)
 {
     FSlider = new TSliderControl(owner);
     Construct(FSlider, false);

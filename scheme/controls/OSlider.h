@@ -44,7 +44,6 @@ struct TSliderValues {
     int32_t TrackWidth = 2;
     Canvas::TFont TickLabelFont;
     QImage PointerBitmap;
-
 };
 
 class TSliderProperty : public SliderFamily::TPositionProperty, public TSliderValues {

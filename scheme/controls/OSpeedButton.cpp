@@ -222,8 +222,10 @@ void TSpeedButtonControl::paintEvent(QPaintEvent*)
     const QSize glyphSize = FGlyph.isNull() ? QSize() : FGlyph.size();
     const int gap = caption && !FGlyph.isNull() ? FSpacing + 2 : 0;
     const bool horizontal = FLayout == glLeft || FLayout == glRight;
-    const int w = horizontal ? glyphSize.width() + gap + textSize.width() : std::max(glyphSize.width(), textSize.width());
-    const int h = horizontal ? std::max(glyphSize.height(), textSize.height()) : glyphSize.height() + gap + textSize.height();
+    const int w =
+        horizontal ? glyphSize.width() + gap + textSize.width() : std::max(glyphSize.width(), textSize.width());
+    const int h =
+        horizontal ? std::max(glyphSize.height(), textSize.height()) : glyphSize.height() + gap + textSize.height();
     int x0 = content.left() + (content.width() - w) / 2;
     if (FAlignment == alLeft)
         x0 = content.left() + FMargin;
@@ -326,8 +328,8 @@ bool TSpeedButtonElement::TagValueChanged(const CoreRecords::TTagValueEntry& ent
             TWinElement::TagValueChanged(entry);
             const float v = entry.Value;
             std::string caption;
-            FButton->setText(QString::fromStdString(FProperties.CaptionList.Lookup(v, caption) ? caption
-                                                                                              : FProperties.Caption));
+            FButton->setText(
+                QString::fromStdString(FProperties.CaptionList.Lookup(v, caption) ? caption : FProperties.Caption));
             Element::TElementDisplayState state;
             FButton->SetColour(FProperties.ColorList.Lookup(v, state) ? state.Color1 : FProperties.Color);
             if (FProperties.UseGliph && !FProperties.Gliph.isNull()) {

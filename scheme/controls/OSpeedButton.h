@@ -38,7 +38,7 @@ constexpr uint8_t kNoBorders = 6;
 #pragma pack(push, 1)
 struct TWinBtnRecord {
     int32_t GroupIndex;
-    uint8_t Caption[256];     // ShortString[255]
+    uint8_t Caption[256];  // ShortString[255]
     uint8_t CaptionEnabled;
     uint8_t Zero1[3];
     int32_t Color;
@@ -49,7 +49,7 @@ struct TWinBtnRecord {
     int32_t Spacing;
     uint8_t Alligment;
     uint8_t Layout;
-    uint8_t Hint[256];        // ShortString[255]
+    uint8_t Hint[256];  // ShortString[255]
     uint8_t ShowHint;
     uint8_t Zero3;
     int32_t BevelWidth;

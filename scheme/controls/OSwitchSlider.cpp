@@ -100,7 +100,8 @@ bool TSwitchSliderProperty::LoadFromIni(const IniText::TIniText& ini)
     PointerHightLightColor = ini.ReadInteger(s, "PointerHightLightColor", PointerHightLightColor);
     PositionIndicatorBevelStyle =
         static_cast<uint8_t>(ini.ReadInteger(s, "PositionIndicatorBevelStyle", PositionIndicatorBevelStyle));
-    PositionInActiveIndicatorColor = ini.ReadInteger(s, "PositionInActiveIndicatorColor", PositionInActiveIndicatorColor);
+    PositionInActiveIndicatorColor =
+        ini.ReadInteger(s, "PositionInActiveIndicatorColor", PositionInActiveIndicatorColor);
     PositionActiveIndicatorColor = ini.ReadInteger(s, "PositionActiveIndicatorColor", PositionActiveIndicatorColor);
     PositionIndicatorMargine = ini.ReadInteger(s, "PositionIndicatorMargine", PositionIndicatorMargine);
     PositionIndicatorSize = static_cast<int16_t>(ini.ReadInteger(s, "PositionIndicatorSize", PositionIndicatorSize));

@@ -55,9 +55,9 @@ TKnobPropertyDialog::TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& c
     pointer->addRow(QString::fromUtf8("Отступ индикатора:"), IndicatorMarginEdit);
     IndicatorSizeEdit = Spin(0, kMax, Set.IndicatorSize);
     pointer->addRow(QString::fromUtf8("Размер индикатора:"), IndicatorSizeEdit);
-    IndicatorStyleBox = Choice({"ikisDotLowered", "ikisDotRaised", "ikisDot", "ikisLineCenter", "ikisLineCustom",
-                                "ikisTriangle"},
-                               Set.IndicatorStyle);
+    IndicatorStyleBox =
+        Choice({"ikisDotLowered", "ikisDotRaised", "ikisDot", "ikisLineCenter", "ikisLineCustom", "ikisTriangle"},
+               Set.IndicatorStyle);
     pointer->addRow(QString::fromUtf8("Тип указателя:"), IndicatorStyleBox);
     LineToCenterBox = Check("Линия к центру:", Set.LineToCenter);
     pointer->addRow(LineToCenterBox);

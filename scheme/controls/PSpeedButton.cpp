@@ -179,9 +179,9 @@ TWinButtonProperty::TWinButtonProperty(QWidget* owner, OSpeedButton::TWinBtnProp
     connect(LoadButton, &QPushButton::clicked, this, [this] {
         if (!MsgBoxes::Interactive())
             return;
-        const QString file = QFileDialog::getOpenFileName(this, U("Загрузить глиф..."), QString(),
-                                                          QStringLiteral("Bitmaps (*.bmp)"), nullptr,
-                                                          QFileDialog::DontUseNativeDialog);
+        const QString file =
+            QFileDialog::getOpenFileName(this, U("Загрузить глиф..."), QString(), QStringLiteral("Bitmaps (*.bmp)"),
+                                         nullptr, QFileDialog::DontUseNativeDialog);
         if (file.isEmpty())
             return;
         try {

@@ -18,7 +18,7 @@ class QSpinBox;
 namespace SliderDlgKit {
 class TColourButton;
 class TFontButton;
-}
+}  // namespace SliderDlgKit
 
 namespace PSpeedButton {
 

@@ -78,8 +78,8 @@ void TColourButton::Click()
 {
     if (!MsgBoxes::Interactive())
         return;
-    const QColor chosen = QColorDialog::getColor(PositionCtrl::ToQColor(FColour), this, QString(),
-                                                 QColorDialog::DontUseNativeDialog);
+    const QColor chosen =
+        QColorDialog::getColor(PositionCtrl::ToQColor(FColour), this, QString(), QColorDialog::DontUseNativeDialog);
     if (chosen.isValid())
         SetColour(static_cast<Canvas::TColor>(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16)));
 }
@@ -423,9 +423,9 @@ TPointerPicture::TPointerPicture(TPositionDialog* dialog, QFormLayout* page, con
     QObject::connect(LoadButton, &QPushButton::clicked, dialog, [this, dialog] {
         if (!MsgBoxes::Interactive())
             return;
-        const QString file = QFileDialog::getOpenFileName(dialog, Tr("Загрузить изображение..."), QString(),
-                                                          QStringLiteral("Bitmaps (*.bmp)"), nullptr,
-                                                          QFileDialog::DontUseNativeDialog);
+        const QString file =
+            QFileDialog::getOpenFileName(dialog, Tr("Загрузить изображение..."), QString(),
+                                         QStringLiteral("Bitmaps (*.bmp)"), nullptr, QFileDialog::DontUseNativeDialog);
         if (file.isEmpty())
             return;
         try {

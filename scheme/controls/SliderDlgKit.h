@@ -167,8 +167,8 @@ bool Execute(QWidget* owner, TSet& properties, VarBase::TBaseVarList& tags)
 }
 
 // The items of the range mode box.
-inline const std::vector<const char*> kRangeItems = {
-    "Полный диапазон тега", "Рабочий диапазон тега", "От 0% до 100% диапазона тега в %",
-    "От 0% до 100% рабочего диапазона тега в %"};
+inline const std::vector<const char*> kRangeItems = {"Полный диапазон тега", "Рабочий диапазон тега",
+                                                     "От 0% до 100% диапазона тега в %",
+                                                     "От 0% до 100% рабочего диапазона тега в %"};
 
 }  // namespace SliderDlgKit

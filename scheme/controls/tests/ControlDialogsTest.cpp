@@ -125,7 +125,8 @@ TEST_F(ControlDialogs, FrameBrowserWalksThePictureStrip)
     OKnob::TKnobProperty set;
     VarBase::TBaseVarList tags;
     PKnob::TKnobPropertyDialog d(nullptr, set, tags);
-    EXPECT_EQ(PageTitles(&*d.Pages).join(',').toStdString(), "Общие,Глиф,Индикатор,Шкала,Маркера,Управление,Переменная");
+    EXPECT_EQ(PageTitles(&*d.Pages).join(',').toStdString(),
+              "Общие,Глиф,Индикатор,Шкала,Маркера,Управление,Переменная");
     EXPECT_EQ(d.StateLabel->text().toStdString(), "-----------------");
     QImage strip(30, 10, QImage::Format_RGB32);
     strip.fill(Qt::gray);

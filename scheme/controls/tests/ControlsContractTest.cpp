@@ -38,7 +38,8 @@ ElementContract::TSampleMaker Make(std::function<void(T&)> set)
 {
     return [set](QWidget* owner, const Element::TElementCreateInfo& info) -> std::unique_ptr<Element::TElement> {
         const Element::TRect& r = ElementContract::kSampleRect;
-        auto e = std::make_unique<T>(owner, info, r, Element::TPoint{r.Left, r.Top}, Element::TPoint{r.Right, r.Bottom});
+        auto e =
+            std::make_unique<T>(owner, info, r, Element::TPoint{r.Left, r.Top}, Element::TPoint{r.Right, r.Bottom});
         set(*e);
         return e;
     };
@@ -69,8 +70,7 @@ std::vector<TSample> Samples()
              e.KnobProperties().PositionDisplayUnits = "об/мин";
              e.ApplyProperties();
          })},
-        {OSpeedButton::kTypeCode, "CheckButtonWithGlyphAndTables",
-         Make<OSpeedButton::TSpeedButtonElement>([](auto& e) {
+        {OSpeedButton::kTypeCode, "CheckButtonWithGlyphAndTables", Make<OSpeedButton::TSpeedButtonElement>([](auto& e) {
              OSpeedButton::TWinBtnPropertyClass& p = e.Properties();
              p.ButtonStyle = OSpeedButton::bsChecked;
              p.UseGliph = true;

@@ -12,11 +12,11 @@
 #include "core/CNApi.h"
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
+#include "platform/text/FixedText.h"
 #include "scheme/controls/OSpeedButton.h"
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/model/ColorIndex.h"
-#include "platform/text/FixedText.h"
 #include "scheme/frame/model/Streamer.h"
 #include "testing/TempProject.h"
 

@@ -117,11 +117,11 @@ TEST_F(SliderElements, ValueAndPositionInEveryRangeMode)
         const char* name;
         const char* tag;
         uint8_t mode;
-        double min, max;       // the control's range
-        float value;           // a tag value ...
-        double position;       // ... and where it puts the pointer
-        double moveTo;         // an operator's position ...
-        float written;         // ... and the value it stands for
+        double min, max;  // the control's range
+        float value;      // a tag value ...
+        double position;  // ... and where it puts the pointer
+        double moveTo;    // an operator's position ...
+        float written;    // ... and the value it stands for
     };
     const Row rows[] = {
         {"full range", "Flow", 0, 10, 20, 15, 15, 17, 17},
@@ -168,7 +168,10 @@ TEST_F(SliderElements, KnobMapsAsTheSlider)
 TEST_F(SliderElements, SwitchRoundsHalvesToEvenAndHoldsToItsPositions)
 {
     OSwitchSlider::TSwitchSliderElement s(nullptr, Element::TElementCreateInfo{});
-    struct Row { float value; double position; };
+    struct Row {
+        float value;
+        double position;
+    };
     for (const Row& row : {Row{1.5f, 2}, Row{2.5f, 2}, Row{0.5f, 0}, Row{1.4f, 1}, Row{7, 2}, Row{-3, 0}})
         EXPECT_EQ(s.ValueToPosition(row.value), row.position) << row.value;
     EXPECT_EQ(s.PositionToValue(1), 1.0f);
@@ -351,7 +354,10 @@ TEST(SliderProperties, IniFormsReadBack)
 
 TEST(SliderProperties, KnobUnquotesAndReadsASlidersSet)
 {
-    struct Row { const char* stored; const char* read; };
+    struct Row {
+        const char* stored;
+        const char* read;
+    };
     for (const Row& row : {Row{"\"Уставка\"", "Уставка"}, Row{"abc\"", "bc"}, Row{"plain", "plain"}}) {
         IniText::TIniText ini;
         ini.WriteString("TSlider", "Hint", row.stored);
