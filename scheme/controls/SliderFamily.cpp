@@ -121,7 +121,9 @@ std::vector<QImage> CutFrames(const QImage& picture, int32_t count)
 int32_t WriteTagValue(const CoreRecords::TVariableInfo& d, float value)
 {
     const bool ranged = d.Min < d.Max;
-    if (!std::isfinite(value) || (ranged && (value < d.Min || value > d.Max))) {
+    // Discrete and logical tags hold whole numbers only.
+    const bool whole = d.Kind == 0 || value == std::nearbyint(value);
+    if (!std::isfinite(value) || !whole || (ranged && (value < d.Min || value > d.Max))) {
         std::string text = HBremsolt::TranslateText(kValueOutOfRangeText);
         for (const std::string& part : {NumFmt::FloatToStr(value), FixedText::ReadZ(d.Name)}) {
             const size_t at = text.find("%s");

@@ -23,9 +23,9 @@
 namespace {
 
 constexpr const char* kTags =
-    "id;name;value;min;max\n"
-    "10;Valve;0;0;1\n"
-    "11;Lock;0;0;1\n";
+    "id;name;type;value;min;max\n"
+    "10;Valve;discrete;0;0;1\n"
+    "11;Lock;logical;0;0;1\n";
 constexpr int32_t kValveId = 100001;
 constexpr int32_t kLockId = 100002;
 
@@ -184,16 +184,22 @@ TEST_F(SpeedButton, NothingWrittenWithoutAnEnabledEntryOrForAPushButton)
 
 TEST_F(SpeedButton, ValueTheTagCannotHoldIsRefusedWithTheErrorBox)
 {
-    auto e = RunTime([](OSpeedButton::TSpeedButtonElement& b) {
-        b.Properties().ButtonStyle = OSpeedButton::bsChecked;
-        b.Properties().OnOffStateList.AddEntry({5, 5, 1, 1, {0, 0}});  // 5 is outside Valve's 0..1
-        b.Tags().AddByName("Valve");
-    });
-    QTest::mouseClick(e->Control(), Qt::LeftButton);
-    EXPECT_EQ(Value(kValveId), 0.0f);
-    EXPECT_EQ(LLApi::Entries().size(), 1u);
-    ASSERT_EQ(MsgBoxes::Log().size(), 1u);
-    EXPECT_TRUE(e->Control()->isChecked()) << "the down state stays as the operator left it";
+    // 5 is outside Valve's 0..1; 0.5 is inside, but the discrete tag holds whole numbers.
+    for (float refused : {5.0f, 0.5f}) {
+        SCOPED_TRACE(refused);
+        LLApi::Clear();
+        MsgBoxes::ClearLog();
+        auto e = RunTime([&](OSpeedButton::TSpeedButtonElement& b) {
+            b.Properties().ButtonStyle = OSpeedButton::bsChecked;
+            b.Properties().OnOffStateList.AddEntry({refused, refused, 1, 1, {0, 0}});
+            b.Tags().AddByName("Valve");
+        });
+        QTest::mouseClick(e->Control(), Qt::LeftButton);
+        EXPECT_EQ(Value(kValveId), 0.0f);
+        EXPECT_EQ(LLApi::Entries().size(), 1u);
+        ASSERT_EQ(MsgBoxes::Log().size(), 1u);
+        EXPECT_TRUE(e->Control()->isChecked()) << "the down state stays as the operator left it";
+    }
 }
 
 TEST_F(SpeedButton, LockConditionChangesOnlyTheEnabledState)
