@@ -1,5 +1,6 @@
 #include "scheme/SchemeElements.h"
 
+#include "scheme/controls/ControlElements.h"
 #include "scheme/display/DisplayElements.h"
 #include "scheme/tables/AlarmElements.h"
 #include "scheme/tables/TableElements.h"
@@ -13,6 +14,7 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= TableElements::Register(registry);
     all &= AlarmElements::Register(registry);
     all &= TrendElements::Register(registry);
+    all &= ControlElements::Register(registry);
     return all;
 }
 

@@ -274,6 +274,8 @@ void AddNewDisplayElements(SchemeWriter::TSchemeWriter& writer)
     AddPipeRun(writer, {{140, 160}, {170, 160}, {170, 280}, {380, 280}}, "PumpSpeed");
 }
 
+void AddControls1(SchemeWriter::TSchemeWriter& writer);  // DemoControls1.cpp
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
@@ -324,6 +326,7 @@ int main(int argc, char** argv)
     // A frame around the scheme, bound to nothing.
     AddLine(writer, {10, 300}, {470, 300}, 1, OLine::ltSolid, OLine::tmNone, OLine::tmNone, "", {});
     AddTagTable(writer);
+    AddControls1(writer);
     DemoDisplay2::AddPictureElements(writer);
     // The right-hand column: the trend over the alarm manager.
     DemoTrend::AddTrend(writer, Canvas::Rect(810, 10, 1590, 290));

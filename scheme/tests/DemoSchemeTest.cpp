@@ -8,6 +8,8 @@
 #include "scheme/SchemeElements.h"
 #include "scheme/display/OLine.h"
 #include "scheme/display/OText.h"
+#include "platform/canvas/Bitmap.h"
+#include "scheme/frame/actions/OnOffStateDialog.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/panel/GDBPanel.h"
@@ -30,8 +32,8 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 23);
-        EXPECT_EQ(panel.Links().Count, 8);
+        ASSERT_EQ(panel.Elements().Count, 27);
+        EXPECT_EQ(panel.Links().Count, 10);
         panel.SetActive(true);
 
         // The tank line: green at 10, red at 95.

@@ -1,0 +1,71 @@
+#pragma once
+// The knob's property dialog, "Свойства элемента "Регулятор"...": pages "Общие", "Глиф",
+// "Индикатор", "Шкала", "Маркера", "Управление" and "Переменная" over a copy of the set.
+#include "scheme/controls/OKnob.h"
+#include "scheme/controls/SliderDlgKit.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QSpinBox;
+
+namespace PKnob {
+
+class TKnobPropertyDialog : public SliderDlgKit::TPositionDialog {
+public:
+    TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& copy, const VarBase::TBaseVarList& tags);
+
+    OKnob::TKnobProperty& Set;
+    QLineEdit* HintEdit;
+    QSpinBox* OffsetXEdit;
+    QSpinBox* OffsetYEdit;
+    QCheckBox* FocusBox;
+    QDoubleSpinBox* ArrowStepEdit;
+    QDoubleSpinBox* PageStepEdit;
+    QDoubleSpinBox* WheelStepEdit;
+    QCheckBox* KeyboardBox;
+    QComboBox* RangeBox;
+    SliderDlgKit::TColourButton* ActiveColour;
+    SliderDlgKit::TColourButton* InactiveColour;
+    QSpinBox* IndicatorMarginEdit;
+    QSpinBox* IndicatorSizeEdit;
+    QComboBox* IndicatorStyleBox;
+    QCheckBox* LineToCenterBox;
+    QSpinBox* LineWidthEdit;
+    QComboBox* KnobStyleBox;
+    QSpinBox* RadiusEdit;
+    QSpinBox* EdgeEdit;
+    QCheckBox* ShowKnobBox;
+    SliderDlgKit::TColourButton* MajorColour;
+    QSpinBox* MajorCountEdit;
+    QSpinBox* MajorLengthEdit;
+    QSpinBox* TickMarginEdit;
+    QCheckBox* ShowMajorBox;
+    QSpinBox* MinorCountEdit;
+    QSpinBox* MinorLengthEdit;
+    SliderDlgKit::TColourButton* MinorColour;
+    QComboBox* MinorAlignmentBox;
+    QCheckBox* ShowMinorBox;
+    QSpinBox* StartAngleEdit;
+    QSpinBox* SweepEdit;
+    QComboBox* PrecisionStyleBox;
+    QSpinBox* PrecisionEdit;
+    QSpinBox* LabelMarginEdit;
+    SliderDlgKit::TFontButton* LabelFont;
+    QSpinBox* DividerEdit;
+    QCheckBox* ShowLabelsBox;
+    QLineEdit* UnitsEdit;
+    QSpinBox* DisplayPrecisionEdit;
+    QSpinBox* DisplayMarginXEdit;
+    QSpinBox* DisplayMarginYEdit;
+    SliderDlgKit::TFontButton* DisplayFont;
+    QCheckBox* ShowDisplayBox;
+
+protected:
+    void Collect() override;
+};
+
+bool ExecuteKnobDialog(QWidget* owner, OKnob::TKnobProperty& properties, VarBase::TBaseVarList& tags);
+
+}  // namespace PKnob

@@ -1,0 +1,69 @@
+#pragma once
+// The slider's property dialog, "Свойства элемента "Слайдер"...": pages "Общие", "Глиф",
+// "Указатель", "Шкала", "Маркера", "Управление" and "Переменная" over a copy of the set.
+#include "scheme/controls/OSlider.h"
+#include "scheme/controls/SliderDlgKit.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QSpinBox;
+
+namespace PSlider {
+
+class TSliderPropertyDialog : public SliderDlgKit::TPositionDialog {
+public:
+    TSliderPropertyDialog(QWidget* owner, OSlider::TSliderProperty& copy, const VarBase::TBaseVarList& tags);
+
+    OSlider::TSliderProperty& Set;
+    QLineEdit* HintEdit;
+    QSpinBox* EndsMarginEdit;
+    QSpinBox* OffsetXEdit;
+    QSpinBox* OffsetYEdit;
+    QComboBox* OrientationBox;
+    QComboBox* BorderBox;
+    QCheckBox* AutoCenterBox;
+    QCheckBox* FocusBox;
+    QDoubleSpinBox* ArrowStepEdit;
+    QDoubleSpinBox* PageStepEdit;
+    QDoubleSpinBox* WheelStepEdit;
+    SliderDlgKit::TColourButton* ActiveColour;
+    SliderDlgKit::TColourButton* InactiveColour;
+    QSpinBox* PointerHeightEdit;
+    QSpinBox* PointerWidthEdit;
+    QComboBox* PointerStyleBox;
+    SliderDlgKit::TPointerPicture* PointerPicture;
+    QComboBox* TrackStyleBox;
+    QSpinBox* TrackWidthEdit;
+    SliderDlgKit::TColourButton* TrackColour;
+    SliderDlgKit::TColourButton* MajorColour;
+    QComboBox* MajorStyleBox;
+    QSpinBox* MajorCountEdit;
+    QSpinBox* MajorLengthEdit;
+    QSpinBox* TickMarginEdit;
+    QCheckBox* ShowMajorBox;
+    SliderDlgKit::TColourButton* MinorColour;
+    QComboBox* MinorStyleBox;
+    QSpinBox* MinorCountEdit;
+    QSpinBox* MinorLengthEdit;
+    QComboBox* MinorAlignmentBox;
+    QCheckBox* ShowMinorBox;
+    QCheckBox* ReverseBox;
+    QComboBox* ScaleSideBox;
+    SliderDlgKit::TFontButton* LabelFont;
+    QComboBox* PrecisionStyleBox;
+    QSpinBox* PrecisionEdit;
+    QSpinBox* LabelMarginEdit;
+    QCheckBox* ShowLabelsBox;
+    QComboBox* RangeBox;
+
+protected:
+    void Collect() override;
+};
+
+// The dialog on a copy of the set; True on "Да" (the set and the tag list then hold the
+// edited values).
+bool ExecuteSliderDialog(QWidget* owner, OSlider::TSliderProperty& properties, VarBase::TBaseVarList& tags);
+
+}  // namespace PSlider

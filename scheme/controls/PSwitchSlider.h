@@ -1,0 +1,63 @@
+#pragma once
+// The switch slider's property dialog, "Свойства элемента "Слайдер-переключатель"...":
+// pages "Общие", "Глиф", "Указатель", "Индикаторы", "Маркера", "Управление" and
+// "Переменная" over a copy of the set.
+#include "scheme/controls/OSwitchSlider.h"
+#include "scheme/controls/SliderDlgKit.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+
+namespace PSwitchSlider {
+
+class TSwitchSliderPropertyDialog : public SliderDlgKit::TPositionDialog {
+public:
+    TSwitchSliderPropertyDialog(QWidget* owner, OSwitchSlider::TSwitchSliderProperty& copy,
+                                const VarBase::TBaseVarList& tags);
+
+    OSwitchSlider::TSwitchSliderProperty& Set;
+    QLineEdit* HintEdit;
+    QSpinBox* EndsMarginEdit;
+    QSpinBox* OffsetXEdit;
+    QSpinBox* OffsetYEdit;
+    QComboBox* OrientationBox;
+    QComboBox* BorderBox;
+    QCheckBox* AutoCenterBox;
+    QCheckBox* FocusBox;
+    QSpinBox* ArrowStepEdit;
+    QSpinBox* PageStepEdit;
+    SliderDlgKit::TColourButton* ActiveColour;
+    SliderDlgKit::TColourButton* InactiveColour;
+    SliderDlgKit::TColourButton* PointerColour;
+    SliderDlgKit::TColourButton* HighlightColour;
+    QSpinBox* PointerHeightEdit;
+    QSpinBox* PointerWidthEdit;
+    QComboBox* PointerStyleBox;
+    SliderDlgKit::TPointerPicture* PointerPicture;
+    QComboBox* TrackStyleBox;
+    QSpinBox* TrackWidthEdit;
+    SliderDlgKit::TColourButton* TrackColour;
+    QSpinBox* IndicatorMarginEdit;
+    QSpinBox* IndicatorSizeEdit;
+    QComboBox* IndicatorStyleBox;
+    SliderDlgKit::TColourButton* IndicatorInactiveColour;
+    SliderDlgKit::TColourButton* IndicatorActiveColour;
+    QComboBox* IndicatorBevelBox;
+    QCheckBox* ShowIndicatorBox;
+    SliderDlgKit::TFontButton* ActiveFont;
+    SliderDlgKit::TFontButton* InactiveFont;
+    QComboBox* LabelSideBox;
+    QSpinBox* LabelMarginEdit;
+    QLineEdit* LabelsEdit;
+    QCheckBox* ShowLabelsBox;
+
+protected:
+    void Collect() override;
+};
+
+bool ExecuteSwitchSliderDialog(QWidget* owner, OSwitchSlider::TSwitchSliderProperty& properties,
+                               VarBase::TBaseVarList& tags);
+
+}  // namespace PSwitchSlider

@@ -1,0 +1,452 @@
+#include "scheme/controls/SliderDlgKit.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <limits>
+
+#include "core/MsgBoxes.h"
+#include "core/VLApi.h"
+#include "kit/HBremsolt.h"
+#include "platform/canvas/Bitmap.h"
+#include "platform/text/FixedText.h"
+#include "platform/text/StrUtils.h"
+#include "scheme/frame/actions/ActnData.h"
+#include "scheme/frame/actions/CondCtrl.h"
+#include "scheme/frame/code/RMEditor.h"
+#include "scheme/frame/dialogs/YesNoDlg.h"
+#include "scheme/frame/tables/CountDlg.h"
+#include "scheme/frame/tables/DtaEdit.h"
+#include "scheme/frame/tables/StateEdt.h"
+
+namespace SliderDlgKit {
+
+namespace {
+
+constexpr int kPickerBuffer = 301;
+constexpr int kTagNameLength = 100;
+
+QString Tr(const char* text)
+{
+    return QString::fromStdString(HBremsolt::TranslateText(text));
+}
+
+}  // namespace
+
+// ---- colour and font buttons ---------------------------------------------------------------
+
+TColourButton::TColourButton(QWidget* parent, Canvas::TColor colour) : QWidget(parent), FColour(colour)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    Panel = new QLabel(this);
+    Panel->setFixedSize(60, 18);
+    Panel->setFrameShape(QFrame::Box);
+    Panel->setAutoFillBackground(true);
+    Button = new QPushButton("...", this);
+    Button->setFixedWidth(28);
+    row->addWidget(Panel);
+    row->addWidget(Button);
+    row->addStretch();
+    connect(Button, &QPushButton::clicked, this, [this] { Click(); });
+    SetColour(colour);
+}
+
+void TColourButton::SetColour(Canvas::TColor colour)
+{
+    FColour = colour;
+    QPalette p = Panel->palette();
+    p.setColor(QPalette::Window, PositionCtrl::ToQColor(colour));
+    Panel->setPalette(p);
+}
+
+void TColourButton::Click()
+{
+    if (!MsgBoxes::Interactive())
+        return;
+    const QColor chosen =
+        QColorDialog::getColor(PositionCtrl::ToQColor(FColour), this, QString(), QColorDialog::DontUseNativeDialog);
+    if (chosen.isValid())
+        SetColour(static_cast<Canvas::TColor>(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16)));
+}
+
+TFontButton::TFontButton(QWidget* parent, const Canvas::TFont& font) : QWidget(parent), FFont(font)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    Panel = new QLabel(this);
+    Panel->setFrameShape(QFrame::StyledPanel);
+    Panel->setMinimumWidth(140);
+    Button = new QPushButton("...", this);
+    Button->setFixedWidth(28);
+    row->addWidget(Panel);
+    row->addWidget(Button);
+    row->addStretch();
+    connect(Button, &QPushButton::clicked, this, [this] { Click(); });
+    SetFont(font);
+}
+
+void TFontButton::SetFont(const Canvas::TFont& font)
+{
+    FFont = font;
+    Panel->setText(QString::fromStdString(font.Name) + ' ' + QString::number(font.Size()));
+}
+
+void TFontButton::Click()
+{
+    if (!MsgBoxes::Interactive())
+        return;
+    bool ok = false;
+    const QFont chosen =
+        QFontDialog::getFont(&ok, Canvas::ToQFont(FFont), this, QString(), QFontDialog::DontUseNativeDialog);
+    if (!ok)
+        return;
+    Canvas::TFont f = FFont;
+    f.Name = chosen.family().toStdString();
+    f.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : f.Size());
+    f.Style = static_cast<uint8_t>((chosen.bold() ? Canvas::fsBold : 0) | (chosen.italic() ? Canvas::fsItalic : 0) |
+                                   (chosen.underline() ? Canvas::fsUnderline : 0) |
+                                   (chosen.strikeOut() ? Canvas::fsStrikeOut : 0));
+    SetFont(f);
+}
+
+// ---- the dialog ----------------------------------------------------------------------------
+
+TPositionDialog::TPositionDialog(QWidget* owner, const char* elementName, SliderFamily::TPositionProperty& copy,
+                                 const VarBase::TBaseVarList& tags)
+    : QDialog(owner), Copy(copy)
+{
+    setWindowTitle(Tr("Свойства элемента") + " \"" + QString::fromUtf8(elementName) + "\"...");
+    auto* layout = new QVBoxLayout(this);
+    auto* header = new DtaEdit::THeaderBand(this, windowTitle());
+    header->setMinimumHeight(36);
+    layout->addWidget(header);
+    Pages = new QTabWidget(this);
+    layout->addWidget(Pages);
+    // Wide enough for all seven page tabs side by side.
+    setMinimumWidth(680);
+    OkButton = DtaEdit::CreateButton(this, "Да", "OkBitBtn");
+    CancelButton = DtaEdit::CreateButton(this, "Отмена", "CancelBitBtn");
+    HelpButton = DtaEdit::CreateButton(this, "Помощь", "HelpBitBtn");
+    OkButton->setDefault(true);
+    layout->addLayout(DtaEdit::DialogButtonRow(this, OkButton, CancelButton, HelpButton));
+    if (copy.GliphNums < 1)
+        copy.GliphNums = 1;
+    FFrames = SliderFamily::CutFrames(copy.BackGroundPicture, copy.GliphNums);
+    if (tags.GetCount() > 0)
+        FInitialTag = tags.Item(0)->Name;
+}
+
+QFormLayout* TPositionDialog::AddPage(const char* title)
+{
+    auto* page = new QWidget(Pages);
+    auto* form = new QFormLayout(page);
+    Pages->addTab(page, QString::fromUtf8(title));
+    return form;
+}
+
+QFormLayout* TPositionDialog::AddGroup(QFormLayout* page, const char* title)
+{
+    auto* box = new QGroupBox(QString::fromUtf8(title), page->parentWidget());
+    auto* form = new QFormLayout(box);
+    page->addRow(box);
+    return form;
+}
+
+QSpinBox* TPositionDialog::Spin(int min, int max, int value)
+{
+    auto* s = new QSpinBox(this);
+    s->setRange(min, max);
+    s->setValue(value);
+    return s;
+}
+
+QDoubleSpinBox* TPositionDialog::Decimal(double value)
+{
+    auto* s = new QDoubleSpinBox(this);
+    s->setDecimals(3);
+    s->setRange(-1e9, 1e9);
+    s->setValue(value);
+    return s;
+}
+
+QComboBox* TPositionDialog::Choice(const std::vector<const char*>& items, int index)
+{
+    auto* c = new QComboBox(this);
+    for (const char* item : items)
+        c->addItem(QString::fromUtf8(item));
+    c->setCurrentIndex(index >= 0 && index < c->count() ? index : 0);
+    return c;
+}
+
+QCheckBox* TPositionDialog::Check(const char* text, bool checked)
+{
+    auto* c = new QCheckBox(QString::fromUtf8(text), this);
+    c->setChecked(checked);
+    return c;
+}
+
+void TPositionDialog::BuildGlyphPage(QFormLayout* page, bool full)
+{
+    if (full) {
+        BackColour = new TColourButton(this, Copy.BackGroundColor);
+        page->addRow(QString::fromUtf8("Цвет фона:"), BackColour);
+        TransparentBox = Check("Прозрачный фон", Copy.Transparent);
+        page->addRow(TransparentBox);
+        StretchBox = Check("Растянуть изображение", Copy.StretchBackGround);
+        page->addRow(StretchBox);
+        GliphTransparentBox = Check("Прозрачный глиф", Copy.GliphTransparent);
+        page->addRow(GliphTransparentBox);
+    } else {
+        StretchBox = Check("Растянуть глиф", Copy.StretchBackGround);
+        page->addRow(StretchBox);
+    }
+    auto* buttons = new QHBoxLayout;
+    LoadButton = new QPushButton(QString::fromUtf8("Загрузить..."), this);
+    ClearButton = new QPushButton(QString::fromUtf8("Очистить..."), this);
+    DecodeButton = new QPushButton(QString::fromUtf8("Декодировка..."), this);
+    buttons->addWidget(LoadButton);
+    buttons->addWidget(ClearButton);
+    buttons->addWidget(DecodeButton);
+    page->addRow(buttons);
+    FrameView = new QLabel(this);
+    FrameView->setMinimumSize(80, 60);
+    FrameView->setFrameShape(QFrame::StyledPanel);
+    page->addRow(FrameView);
+    auto* browser = new QHBoxLayout;
+    PrevButton = new QPushButton("<", this);
+    PrevButton->setToolTip(QString::fromUtf8("Показать предидущее состояние элемента"));
+    NextButton = new QPushButton(">", this);
+    NextButton->setToolTip(QString::fromUtf8("Показать следующее состояние элемента"));
+    StateLabel = new QLabel(this);
+    browser->addWidget(PrevButton);
+    browser->addWidget(StateLabel);
+    browser->addWidget(NextButton);
+    page->addRow(browser);
+    connect(LoadButton, &QPushButton::clicked, this, [this] { LoadPictureClick(); });
+    connect(ClearButton, &QPushButton::clicked, this, [this] { ClearPicture(); });
+    connect(DecodeButton, &QPushButton::clicked, this, [this] { DecodeClick(); });
+    connect(PrevButton, &QPushButton::clicked, this, [this] { ShowFrame(FStateIndex - 1); });
+    connect(NextButton, &QPushButton::clicked, this, [this] { ShowFrame(FStateIndex + 1); });
+    // Frame 1 is shown first.
+    ShowFrame(0);
+}
+
+void TPositionDialog::BuildConditionAndTagPages()
+{
+    QFormLayout* control = AddPage("Управление");
+    QFormLayout* lock = AddGroup(control, "Заблокировать управление если");
+    ConditionEditor = new RMEditor::TRMLineEditor(this);
+    ConditionEditor->SetKeyWords("or;not;and;false;true;");
+    ConditionEditor->SetRemarks("rem;");
+    ConditionEditor->SetText(Copy.DisabledCondition.c_str());
+    ConditionEditor->setMinimumHeight(24);
+    lock->addRow(ConditionEditor);
+
+    QFormLayout* tag = AddPage("Переменная");
+    QFormLayout* group = AddGroup(tag, "Управлять переменной");
+    auto* row = new QHBoxLayout;
+    TagEdit = new QLineEdit(QString::fromStdString(FInitialTag), this);
+    TagEdit->setMaxLength(kTagNameLength);
+    TagButton = new QPushButton(QString::fromUtf8("..."), this);
+    row->addWidget(TagEdit);
+    row->addWidget(TagButton);
+    group->addRow(QString::fromUtf8("Имя переменной:"), row);
+    connect(TagButton, &QPushButton::clicked, this, [this] {
+        char buffer[kPickerBuffer] = {};
+        FixedText::WriteZ(buffer, sizeof buffer, TagEdit->text().toStdString());
+        if (VLNavigatorDialog(0, buffer) != 0)
+            TagEdit->setText(QString::fromStdString(FixedText::ReadZ(buffer, sizeof buffer)));
+    });
+}
+
+std::string TPositionDialog::TagName() const
+{
+    return TagEdit ? StrUtils::Trim(TagEdit->text().toStdString()) : FInitialTag;
+}
+
+std::string TPositionDialog::ConditionText() const
+{
+    if (!ConditionEditor)
+        return Copy.DisabledCondition;
+    const int32_t size = ConditionEditor->GetTextSize();
+    std::string buffer(static_cast<size_t>(std::max(size, 1)), '\0');
+    if (!ConditionEditor->GetText(buffer.data(), static_cast<int32_t>(buffer.size())))
+        return {};
+    return std::string(buffer.c_str());
+}
+
+QString TPositionDialog::StateText() const
+{
+    if (FFrames.empty())
+        return QStringLiteral("-----------------");
+    QString text = Tr("Состояние %d из %d");
+    for (int value : {FStateIndex + 1, FrameCount()}) {
+        const qsizetype at = text.indexOf(QStringLiteral("%d"));
+        if (at >= 0)
+            text.replace(at, 2, QString::number(value));
+    }
+    return text;
+}
+
+void TPositionDialog::ShowFrame(int32_t index)
+{
+    if (FFrames.empty()) {
+        FStateIndex = 0;
+        if (FrameView)
+            FrameView->clear();
+    } else {
+        FStateIndex = std::clamp(index, 0, FrameCount() - 1);
+        if (FrameView)
+            FrameView->setPixmap(QPixmap::fromImage(FFrames[static_cast<size_t>(FStateIndex)]));
+    }
+    UpdateFrameButtons();
+}
+
+void TPositionDialog::UpdateFrameButtons()
+{
+    if (PrevButton)
+        PrevButton->setEnabled(FStateIndex > 0);
+    if (NextButton)
+        NextButton->setEnabled(FStateIndex + 1 < FrameCount());
+    if (StateLabel)
+        StateLabel->setText(StateText());
+}
+
+void TPositionDialog::TakePicture(const QImage& picture, int32_t count)
+{
+    Copy.BackGroundPicture = picture;
+    Copy.GliphNums = count < 1 ? 1 : count;
+    FFrames = SliderFamily::CutFrames(picture, Copy.GliphNums);
+    ShowFrame(0);
+}
+
+void TPositionDialog::ClearPicture()
+{
+    Copy.BackGroundPicture = QImage();
+    FFrames.clear();
+    ShowFrame(0);
+}
+
+QImage TPositionDialog::ChoosePicture(const char* title)
+{
+    if (!MsgBoxes::Interactive())
+        return {};
+    const QString file = QFileDialog::getOpenFileName(this, Tr(title), QString(), QStringLiteral("Bitmaps (*.bmp)"),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    if (file.isEmpty())
+        return {};
+    try {
+        Bitmap::TBitmap bitmap;
+        bitmap.LoadFromFile(file.toStdString());
+        return bitmap.Image().copy();
+    } catch (const std::exception&) {
+        DtaEdit::ShowError("Ошибка загрузки изображения.");
+        return {};
+    }
+}
+
+void TPositionDialog::LoadPictureClick()
+{
+    const QImage picture = ChoosePicture("Загрузить изображение...");
+    if (picture.isNull())
+        return;
+    // The number of frames is asked with the picture shown; the count dialog goes on every path.
+    CountDlg::TBitmapCountDialog count(this);
+    count.CountSpinEdit->setMinimum(1);
+    count.ImageView->setPixmap(QPixmap::fromImage(picture));
+    if (count.exec() != QDialog::Accepted)
+        return;
+    TakePicture(picture, count.Count());
+}
+
+void TPositionDialog::DecodeClick()
+{
+    StateEdt::ExecuteStateTableEditor(this, Copy.Frames(), &Copy.BkGndStateList);
+}
+
+void TPositionDialog::accept()
+{
+    const std::string condition = ConditionText();
+    CondCtrl::TConditionsDecoder check;
+    check.SetConditions(condition);
+    if (const int32_t e = check.LastError(); e != 0) {
+        std::string text = HBremsolt::TranslateText(kConditionErrorText);
+        const size_t at = text.find("%d");
+        if (at != std::string::npos)
+            text.replace(at, 2, std::to_string(e));
+        if (ActnData::AskYesNo(this, text) == YesNoDlg::mrNo)
+            return;
+    }
+    Copy.DisabledCondition = condition;
+    if (BackColour)
+        Copy.BackGroundColor = BackColour->Colour();
+    if (TransparentBox)
+        Copy.Transparent = TransparentBox->isChecked();
+    if (StretchBox)
+        Copy.StretchBackGround = StretchBox->isChecked();
+    if (GliphTransparentBox)
+        Copy.GliphTransparent = GliphTransparentBox->isChecked();
+    Collect();
+    QDialog::accept();
+}
+
+// ---- the user pointer picture ----------------------------------------------------------------
+
+TPointerPicture::TPointerPicture(TPositionDialog* dialog, QFormLayout* page, const QImage& picture)
+{
+    QFormLayout* group = dialog->AddGroup(page, "Указатель пользователя");
+    Preview = new QLabel(dialog);
+    Preview->setMinimumSize(40, 30);
+    Preview->setFrameShape(QFrame::StyledPanel);
+    LoadButton = new QPushButton(QString::fromUtf8("Загрузить..."), dialog);
+    ClearButton = new QPushButton(QString::fromUtf8("Очистить..."), dialog);
+    auto* row = new QHBoxLayout;
+    row->addWidget(Preview);
+    row->addWidget(LoadButton);
+    row->addWidget(ClearButton);
+    group->addRow(row);
+    QObject::connect(LoadButton, &QPushButton::clicked, dialog, [this, dialog] {
+        if (!MsgBoxes::Interactive())
+            return;
+        const QString file =
+            QFileDialog::getOpenFileName(dialog, Tr("Загрузить изображение..."), QString(),
+                                         QStringLiteral("Bitmaps (*.bmp)"), nullptr, QFileDialog::DontUseNativeDialog);
+        if (file.isEmpty())
+            return;
+        try {
+            Bitmap::TBitmap bitmap;
+            bitmap.LoadFromFile(file.toStdString());
+            Set(bitmap.Image().copy());
+        } catch (const std::exception&) {
+            DtaEdit::ShowError("Ошибка загрузки изображения.");
+        }
+    });
+    QObject::connect(ClearButton, &QPushButton::clicked, dialog, [this] { Set(QImage()); });
+    Set(picture);
+}
+
+void TPointerPicture::Set(const QImage& picture)
+{
+    Picture = picture;
+    if (picture.isNull())
+        Preview->clear();
+    else
+        Preview->setPixmap(QPixmap::fromImage(picture));
+}
+
+}  // namespace SliderDlgKit

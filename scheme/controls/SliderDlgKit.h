@@ -1,0 +1,174 @@
+#pragma once
+// What the property dialogs of the slider, the switch slider and the knob share: the
+// gradient header, the pages, the glyph page (background colour, transparency, the frame
+// strip with its count, state table and frame browser), the "Управление" page with the
+// disable condition, the "Переменная" page with the tag picker, colour and font buttons,
+// and "Да" / "Отмена" / "Помощь". Each dialog works on a copy of the property set and
+// adds only its own controls, which Collect copies back into the copy.
+//
+// "Да" checks the condition first: a condition with an error asks whether to take it
+// anyway and keeps the dialog open on "Нет".
+#include <QDialog>
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "platform/canvas/Canvas.h"
+#include "scheme/controls/SliderFamily.h"
+#include "scheme/frame/model/VarBase.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QVBoxLayout;
+
+namespace RMEditor {
+class TRMLineEditor;
+}
+
+namespace SliderDlgKit {
+
+inline constexpr const char* kConditionErrorText =
+    "Условие блокировки элемента записаны неверно. Код ошибки %d. Принять ошибочные данные?";
+
+// A colour panel with its button; the button opens the colour dialog from the colour.
+class TColourButton : public QWidget {
+public:
+    TColourButton(QWidget* parent, Canvas::TColor colour);
+    Canvas::TColor Colour() const { return FColour; }
+    void SetColour(Canvas::TColor colour);
+    void Click();
+    QLabel* Panel;
+    QPushButton* Button;
+
+private:
+    Canvas::TColor FColour;
+};
+
+// A font panel ("name size") with its button; the button opens the font dialog.
+class TFontButton : public QWidget {
+public:
+    TFontButton(QWidget* parent, const Canvas::TFont& font);
+    const Canvas::TFont& Font() const { return FFont; }
+    void SetFont(const Canvas::TFont& font);
+    void Click();
+    QLabel* Panel;
+    QPushButton* Button;
+
+private:
+    Canvas::TFont FFont;
+};
+
+class TPositionDialog : public QDialog {
+public:
+    // elementName: the element's name in the caption ("Слайдер", ...). The dialog edits
+    // copy; tags gives the tag name shown.
+    TPositionDialog(QWidget* owner, const char* elementName, SliderFamily::TPositionProperty& copy,
+                    const VarBase::TBaseVarList& tags);
+
+    // A page with a form layout; pages appear in the order they are added.
+    QFormLayout* AddPage(const char* title);
+    QFormLayout* AddGroup(QFormLayout* page, const char* title);
+    QSpinBox* Spin(int min, int max, int value);
+    QDoubleSpinBox* Decimal(double value);
+    QComboBox* Choice(const std::vector<const char*>& items, int index);
+    QCheckBox* Check(const char* text, bool checked);
+
+    // The glyph page's controls on the page (the slider's and the knob's have all of them;
+    // the switch's only the stretch box).
+    void BuildGlyphPage(QFormLayout* page, bool full);
+    // "Управление" and "Переменная".
+    void BuildConditionAndTagPages();
+
+    // The tag name as typed, trimmed.
+    std::string TagName() const;
+    std::string ConditionText() const;
+    // The background picture's frames; the state index shown.
+    int32_t StateIndex() const { return FStateIndex; }
+    int32_t FrameCount() const { return static_cast<int32_t>(FFrames.size()); }
+    QString StateText() const;
+    void ShowFrame(int32_t index);
+    // Takes a picture strip of count frames (what "Загрузить..." does after its questions).
+    void TakePicture(const QImage& picture, int32_t count);
+    void ClearPicture();
+    void LoadPictureClick();
+    void DecodeClick();
+
+    void accept() override;
+
+    SliderFamily::TPositionProperty& Copy;
+    QTabWidget* Pages;
+    TColourButton* BackColour = nullptr;
+    QCheckBox* TransparentBox = nullptr;
+    QCheckBox* StretchBox = nullptr;
+    QCheckBox* GliphTransparentBox = nullptr;
+    QPushButton* LoadButton = nullptr;
+    QPushButton* ClearButton = nullptr;
+    QPushButton* DecodeButton = nullptr;
+    QPushButton* PrevButton = nullptr;
+    QPushButton* NextButton = nullptr;
+    QLabel* FrameView = nullptr;
+    QLabel* StateLabel = nullptr;
+    RMEditor::TRMLineEditor* ConditionEditor = nullptr;
+    QLineEdit* TagEdit = nullptr;
+    QPushButton* TagButton = nullptr;
+    QPushButton* OkButton;
+    QPushButton* CancelButton;
+    QPushButton* HelpButton;
+
+protected:
+    // The dialog's own controls into the copy.
+    virtual void Collect() = 0;
+    // Loads a picture file chosen by the operator; a null picture when none was chosen.
+    QImage ChoosePicture(const char* title);
+
+private:
+    void UpdateFrameButtons();
+    int32_t FStateIndex = 0;
+    std::vector<QImage> FFrames;
+    std::string FInitialTag;
+};
+
+// The user pointer picture's group: a preview with "Загрузить..." (no count question) and
+// "Очистить...". On OK the picture stored is the one the preview shows.
+class TPointerPicture {
+public:
+    TPointerPicture(TPositionDialog* dialog, QFormLayout* page, const QImage& picture);
+    QImage Picture;
+    QLabel* Preview;
+    QPushButton* LoadButton;
+    QPushButton* ClearButton;
+    void Set(const QImage& picture);
+};
+
+// Runs a dialog of type TDialog on a copy of the set: on "Да" the set takes the copy's
+// values and the tag list is emptied and receives the typed name (none when empty).
+template <class TDialog, class TSet>
+bool Execute(QWidget* owner, TSet& properties, VarBase::TBaseVarList& tags)
+{
+    TSet copy;
+    copy.Assign(&properties);
+    TDialog dialog(owner, copy, tags);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    properties.Assign(&copy);
+    tags.FreeAll();
+    const std::string name = dialog.TagName();
+    if (!name.empty())
+        tags.AddByName(name);
+    return true;
+}
+
+// The items of the range mode box.
+inline const std::vector<const char*> kRangeItems = {"Полный диапазон тега", "Рабочий диапазон тега",
+                                                     "От 0% до 100% диапазона тега в %",
+                                                     "От 0% до 100% рабочего диапазона тега в %"};
+
+}  // namespace SliderDlgKit

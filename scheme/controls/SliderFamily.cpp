@@ -1,0 +1,443 @@
+#include "scheme/controls/SliderFamily.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/CNApi.h"
+#include "core/LLApi.h"
+#include "core/VLApi.h"
+#include "kit/HBremsolt.h"
+#include "platform/format/DateTime.h"
+#include "platform/format/NumFmt.h"
+#include "platform/text/Cp1251.h"
+#include "platform/text/FixedText.h"
+#include "platform/time/LocalClock.h"
+#include "scheme/frame/actions/ActnData.h"
+#include "scheme/frame/actions/CondCtrl.h"
+#include "scheme/frame/model/Streamer.h"
+#include "scheme/frame/model/VarBase.h"
+
+namespace SliderFamily {
+
+// ---- property sets ------------------------------------------------------------------------
+
+void TPositionProperty::SetCommonDefaults()
+{
+    BackGroundColor = 0xC0C0C0;
+    GliphNums = 1;
+    StretchBackGround = true;
+    Hint.clear();
+    KeyArrowStepSize = KeyArrowPageSize = MouseWheelStepSize = 1;
+    OffsetX = OffsetY = 0;
+    ShowFocusRect = false;
+    Transparent = false;
+    GliphTransparent = false;
+    RangeMode = rmFullRange;
+    DisabledCondition.clear();
+    BackGroundPicture = QImage();
+    BkGndStateList.FreeAll();
+    BkGndStateList.DefaultIndex = 0;
+}
+
+void WritePicture(IniText::TIniText& ini, const char* section, const char* key, const QImage& picture)
+{
+    if (picture.isNull()) {
+        ini.WriteString(section, key, "");
+        return;
+    }
+    Bitmap::TBitmap bitmap;
+    bitmap.AssignImage(picture);
+    Stream::TMemoryStream m;
+    bitmap.SaveToStream(m);
+    ini.WriteBinary(section, key, m.Bytes());
+}
+
+QImage ReadPicture(const IniText::TIniText& ini, const char* section, const char* key)
+{
+    try {
+        std::vector<uint8_t> bytes = ini.ReadBinary(section, key);
+        if (bytes.empty())
+            return {};
+        Stream::TMemoryStream m(std::move(bytes));
+        Bitmap::TBitmap bitmap;
+        bitmap.LoadFromStream(m);
+        return bitmap.Empty() ? QImage() : bitmap.Image().copy();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void WriteStates(IniText::TIniText& ini, const char* section, const char* key, const ColorIndex::TElementStateList& t)
+{
+    Stream::TMemoryStream m;
+    t.SaveToStream(&m);
+    ini.WriteBinary(section, key, m.Bytes());
+}
+
+void ReadStates(const IniText::TIniText& ini, const char* section, const char* key, ColorIndex::TElementStateList& t)
+{
+    try {
+        std::vector<uint8_t> bytes = ini.ReadBinary(section, key);
+        if (bytes.empty())
+            return;
+        Stream::TMemoryStream m(std::move(bytes));
+        ColorIndex::TElementStateList read;
+        if (!read.LoadFromStream(&m))
+            return;
+        t.FreeAll();
+        t.AppendFrom(read);
+    } catch (const std::exception&) {
+    }
+}
+
+void ReadFont(const IniText::TIniText& ini, const char* section, const char* key, Canvas::TFont& font, bool quoted)
+{
+    std::string text = ini.ReadString(section, key, "");
+    if (quoted)
+        text = Streamer::UnquoteText(text);
+    if (text.empty())
+        return;
+    Canvas::TFont f = font;
+    if (Streamer::TextToFont(text, &f))
+        font = f;
+}
+
+std::vector<QImage> CutFrames(const QImage& picture, int32_t count)
+{
+    std::vector<QImage> frames;
+    if (picture.isNull())
+        return frames;
+    const int32_t w = picture.width() / (count < 1 ? 1 : count);
+    // A picture narrower than the count of frames gives no frames: there is nothing to cut.
+    if (w <= 0)
+        return frames;
+    for (int32_t x = 0; x + w <= picture.width(); x += w)
+        frames.push_back(picture.copy(x, 0, w, picture.height()));
+    return frames;
+}
+
+int32_t WriteTagValue(const CoreRecords::TVariableInfo& d, float value)
+{
+    const bool ranged = d.Min < d.Max;
+    // Discrete and logical tags hold whole numbers only.
+    const bool whole = d.Kind == 0 || value == std::nearbyint(value);
+    if (!std::isfinite(value) || !whole || (ranged && (value < d.Min || value > d.Max))) {
+        std::string text = HBremsolt::TranslateText(kValueOutOfRangeText);
+        for (const std::string& part : {NumFmt::FloatToStr(value), FixedText::ReadZ(d.Name)}) {
+            const size_t at = text.find("%s");
+            if (at != std::string::npos)
+                text.replace(at, 2, part);
+        }
+        CoreRecords::TLogItem item;
+        std::memset(&item, 0, sizeof item);
+        FixedText::WriteZ(item.Source, VarBase::kJournalSource);
+        FixedText::WriteZ(item.Text, text);
+        const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
+        item.Time = now.Time;
+        item.Date = now.Date;
+        LLAddLogItem(-1, item);
+        return -1;
+    }
+    const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
+    return CNSetVariableValue(CNExternalIdToInternalID(d.Id), value, now.Time, now.Date);
+}
+
+// ---- the element ---------------------------------------------------------------------------
+
+TPositionElement::TPositionElement(QWidget* owner, const Element::TElementCreateInfo& info) : TWinElement(owner, info)
+{
+}
+
+TPositionElement::TPositionElement(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
+                                   const Element::TPoint& a, const Element::TPoint& b)
+    : TWinElement(owner, info, r, a, b)
+{
+}
+
+TPositionElement::~TPositionElement() = default;
+
+void TPositionElement::Construct(PositionCtrl::TPositionControl* control, bool parked)
+{
+    FActions->FreeAll();
+    FActions->AddEvent(evValueChangedByUser);
+    FDisable = std::make_unique<CondCtrl::TConditionsDecoder>();
+    FDisable->SetDefaultRetValue(true);
+    FDisable->SetRunTime(!Design());
+    ResetDescriptor();
+    FControl = control;
+    control->SetBackGroundColor(kControlColor);
+    control->setFocusPolicy(Qt::ClickFocus);  // no tab stop
+    AttachControl(control, parked);
+    if (!Design()) {
+        control->OnPositionChangeFinished = [this] { CommitPosition(); };
+        control->OnPositionChange = [this] { SelectFrame(); };
+    }
+}
+
+void TPositionElement::ResetDescriptor()
+{
+    std::memset(&FDescriptor, 0, sizeof FDescriptor);
+    FDescriptor.Id = -1;
+    FDescriptor.Min = 0;
+    FDescriptor.Max = 100;
+    FDescriptor.WMin = 0;
+    FDescriptor.WMax = 100;
+    FLastValue = 0;
+}
+
+QImage TPositionElement::CaptureControl()
+{
+    return FControl->Picture();
+}
+
+void TPositionElement::ApplyProperties()
+{
+    TPositionProperty& p = Properties();
+    ApplyControlLook();
+    FControl->setToolTip(QString::fromStdString(p.Hint));
+    FFrames = CutFrames(p.BackGroundPicture, p.Frames());
+    if (FTags.GetCount() > 0) {
+        const std::string name = Cp1251::FromUtf8(FTags.Item(0)->Name);
+        CoreRecords::TVariableInfo info{};
+        if (VLGetVariableInfoByName(name.c_str(), nullptr, &info) == 0) {
+            FDescriptor = info;
+            FTags.Item(0)->Value = info.Value;
+            FLastValue = info.Value;
+        } else {
+            ResetDescriptor();
+        }
+    } else {
+        ResetDescriptor();
+    }
+    ApplyRange();
+    FControl->SetPosition(ValueToPosition(FLastValue));
+    UpdateBackground();
+}
+
+void TPositionElement::ApplyRange()
+{
+    switch (Properties().RangeMode) {
+    case rmFullRange:
+        FControl->SetRange(FDescriptor.Min, FDescriptor.Max);
+        break;
+    case rmWorkRange:
+        FControl->SetRange(FDescriptor.WMin, FDescriptor.WMax);
+        break;
+    case rmFullPercent:
+    case rmWorkPercent:
+        FControl->SetRange(0, 100);
+        break;
+    default:
+        break;
+    }
+}
+
+double TPositionElement::ValueToPosition(float value) const
+{
+    const uint8_t mode = Properties().RangeMode;
+    if (mode < rmFullPercent)
+        return value;
+    if (mode > rmWorkPercent)
+        return 0;
+    const float low = mode == rmFullPercent ? FDescriptor.Min : FDescriptor.WMin;
+    const float high = mode == rmFullPercent ? FDescriptor.Max : FDescriptor.WMax;
+    const float d = high - low;
+    if (d == 0)
+        return 0;
+    return static_cast<float>((value - low) * 100.0 / d);
+}
+
+float TPositionElement::PositionToValue(double position) const
+{
+    const uint8_t mode = Properties().RangeMode;
+    const float p = static_cast<float>(position);
+    if (mode != rmFullPercent && mode != rmWorkPercent)
+        return p;
+    const float low = mode == rmFullPercent ? FDescriptor.Min : FDescriptor.WMin;
+    const float high = mode == rmFullPercent ? FDescriptor.Max : FDescriptor.WMax;
+    return static_cast<float>(low + p * (static_cast<double>(high) - low) / 100.0);
+}
+
+bool TPositionElement::Disabled()
+{
+    if (Properties().DisabledCondition.empty() || FDisable->Conditions().empty())
+        return false;
+    FDisable->Variables().FreeAll();
+    return FDisable->Result();
+}
+
+void TPositionElement::CommitPosition()
+{
+    const float v = PositionToValue(FControl->Position());
+    // A locked control takes no move: it goes back to the tag's value.
+    if (Disabled()) {
+        FControl->setEnabled(false);
+        ShowValue(FLastValue);
+        return;
+    }
+    // The result is not looked at: a failed write is not reported.
+    if (FDescriptor.Id >= 0)
+        WriteTagValue(FDescriptor, v);
+    FLock->Variables().FreeAll();
+    const bool locked = FLock->Result();
+    if (FLock->LastError() != 0 || locked)
+        return;
+    FActions->RunEvent(Element::MainFormWindow(), evValueChangedByUser);
+}
+
+int32_t TPositionElement::FrameFor(float value) const
+{
+    ColorIndex::TElementStateEntry entry{};
+    int32_t frame = 0;
+    if (Properties().BkGndStateList.Lookup(value, entry))
+        frame = entry.State;
+    if (frame < 0 || frame >= FrameCount())
+        frame = 0;
+    return frame;
+}
+
+void TPositionElement::ChooseFrame(int32_t frame)
+{
+    if (frame == FFrameIndex)
+        return;
+    FFrameIndex = frame;
+    ComposeFrame();
+}
+
+void TPositionElement::SelectFrame()
+{
+    ChooseFrame(FrameFor(PositionToValue(FControl->Position())));
+}
+
+void TPositionElement::ShowValue(float value)
+{
+    FControl->SetPosition(ValueToPosition(value));
+}
+
+bool TPositionElement::TagValueChanged(const CoreRecords::TTagValueEntry& entry)
+{
+    bool r = false;
+    if (FDescriptor.Id >= 0 && CNInternalIDToExternalId(entry.Id) == FDescriptor.Id) {
+        r = TWinElement::TagValueChanged(entry);
+        FLastValue = entry.Value;
+        ShowValue(FLastValue);
+        ChooseFrame(FrameFor(entry.Value));
+    } else {
+        // A condition's tag: its value is kept so that polling sees its next change.
+        TWinElement::TagValueChanged(entry);
+    }
+    if (Design())
+        return r;
+    const bool wasEnabled = FControl->isEnabled();
+    const bool enabled = !Disabled();
+    FControl->setEnabled(enabled);
+    if (!r)
+        r = enabled != wasEnabled;
+    FControl->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    return r;
+}
+
+int32_t TPositionElement::GetCursorKind()
+{
+    // At run time the control takes the mouse and sets its own cursor.
+    return Design() ? TWinElement::GetCursorKind() : Element::ckArrow;
+}
+
+void TPositionElement::Recalculate()
+{
+    PlaceControl();
+    UpdateBackground();
+    if (Design())
+        FControl->hide();
+}
+
+Bitmap::TBitmap TPositionElement::CopySchemeBackground() const
+{
+    const int32_t w = std::abs(FBounds.Right - FBounds.Left), h = std::abs(FBounds.Bottom - FBounds.Top);
+    Bitmap::TBitmap b(std::max(w, 1), std::max(h, 1));
+    if (FInfo.Background && !FInfo.Background->Empty())
+        b.Canvas().CopyRect(Canvas::Rect(0, 0, w, h), FInfo.Background->Image(),
+                            Canvas::Rect(FBounds.Left, FBounds.Top, FBounds.Left + w, FBounds.Top + h));
+    return b;
+}
+
+void TPositionElement::ComposeFrame()
+{
+    TPositionProperty& p = Properties();
+    if (FFrameIndex < 0 || FFrameIndex >= FrameCount() || p.BackGroundPicture.isNull())
+        return;
+    const int32_t w = std::max(FControl->width(), 1), h = std::max(FControl->height(), 1);
+    QImage base;
+    if (p.Transparent) {
+        base = CopySchemeBackground().Image().copy();
+    } else {
+        base = QImage(w, h, QImage::Format_RGB32);
+        base.fill(PositionCtrl::ToQColor(p.BackGroundColor));
+    }
+    QImage frame = FFrames[static_cast<size_t>(FFrameIndex)];
+    if (p.GliphTransparent && !frame.isNull()) {
+        // The colour of the bottom-left pixel is see-through.
+        const QRgb key = frame.pixel(0, frame.height() - 1);
+        frame = frame.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if ((frame.pixel(x, y) & 0xFFFFFF) == (key & 0xFFFFFF))
+                    frame.setPixel(x, y, 0);
+    }
+    QPainter painter(&base);
+    painter.drawImage(0, 0, frame);
+    painter.end();
+    FControl->SetBackGroundPicture(base);
+    FControl->SetBackGroundColor(p.BackGroundColor);
+    FControl->SetTransparent(false);
+    FSnapshot = Bitmap::TBitmap();
+}
+
+void TPositionElement::UpdateBackground()
+{
+    TPositionProperty& p = Properties();
+    FSnapshot = Bitmap::TBitmap();
+    if (FFrameIndex >= 0 && FFrameIndex < FrameCount() && !p.BackGroundPicture.isNull()) {
+        ComposeFrame();
+    } else if (p.Transparent) {
+        FControl->SetBackGroundPicture(CopySchemeBackground().Image().copy());
+        FControl->SetTransparent(false);
+    } else {
+        FControl->SetBackGroundPicture(QImage());
+        FControl->SetTransparent(false);
+    }
+}
+
+bool TPositionElement::SaveToStream(Stream::TStream* stream)
+{
+    if (!TWinElement::SaveToStream(stream))
+        return false;
+    return Properties().SaveToStream(stream);
+}
+
+bool TPositionElement::LoadFromStream(Stream::TStream* stream)
+{
+    if (!TWinElement::LoadFromStream(stream))
+        return false;
+    if (!Properties().LoadFromStream(stream))
+        throw Stream::EReadError("damaged element record: control properties");
+    ApplyProperties();
+    Recalculate();
+    FFrameIndex = 0;
+    ComposeFrame();
+    if (!Design()) {
+        FDisable->Variables().FreeAll();
+        FDisable->SetConditions(Properties().DisabledCondition);
+        if (FDisable->LastError() == 0) {
+            const int32_t n = FDisable->GetVariableCount();
+            FTags.SetMaxCount(FTags.MaxCount() + n);
+            for (int32_t i = 0; i < n; ++i)
+                FTags.AddByName(FDisable->GetVariableName(i));
+        }
+    }
+    return true;
+}
+
+}  // namespace SliderFamily

@@ -1,0 +1,190 @@
+// The property dialogs of the slider family and the speed button, offscreen: what "Да"
+// copies back, the condition check, "Отмена", the frame browser and the controls that
+// depend on each other.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include "core/MsgBoxes.h"
+#include "scheme/controls/PKnob.h"
+#include "scheme/controls/PSlider.h"
+#include "scheme/controls/PSpeedButton.h"
+#include "scheme/controls/PSwitchSlider.h"
+#include "scheme/frame/actions/ActnData.h"
+#include "scheme/frame/code/RMEditor.h"
+#include "scheme/frame/dialogs/YesNoDlg.h"
+#include "testing/ModalDriver.h"
+#include "testing/TempProject.h"
+
+namespace {
+
+constexpr const char* kTags = "id;name;value;min;max\n10;Level;5;0;100\n11;Flow;1;0;10\n";
+
+QStringList PageTitles(const QTabWidget* pages)
+{
+    QStringList titles;
+    for (int i = 0; i < pages->count(); ++i)
+        titles << pages->tabText(i);
+    return titles;
+}
+
+class ControlDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Project.Load(kTags);
+        MsgBoxes::SetInteractiveForTests(true);
+    }
+    void TearDown() override
+    {
+        MsgBoxes::SetInteractiveForTests(false);
+        ActnData::SetAskYesNo(nullptr);
+    }
+    TempProject::TTempProject Project;
+};
+
+TEST_F(ControlDialogs, SliderDialogCopiesBackOnYes)
+{
+    OSlider::TSliderProperty set;
+    VarBase::TBaseVarList tags;
+    tags.SetMaxCount(1);
+    tags.AddByName("Level");
+    ModalDriver::WhenModal([](QWidget* w) {
+        auto* d = ModalDriver::As<PSlider::TSliderPropertyDialog>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle().toStdString(), "Свойства элемента \"Слайдер\"...");
+        EXPECT_EQ(PageTitles(d->Pages).join(',').toStdString(),
+                  "Общие,Глиф,Указатель,Шкала,Маркера,Управление,Переменная");
+        EXPECT_EQ(d->TagEdit->text(), "Level");
+        d->HintEdit->setText("Уставка уровня");
+        d->RangeBox->setCurrentIndex(2);
+        d->OrientationBox->setCurrentIndex(1);
+        d->ConditionEditor->SetText("Flow > 5");
+        d->TagEdit->setText("  Flow ");
+        d->OkButton->click();
+    });
+    ASSERT_TRUE(PSlider::ExecuteSliderDialog(nullptr, set, tags));
+    EXPECT_EQ(set.Hint, "Уставка уровня");
+    EXPECT_EQ(set.RangeMode, 2);
+    EXPECT_EQ(set.Orientation, 1);
+    EXPECT_EQ(set.DisabledCondition, "Flow > 5");
+    ASSERT_EQ(tags.GetCount(), 1);
+    EXPECT_EQ(tags.Item(0)->Name, "Flow");
+
+    // "Отмена" leaves set and tags as they were; an emptied name would have unbound.
+    ModalDriver::WhenModal([](QWidget* w) {
+        auto* d = ModalDriver::As<PSlider::TSliderPropertyDialog>(w);
+        ASSERT_NE(d, nullptr);
+        d->HintEdit->setText("changed");
+        d->TagEdit->clear();
+        d->CancelButton->click();
+    });
+    EXPECT_FALSE(PSlider::ExecuteSliderDialog(nullptr, set, tags));
+    EXPECT_EQ(set.Hint, "Уставка уровня");
+    EXPECT_EQ(tags.GetCount(), 1);
+}
+
+TEST_F(ControlDialogs, ConditionWithAnErrorAsksAndNoKeepsTheDialogOpen)
+{
+    OSlider::TSliderProperty set;
+    VarBase::TBaseVarList tags;
+    PSlider::TSliderPropertyDialog d(nullptr, set, tags);
+    std::vector<std::string> asked;
+    int answer = YesNoDlg::mrNo;
+    ActnData::SetAskYesNo([&](QWidget*, const std::string& message) {
+        asked.push_back(message);
+        return answer;
+    });
+    d.ConditionEditor->SetText("(Level >");
+    d.accept();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("Код ошибки -7"), std::string::npos) << asked[0];
+    EXPECT_EQ(d.result(), QDialog::Rejected) << "No: the dialog stays open";
+    answer = 6;  // yes: the faulty text is taken
+    d.accept();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(set.DisabledCondition, "(Level >");
+    // A sound condition asks nothing.
+    asked.clear();
+    PSlider::TSliderPropertyDialog good(nullptr, set, tags);
+    good.ConditionEditor->SetText("Level > 5");
+    good.accept();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(good.result(), QDialog::Accepted);
+}
+
+TEST_F(ControlDialogs, FrameBrowserWalksThePictureStrip)
+{
+    OKnob::TKnobProperty set;
+    VarBase::TBaseVarList tags;
+    PKnob::TKnobPropertyDialog d(nullptr, set, tags);
+    EXPECT_EQ(PageTitles(&*d.Pages).join(',').toStdString(),
+              "Общие,Глиф,Индикатор,Шкала,Маркера,Управление,Переменная");
+    EXPECT_EQ(d.StateLabel->text().toStdString(), "-----------------");
+    QImage strip(30, 10, QImage::Format_RGB32);
+    strip.fill(Qt::gray);
+    d.TakePicture(strip, 3);
+    EXPECT_EQ(d.StateLabel->text().toStdString(), "Состояние 1 из 3");
+    EXPECT_FALSE(d.PrevButton->isEnabled());
+    EXPECT_TRUE(d.NextButton->isEnabled());
+    d.NextButton->click();
+    d.NextButton->click();
+    EXPECT_EQ(d.StateLabel->text().toStdString(), "Состояние 3 из 3");
+    EXPECT_FALSE(d.NextButton->isEnabled());
+    d.accept();
+    EXPECT_EQ(set.GliphNums, 3);
+    EXPECT_EQ(set.BackGroundPicture.size(), QSize(30, 10));
+    d.ClearPicture();
+    EXPECT_EQ(d.StateLabel->text().toStdString(), "-----------------");
+}
+
+TEST_F(ControlDialogs, SwitchDialogKeepsLabelsWithinTheSwitchsLimit)
+{
+    OSwitchSlider::TSwitchSliderProperty set;
+    VarBase::TBaseVarList tags;
+    PSwitchSlider::TSwitchSliderPropertyDialog d(nullptr, set, tags);
+    EXPECT_EQ(d.windowTitle().toStdString(), "Свойства элемента \"Слайдер-переключатель\"...");
+    EXPECT_EQ(d.LabelsEdit->text().toStdString(), "OFF,MAN,AUTO");
+    d.LabelsEdit->setText(QString(300, 'x'));
+    EXPECT_EQ(d.LabelsEdit->text().size(), 255);
+    d.LabelsEdit->setText("РУЧ,АВТ");
+    d.ArrowStepEdit->setValue(2);
+    d.accept();
+    EXPECT_EQ(set.PositionLabels, "РУЧ,АВТ");
+    EXPECT_EQ(set.KeyArrowStepSize, 2);
+}
+
+TEST_F(ControlDialogs, SpeedButtonDialogSwitchesItsDependentControls)
+{
+    OSpeedButton::TWinBtnPropertyClass set;
+    VarBase::TBaseVarList tags;
+    PSpeedButton::TWinButtonProperty d(nullptr, set, tags);
+    EXPECT_TRUE(d.CaptionEdit->isEnabled());
+    d.NoCaptionBox->setChecked(true);
+    EXPECT_FALSE(d.CaptionEdit->isEnabled());
+    EXPECT_FALSE(d.CaptionTableButton->isEnabled());
+    EXPECT_FALSE(d.OnOffTableButton->isEnabled());
+    d.StyleBox->setCurrentIndex(1);
+    EXPECT_TRUE(d.OnOffTableButton->isEnabled());
+    EXPECT_FALSE(d.StateTableButton->isEnabled());
+    d.GlyphCountEdit->setValue(4);
+    EXPECT_TRUE(d.StateTableButton->isEnabled());
+    EXPECT_EQ(d.BorderBox->itemText(6).toStdString(), "Без бордюра");
+    d.BorderBox->setCurrentIndex(6);
+    d.AlignCenter->setChecked(true);
+    d.accept();
+    EXPECT_FALSE(set.CaptionEnabled);
+    EXPECT_EQ(set.ButtonStyle, OSpeedButton::bsChecked);
+    EXPECT_EQ(set.NumGliphs, 4);
+    EXPECT_EQ(set.PredefinedBorders, OSpeedButton::kNoBorders);
+    EXPECT_EQ(set.Alligment, OSpeedButton::alCenter);
+}
+
+}  // namespace

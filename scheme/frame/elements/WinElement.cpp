@@ -1,0 +1,105 @@
+#include "scheme/frame/elements/WinElement.h"
+
+#include <cstdlib>
+
+namespace WinElement {
+
+TWinElement::~TWinElement()
+{
+    delete FWinControl.data();
+}
+
+void TWinElement::AttachControl(QWidget* control, bool parked)
+{
+    FWinControl = control;
+    if (FOwner && control->parentWidget() != FOwner)
+        control->setParent(FOwner);
+    if (parked) {
+        // Out of sight, but of the element's size, so that its picture has it.
+        const Element::TRect& b = FBounds;
+        control->setGeometry(-1000, -1000, std::abs(b.Right - b.Left), std::abs(b.Bottom - b.Top));
+        control->hide();
+        return;
+    }
+    PlaceControl();
+    if (Design() || !FOwner)
+        control->hide();
+    else
+        control->show();
+}
+
+void TWinElement::PlaceControl()
+{
+    if (!FWinControl)
+        return;
+    const Element::TRect& b = FBounds;
+    FWinControl->setGeometry(b.Left, b.Top, std::abs(b.Right - b.Left), std::abs(b.Bottom - b.Top));
+}
+
+QImage TWinElement::CaptureControl()
+{
+    return FWinControl->grab().toImage();
+}
+
+void TWinElement::ReleaseSnapshot()
+{
+    FSnapshot = Bitmap::TBitmap();
+}
+
+void TWinElement::Recalculate()
+{
+    PlaceControl();
+    if (Design() && FWinControl)
+        FWinControl->hide();
+}
+
+void TWinElement::Draw(Canvas::TCanvas& canvas, bool)
+{
+    if (!FWinControl)
+        return;
+    if (!Design()) {
+        FWinControl->update();
+        return;
+    }
+    const int w = FWinControl->width(), h = FWinControl->height();
+    if (w <= 0 || h <= 0)
+        return;
+    if (FSnapshot.Empty() || FSnapshot.Width() != w || FSnapshot.Height() != h) {
+        FSnapshot = Bitmap::TBitmap();
+        FSnapshot.AssignImage(CaptureControl());
+    }
+    Bitmap::TBitmap picture(FSnapshot);
+    if ((Selected() && FInfo.Grabbed == 0) || MultiSelected())
+        DrawGrips(picture.Canvas(), true);
+    canvas.Draw(FBounds.Left, FBounds.Top, picture.Image());
+}
+
+void TWinElement::DrawGrips(Canvas::TCanvas& canvas, bool selected)
+{
+    if (MultiSelected()) {
+        DrawGroupGrips(canvas);
+        return;
+    }
+    if (FPoints.Count < 2 || !FWinControl)
+        return;
+    const int32_t w = FWinControl->width(), h = FWinControl->height();
+    canvas.Pen = Canvas::TPen{Canvas::clBlack, 1, Canvas::TPenStyle::Solid};
+    canvas.Brush = Canvas::TBrush{selected ? Canvas::clRed : Canvas::clWhite, Canvas::TBrushStyle::Solid};
+    canvas.Rectangle(0, 0, 8, 8);
+    if (selected)
+        canvas.Brush.Color = Canvas::clLime;
+    canvas.Rectangle(w - 8, h - 8, w, h);
+}
+
+void TWinElement::DrawGroupGrips(Canvas::TCanvas& canvas)
+{
+    if (FPoints.Count < 2 || !FWinControl)
+        return;
+    const int32_t w = FWinControl->width(), h = FWinControl->height();
+    canvas.Pen = Canvas::TPen{Canvas::clWhite, 1, Canvas::TPenStyle::Solid};
+    canvas.Brush = Canvas::TBrush{Canvas::clBlue, Canvas::TBrushStyle::Solid};
+    canvas.Rectangle(0, 0, 8, 8);
+    canvas.Rectangle(w - 8, h - 8, w, h);
+}
+
+}  // namespace WinElement

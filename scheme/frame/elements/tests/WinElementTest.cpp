@@ -1,0 +1,116 @@
+// The windowed-element base: its widget shown over the rectangle at run time, hidden in a
+// scheme editor, moved and sized with the element, and drawn by the editor as a picture
+// with the grips in the picture's own corners.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "scheme/frame/elements/WinElement.h"
+
+namespace {
+
+// A widget that paints itself one colour, and an element that carries it.
+class TFlatWidget : public QWidget {
+public:
+    explicit TFlatWidget(QWidget* parent) : QWidget(parent)
+    {
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(0, 0, 255));
+        setPalette(p);
+    }
+};
+
+class TFlatElement : public WinElement::TWinElement {
+public:
+    TFlatElement(QWidget* owner, const Element::TElementCreateInfo& info) : TWinElement(owner, info)
+    {
+        AttachControl(new TFlatWidget(owner), false);
+    }
+    TFlatElement(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
+                 const Element::TPoint& a, const Element::TPoint& b)
+        : TWinElement(owner, info, r, a, b)
+    {
+        AttachControl(new TFlatWidget(owner), true);
+    }
+    void Place(const Element::TRect& r) { FBounds = r; }
+};
+
+TEST(WinElement, RunTimeWidgetFollowsTheElement)
+{
+    QWidget panel;
+    panel.resize(200, 150);
+    panel.show();
+    TFlatElement e(&panel, Element::TElementCreateInfo{});
+    ASSERT_NE(e.Control(), nullptr);
+    EXPECT_EQ(e.Control()->parentWidget(), &panel);
+    EXPECT_TRUE(e.Control()->isVisible()) << "a run-time widget is shown";
+    e.Place(Canvas::Rect(30, 20, 90, 60));
+    e.Recalculate();
+    EXPECT_EQ(e.Control()->geometry(), QRect(30, 20, 60, 40));
+    // Bounds given right to left still give a widget of their absolute size.
+    e.Place(Canvas::Rect(90, 60, 30, 20));
+    e.Recalculate();
+    EXPECT_EQ(e.Control()->size(), QSize(60, 40));
+    // At run time nothing is drawn on the panel's picture.
+    QImage image(200, 150, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    Canvas::TCanvas canvas(&image);
+    e.Draw(canvas, false);
+    EXPECT_EQ(image.pixel(60, 40) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST(WinElement, EditorDrawsAPictureWithGripsInItsCorners)
+{
+    QWidget panel;
+    panel.resize(200, 150);
+    panel.show();
+    Element::TElementCreateInfo design;
+    design.Design = 1;
+    TFlatElement e(&panel, design, Canvas::Rect(40, 30, 120, 80), {40, 30}, {120, 80});
+    EXPECT_FALSE(e.Control()->isVisible()) << "a designer's widget is parked out of sight";
+    EXPECT_EQ(e.Control()->size(), QSize(80, 50)) << "but of the element's size";
+    e.Recalculate();
+    EXPECT_FALSE(e.Control()->isVisible());
+    EXPECT_EQ(e.Control()->pos(), QPoint(40, 30));
+
+    QImage image(200, 150, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    Canvas::TCanvas canvas(&image);
+    e.Draw(canvas, false);
+    EXPECT_EQ(image.pixel(80, 55) & 0xFFFFFF, 0x0000FFu) << "the widget's picture at the bounds";
+    EXPECT_EQ(image.pixel(39, 55) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(image.pixel(120, 55) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_FALSE(e.Snapshot().Empty()) << "kept for the next drawing";
+
+    e.SetSelected(true);
+    image.fill(Qt::white);
+    e.Draw(canvas, false);
+    EXPECT_EQ(image.pixel(40 + 3, 30 + 3) & 0xFFFFFF, 0xFF0000u) << "red grip at point 0";
+    EXPECT_EQ(image.pixel(120 - 4, 80 - 4) & 0xFFFFFF, 0x00FF00u) << "green grip at point 1";
+    e.SetSelected(false);
+    e.SetMultiSelected(true);
+    image.fill(Qt::white);
+    e.Draw(canvas, false);
+    EXPECT_EQ(image.pixel(40 + 3, 30 + 3) & 0xFFFFFF, 0x0000FFu) << "blue group grips";
+    EXPECT_EQ(image.pixel(40, 30) & 0xFFFFFF, 0xFFFFFFu) << "with white pens";
+
+    e.ReleaseSnapshot();
+    EXPECT_TRUE(e.Snapshot().Empty());
+}
+
+TEST(WinElement, WidgetGoesWithTheElementButNotTwice)
+{
+    auto* panel = new QWidget;
+    auto e = std::make_unique<TFlatElement>(panel, Element::TElementCreateInfo{});
+    QPointer<QWidget> widget = e->Control();
+    e.reset();
+    EXPECT_TRUE(widget.isNull());
+    // A panel freed first takes its children along; the element then frees nothing.
+    auto survivor = std::make_unique<TFlatElement>(panel, Element::TElementCreateInfo{});
+    delete panel;
+    EXPECT_EQ(survivor->Control(), nullptr);
+    survivor.reset();
+}
+
+}  // namespace
