@@ -1,6 +1,7 @@
 #include "scheme/controls/ControlButtons.h"
 
 #include "scheme/controls/OBtnGroup.h"
+#include "scheme/controls/ODrawButton.h"
 
 namespace ControlButtons {
 
@@ -11,6 +12,7 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<OBtnGroup::TFixButton>(OBtnGroup::kFixButtonType, "Зависимые переключатели"));
     all &= registry.Register(ClassOf<OBtnGroup::TCheckListView>(OBtnGroup::kCheckListType, "Битовый переключатель"));
     all &= registry.Register(ClassOf<OBtnGroup::TRadioListView>(OBtnGroup::kRadioListType, "Группа радиокнопок"));
+    all &= registry.Register(ClassOf<ODrawButton::TDrawButton>(ODrawButton::kTypeCode, "Отрисовываемая кнопка"));
     return all;
 }
 

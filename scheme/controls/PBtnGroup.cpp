@@ -28,7 +28,7 @@ using OBtnGroup::TGroupKind;
 
 namespace {
 
-constexpr const char* kPictureFilter = "Bitmaps (*.bmp)|*.bmp";
+constexpr const char* kPictureFilter = "Bitmaps (*.bmp)";
 constexpr const char* kPictureTitle = "Загрузить подложку";
 
 QSpinBox* Spin(QWidget* parent, int low, int high, int value)
