@@ -2,6 +2,7 @@
 
 #include "scheme/controls/OBtnGroup.h"
 #include "scheme/controls/ODrawButton.h"
+#include "scheme/controls/ORefPanel.h"
 
 namespace ControlButtons {
 
@@ -13,6 +14,7 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<OBtnGroup::TCheckListView>(OBtnGroup::kCheckListType, "Битовый переключатель"));
     all &= registry.Register(ClassOf<OBtnGroup::TRadioListView>(OBtnGroup::kRadioListType, "Группа радиокнопок"));
     all &= registry.Register(ClassOf<ODrawButton::TDrawButton>(ODrawButton::kTypeCode, "Отрисовываемая кнопка"));
+    all &= registry.Register(ClassOf<ORefPanel::TReferanceTable>(ORefPanel::kTypeCode, "Транспарант"));
     return all;
 }
 
