@@ -9,6 +9,8 @@
 #include "scheme/display/OLine.h"
 #include "scheme/display/OText.h"
 #include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/actions/ActnData.h"
+#include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/model/Streamer.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/panel/GDBPanel.h"
@@ -28,6 +30,37 @@ public:
     }
 };
 
+// The demo's mode group (type 21) belongs to the control folder too: the common part, the
+// 216-byte block, the items with their action tables, the lock condition, the picture set
+// (as long as its BMP header says) and the font block of an own font.
+class TSteppedOverRadioGroup : public Element::TElement {
+public:
+    using TElement::TElement;
+    bool LoadFromStream(Stream::TStream* stream) override
+    {
+        uint8_t block[216];
+        int32_t items = 0;
+        if (!TElement::LoadFromStream(stream))
+            return false;
+        stream->ReadBuffer(block, sizeof block);
+        stream->ReadBuffer(&items, 4);
+        for (int32_t i = 0; i < items; ++i) {
+            stream->Seek(124, Stream::TSeekOrigin::Current);
+            ActnData::TActionsList actions;
+            if (!actions.LoadFromStream(stream))
+                return false;
+        }
+        CondCtrl::TConditionsDecoder condition;
+        if (!condition.LoadFromStream(stream))
+            return false;
+        uint8_t head[6];
+        stream->ReadBuffer(head, sizeof head);
+        const uint32_t size = head[2] | (head[3] << 8) | (head[4] << 16) | (uint32_t(head[5]) << 24);
+        stream->Seek(int64_t(size) - 6, Stream::TSeekOrigin::Current);
+        return block[12] == 0 || Streamer::ReadFontBlock(stream) != nullptr;
+    }
+};
+
 TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
 {
     std::string error;
@@ -37,14 +70,18 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
     ColorIndex::CreateGlobalTables();
     ASSERT_TRUE(DisplayElements::Register(ElementClasses::Global()));
     ElementClasses::Global().Register(ElementClasses::ClassOf<TSteppedOverTable>(25, "Таблица"));
+    // The reference panel (5) and the drawn button (31) keep two text blocks as the table does.
+    ElementClasses::Global().Register(ElementClasses::ClassOf<TSteppedOverTable>(5, "Транспарант"));
+    ElementClasses::Global().Register(ElementClasses::ClassOf<TSteppedOverTable>(31, "Отрисовываемая кнопка"));
+    ElementClasses::Global().Register(ElementClasses::ClassOf<TSteppedOverRadioGroup>(21, "Группа радиокнопок"));
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.SetShemeName("Demo.gdb");
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 14);
-        EXPECT_EQ(panel.Links().Count, 3);
+        ASSERT_EQ(panel.Elements().Count, 17);
+        EXPECT_EQ(panel.Links().Count, 5);  // the controls add PumpMode and Setpoint
         panel.SetActive(true);
 
         // The tank line: green at 10, red at 95.
