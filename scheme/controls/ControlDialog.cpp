@@ -148,6 +148,8 @@ QVBoxLayout* TControlDialog::AddPage(const char* title)
 
 QVBoxLayout* TControlDialog::AddSubPage(QTabWidget* tabs, const char* title)
 {
+    // The dialog grows to show every page's tab rather than hide some behind arrows.
+    tabs->setUsesScrollButtons(false);
     auto* page = new QWidget(tabs);
     auto* layout = new QVBoxLayout(page);
     tabs->addTab(page, QString::fromUtf8(title));

@@ -44,6 +44,12 @@ std::string CutToChars(const std::string& s, size_t n)
     return s;
 }
 
+QColor QtColour(Canvas::TColor colour)
+{
+    const Canvas::TColor c = Canvas::ColorToRGB(colour);
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
 // The condition text as the ini text keeps it: line breaks as the characters "#13#10".
 std::string EscapeLines(const std::string& text)
 {
@@ -457,14 +463,18 @@ void TReferanceTable::Construct()
     FPanel->OnMouseDown = [this](Qt::MouseButtons b, Qt::KeyboardModifiers m) { RaiseClickEvent(b, m); };
     FPanel->StyleEditors = [this](TPlainEdit& plain, TCalcEdit& calc, bool& useCalculator) {
         const QFont font = Canvas::ToQFont(FProps.EditFont);
-        const QString colour = QColor(FProps.EditBkGndColor & 0xFF, (FProps.EditBkGndColor >> 8) & 0xFF,
-                                      (FProps.EditBkGndColor >> 16) & 0xFF)
-                                   .name();
+        const QString colour = QtColour(FProps.EditBkGndColor).name();
+        const QString ink = QtColour(FProps.EditFont.Color).name();
         for (QLineEdit* e : {static_cast<QLineEdit*>(&plain), static_cast<QLineEdit*>(&calc)}) {
             e->setFont(font);
             e->setFrame(FProps.EditBorderStyle != 0);
-            e->setStyleSheet(QStringLiteral("background-color: %1; selection-background-color: %1").arg(colour));
         }
+        plain.setStyleSheet(QStringLiteral("background-color: %1; color: %2").arg(colour, ink));
+        // The calculator's selection takes the editor's colour; its text keeps the font's
+        // colour so that a selected start text stays readable.
+        calc.setStyleSheet(QStringLiteral("background-color: %1; selection-background-color: %1; color: %2; "
+                                          "selection-color: %2")
+                               .arg(colour, ink));
         useCalculator = FProps.EditUseCalculator;
     };
     FPanel->show();

@@ -99,9 +99,9 @@ TBtnGroupDialog::TBtnGroupDialog(QWidget* owner, const OBtnGroup::TGroupBlock& b
     BuildItemsPage();
     TagRow->setEnabled(tags != nullptr);
     FillPreview();
+    FFilling = false;
     FillItemList();
     UpdateEnabled();
-    FFilling = false;
 }
 
 void TBtnGroupDialog::BuildGeneralPage()

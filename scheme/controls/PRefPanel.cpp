@@ -222,6 +222,7 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     CalculatorCheck = Check(this, "Отобразить калькулятор", p.EditUseCalculator);
     for (QWidget* w : std::initializer_list<QWidget*>{CheckRangeCheck, WorkRangeCheck, CalculatorCheck})
         target->addWidget(w);
+    editTag->addStretch();
     QVBoxLayout* lock = AddGroup(AddSubPage(editTabs, "Блокировка"), "Редактирование запрещено если");
     ConditionEditor = new RMEditor::TRMLineEditor(this);
     ConditionEditor->SetKeyWords(ActnGen::kConditionKeyWords);

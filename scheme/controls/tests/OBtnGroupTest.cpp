@@ -400,6 +400,9 @@ TEST_F(ButtonGroupDialogTest, DeleteKeepsOneItemAndSelectsTheNewFirst)
 {
     auto group = RunTime(TGroupKind::Radio, 2);
     ASSERT_TRUE(Edit(*group, [](PBtnGroup::TBtnGroupDialog& d) {
+        // The first item is shown as the dialog opens.
+        EXPECT_EQ(d.CaptionEdit->text().toStdString(), "Элемент номер 0");
+        EXPECT_EQ(d.EventList->count(), 2);
         EXPECT_TRUE(d.DeleteButton->isEnabled());
         d.ItemList->setCurrentIndex(0);
         d.DeleteButton->click();
