@@ -16,7 +16,7 @@ constexpr int32_t kRight = 790;
 
 void AddStartButton(SchemeWriter::TSchemeWriter& writer)
 {
-    const Canvas::TRect r = Canvas::Rect(kLeft, kTop + 20, kLeft + 110, kTop + 50);
+    const Canvas::TRect r = Canvas::Rect(kLeft, kTop + 20, kLeft + 130, kTop + 48);
     ODrawButton::TDrawButton button(nullptr, Element::TElementCreateInfo{}, r, {r.Left, r.Top},
                                     {r.Right, r.Bottom});
     PDrawButton::TDrawButtonParam& p = button.Params();
@@ -30,6 +30,15 @@ void AddStartButton(SchemeWriter::TSchemeWriter& writer)
         look.Font.SetSize(9);
         look.Font.Style = Canvas::fsBold;
     }
+    // Green while the pump turns, lighter under the mouse.
+    p.Looks[PDrawButton::lkNormalMouseEnter].BorderColor = 0xC08040;
+    for (const int32_t i : {PDrawButton::lkPressed, PDrawButton::lkPressedMouseEnter}) {
+        p.Looks[static_cast<size_t>(i)].BkGndColor = 0x70D070;
+        p.Looks[static_cast<size_t>(i)].BkGndColorExt = 0x309030;
+        p.Looks[static_cast<size_t>(i)].BorderColor = 0x206020;
+        p.Looks[static_cast<size_t>(i)].Font.Color = 0xFFFFFF;
+    }
+    p.Looks[PDrawButton::lkPressedMouseEnter].BkGndColor = 0x90E890;
     // Pressed while the pump turns.
     p.OnOffStates.Clear();
     p.OnOffStates.Add(0, 0.5, 0);
@@ -46,10 +55,10 @@ void AddStartButton(SchemeWriter::TSchemeWriter& writer)
 
 void AddModeGroup(SchemeWriter::TSchemeWriter& writer)
 {
-    const Canvas::TRect r = Canvas::Rect(kLeft + 120, kTop + 20, kRight, kTop + 50);
+    const Canvas::TRect r = Canvas::Rect(kLeft + 170, kTop + 20, kRight, kTop + 80);
     OBtnGroup::TRadioListView group(nullptr, Element::TElementCreateInfo{}, r, {r.Left, r.Top}, {r.Right, r.Bottom});
     OBtnGroup::TGroupParams& p = group.Params();
-    p.Vertical = false;
+    p.Vertical = true;
     p.BackgroundColor = 0xE0E0E0;
     p.BorderType = 4;
     p.PictureSpace = 4;
@@ -63,14 +72,14 @@ void AddModeGroup(SchemeWriter::TSchemeWriter& writer)
     const char* const captions[] = {"Ручной", "Авто", "Стоп"};
     for (int32_t i = 0; i < 3; ++i)
         group.Items().Item(i).Caption = captions[i];
-    group.Items().SetBounds(false, r);
+    group.Items().SetBounds(true, r);
     group.Tags().AddByName("PumpMode");
     writer.AddElement(OBtnGroup::kRadioListType, group);
 }
 
 void AddSetpointPanel(SchemeWriter::TSchemeWriter& writer)
 {
-    const Canvas::TRect r = Canvas::Rect(kLeft + 120, kTop + 58, kLeft + 200, kTop + 80);
+    const Canvas::TRect r = Canvas::Rect(kLeft + 70, kTop + 56, kLeft + 130, kTop + 78);
     ORefPanel::TReferanceTable panel(nullptr, Element::TElementCreateInfo{}, r, {r.Left, r.Top},
                                      {r.Right, r.Bottom});
     ORefPanel::TReferancePanelParam& p = panel.Props();
@@ -104,8 +113,9 @@ void AddControls2Elements(SchemeWriter::TSchemeWriter& writer)
     Canvas::TCanvas& c = writer.Background.Canvas();
     c.Brush.Style = Canvas::TBrushStyle::Clear;
     c.Font.Color = 0x000000;
-    c.TextOut(kLeft, kTop + 2, "Насос: пуск и режим (PumpMode)");
-    c.TextOut(kLeft, kTop + 62, "Уставка (Setpoint), %");
+    c.TextOut(kLeft, kTop + 2, "Пуск насоса (PumpStart)");
+    c.TextOut(kLeft + 170, kTop + 2, "Режим (PumpMode)");
+    c.TextOut(kLeft, kTop + 60, "Уставка, %");
     AddStartButton(writer);
     AddModeGroup(writer);
     AddSetpointPanel(writer);
