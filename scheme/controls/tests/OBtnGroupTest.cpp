@@ -333,6 +333,37 @@ TEST_F(ButtonGroupTest, LayoutsAndSharedEdges)
     EXPECT_EQ(fix.IndexAt({33, 5}), 0);
 }
 
+// While the scheme is hidden the picture set is dropped and read again from the still
+// open scheme stream; a stream that no longer holds it leaves the group without one.
+TEST_F(ButtonGroupTest, PictureSetIsDroppedWhileHiddenAndReadAgain)
+{
+    Element::TElementCreateInfo design{};
+    design.Design = 1;
+    OBtnGroup::TCheckListView editor(nullptr, design, kRect, {kRect.Left, kRect.Top}, {kRect.Right, kRect.Bottom});
+    Stream::TMemoryStream scheme;
+    const uint8_t lead[7] = {};
+    scheme.WriteBuffer(lead, sizeof lead);  // the record does not start the file
+    editor.SaveToStream(&scheme);
+    scheme.SetPosition(sizeof lead);
+    Element::TElementCreateInfo info{};
+    info.Source = &scheme;
+    OBtnGroup::TCheckListView group(nullptr, info);
+    ASSERT_TRUE(group.LoadFromStream(&scheme));
+    const int32_t width = group.Block().Picture.Width();
+    ASSERT_GT(width, 0);
+    EXPECT_GT(group.PicturePosition(), 7);
+    group.SetSuspended(true);
+    EXPECT_TRUE(group.Block().Picture.Empty());
+    group.SetSuspended(false);
+    EXPECT_EQ(group.Block().Picture.Width(), width);
+
+    group.SetSuspended(true);
+    scheme.SetSize(group.PicturePosition() + 10);
+    group.SetSuspended(false);
+    EXPECT_TRUE(group.Block().Picture.Empty());
+    EXPECT_EQ(group.PicturePosition(), -1);
+}
+
 TEST_F(ButtonGroupTest, ItemCountBeyondTheRecordIsADamagedRecord)
 {
     Stream::TMemoryStream stream;

@@ -322,6 +322,32 @@ TEST_F(DrawButtonTest, CaptionJustifiedRightEndsAtTheOffsetFromTheEdge)
     EXPECT_LT(rightmost, picture.Width() - 6);
 }
 
+TEST_F(DrawButtonTest, PictureNamedByTheSetReplacesTheGlyphOnlyFromTheProjectsPictureFolder)
+{
+    Project.MakeDir("Data/Graphics");
+    Bitmap::TBitmap strip(50, 8);
+    strip.SaveToFile(Project.Path("Data/Graphics/Start.bmp"));
+    Project.MakeDir("Outside");
+    strip.SaveToFile(Project.Path("Outside/Other.bmp"));
+    const struct {
+        const char* Name;
+        int32_t GlyphWidth;  // 0: no glyph
+    } cases[] = {
+        {"start.BMP", 50},                 // letter case does not matter
+        {"Missing.bmp", 20},               // the stored glyph stays
+        {"..\\Outside\\Other.bmp", 20},   // never outside the folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto b = RunTime([&](TDrawButton& e) {
+            e.Params().Glyph = Bitmap::TBitmap(20, 8);
+            e.Params().PictureName = c.Name;
+        });
+        EXPECT_EQ(b->Params().Glyph.Width(), c.GlyphWidth);
+        EXPECT_TRUE(b->Params().PictureName.empty());
+    }
+}
+
 // The five looks as the defaults draw them, one picture each.
 TEST_F(DrawButtonTest, GoldenLooks)
 {
