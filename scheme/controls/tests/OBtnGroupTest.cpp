@@ -19,6 +19,7 @@
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/YesNoDlg.h"
 #include "scheme/testkit/ElementFixture.h"
+#include "scheme/testkit/GoldenImage.h"
 #include "scheme/testkit/SchemeWriter.h"
 
 namespace {
@@ -362,6 +363,32 @@ TEST_F(ButtonGroupTest, PictureSetIsDroppedWhileHiddenAndReadAgain)
     group.SetSuspended(false);
     EXPECT_TRUE(group.Block().Picture.Empty());
     EXPECT_EQ(group.PicturePosition(), -1);
+}
+
+// The three groups as their designer defaults draw them: framed push buttons with the
+// second latched, check boxes in a raised frame with bits 1 and 3 set, radio buttons.
+TEST_F(ButtonGroupTest, GoldenGroups)
+{
+    const struct {
+        TGroupKind Kind;
+        int32_t Count;
+        float Value;
+        const char* File;
+    } groups[] = {
+        {TGroupKind::Fix, 3, 2, "group_fix.png"},
+        {TGroupKind::Check, 4, 5, "group_check.png"},
+        {TGroupKind::Radio, 3, 3, "group_radio.png"},
+    };
+    for (const auto& g : groups) {
+        SCOPED_TRACE(g.File);
+        auto group = RunTime(g.Kind, g.Count, "Level", [&](TButtonGroup& e) {
+            e.Params().Vertical = g.Kind != TGroupKind::Fix;
+            e.Items().SetBounds(e.Params().Vertical, kRect);
+            e.Block().Font.Color = g.Kind == TGroupKind::Fix ? 0xFFFFFF : 0;
+        });
+        EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(*group, {{"Level", g.Value}}, 140, 70, 0xE0E0E0),
+                                         KOV_SOURCE_DIR "/scheme/controls/tests/golden/" + std::string(g.File)));
+    }
 }
 
 TEST_F(ButtonGroupTest, ItemCountBeyondTheRecordIsADamagedRecord)
