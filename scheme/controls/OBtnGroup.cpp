@@ -540,8 +540,11 @@ void TButtonGroup::EditorMouseDown(Element::TMouseButton button, Element::TShift
 void TButtonGroup::WriteValue()
 {
     const VarBase::TVarEntry* tag = FTags.Item(0);
-    const int32_t value = FBlock.Items.GetValue();
-    if (static_cast<double>(value) == static_cast<double>(tag->Value) || tag->Id < 0)
+    // A mask is written as an unsigned number: the box of bit 32 must not turn the value
+    // negative, which would hide the group.
+    const double value = FKind == TGroupKind::Check ? static_cast<double>(static_cast<uint32_t>(FBlock.Items.GetValue()))
+                                                    : static_cast<double>(FBlock.Items.GetValue());
+    if (value == static_cast<double>(tag->Value) || tag->Id < 0)
         return;
     CoreRecords::TTagValueEntry entry{tag->Id, static_cast<float>(value), tag->Value, 0, 0};
     ControlKit::Now(entry.Time, entry.Date);

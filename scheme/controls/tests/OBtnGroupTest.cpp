@@ -203,7 +203,8 @@ TEST_F(ButtonGroupTest, LatchedButtonUnlatchesOnlyWithTheAllOffFlag)
         SCOPED_TRACE(allOff ? "all-off" : "no all-off");
         auto group = RunTime(TGroupKind::Fix, 3, "Level", [&](TButtonGroup& g) { g.Params().AllOff = allOff; });
         Notice(*group, 2);
-        ASSERT_TRUE(CNSetVariableValue(kLevelId, 2, 0, 0) >= 0);
+        // The core moves on without telling the group: a write of 2 would show.
+        ASSERT_TRUE(CNSetVariableValue(kLevelId, 9, 0, 0) >= 0);
         Recorder.Messages.clear();
         PressItem(*group, 1);
         if (allOff) {
@@ -213,7 +214,7 @@ TEST_F(ButtonGroupTest, LatchedButtonUnlatchesOnlyWithTheAllOffFlag)
         } else {
             EXPECT_EQ(States(*group), (std::vector<int>{0, 1, 0}));
             EXPECT_TRUE(Recorder.Commands().empty());
-            EXPECT_FLOAT_EQ(LevelValue(), 2);
+            EXPECT_FLOAT_EQ(LevelValue(), 9);
         }
     }
 }
@@ -268,6 +269,17 @@ TEST_F(ButtonGroupTest, CheckBoxesToggleTheirBitsAndTagOnlyModeTakesNoPress)
     EXPECT_FLOAT_EQ(pressure, 1);
 }
 
+TEST_F(ButtonGroupTest, BoxOfBit32WritesAPositiveMaskAndTheGroupStaysShown)
+{
+    auto group = RunTime(TGroupKind::Check, 2, "Level", [](TButtonGroup& g) { g.Items().Item(1).Bit = 32; });
+    Notice(*group, 0);
+    PressItem(*group, 1);
+    EXPECT_FLOAT_EQ(LevelValue(), 2147483648.0f);
+    Notice(*group, LevelValue());
+    EXPECT_EQ(group->State().Kind, Element::dkNormal);
+    EXPECT_EQ(States(*group), (std::vector<int>{0, 1}));
+}
+
 TEST_F(ButtonGroupTest, TwoBoxesOnOneBitKeepTheMaskWhenOneIsCleared)
 {
     auto group = RunTime(TGroupKind::Check, 2, "Level", [](TButtonGroup& g) {
@@ -275,14 +287,12 @@ TEST_F(ButtonGroupTest, TwoBoxesOnOneBitKeepTheMaskWhenOneIsCleared)
         g.Items().Item(1).Bit = 1;
     });
     Notice(*group, 1);
-    ASSERT_TRUE(CNSetVariableValue(kLevelId, 1, 0, 0) >= 0);
-    // Written values are stamped: a second write of the same value would show in the
-    // value notices the recorder gets through the panel; here the core's value stays 1 and
-    // only the item's own event runs.
+    // The core moves on without telling the group: a write would bring it back to 1.
+    ASSERT_TRUE(CNSetVariableValue(kLevelId, 7, 0, 0) >= 0);
     PressItem(*group, 0);
     EXPECT_EQ(States(*group), (std::vector<int>{0, 1}));
     EXPECT_EQ(Recorder.Commands(), std::vector<std::string>{"1off"});
-    EXPECT_FLOAT_EQ(LevelValue(), 1);
+    EXPECT_FLOAT_EQ(LevelValue(), 7);
 }
 
 TEST_F(ButtonGroupTest, WithoutATagOrWithAnUnknownOneItemsChangeButNothingIsWritten)
