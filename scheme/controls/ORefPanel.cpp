@@ -622,17 +622,16 @@ void TReferanceTable::ComposeLook(Canvas::TCanvas& canvas, int32_t w, int32_t h)
     c.Font = inside ? FProps.MouseEnterFont : FProps.Font;
     const std::string text = CutToChars(FText, kMaxShown);
     const Canvas::TSize size = c.TextExtent(text);
-    const int32_t bw = w - 1, bh = h - 1;
     int32_t x = 0;
     if (FProps.Justify == 0)
-        x = bw - size.cx;
+        x = w - size.cx;
     else if (FProps.Justify == 2)
-        x = (bw - size.cx) / 2;
-    const int32_t y = FProps.VCenter ? (bh - size.cy) / 2 : 0;
+        x = (w - size.cx) / 2;
+    const int32_t y = FProps.VCenter ? (h - size.cy) / 2 : 0;
     c.TextRect(Canvas::Rect(0, 0, w, h), x, y, text);
     // The border.
     const bool overBorder = inside && MouseOverMarks(FProps.MouseEnterAsEditor);
-    const Canvas::TRect r = Canvas::Rect(0, 0, bw, bh);
+    const Canvas::TRect r = Canvas::Rect(0, 0, w - 1, h - 1);
     if (overBorder)
         Borders::DrawBorderKind(c, FProps.MouseEnterBorderType, FProps.MouseEnterBorderWidth,
                                 FProps.MouseEnterBorderColor, FProps.MouseEnterExtBorderColor, r);

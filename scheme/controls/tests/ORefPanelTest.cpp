@@ -346,6 +346,36 @@ TEST_F(RefPanelTest, MouseOverLookMarksAnEditablePanel)
     EXPECT_EQ(outside.PixelColor(0, 0), 0x202020);  // no border
 }
 
+TEST_F(RefPanelTest, HiddenKindsShowTheSchemeUnderThePanel)
+{
+    Bitmap::TBitmap scheme(120, 60);
+    scheme.Canvas().Brush.Color = 0x00FFFF;
+    scheme.Canvas().FillRect(Canvas::Rect(0, 0, 120, 60));
+    Element::TElementCreateInfo design{};
+    design.Design = 1;
+    TReferanceTable editor(nullptr, design, kRect, {kRect.Left, kRect.Top}, {kRect.Right, kRect.Bottom});
+    editor.Tags().AddByName("Level");
+    editor.SetUseGlobalTable(false);
+    editor.ColorTable().AddEntry(0, 10, 0x202020, 0x202020, Element::dkHidden);
+    editor.ColorTable().AddEntry(11, 20, 0x202020, 0x202020, Element::dkHiddenBlinking);
+    Stream::TMemoryStream record;
+    editor.SaveToStream(&record);
+    record.SetPosition(0);
+    Element::TElementCreateInfo info{};
+    info.Background = &scheme;
+    TReferanceTable panel(nullptr, info);
+    ASSERT_TRUE(panel.LoadFromStream(&record));
+    Notice(panel, kLevelId, 5);
+    EXPECT_EQ(panel.RenderLook(0).PixelColor(10, 10), 0x00FFFF);
+    Notice(panel, kLevelId, 15);
+    Element::TBaseElement::SetGlobalBlinkPhase(1);
+    panel.TimerTick();
+    EXPECT_EQ(panel.RenderLook(0).PixelColor(10, 10), 0x00FFFF);
+    Element::TBaseElement::SetGlobalBlinkPhase(0);
+    panel.TimerTick();
+    EXPECT_EQ(panel.RenderLook(0).PixelColor(10, 10), 0x202020);
+}
+
 TEST(RefPanelParamTest, IniTextKeepsConditionLinesAndTrimsTheEditTag)
 {
     ORefPanel::TReferancePanelParam p;
