@@ -718,10 +718,11 @@ void TButtonGroup::DrawListItem(Canvas::TCanvas& c, const TGroupItem& item)
 void TButtonGroup::DrawListBorder(Canvas::TCanvas& c, int32_t w, int32_t h)
 {
     const TGroupParams& p = FBlock.Params;
-    const int32_t bw = std::max(1, p.BorderWidth);
+    // A width from a damaged file draws at most the whole bitmap, never a ring per unit.
+    const int32_t bw = std::clamp(p.BorderWidth, 1, std::max(w, h));
     Canvas::TRect r = Canvas::Rect(0, 0, w, h);
     auto ring = [&](Canvas::TColor top, Canvas::TColor bottom, int32_t k) {
-        if (k > 0)
+        if (k > 0 && !r.IsEmpty())
             Frames::Frame3D(c, r, top, bottom, k);
     };
     switch (p.BorderType) {

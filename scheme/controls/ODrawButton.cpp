@@ -327,7 +327,9 @@ void TDrawButton::DrawCaption(Bitmap::TBitmap& background)
 void TDrawButton::DrawBorder(Canvas::TCanvas& canvas)
 {
     const TKVButtonStateProperty& look = FParams.Looks[static_cast<size_t>(FLook)];
-    Borders::DrawBorderKind(canvas, look.BorderType, look.BorderWidth, look.BorderColor, look.BorderColorExt,
+    // A width from a damaged set draws at most the whole button.
+    const int32_t width = std::min<int32_t>(look.BorderWidth, std::max(FBounds.Right - FBounds.Left, FBounds.Bottom - FBounds.Top) + 1);
+    Borders::DrawBorderKind(canvas, look.BorderType, width, look.BorderColor, look.BorderColorExt,
                             Canvas::Rect(0, 0, FBounds.Right - FBounds.Left, FBounds.Bottom - FBounds.Top),
                             look.BorderLines);
 }

@@ -632,11 +632,14 @@ void TReferanceTable::ComposeLook(Canvas::TCanvas& canvas, int32_t w, int32_t h)
     // The border.
     const bool overBorder = inside && MouseOverMarks(FProps.MouseEnterAsEditor);
     const Canvas::TRect r = Canvas::Rect(0, 0, w - 1, h - 1);
+    // A width from a damaged set draws at most the whole panel.
+    const auto width = [&](int32_t v) { return std::min(v, std::max(w, h)); };
     if (overBorder)
-        Borders::DrawBorderKind(c, FProps.MouseEnterBorderType, FProps.MouseEnterBorderWidth,
+        Borders::DrawBorderKind(c, FProps.MouseEnterBorderType, width(FProps.MouseEnterBorderWidth),
                                 FProps.MouseEnterBorderColor, FProps.MouseEnterExtBorderColor, r);
     else
-        Borders::DrawBorderKind(c, FProps.BorderType, FProps.BorderWidth, FProps.BorderColor, FProps.ExtBorderColor, r);
+        Borders::DrawBorderKind(c, FProps.BorderType, width(FProps.BorderWidth), FProps.BorderColor,
+                                FProps.ExtBorderColor, r);
     canvas.Draw(0, 0, b.Image());
 }
 

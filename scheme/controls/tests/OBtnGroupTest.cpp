@@ -401,6 +401,21 @@ TEST_F(ButtonGroupTest, GoldenGroups)
     }
 }
 
+// A border width from a damaged file is held to the group's size: the frame is drawn
+// once over the whole bitmap, not ring by ring two million times.
+TEST_F(ButtonGroupTest, BorderWidthBeyondTheGroupFillsItOnce)
+{
+    auto group = RunTime(TGroupKind::Check, 2, "Level", [](TButtonGroup& g) {
+        g.Params().BorderType = 5;
+        g.Params().BorderWidth = 2000000;
+        g.Params().NoCaptions = true;
+        g.Block().Picture = Bitmap::TBitmap();
+    });
+    Bitmap::TBitmap canvas(140, 70);
+    group->Draw(canvas.Canvas(), false);
+    EXPECT_EQ(canvas.PixelColor(kRect.Left + 60, kRect.Top + 20), Canvas::clSilver);
+}
+
 TEST_F(ButtonGroupTest, ItemCountBeyondTheRecordIsADamagedRecord)
 {
     Stream::TMemoryStream stream;
