@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/Project.h"
+#include "scheme/controls/ControlButtons.h"
 #include "scheme/display/DisplayElements.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ColorIndex.h"
@@ -64,6 +65,7 @@ bool Prepare()
     if (!Project::Load(Folder().string(), &error))
         return false;
     DisplayElements::Register(ElementClasses::Global());
+    ControlButtons::Register(ElementClasses::Global());
     ColorIndex::CreateGlobalTables();
     ColorIndex::LoadDefaultStateTables();
     return true;
