@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces the operator control elements share: the time stamp of a write, the
-// bytes a record still has, and the font and picture choosers of their dialogs. No state.
+// bytes a record still has, the size limit of composed looks, the value text, and the
+// font and picture choosers of their dialogs. No state.
 #include <cstdint>
 #include <string>
 

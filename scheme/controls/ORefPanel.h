@@ -35,7 +35,8 @@ inline constexpr const char* kEvaluationError = "EvltErr";
 // The most characters the editors take.
 constexpr int kEditLength = 11;
 
-// Events of the panel: clicks 6..13 (Part of the element base) and 15, a value written.
+// Events of the panel: the clicks 6..13 as the element base numbers them, and 15, a value
+// written.
 constexpr uint8_t evValueWritten = 15;
 
 class TReferancePanelParam : public BaseProperty::TBasePropertyClass {
