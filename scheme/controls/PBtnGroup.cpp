@@ -332,7 +332,8 @@ void TBtnGroupDialog::FillPreview()
     PicturePreview->clear();
     const char* const fixRows[] = {"Элемент в состоянии OFF", "Элемент в состоянии ON", "Элемент заблокирован"};
     const char* const checkRows[] = {"Бит установлен", "Бит снят", "Элемент заблокирован"};
-    const char* const radioRows[] = {"Не выбран", "Выбран", "Элемент заблокирован"};
+    // The rows name the frames as the group draws them: frame 0 for a selected item.
+    const char* const radioRows[] = {"Выбран", "Не выбран", "Элемент заблокирован"};
     const char* const* rows = Kind == TGroupKind::Fix ? fixRows : Kind == TGroupKind::Check ? checkRows : radioRows;
     if (Block.Picture.Empty())
         return;
