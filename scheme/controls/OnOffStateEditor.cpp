@@ -198,8 +198,8 @@ TOnOffStateEditorDialog::TOnOffStateEditorDialog(QWidget* owner, const TOnOffSta
     auto* layout = new QVBoxLayout(this);
     Grid = new QTableWidget(1, 3, this);
     Grid->setHorizontalHeaderLabels({Tr("От"), Tr("До"), Tr("Состояние")});
-    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The current row is shown by the rows' own colours, not by a selection.
+    Grid->setSelectionMode(QAbstractItemView::NoSelection);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->verticalHeader()->hide();
     layout->addWidget(Grid);
@@ -241,6 +241,8 @@ TOnOffStateEditorDialog::TOnOffStateEditorDialog(QWidget* owner, const TOnOffSta
     connect(ImportButton, &QPushButton::clicked, this, [this] { ImportClick(); });
     connect(HelpButton, &QPushButton::clicked, this, [] { ActnGen::ShowHelp(); });
     connect(Grid, &QTableWidget::cellClicked, this, [this](int row, int) { RowClicked(row); });
+    connect(Grid, &QTableWidget::currentCellChanged, this, [this] { PaintRows(); });
+    Grid->setStyleSheet("QHeaderView::section { background-color: #C0C0C0; color: #008000; }");
     SetMaximum(Table.Count());
     DefaultIndexEdit->setValue(std::clamp(Table.DefaultIndex, 0, DefaultIndexEdit->maximum()));
     Table.DefaultIndex = DefaultIndexEdit->value();
@@ -271,16 +273,35 @@ void TOnOffStateEditorDialog::Refill()
             }
             auto* cell = new QTableWidgetItem(text);
             cell->setTextAlignment(Qt::AlignCenter);
-            // The default entry's row stands out in red.
-            if (row < n && row == Table.DefaultIndex) {
-                cell->setBackground(QColor(0xFF, 0, 0));
-            }
             Grid->setItem(row, col, cell);
         }
+    PaintRows();
     const bool any = n > 0;
     ChangeButton->setEnabled(any);
     DeleteButton->setEnabled(any);
     Grid->setEnabled(any);
+}
+
+void TOnOffStateEditorDialog::PaintRows()
+{
+    // The default entry's row stands out: red, or pale green while selected; another
+    // selected row is navy.
+    const int selected = Grid->currentRow();
+    for (int row = 0; row < Grid->rowCount(); ++row) {
+        const bool isDefault = row < Table.Count() && row == Table.DefaultIndex;
+        QColor back = Qt::white, ink = Qt::black;
+        if (row == selected) {
+            back = isDefault ? QColor(0xC0, 0xDC, 0xC0) : QColor(0, 0, 0x80);
+            ink = Qt::white;
+        } else if (isDefault) {
+            back = QColor(0xFF, 0, 0);
+        }
+        for (int col = 0; col < 3; ++col)
+            if (QTableWidgetItem* cell = Grid->item(row, col)) {
+                cell->setBackground(back);
+                cell->setForeground(ink);
+            }
+    }
 }
 
 void TOnOffStateEditorDialog::RowClicked(int row)

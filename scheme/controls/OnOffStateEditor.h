@@ -80,6 +80,8 @@ public:
     void DefaultIndexChanged(int value);
     // The grid from the table.
     void Refill();
+    // The rows' colours for the default entry and the selection.
+    void PaintRows();
 
     TOnOffStateList Table;
     QTableWidget* Grid;
