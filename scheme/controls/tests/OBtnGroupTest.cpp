@@ -479,6 +479,30 @@ TEST_F(ButtonGroupDialogTest, CheckCountTextIsClampedAndAppliedOnlyWithTheButton
     });
 }
 
+TEST_F(ButtonGroupDialogTest, FixGroupWithAnUnstretchedPictureTakesThePicturesSize)
+{
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        auto group = RunTime(TGroupKind::Fix, 3, "Level", [&](TButtonGroup& g) {
+            g.Block().Picture = Bitmap::TBitmap(60, 20);  // frames of 20 x 20
+            g.Params().PicturePresent = true;
+            g.Params().Vertical = vertical;
+        });
+        ASSERT_TRUE(Edit(*group, [](PBtnGroup::TBtnGroupDialog&) { return true; }));
+        const Canvas::TRect& b = group->Bounds();
+        EXPECT_EQ(b.Right - b.Left, vertical ? 20 : 60);
+        EXPECT_EQ(b.Bottom - b.Top, vertical ? 60 : 20);
+        EXPECT_EQ(group->Items().Item(2).Rect.Bottom, vertical ? 60 : 20);
+        // Cleared on "Да": no picture and the flag down.
+        ASSERT_TRUE(Edit(*group, [](PBtnGroup::TBtnGroupDialog& d) {
+            d.ClearPictureButton->click();
+            return true;
+        }));
+        EXPECT_TRUE(group->Block().Picture.Empty());
+        EXPECT_FALSE(group->Params().PicturePresent);
+    }
+}
+
 TEST_F(ButtonGroupDialogTest, DeleteKeepsOneItemAndSelectsTheNewFirst)
 {
     auto group = RunTime(TGroupKind::Radio, 2);
