@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/Project.h"
+#include "scheme/controls/ControlButtons.h"
 #include "scheme/controls/ControlElements.h"
 #include "scheme/display/DisplayElements.h"
 #include "scheme/frame/elements/ElementClasses.h"
@@ -66,6 +67,7 @@ bool Prepare()
         return false;
     DisplayElements::Register(ElementClasses::Global());
     ControlElements::Register(ElementClasses::Global());
+    ControlButtons::Register(ElementClasses::Global());
     ColorIndex::CreateGlobalTables();
     ColorIndex::LoadDefaultStateTables();
     return true;

@@ -1,5 +1,6 @@
 #include "scheme/SchemeElements.h"
 
+#include "scheme/controls/ControlButtons.h"
 #include "scheme/controls/ControlElements.h"
 #include "scheme/display/DisplayElements.h"
 #include "scheme/tables/AlarmElements.h"
@@ -15,6 +16,7 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= AlarmElements::Register(registry);
     all &= TrendElements::Register(registry);
     all &= ControlElements::Register(registry);
+    all &= ControlButtons::Register(registry);
     return all;
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/Project.h"
 #include "demo/tools/DemoAlarms.h"
+#include "demo/tools/DemoControls2.h"
 #include "demo/tools/DemoDisplay2.h"
 #include "demo/tools/DemoTrend.h"
 #include "scheme/display/O3DGauge.h"
@@ -331,6 +332,7 @@ int main(int argc, char** argv)
     // The right-hand column: the trend over the alarm manager.
     DemoTrend::AddTrend(writer, Canvas::Rect(810, 10, 1590, 290));
     DemoAlarms::AddAlarmManager(writer, argv[1], Canvas::Rect(810, 300, 1590, 590));
+    DemoControls2::AddControls2Elements(writer);
     writer.SaveToFile(argv[2]);
     Project::Unload();
     return 0;

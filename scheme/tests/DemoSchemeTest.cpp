@@ -32,8 +32,8 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 27);
-        EXPECT_EQ(panel.Links().Count, 10);
+        ASSERT_EQ(panel.Elements().Count, 30);
+        EXPECT_EQ(panel.Links().Count, 11);
         panel.SetActive(true);
 
         // The tank line: green at 10, red at 95.

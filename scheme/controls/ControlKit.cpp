@@ -1,0 +1,80 @@
+#include "scheme/controls/ControlKit.h"
+
+#include <QFileDialog>
+#include <QFontDialog>
+
+#include <algorithm>
+
+#include "core/MsgBoxes.h"
+#include "kit/HBremsolt.h"
+#include "platform/format/DateTime.h"
+#include "platform/format/NumFmt.h"
+#include "platform/text/Cp1251.h"
+#include "platform/time/LocalClock.h"
+
+namespace ControlKit {
+
+void Now(int32_t& time, int32_t& date)
+{
+    const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
+    time = now.Time;
+    date = now.Date;
+}
+
+std::string ValueText(double value, int32_t precision, int32_t decimals)
+{
+    const int p = std::clamp<int32_t>(precision, 1, 18);
+    const int d = std::clamp<int32_t>(decimals, 0, 18);
+    std::string text = NumFmt::FloatToStrF(value, NumFmt::TFloatFormat::Fixed, p, d);
+    std::replace(text.begin(), text.end(), ',', '.');
+    return text;
+}
+
+int64_t Remaining(Stream::TStream* stream)
+{
+    return std::max<int64_t>(0, stream->Size() - stream->Position());
+}
+
+bool ChooseFont(QWidget* owner, Canvas::TFont& font)
+{
+    if (!MsgBoxes::Interactive())
+        return false;
+    bool ok = false;
+    const QFont chosen =
+        QFontDialog::getFont(&ok, Canvas::ToQFont(font), owner, QString(), QFontDialog::DontUseNativeDialog);
+    if (!ok)
+        return false;
+    font.Name = chosen.family().toStdString();
+    font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : font.Size());
+    font.Style = static_cast<uint8_t>((chosen.bold() ? Canvas::fsBold : 0) | (chosen.italic() ? Canvas::fsItalic : 0) |
+                                      (chosen.underline() ? Canvas::fsUnderline : 0) |
+                                      (chosen.strikeOut() ? Canvas::fsStrikeOut : 0));
+    return true;
+}
+
+std::string FontCaption(const Canvas::TFont& font)
+{
+    return font.Name + " " + std::to_string(font.Size());
+}
+
+bool LoadBitmapFile(QWidget* owner, const char* title, const char* filter, Bitmap::TBitmap& picture)
+{
+    if (!MsgBoxes::Interactive())
+        return false;
+    const QString file = QFileDialog::getOpenFileName(owner, QString::fromUtf8(title), QString(),
+                                                      QString::fromUtf8(filter), nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
+    if (file.isEmpty())
+        return false;
+    picture = Bitmap::TBitmap();
+    try {
+        picture.LoadFromFile(file.toStdString());
+    } catch (const std::exception& e) {
+        picture = Bitmap::TBitmap();
+        ErrorMessageExt(0, Cp1251::FromUtf8("Ошибка").c_str(),
+                        Cp1251::FromUtf8(file.toStdString() + ": " + e.what()).c_str(), 0);
+    }
+    return true;
+}
+
+}  // namespace ControlKit

@@ -1,0 +1,49 @@
+#pragma once
+// Small pieces the operator control elements share: the time stamp of a write, the
+// bytes a record still has, the size limit of composed looks, the value text, and the
+// font and picture choosers of their dialogs. No state.
+#include <cstdint>
+#include <string>
+
+#include "platform/canvas/Bitmap.h"
+#include "platform/canvas/Canvas.h"
+#include "platform/data/Stream.h"
+
+class QWidget;
+
+namespace ControlKit {
+
+// Now as the live-values library stamps values: ms since midnight and day number.
+void Now(int32_t& time, int32_t& date);
+
+// Elements that compose their look on an off-screen bitmap of their own size do so only
+// up to this side: bounds from a damaged file draw nothing rather than ask for a huge
+// bitmap.
+constexpr int32_t kMaxComposedSide = 16384;
+inline bool Composable(int64_t w, int64_t h)
+{
+    return w > 0 && h > 0 && w <= kMaxComposedSide && h <= kMaxComposedSide;
+}
+
+// A value in the fixed-point form with at most precision significant digits and exactly
+// decimals digits after the point (exponent form when the integer part has more digits
+// than the precision), always with a decimal point. Precision is held to 1..18 and
+// decimals to 0..18.
+std::string ValueText(double value, int32_t precision, int32_t decimals);
+
+// What remains to be read from the stream's position.
+int64_t Remaining(Stream::TStream* stream);
+
+// The font dialog preset with the font; True (and the font changed) when one was chosen.
+// Nothing opens without an interactive display.
+bool ChooseFont(QWidget* owner, Canvas::TFont& font);
+
+// "name size" as the dialogs' font samples show a font.
+std::string FontCaption(const Canvas::TFont& font);
+
+// A bitmap file chosen in an open dialog (the file must exist) and read; False when none
+// was chosen. A file that is no bitmap is reported with the platform's error box and
+// leaves the picture empty.
+bool LoadBitmapFile(QWidget* owner, const char* title, const char* filter, Bitmap::TBitmap& picture);
+
+}  // namespace ControlKit

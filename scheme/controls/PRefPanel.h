@@ -1,0 +1,98 @@
+#pragma once
+// The reference panel's dialog "Параметры транспаранта...": the panel's property set, its
+// own value-to-colour table with the use-global-table flag, and its shown tag. It works
+// on copies; the entry point writes them back only on "Да".
+#include "scheme/controls/ControlDialog.h"
+#include "scheme/controls/ORefPanel.h"
+#include "scheme/frame/model/ColorIndex.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+namespace RMEditor {
+class TRMLineEditor;
+}
+
+namespace PRefPanel {
+
+inline constexpr const char* kCaption = "Параметры транспаранта...";
+
+class TPreferancesTableParamDlg : public ControlDialog::TControlDialog {
+public:
+    TPreferancesTableParamDlg(QWidget* owner, const ORefPanel::TReferancePanelParam& params,
+                              const VarBase::TBaseVarList* tags, bool useGlobalTable,
+                              const ColorIndex::TColorIndexList& colours);
+
+    ORefPanel::TReferancePanelParam Params;
+    bool UseGlobalTable;
+    ColorIndex::TColorIndexList Colours;
+
+    // "Общие"
+    QLineEdit* DefStringEdit;
+    QLineEdit* HintEdit;
+    QCheckBox* HintCheck;
+    QComboBox* JustifyList;
+    QCheckBox* VCenterCheck;
+    // "Значение"
+    QLineEdit* EvaluationEdit;
+    // "Шрифт"
+    QLabel* FontSample;
+    QLabel* MouseFontSample;
+    // "Оформление"
+    ControlDialog::TColorButton* ColorButton;
+    QCheckBox* TransparentCheck;
+    QCheckBox* DefaultTableCheck;
+    QPushButton* ColourTableButton;
+    ControlDialog::TColorButton* MouseBkGnd;
+    ControlDialog::TColorButton* MouseBkGndExt;
+    QComboBox* MouseBkGndTypeList;
+    QCheckBox* EditMarkCheck;
+    QCheckBox* ActionMarkCheck;
+    QComboBox* BorderTypeList;
+    ControlDialog::TColorButton* BorderColor;
+    ControlDialog::TColorButton* ExtBorderColor;
+    QSpinBox* BorderWidthSpin;
+    QComboBox* MouseBorderTypeList;
+    ControlDialog::TColorButton* MouseBorderColor;
+    ControlDialog::TColorButton* MouseExtBorderColor;
+    QSpinBox* MouseBorderWidthSpin;
+    QCheckBox* AsEditorCheck;
+    // "Формат"
+    QRadioButton* TypeButtons[2];
+    QSpinBox* DigitsBeforeSpin;
+    QSpinBox* DigitsAfterSpin;
+    QPushButton* TextTableButton;
+    // "Тэг"
+    ControlDialog::TTagRow* TagRow;
+    ControlDialog::TTagRow* ValidityRow;
+    QLineEdit* InvalidValueEdit;
+    // "Редактирование"
+    QLabel* EditFontSample;
+    ControlDialog::TColorButton* EditColor;
+    QComboBox* EditBorderList;
+    ControlDialog::TTagRow* EditTagRow;
+    QCheckBox* CheckRangeCheck;
+    QCheckBox* WorkRangeCheck;
+    QCheckBox* CalculatorCheck;
+    RMEditor::TRMLineEditor* ConditionEditor;
+    QCheckBox* ConfirmationCheck;
+    QLineEdit* ConfirmationEdit;
+
+protected:
+    bool Collect() override;
+
+private:
+    void UpdateEnabled();
+};
+
+// Runs the dialog on copies; on "Да" the set, the flag, the colour table and the tag list
+// take the dialog's. True on "Да".
+bool ExecuteRefPanelDialog(QWidget* owner, ORefPanel::TReferancePanelParam& params, VarBase::TBaseVarList* tags,
+                           bool& useGlobalTable, ColorIndex::TColorIndexList& colours);
+
+}  // namespace PRefPanel
