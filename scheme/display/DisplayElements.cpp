@@ -1,5 +1,6 @@
 #include "scheme/display/DisplayElements.h"
 
+#include "scheme/display/MTrends.h"
 #include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
 #include "scheme/display/OEllips.h"
@@ -7,6 +8,7 @@
 #include "scheme/display/OL_Scale.h"
 #include "scheme/display/OLine.h"
 #include "scheme/display/OLines.h"
+#include "scheme/display/OPipe.h"
 #include "scheme/display/OText.h"
 
 namespace DisplayElements {
@@ -23,6 +25,8 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<O3DGauge::T3DGauge>(O3DGauge::kTypeCode, "3D-гистограмма"));
     all &= registry.Register(ClassOf<OEllips::TShapes>(OEllips::kTypeCode, "Фигура"));
     all &= registry.Register(ClassOf<OLines::TLineList>(OLines::kTypeCode, "Полилиния"));
+    all &= registry.Register(ClassOf<OPipe::TPipe>(OPipe::kTypeCode, "Трубопровод"));
+    all &= registry.Register(ClassOf<MTrends::TMicroTrend>(MTrends::kTypeCode, "Микро-тренд"));
     return all;
 }
 
