@@ -2,6 +2,8 @@
 // lines are bound to the simulated tags, and they change colour as the tags move.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
@@ -43,7 +45,7 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 14);
+        ASSERT_EQ(panel.Elements().Count, 17);
         EXPECT_EQ(panel.Links().Count, 3);
         panel.SetActive(true);
 
@@ -81,6 +83,21 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         const Canvas::TColor low = panel.WorkBitmap().PixelColor(410, 245);
         ASSERT_TRUE(Project::SetValue("TankLevel", 95, &error));
         EXPECT_NE(panel.WorkBitmap().PixelColor(410, 245), low);
+        // The pump line below the scheme: grey standing, blue running; the valve branch red
+        // closed, green open; the micro-trend on its dark ground.
+        auto channels = [&](int32_t x, int32_t y) {
+            const Canvas::TColor c = panel.WorkBitmap().PixelColor(x, y);
+            return std::array<int32_t, 3>{c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF};
+        };
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 0, &error));
+        EXPECT_EQ(channels(60, 364)[0], channels(60, 364)[2]);
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 800, &error));
+        EXPECT_GT(channels(60, 364)[2], channels(60, 364)[0] + 40);
+        ASSERT_TRUE(Project::SetValue("ValveOpen", 0, &error));
+        EXPECT_GT(channels(190, 414)[0], channels(190, 414)[1] + 40);
+        ASSERT_TRUE(Project::SetValue("ValveOpen", 1, &error));
+        EXPECT_GT(channels(190, 414)[1], channels(190, 414)[0] + 40);
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(600, 370), 0x302010);
         // The boards sit on their dark fill.
         EXPECT_EQ(panel.WorkBitmap().PixelColor(203, 43), 0x303030);
     }
