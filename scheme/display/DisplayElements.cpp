@@ -2,6 +2,7 @@
 
 #include "scheme/display/MTrends.h"
 #include "scheme/display/O3DGauge.h"
+#include "scheme/display/OAnimate.h"
 #include "scheme/display/OArrow.h"
 #include "scheme/display/OEllips.h"
 #include "scheme/display/OGauge.h"
@@ -27,6 +28,7 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<OLines::TLineList>(OLines::kTypeCode, "Полилиния"));
     all &= registry.Register(ClassOf<OPipe::TPipe>(OPipe::kTypeCode, "Трубопровод"));
     all &= registry.Register(ClassOf<MTrends::TMicroTrend>(MTrends::kTypeCode, "Микро-тренд"));
+    all &= registry.Register(ClassOf<OAnimate::TAnimationElement>(OAnimate::kTypeCode, "Анимация"));
     return all;
 }
 

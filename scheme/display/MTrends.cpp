@@ -126,7 +126,6 @@ void TMicroTrend::LoadHistory()
             CoreRecords::TStoredValue v;
             std::memcpy(&v, block.data() + 4 + static_cast<size_t>(i) * sizeof v, sizeof v);
             const int64_t age = v.Date > 0 ? TrendLst::MsBetween(v.Date, v.Time, now.Date, now.Time) : 0;
-
             if (age <= window)
                 pen.Points->AddPoint(v.Value, v.Time, v.Date);
         }
