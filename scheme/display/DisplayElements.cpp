@@ -11,6 +11,7 @@
 #include "scheme/display/OLines.h"
 #include "scheme/display/OPipe.h"
 #include "scheme/display/OText.h"
+#include "scheme/display/OVirtualScreen.h"
 
 namespace DisplayElements {
 
@@ -29,6 +30,9 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<OPipe::TPipe>(OPipe::kTypeCode, "Трубопровод"));
     all &= registry.Register(ClassOf<MTrends::TMicroTrend>(MTrends::kTypeCode, "Микро-тренд"));
     all &= registry.Register(ClassOf<OAnimate::TAnimationElement>(OAnimate::kTypeCode, "Анимация"));
+    all &= registry.Register(ClassOf<OVirtualScreen::TVirtualScreenElement>(OVirtualScreen::kTypeCode, "Виртуальный экран"));
+    // The virtual screen's forms are embedded through the core's screen-forms calls.
+    OVirtualScreen::InstallFormPanels();
     return all;
 }
 
