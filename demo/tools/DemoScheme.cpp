@@ -322,7 +322,7 @@ int main(int argc, char** argv)
     // A frame around the scheme, bound to nothing.
     AddLine(writer, {10, 300}, {470, 300}, 1, OLine::ltSolid, OLine::tmNone, OLine::tmNone, "", {});
     AddTagTable(writer);
-    DemoDisplay3::AddDisplay3Elements(writer);
+    DemoDisplay3::AddDisplay3Elements(writer, argv[1], argv[2]);
     writer.SaveToFile(argv[2]);
     Project::Unload();
     return 0;

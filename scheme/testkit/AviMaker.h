@@ -75,6 +75,27 @@ inline std::vector<uint8_t> PlainFrame(const std::vector<std::vector<uint8_t>>& 
     return out;
 }
 
+// An RLE8 frame of the palette indices (rows top first): runs of equal pixels, an end of
+// line after each row, the end of the picture at the end.
+inline std::vector<uint8_t> EncodeRle8(const std::vector<uint8_t>& indices, int32_t width, int32_t height)
+{
+    std::vector<uint8_t> out;
+    for (int32_t y = height - 1; y >= 0; --y) {
+        const uint8_t* row = indices.data() + static_cast<size_t>(y) * width;
+        for (int32_t x = 0; x < width;) {
+            int32_t n = 1;
+            while (x + n < width && n < 255 && row[x + n] == row[x])
+                ++n;
+            out.push_back(static_cast<uint8_t>(n));
+            out.push_back(row[x]);
+            x += n;
+        }
+        out.push_back(0);
+        out.push_back(y == 0 ? 1 : 0);
+    }
+    return out;
+}
+
 inline std::vector<uint8_t> Make(const TClipSpec& s)
 {
     const uint32_t frames = static_cast<uint32_t>(s.Frames.size());

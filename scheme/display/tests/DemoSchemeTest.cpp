@@ -8,7 +8,10 @@
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
 #include "scheme/display/DisplayElements.h"
+#include "scheme/display/OAnimate.h"
 #include "scheme/display/OLine.h"
+#include "scheme/display/OVirtualScreen.h"
+#include <QTabBar>
 #include "scheme/display/OText.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/model/Streamer.h"
@@ -45,8 +48,8 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 17);
-        EXPECT_EQ(panel.Links().Count, 3);
+        ASSERT_EQ(panel.Elements().Count, 19);
+        EXPECT_EQ(panel.Links().Count, 4);
         panel.SetActive(true);
 
         // The tank line: green at 10, red at 95.
@@ -98,6 +101,26 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         ASSERT_TRUE(Project::SetValue("ValveOpen", 1, &error));
         EXPECT_GT(channels(190, 414)[1], channels(190, 414)[0] + 40);
         EXPECT_EQ(panel.WorkBitmap().PixelColor(600, 370), 0x302010);
+        // The virtual screen holds its two forms; the pump's clip runs with the pump.
+        OVirtualScreen::TVirtualScreenElement* screen = nullptr;
+        OAnimate::TAnimationElement* animation = nullptr;
+        for (int32_t i = 0; i < panel.Elements().Count; ++i) {
+            if (auto* s = dynamic_cast<OVirtualScreen::TVirtualScreenElement*>(panel.Elements().ElementAt(i)))
+                screen = s;
+            if (auto* a = dynamic_cast<OAnimate::TAnimationElement*>(panel.Elements().ElementAt(i)))
+                animation = a;
+        }
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->Panels().size(), 2u);
+        EXPECT_NE(screen->Panels()[1], 0u);
+        ASSERT_TRUE(Project::SetValue("ScreenPage", 1, &error));
+        EXPECT_EQ(screen->Control()->Tabs->currentIndex(), 1);
+        ASSERT_NE(animation, nullptr);
+        EXPECT_TRUE(animation->Control()->HasClip()) << OAnimate::FileNameOf(animation->Params());
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 800, &error));
+        EXPECT_TRUE(animation->Control()->Active());
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 0, &error));
+        EXPECT_FALSE(animation->Control()->Active());
         // The boards sit on their dark fill.
         EXPECT_EQ(panel.WorkBitmap().PixelColor(203, 43), 0x303030);
     }
