@@ -139,6 +139,19 @@ void InstallFormPanels()
         }});
 }
 
+void ApplyBorder(QFrame& frame, uint8_t type, int32_t bevelWidth, int32_t borderWidth)
+{
+    switch (type) {
+    case vbNone: frame.setFrameStyle(QFrame::NoFrame); break;
+    case vbSingle: frame.setFrameStyle(QFrame::Box | QFrame::Plain); break;
+    case vbLoweredOuter: frame.setFrameStyle(QFrame::WinPanel | QFrame::Sunken); break;
+    default: frame.setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
+    }
+    frame.setLineWidth(std::clamp(bevelWidth, 1, 100));
+    const int border = std::clamp(borderWidth, 0, 100);
+    frame.setContentsMargins(border, border, border, border);
+}
+
 // ---- the property set --------------------------------------------------------------------
 
 TVScreenPropertyClass TVScreenPropertyClass::ElementDefaults()
@@ -312,15 +325,7 @@ void TVirtualScreenElement::ApplyProperties()
         return;
     TScreenControl& c = *FControl;
     const TNavigatorBlock& n = FProps.Navigator;
-    switch (FProps.BorderType) {
-    case vbNone: c.setFrameStyle(QFrame::NoFrame); break;
-    case vbSingle: c.setFrameStyle(QFrame::Box | QFrame::Plain); break;
-    case vbRaisedOuter: c.setFrameStyle(QFrame::Panel | QFrame::Raised); break;
-    default: c.setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
-    }
-    c.setLineWidth(std::clamp(FProps.BevelWidth, 1, 100));
-    const int border = std::clamp(FProps.BorderWidth, 0, 100);
-    c.setContentsMargins(border, border, border, border);
+    ApplyBorder(c, FProps.BorderType, FProps.BevelWidth, FProps.BorderWidth);
     QPalette palette = c.palette();
     palette.setColor(QPalette::Window, DisplayKit::ToQColor(FProps.Color));
     c.setPalette(palette);

@@ -38,7 +38,7 @@ constexpr int32_t kTypeCode = 29;
 constexpr uint8_t vbNone = 0;
 constexpr uint8_t vbSingle = 1;
 constexpr uint8_t vbLowered = 2;
-constexpr uint8_t vbRaisedOuter = 3;
+constexpr uint8_t vbLoweredOuter = 3;
 
 inline constexpr const char* kNoFormsText = "Имя активной мнемосхемы не определено проектом.";
 inline constexpr const char* kUnknownCaption = "unknoun";
@@ -157,6 +157,10 @@ private:
     bool FInValueUpdate = false;
     int32_t FShownTab = -1;
 };
+
+// The border of the type on the frame: none; a single line; a lowered bevel inside a
+// spacing band (2); a spacing band inside a lowered bevel (3).
+void ApplyBorder(QFrame& frame, uint8_t type, int32_t bevelWidth, int32_t borderWidth);
 
 // The panel maker the screen-forms library embeds forms with: scheme panels of this
 // library inside a holder panel.

@@ -137,13 +137,11 @@ TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
 
 void TVirtualScreenPropertyDialog::UpdateSample()
 {
-    const int border = BorderWidthEdit->value();
-    Sample->setContentsMargins(border, border, border, border);
-    Sample->setLineWidth(BevelWidthEdit->value());
-    Sample->setFrameStyle(BorderButtons[0]->isChecked()   ? QFrame::NoFrame
-                          : BorderButtons[1]->isChecked() ? (QFrame::Box | QFrame::Plain)
-                          : BorderButtons[2]->isChecked() ? (QFrame::Panel | QFrame::Raised)
-                                                          : (QFrame::Panel | QFrame::Sunken));
+    uint8_t type = 0;
+    for (uint8_t i = 0; i < 4; ++i)
+        if (BorderButtons[i]->isChecked())
+            type = i;
+    OVirtualScreen::ApplyBorder(*Sample, type, BevelWidthEdit->value(), BorderWidthEdit->value());
     QPalette palette = Sample->palette();
     palette.setColor(QPalette::Window, DisplayKit::ToQColor(BackgroundButton->Color()));
     Sample->setPalette(palette);
