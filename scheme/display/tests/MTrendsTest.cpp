@@ -237,6 +237,32 @@ TEST_F(MicroTrendTest, StepLineNewestLeftOrRightWithTheXAxisInverted)
     }
 }
 
+TEST_F(MicroTrendTest, CrossHairFollowsTheHeldMouseInItsKind)
+{
+    struct TCase {
+        uint8_t Kind;
+        bool Vertical, Horizontal;
+    } cases[] = {{MTrParam::chBoth, true, true}, {MTrParam::chVertical, true, false},
+                 {MTrParam::chHorizontal, false, true}, {MTrParam::chNone, false, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Kind));
+        auto trend = Loaded({}, 30, [&](MTrParam::TMicroTrendParams& p) {
+            p.CrossKind = c.Kind;
+            p.CrossColor = 0x0000FF;
+        });
+        trend->RunMouseDown(Element::TMouseButton::mbLeft, 0, 30, 20);
+        EXPECT_TRUE(trend->RunMouseMove(0, 40, 25));
+        TImage img(100, 41);
+        trend->Draw(img.Canvas, false);
+        EXPECT_EQ(img.At(40, 5) == 0x0000FF, c.Vertical);
+        EXPECT_EQ(img.At(80, 25) == 0x0000FF, c.Horizontal);
+        EXPECT_TRUE(trend->RunMouseUp(Element::TMouseButton::mbLeft, 0, 40, 25));
+        TImage released(100, 41);
+        trend->Draw(released.Canvas, false);
+        EXPECT_NE(released.At(40, 5), 0x0000FF);
+    }
+}
+
 TEST_F(MicroTrendTest, DialogAddsPensAndRefusesUnknownNames)
 {
     TElementCreateInfo design;

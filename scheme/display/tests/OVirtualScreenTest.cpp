@@ -142,6 +142,10 @@ TEST_F(VirtualScreenTest, TheTagSelectsTheFormAndTheOperatorsTabWritesIt)
     ASSERT_EQ(CNSetVariableValue(kPageId, 7, 0, 0), 0);
     tabs->setCurrentIndex(2);
     EXPECT_EQ(Page(), 7);
+    // An embedded panel's message to the holder brings its tab forward.
+    Win::SendMessage(s->Control()->Holder->Handle(), Win::WM_USER + 200, s->Panels()[1], 0);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(Visible(*s), 1);
 }
 
 TEST_F(VirtualScreenTest, AFormThatEmbedsItselfIsRefusedWithAJournalLine)
