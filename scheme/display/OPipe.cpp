@@ -118,6 +118,17 @@ Element::TElementDisplayState TPipeElement::GetDefaultState()
 
 QImage TPipeElement::Compose(int32_t a, int32_t b) const
 {
+    const TPictureKey key{a, b, int64_t{FBounds.Right} - FBounds.Left, int64_t{FBounds.Bottom} - FBounds.Top, FProps.Type(),
+                          FProps.Quality};
+    if (FPicture.isNull() || !(key == FPictureKey)) {
+        FPicture = Build(a, b);
+        FPictureKey = key;
+    }
+    return FPicture;
+}
+
+QImage TPipeElement::Build(int32_t a, int32_t b) const
+{
     const int64_t w64 = int64_t{FBounds.Right} - FBounds.Left, h64 = int64_t{FBounds.Bottom} - FBounds.Top;
     if (!DisplayKit::Composable(w64, h64))
         return {};

@@ -44,7 +44,8 @@ public:
 
     // The colours and kind for the current value: the defaults, or the matching entry's.
     GradientState::TGradientState GetValueState() const;
-    // The tube picture in the segment's size with start colour a and end colour b.
+    // The tube picture in the segment's size with start colour a and end colour b; the
+    // last one is kept and reused while its colours, size, type and quality stay.
     QImage Compose(int32_t a, int32_t b) const;
 
     PPipe::TPipeProperty& Props() { return FProps; }
@@ -55,6 +56,17 @@ public:
 
 private:
     void MirrorBottom();
+
+    QImage Build(int32_t a, int32_t b) const;
+
+    struct TPictureKey {
+        int32_t A, B;
+        int64_t W, H;
+        int32_t Type, Quality;
+        friend bool operator==(const TPictureKey&, const TPictureKey&) = default;
+    };
+    mutable TPictureKey FPictureKey{};
+    mutable QImage FPicture;
 
     PPipe::TPipeProperty FProps;
     bool FGroupMarked = false;
