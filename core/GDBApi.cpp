@@ -27,6 +27,7 @@ namespace {
 
 std::mutex Lock;
 std::deque<std::optional<std::string>> Answers;
+TPanelMaker Maker;  // GUI thread only
 
 // Where the background picture starts, and what follows it up to the title.
 constexpr std::streamoff kPictureAt = 540;
@@ -131,6 +132,11 @@ void ClearNavigatorAnswers()
     Answers.clear();
 }
 
+void SetPanelMaker(TPanelMaker maker)
+{
+    Maker = std::move(maker);
+}
+
 }  // namespace GDBApi
 
 using namespace GDBApi;
@@ -181,6 +187,43 @@ int16_t GDBNavigatorDialog(uint32_t, const void*, char* name)
         return 0;
     FixedText::WriteZ(name, kNameBuffer, *answer);
     return 1;
+}
+
+uint32_t GDBLoadGDBPanel(uint32_t holder, const char* name, int32_t)
+{
+    if (!name || !Maker.Load || !Project::Current())
+        return 0;
+    return Maker.Load(holder, Cp1251::ToUtf8(name));
+}
+
+int32_t GDBShowHideGDBPanel(uint32_t panel, int32_t show)
+{
+    return Maker.ShowHide && Maker.ShowHide(panel, show != 0) ? 1 : 0;
+}
+
+int32_t GDBFreeGDBPanel(uint32_t panel)
+{
+    return Maker.Free && Maker.Free(panel) ? 1 : 0;
+}
+
+uint8_t GDBGetFormProperty(const char* name, TFormProperty* record)
+{
+    if (!name || !record || record->Size != static_cast<int32_t>(sizeof(TFormProperty)))
+        return 0;
+    const std::string wanted = Cp1251::ToUtf8(name);
+    const std::vector<TForm> forms = Forms();
+    for (size_t i = 0; i < forms.size(); ++i) {
+        if (!StrUtils::AnsiSameText(forms[i].Name, wanted))
+            continue;
+        std::memset(record, 0, sizeof *record);
+        record->Size = static_cast<int32_t>(sizeof *record);
+        record->Number = static_cast<int32_t>(i + 1);
+        FixedText::WriteZ(record->Caption, forms[i].Title.empty() ? forms[i].Name : forms[i].Title);
+        FixedText::WriteZ(record->Name, forms[i].Name);
+        FixedText::WriteZ(record->FileName, forms[i].FileName);
+        return 1;
+    }
+    return 0;
 }
 
 }

@@ -10,6 +10,7 @@
 // run without an interactive display answers "nothing chosen".
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,31 @@ struct TForm {
     std::string Title;        // from the file's head; empty when unreadable
 };
 
+#pragma pack(push, 1)
+// The properties of a form as GDBGetFormProperty fills them; the caller sets Size.
+struct TFormProperty {
+    int32_t Size;             // 1449
+    int32_t Number;           // 1.. in the listing order
+    int32_t Reserved1[2];
+    char Caption[256];        // the scheme's title, else the form's name; zero-terminated
+    char Name[101];
+    char FileName[101];
+    uint8_t Reserved2[975];
+};
+#pragma pack(pop)
+static_assert(sizeof(TFormProperty) == 1449);
+static_assert(offsetof(TFormProperty, Caption) == 16);
+
+// Embedded scheme panels come from the scheme library, which installs its maker here
+// (the core shows no scheme itself). Handles are window handles; 0 is none.
+struct TPanelMaker {
+    // A panel of the form (UTF-8 name) inside the holder window, hidden; 0 on failure.
+    std::function<uint32_t(uint32_t holder, const std::string& form)> Load;
+    std::function<bool(uint32_t panel, bool show)> ShowHide;
+    std::function<bool(uint32_t panel)> Free;
+};
+void SetPanelMaker(TPanelMaker maker);
+
 // The forms of the current project in listing order; empty without a project or folder.
 std::vector<TForm> Forms();
 
@@ -64,5 +90,14 @@ KOV_EXPORT int32_t GDBGetFormInfoByName(const char* name, GDBApi::TFormInfo* inf
 // project). name: a 301-byte buffer holding the current name; not 0 when a form was
 // chosen, the buffer then holds its name.
 KOV_EXPORT int16_t GDBNavigatorDialog(uint32_t owner, const void* project, char* name);
+// A scheme panel of the form (name in code page 1251) embedded in the holder window,
+// hidden; 0 when the form is unknown or no panel could be made.
+KOV_EXPORT uint32_t GDBLoadGDBPanel(uint32_t holder, const char* name, int32_t flag);
+// Shows (not 0) or hides an embedded panel; 0 for an unknown panel, else 1.
+KOV_EXPORT int32_t GDBShowHideGDBPanel(uint32_t panel, int32_t show);
+// Frees an embedded panel; 0 for an unknown panel, else 1.
+KOV_EXPORT int32_t GDBFreeGDBPanel(uint32_t panel);
+// Fills the record (Size set by the caller to 1449) for the named form; 1 when known.
+KOV_EXPORT uint8_t GDBGetFormProperty(const char* name, GDBApi::TFormProperty* record);
 
 }

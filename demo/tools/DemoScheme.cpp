@@ -16,6 +16,7 @@
 #include "demo/tools/DemoAlarms.h"
 #include "demo/tools/DemoControls2.h"
 #include "demo/tools/DemoDisplay2.h"
+#include "demo/tools/DemoDisplay3.h"
 #include "demo/tools/DemoTrend.h"
 #include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
@@ -333,6 +334,7 @@ int main(int argc, char** argv)
     DemoTrend::AddTrend(writer, Canvas::Rect(810, 10, 1590, 290));
     DemoAlarms::AddAlarmManager(writer, argv[1], Canvas::Rect(810, 300, 1590, 590));
     DemoControls2::AddControls2Elements(writer);
+    DemoDisplay3::AddDisplay3Elements(writer, argv[1], argv[2]);
     writer.SaveToFile(argv[2]);
     Project::Unload();
     return 0;

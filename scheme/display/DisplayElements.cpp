@@ -1,6 +1,8 @@
 #include "scheme/display/DisplayElements.h"
 
+#include "scheme/display/MTrends.h"
 #include "scheme/display/O3DGauge.h"
+#include "scheme/display/OAnimate.h"
 #include "scheme/display/OArrow.h"
 #include "scheme/display/OBitBtn.h"
 #include "scheme/display/OBitmapRotate.h"
@@ -14,7 +16,9 @@
 #include "scheme/display/OL_Scale.h"
 #include "scheme/display/OLine.h"
 #include "scheme/display/OLines.h"
+#include "scheme/display/OPipe.h"
 #include "scheme/display/OText.h"
+#include "scheme/display/OVirtualScreen.h"
 
 namespace DisplayElements {
 
@@ -37,6 +41,12 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<OBitmapRotate::TBitmapRotate>(OBitmapRotate::kTypeCode, "Вращающаяся картинка"));
     all &= registry.Register(ClassOf<OBitBtn::TButtonElement>(OBitBtn::kTypeCode, "Кнопка"));
     all &= registry.Register(ClassOf<OBmpTbl::TBitmapWithLable>(OBmpTbl::kTypeCode, "Табло с подложкой"));
+    all &= registry.Register(ClassOf<OPipe::TPipe>(OPipe::kTypeCode, "Трубопровод"));
+    all &= registry.Register(ClassOf<MTrends::TMicroTrend>(MTrends::kTypeCode, "Микро-тренд"));
+    all &= registry.Register(ClassOf<OAnimate::TAnimationElement>(OAnimate::kTypeCode, "Анимация"));
+    all &= registry.Register(ClassOf<OVirtualScreen::TVirtualScreenElement>(OVirtualScreen::kTypeCode, "Виртуальный экран"));
+    // The virtual screen's forms are embedded through the core's screen-forms calls.
+    OVirtualScreen::InstallFormPanels();
     return all;
 }
 

@@ -2,11 +2,16 @@
 // lines are bound to the simulated tags, and they change colour as the tags move.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
 #include "scheme/SchemeElements.h"
+#include "scheme/display/OAnimate.h"
 #include "scheme/display/OLine.h"
+#include "scheme/display/OVirtualScreen.h"
+#include <QTabBar>
 #include "scheme/display/OText.h"
 #include "platform/canvas/Bitmap.h"
 #include "scheme/frame/actions/OnOffStateDialog.h"
@@ -32,8 +37,8 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 30);
-        EXPECT_EQ(panel.Links().Count, 11);
+        ASSERT_EQ(panel.Elements().Count, 35);
+        EXPECT_EQ(panel.Links().Count, 12);
         panel.SetActive(true);
 
         // The tank line: green at 10, red at 95.
@@ -70,6 +75,41 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         const Canvas::TColor low = panel.WorkBitmap().PixelColor(410, 245);
         ASSERT_TRUE(Project::SetValue("TankLevel", 95, &error));
         EXPECT_NE(panel.WorkBitmap().PixelColor(410, 245), low);
+        // The pump line below the scheme: grey standing, blue running; the valve branch red
+        // closed, green open; the micro-trend on its dark ground.
+        auto channels = [&](int32_t x, int32_t y) {
+            const Canvas::TColor c = panel.WorkBitmap().PixelColor(x, y);
+            return std::array<int32_t, 3>{c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF};
+        };
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 0, &error));
+        EXPECT_EQ(channels(60, 524)[0], channels(60, 524)[2]);
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 800, &error));
+        EXPECT_GT(channels(60, 524)[2], channels(60, 524)[0] + 40);
+        ASSERT_TRUE(Project::SetValue("ValveOpen", 0, &error));
+        EXPECT_GT(channels(190, 574)[0], channels(190, 574)[1] + 40);
+        ASSERT_TRUE(Project::SetValue("ValveOpen", 1, &error));
+        EXPECT_GT(channels(190, 574)[1], channels(190, 574)[0] + 40);
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(600, 530), 0x302010);
+        // The virtual screen holds its two forms; the pump's clip runs with the pump.
+        OVirtualScreen::TVirtualScreenElement* screen = nullptr;
+        OAnimate::TAnimationElement* animation = nullptr;
+        for (int32_t i = 0; i < panel.Elements().Count; ++i) {
+            if (auto* s = dynamic_cast<OVirtualScreen::TVirtualScreenElement*>(panel.Elements().ElementAt(i)))
+                screen = s;
+            if (auto* a = dynamic_cast<OAnimate::TAnimationElement*>(panel.Elements().ElementAt(i)))
+                animation = a;
+        }
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->Panels().size(), 2u);
+        EXPECT_NE(screen->Panels()[1], 0u);
+        ASSERT_TRUE(Project::SetValue("ScreenPage", 1, &error));
+        EXPECT_EQ(screen->Control()->Tabs->currentIndex(), 1);
+        ASSERT_NE(animation, nullptr);
+        EXPECT_TRUE(animation->Control()->HasClip()) << OAnimate::FileNameOf(animation->Params());
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 800, &error));
+        EXPECT_TRUE(animation->Control()->Active());
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 0, &error));
+        EXPECT_FALSE(animation->Control()->Active());
         // The boards sit on their dark fill.
         EXPECT_EQ(panel.WorkBitmap().PixelColor(203, 43), 0x303030);
 

@@ -1,0 +1,169 @@
+#pragma once
+// The virtual screen (type 29): a window inside the scheme that holds other screen forms of
+// the project, one visible at a time. The forms' scheme panels are embedded by the core's
+// screen-forms library (GDBLoadGDBPanel and its kin) in a holder panel under a tab strip,
+// the navigator. The bound tag holds the index of the visible form: a value selects the
+// form, and a tab the operator picks writes its index to the tag. In a scheme editor the
+// element shows a picture of its control with three sample tabs.
+//
+// A form that embeds, directly or through others, the scheme showing this element is not
+// loaded: its tab stays empty and the refusal is journalled.
+//
+// Stream form: the common element record, then the property set written field by field:
+// auto-size Byte, border type Byte, border width, bevel width and colour Integers, a
+// reserved ShortString[255], four reserved Integers, four reserved Bytes, the 568-byte
+// navigator block, the navigator's font as a DTAG font block and the form names, one a
+// line, as a DTAG text block.
+#include <QFrame>
+#include <QPointer>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/canvas/Canvas.h"
+#include "platform/win/Window.h"
+#include "scheme/frame/elements/Element.h"
+
+class QLabel;
+class QTabBar;
+
+namespace OVirtualScreen {
+
+constexpr int32_t kTypeCode = 29;
+
+// Border types.
+constexpr uint8_t vbNone = 0;
+constexpr uint8_t vbSingle = 1;
+constexpr uint8_t vbLowered = 2;
+constexpr uint8_t vbLoweredOuter = 3;
+
+inline constexpr const char* kNoFormsText = "Имя активной мнемосхемы не определено проектом.";
+inline constexpr const char* kUnknownCaption = "unknoun";
+inline constexpr const char* kCycleText = "Мнемосхема %s не встраивается сама в себя: виртуальный экран её не загружает.";
+
+#pragma pack(push, 1)
+struct TNavigatorBlock {
+    uint8_t Visible;
+    uint8_t AtTop;
+    uint8_t Dithered;
+    uint8_t SoftTop;
+    int32_t Color;
+    int32_t SelectedColor;
+    int32_t UnselectedColor;
+    int32_t LeftMargin;
+    uint8_t ShowHint;
+    uint8_t Hint[256];        // ShortString[255]
+    uint8_t Padding[3];
+    uint32_t FontRef;         // meaningless in the stream
+    uint8_t Reserved[284];
+};
+#pragma pack(pop)
+static_assert(sizeof(TNavigatorBlock) == 568);
+static_assert(offsetof(TNavigatorBlock, Color) == 4);
+static_assert(offsetof(TNavigatorBlock, LeftMargin) == 16);
+static_assert(offsetof(TNavigatorBlock, Hint) == 21);
+static_assert(offsetof(TNavigatorBlock, FontRef) == 280);
+
+class TVScreenPropertyClass {
+public:
+    uint8_t AutoSize = 1;
+    uint8_t BorderType = vbLowered;
+    int32_t BorderWidth = 0;
+    int32_t BevelWidth = 1;
+    int32_t Color = 0xC0C0C0;
+    TNavigatorBlock Navigator{};
+    Canvas::TFont Font;
+    std::vector<std::string> Forms;  // UTF-8
+
+    // The element's defaults: the navigator shown at the top, the tab strip's own colours.
+    static TVScreenPropertyClass ElementDefaults();
+
+    bool SaveToStream(Stream::TStream* stream) const;
+    // Raises Stream::EStreamError for a record the stream cannot hold.
+    bool LoadFromStream(Stream::TStream* stream);
+};
+
+// The panel in which the screen-forms library embeds the forms' panels; on message 0x4C8
+// it hands the message's wParam to its handler.
+class TGDBHolderPanel : public QWidget {
+public:
+    explicit TGDBHolderPanel(QWidget* parent);
+    ~TGDBHolderPanel() override;
+    Win::HWND Handle() const { return FHandle; }
+    std::function<void(Win::WPARAM)> Handler;
+
+private:
+    Win::HWND FHandle = 0;
+};
+
+// The element's window: the tab strip and the holder panel, with the set's border.
+class TScreenControl : public QFrame {
+public:
+    explicit TScreenControl(QWidget* parent);
+    QTabBar* Tabs;
+    TGDBHolderPanel* Holder;
+    QLabel* Caption;   // over the holder: the design caption or the no-forms text
+    void Layout(bool atTop, bool tabsVisible);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool FAtTop = true;
+};
+
+class TVirtualScreenElement : public Element::TElement {
+public:
+    TVirtualScreenElement(QWidget* owner, const Element::TElementCreateInfo& info);
+    TVirtualScreenElement(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
+                          const Element::TPoint& a, const Element::TPoint& b);
+    ~TVirtualScreenElement() override;
+
+    void ReleaseSnapshot() override;
+    bool TagValueChanged(const CoreRecords::TTagValueEntry& entry) override;
+    void Draw(Canvas::TCanvas& canvas, bool fromTick) override;
+    bool EditProperties(QWidget* owner) override;
+    void Recalculate() override;
+    void DrawGrips(Canvas::TCanvas& canvas, bool selected) override;
+    void DrawGroupGrips(Canvas::TCanvas& canvas) override;
+    bool SaveToStream(Stream::TStream* stream) override;
+    bool LoadFromStream(Stream::TStream* stream) override;
+
+    void ApplyProperties();
+    // Run mode: a panel per listed form, the first one shown.
+    void LoadForms();
+    // The change from tab c to tab n: panels swapped, the tag written unless a value
+    // brought it.
+    void TabChange(int32_t c, int32_t n);
+    // The holder's message: the tab of the panel with the handle.
+    void HolderMessage(Win::WPARAM panel);
+
+    TVScreenPropertyClass& Props() { return FProps; }
+    TScreenControl* Control() const { return FControl; }
+    const std::vector<uint32_t>& Panels() const { return FPanels; }
+    int32_t CurrentTab() const;
+
+private:
+    void Init();
+    void DrawOwnGrips(Canvas::TCanvas& canvas, bool group, bool selected);
+
+    TVScreenPropertyClass FProps;
+    QPointer<TScreenControl> FControl;
+    QImage FSnapshot;
+    std::vector<uint32_t> FPanels;   // per form, 0 when not loaded
+    bool FInValueUpdate = false;
+    int32_t FShownTab = -1;
+};
+
+// The border of the type on the frame: none; a single line; a lowered bevel inside a
+// spacing band (2); a spacing band inside a lowered bevel (3).
+void ApplyBorder(QFrame& frame, uint8_t type, int32_t bevelWidth, int32_t borderWidth);
+
+// The panel maker the screen-forms library embeds forms with: scheme panels of this
+// library inside a holder panel.
+void InstallFormPanels();
+
+}  // namespace OVirtualScreen
