@@ -1,0 +1,191 @@
+// The agent's real connection: a loopback client sends the input to the listening socket
+// in pieces, with or without waiting out the frame gap between them, while the event loop
+// serves the connection. The re-assembly of requests across reads, the frame gap and the
+// output buffer all run as in the module. The client checks that every answer it gets is
+// one whole Modbus frame, and that the connection lets the client go once it has hung up.
+//
+// Input: byte 0 is the piece size (0: all at once), byte 1 bit 0 waits out the frame gap
+// after each piece, bit 1 reads the answers only at the end; the rest is the byte stream.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "agent/MBusComm.h"
+#include "agent/MBusData.h"
+#include "agent/MBusVars.h"
+#include "core/Project.h"
+#include "platform/win/Window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kFrameGapMs = 2;
+
+class THost : public MBusData::TEngineHost {
+public:
+    const MBusData::TEngineSettings& GetSettings() const override { return Settings; }
+    void ReportError(int32_t, const std::string&) override {}
+    void HandOverWrites(MBusVars::TVarBufferClass& pairs) override { pairs.Clear(); }
+    MBusData::TEngineSettings Settings;
+};
+
+void Write(const fs::path& file, std::string_view text)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), std::streamsize(text.size()));
+}
+
+struct TSetup {
+    MBusVars::TAGENTVariableList Map;
+    THost Host;
+    std::unique_ptr<MBusComm::TTCPConnection> Connection;
+};
+
+TSetup& Setup()
+{
+    static TSetup* setup = [] {
+        static int argc = 1;
+        static char name[] = "fuzz_agent_connection";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+
+        static const fs::path folder =
+            fs::temp_directory_path() / ("kov-fuzz-connection-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+        });
+        Write(folder / "project.ini", "[Project]\nName=Fuzz\n");
+        Write(folder / "tags.csv",
+              "id;name;address;description;value;min;max;scale;units;divider\n"
+              "1;Alpha;P1:x;;3;0;100;1;;0\n"
+              "65538;Beta;P2:x;;1000;0;1000;0;;100\n"
+              "5;Ab;P3;;-40000;-40000;0;0;;0\n");
+        std::string error;
+        if (!Project::Load(folder.string(), &error))
+            __builtin_trap();  // the fixed project must load
+        auto* s = new TSetup;
+        if (!s->Map.LoadFromProject())
+            __builtin_trap();
+        s->Connection = std::make_unique<MBusComm::TTCPConnection>(&s->Host, &s->Map, nullptr, nullptr);
+        s->Connection->SetPort(0);
+        s->Connection->SetFrameGap(kFrameGapMs);
+        if (s->Connection->Open() != 0)
+            __builtin_trap();  // a loopback port must open
+        return s;
+    }();
+    return *setup;
+}
+
+int ConnectClient(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        __builtin_trap();
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // A loopback connect completes at once or reports EINPROGRESS until accepted.
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS)
+        __builtin_trap();
+    return fd;
+}
+
+// Takes what the agent has answered so far; false once the agent has closed the socket.
+bool Drain(int fd, std::string& answers)
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            answers.append(buffer, size_t(n));
+            continue;
+        }
+        return !(n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR));
+    }
+}
+
+// Serves the event loop until done() holds; a connection that never gets there is a hang.
+void ServeUntil(const std::function<bool()>& done)
+{
+    if (!Win::WaitProcessing(done, 10000))
+        __builtin_trap();
+}
+
+// Every byte the agent sent must be a sequence of whole frames.
+void CheckAnswers(std::string_view answers)
+{
+    while (!answers.empty()) {
+        size_t frameSize = 0;
+        if (MBusData::CheckFrame(answers, frameSize) != MBusData::TFrameCheck::Complete || frameSize == 0 ||
+            frameSize > answers.size())
+            __builtin_trap();
+        answers.remove_prefix(frameSize);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    TSetup& setup = Setup();
+    MBusComm::TTCPConnection& connection = *setup.Connection;
+    const size_t piece = size > 0 && data[0] != 0 ? data[0] : SIZE_MAX;
+    const uint8_t flags = size > 1 ? data[1] : 0;
+    const bool waitGap = (flags & 1) != 0;
+    const bool readAtEnd = (flags & 2) != 0;
+    std::string_view stream(reinterpret_cast<const char*>(data), size);
+    stream.remove_prefix(std::min<size_t>(2, size));
+
+    const int fd = ConnectClient(connection.BoundPort());
+    ServeUntil([&] { return connection.ClientCount() == 1; });
+
+    std::string answers;
+    while (!stream.empty()) {
+        const std::string_view bytes = stream.substr(0, std::min(piece, stream.size()));
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0)
+                sent += size_t(n);
+            else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                __builtin_trap();  // the agent never closes a client for what it sent
+            // Let the agent read (and answer) before the next piece.
+            Win::ProcessMessages();
+            if (!readAtEnd && !Drain(fd, answers))
+                __builtin_trap();
+        }
+        stream.remove_prefix(bytes.size());
+        if (waitGap) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameGapMs + 1);
+            ServeUntil([&] { return std::chrono::steady_clock::now() >= until; });
+        }
+    }
+
+    // Hanging up: the agent answers what was complete, then lets the client go.
+    shutdown(fd, SHUT_WR);
+    ServeUntil([&] {
+        Drain(fd, answers);
+        return connection.ClientCount() == 0;
+    });
+    Drain(fd, answers);
+    close(fd);
+    CheckAnswers(answers);
+    return 0;
+}
