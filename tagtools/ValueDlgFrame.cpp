@@ -384,6 +384,7 @@ void TValueDialog::Ok()
     }
     if (rc < 0)
         return;
+    FLastWrite = entry;
     if (FControlId < 0) {
         accept();
         return;

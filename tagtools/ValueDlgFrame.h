@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CoreRecords.h"
 #include "tagtools/ValueParams.h"
 
 class QLabel;
@@ -95,6 +96,9 @@ public:
     // The monotonic millisecond clock of the watch (tests give a fake one).
     void SetClock(TClock clock) { FClock = std::move(clock); }
 
+    // The tag's entry of the last write that was sent (the writer's old value included).
+    const std::optional<CoreRecords::TTagValueEntry>& LastWrite() const { return FLastWrite; }
+
     QLabel* CommentLabel() const { return FCommentLabel; }
     QLabel* PasswordLabel() const { return FPasswordLabel; }
     QLineEdit* PasswordEdit() const { return FPasswordEdit; }
@@ -145,6 +149,7 @@ private:
     float FReference = 0;
     uint64_t FWatchStart = 0;
     bool FWaitCursor = false;
+    std::optional<CoreRecords::TTagValueEntry> FLastWrite;
 };
 
 }  // namespace ValueDlgFrame
