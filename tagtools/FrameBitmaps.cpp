@@ -23,8 +23,14 @@ QImage Draw(int width, int height, QPoint bodyAt, bool round, TCorner corner)
 {
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(kOutside);
-    // One pixel of key colour stays round the shape, so pixel (0, 0) is always outside.
-    const QRect body = QRect(bodyAt, QSize(kBodyWidth, kBodyHeight)).intersected(QRect(1, 1, width - 2, height - 2));
+    // The 3-pixel outline reaches one pixel beyond the path: the path keeps 2 pixels off
+    // the edges, so a pixel of key colour stays round the shape and (0, 0) is outside.
+    const QRect inside(2, 2, width - 4, height - 4);
+    const QRect body = QRect(bodyAt, QSize(kBodyWidth, kBodyHeight)).intersected(inside);
+    const QPoint upperLeft = inside.topLeft();
+    const QPoint upperRight = inside.topRight();
+    const QPoint lowerLeft = inside.bottomLeft();
+    const QPoint lowerRight = inside.bottomRight();
     QPainterPath path;
     if (round)
         path.addRoundedRect(body, kRadius, kRadius);
@@ -34,19 +40,19 @@ QImage Draw(int width, int height, QPoint bodyAt, bool round, TCorner corner)
         QPolygon pointer;
         switch (corner) {
         case TCorner::UpperLeft:
-            pointer << QPoint(1, 1) << QPoint(body.left() + kPointerBase, body.top() + 4)
+            pointer << upperLeft << QPoint(body.left() + kPointerBase, body.top() + 4)
                     << QPoint(body.left() + 4, body.top() + kPointerBase);
             break;
         case TCorner::UpperRight:
-            pointer << QPoint(width - 2, 1) << QPoint(body.right() - kPointerBase, body.top() + 4)
+            pointer << upperRight << QPoint(body.right() - kPointerBase, body.top() + 4)
                     << QPoint(body.right() - 4, body.top() + kPointerBase);
             break;
         case TCorner::LowerLeft:
-            pointer << QPoint(1, height - 2) << QPoint(body.left() + kPointerBase, body.bottom() - 4)
+            pointer << lowerLeft << QPoint(body.left() + kPointerBase, body.bottom() - 4)
                     << QPoint(body.left() + 4, body.bottom() - kPointerBase);
             break;
         case TCorner::LowerRight:
-            pointer << QPoint(width - 2, height - 2) << QPoint(body.right() - kPointerBase, body.bottom() - 4)
+            pointer << lowerRight << QPoint(body.right() - kPointerBase, body.bottom() - 4)
                     << QPoint(body.right() - 4, body.bottom() - kPointerBase);
             break;
         case TCorner::None:
@@ -60,7 +66,8 @@ QImage Draw(int width, int height, QPoint bodyAt, bool round, TCorner corner)
     QPainter painter(&picture);
     // No smoothing: the window's shape follows the exact key colour.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(QColor::fromRgb(kBorder), 3));
+    // Round joins: a mitred join at the pointer's tip would reach far past it.
+    painter.setPen(QPen(QColor::fromRgb(kBorder), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(QColor::fromRgb(kInner));
     painter.drawPath(path);
     return picture;

@@ -31,7 +31,7 @@ std::string TagInfo(const std::string& name)
     int32_t unused = 0;
     if (VLGetVariableInfoByName(Cp1251::FromUtf8(name).c_str(), &unused, &info) != 0)
         return "";
-    return Cp1251::ToUtf8(FixedText::ReadZ(info.Description, sizeof info.Description));
+    return FixedText::ReadZ(info.Description, sizeof info.Description);
 }
 
 std::optional<std::string> PickTag(QWidget*, const std::string& current)
