@@ -17,6 +17,7 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   libsqlite3-dev           # the core's archive of value changes
   libmodbus-dev            # independent Modbus peer for tests and benchmarks only
+  xvfb                     # an X server of its own for the lens's screen-grab test
 )
 
 # The fuzz command's compiler and libFuzzer with the sanitizer runtimes.
