@@ -113,7 +113,6 @@ void TMagnifier::ShowAt(QPoint at)
     if (at != QPoint(-1, -1))
         move(at);
     show();
-    raise();
     Follow(QCursor::pos());
     FTimer.start();
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/Project.h"
+#include "demo/tools/DemoTagTools.h"
 #include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
 #include "scheme/display/OEllips.h"
@@ -321,6 +322,7 @@ int main(int argc, char** argv)
     // A frame around the scheme, bound to nothing.
     AddLine(writer, {10, 300}, {470, 300}, 1, OLine::ltSolid, OLine::tmNone, OLine::tmNone, "", {});
     AddTagTable(writer);
+    DemoTagTools::Add(writer, argv[1]);
     writer.SaveToFile(argv[2]);
     Project::Unload();
     return 0;

@@ -35,7 +35,7 @@ TEST(DemoTable, ShowsEveryDemoTagWithLiveValuesAndRangeColours)
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 14);
+        ASSERT_EQ(panel.Elements().Count, 19);  // with the tag tools' buttons and the generator's board
         OGrids::TGridElement* table = nullptr;
         for (int32_t i = 0; i < panel.Elements().Count && !table; ++i)
             table = dynamic_cast<OGrids::TGridElement*>(panel.Elements().ElementAt(i));

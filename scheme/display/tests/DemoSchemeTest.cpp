@@ -43,8 +43,8 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 14);
-        EXPECT_EQ(panel.Links().Count, 3);
+        ASSERT_EQ(panel.Elements().Count, 19);  // with the tag tools' buttons and the generator's board
+        EXPECT_EQ(panel.Links().Count, 4);  // GenSignal on the generator's board
         panel.SetActive(true);
 
         // The tank line: green at 10, red at 95.
