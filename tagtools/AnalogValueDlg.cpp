@@ -35,7 +35,7 @@ TAnalogValuesDialog::TAnalogValuesDialog(QWidget* owner, const std::string& para
     QFont bold = FControlLabel->font();
     bold.setBold(true);
     FControlLabel->setFont(bold);
-    FControlLabel->resize(180, 18);
+    FControlLabel->resize(260, 18);
     FValueEdit = new QLineEdit(this);
     FValueEdit->setFont(bold);
     FValueEdit->resize(98, 24);
@@ -68,6 +68,8 @@ TAnalogValuesDialog::TAnalogValuesDialog(QWidget* owner, const std::string& para
     FKnob->SetKeyPageStepSize(1);
     FKnob->SetMouseWheelStepSize(1);
     FKnob->SetBackGroundColor(FParams.Color);
+    // The label reaches into the knob's empty left margin: it stays in front.
+    FControlLabel->raise();
 
     // The parameters.
     CommentLabel()->setText(QString::fromStdString(FParams.Comment));
