@@ -17,6 +17,7 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   libsqlite3-dev           # the core's archive of value changes
   libmodbus-dev            # independent Modbus peer for tests and benchmarks only
+  qt6-multimedia-dev       # the alarm manager's sounds
   xvfb                     # an X server of its own for the lens's screen-grab test
 )
 

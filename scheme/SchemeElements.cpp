@@ -1,6 +1,7 @@
 #include "scheme/SchemeElements.h"
 
 #include "scheme/display/DisplayElements.h"
+#include "scheme/tables/AlarmElements.h"
 #include "scheme/tables/TableElements.h"
 
 namespace SchemeElements {
@@ -9,6 +10,7 @@ bool Register(ElementClasses::TRegistry& registry)
 {
     bool all = DisplayElements::Register(registry);
     all &= TableElements::Register(registry);
+    all &= AlarmElements::Register(registry);
     return all;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/Project.h"
+#include "demo/tools/DemoAlarms.h"
 #include "demo/tools/DemoTagTools.h"
 #include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
@@ -322,6 +323,7 @@ int main(int argc, char** argv)
     // A frame around the scheme, bound to nothing.
     AddLine(writer, {10, 300}, {470, 300}, 1, OLine::ltSolid, OLine::tmNone, OLine::tmNone, "", {});
     AddTagTable(writer);
+    DemoAlarms::AddAlarmManager(writer, argv[1]);
     DemoTagTools::Add(writer, argv[1]);
     writer.SaveToFile(argv[2]);
     Project::Unload();

@@ -52,7 +52,7 @@ TEST(RenderTest, DemoSchemeAtTwoLevelsDiffersAlongTheTankLine)
     QImage a, b;
     ASSERT_TRUE(a.load(QString::fromStdString(dir.Path("low.png"))));
     ASSERT_TRUE(b.load(QString::fromStdString(dir.Path("high.png"))));
-    ASSERT_EQ(a.size(), QSize(800, 320)) << "the scheme's own size";
+    ASSERT_EQ(a.size(), QSize(800, 600)) << "the scheme's own size";
     ASSERT_EQ(b.size(), a.size());
     EXPECT_EQ(a.pixel(90, 150) & 0xFFFFFF, 0x00A000u) << "green at 10";
     EXPECT_EQ(b.pixel(90, 150) & 0xFFFFFF, 0xFF0000u) << "red at 95";

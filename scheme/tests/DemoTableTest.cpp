@@ -14,6 +14,7 @@
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/tables/OGrids.h"
 #include "scheme/display/DisplayElements.h"
+#include "scheme/tables/AlarmElements.h"
 #include "scheme/tables/TableElements.h"
 
 namespace {
@@ -29,13 +30,14 @@ TEST(DemoTable, ShowsEveryDemoTagWithLiveValuesAndRangeColours)
         ElementClasses::Global().Unregister(code);
     ASSERT_TRUE(DisplayElements::Register(ElementClasses::Global()));
     ASSERT_TRUE(TableElements::Register(ElementClasses::Global()));
+    ASSERT_TRUE(AlarmElements::Register(ElementClasses::Global()));
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.SetShemeName("Demo.gdb");
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 19);  // with the tag tools' buttons and the generator's board
+        ASSERT_EQ(panel.Elements().Count, 20);  // with the tag tools' buttons and the generator's board
         OGrids::TGridElement* table = nullptr;
         for (int32_t i = 0; i < panel.Elements().Count && !table; ++i)
             table = dynamic_cast<OGrids::TGridElement*>(panel.Elements().ElementAt(i));

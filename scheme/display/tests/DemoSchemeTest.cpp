@@ -28,6 +28,32 @@ public:
     }
 };
 
+// The alarm manager (type 28) too: the common part, the settings record, the font block,
+// then the tag groups with their definitions.
+class TSteppedOverAlarms : public Element::TElement {
+public:
+    using TElement::TElement;
+    bool LoadFromStream(Stream::TStream* stream) override
+    {
+        std::string text;
+        if (!TElement::LoadFromStream(stream))
+            return false;
+        std::vector<uint8_t> skip(2284);
+        stream->ReadBuffer(skip.data(), skip.size());
+        if (!Streamer::ReadTextBlock(stream, text))
+            return false;
+        int32_t groups = 0;
+        stream->ReadBuffer(&groups, 4);
+        for (int32_t g = 0; g < groups; ++g) {
+            int32_t count = 0;
+            stream->Seek(264, Stream::TSeekOrigin::Current);
+            stream->ReadBuffer(&count, 4);
+            stream->Seek(int64_t(count) * 1336, Stream::TSeekOrigin::Current);
+        }
+        return stream->Position() <= stream->Size();
+    }
+};
+
 TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
 {
     std::string error;
@@ -37,13 +63,14 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
     ColorIndex::CreateGlobalTables();
     ASSERT_TRUE(DisplayElements::Register(ElementClasses::Global()));
     ElementClasses::Global().Register(ElementClasses::ClassOf<TSteppedOverTable>(25, "Таблица"));
+    ElementClasses::Global().Register(ElementClasses::ClassOf<TSteppedOverAlarms>(28, "Менеджер тревог"));
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.SetShemeName("Demo.gdb");
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 19);  // with the tag tools' buttons and the generator's board
+        ASSERT_EQ(panel.Elements().Count, 20);  // with the tag tools' buttons and the generator's board
         EXPECT_EQ(panel.Links().Count, 4);  // GenSignal on the generator's board
         panel.SetActive(true);
 

@@ -1,0 +1,13 @@
+#pragma once
+// The demo scheme's alarm manager, with its sound, help pages and catalogue files.
+#include <string>
+
+#include "scheme/testkit/SchemeWriter.h"
+
+namespace DemoAlarms {
+
+// Adds the manager below the scheme (the background grows for it) and writes the sound,
+// the help pages and the catalogues into the project folder.
+void AddAlarmManager(SchemeWriter::TSchemeWriter& writer, const std::string& projectFolder);
+
+}  // namespace DemoAlarms

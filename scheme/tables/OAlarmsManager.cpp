@@ -1,0 +1,269 @@
+#include "scheme/tables/OAlarmsManager.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <filesystem>
+
+#include "kit/ProjectFolder.h"
+#include "scheme/tables/AlarmsDataEditor.h"
+#include "scheme/tables/FileData.h"
+#include "scheme/tables/PAlarmsFrame.h"
+
+namespace OAlarmsManager {
+
+namespace {
+
+// One running number for all alarm views of the library.
+int32_t NextViewNumber()
+{
+    static int32_t number = 0;
+    return ++number;
+}
+
+// A left press and release at the point, as the panel would get them from the mouse.
+void ClickPanel(QWidget* panel, int32_t x, int32_t y)
+{
+    if (!panel)
+        return;
+    const QPointF at(x, y);
+    const QPointF global = panel->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &release);
+}
+
+}  // namespace
+
+TAlarmsManagerElement::TAlarmsManagerElement(QWidget* owner, const Element::TElementCreateInfo& info)
+    : TElement(owner, info)
+{
+    Construct();
+    if (Design()) {
+        FView->hide();
+    } else {
+        FView->OnBackgroundClick = [this] { ClickPanel(FOwner, FBounds.Left + 1, FBounds.Top + 1); };
+        if (owner)
+            FView->show();
+    }
+    FProjectFolder = ProjectFolder::GetProjectFolder();
+}
+
+TAlarmsManagerElement::TAlarmsManagerElement(QWidget* owner, const Element::TElementCreateInfo& info,
+                                             const Element::TRect& r, const Element::TPoint& a,
+                                             const Element::TPoint& b)
+    : TElement(owner, info, r, a, b)
+{
+    Construct();
+    FView->move(-1000, -1000);
+    FView->hide();
+    FView->setWindowTitle(QStringLiteral("AlarmManager"));
+    FView->ShowSampleAlarms();
+}
+
+void TAlarmsManagerElement::Construct()
+{
+    FView = new AlarmView::TAlarmViewDialog(FOwner);
+    FView->setObjectName(QStringLiteral("AlarmViewDialog%1").arg(NextViewNumber()));
+    PlaceView();
+    FView->HistoryListView->clear();
+}
+
+TAlarmsManagerElement::~TAlarmsManagerElement()
+{
+    SaveHistory();
+    delete FView.data();
+}
+
+void TAlarmsManagerElement::PlaceView()
+{
+    const Element::TRect& b = FBounds;
+    if (Design())
+        FView->setGeometry(b.Left, b.Top, std::abs(b.Right - b.Left), std::abs(b.Bottom - b.Top));
+    else
+        FView->setGeometry(b.Left, b.Top, std::max(0, b.Right - b.Left), std::max(0, b.Bottom - b.Top));
+}
+
+void TAlarmsManagerElement::ReleaseSnapshot()
+{
+    FSnapshot = Bitmap::TBitmap();
+}
+
+bool TAlarmsManagerElement::TagValueChanged(const CoreRecords::TTagValueEntry& entry)
+{
+    const bool result = TElement::TagValueChanged(entry);
+    const AlarmLists::TChange change = FView->State().Evaluate(entry);
+    if (change != AlarmLists::TChange::None)
+        FView->UpdateButtons();
+    if (change == AlarmLists::TChange::Ended)
+        ++FEndedThisRun;
+    return result;
+}
+
+bool TAlarmsManagerElement::PollTags(bool)
+{
+    return false;
+}
+
+void TAlarmsManagerElement::ApplySettings()
+{
+    FView->ApplySettings();
+    const AlarmSettings::TSettingsRecord& s = Settings().Record;
+    const Bitmap::TBitmap* background = FInfo.Background;
+    if (s.WholeWindow && background && !background->Empty()) {
+        if (Design()) {
+            FBounds = Element::TRect{0, 0, background->Width(), background->Height()};
+            PlaceView();
+        } else {
+            // Filled to the panel's origin, then back to the element's own size.
+            FView->setGeometry(0, 0, std::max(0, FBounds.Right - FBounds.Left), std::max(0, FBounds.Bottom - FBounds.Top));
+        }
+    }
+    FSnapshot = Bitmap::TBitmap();
+    FView->OnResizeFrame();
+}
+
+void TAlarmsManagerElement::Recalculate()
+{
+    PlaceView();
+    if (Design())
+        FView->hide();
+}
+
+void TAlarmsManagerElement::Draw(Canvas::TCanvas& canvas, bool)
+{
+    if (!Design()) {
+        FView->update();
+        return;
+    }
+    if (FSnapshot.Empty() || FSnapshot.Width() != FView->width() || FSnapshot.Height() != FView->height())
+        FSnapshot = FView->Picture();
+    Bitmap::TBitmap picture(FSnapshot);
+    if ((Selected() && FInfo.Grabbed == 0) || MultiSelected())
+        DrawGrips(picture.Canvas(), true);
+    canvas.Draw(FBounds.Left, FBounds.Top, picture.Image());
+}
+
+void TAlarmsManagerElement::DrawGrips(Canvas::TCanvas& canvas, bool selected)
+{
+    if (MultiSelected()) {
+        DrawGroupGrips(canvas);
+        return;
+    }
+    if (FPoints.Count < 2)
+        return;
+    const int32_t w = FView->width(), h = FView->height();
+    canvas.Pen = Canvas::TPen{Canvas::clBlack, 1, Canvas::TPenStyle::Solid};
+    canvas.Brush = Canvas::TBrush{selected ? Canvas::clRed : Canvas::clWhite, Canvas::TBrushStyle::Solid};
+    canvas.Rectangle(0, 0, 8, 8);
+    if (selected)
+        canvas.Brush.Color = Canvas::clLime;
+    canvas.Rectangle(w - 8, h - 8, w, h);
+}
+
+void TAlarmsManagerElement::DrawGroupGrips(Canvas::TCanvas& canvas)
+{
+    if (FPoints.Count < 2)
+        return;
+    const int32_t w = FView->width(), h = FView->height();
+    canvas.Pen = Canvas::TPen{Canvas::clWhite, 1, Canvas::TPenStyle::Solid};
+    canvas.Brush = Canvas::TBrush{Canvas::clBlue, Canvas::TBrushStyle::Solid};
+    canvas.Rectangle(0, 0, 8, 8);
+    canvas.Rectangle(w - 8, h - 8, w, h);
+}
+
+bool TAlarmsManagerElement::EditProperties(QWidget* owner)
+{
+    if (!PAlarmsFrame::ShowAlarmsProperties(owner, Settings()))
+        return false;
+    std::string message;
+    Settings().Groups->RebuildIndex(message);
+    ApplySettings();
+    if (Design())
+        FView->ShowSampleAlarms();
+    return true;
+}
+
+bool TAlarmsManagerElement::SaveToStream(Stream::TStream* stream)
+{
+    if (!stream || !TElement::SaveToStream(stream))
+        return false;
+    return Settings().Write(stream);
+}
+
+void TAlarmsManagerElement::BindTags()
+{
+    AlarmDefs::TTagGroupList& groups = *Settings().Groups;
+    FTags.SetMaxCount(1000000);
+    // Ids taken from the index before any definition changes, so positions stay valid.
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < groups.Index().Count; ++i)
+        ids.push_back(groups.Index().At(i)->TagId);
+    for (const int32_t id : ids)
+        if (AlarmDefs::TAlarmDefinition* d = groups.FindByTagId(id))
+            d->TagId = FTags.AddByName(AlarmDefs::Text(d->TagName));
+    std::string message;
+    groups.RebuildIndex(message);
+}
+
+bool TAlarmsManagerElement::LoadFromStream(Stream::TStream* stream)
+{
+    if (!stream || !TElement::LoadFromStream(stream))
+        return false;
+    // A settings block the stream cannot hold makes the scheme's record damaged.
+    if (!Settings().Read(stream))
+        throw Stream::EStreamError("damaged alarm manager settings block");
+    std::string message;
+    Settings().Groups->RebuildIndex(message);
+    ApplySettings();
+    if (Design())
+        FView->ShowSampleAlarms();
+    else
+        BindTags();
+    if (!Design())
+        AlarmsDataEditor::LoadProjectCatalogues();
+    Recalculate();
+    if (!Design())
+        ReadHistory();
+    FView->SetTimerEnabled(!Design());
+    return true;
+}
+
+void TAlarmsManagerElement::ReadHistory()
+{
+    FHistoryFile.clear();
+    FHistoryDamaged = false;
+    const AlarmSettings::TSettingsRecord& s = Settings().Record;
+    if (!s.KeepHistory)
+        return;
+    const std::optional<std::string> path = AlarmLists::HistoryFilePath(Settings().HistoryFileName());
+    if (!path)
+        return;
+    FHistoryFile = *path;
+    const AlarmLists::TReadResult read = AlarmLists::ReadHistoryFile(FView->State().History, *path);
+    FHistoryDamaged = read == AlarmLists::TReadResult::Damaged;
+    FView->State().HistoryDirty = true;
+    FView->FillHistoryView();
+    FView->UpdateButtons();
+}
+
+void TAlarmsManagerElement::SaveHistory()
+{
+    if (Design() || FHistoryFile.empty() || !FView || !Settings().Record.KeepHistory)
+        return;
+    // A damaged file stays for the operator until this run has ended alarms to save.
+    if (FHistoryDamaged && FEndedThisRun == 0)
+        return;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::path(FHistoryFile).parent_path(), ec))
+        return;
+    // No file is made for a history that never had an entry.
+    if (FView->State().History.Count() == 0 && !std::filesystem::exists(FHistoryFile, ec))
+        return;
+    AlarmLists::WriteHistoryFile(FView->State().History, FHistoryFile);
+}
+
+}  // namespace OAlarmsManager

@@ -1,0 +1,115 @@
+// The demo scheme's alarm manager on a copy of the demo project: alarms rise and end with
+// the signals, with their sound and help page, and the history goes to its file.
+#include <gtest/gtest.h>
+
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/LLApi.h"
+#include "core/MsgBoxes.h"
+#include "core/Project.h"
+#include "scheme/display/DisplayElements.h"
+#include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/panel/GDBPanel.h"
+#include "scheme/tables/AlarmElements.h"
+#include "scheme/tables/OAlarmsManager.h"
+#include "scheme/tables/TableElements.h"
+#include "testing/TempDir.h"
+
+namespace {
+
+class TRecordingPlayer : public AlarmSound::TSoundPlayer {
+public:
+    explicit TRecordingPlayer(std::vector<std::string>* played) : FPlayed(played) {}
+    bool Open(const std::string& path) override
+    {
+        FPath = path;
+        return true;
+    }
+    void Play() override { FPlayed->push_back(FPath); }
+    bool IsPlaying() const override { return false; }
+
+private:
+    std::vector<std::string>* FPlayed;
+    std::string FPath;
+};
+
+// The demo project without its archive, so the test writes nothing into the source tree.
+void CopyDemo(const std::string& to)
+{
+    namespace fs = std::filesystem;
+    const fs::path from(KOV_SOURCE_DIR "/demo");
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
+        const fs::path relative = fs::relative(e.path(), from);
+        if (relative.string().find("archive.sqlite") != std::string::npos || relative.extension() == ".dat")
+            continue;
+        if (e.is_directory())
+            fs::create_directories(to / relative);
+        else
+            fs::copy_file(e.path(), to / relative, fs::copy_options::overwrite_existing);
+    }
+}
+
+TEST(DemoAlarms, AlarmsRiseAndEndWithTheSignals)
+{
+    TempDir::TTempDir dir;
+    CopyDemo(dir.Root);
+    std::string error;
+    ASSERT_TRUE(Project::Load(dir.Root, &error)) << error;
+    MsgBoxes::ClearLog();
+    LLApi::Clear();
+    ColorIndex::CreateGlobalTables();
+    for (int32_t code : ElementClasses::Global().TypeCodes())
+        ElementClasses::Global().Unregister(code);
+    ASSERT_TRUE(DisplayElements::Register(ElementClasses::Global()));
+    ASSERT_TRUE(TableElements::Register(ElementClasses::Global()));
+    ASSERT_TRUE(AlarmElements::Register(ElementClasses::Global()));
+    std::vector<std::string> played;
+    AlarmSound::SetPlayerFactory([&played] { return std::make_unique<TRecordingPlayer>(&played); });
+    {
+        GDBPanel::TGDBPanel panel(nullptr);
+        panel.SetShemeName("Demo.gdb");
+        ASSERT_TRUE(panel.LoadScheme());
+        EXPECT_TRUE(MsgBoxes::Log().empty());
+        OAlarmsManager::TAlarmsManagerElement* manager = nullptr;
+        for (int32_t i = 0; i < panel.Elements().Count && !manager; ++i)
+            manager = dynamic_cast<OAlarmsManager::TAlarmsManagerElement*>(panel.Elements().ElementAt(i));
+        ASSERT_NE(manager, nullptr);
+        AlarmView::TAlarmViewDialog& view = *manager->View();
+        EXPECT_EQ(view.parentWidget(), &panel);
+        panel.SetActive(true);
+
+        ASSERT_TRUE(Project::SetValue("TankLevel", 50, &error));
+        ASSERT_TRUE(Project::SetValue("TankLevel", 95, &error));
+        ASSERT_EQ(view.State().Active.Count(), 1);
+        EXPECT_EQ(view.State().Active.At(0)->Group, "Tank");
+        EXPECT_EQ(view.State().Active.At(0)->Priority, 6);
+        view.OnTimer();
+        ASSERT_EQ(view.AlarmsListView->topLevelItemCount(), 1);
+        EXPECT_EQ(view.HelpAddress(), dir.Root + "Data/ALARMS/Help/tank_level.html");
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_EQ(played[0], dir.Root + "Data/ALARMS/Sound/alarm.wav");
+
+        ASSERT_TRUE(Project::SetValue("Alarm", 1, &error));
+        ASSERT_TRUE(Project::SetValue("TankLevel", 50, &error));
+        ASSERT_EQ(view.State().Active.Count(), 1);
+        EXPECT_EQ(view.State().Active.At(0)->Priority, 9);
+        EXPECT_EQ(view.State().History.Count(), 1);
+        view.OnTimer();
+        EXPECT_EQ(view.HistoryListView->topLevelItemCount(), 1);
+        EXPECT_EQ(view.HelpAddress(), dir.Root + "Data/ALARMS/Help/emergency.html");
+        EXPECT_TRUE(LLApi::Entries().empty());
+        if (const char* file = std::getenv("KOV_DEMO_ALARMS_PICTURE"))
+            panel.grab().save(file);
+    }
+    EXPECT_TRUE(dir.Exists("Data/ALARMS/alarms.dat")) << "the history is kept when the scheme closes";
+    AlarmSound::SetPlayerFactory(nullptr);
+    for (int32_t code : ElementClasses::Global().TypeCodes())
+        ElementClasses::Global().Unregister(code);
+    ColorIndex::FreeGlobalTables();
+    Project::Unload();
+}
+
+}  // namespace
