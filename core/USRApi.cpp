@@ -69,5 +69,4 @@ int32_t USRCheckUserPassword(const char* password)
     const QByteArray hash = USRApi::detail::Derive(typed, p->Operator.Salt, p->Operator.Iterations);
     return USRApi::detail::SameBytes(hash, p->Operator.Hash) ? 1 : 0;
 }
-
 }

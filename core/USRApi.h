@@ -26,5 +26,4 @@ KOV_EXPORT int32_t USRGetCurrentUser(char* buffer, int32_t size);
 // 1 when password (code page 1251, zero-terminated) is the logged-on operator's password,
 // 0 when it is not, -1 when nobody is logged on, -2 for no text.
 KOV_EXPORT int32_t USRCheckUserPassword(const char* password);
-
 }

@@ -187,9 +187,8 @@ bool TAnalogValuesDialog::eventFilter(QObject* watched, QEvent* event)
         // Select all, copy, paste and undo stay: what they bring in is checked at OK.
         const bool shortcut = key->modifiers() & Qt::ControlModifier;
         const bool editing = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left ||
-                             key->key() == Qt::Key_Right || key->key() == Qt::Key_Home ||
-                             key->key() == Qt::Key_End || key->key() == Qt::Key_Tab ||
-                             key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                             key->key() == Qt::Key_Right || key->key() == Qt::Key_Home || key->key() == Qt::Key_End ||
+                             key->key() == Qt::Key_Tab || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
                              key->key() == Qt::Key_Escape || key->key() == Qt::Key_Delete;
         if (!digit && !comma && !editing && !shortcut)
             return true;

@@ -61,8 +61,7 @@ QImage GrabMagnified(QPoint centre, QSize lensSize, int scaling)
         return QImage();
     const QSize spot(std::max(1, lensSize.width() / scaling), std::max(1, lensSize.height() / scaling));
     const QPoint topLeft = centre - QPoint(spot.width() / 2, spot.height() / 2);
-    const QImage grabbed =
-        screen->grabWindow(0, topLeft.x(), topLeft.y(), spot.width(), spot.height()).toImage();
+    const QImage grabbed = screen->grabWindow(0, topLeft.x(), topLeft.y(), spot.width(), spot.height()).toImage();
     if (grabbed.isNull())
         return QImage();
     // Each screen pixel becomes a square: no smoothing.
@@ -129,8 +128,8 @@ void TMagnifier::Follow(QPoint pointer)
         return;
     FLastPointer = pointer;
     // The lens stands beside the spot it magnifies, on the side where the screen has room.
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                          : QRect(0, 0, 1024, 768);
+    const QRect screen =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
     const int reachX = width() / (2 * std::max(FParams.Scaling, 1)) + kGap;
     const int reachY = height() / (2 * std::max(FParams.Scaling, 1)) + kGap;
     int x = pointer.x() + reachX;

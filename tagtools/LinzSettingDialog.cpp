@@ -27,8 +27,8 @@ TLinzeParamsDialog::TLinzeParamsDialog(QWidget* owner) : QDialog(owner)
     HeightEdit = new QSpinBox(geometry);
     HeightEdit->setRange(200, 400);
     SizingCombo = new QComboBox(geometry);
-    SizingCombo->addItems({"Запрет на изменение размеров", "Свободное изменение размеров",
-                           "Сохранять соотношение сторон"});
+    SizingCombo->addItems(
+        {"Запрет на изменение размеров", "Свободное изменение размеров", "Сохранять соотношение сторон"});
     gform->addRow("Ширина линзы:", WidthEdit);
     gform->addRow("Высота линзы:", HeightEdit);
     gform->addRow("Размер:", SizingCombo);

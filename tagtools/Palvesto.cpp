@@ -80,14 +80,22 @@ void SetRunners(ExtFrame::TExtLibrary& library)
     library.SetRunner(
         0,
         [](uint32_t, const std::string& params) {
-            return Modal([&] { AnalogValueDlg::Execute(nullptr, params); return true; }, ExtFrame::kOk);
+            return Modal(
+                [&] {
+                    AnalogValueDlg::Execute(nullptr, params);
+                    return true;
+                },
+                ExtFrame::kOk);
         },
         analogSetting);
     library.SetRunner(
         1,
         [](uint32_t, const std::string& params) {
             return Modal(
-                [&] { LogicalValueDlg::Execute(nullptr, params, LogicalValueDlg::TMode::Discrete); return true; },
+                [&] {
+                    LogicalValueDlg::Execute(nullptr, params, LogicalValueDlg::TMode::Discrete);
+                    return true;
+                },
                 ExtFrame::kOk);
         },
         switchSetting);
@@ -95,7 +103,10 @@ void SetRunners(ExtFrame::TExtLibrary& library)
         2,
         [](uint32_t, const std::string& params) {
             return Modal(
-                [&] { LogicalValueDlg::Execute(nullptr, params, LogicalValueDlg::TMode::Logical); return true; },
+                [&] {
+                    LogicalValueDlg::Execute(nullptr, params, LogicalValueDlg::TMode::Logical);
+                    return true;
+                },
                 ExtFrame::kOk);
         },
         switchSetting);

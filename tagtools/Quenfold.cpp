@@ -59,13 +59,20 @@ ExtFrame::TLibraryDescription Describe()
 std::string ResultText(int32_t code)
 {
     switch (code) {
-    case 0: return "Успешное выполнение операции.";
-    case -1: return "Ошибка передачи параметров в функцию.";
-    case -2: return "Модуль расширений не инициализирован.";
-    case -3: return "Модуль расширений уже инициализирован.";
-    case -4: return "Модуль расширений работает только в режиме исполнения.";
-    case -5: return "Операция прервана пользователем.";
-    default: return "Не зарегистрированная ошибка.";
+    case 0:
+        return "Успешное выполнение операции.";
+    case -1:
+        return "Ошибка передачи параметров в функцию.";
+    case -2:
+        return "Модуль расширений не инициализирован.";
+    case -3:
+        return "Модуль расширений уже инициализирован.";
+    case -4:
+        return "Модуль расширений работает только в режиме исполнения.";
+    case -5:
+        return "Операция прервана пользователем.";
+    default:
+        return "Не зарегистрированная ошибка.";
     }
 }
 
@@ -91,7 +98,7 @@ ExtFrame::TExtLibrary& Library()
                 if (!MsgBoxes::Interactive())
                     return ExtFrame::kCancelled;
                 return LinzSettingDialog::ShowLensSettingsDialog(nullptr, params) ? ExtFrame::kOk
-                                                                                   : ExtFrame::kCancelled;
+                                                                                  : ExtFrame::kCancelled;
             });
         return l;
     }();

@@ -64,8 +64,7 @@ bool TSignalProfile::Load(const std::string& text, uint64_t now)
     Running = false;
     CoreRecords::TVariableInfo tag{};
     int32_t unused = 0;
-    if (Info.TagName.empty() ||
-        VLGetVariableInfoByName(Cp1251::FromUtf8(Info.TagName).c_str(), &unused, &tag) != 0) {
+    if (Info.TagName.empty() || VLGetVariableInfoByName(Cp1251::FromUtf8(Info.TagName).c_str(), &unused, &tag) != 0) {
         TagId = -1;
         return false;
     }

@@ -24,8 +24,8 @@ enum TSignalType : uint8_t { stStepUp = 0, stStepDown = 1, stUserProfile = 2 };
 
 struct TSignalProfileInfo {
     std::string TagName;
-    int32_t Repeat = 1;       // cycles; 0 or less: endless
-    int32_t Period = 2000;    // ms from the cycle start to the second step
+    int32_t Repeat = 1;     // cycles; 0 or less: endless
+    int32_t Period = 2000;  // ms from the cycle start to the second step
     float Minimum = 0.0f;
     float Maximum = 1.0f;
     uint8_t Type = stStepDown;
@@ -36,7 +36,7 @@ TSignalProfileInfo ReadSignalProfileInfo(const std::string& text);
 std::string WriteSignalProfileInfo(const TSignalProfileInfo& info);
 
 struct TStep {
-    uint32_t Delay = 0;       // ms from the cycle start
+    uint32_t Delay = 0;  // ms from the cycle start
     float Value = 0;
     bool Started = false;
 };
@@ -56,10 +56,10 @@ public:
 
     TSignalProfileInfo Info;
     std::vector<TStep> Steps;
-    int32_t TagId = -1;       // external id
+    int32_t TagId = -1;  // external id
     size_t Next = 0;
     uint64_t CycleStart = 0;
-    bool Running = false;     // a cycle has been started
+    bool Running = false;  // a cycle has been started
 };
 
 // Calls its callback at most every 100 ms from its own thread, polling every 5 ms; the

@@ -24,22 +24,24 @@
 
 namespace ValueDlgFrame {
 
-const char* const kBadSettings =
-    "Настройки сервиса противоречивы или сервис не настроен. Обратитесь к администратору.";
+const char* const kBadSettings = "Настройки сервиса противоречивы или сервис не настроен. Обратитесь к администратору.";
 const char* const kPasswordLabel = "Пароль доступа:";
 const char* const kPasswordWrong = "Пароль не верен !!!:";
 
 namespace {
 
-QPoint P(int x, int y) { return QPoint(x, y); }
+QPoint P(int x, int y)
+{
+    return QPoint(x, y);
+}
 
 const std::vector<TViewSetting>& AnalogViews()
 {
     static const std::vector<TViewSetting> views = [] {
-        const std::vector<QPoint> standard = {P(28, 18),  P(193, 68),  P(10, 113),  P(10, 134),  P(110, 132),
-                                              P(10, 172), P(10, 190),  P(133, 261), P(220, 261), P(-1, -1)};
-        const std::vector<QPoint> type1 = {P(77, 18),  P(242, 68),  P(59, 113),  P(59, 134),  P(159, 132),
-                                           P(59, 172), P(59, 190),  P(182, 261), P(269, 261), P(-1, -1)};
+        const std::vector<QPoint> standard = {P(28, 18),  P(193, 68), P(10, 113),  P(10, 134),  P(110, 132),
+                                              P(10, 172), P(10, 190), P(133, 261), P(220, 261), P(-1, -1)};
+        const std::vector<QPoint> type1 = {P(77, 18),  P(242, 68), P(59, 113),  P(59, 134),  P(159, 132),
+                                           P(59, 172), P(59, 190), P(182, 261), P(269, 261), P(-1, -1)};
         const std::vector<QPoint> type3 = {P(77, 97),  P(242, 147), P(59, 192),  P(59, 213),  P(159, 211),
                                            P(59, 251), P(59, 269),  P(182, 340), P(269, 340), P(-1, -1)};
         const std::vector<QPoint> type4 = {P(26, 97), P(191, 147), P(8, 192),   P(8, 213),   P(108, 211),
@@ -66,12 +68,12 @@ const std::vector<TViewSetting>& SwitchViews()
     static const std::vector<TViewSetting> views = [] {
         const std::vector<QPoint> standard = {P(32, 15),   P(14, 72),   P(213, 137), P(213, 155),
                                               P(135, 260), P(222, 260), P(-1, -1)};
-        const std::vector<QPoint> type1 = {P(79, 15), P(61, 72), P(260, 137), P(260, 155), P(182, 260), P(269, 260),
-                                           P(-1, -1)};
-        const std::vector<QPoint> type3 = {P(79, 94), P(61, 151), P(260, 216), P(260, 234), P(182, 339), P(269, 339),
-                                           P(-1, -1)};
-        const std::vector<QPoint> type4 = {P(28, 94), P(10, 151), P(209, 216), P(209, 234), P(131, 339), P(218, 339),
-                                           P(-1, -1)};
+        const std::vector<QPoint> type1 = {P(79, 15),   P(61, 72),   P(260, 137), P(260, 155),
+                                           P(182, 260), P(269, 260), P(-1, -1)};
+        const std::vector<QPoint> type3 = {P(79, 94),   P(61, 151),  P(260, 216), P(260, 234),
+                                           P(182, 339), P(269, 339), P(-1, -1)};
+        const std::vector<QPoint> type4 = {P(28, 94),   P(10, 151),  P(209, 216), P(209, 234),
+                                           P(131, 339), P(218, 339), P(-1, -1)};
         return std::vector<TViewSetting>{
             {"", standard},
             {"RECT_FRAME", standard},
@@ -126,17 +128,26 @@ private:
 
 }  // namespace
 
-const TViewSetting& AnalogView(const std::string& frame) { return Find(AnalogViews(), frame); }
-const TViewSetting& SwitchView(const std::string& frame) { return Find(SwitchViews(), frame); }
+const TViewSetting& AnalogView(const std::string& frame)
+{
+    return Find(AnalogViews(), frame);
+}
+const TViewSetting& SwitchView(const std::string& frame)
+{
+    return Find(SwitchViews(), frame);
+}
 
 std::string PlainFrame(uint8_t type)
 {
     switch (type) {
     case ValueParams::dtRect:
-    case ValueParams::dtRectPointer: return "RECT_FRAME";
+    case ValueParams::dtRectPointer:
+        return "RECT_FRAME";
     case ValueParams::dtRound:
-    case ValueParams::dtRoundPointer: return "ROUND_RECT_FRAME";
-    default: return "";
+    case ValueParams::dtRoundPointer:
+        return "ROUND_RECT_FRAME";
+    default:
+        return "";
     }
 }
 
@@ -314,7 +325,8 @@ bool TValueDialog::CheckPassword()
     case ValueParams::acNone:
         break;
     case ValueParams::acOpenPassword:
-        ok = StrUtils::AnsiUpperCase(StrUtils::Trim(typed)) == StrUtils::AnsiUpperCase(StrUtils::Trim(FParams.Password));
+        ok =
+            StrUtils::AnsiUpperCase(StrUtils::Trim(typed)) == StrUtils::AnsiUpperCase(StrUtils::Trim(FParams.Password));
         break;
     default:
         // The core checks it against the logged-on operator's; nobody logged on is a mismatch.
@@ -371,8 +383,8 @@ void TValueDialog::Ok()
 
     const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
     if (FControlId >= 0 && FParams.InitCtrlTag) {
-        CoreRecords::TTagValueEntry init{FControlId, static_cast<float>(FParams.InitCtrlTagValue), FReference,
-                                         now.Time, now.Date};
+        CoreRecords::TTagValueEntry init{FControlId, static_cast<float>(FParams.InitCtrlTagValue), FReference, now.Time,
+                                         now.Date};
         CNDataToDataBuffer(init);
         FReference = static_cast<float>(FParams.InitCtrlTagValue);
     }
@@ -409,8 +421,7 @@ void TValueDialog::WatchTick()
     float v = 0;
     CoreRecords::TTimeStamp stamp{};
     CNGetVariableValue(FControlId, &v, &stamp);
-    const bool success = FParams.TypeOfControl == 1 ? (FParams.Minimum <= v && v <= FParams.Maximum)
-                                                    : v != FReference;
+    const bool success = FParams.TypeOfControl == 1 ? (FParams.Minimum <= v && v <= FParams.Maximum) : v != FReference;
     if (success) {
         StopWaitCursor();
         accept();

@@ -35,7 +35,7 @@ extern const char* const kPasswordWrong;
 
 // The controls' top-left positions for one frame (index order as the dialog's table).
 struct TViewSetting {
-    const char* Frame;              // "" for the standard window
+    const char* Frame;  // "" for the standard window
     std::vector<QPoint> Points;
 };
 // The view setting of a frame name; the standard one for "" or an unknown name.
@@ -64,8 +64,8 @@ int WatchInterval(int32_t timeOut);
 struct TTagState {
     int32_t InternalId = -1;
     float Value = 0;
-    float Min = 0, Max = 0;   // scale range
-    float WMin = 0, WMax = 0; // working range
+    float Min = 0, Max = 0;    // scale range
+    float WMin = 0, WMax = 0;  // working range
 };
 std::optional<TTagState> LookUpTag(const std::string& name);
 
@@ -123,7 +123,7 @@ protected:
     void ShowBadSettings();
 
     ValueParams::TValueParams FParams;
-    int32_t FTagId = -1;      // internal id of the written tag
+    int32_t FTagId = -1;  // internal id of the written tag
     float FValueAtOpen = 0;
 
 private:

@@ -32,8 +32,8 @@ extern const char* const kDefaultErrorMessage;
 struct TValueParams {
     std::string Caption;
     std::string Comment;
-    std::string Label;          // analog
-    std::string ListOfLabels;   // switch
+    std::string Label;         // analog
+    std::string ListOfLabels;  // switch
     Canvas::TColor Color = 0;
     Canvas::TColor ControlColor = 0;
     Canvas::TColor MarkColor = 0;
@@ -48,7 +48,7 @@ struct TValueParams {
     int32_t PointX = -1, PointY = -1;
     std::string FragmentName;
     bool PointIfVisible = true;
-    double Step = 1;            // settings side: a whole number 1..10000
+    double Step = 1;  // settings side: a whole number 1..10000
     int32_t Digits = 0;
     bool CheckProcess = false;
     std::string ControlTagName;

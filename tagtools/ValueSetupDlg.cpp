@@ -25,7 +25,10 @@ QSpinBox* Spin(QWidget* parent, int min, int max)
     return spin;
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 }  // namespace
 
@@ -196,8 +199,8 @@ TSetupDialog::TSetupDialog(QWidget* owner, const std::string& params, ValueParam
         form->addRow(init);
         form->addRow("Сообщение об ошибке:", ErrorMemo);
         TagPages->addTab(ControlPage, "Контроль");
-        for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{CheckProcessCheck, AnyChangeRadio,
-                                                                          InRangeRadio, InitCheck})
+        for (QAbstractButton* b :
+             std::initializer_list<QAbstractButton*>{CheckProcessCheck, AnyChangeRadio, InRangeRadio, InitCheck})
             connect(b, &QAbstractButton::toggled, this, [this] { UpdateControls(); });
         ControlTagField->OnChange = [this] { UpdateControls(); };
     }

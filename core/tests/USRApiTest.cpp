@@ -29,8 +29,8 @@ TEST(USRApi, ChecksTypedPasswordAgainstTheHash)
         int32_t Expected;
     };
     // The check is exact: no trimming, letter case counts.
-    for (const TCase& c : {TCase{"Смена 7", 1}, TCase{"смена 7", 0}, TCase{" Смена 7", 0}, TCase{"", 0},
-                           TCase{"Смена 77", 0}}) {
+    for (const TCase& c :
+         {TCase{"Смена 7", 1}, TCase{"смена 7", 0}, TCase{" Смена 7", 0}, TCase{"", 0}, TCase{"Смена 77", 0}}) {
         SCOPED_TRACE(c.Typed);
         EXPECT_EQ(USRCheckUserPassword(Cp1251::FromUtf8(c.Typed).c_str()), c.Expected);
     }

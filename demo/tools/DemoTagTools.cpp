@@ -25,8 +25,8 @@ namespace {
 constexpr const char* kPalvesto = "{097516E8-70AB-4346-B891-72056E8A2748}";
 constexpr const char* kQuenfold = "{9176FF5C-293F-4A3A-8F47-43D6413BBBFA}";
 
-void AddButton(SchemeWriter::TSchemeWriter& writer, const Canvas::TRect& r, const char* caption,
-               const char* library, const char* service, const char* params)
+void AddButton(SchemeWriter::TSchemeWriter& writer, const Canvas::TRect& r, const char* caption, const char* library,
+               const char* service, const char* params)
 {
     OText::TTextLabel button(nullptr, Element::TElementCreateInfo{});
     OText::TTextLabelParams& p = button.Params();
@@ -93,8 +93,8 @@ bool Add(SchemeWriter::TSchemeWriter& writer, const std::string& projectFolder)
               "{BC48E156-36FB-4CF4-ACC5-4DD78491D719}", kValveDialog);
     AddButton(writer, Canvas::Rect(642, top, 714, bottom), "Генератор", kPalvesto,
               "{12BAAA99-1622-448F-8392-75C64E366AD7}", kGenerator);
-    AddButton(writer, Canvas::Rect(718, top, 790, bottom), "Линза", kQuenfold,
-              "{C1706403-5C23-445F-932A-5D8D2C8E2420}", kLens);
+    AddButton(writer, Canvas::Rect(718, top, 790, bottom), "Линза", kQuenfold, "{C1706403-5C23-445F-932A-5D8D2C8E2420}",
+              kLens);
     AddSignalBoard(writer, Canvas::Rect(490, 272, 790, 294));
     return WriteSettings(projectFolder, "Palvesto", "{2F2EE686-3502-4ED4-9F68-6DA4A0682D0A}", kSetpointDialog) &&
            WriteSettings(projectFolder, "Palvesto", "{BC48E156-36FB-4CF4-ACC5-4DD78491D719}", kValveDialog) &&

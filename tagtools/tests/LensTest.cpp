@@ -54,7 +54,8 @@ TEST(Lens, SettingsDialogDefaultsLimitsAndText)
     EXPECT_EQ(dialog.WidthEdit->value(), 200);
     EXPECT_EQ(dialog.HeightEdit->value(), 400);
     EXPECT_EQ(dialog.ScalingEdit->value(), 8);
-    EXPECT_EQ(dialog.SaveParams(), "[common]\r\nWidth=200\r\nHeight=400\r\nSizingType=0\r\nViewType=1\r\nScaling=8\r\n\r\n");
+    EXPECT_EQ(dialog.SaveParams(),
+              "[common]\r\nWidth=200\r\nHeight=400\r\nSizingType=0\r\nViewType=1\r\nScaling=8\r\n\r\n");
     // What the dialog writes, the lens reads the same.
     const auto p = ReadRunParams(dialog.SaveParams());
     EXPECT_EQ(p.Width, 200);

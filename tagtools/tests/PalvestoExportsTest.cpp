@@ -68,7 +68,10 @@ protected:
     void TearDown() override { MsgBoxes::SetInteractiveForTests(false); }
 };
 
-std::string Cp(const std::string& utf8) { return Cp1251::FromUtf8(utf8); }
+std::string Cp(const std::string& utf8)
+{
+    return Cp1251::FromUtf8(utf8);
+}
 
 TEST_F(PalvestoExports, IdentityAndServiceTable)
 {
@@ -207,7 +210,8 @@ TEST_F(PalvestoExports, FreeStopsAnEndlessGenerator)
     ASSERT_TRUE(lib.Loaded()) << lib.Missing;
     ASSERT_EQ(lib.Init(true), 0);
     TagToolsTest::TNotices notices({"Shown"});
-    const std::string profile = "[General]\r\nTag Name=Shown\r\nRepeat=0\r\nPeriod=100\r\nType=0\r\nMinimum=1\r\nMaximum=2\r\n";
+    const std::string profile =
+        "[General]\r\nTag Name=Shown\r\nRepeat=0\r\nPeriod=100\r\nType=0\r\nMinimum=1\r\nMaximum=2\r\n";
     ASSERT_EQ(lib.RunService(0, kGenerator, Cp(profile).c_str()), 0);
     // The worker's notices arrive through this thread's messages.
     ASSERT_TRUE(Win::WaitProcessing([&] { return notices.Entries.size() >= 3; }, 10000));

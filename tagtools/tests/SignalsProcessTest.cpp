@@ -46,8 +46,12 @@ std::string Profile(const std::string& tag, int repeat, int period, int type, fl
 class TFakeGenerator {
 public:
     explicit TFakeGenerator(uint64_t start = 1000)
-        : Now(start), Panel([this] { return Now; }, [this](int32_t id, float v) { Writes.push_back({Now - T0, id, v}); },
-                            false),
+        : Now(start),
+          Panel([this] { return Now; },
+                [this](int32_t id, float v) {
+                    Writes.push_back({Now - T0, id, v});
+                },
+                false),
           T0(start)
     {
     }

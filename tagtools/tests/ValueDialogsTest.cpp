@@ -197,8 +197,8 @@ TEST_F(AnalogDialog, WindowTypesAndPlacement)
         {"pointer at the top left", "Dialog Type=2\r\n", 2, "RECT_TYPE3_FRAME", QSize(473, 374), QPoint(182, 340),
          QPoint(-1, -1)},
         {"pointer at the bottom right",
-         "Dialog Type=4\r\nPoint X=" + std::to_string(screen.width() - 10) + "\r\nPoint Y=" +
-             std::to_string(screen.height() - 10) + "\r\n",
+         "Dialog Type=4\r\nPoint X=" + std::to_string(screen.width() - 10) +
+             "\r\nPoint Y=" + std::to_string(screen.height() - 10) + "\r\n",
          4, "ROUND_RECT_TYPE2_FRAME", QSize(473, 374), QPoint(133, 261),
          QPoint(screen.width() - 10 - 469, screen.height() - 10 - 370)},
         {"fragment keeps the place, not the pointer",
@@ -226,7 +226,8 @@ TEST_F(AnalogDialog, WindowTypesAndPlacement)
 
 TEST_F(SwitchDialog, LabelsByModeAndPositionFromTheRepresentation)
 {
-    TLogicalValuesDialog logical(nullptr, Text("Tag=Breaker\r\nList of Labels=Откл,Вкл,Авто\r\nRepresentation=Breaker\r\n"),
+    TLogicalValuesDialog logical(nullptr,
+                                 Text("Tag=Breaker\r\nList of Labels=Откл,Вкл,Авто\r\nRepresentation=Breaker\r\n"),
                                  LogicalValueDlg::TMode::Logical);
     EXPECT_EQ(logical.Switch()->PositionCount(), 2);
     EXPECT_EQ(logical.Switch()->Look().PointerHeight, 80);
@@ -288,8 +289,8 @@ TEST_F(Watch, IntervalIsATenthOfTheTimeOut)
         int32_t TimeOut;
         int Interval;
     };
-    for (const TCase& c : {TCase{100, 10}, TCase{10000, 500}, TCase{2000, 200}, TCase{5, 10}, TCase{0, 10},
-                           TCase{-40, 10}}) {
+    for (const TCase& c :
+         {TCase{100, 10}, TCase{10000, 500}, TCase{2000, 200}, TCase{5, 10}, TCase{0, 10}, TCase{-40, 10}}) {
         SCOPED_TRACE(c.TimeOut);
         EXPECT_EQ(ValueDlgFrame::WatchInterval(c.TimeOut), c.Interval);
     }
@@ -341,8 +342,9 @@ TEST_F(Watch, NoChangeFailsAtTheFirstTickAfterTheTimeOut)
 
 TEST_F(Watch, RangeWatchFailsAtOnceOnAValueOutsideIt)
 {
-    TWatched w("Check Process=1\r\nControl Tag Name=Ack\r\nType of control=1\r\nMinimum=10\r\nMaximum=20\r\n"
-               "Init Ctrl Tag=1\r\nInit Ctrl Tag Value=5\r\n");
+    TWatched w(
+        "Check Process=1\r\nControl Tag Name=Ack\r\nType of control=1\r\nMinimum=10\r\nMaximum=20\r\n"
+        "Init Ctrl Tag=1\r\nInit Ctrl Tag Value=5\r\n");
     w.Dialog.Ok();
     EXPECT_EQ(ValueOf("Ack"), 5.0f);  // the initial value went first
     std::string error;

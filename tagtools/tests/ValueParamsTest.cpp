@@ -81,11 +81,13 @@ TEST(ValueParams, AnalogSettingsTextReadsAtRunTime)
     IniText::TIniText ini;
     ini.SetText(text);
     const std::vector<std::string> keys = ini.ReadSection("Common");
+    // clang-format off
     const std::vector<std::string> expected = {
         "Caption", "Comment", "Label", "Color", "Comment Font", "Access Type", "Password", "Tag", "Range",
         "Dialog Type", "Point X", "Point Y", "Fragment Name", "Point if visible", "Step", "Digits",
         "Check Process", "Time Out", "Error Message", "Control Tag Name", "Type of control", "Minimum",
         "Maximum", "Init Ctrl Tag", "Init Ctrl Tag Value", "Representation"};
+    // clang-format on
     EXPECT_EQ(keys, expected);
 }
 
