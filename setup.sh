@@ -18,6 +18,7 @@ PACKAGES=(
   libsqlite3-dev           # the core's archive of value changes
   libmodbus-dev            # independent Modbus peer for tests and benchmarks only
   qt6-multimedia-dev       # the alarm manager's sounds
+  xvfb                     # an X server of its own for the lens's screen-grab test
 )
 
 # The fuzz command's compiler and libFuzzer with the sanitizer runtimes.

@@ -279,6 +279,44 @@ struct TIniLine {
     std::string Value;
 };
 
+std::optional<std::string> FromHex(std::string_view hex) {
+    if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int v = 0;
+        for (size_t k = i; k < i + 2; ++k) {
+            const char c = hex[k];
+            const int d = c >= '0' && c <= '9' ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0) return std::nullopt;
+            v = v * 16 + d;
+        }
+        bytes += char(v);
+    }
+    return bytes;
+}
+
+// "pbkdf2-sha256$ITERATIONS$SALT$HASH"; the iteration count is bounded, so a project file
+// cannot make a password check run for ever.
+bool ParsePasswordHash(const std::string& text, TOperator& op) {
+    std::vector<std::string> parts(1);
+    for (const char c : text) {
+        if (c == '$') parts.emplace_back();
+        else parts.back() += c;
+    }
+    if (parts.size() != 4 || !StrUtils::SameText(parts[0], "pbkdf2-sha256")) return false;
+    const auto iterations = ParseInteger(parts[1]);
+    const auto salt = FromHex(parts[2]);
+    const auto hash = FromHex(parts[3]);
+    if (!iterations || *iterations < 1 || *iterations > 10000000 || !salt || !hash || hash->size() != 32)
+        return false;
+    op.Iterations = uint32_t(*iterations);
+    op.Salt = *salt;
+    op.Hash = *hash;
+    return true;
+}
+
 void LoadIni(TProjectData& p, const std::string& path) {
     const std::string file = "project.ini";
     const auto lines = ReadLines(path, file);
@@ -293,7 +331,8 @@ void LoadIni(TProjectData& p, const std::string& path) {
             if (text.back() != ']') Fail(file, line, "a section name must end with \"]\"");
             current = StrUtils::LowerCase(StrUtils::Trim(text.substr(1, text.size() - 2)));
             if (current != "project" && current != "modules" && current != "signals" &&
-                current != "events" && current != "archive" && current != "links")
+                current != "events" && current != "archive" && current != "links" &&
+                current != "operator")
                 Fail(file, line, "unknown section " + text);
             if (!sectionLine.emplace(current, line).second)
                 Fail(file, line, "section " + text + " appears twice");
@@ -399,6 +438,20 @@ void LoadIni(TProjectData& p, const std::string& path) {
         if (!index) Fail(file, e.Line, "link state on unknown tag \"" + e.Value + "\"");
         p.Links.push_back(TLink{module->Instance, *index});
     }
+
+    for (const auto& e : sections["operator"]) {
+        if (StrUtils::SameText(e.Key, "Name")) {
+            CheckText(file, e.Line, "operator name", e.Value, 41);
+            p.Operator.Name = e.Value;
+        } else if (StrUtils::SameText(e.Key, "Password")) {
+            if (!ParsePasswordHash(e.Value, p.Operator))
+                Fail(file, e.Line, "Password must be pbkdf2-sha256$ITERATIONS$SALT$HASH (see core/Project.h)");
+        } else {
+            Fail(file, e.Line, "unknown key " + e.Key + " in [Operator]");
+        }
+    }
+    if (sectionLine.count("operator") && (p.Operator.Name.empty() || p.Operator.Hash.empty()))
+        Fail(file, sectionLine["operator"], "[Operator] needs a Name and a Password");
 
     for (const auto& e : sections["signals"]) {
         auto index = p.IndexOfName(e.Key);

@@ -29,6 +29,13 @@
 //   RetentionDays=30              values older than this are purged daily; 0 keeps all
 //   Depth=600                     seconds of each tag's history that the stored-values
 //                                 call gives (before the tag's newest value)
+//   [Operator]                    optional: the operator logged on to the core
+//   Name=Оператор                 at most 40 characters
+//   Password=pbkdf2-sha256$ITERATIONS$SALT$HASH
+//                                 never the password itself: PBKDF2-HMAC-SHA256 of the
+//                                 password (UTF-8) with the salt's bytes, ITERATIONS from
+//                                 1 to 10000000, SALT and HASH (32 bytes) in hex; the
+//                                 core checks a typed password against it (USRApi.h)
 //   Blank lines and lines that begin with ";" are ignored.
 //
 // tags.csv
@@ -111,6 +118,13 @@ struct TGroup {
     uint8_t Source = 0;
 };
 
+struct TOperator {
+    std::string Name;         // empty: nobody is logged on
+    uint32_t Iterations = 0;
+    std::string Salt;         // bytes
+    std::string Hash;         // 32 bytes
+};
+
 struct TArchiveSettings {
     bool Enabled = true;
     std::string File;         // absolute
@@ -128,6 +142,7 @@ struct TProjectData {
     std::vector<TEvent> Events;         // in file order; names unique whatever the case
     TArchiveSettings Archive;
     std::vector<TLink> Links;           // in file order
+    TOperator Operator;
     // Lookups built at load time.
     std::map<std::string, size_t> ByUpperName;
     std::map<int32_t, size_t> ById;

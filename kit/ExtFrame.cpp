@@ -85,7 +85,7 @@ int32_t TExtLibrary::GetErrorDescription(int32_t code, char* buffer, int32_t siz
 {
     if (!buffer || size <= 0)
         return kBadParams;
-    std::string text = Cp1251::FromUtf8(ResultText(code));
+    std::string text = Cp1251::FromUtf8(FDescription.Codes.Text ? FDescription.Codes.Text(code) : ResultText(code));
     text.resize(std::min(text.size(), static_cast<size_t>(size - 1)));
     std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\0';
@@ -102,13 +102,13 @@ int32_t TExtLibrary::AboutLibrary(uint32_t owner) const
 
 int32_t TExtLibrary::SetupLibrary() const
 {
-    return FInitialised ? kCancelled : kNotInitialised;
+    return FInitialised ? kCancelled : FDescription.Codes.NotInitialised;
 }
 
 int32_t TExtLibrary::RunService(uint32_t owner, const Guid::TGuid& guid, const char* params)
 {
     if (!FInitialised)
-        return kNotInitialised;
+        return FDescription.Codes.NotInitialised;
     if (FInit.RunMode == 0)
         return kWrongMode;
     const int32_t index = ServiceIndex(guid);
@@ -119,13 +119,13 @@ int32_t TExtLibrary::RunService(uint32_t owner, const Guid::TGuid& guid, const c
     const TRunFunction run = FRunners[index].Run;
     if (!run)
         return kCancelled;
-    return ExportGuard::Guarded(kCancelled, [&] { return run(owner, text); });
+    return ExportGuard::Guarded(FDescription.Codes.RunFailed, [&] { return run(owner, text); });
 }
 
 int32_t TExtLibrary::ServiceSetting(uint32_t owner, const Guid::TGuid& guid, char* params)
 {
     if (!FInitialised)
-        return kNotInitialised;
+        return FDescription.Codes.NotInitialised;
     if (FInit.RunMode != 0)
         return kWrongMode;
     if (!params)
@@ -155,7 +155,7 @@ int32_t TExtLibrary::ServiceSetting(uint32_t owner, const Guid::TGuid& guid, cha
 int32_t TExtLibrary::GetServiceInfo(int32_t index, ExtRecords::TExtServiceInfo* info) const
 {
     if (!FInitialised)
-        return kNotInitialised;
+        return FDescription.Codes.NotInitialised;
     if (!info || info->Size != static_cast<int32_t>(sizeof(ExtRecords::TExtServiceInfo)) || index < 0 ||
         index >= ServiceCount())
         return kBadParams;
@@ -176,7 +176,7 @@ int32_t TExtLibrary::GetLibraryInfo(ExtRecords::TExtLibraryInfo* info) const
     Guid::ToBytes(Guid::FromString(FDescription.Guid).value_or(Guid::TGuid{}), info->Guid);
     FixedText::WriteZ(info->Description, FDescription.Description);
     FixedText::WriteZ(info->ShortName, FDescription.ShortName);
-    FixedText::WriteZ(info->Notice, AboutBox::kMakerNotice);
+    FixedText::WriteZ(info->Notice, FDescription.Notice ? FDescription.Notice : AboutBox::kMakerNotice);
     info->ServiceCount = ServiceCount();
     info->Flag1 = 0;
     info->Flag2 = 1;
@@ -186,7 +186,7 @@ int32_t TExtLibrary::GetLibraryInfo(ExtRecords::TExtLibraryInfo* info) const
 int32_t TExtLibrary::FreeLibrary()
 {
     if (!FInitialised)
-        return kNotInitialised;
+        return FDescription.Codes.NotInitialised;
     if (FDescription.OnFree)
         FDescription.OnFree();
     FForm.reset();
@@ -200,7 +200,7 @@ int32_t TExtLibrary::InitLibrary(const ExtRecords::TExtInitInfo& info)
     if (info.Size != static_cast<int32_t>(sizeof(ExtRecords::TExtInitInfo)))
         return kBadParams;
     if (FInitialised)
-        return kReinitialised;
+        return FDescription.Codes.Reinitialised;
     std::memcpy(&FInit, &info, sizeof info);
     if (FDescription.OnInit)
         FDescription.OnInit(FInit);

@@ -52,10 +52,24 @@ struct TServiceDescription {
     const char* Description;
 };
 
+// Where a library's result codes differ from the frame's: Quenfold swaps the codes of a
+// library that is not initialised and one that is, and has its own texts.
+struct TResultCodes {
+    int32_t NotInitialised = kNotInitialised;
+    int32_t Reinitialised = kReinitialised;
+    // What RunService answers when the service throws.
+    int32_t RunFailed = kCancelled;
+    // The text of a code; empty: ResultText.
+    std::function<std::string(int32_t)> Text;
+};
+
 struct TLibraryDescription {
     const char* Guid;
     const char* Description;
     const char* ShortName;
+    // The third text of the library record; nullptr: the maker's line.
+    const char* Notice = nullptr;
+    TResultCodes Codes;
     std::vector<TServiceDescription> Services;
     // Shows the library's about box (owner: the host's window handle).
     std::function<void(uint32_t owner)> ShowAbout;

@@ -36,7 +36,7 @@ void DrawStrip(SchemeWriter::TSchemeWriter& writer)
     c.TextOut(20, 310, "Уставка уровня (Setpoint)");
     c.TextOut(260, 310, "Режим насоса (PumpMode)");
     c.TextOut(430, 310, "Уставка скорости (SpeedSetpoint)");
-    c.TextOut(620, 310, "Клапан (ValveOpen)");
+    c.TextOut(645, 310, "Клапан (ValveOpen)");
     writer.Background = taller;
 }
 

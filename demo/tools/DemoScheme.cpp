@@ -18,6 +18,7 @@
 #include "demo/tools/DemoDisplay2.h"
 #include "demo/tools/DemoDisplay3.h"
 #include "demo/tools/DemoTrend.h"
+#include "demo/tools/DemoTagTools.h"
 #include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
 #include "scheme/display/OEllips.h"
@@ -335,6 +336,7 @@ int main(int argc, char** argv)
     DemoAlarms::AddAlarmManager(writer, argv[1], Canvas::Rect(810, 300, 1590, 590));
     DemoControls2::AddControls2Elements(writer);
     DemoDisplay3::AddDisplay3Elements(writer, argv[1], argv[2]);
+    DemoTagTools::Add(writer, argv[1]);
     writer.SaveToFile(argv[2]);
     Project::Unload();
     return 0;

@@ -150,4 +150,32 @@ TEST(ExportGuard, AnExceptionBecomesTheDocumentedAnswer)
     EXPECT_TRUE(ran);
 }
 
+TEST(ExtFrame, ALibraryMayHaveItsOwnCodesTextsAndThirdText)
+{
+    TCounters counters;
+    ExtFrame::TLibraryDescription d = ThreeServices(counters);
+    d.Notice = "";
+    d.Codes.NotInitialised = -2;
+    d.Codes.Reinitialised = -3;
+    d.Codes.RunFailed = -6;
+    d.Codes.Text = [](int32_t code) { return code == -6 ? std::string("Сбой") : std::string("Иное"); };
+    ExtFrame::TExtLibrary lib(std::move(d));
+
+    ExtRecords::TExtLibraryInfo info{};
+    info.Size = sizeof info;
+    ASSERT_EQ(lib.GetLibraryInfo(&info), ExtFrame::kOk);
+    EXPECT_EQ(FixedText::ReadZ(info.Notice), "");
+    const Guid::TGuid first = lib.ServiceGuid(0);
+    EXPECT_EQ(lib.RunService(0, first, nullptr), -2);
+    EXPECT_EQ(lib.FreeLibrary(), -2);
+    EXPECT_EQ(lib.SetupLibrary(), -2);
+    ASSERT_EQ(lib.InitLibrary(InitRecord(true)), ExtFrame::kOk);
+    EXPECT_EQ(lib.InitLibrary(InitRecord(true)), -3);
+    lib.SetRunner(0, [](uint32_t, const std::string&) -> int32_t { throw std::runtime_error("service failed"); });
+    EXPECT_EQ(lib.RunService(0, first, nullptr), -6);
+    char buffer[32];
+    ASSERT_EQ(lib.GetErrorDescription(-6, buffer, sizeof buffer), ExtFrame::kOk);
+    EXPECT_EQ(Cp1251::ToUtf8(buffer), "Сбой");
+}
+
 }  // namespace

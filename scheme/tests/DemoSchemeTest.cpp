@@ -37,8 +37,8 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 35);
-        EXPECT_EQ(panel.Links().Count, 12);
+        ASSERT_EQ(panel.Elements().Count, 40);
+        EXPECT_EQ(panel.Links().Count, 13);
         panel.SetActive(true);
 
         // The tank line: green at 10, red at 95.

@@ -33,7 +33,7 @@ TEST(DemoTable, ShowsEveryDemoTagWithLiveValuesAndRangeColours)
         ASSERT_TRUE(panel.LoadScheme());
         EXPECT_TRUE(MsgBoxes::Log().empty());
         EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 35);
+        ASSERT_EQ(panel.Elements().Count, 40);
         OGrids::TGridElement* table = nullptr;
         for (int32_t i = 0; i < panel.Elements().Count && !table; ++i)
             table = dynamic_cast<OGrids::TGridElement*>(panel.Elements().ElementAt(i));
