@@ -9,7 +9,6 @@
 
 namespace KnobRegulator {
 
-using PositionCtrl::ToQColor;
 
 namespace {
 
@@ -97,7 +96,7 @@ void TKnobRegulator::PaintContent(QPainter& painter)
             from += (s.TickMajorLength - s.TickMinorLength) / 2.0;
         else if (s.TickMinorAlignment == 2)
             from += s.TickMajorLength - s.TickMinorLength;
-        painter.setPen(ToQColor(Ink(s.TickMinorColor)));
+        painter.setPen(Canvas::ToQColor(Ink(s.TickMinorColor)));
         for (int m = 0; m + 1 < majors; ++m)
             for (int k = 1; k <= s.TickMinorCount; ++k) {
                 const double f = (m + double(k) / (s.TickMinorCount + 1)) / (majors - 1);
@@ -112,7 +111,7 @@ void TKnobRegulator::PaintContent(QPainter& painter)
         const double f = double(m) / (majors - 1);
         const double a = FLook.RotationStartDegrees - f * FLook.RotationMaxDegrees;
         if (s.ShowTicksMajor) {
-            painter.setPen(QPen(ToQColor(Ink(s.TickMajorColor)), 1));
+            painter.setPen(QPen(Canvas::ToQColor(Ink(s.TickMajorColor)), 1));
             painter.drawLine(At(c, tickFrom, a), At(c, tickFrom + s.TickMajorLength, a));
         }
         if (!s.ShowTickLabels)
@@ -127,13 +126,13 @@ void TKnobRegulator::PaintContent(QPainter& painter)
         const double ca = std::cos(a * kDegree), sa = std::sin(a * kDegree);
         const QPointF centreOfBox = p + QPointF(ca * w / 2.0, -sa * h / 2.0);
         painter.setFont(labelFont);
-        painter.setPen(ToQColor(Ink(s.TickLabelFont.Color)));
+        painter.setPen(Canvas::ToQColor(Ink(s.TickLabelFont.Color)));
         painter.drawText(KeepInside(QRectF(centreOfBox - QPointF(w / 2.0, h / 2.0), QSizeF(w, h))),
                          Qt::AlignCenter | Qt::TextDontClip, text);
     }
 
     // Knob.
-    const QColor face = ToQColor(FLook.KnobColor);
+    const QColor face = Canvas::ToQColor(FLook.KnobColor);
     const QColor light(Qt::white), dark(128, 128, 128);
     if (FLook.ShowKnob) {
         const QRectF disc(c.x() - r, c.y() - r, 2 * r, 2 * r);
@@ -163,7 +162,7 @@ void TKnobRegulator::PaintContent(QPainter& painter)
 
     // Indicator.
     const double a = AngleOf(Position());
-    const QColor ind = ToQColor(isEnabled() ? FLook.IndicatorActiveColor : FLook.IndicatorInactiveColor);
+    const QColor ind = Canvas::ToQColor(isEnabled() ? FLook.IndicatorActiveColor : FLook.IndicatorInactiveColor);
     const double size = std::max(FLook.IndicatorSize, 1);
     const double outer = r - FLook.IndicatorMargin;
     if (FLook.LineToCenter) {
@@ -215,7 +214,7 @@ void TKnobRegulator::PaintContent(QPainter& painter)
         const int w = fm.horizontalAdvance(text), h = fm.height();
         const QRectF box(c.x() - w / 2.0 + FLook.PositionMarginX, c.y() + r + 2 + FLook.PositionMarginY, w, h);
         painter.setFont(font);
-        painter.setPen(ToQColor(Ink(FLook.PositionDisplayFont.Color)));
+        painter.setPen(Canvas::ToQColor(Ink(FLook.PositionDisplayFont.Color)));
         painter.drawText(KeepInside(box), Qt::AlignCenter | Qt::TextDontClip, text);
     }
 }

@@ -16,12 +16,6 @@ constexpr Canvas::TColor kDisabledInk = 0x808080;
 
 }  // namespace
 
-QColor ToQColor(Canvas::TColor colour)
-{
-    const Canvas::TColor rgb = Canvas::ColorToRGB(colour);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
 QString FormatNumber(double value, int precisionStyle, int precision)
 {
     precision = std::clamp(precision, 0, 16);
@@ -235,7 +229,7 @@ QRectF TPositionControl::KeepInside(const QRectF& box) const
 QImage TPositionControl::Picture()
 {
     QImage image(size(), QImage::Format_RGB32);
-    image.fill(ToQColor(FBackColor));
+    image.fill(Canvas::ToQColor(FBackColor));
     QPainter painter(&image);
     PaintAll(painter);
     return image;
@@ -252,7 +246,7 @@ void TPositionControl::PaintAll(QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     if (!FTransparent) {
-        painter.fillRect(rect(), ToQColor(FBackColor));
+        painter.fillRect(rect(), Canvas::ToQColor(FBackColor));
         if (!FBackPicture.isNull()) {
             if (FBackStretch)
                 painter.drawImage(rect(), FBackPicture);

@@ -155,7 +155,6 @@ struct TScaleLook {
 
 // ---- helpers the controls share ----------------------------------------------------------
 
-QColor ToQColor(Canvas::TColor colour);
 // A tick label: fixed decimals (style 1) or significant digits (style 0, at least one).
 QString FormatNumber(double value, int precisionStyle, int precision);
 // A raised (style 1) or lowered (style 2) line of two colours, or a plain one (style 0).

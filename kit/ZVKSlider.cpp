@@ -8,7 +8,6 @@
 
 namespace ZVKSlider {
 
-using PositionCtrl::ToQColor;
 
 // Everything in track coordinates: "along" runs with the track in widget pixels (y for a
 // vertical slider, x for a horizontal one), "across" at right angles to it.
@@ -127,7 +126,7 @@ void TZVKSlider::PaintContent(QPainter& painter)
     const int half = std::max(FLook.TrackWidth, 1) / 2;
     const QRect track =
         l.MapRect(l.AlongMin, l.AlongMax, l.TrackCentre - half, l.TrackCentre - half + std::max(FLook.TrackWidth, 1));
-    PositionCtrl::DrawTrack(painter, track, FLook.TrackStyle, ToQColor(Ink(FLook.TrackColor)));
+    PositionCtrl::DrawTrack(painter, track, FLook.TrackStyle, Canvas::ToQColor(Ink(FLook.TrackColor)));
 
     // Ticks and labels.
     const int majors = std::max(s.TickMajorCount, 2);
@@ -140,7 +139,7 @@ void TZVKSlider::PaintContent(QPainter& painter)
         else if (s.TickMinorAlignment == 2)
             from = l.TickStart + l.TickDir * (s.TickMajorLength - s.TickMinorLength);
         const int to = from + l.TickDir * s.TickMinorLength;
-        const QColor colour = ToQColor(Ink(s.TickMinorColor));
+        const QColor colour = Canvas::ToQColor(Ink(s.TickMinorColor));
         for (int m = 0; m + 1 < majors; ++m)
             for (int k = 1; k <= s.TickMinorCount; ++k) {
                 const double f = (m + double(k) / (s.TickMinorCount + 1)) / (majors - 1);
@@ -156,7 +155,7 @@ void TZVKSlider::PaintContent(QPainter& painter)
         if (s.ShowTicksMajor)
             PositionCtrl::DrawStyledLine(painter, l.Map(a, l.TickStart),
                                          l.Map(a, l.TickStart + l.TickDir * s.TickMajorLength), s.TickMajorStyle,
-                                         ToQColor(Ink(s.TickMajorColor)));
+                                         Canvas::ToQColor(Ink(s.TickMajorColor)));
         if (!s.ShowTickLabels)
             continue;
         const QString text =
@@ -171,7 +170,7 @@ void TZVKSlider::PaintContent(QPainter& painter)
             at = QPoint(static_cast<int>(std::lround(a)) - w / 2, y);
         }
         painter.setFont(font);
-        painter.setPen(ToQColor(Ink(s.TickLabelFont.Color)));
+        painter.setPen(Canvas::ToQColor(Ink(s.TickLabelFont.Color)));
         painter.drawText(KeepInside(QRectF(at, QSizeF(w, h))), Qt::AlignCenter | Qt::TextDontClip, text);
     }
 
@@ -186,7 +185,7 @@ void TZVKSlider::PaintContent(QPainter& painter)
     pointer.ScaleAfter = l.TickDir > 0;
     pointer.Style = FLook.PointerStyle;
     pointer.Face = isEnabled() ? QColor(192, 192, 192) : QColor(212, 208, 200);
-    pointer.Indicator = ToQColor(isEnabled() ? FLook.PointerIndicatorActiveColor : FLook.PointerIndicatorInactiveColor);
+    pointer.Indicator = Canvas::ToQColor(isEnabled() ? FLook.PointerIndicatorActiveColor : FLook.PointerIndicatorInactiveColor);
     pointer.Bitmap = &FLook.PointerBitmap;
     pointer.Enabled = isEnabled();
     PositionCtrl::DrawLinearPointer(painter, pointer);

@@ -8,7 +8,6 @@
 
 namespace ZVKSwitchSlider {
 
-using PositionCtrl::ToQColor;
 
 // Track coordinates as the slider has them: "along" with the track, "across" at right
 // angles; position 0 at the low "along" end.
@@ -146,7 +145,7 @@ void TZVKSwitchSlider::PaintContent(QPainter& painter)
     PositionCtrl::DrawTrack(painter,
                             l.MapRect(l.AlongFirst, l.AlongLast, l.TrackCentre - half,
                                       l.TrackCentre - half + std::max(FLook.TrackWidth, 1)),
-                            FLook.TrackStyle, ToQColor(Ink(FLook.TrackColor)));
+                            FLook.TrackStyle, Canvas::ToQColor(Ink(FLook.TrackColor)));
     const int current = static_cast<int>(Position());
     for (int i = 0; i < n; ++i) {
         const int at = PixelOf(i);
@@ -154,7 +153,7 @@ void TZVKSwitchSlider::PaintContent(QPainter& painter)
         if (FLook.ShowPositionIndicators) {
             const int size = std::max(FLook.PositionIndicatorSize, 1);
             const QColor colour =
-                ToQColor(Ink(active ? FLook.PositionActiveIndicatorColor : FLook.PositionInActiveIndicatorColor));
+                Canvas::ToQColor(Ink(active ? FLook.PositionActiveIndicatorColor : FLook.PositionInActiveIndicatorColor));
             QRect r;
             if (FLook.PositionIndicatorStyle == ipsLine)
                 r = l.MapRect(at - size / 2, at - size / 2 + size, l.IndicatorStart,
@@ -177,7 +176,7 @@ void TZVKSwitchSlider::PaintContent(QPainter& painter)
             else
                 p = QPoint(at - w / 2, l.Dir > 0 ? l.LabelStart : l.LabelStart - h);
             painter.setFont(font);
-            painter.setPen(ToQColor(Ink(f.Color)));
+            painter.setPen(Canvas::ToQColor(Ink(f.Color)));
             painter.drawText(KeepInside(QRectF(p, QSizeF(w, h))), Qt::AlignCenter | Qt::TextDontClip, text);
         }
     }
@@ -190,14 +189,14 @@ void TZVKSwitchSlider::PaintContent(QPainter& painter)
     pointer.Vertical = l.Vertical;
     pointer.ScaleAfter = l.Dir > 0;
     pointer.Style = FLook.PointerStyle;
-    pointer.Face = isEnabled() ? ToQColor(FLook.PointerColor) : QColor(212, 208, 200);
-    pointer.Indicator = ToQColor(isEnabled() ? FLook.PointerIndicatorActiveColor : FLook.PointerIndicatorInactiveColor);
+    pointer.Face = isEnabled() ? Canvas::ToQColor(FLook.PointerColor) : QColor(212, 208, 200);
+    pointer.Indicator = Canvas::ToQColor(isEnabled() ? FLook.PointerIndicatorActiveColor : FLook.PointerIndicatorInactiveColor);
     pointer.Bitmap = &FLook.PointerBitmap;
     pointer.Enabled = isEnabled();
     PositionCtrl::DrawLinearPointer(painter, pointer);
     // The highlight: a line along the pointer's edge towards the labels.
     if (isEnabled() && FLook.PointerStyle != 5 && FLook.PointerStyle != 1) {
-        painter.setPen(ToQColor(FLook.PointerHighLightColor));
+        painter.setPen(Canvas::ToQColor(FLook.PointerHighLightColor));
         const QRect& b = pointer.Body;
         if (l.Vertical)
             painter.drawLine(l.Dir > 0 ? b.right() - 1 : b.left() + 1, b.top() + 1,

@@ -15,11 +15,6 @@ const char* const kDefaultComment =
 
 namespace {
 
-QColor ToQColor(Canvas::TColor color)
-{
-    return QColor::fromRgb(0xFF000000u | Canvas::ColorToPixel(color));
-}
-
 // The labels joined again, cut to the first two in logical mode.
 std::string LabelsFor(const std::string& list, TMode mode)
 {
@@ -48,7 +43,7 @@ TLogicalValuesDialog::TLogicalValuesDialog(QWidget* owner, const std::string& pa
     if (FParams.CommentFont) {
         CommentLabel()->setFont(Canvas::ToQFont(*FParams.CommentFont));
         QPalette palette = CommentLabel()->palette();
-        palette.setColor(QPalette::WindowText, ToQColor(FParams.CommentFont->Color));
+        palette.setColor(QPalette::WindowText, Canvas::ToQColor(FParams.CommentFont->Color));
         CommentLabel()->setPalette(palette);
     }
     ZVKSwitchSlider::TSwitchSliderLook look = FSwitch->Look();
@@ -67,7 +62,7 @@ TLogicalValuesDialog::TLogicalValuesDialog(QWidget* owner, const std::string& pa
         FSwitch->SetPositionLabels("");
     FSwitch->SetBackGroundColor(FParams.ControlColor);
     QPalette panelPalette = FPanel->palette();
-    panelPalette.setColor(QPalette::Window, ToQColor(FParams.ControlColor));
+    panelPalette.setColor(QPalette::Window, Canvas::ToQColor(FParams.ControlColor));
     FPanel->setPalette(panelPalette);
     if (FParams.BorderEnabled) {
         FPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);

@@ -16,11 +16,6 @@ namespace TagSetupKit {
 
 namespace {
 
-QColor ToQColor(Canvas::TColor color)
-{
-    return QColor::fromRgb(0xFF000000u | Canvas::ColorToPixel(color));
-}
-
 }  // namespace
 
 std::string TagInfo(const std::string& name)
@@ -60,7 +55,7 @@ Canvas::TFont FromQFont(const QFont& font, const Canvas::TFont& base)
 TColorButton::TColorButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {
     connect(this, &QPushButton::clicked, this, [this] {
-        const QColor chosen = QColorDialog::getColor(ToQColor(FColor), this);
+        const QColor chosen = QColorDialog::getColor(Canvas::ToQColor(FColor), this);
         if (chosen.isValid())
             SetColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
     });
@@ -70,7 +65,7 @@ TColorButton::TColorButton(const QString& text, QWidget* parent) : QPushButton(t
 void TColorButton::SetColor(Canvas::TColor color)
 {
     FColor = color;
-    const QColor c = ToQColor(color);
+    const QColor c = Canvas::ToQColor(color);
     const QColor ink = c.lightness() < 128 ? Qt::white : Qt::black;
     setStyleSheet(QString("background-color: %1; color: %2;").arg(c.name(), ink.name()));
 }
@@ -102,7 +97,7 @@ void TFontPanel::SetFont(const std::optional<Canvas::TFont>& font)
     const Canvas::TFont shown = font.value_or(Canvas::TFont{});
     FView->setFont(Canvas::ToQFont(shown));
     QPalette palette = FView->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(shown.Color));
+    palette.setColor(QPalette::WindowText, Canvas::ToQColor(shown.Color));
     FView->setPalette(palette);
     FView->setText(QString::fromStdString(shown.Name) + " " + QString::number(shown.Size()));
 }

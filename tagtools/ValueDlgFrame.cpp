@@ -99,11 +99,6 @@ const TViewSetting& Find(const std::vector<TViewSetting>& views, const std::stri
     return views.front();
 }
 
-QColor ToQColor(Canvas::TColor color)
-{
-    return QColor::fromRgb(0xFF000000u | Canvas::ColorToPixel(color));
-}
-
 void SetTextColor(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -212,7 +207,7 @@ std::optional<TTagState> LookUpTag(const std::string& name)
 TValueDialog::TValueDialog(QWidget* owner, const std::string& params, ValueParams::TKind kind)
     : QDialog(owner), FParams(ValueParams::Read(params, kind, ValueParams::TSide::Run)), FClock(Clock::TickCount64)
 {
-    FType = FParams.DialogType <= ValueParams::dtRoundPointer ? FParams.DialogType : ValueParams::dtStandard;
+    FType = FParams.DialogType <= ValueParams::dtRoundPointer ? FParams.DialogType : uint8_t{ValueParams::dtStandard};
     if (FType != ValueParams::dtStandard)
         setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle(QString::fromStdString(FParams.Caption));
@@ -225,7 +220,7 @@ TValueDialog::TValueDialog(QWidget* owner, const std::string& params, ValueParam
     QFont bold = FCommentLabel->font();
     bold.setBold(true);
     FCommentLabel->setFont(bold);
-    SetTextColor(FCommentLabel, ToQColor(Canvas::clMaroon));
+    SetTextColor(FCommentLabel, Canvas::ToQColor(Canvas::clMaroon));
     FCommentLabel->resize(365, 48);
     FPasswordLabel = new QLabel(QString::fromUtf8(kPasswordLabel), this);
     FPasswordLabel->setFont(bold);
@@ -273,7 +268,7 @@ void TValueDialog::Arrange(const std::vector<QWidget*>& controls, bool analog)
     }
 
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ToQColor(FParams.Color));
+    palette.setColor(QPalette::Window, Canvas::ToQColor(FParams.Color));
     if (FType == ValueParams::dtStandard) {
         setPalette(palette);
         setAutoFillBackground(true);
@@ -336,7 +331,7 @@ bool TValueDialog::CheckPassword()
     if (ok)
         return true;
     FPasswordLabel->setText(QString::fromUtf8(kPasswordWrong));
-    SetTextColor(FPasswordLabel, ToQColor(Canvas::clMaroon));
+    SetTextColor(FPasswordLabel, Canvas::ToQColor(Canvas::clMaroon));
     FPasswordEdit->clear();
     FPasswordEdit->setFocus();
     QApplication::beep();
@@ -446,7 +441,7 @@ void TValueDialog::Fail()
         FCommentLabel->setGeometry(FCommentLabel->x(), area->y(), FCommentLabel->width(), area->height());
     QFont font = FPasswordLabel->font();
     FCommentLabel->setFont(font);
-    SetTextColor(FCommentLabel, ToQColor(Canvas::clMaroon));
+    SetTextColor(FCommentLabel, Canvas::ToQColor(Canvas::clMaroon));
     FCommentLabel->setText(QString::fromStdString(FParams.ErrorMessage));
     FCancelButton->setEnabled(true);
 }

@@ -223,6 +223,17 @@ int EmForCellHeight(const QFont& base, int cellHeight)
 
 }  // namespace
 
+QColor ToQColor(TColor color)
+{
+    const TColor rgb = ColorToRGB(color);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+TColor FromQColor(const QColor& color)
+{
+    return RGB(color.red(), color.green(), color.blue());
+}
+
 QFont ToQFont(const TFont& font)
 {
     QFont q;

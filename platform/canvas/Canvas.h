@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include <QColor>
 #include <QImage>
 
 class QFont;
@@ -174,6 +175,9 @@ struct TFont {
 // Liberation faces for Arial, Times New Roman and Courier New, DejaVu for Verdana and Tahoma.
 // Other names pass unchanged.
 std::string MapFaceName(const std::string& name);
+// The Qt colour of a colour value (system colours resolved), and back (alpha dropped).
+QColor ToQColor(TColor color);
+TColor FromQColor(const QColor& color);
 // The Qt font of a TFont at 96 DPI, without antialiasing (the platform draws text in
 // single-colour pixels).
 QFont ToQFont(const TFont& font);

@@ -32,11 +32,6 @@ TDialogRunner& Runner()
 
 }  // namespace
 
-QColor ToQColor(int32_t c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
 void SetDialogRunner(TDialogRunner runner)
 {
     Runner() = std::move(runner);
@@ -80,14 +75,14 @@ bool TColorButton::eventFilter(QObject* watched, QEvent* event)
 void TColorButton::SetColor(int32_t color)
 {
     FColor = color;
-    Panel->setStyleSheet(QStringLiteral("background-color: %1").arg(ToQColor(color).name()));
+    Panel->setStyleSheet(QStringLiteral("background-color: %1").arg(Canvas::ToQColor(color).name()));
 }
 
 void TColorButton::Click()
 {
     if (!MsgBoxes::Interactive())
         return;
-    const QColor chosen = QColorDialog::getColor(ToQColor(FColor), this, QString(), QColorDialog::DontUseNativeDialog);
+    const QColor chosen = QColorDialog::getColor(Canvas::ToQColor(FColor), this, QString(), QColorDialog::DontUseNativeDialog);
     if (chosen.isValid())
         SetColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
 }

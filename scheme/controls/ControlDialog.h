@@ -20,7 +20,6 @@ class QVBoxLayout;
 
 namespace ControlDialog {
 
-QColor ToQColor(int32_t color);
 
 // By default a dialog runs modally when a display is present and counts as cancelled
 // without one. Tests answer through their own runner.

@@ -200,7 +200,7 @@ void TSpeedButtonControl::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     const bool down = isDown() || isChecked();
     const QRect all = rect();
-    painter.fillRect(all, PositionCtrl::ToQColor(FColour));
+    painter.fillRect(all, Canvas::ToQColor(FColour));
     // Border types 1..6 of the pack as bevel widths and flat or framed edges.
     int bevel = 0;
     if (FBorders != kNoBorders) {
@@ -254,7 +254,7 @@ void TSpeedButtonControl::paintEvent(QPaintEvent*)
         painter.drawImage(glyphAt, FGlyph);
     if (caption) {
         painter.setFont(font);
-        painter.setPen(isEnabled() ? PositionCtrl::ToQColor(FFont.Color) : QColor(128, 128, 128));
+        painter.setPen(isEnabled() ? Canvas::ToQColor(FFont.Color) : QColor(128, 128, 128));
         painter.drawText(QRect(textAt, textSize), Qt::AlignCenter | Qt::TextDontClip, text());
     }
 }

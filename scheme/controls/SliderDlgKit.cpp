@@ -70,7 +70,7 @@ void TColourButton::SetColour(Canvas::TColor colour)
 {
     FColour = colour;
     QPalette p = Panel->palette();
-    p.setColor(QPalette::Window, PositionCtrl::ToQColor(colour));
+    p.setColor(QPalette::Window, Canvas::ToQColor(colour));
     Panel->setPalette(p);
 }
 
@@ -79,7 +79,7 @@ void TColourButton::Click()
     if (!MsgBoxes::Interactive())
         return;
     const QColor chosen =
-        QColorDialog::getColor(PositionCtrl::ToQColor(FColour), this, QString(), QColorDialog::DontUseNativeDialog);
+        QColorDialog::getColor(Canvas::ToQColor(FColour), this, QString(), QColorDialog::DontUseNativeDialog);
     if (chosen.isValid())
         SetColour(static_cast<Canvas::TColor>(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16)));
 }

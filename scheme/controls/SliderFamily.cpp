@@ -374,7 +374,7 @@ void TPositionElement::ComposeFrame()
         base = CopySchemeBackground().Image().copy();
     } else {
         base = QImage(w, h, QImage::Format_RGB32);
-        base.fill(PositionCtrl::ToQColor(p.BackGroundColor));
+        base.fill(Canvas::ToQColor(p.BackGroundColor));
     }
     QImage frame = FFrames[static_cast<size_t>(FFrameIndex)];
     if (p.GliphTransparent && !frame.isNull()) {

@@ -77,7 +77,7 @@ void TAnimateControl::Report(const std::string& why)
 QImage TAnimateControl::Picture() const
 {
     QImage picture(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
-    picture.fill(DisplayKit::ToQColor(FColor));
+    picture.fill(Canvas::ToQColor(FColor));
     if (!FClip.Picture().isNull()) {
         QPainter p(&picture);
         p.drawImage(0, 0, FClip.Picture());

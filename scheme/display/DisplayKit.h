@@ -23,7 +23,6 @@ class QVBoxLayout;
 
 namespace DisplayKit {
 
-QColor ToQColor(int32_t color);
 
 // How a display element's dialog is run: by default modally when a display is present and
 // as cancelled without one. Tests answer through their own runner.

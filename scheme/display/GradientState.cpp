@@ -99,8 +99,8 @@ public:
             painter->drawImage(r, cell.Image());
             return;
         }
-        painter->fillRect(r, DisplayKit::ToQColor(selected ? Canvas::clNavy : Canvas::clWhite));
-        painter->setPen(DisplayKit::ToQColor(selected ? Canvas::clWhite : Canvas::clBlack));
+        painter->fillRect(r, Canvas::ToQColor(selected ? Canvas::clNavy : Canvas::clWhite));
+        painter->setPen(Canvas::ToQColor(selected ? Canvas::clWhite : Canvas::clBlack));
         painter->drawText(r, Qt::AlignCenter, index.data().toString());
         painter->setPen(Qt::white);
         painter->drawLine(r.topLeft(), r.bottomLeft());

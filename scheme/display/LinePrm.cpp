@@ -40,11 +40,6 @@ TDialogRunner& Runner()
     return runner;
 }
 
-QColor ToQColor(int32_t c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
 QComboBox* TerminatorBox(QWidget* parent)
 {
     auto* box = new QComboBox(parent);
@@ -167,14 +162,14 @@ void TLineParamDialog::UpdateEnabled()
 void TLineParamDialog::SetLineColor(int32_t color)
 {
     FColor = color;
-    ColorPanel->setStyleSheet(QStringLiteral("background-color: %1").arg(ToQColor(color).name()));
+    ColorPanel->setStyleSheet(QStringLiteral("background-color: %1").arg(Canvas::ToQColor(color).name()));
 }
 
 void TLineParamDialog::ChangeColorClick()
 {
     if (!MsgBoxes::Interactive())
         return;
-    const QColor chosen = QColorDialog::getColor(ToQColor(FColor), this, QString(), QColorDialog::DontUseNativeDialog);
+    const QColor chosen = QColorDialog::getColor(Canvas::ToQColor(FColor), this, QString(), QColorDialog::DontUseNativeDialog);
     if (chosen.isValid())
         SetLineColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
 }

@@ -64,7 +64,7 @@ std::vector<std::string> Lines(const std::string& text)
 
 QString Css(int32_t c)
 {
-    return DisplayKit::ToQColor(c).name();
+    return Canvas::ToQColor(c).name();
 }
 
 // The holder panels alive, by window handle, and the panels embedded in them.
@@ -327,7 +327,7 @@ void TVirtualScreenElement::ApplyProperties()
     const TNavigatorBlock& n = FProps.Navigator;
     ApplyBorder(c, FProps.BorderType, FProps.BevelWidth, FProps.BorderWidth);
     QPalette palette = c.palette();
-    palette.setColor(QPalette::Window, DisplayKit::ToQColor(FProps.Color));
+    palette.setColor(QPalette::Window, Canvas::ToQColor(FProps.Color));
     c.setPalette(palette);
     c.Holder->setPalette(palette);
     if (Design()) {

@@ -93,8 +93,8 @@ public:
         p->drawText(head, Qt::AlignLeft | Qt::AlignVCenter, General(m.Low) + " - " + General(m.High));
         const QRect body = TextRect(option.rect, metrics);
         if (!selected)
-            p->fillRect(body, DisplayKit::ToQColor(m.BackColor));
-        p->setPen(selected ? QColor(Qt::white) : DisplayKit::ToQColor(m.FontColor));
+            p->fillRect(body, Canvas::ToQColor(m.BackColor));
+        p->setPen(selected ? QColor(Qt::white) : Canvas::ToQColor(m.FontColor));
         p->drawText(body, Qt::TextWordWrap, QString::fromStdString(m.Text));
         p->restore();
     }

@@ -143,16 +143,16 @@ void TVirtualScreenPropertyDialog::UpdateSample()
             type = i;
     OVirtualScreen::ApplyBorder(*Sample, type, BevelWidthEdit->value(), BorderWidthEdit->value());
     QPalette palette = Sample->palette();
-    palette.setColor(QPalette::Window, DisplayKit::ToQColor(BackgroundButton->Color()));
+    palette.setColor(QPalette::Window, Canvas::ToQColor(BackgroundButton->Color()));
     Sample->setPalette(palette);
     Sample->Holder->setPalette(palette);
     Sample->Tabs->setShape(AtTopCheck->isChecked() ? QTabBar::RoundedNorth : QTabBar::RoundedSouth);
     Sample->Tabs->setStyleSheet(QStringLiteral("QTabBar { background: %1; } QTabBar::tab { background: %2; padding: "
                                                "3px 10px; border: 1px solid #808080; } QTabBar::tab:selected { "
                                                "background: %3; } QTabBar::tab:first { margin-left: %4px; }")
-                                    .arg(DisplayKit::ToQColor(NavigatorColorButton->Color()).name(),
-                                         DisplayKit::ToQColor(UnselectedButton->Color()).name(),
-                                         DisplayKit::ToQColor(SelectedButton->Color()).name())
+                                    .arg(Canvas::ToQColor(NavigatorColorButton->Color()).name(),
+                                         Canvas::ToQColor(UnselectedButton->Color()).name(),
+                                         Canvas::ToQColor(SelectedButton->Color()).name())
                                     .arg(MarginEdit->value()));
     Sample->Layout(AtTopCheck->isChecked(), NavigatorCheck->isChecked());
 }

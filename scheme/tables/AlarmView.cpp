@@ -37,11 +37,6 @@ TSaveFilePicker& SavePicker()
     return picker;
 }
 
-QColor ToQColor(int32_t c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
 QString Tr(const char* text)
 {
     return QString::fromStdString(HBremsolt::TranslateText(text));
@@ -75,8 +70,8 @@ public:
             return;
         const bool selected = option.state & QStyle::State_Selected;
         const TRowColors c = ActiveRowColors(s, *a, FView->Settings().Font.Color, selected);
-        p->fillRect(option.rect, ToQColor(c.Back));
-        p->setPen(ToQColor(c.Text));
+        p->fillRect(option.rect, Canvas::ToQColor(c.Back));
+        p->setPen(Canvas::ToQColor(c.Text));
         p->setFont(option.font);
         DrawCellText(p, option.rect, index.data(Qt::DisplayRole).toString());
         if (s.GridLines) {
@@ -102,7 +97,7 @@ public:
         }
         const bool selected = option.state & QStyle::State_Selected;
         const int32_t back = selected ? kSelectedBack : (index.row() % 2 == 0 ? kHistoryEvenBack : 0xFFFFFF);
-        p->fillRect(option.rect, ToQColor(back));
+        p->fillRect(option.rect, Canvas::ToQColor(back));
         p->setPen(selected ? Qt::white : Qt::black);
         p->setFont(option.font);
         DrawCellText(p, option.rect, index.data(Qt::DisplayRole).toString());
@@ -308,7 +303,7 @@ void TAlarmViewDialog::ApplySettings()
     const AlarmSettings::TSettingsRecord& s = Settings().Record;
     auto paint = [](QWidget* w, QPalette::ColorRole role, int32_t color) {
         QPalette p = w->palette();
-        p.setColor(role, ToQColor(color));
+        p.setColor(role, Canvas::ToQColor(color));
         w->setPalette(p);
     };
     paint(AlarmsListView, QPalette::Base, s.ActiveListColor);

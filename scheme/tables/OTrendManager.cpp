@@ -187,7 +187,7 @@ void TTrendChartForm::PlaceToolsPanel()
 void TTrendChartForm::ApplyToolsPanel()
 {
     QPalette palette = FToolsPanel->palette();
-    palette.setColor(QPalette::Window, PTrendFrame::ToQColor(FProperties.Rec.ControlPanelColor));
+    palette.setColor(QPalette::Window, Canvas::ToQColor(FProperties.Rec.ControlPanelColor));
     FToolsPanel->setPalette(palette);
     FToolsPanel->setVisible(FProperties.Rec.ControlPanelShown != 0);
     PlaceToolsPanel();

@@ -77,16 +77,10 @@ const TNamedColor kColors[] = {
 };
 constexpr const char* kCustomColor = "Другой...";
 
-QColor ToQColor(Canvas::TColor c)
-{
-    const Canvas::TColor rgb = Canvas::ColorToRGB(c);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
 QIcon Swatch(Canvas::TColor c)
 {
     QPixmap pixmap(16, 12);
-    pixmap.fill(ToQColor(c));
+    pixmap.fill(Canvas::ToQColor(c));
     return QIcon(pixmap);
 }
 
@@ -179,7 +173,7 @@ void TColorBox::Picked(int index)
         return;
     }
     const QColor chosen =
-        QColorDialog::getColor(ToQColor(itemData(FLast).toInt()), this, QString(), QColorDialog::DontUseNativeDialog);
+        QColorDialog::getColor(Canvas::ToQColor(itemData(FLast).toInt()), this, QString(), QColorDialog::DontUseNativeDialog);
     if (chosen.isValid())
         SetSelectedColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
     else

@@ -64,7 +64,7 @@ public:
     TColorButton(const char* caption) : QPushButton(Q(caption))
     {
         connect(this, &QPushButton::clicked, this, [this] {
-            QColorDialog dialog(ToQColor(FColor), this);
+            QColorDialog dialog(Canvas::ToQColor(FColor), this);
             dialog.setOption(QColorDialog::DontUseNativeDialog);
             if (!RunDialog(dialog))
                 return;
@@ -78,7 +78,7 @@ public:
     {
         FColor = color;
         QPixmap swatch(16, 12);
-        swatch.fill(ToQColor(Canvas::ColorToRGB(color)));
+        swatch.fill(Canvas::ToQColor(Canvas::ColorToRGB(color)));
         setIcon(QIcon(swatch));
     }
     // A signal-like hook for the pen controls.
@@ -107,11 +107,6 @@ bool RunDialog(QDialog& dialog)
     if (MsgBoxes::Interactive())
         return dialog.exec() == QDialog::Accepted;
     return false;
-}
-
-QColor ToQColor(int32_t c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
 // Makes the controls and their load and store steps (the builder lives only while the

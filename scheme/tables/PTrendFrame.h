@@ -73,7 +73,6 @@ private:
 using TDialogRunner = std::function<bool(QDialog& dialog)>;
 void SetDialogRunner(TDialogRunner runner);
 bool RunDialog(QDialog& dialog);
-QColor ToQColor(int32_t color);
 
 // Runs the dialog on the record; on "Да" the record takes the dialog's values. Answers
 // whether "Да" was chosen.

@@ -24,18 +24,12 @@ namespace {
 // The frame that receives archive values while its request runs.
 TArcTableViewerFrame* gReceiver = nullptr;
 
-QColor ToQColor(Canvas::TColor c)
-{
-    const Canvas::TColor rgb = Canvas::ColorToRGB(c);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
 QFont FontOf(const std::string& text, const QFont& base, QColor* colour)
 {
     Canvas::TFont font;
     if (text.empty() || !Lib_Init::ParamTextToFont(text, &font))
         return base;
-    *colour = ToQColor(font.Color);
+    *colour = Canvas::ToQColor(font.Color);
     return Canvas::ToQFont(font);
 }
 
@@ -190,9 +184,9 @@ void TArcTableViewerFrame::Setup(const std::string& paramText)
     FontOf(FLook.SelectedFont, FGrid->font(), &selectedText);
     FGrid->setStyleSheet(QString("QTableWidget { gridline-color: %1; selection-background-color: %2; "
                                  "selection-color: %3; }")
-                             .arg(ToQColor(FLook.DefBkGnd).name(), ToQColor(FLook.SelectedBkgnd).name(),
+                             .arg(Canvas::ToQColor(FLook.DefBkGnd).name(), Canvas::ToQColor(FLook.SelectedBkgnd).name(),
                                   selectedText.name()));
-    FNoData->setStyleSheet(QString("background: %1;").arg(ToQColor(params.Color).name()));
+    FNoData->setStyleSheet(QString("background: %1;").arg(Canvas::ToQColor(params.Color).name()));
     LoadTags(params.Tags);
     FEnd = DateTime::Now();
     FStart = FEnd - GraphViewWindow::PresetLength(FRangeSet, 0);
@@ -344,9 +338,9 @@ void TArcTableViewerFrame::FillGrid()
             auto* cell = new QTableWidgetItem(texts[column]);
             if (column == 0) {
                 cell->setTextAlignment(Qt::AlignCenter);
-                cell->setBackground(ToQColor(FLook.HeaderHi));
+                cell->setBackground(Canvas::ToQColor(FLook.HeaderHi));
             } else {
-                cell->setBackground(ToQColor(background));
+                cell->setBackground(Canvas::ToQColor(background));
                 cell->setFont(font);
                 cell->setForeground(textColour);
             }

@@ -33,12 +33,6 @@ namespace {
 
 bool gOpenWithoutDisplay = false;
 
-QColor ToQColor(Canvas::TColor c)
-{
-    const Canvas::TColor rgb = Canvas::ColorToRGB(c);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
 const char* const kColourKeys[] = {"HeaderLoColor", "HeaderHiColor", "DefBkGndColor", "LoRangeColor", "HiRangeColor",
                                    "SelectedBkgndColor"};
 const char* const kFontKeys[] = {"DefaultFont", "LowRangeFont", "HiRangeFont", "HeaderFont", "SelectedFont"};
@@ -218,9 +212,9 @@ QWidget* TArcViewSetupDialog::ColourButton(const std::string& key, Canvas::TColo
 {
     auto* button = new QPushButton;
     button->setFixedSize(60, 20);
-    button->setStyleSheet(QString("background: %1;").arg(ToQColor(initial).name()));
+    button->setStyleSheet(QString("background: %1;").arg(Canvas::ToQColor(initial).name()));
     connect(button, &QPushButton::clicked, this, [this, key, button] {
-        const QColor c = QColorDialog::getColor(ToQColor(FColours[key]), this);
+        const QColor c = QColorDialog::getColor(Canvas::ToQColor(FColours[key]), this);
         if (!c.isValid())
             return;
         FColours[key] = Canvas::RGB(c.red(), c.green(), c.blue());

@@ -29,12 +29,6 @@ namespace {
 
 bool gOpenWithoutDisplay = false;
 
-QColor ToQColor(Canvas::TColor c)
-{
-    const Canvas::TColor rgb = Canvas::ColorToRGB(c);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
 }  // namespace
 
 TTrendViewSetupDialog::TTrendViewSetupDialog(QWidget* owner, const std::string& paramText) : QDialog(owner)
@@ -96,7 +90,7 @@ TTrendViewSetupDialog::TTrendViewSetupDialog(QWidget* owner, const std::string& 
     connect(add, &QPushButton::clicked, this, [this] { AddTag(); });
     connect(remove, &QPushButton::clicked, this, [this] { RemoveTag(); });
     connect(colour, &QPushButton::clicked, this, [this, colour] {
-        const QColor c = QColorDialog::getColor(ToQColor(FColour), this);
+        const QColor c = QColorDialog::getColor(Canvas::ToQColor(FColour), this);
         if (c.isValid()) {
             FColour = Canvas::RGB(c.red(), c.green(), c.blue());
             colour->setStyleSheet(QString("background: %1;").arg(c.name()));
@@ -106,7 +100,7 @@ TTrendViewSetupDialog::TTrendViewSetupDialog(QWidget* owner, const std::string& 
     const std::string text = StrUtils::Trim(paramText);
     FCaption->setText(QString::fromStdString(Lib_Init::ReadParamString(text, "Common", "Caption", "")));
     FColour = Lib_Init::ReadParamInteger(text, "Common", "Color", GraphViewWindow::kDefaultColor);
-    colour->setStyleSheet(QString("background: %1;").arg(ToQColor(FColour).name()));
+    colour->setStyleSheet(QString("background: %1;").arg(Canvas::ToQColor(FColour).name()));
     const int preset = Lib_Init::ReadParamInteger(text, "Common", "Range", 0);
     if (QAbstractButton* b = FRange->button(preset))
         b->setChecked(true);

@@ -43,13 +43,7 @@ constexpr double kHour = 1.0 / 24;
 const Canvas::TColor kSeriesColours[kSeries] = {Canvas::clRed,  Canvas::clGreen, Canvas::clYellow, Canvas::clBlue,
                                                 Canvas::clPurple, 0x408080,      Canvas::clOlive,  Canvas::clLime};
 
-QColor ToQColor(Canvas::TColor c)
-{
-    const Canvas::TColor rgb = Canvas::ColorToRGB(c);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
-QString CssColour(Canvas::TColor c) { return ToQColor(c).name(); }
+QString CssColour(Canvas::TColor c) { return Canvas::ToQColor(c).name(); }
 
 QPushButton* Tool(const QString& text, const QString& hint, bool checkable = false)
 {
@@ -195,7 +189,7 @@ void TTrendViewForm::Build()
     FColour = new QComboBox;
     for (Canvas::TColor c : kSeriesColours) {
         QPixmap swatch(16, 12);
-        swatch.fill(ToQColor(c));
+        swatch.fill(Canvas::ToQColor(c));
         FColour->addItem(QIcon(swatch), {}, c);
     }
     FColour->setToolTip("Цвет линии");
@@ -418,7 +412,7 @@ void TTrendViewForm::LoadTags()
         if (i < kSeries)
             FStorages[i] = std::make_unique<DBDateUtils::TTagValueStorage>(id, info);
         if (i < kSeries)
-            item->setData(4, Qt::DecorationRole, ToQColor(kSeriesColours[i]));
+            item->setData(4, Qt::DecorationRole, Canvas::ToQColor(kSeriesColours[i]));
     }
 }
 

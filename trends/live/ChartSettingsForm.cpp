@@ -43,12 +43,6 @@ const char* const kLegendItems[] = {"Левый верхний угол", "Ле�
                                     "Сверху по центу",    "Снизу по центру"};
 const int32_t kWindows[] = {30, 60, 120, 240};
 
-QColor ToQColor(Canvas::TColor c)
-{
-    const Canvas::TColor rgb = Canvas::ColorToRGB(c);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
 Canvas::TColor FromQColor(const QColor& c) { return Canvas::RGB(c.red(), c.green(), c.blue()); }
 
 Canvas::TFont FromQFont(const QFont& f, Canvas::TColor colour)
@@ -135,11 +129,11 @@ QWidget* TKVChartSettings::ColourRow(std::function<Canvas::TColor()> get, std::f
     layout->addWidget(button);
     layout->addStretch();
     auto refresh = [swatch, get] {
-        swatch->setStyleSheet(QString("background: %1;").arg(ToQColor(get()).name()));
+        swatch->setStyleSheet(QString("background: %1;").arg(Canvas::ToQColor(get()).name()));
     };
     FPanelRefresh.push_back(refresh);
     connect(button, &QPushButton::clicked, this, [this, get, set, refresh, takeOnCancel] {
-        const QColor chosen = QColorDialog::getColor(ToQColor(get()), this);
+        const QColor chosen = QColorDialog::getColor(Canvas::ToQColor(get()), this);
         if (chosen.isValid())
             set(FromQColor(chosen));
         else if (takeOnCancel)

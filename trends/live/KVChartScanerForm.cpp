@@ -30,12 +30,6 @@ bool gOpenWithoutDisplay = false;
 
 constexpr int kColourColumn = 3;
 
-QColor ToQColor(Canvas::TColor c)
-{
-    const Canvas::TColor rgb = Canvas::ColorToRGB(c);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
 // The colour selector's list: the sixteen standard colours.
 const std::pair<Canvas::TColor, const char*> kStandardColours[] = {
     {Canvas::clBlack, "Чёрный"},     {Canvas::clMaroon, "Бордовый"},  {Canvas::clGreen, "Зелёный"},
@@ -49,7 +43,7 @@ const std::pair<Canvas::TColor, const char*> kStandardColours[] = {
 QIcon Swatch(Canvas::TColor c)
 {
     QPixmap pixmap(16, 12);
-    pixmap.fill(ToQColor(c));
+    pixmap.fill(Canvas::ToQColor(c));
     return QIcon(pixmap);
 }
 
@@ -64,7 +58,7 @@ public:
     {
         QStyledItemDelegate::paint(painter, option, index);
         if (const KV_Series::TKVSeries* s = FSeries(index))
-            painter->fillRect(option.rect.adjusted(2, 2, -2, -2), ToQColor(s->Color));
+            painter->fillRect(option.rect.adjusted(2, 2, -2, -2), Canvas::ToQColor(s->Color));
     }
 
 private:

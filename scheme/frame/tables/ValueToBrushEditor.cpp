@@ -22,12 +22,6 @@ namespace ValueToBrushEditor {
 
 namespace {
 
-QColor ToQColor(int32_t colour)
-{
-    const auto c = static_cast<uint32_t>(colour);
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-}
-
 int32_t FromQColor(const QColor& colour)
 {
     return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
@@ -251,7 +245,7 @@ void TPaintedCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
 bool PickColour(QWidget* owner, int32_t& colour)
 {
-    QColorDialog dialog(ToQColor(colour), owner);
+    QColorDialog dialog(Canvas::ToQColor(colour), owner);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -274,7 +268,7 @@ void TColorPanel::SetColor(int32_t colour)
 {
     FColor = colour;
     QPalette p = palette();
-    p.setColor(QPalette::Window, ToQColor(colour));
+    p.setColor(QPalette::Window, Canvas::ToQColor(colour));
     setPalette(p);
 }
 
