@@ -170,6 +170,14 @@ TEST_F(ArchiveFile, WhatWasRecordedIsThereAfterReopeningAndRecentKeepsTheDepth) 
     EXPECT_EQ(Text(recent), "1@2000=12.500000 1@3000=13.000000 ");
     ASSERT_TRUE(a->Recent(7, 1000, 100, recent));
     EXPECT_TRUE(recent.empty());
+
+    // Many tags in one read: each visited with its position, tags without values skipped.
+    std::string each;
+    const std::vector<int32_t> tags = {7, 2, 1, 2};
+    ASSERT_TRUE(a->RecentOfEach(tags, 1000, 2, [&](size_t at, const std::vector<TSample>& values) {
+        each += std::to_string(at) + ": " + Text(values);
+    }));
+    EXPECT_EQ(each, "1: 2@2500=22.000000 2: 1@2000=12.500000 1@3000=13.000000 3: 2@2500=22.000000 ");
 }
 
 TEST_F(ArchiveFile, ValuesOlderThanTheRetentionArePurgedOnOpening) {
