@@ -41,7 +41,9 @@ const char* const kRange =
 const char* const kRecent =
     "SELECT t, value FROM samples WHERE tag = ?1 AND t >= (SELECT max(t) FROM samples WHERE tag = ?1) - ?2 "
     "ORDER BY t DESC, rowid DESC LIMIT ?3";
-const char* const kTagIds = "SELECT id FROM tags";
+// The next tag above ?1 that has values: one step of the index, so a walk over these
+// visits only the tags with values, however many tags the file names.
+const char* const kNextTagWithValues = "SELECT tag FROM samples WHERE tag > ?1 ORDER BY tag LIMIT 1";
 const char* const kPurge = "DELETE FROM samples WHERE tag = ?1 AND t < ?2";
 
 void Journal(const std::string& text, int32_t code) { LLApi::Add("ARCHIVE", text, code); }
@@ -343,16 +345,23 @@ bool TArchive::PurgeOld() {
     const int64_t cutoff = NowKey() - int64_t(FSettings.RetentionDays) * kMsPerDay;
     std::vector<int32_t> ids;
     {
-        TStatement list(FWriteDb, kTagIds);
-        if (!list.Ok()) {
-            Fail("cannot purge: " + list.Error());
+        TStatement next(FWriteDb, kNextTagWithValues);
+        if (!next.Ok()) {
+            Fail("cannot purge: " + next.Error());
             return false;
         }
-        int rc;
-        while ((rc = sqlite3_step(*list)) == SQLITE_ROW) ids.push_back(sqlite3_column_int(*list, 0));
-        if (rc != SQLITE_DONE) {
-            Fail("cannot purge: " + list.Error());
-            return false;
+        int64_t after = INT64_MIN;
+        for (;;) {
+            sqlite3_bind_int64(*next, 1, after);
+            const int rc = sqlite3_step(*next);
+            if (rc == SQLITE_ROW) after = sqlite3_column_int64(*next, 0);
+            sqlite3_reset(*next);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) {
+                Fail("cannot purge: " + next.Error());
+                return false;
+            }
+            ids.push_back(int32_t(after));
         }
     }
     // One tag a transaction: the queue is not held up by one long delete.
