@@ -24,6 +24,10 @@ void TModbusAddressIndex::Clear()
 void TModbusAddressIndex::Add(int32_t address, int32_t index)
 {
     // Addresses are assigned in rising order, so this is nearly always an append.
+    if (Pairs.empty() || address > Pairs.back().first) {
+        Pairs.emplace_back(address, index);
+        return;
+    }
     auto at = std::upper_bound(Pairs.begin(), Pairs.end(), address,
                                [](int32_t a, const std::pair<int32_t, int32_t>& p) { return a < p.first; });
     if (at != Pairs.begin() && std::prev(at)->first == address)
@@ -145,17 +149,20 @@ bool TAGENTVariableList::AssignAddresses()
     size_t total = 0;
     for (int32_t i = 0; i < Count; ++i)
         total += std::strlen(Entry(i)->NameKey);
-    UpperNames.clear();
-    UpperNames.reserve(total);
+    UpperNames.assign(total, '\0');
+    char* upper = UpperNames.data();
+    char toUpper[256];
+    for (int b = 0; b < 256; ++b)
+        toUpper[b] = static_cast<char>(Cp1251::UpperByte(static_cast<unsigned char>(b)));
     int32_t counter = 0;
     for (int32_t i = 0; i < Count; ++i) {
         TAGENTVariable* entry = Entry(i);
         entry->Address = counter;
         AddressIndex.Add(counter, i);
-        const size_t at = UpperNames.size();
+        char* const at = upper;
         for (const char* c = entry->NameKey; *c; ++c)
-            UpperNames += static_cast<char>(Cp1251::UpperByte(static_cast<unsigned char>(*c)));
-        NameIndex.emplace_back(std::string_view(UpperNames.data() + at, UpperNames.size() - at), i);
+            *upper++ = toUpper[static_cast<unsigned char>(*c)];
+        NameIndex.emplace_back(std::string_view(at, static_cast<size_t>(upper - at)), i);
         Slots.push_back({counter, entry->Id, entry->Scale, MapRule::Is32Bit(entry->DataType)});
         counter += MapRule::RegisterWidth(entry->DataType);
     }

@@ -41,7 +41,9 @@ const char* const kRange =
 const char* const kRecent =
     "SELECT t, value FROM samples WHERE tag = ?1 AND t >= (SELECT max(t) FROM samples WHERE tag = ?1) - ?2 "
     "ORDER BY t DESC, rowid DESC LIMIT ?3";
-const char* const kTagIds = "SELECT id FROM tags";
+// The next tag above ?1 that has values: one step of the index, so a walk over these
+// visits only the tags with values, however many tags the file names.
+const char* const kNextTagWithValues = "SELECT tag FROM samples WHERE tag > ?1 ORDER BY tag LIMIT 1";
 const char* const kPurge = "DELETE FROM samples WHERE tag = ?1 AND t < ?2";
 
 void Journal(const std::string& text, int32_t code) { LLApi::Add("ARCHIVE", text, code); }
@@ -343,16 +345,23 @@ bool TArchive::PurgeOld() {
     const int64_t cutoff = NowKey() - int64_t(FSettings.RetentionDays) * kMsPerDay;
     std::vector<int32_t> ids;
     {
-        TStatement list(FWriteDb, kTagIds);
-        if (!list.Ok()) {
-            Fail("cannot purge: " + list.Error());
+        TStatement next(FWriteDb, kNextTagWithValues);
+        if (!next.Ok()) {
+            Fail("cannot purge: " + next.Error());
             return false;
         }
-        int rc;
-        while ((rc = sqlite3_step(*list)) == SQLITE_ROW) ids.push_back(sqlite3_column_int(*list, 0));
-        if (rc != SQLITE_DONE) {
-            Fail("cannot purge: " + list.Error());
-            return false;
+        int64_t after = INT64_MIN;
+        for (;;) {
+            sqlite3_bind_int64(*next, 1, after);
+            const int rc = sqlite3_step(*next);
+            if (rc == SQLITE_ROW) after = sqlite3_column_int64(*next, 0);
+            sqlite3_reset(*next);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) {
+                Fail("cannot purge: " + next.Error());
+                return false;
+            }
+            ids.push_back(int32_t(after));
         }
     }
     // One tag a transaction: the queue is not held up by one long delete.
@@ -455,19 +464,40 @@ bool TArchive::Request(std::span<const int32_t> tags, int64_t from, int64_t to,
 
 bool TArchive::Recent(int32_t tag, int64_t depthMs, size_t maxCount, std::vector<TSample>& out) {
     out.clear();
+    return RecentOfEach(std::span<const int32_t>(&tag, 1), depthMs, maxCount,
+                        [&out](size_t, const std::vector<TSample>& values) { out = values; });
+}
+
+bool TArchive::RecentOfEach(std::span<const int32_t> tags, int64_t depthMs, size_t maxCount,
+                            const std::function<void(size_t, const std::vector<TSample>&)>& visit) {
     if (Failed()) return false;
     std::lock_guard lock(FReadLock);
     if (!FReadDb) return false;
     TStatement s(FReadDb, kRecent);
     if (!s.Ok()) return false;
-    sqlite3_bind_int(*s, 1, tag);
-    sqlite3_bind_int64(*s, 2, depthMs);
-    sqlite3_bind_int64(*s, 3, int64_t(std::min<size_t>(maxCount, INT64_MAX)));
-    int rc;
-    while ((rc = sqlite3_step(*s)) == SQLITE_ROW)
-        out.push_back({tag, float(sqlite3_column_double(*s, 1)), sqlite3_column_int64(*s, 0)});
-    std::reverse(out.begin(), out.end());
-    return rc == SQLITE_DONE;
+    // One read transaction for all: each statement on its own would take and drop the
+    // file's read lock.
+    const bool outer = sqlite3_get_autocommit(FReadDb) != 0;
+    if (outer && !Exec(FReadDb, "BEGIN", nullptr)) return false;
+    std::vector<TSample> values;
+    bool ok = true;
+    for (size_t i = 0; ok && i < tags.size(); ++i) {
+        values.clear();
+        sqlite3_bind_int(*s, 1, tags[i]);
+        sqlite3_bind_int64(*s, 2, depthMs);
+        sqlite3_bind_int64(*s, 3, int64_t(std::min<size_t>(maxCount, INT64_MAX)));
+        int rc;
+        while ((rc = sqlite3_step(*s)) == SQLITE_ROW)
+            values.push_back({tags[i], float(sqlite3_column_double(*s, 1)), sqlite3_column_int64(*s, 0)});
+        sqlite3_reset(*s);
+        ok = rc == SQLITE_DONE;
+        if (ok && !values.empty()) {
+            std::reverse(values.begin(), values.end());
+            visit(i, values);
+        }
+    }
+    if (outer) Exec(FReadDb, "COMMIT", nullptr);
+    return ok;
 }
 
 std::shared_ptr<TArchive> Current() {

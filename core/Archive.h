@@ -96,6 +96,11 @@ public:
     // A tag's values from depthMs before its newest one up to it, oldest first, at most
     // maxCount (the newest).
     bool Recent(int32_t tag, int64_t depthMs, size_t maxCount, std::vector<TSample>& out);
+    // Recent for each of the tags, read in one snapshot with one prepared statement (a
+    // project's start asks for every archived tag); visit gets the tag's position in
+    // tags and its values, and is called for tags with values only.
+    bool RecentOfEach(std::span<const int32_t> tags, int64_t depthMs, size_t maxCount,
+                      const std::function<void(size_t, const std::vector<TSample>&)>& visit);
 
     // Holds the writer (it takes no rows while held), for tests of a full queue.
     void HoldWriter(bool hold);

@@ -150,18 +150,23 @@ void Attach(std::shared_ptr<const Project::TProjectData> project) {
     const int64_t keptMs = project ? int64_t(project->Archive.DepthS) * 1000 : 0;
     std::vector<std::unique_ptr<std::deque<CoreRecords::TStoredValue>>> history(project ? project->Tags.size() : 0);
     std::vector<int32_t> archived(history.size(), 0);
-    std::vector<Archive::TSample> recent;
+    std::vector<int32_t> wanted;  // ids of the archived tags, in tag order
+    std::vector<size_t> wantedAt;
     for (size_t i = 0; i < history.size(); ++i) {
         if (!project->Tags[i].Archive) continue;
         archived[i] = project->Tags[i].Id;
-        if (archive && archive->Recent(archived[i], keptMs, kHistoryDepth, recent) && !recent.empty()) {
-            history[i] = std::make_unique<std::deque<CoreRecords::TStoredValue>>();
+        wanted.push_back(archived[i]);
+        wantedAt.push_back(i);
+    }
+    if (archive && !wanted.empty())
+        archive->RecentOfEach(wanted, keptMs, kHistoryDepth, [&](size_t at, const std::vector<Archive::TSample>& recent) {
+            auto& kept = history[wantedAt[at]];
+            kept = std::make_unique<std::deque<CoreRecords::TStoredValue>>();
             for (const Archive::TSample& s : recent) {
                 const CoreRecords::TTimeStamp stamp = Archive::StampOf(s.Key);
-                history[i]->push_back({s.Value, stamp.Time, stamp.Date});
+                kept->push_back({s.Value, stamp.Time, stamp.Date});
             }
-        }
-    }
+        });
     std::shared_ptr<TLiveTable> old;
     {
         std::lock_guard<std::mutex> lock(Lock);

@@ -1,6 +1,8 @@
 // Brisvane's full-map poll cycle against Pelistor on loopback, for 1000 and 10000 tags:
 // time per cycle (median, p99) and requests per cycle, printed beside the raw loopback
-// round trip (a one-byte echo over a loopback TCP socket) measured in the same run.
+// round trip (a one-byte echo over a loopback TCP socket) measured in the same run, in
+// blocks between the cycles' blocks: by a thread of this process and by a process of
+// its own.
 //
 //   cmake --build build --target kov_brisvane_bench
 //   build/bin/kov_brisvane_bench [cycles per map size, default 200]
@@ -19,7 +21,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,7 +50,8 @@ using namespace KVTR_BaseClasses;
 using namespace KVTR_Communication;
 
 constexpr int kWarmUpCycles = 5;
-constexpr int kEchoRounds = 20000;
+constexpr int kEchoBlocks = 10;        // the cycles run in as many blocks, an echo block before each and after the last
+constexpr int kEchoBlockRounds = 2000;
 constexpr int kTimeOutMs = 3000;
 
 int64_t NsSince(TClock::time_point t0)
@@ -85,56 +91,120 @@ void SetNoDelay(int fd)
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-// One-byte echo round trips over one loopback TCP connection (both ends without Nagle,
-// as the link's and the agent's sockets are): sorted samples in ns, empty on failure.
-std::vector<int64_t> MeasureEcho(int rounds)
+// Serves one-byte echoes on an accepted connection until the peer closes it.
+void EchoOn(int fd)
 {
-    int port = 0;
-    const int listener = LoopbackListener(port);
-    if (listener < 0)
-        return {};
-    std::thread echo([listener] {
-        const int fd = accept(listener, nullptr, nullptr);
-        if (fd < 0)
-            return;
-        SetNoDelay(fd);
-        char byte = 0;
-        while (recv(fd, &byte, 1, 0) == 1 && send(fd, &byte, 1, MSG_NOSIGNAL) == 1) {
-        }
-        close(fd);
-    });
-    std::vector<int64_t> samples;
+    SetNoDelay(fd);
+    char byte = 0;
+    while (recv(fd, &byte, 1, 0) == 1 && send(fd, &byte, 1, MSG_NOSIGNAL) == 1) {
+    }
+    close(fd);
+}
+
+// Appends one-byte echo round trips (ns) over a new loopback connection to the port;
+// false when one failed.
+bool EchoRounds(int port, int rounds, std::vector<int64_t>& samples)
+{
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (ok) {
         SetNoDelay(fd);
         // The receive time-out keeps a lost echo from hanging the run.
         timeval limit{kTimeOutMs / 1000, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        samples.reserve(size_t(rounds));
         char byte = 'x';
-        for (int i = 0; i < rounds + 100; ++i) {
+        for (int i = 0; ok && i < rounds + 100; ++i) {
             const auto t0 = TClock::now();
-            if (send(fd, &byte, 1, MSG_NOSIGNAL) != 1 || recv(fd, &byte, 1, 0) != 1) {
-                samples.clear();
-                break;
-            }
-            if (i >= 100)
+            ok = send(fd, &byte, 1, MSG_NOSIGNAL) == 1 && recv(fd, &byte, 1, 0) == 1;
+            if (ok && i >= 100)
                 samples.push_back(NsSince(t0));
         }
     }
     if (fd >= 0)
         close(fd);
-    // A failed connect leaves the echo thread in accept: shutting the listener wakes it.
-    shutdown(listener, SHUT_RDWR);
-    echo.join();
-    close(listener);
-    std::sort(samples.begin(), samples.end());
-    return samples;
+    return ok;
 }
+
+// The raw loopback round trip, both ends without Nagle (as the link's and the agent's
+// sockets are), measured two ways in blocks between the cycles' blocks, so that both
+// see the same load: a one-byte echo by a thread of this process, and by a process of
+// its own (as the agent is to the link; on this virtual machine a switch between
+// processes costs more than one between threads of one process). The process is forked
+// before anything starts a thread and serves one connection after the other.
+class TEcho {
+public:
+    TEcho()
+    {
+        FProcessListener = LoopbackListener(FProcessPort);
+        if (FProcessListener >= 0) {
+            FChild = fork();
+            if (FChild == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                for (;;) {
+                    const int fd = accept(FProcessListener, nullptr, nullptr);
+                    if (fd >= 0)
+                        EchoOn(fd);
+                }
+            }
+        }
+    }
+    ~TEcho()
+    {
+        if (FChild > 0) {
+            kill(FChild, SIGKILL);
+            waitpid(FChild, nullptr, 0);
+        }
+        if (FProcessListener >= 0)
+            close(FProcessListener);
+    }
+
+    // One block of rounds of each kind; false when one failed.
+    bool Block(int rounds)
+    {
+        if (FChild <= 0)
+            return false;
+        int port = 0;
+        const int listener = LoopbackListener(port);
+        if (listener < 0)
+            return false;
+        std::thread echo([listener] {
+            const int fd = accept(listener, nullptr, nullptr);
+            if (fd >= 0)
+                EchoOn(fd);
+        });
+        bool ok = EchoRounds(port, rounds, FThreadNs);
+        // A failed connect leaves the echo thread in accept: shutting the listener wakes it.
+        shutdown(listener, SHUT_RDWR);
+        echo.join();
+        close(listener);
+        return ok && EchoRounds(FProcessPort, rounds, FProcessNs);
+    }
+
+    void Clear()
+    {
+        FThreadNs.clear();
+        FProcessNs.clear();
+    }
+    // Sorted samples of the blocks since the last Clear (ns).
+    std::vector<int64_t> ThreadNs() const { return Sorted(FThreadNs); }
+    std::vector<int64_t> ProcessNs() const { return Sorted(FProcessNs); }
+
+private:
+    static std::vector<int64_t> Sorted(std::vector<int64_t> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+
+    int FProcessListener = -1;
+    int FProcessPort = 0;
+    pid_t FChild = -1;
+    std::vector<int64_t> FThreadNs, FProcessNs;
+};
 
 void WriteFile(const std::string& path, const std::string& text)
 {
@@ -265,9 +335,10 @@ struct TResult {
     int32_t Registers = 0;
     int32_t Requests = 0;
     std::vector<int64_t> CycleNs;  // sorted
+    std::vector<int64_t> EchoThreadNs, EchoProcessNs;  // sorted, measured between the cycles
 };
 
-TResult Run(int tags, int cycles, const std::string& ipcPrefix)
+TResult Run(int tags, int cycles, const std::string& ipcPrefix, TEcho& echo)
 {
     TResult result;
     const int port = LoopbackPort::Free();
@@ -320,7 +391,13 @@ TResult Run(int tags, int cycles, const std::string& ipcPrefix)
             settings.Settings.Interval = 0;  // every call is a cycle
             thread.Setup(settings);
             result.CycleNs.reserve(size_t(cycles));
+            echo.Clear();
+            const int perBlock = std::max(1, cycles / kEchoBlocks);
             for (int i = 0; i < kWarmUpCycles + cycles; ++i) {
+                if (i >= kWarmUpCycles && (i - kWarmUpCycles) % perBlock == 0 && !echo.Block(kEchoBlockRounds)) {
+                    result.Error = "the loopback echo failed";
+                    break;
+                }
                 const auto t0 = TClock::now();
                 thread.PollCycle();
                 const int64_t ns = NsSince(t0);
@@ -333,7 +410,11 @@ TResult Run(int tags, int cycles, const std::string& ipcPrefix)
                 if (i >= kWarmUpCycles)
                     result.CycleNs.push_back(ns);
             }
+            if (result.Error.empty() && !echo.Block(kEchoBlockRounds))
+                result.Error = "the loopback echo failed";
             std::sort(result.CycleNs.begin(), result.CycleNs.end());
+            result.EchoThreadNs = echo.ThreadNs();
+            result.EchoProcessNs = echo.ProcessNs();
         }
     }
     std::error_code ec;
@@ -345,6 +426,8 @@ TResult Run(int tags, int cycles, const std::string& ipcPrefix)
 
 int main(int argc, char** argv)
 {
+    // Forked before anything starts a thread.
+    TEcho echo;
     const std::string ipcPrefix = "kovbench_link_" + std::to_string(getpid()) + "_";
     setenv("KOV_IPC_PREFIX", ipcPrefix.c_str(), 1);
     QCoreApplication app(argc, argv);
@@ -355,35 +438,37 @@ int main(int argc, char** argv)
     }
 
     int status = 0;
-    const std::vector<int64_t> echo = MeasureEcho(kEchoRounds);
-    if (echo.empty()) {
-        std::fprintf(stderr, "the loopback echo failed\n");
-        status = 1;
-    } else {
-        const double rttUs = double(Percentile(echo, 0.5)) / 1000.0;
-        std::printf("loopback round trip (1-byte TCP echo, %d rounds): median %.1f us, p99 %.1f us\n", kEchoRounds,
-                    rttUs, double(Percentile(echo, 0.99)) / 1000.0);
-        std::printf("full-map cycle against Pelistor (connect, function 3 blocks, disconnect), %d cycles\n", cycles);
-        std::printf("   tags  registers  requests/cycle  median (ms)  p99 (ms)  per request (us)  per request / RTT\n");
-        double goalRatio = 0;
-        for (int tags : {1000, 10000}) {
-            const TResult r = Run(tags, cycles, ipcPrefix);
-            if (!r.Error.empty()) {
-                std::printf("%7d  failed: %s\n", tags, r.Error.c_str());
-                status = 1;
-                continue;
-            }
-            const double medianMs = double(Percentile(r.CycleNs, 0.5)) / 1e6;
-            const double p99Ms = double(Percentile(r.CycleNs, 0.99)) / 1e6;
-            const double perRequestUs = medianMs * 1000.0 / r.Requests;
-            std::printf("%7d  %9d  %14d  %11.3f  %8.3f  %16.1f  %17.2f\n", tags, r.Registers, r.Requests, medianMs,
-                        p99Ms, perRequestUs, perRequestUs / rttUs);
-            if (tags == 10000)
-                goalRatio = perRequestUs / rttUs;
+    std::printf("full-map cycle against Pelistor (connect, function 3 blocks, disconnect), %d cycles in %d blocks;\n"
+                "loopback round trip: 1-byte TCP echo by a thread of this process and by a process of its own,\n"
+                "%d rounds of each before every block and after the last\n",
+                cycles, kEchoBlocks, kEchoBlockRounds);
+    std::printf("   tags  registers  requests/cycle  median (ms)  p99 (ms)  per request (us)  echo thread / process (us)"
+                "  per request / echo thread, process\n");
+    double goalThread = 0, goalProcess = 0;
+    for (int tags : {1000, 10000}) {
+        const TResult r = Run(tags, cycles, ipcPrefix, echo);
+        if (!r.Error.empty()) {
+            std::printf("%7d  failed: %s\n", tags, r.Error.c_str());
+            status = 1;
+            continue;
         }
-        if (goalRatio > 0)
-            std::printf("goal: 10k-tag cycle within 1.50 x (requests x loopback round trip): %.2f x\n", goalRatio);
+        const double medianMs = double(Percentile(r.CycleNs, 0.5)) / 1e6;
+        const double p99Ms = double(Percentile(r.CycleNs, 0.99)) / 1e6;
+        const double perRequestUs = medianMs * 1000.0 / r.Requests;
+        const double threadUs = double(Percentile(r.EchoThreadNs, 0.5)) / 1000.0;
+        const double processUs = double(Percentile(r.EchoProcessNs, 0.5)) / 1000.0;
+        std::printf("%7d  %9d  %14d  %11.3f  %8.3f  %16.1f  %12.1f / %-12.1f  %10.2f, %.2f\n", tags, r.Registers,
+                    r.Requests, medianMs, p99Ms, perRequestUs, threadUs, processUs, perRequestUs / threadUs,
+                    perRequestUs / processUs);
+        if (tags == 10000) {
+            goalThread = perRequestUs / threadUs;
+            goalProcess = perRequestUs / processUs;
+        }
     }
+    if (goalThread > 0)
+        std::printf("goal: 10k-tag cycle within 1.50 x (requests x loopback round trip): %.2f x the echo of a thread, "
+                    "%.2f x the echo of a process\n",
+                    goalThread, goalProcess);
     // The host and this process leave named blocks under the run's prefix in /dev/shm;
     // they are this run's alone.
     ShmNames::RemoveWithPrefix(ipcPrefix);

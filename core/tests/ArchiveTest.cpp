@@ -170,12 +170,20 @@ TEST_F(ArchiveFile, WhatWasRecordedIsThereAfterReopeningAndRecentKeepsTheDepth) 
     EXPECT_EQ(Text(recent), "1@2000=12.500000 1@3000=13.000000 ");
     ASSERT_TRUE(a->Recent(7, 1000, 100, recent));
     EXPECT_TRUE(recent.empty());
+
+    // Many tags in one read: each visited with its position, tags without values skipped.
+    std::string each;
+    const std::vector<int32_t> tags = {7, 2, 1, 2};
+    ASSERT_TRUE(a->RecentOfEach(tags, 1000, 2, [&](size_t at, const std::vector<TSample>& values) {
+        each += std::to_string(at) + ": " + Text(values);
+    }));
+    EXPECT_EQ(each, "1: 2@2500=22.000000 2: 1@2000=12.500000 1@3000=13.000000 3: 2@2500=22.000000 ");
 }
 
 TEST_F(ArchiveFile, ValuesOlderThanTheRetentionArePurgedOnOpening) {
     Archive::TSettings s;
     s.File = Dir.Root + "Data/archive.sqlite";
-    s.Tags = {{1, "A"}};
+    s.Tags = {{1, "A"}, {-5, "B"}, {9, "C"}, {12, "D"}};
     s.RetentionDays = 0;
     const int64_t day = 86400000;
     const int64_t today = Archive::KeyOfDateTime(DateTime::Now());
@@ -186,17 +194,22 @@ TEST_F(ArchiveFile, ValuesOlderThanTheRetentionArePurgedOnOpening) {
         a->Record(1, today - 40 * day, 1);
         a->Record(1, today - 20 * day, 2);
         a->Record(1, today, 3);
+        a->Record(-5, today - 31 * day, 4);  // every tag with values is purged, negative ids too
+        a->Record(9, today, 5);
+        a->Record(12, today - 50 * day, 6);
+        a->Record(12, today - 45 * day, 7);
     }
     s.RetentionDays = 30;
+    s.Tags = {{1, "A"}};  // the file's values of tags no longer archived age out as well
     auto a = Archive::TArchive::Open(s, &error);
     ASSERT_TRUE(a) << error;
     ASSERT_TRUE(a->Flush());
     std::vector<float> values;
-    a->Request(std::vector<int32_t>{1}, today - 100 * day, today + day, [&](const TSample& x) {
+    a->Request(std::vector<int32_t>{1, -5, 9, 12}, today - 100 * day, today + day, [&](const TSample& x) {
         values.push_back(x.Value);
         return true;
     });
-    EXPECT_EQ(values, (std::vector<float>{2, 3}));
+    EXPECT_EQ(values, (std::vector<float>{2, 3, 5}));
 }
 
 TEST_F(ArchiveFile, AFullQueueDropsAndJournalsTheCount) {
