@@ -18,36 +18,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "agent/MBusComm.h"
 #include "agent/MBusData.h"
 #include "agent/MBusVars.h"
-#include "core/Project.h"
+#include "fuzz/AgentFixture.h"
 #include "platform/win/Window.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int32_t kFrameGapMs = 2;
 
-class THost : public MBusData::TEngineHost {
-public:
-    const MBusData::TEngineSettings& GetSettings() const override { return Settings; }
-    void ReportError(int32_t, const std::string&) override {}
-    void HandOverWrites(MBusVars::TVarBufferClass& pairs) override { pairs.Clear(); }
-    MBusData::TEngineSettings Settings;
-};
-
-void Write(const fs::path& file, std::string_view text)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), std::streamsize(text.size()));
-}
+using AgentFixture::THost;
 
 struct TSetup {
     MBusVars::TAGENTVariableList Map;
@@ -63,22 +47,11 @@ TSetup& Setup()
         static char* argv[] = {name, nullptr};
         new QCoreApplication(argc, argv);
 
-        static const fs::path folder =
-            fs::temp_directory_path() / ("kov-fuzz-connection-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(folder, ec);
-        });
-        Write(folder / "project.ini", "[Project]\nName=Fuzz\n");
-        Write(folder / "tags.csv",
-              "id;name;address;description;value;min;max;scale;units;divider\n"
-              "1;Alpha;P1:x;;3;0;100;1;;0\n"
-              "65538;Beta;P2:x;;1000;0;1000;0;;100\n"
-              "5;Ab;P3;;-40000;-40000;0;0;;0\n");
-        std::string error;
-        if (!Project::Load(folder.string(), &error))
-            __builtin_trap();  // the fixed project must load
+        AgentFixture::LoadProject("kov-fuzz-connection-",
+            "id;name;address;description;value;min;max;scale;units;divider\n"
+            "1;Alpha;P1:x;;3;0;100;1;;0\n"
+            "65538;Beta;P2:x;;1000;0;1000;0;;100\n"
+            "5;Ab;P3;;-40000;-40000;0;0;;0\n");
         auto* s = new TSetup;
         if (!s->Map.LoadFromProject())
             __builtin_trap();

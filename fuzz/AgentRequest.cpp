@@ -2,39 +2,20 @@
 // each frame parsed and answered by the protocol engine the way the connection does it,
 // over a register map of 16- and 32-bit tags of a small temporary project and the
 // extended register blocks of the agent's test description.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "agent/MBusData.h"
 #include "agent/MBusExtend.h"
 #include "agent/MBusVars.h"
-#include "core/Project.h"
+#include "fuzz/AgentFixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Takes the pairs of accepted writes and drops them; reports are dropped too.
-class THost : public MBusData::TEngineHost {
-public:
-    const MBusData::TEngineSettings& GetSettings() const override { return Settings; }
-    void ReportError(int32_t, const std::string&) override {}
-    void HandOverWrites(MBusVars::TVarBufferClass& pairs) override { pairs.Clear(); }
-    MBusData::TEngineSettings Settings;
-};
-
-void Write(const fs::path& file, std::string_view text)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), std::streamsize(text.size()));
-}
+using AgentFixture::THost;
 
 struct TSetup {
     MBusVars::TAGENTVariableList Map;
@@ -45,23 +26,13 @@ struct TSetup {
 TSetup& Setup()
 {
     static TSetup* setup = [] {
-        static const fs::path folder = fs::temp_directory_path() / ("kov-fuzz-agent-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(folder, ec);
-        });
-        Write(folder / "project.ini", "[Project]\nName=Fuzz\n");
-        Write(folder / "tags.csv",
-              "id;name;address;description;value;min;max;scale;units;divider\n"
-              "1;Alpha;P1:x;;3;0;100;1;;0\n"
-              "65538;Beta;P2:x;;1000;0;1000;0;;100\n"
-              "4;Gam;P1:y;;-2;-10;10;2.5;;0\n"
-              "5;Ab;P3;;-40000;-40000;0;0;;0\n"
-              "6;Zeta;P3:z;;65536;0;70000;0;;0\n");
-        std::string error;
-        if (!Project::Load(folder.string(), &error))
-            __builtin_trap();  // the fixed project must load
+        AgentFixture::LoadProject("kov-fuzz-agent-",
+            "id;name;address;description;value;min;max;scale;units;divider\n"
+            "1;Alpha;P1:x;;3;0;100;1;;0\n"
+            "65538;Beta;P2:x;;1000;0;1000;0;;100\n"
+            "4;Gam;P1:y;;-2;-10;10;2.5;;0\n"
+            "5;Ab;P3;;-40000;-40000;0;0;;0\n"
+            "6;Zeta;P3:z;;65536;0;70000;0;;0\n");
         auto* s = new TSetup;
         s->Extend.SetVariableList(&s->Map);
         if (!s->Map.LoadFromProject() || !s->Extend.LoadFromFile(std::string(AGENT_FIXTURES) + "/Pelistor.edd"))

@@ -10,13 +10,19 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
-#include "scheme/SchemeElements.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/tables/OAlarmsManager.h"
+#include "scheme/tests/DemoSchemeFixture.h"
 #include "testing/TempDir.h"
 
 namespace {
+
+// The demo is copied into a folder of the test's own, which outlives the fixture's end.
+class DemoAlarms : public DemoSchemeFixture::TDemoSchemeTest {
+protected:
+    TempDir::TTempDir dir;
+};
 
 class TRecordingPlayer : public AlarmSound::TSoundPlayer {
 public:
@@ -50,18 +56,11 @@ void CopyDemo(const std::string& to)
     }
 }
 
-TEST(DemoAlarms, AlarmsRiseAndEndWithTheSignals)
+TEST_F(DemoAlarms, AlarmsRiseAndEndWithTheSignals)
 {
-    TempDir::TTempDir dir;
     CopyDemo(dir.Root);
     std::string error;
-    ASSERT_TRUE(Project::Load(dir.Root, &error)) << error;
-    MsgBoxes::ClearLog();
-    LLApi::Clear();
-    ColorIndex::CreateGlobalTables();
-    for (int32_t code : ElementClasses::Global().TypeCodes())
-        ElementClasses::Global().Unregister(code);
-    ASSERT_TRUE(SchemeElements::Register(ElementClasses::Global()));
+    ASSERT_NO_FATAL_FAILURE(LoadDemo(dir.Root));
     std::vector<std::string> played;
     AlarmSound::SetPlayerFactory([&played] { return std::make_unique<TRecordingPlayer>(&played); });
     {
@@ -102,10 +101,6 @@ TEST(DemoAlarms, AlarmsRiseAndEndWithTheSignals)
     }
     EXPECT_TRUE(dir.Exists("Data/ALARMS/alarms.dat")) << "the history is kept when the scheme closes";
     AlarmSound::SetPlayerFactory(nullptr);
-    for (int32_t code : ElementClasses::Global().TypeCodes())
-        ElementClasses::Global().Unregister(code);
-    ColorIndex::FreeGlobalTables();
-    Project::Unload();
 }
 
 }  // namespace

@@ -10,15 +10,17 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
-#include "scheme/SchemeElements.h"
 #include "scheme/controls/OBtnGroup.h"
 #include "scheme/controls/ODrawButton.h"
 #include "scheme/controls/ORefPanel.h"
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
+#include "scheme/tests/DemoSchemeFixture.h"
 
 namespace {
+
+using DemoControls = DemoSchemeFixture::TDemoSchemeTest;
 
 template <class T>
 T* Find(GDBPanel::TGDBPanel& panel)
@@ -36,16 +38,10 @@ float Value(const char* tag)
     return v;
 }
 
-TEST(DemoControls, OperatorStartsThePumpChoosesTheModeAndSetsTheSetpoint)
+TEST_F(DemoControls, OperatorStartsThePumpChoosesTheModeAndSetsTheSetpoint)
 {
     std::string error;
-    ASSERT_TRUE(Project::Load(KOV_SOURCE_DIR "/demo", &error)) << error;
-    MsgBoxes::ClearLog();
-    LLApi::Clear();
-    ColorIndex::CreateGlobalTables();
-    for (int32_t code : ElementClasses::Global().TypeCodes())
-        ElementClasses::Global().Unregister(code);
-    ASSERT_TRUE(SchemeElements::Register(ElementClasses::Global()));
+    ASSERT_NO_FATAL_FAILURE(LoadDemo());
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.resize(1600, 690);
@@ -102,10 +98,6 @@ TEST(DemoControls, OperatorStartsThePumpChoosesTheModeAndSetsTheSetpoint)
         if (const char* file = std::getenv("KOV_DEMO_PICTURE"))
             panel.grab().save(file);
     }
-    for (int32_t code : ElementClasses::Global().TypeCodes())
-        ElementClasses::Global().Unregister(code);
-    ColorIndex::FreeGlobalTables();
-    Project::Unload();
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
-#include "scheme/SchemeElements.h"
 #include "scheme/display/OAnimate.h"
 #include "scheme/display/OLine.h"
 #include "scheme/display/OVirtualScreen.h"
@@ -16,21 +15,17 @@
 #include "platform/canvas/Bitmap.h"
 #include "scheme/frame/actions/OnOffStateDialog.h"
 #include "scheme/frame/model/ColorIndex.h"
-#include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/panel/GDBPanel.h"
+#include "scheme/tests/DemoSchemeFixture.h"
 
 namespace {
 
-TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
+using DemoScheme = DemoSchemeFixture::TDemoSchemeTest;
+
+TEST_F(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
 {
     std::string error;
-    ASSERT_TRUE(Project::Load(KOV_SOURCE_DIR "/demo", &error)) << error;
-    MsgBoxes::ClearLog();
-    LLApi::Clear();
-    ColorIndex::CreateGlobalTables();
-    for (int32_t code : ElementClasses::Global().TypeCodes())
-        ElementClasses::Global().Unregister(code);
-    ASSERT_TRUE(SchemeElements::Register(ElementClasses::Global()));
+    ASSERT_NO_FATAL_FAILURE(LoadDemo());
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.SetShemeName("Demo.gdb");
@@ -134,10 +129,6 @@ TEST(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         EXPECT_EQ(panel.WorkBitmap().PixelColor(655, 241), 0x006000);
         EXPECT_EQ(panel.WorkBitmap().PixelColor(494, 240), 0x303030) << "the clock's board";
     }
-    for (int32_t code : ElementClasses::Global().TypeCodes())
-        ElementClasses::Global().Unregister(code);
-    ColorIndex::FreeGlobalTables();
-    Project::Unload();
 }
 
 }  // namespace

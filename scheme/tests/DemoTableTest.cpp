@@ -9,24 +9,20 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
-#include "scheme/SchemeElements.h"
 #include "scheme/display/OLine.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/tables/OGrids.h"
+#include "scheme/tests/DemoSchemeFixture.h"
 
 namespace {
 
-TEST(DemoTable, ShowsEveryDemoTagWithLiveValuesAndRangeColours)
+using DemoTable = DemoSchemeFixture::TDemoSchemeTest;
+
+TEST_F(DemoTable, ShowsEveryDemoTagWithLiveValuesAndRangeColours)
 {
     std::string error;
-    ASSERT_TRUE(Project::Load(KOV_SOURCE_DIR "/demo", &error)) << error;
-    MsgBoxes::ClearLog();
-    LLApi::Clear();
-    ColorIndex::CreateGlobalTables();
-    for (int32_t code : ElementClasses::Global().TypeCodes())
-        ElementClasses::Global().Unregister(code);
-    ASSERT_TRUE(SchemeElements::Register(ElementClasses::Global()));
+    ASSERT_NO_FATAL_FAILURE(LoadDemo());
     {
         GDBPanel::TGDBPanel panel(nullptr);
         panel.SetShemeName("Demo.gdb");
@@ -53,10 +49,6 @@ TEST(DemoTable, ShowsEveryDemoTagWithLiveValuesAndRangeColours)
         if (const char* file = std::getenv("KOV_DEMO_PICTURE"))
             panel.grab().save(file);
     }
-    for (int32_t code : ElementClasses::Global().TypeCodes())
-        ElementClasses::Global().Unregister(code);
-    ColorIndex::FreeGlobalTables();
-    Project::Unload();
 }
 
 }  // namespace
