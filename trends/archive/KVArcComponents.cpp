@@ -76,7 +76,8 @@ void TCaptionPanel::SetText(const std::string& text)
 const Bitmap::TBitmap& TCaptionPanel::PaintNow()
 {
     const int32_t w = std::max(width(), 1), h = std::max(height(), 1);
-    FPicture = *GradientPaint::MakeMirroredGradientBitmap(w, h, Color1, false, Color2);
+    // Blue at the edges, navy in the middle: the second colour is the mirror's edge.
+    FPicture = *GradientPaint::MakeMirroredGradientBitmap(w, h, Color2, false, Color1);
     Canvas::TCanvas& c = FPicture.Canvas();
     c.Font = Font;
     c.Brush.Style = Canvas::TBrushStyle::Clear;
@@ -92,28 +93,33 @@ void TCaptionPanel::paintEvent(QPaintEvent*)
 
 TPanelWithCaption::TPanelWithCaption(QWidget* parent) : QWidget(parent), FCaption(new TCaptionPanel(this))
 {
-    FCaption->setGeometry(0, 0, width(), kCaptionHeight);
+    LayoutChildren();
 }
 
 void TPanelWithCaption::SetCaption(const std::string& text)
 {
     FCaption->SetText(text);
+    LayoutChildren();
 }
 
 void TPanelWithCaption::SetClient(QWidget* client)
 {
     FClient = client;
-    if (client) {
+    if (client)
         client->setParent(this);
-        client->setGeometry(0, kCaptionHeight, width(), std::max(height() - kCaptionHeight, 0));
-    }
+    LayoutChildren();
 }
 
-void TPanelWithCaption::resizeEvent(QResizeEvent*)
+void TPanelWithCaption::LayoutChildren()
 {
     FCaption->setGeometry(0, 0, width(), kCaptionHeight);
     if (FClient)
         FClient->setGeometry(0, kCaptionHeight, width(), std::max(height() - kCaptionHeight, 0));
+}
+
+void TPanelWithCaption::resizeEvent(QResizeEvent*)
+{
+    LayoutChildren();
 }
 
 // ---- background panel ----------------------------------------------------------------------
@@ -592,6 +598,7 @@ void TKVDataSetViewer::SetAdapter(TAdapter* adapter)
     FFirstShown = 0;
     FShown = 0;
     const int32_t count = Count();
+    PlaceScroller();
     FScroller->SetMin(0);
     FScroller->SetMax(count < 2 ? 1.0f : static_cast<float>(count - 1));
     SetSelected(0);
@@ -612,6 +619,7 @@ void TKVDataSetViewer::SetSelected(int32_t index)
     FScroller->SetPosition(static_cast<float>(index));
     update();
 }
+
 
 void TKVDataSetViewer::SetSelectionPainter(std::unique_ptr<TDrawBackgroundSelected> painter)
 {
@@ -653,6 +661,7 @@ TListItemView& TKVDataSetViewer::ViewOf(int32_t index)
 
 const Bitmap::TBitmap& TKVDataSetViewer::PaintNow()
 {
+    PlaceScroller();
     const int32_t w = std::max(width() - kScrollerWidth, 1), h = std::max(height(), 1);
     FPicture = *GradientPaint::MakeFramedBitmap(w, h, Color, 1, Color);
     Canvas::TCanvas& c = FPicture.Canvas();
@@ -693,7 +702,7 @@ const Bitmap::TBitmap& TKVDataSetViewer::PaintNow()
             const bool fits = top + itemHeight <= area.Height();
             if (i == FFirstShown || fits)
                 ++shown;
-            if (!fits && i != FFirstShown)
+            if (!fits)
                 break;
             top += itemHeight + 3;
         }
@@ -712,7 +721,14 @@ void TKVDataSetViewer::paintEvent(QPaintEvent*)
 
 void TKVDataSetViewer::resizeEvent(QResizeEvent*)
 {
-    FScroller->setGeometry(width() - kScrollerWidth, 0, kScrollerWidth, height());
+    PlaceScroller();
+}
+
+void TKVDataSetViewer::PlaceScroller()
+{
+    const QRect at(width() - kScrollerWidth, 0, kScrollerWidth, height());
+    if (FScroller->geometry() != at)
+        FScroller->setGeometry(at);
 }
 
 void TKVDataSetViewer::LineUp()

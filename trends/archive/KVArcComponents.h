@@ -62,6 +62,8 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    void LayoutChildren();
+
     TCaptionPanel* FCaption;
     QWidget* FClient = nullptr;
 };
@@ -296,6 +298,7 @@ protected:
 
 private:
     void ScrollerNotify(int action, int32_t value);
+    void PlaceScroller();
     TListItemView& ViewOf(int32_t index);
 
     TAdapter* FAdapter = nullptr;
