@@ -2,6 +2,7 @@
 // small project whose archive the test fills.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -265,6 +266,50 @@ TEST_F(TViewer, TheBuilderTogglesTagsPresetsRangesAndChecksARequest)
     EXPECT_EQ(Validate(5, 6, 9, 8),
               "Выбрано слишком много запрашиваемых параметров. Максимальное число параметров не должно превышать 8");
     EXPECT_EQ(Validate(5, 6, 8, 8), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TableHeader, GradientCellsOutlinedInGrey)
+{
+    ArcTableViewer::TTableLook look;
+    look.HeaderLo = Canvas::RGB(255, 0, 0);
+    look.HeaderHi = Canvas::RGB(0, 0, 255);
+    Bitmap::TBitmap header = ArcTableViewer::PaintHeaderCell(60, 20, look, "", false, false, false);
+    Canvas::TCanvas& h = header.Canvas();
+    EXPECT_EQ(h.GetPixel(0, 10), 8421504) << "outlined on the left";
+    EXPECT_EQ(h.GetPixel(30, 0), 8421504) << "and on the top";
+    EXPECT_NE(h.GetPixel(59, 10), 8421504) << "grown past the right edge";
+    EXPECT_NE(h.GetPixel(30, 19), 8421504) << "and past the bottom";
+    EXPECT_EQ(h.GetPixel(30, 1), look.HeaderLo) << "the low colour on top";
+    const Canvas::TColor bottom = h.GetPixel(30, 19);
+    EXPECT_GT((bottom >> 16) & 0xFF, 200) << "towards the high colour at the bottom";
+
+    Bitmap::TBitmap number = ArcTableViewer::PaintHeaderCell(60, 20, look, "12", true, true, false);
+    EXPECT_NE(number.Canvas().GetPixel(30, 0), 8421504) << "a data row's outline is one pixel up";
+    EXPECT_EQ(number.Canvas().GetPixel(0, 10), 8421504);
+}
+
+TEST_F(TViewer, TheGridHeaderIsPaintedAsHeaderCells)
+{
+    ArcTableViewer::TArcTableViewerFrame frame;
+    frame.Setup("[Common]\r\n[TableView]\r\nHeaderLoColor=255\r\nHeaderHiColor=16711680\r\n");
+    frame.resize(900, 500);
+    frame.show();
+    DBDateUtils::TTagInfo level;
+    ASSERT_TRUE(DBDateUtils::TagInfoByName("Level", level));
+    ASSERT_TRUE(frame.StartRequest({level}, DateTime::Now() - 1, DateTime::Now()));
+    const auto rgb = [](const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; };
+    const QImage header = frame.Grid()->horizontalHeader()->grab().toImage();
+    EXPECT_EQ(rgb(header, 0, 10), 0x808080u);
+    EXPECT_EQ(rgb(header, 30, 1), 0xFF0000u) << "the low header colour on top";
+    EXPECT_EQ(rgb(header, 100, 1), 0xFF0000u) << "every section";
+    // The number column of a data row carries the same gradient from its first pixel row.
+    const QImage grid = frame.Grid()->viewport()->grab().toImage();
+    EXPECT_EQ(rgb(grid, 30, 20), 0xFF0000u) << "the second row's number cell";
+    EXPECT_EQ(rgb(grid, 0, 25), 0x808080u);
 }
 
 }  // namespace
