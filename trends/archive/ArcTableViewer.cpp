@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -16,6 +18,7 @@
 #include "platform/text/FixedText.h"
 #include "trends/archive/GraphViewWindow.h"
 #include "trends/archive/LibIntervalDialog.h"
+#include "trends/chart/GradientUtils.h"
 
 namespace ArcTableViewer {
 
@@ -33,7 +36,80 @@ QFont FontOf(const std::string& text, const QFont& base, QColor* colour)
     return Canvas::ToQFont(font);
 }
 
+// The canvas font of a font text; the fallback when the text is empty or unreadable.
+Canvas::TFont CanvasFont(const std::string& text, Canvas::TFont fallback)
+{
+    Canvas::TFont font;
+    return !text.empty() && Lib_Init::ParamTextToFont(text, &font) ? font : fallback;
+}
+
+// The header row drawn as the table's own header cells.
+class THeaderView : public QHeaderView {
+public:
+    THeaderView(const TTableLook& look, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), FLook(look) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        const std::string text = model()->headerData(logicalIndex, Qt::Horizontal).toString().toStdString();
+        const Bitmap::TBitmap cell =
+            PaintHeaderCell(rect.width(), rect.height(), FLook, text, logicalIndex == 0, false, false);
+        painter->drawImage(rect.topLeft(), cell.Image());
+    }
+
+private:
+    const TTableLook& FLook;
+};
+
+// The number column drawn as header cells.
+class TNumberDelegate : public QStyledItemDelegate {
+public:
+    TNumberDelegate(const TTableLook& look, QObject* parent) : QStyledItemDelegate(parent), FLook(look) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect r = option.rect;
+        if (!r.isValid())
+            return;
+        const bool selected = option.state & QStyle::State_Selected;
+        const Bitmap::TBitmap cell =
+            PaintHeaderCell(r.width(), r.height(), FLook, index.data().toString().toStdString(), true, true, selected);
+        painter->drawImage(r.topLeft(), cell.Image());
+    }
+
+private:
+    const TTableLook& FLook;
+};
+
 }  // namespace
+
+Bitmap::TBitmap PaintHeaderCell(int32_t width, int32_t height, const TTableLook& look, const std::string& text,
+                                bool centred, bool dataRow, bool selected)
+{
+    Bitmap::TBitmap cell(std::max(width, 1), std::max(height, 1));
+    Canvas::TCanvas& c = cell.Canvas();
+    c.Pen.Color = 8421504;
+    c.Brush.Style = Canvas::TBrushStyle::Clear;
+    const int32_t top = dataRow ? -1 : 0;
+    c.Rectangle(0, top, width + 1, height + 1);
+    GradientUtils::PaintTwoColorGradientCanvas(Canvas::Rect(1, top + 1, width, height), 0, look.HeaderLo, &c,
+                                               look.HeaderHi);
+    Canvas::TFont bold;
+    bold.Name = "Tahoma";
+    bold.Color = Canvas::clBlack;
+    bold.Style = Canvas::fsBold;
+    Canvas::TFont white;
+    white.Name = "Tahoma";
+    white.Color = Canvas::clWhite;
+    c.Font = selected ? CanvasFont(look.SelectedFont, white) : CanvasFont(look.HeaderFont, bold);
+    c.Brush.Style = Canvas::TBrushStyle::Clear;
+    c.SetBkMode(Canvas::TBkMode::Transparent);
+    const int32_t y = (height - c.TextHeight("W")) / 2;
+    const int32_t x = centred ? (width - c.TextWidth(text)) / 2 : 3;
+    c.TextOut(x, y, text);
+    return cell;
+}
 
 std::string TArcReceivedDataList::KeyOf(int64_t id, DateTime::TDateTime time)
 {
@@ -106,6 +182,9 @@ TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
     buttons->addStretch();
     layout->addLayout(buttons);
     FGrid = new QTableWidget(0, 6);
+    FGrid->setHorizontalHeader(new THeaderView(FLook, FGrid));
+    FGrid->horizontalHeader()->setFixedHeight(20);
+    FGrid->setItemDelegateForColumn(0, new TNumberDelegate(FLook, FGrid));
     FGrid->setHorizontalHeaderLabels({"№", "Дата", "Время", "Параметр", "Значение", "Ед. изм."});
     const int widths[] = {64, 124, 120, 357, 106, 64};
     for (int i = 0; i < 6; ++i)

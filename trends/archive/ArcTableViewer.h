@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "platform/canvas/Canvas.h"
+#include "platform/canvas/Bitmap.h"
 #include "trends/archive/DBDateUtils.h"
 
 class QLabel;
@@ -54,6 +55,14 @@ struct TTableLook {
     std::string DefaultFont, LowRangeFont, HiRangeFont, HeaderFont, SelectedFont;
 };
 TTableLook ReadLook(const std::string& text);
+
+// A cell of the header row or of the number column: a grey outline grown by one pixel to
+// the right and bottom (and one up in a data row), inside it a vertical gradient from the
+// look's low to its high header colour, and the text in the header font (the selected font
+// in the selected row), vertically centred by the height of "W", 3 pixels from the left or
+// centred.
+Bitmap::TBitmap PaintHeaderCell(int32_t width, int32_t height, const TTableLook& look, const std::string& text,
+                                bool centred, bool dataRow, bool selected);
 
 class TArcTableViewerFrame : public QWidget {
 public:

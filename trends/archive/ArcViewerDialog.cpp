@@ -1,15 +1,10 @@
 #include "trends/archive/ArcViewerDialog.h"
 
 #include <QApplication>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QListWidget>
+#include <QEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedLayout>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -17,7 +12,6 @@
 #include "kit/ExtFrame.h"
 #include "kit/Lib_Init.h"
 #include "platform/text/FixedText.h"
-#include "trends/archive/LibIntervalDialog.h"
 #include "trends/spin/KV_SpinEdit.h"
 
 namespace ArcViewerDialog {
@@ -31,21 +25,12 @@ bool gOpenWithoutDisplay = false;
 
 double RangeLength(int range) { return range == 1 ? 1.0 : range == 2 ? 30.0 : 10.0 / 1440; }
 
-DateTime::TDateTime DatePart(DateTime::TDateTime v) { return std::floor(v); }
-DateTime::TDateTime TimePart(DateTime::TDateTime v) { return v - std::floor(v); }
 
 }  // namespace
 
 std::string Validate(DateTime::TDateTime start, DateTime::TDateTime end, int tagCount, int maxTags)
 {
-    if (!(end > start))
-        return "Не верно определен интервал выборки данных в запросе. Начальное время должно быть меньше конечного.";
-    if (tagCount == 0)
-        return "Не выбран ни один тег для отправки запроса серверу.";
-    if (tagCount > maxTags)
-        return "Выбрано слишком много запрашиваемых параметров. Максимальное число параметров не должно превышать " +
-               std::to_string(maxTags);
-    return {};
+    return ArcReqParamsBuilder::CheckRequest(start, end, tagCount, maxTags);
 }
 
 TViewerParams ReadViewerParams(const std::string& text)
@@ -72,21 +57,35 @@ TArcViewerWindow::TArcViewerWindow(QWidget* owner, const std::string& paramText)
     setWindowTitle(QString::fromStdString(FParams.Caption));
     FAdapter = std::make_unique<KVVariableAdapter::TArchivableTagsAdapter>();
     auto* stack = new QStackedLayout(this);
-    BuildBuilder();
     FTrend = new GraphViewWindow::TTrendViewForm(this, paramText);
     FTrend->EmbedAsFrame([this] { ShowBuilder(); }, [this] { accept(); });
     FTable = new ArcTableViewer::TArcTableViewerFrame(this);
     FTable->Setup(paramText);
     FTable->OnBack = [this] { ShowBuilder(); };
     FTable->OnClose = [this] { accept(); };
+
+    // The builder, with the view selector unless the view is locked, and the window's two
+    // buttons in its bottom margin.
+    FBuilder = new ArcReqParamsBuilder::TArcRequestParamsBuilder;
+    FBuilder->Build(!FParams.LockRepresentation, false, FAdapter.get());
+    FRequest = new QPushButton("Запрос", FBuilder);
+    FClose = new QPushButton("Закрыть", FBuilder);
+    for (QPushButton* b : {FRequest, FClose})
+        b->resize(100, 28);
+    FBuilder->SetBottomMargin(static_cast<int32_t>(std::lround(1.5 * FClose->height())));
+    FBuilder->installEventFilter(this);
+    connect(FRequest, &QPushButton::clicked, this, [this] { StartRequestClick(); });
+    connect(FClose, &QPushButton::clicked, this, [this] { accept(); });
     stack->addWidget(FBuilder);
     stack->addWidget(FTrend);
     stack->addWidget(FTable);
 
-    const DateTime::TDateTime now = DateTime::Now();
-    SetRange(now - RangeLength(FParams.Range), now);
-    if (FView)
-        FView->Property().SetItemIndex(FParams.Representation == 0 ? 0 : 1);
+    ArcReqParamsBuilder::TArcRequestParams request;
+    request.End = DateTime::Now();
+    request.Start = request.End - RangeLength(FParams.Range);
+    request.Representation = FParams.Representation;
+    FBuilder->ShowParams(request);
+    FBuilder->PictureFolder = Lib_Init::ProductFolder() + "Graphics\\";
 
     if (FParams.FullScreen) {
         if (const QScreen* screen = QApplication::primaryScreen())
@@ -111,187 +110,28 @@ TArcViewerWindow::TArcViewerWindow(QWidget* owner, const std::string& paramText)
 
 TArcViewerWindow::~TArcViewerWindow() = default;
 
-void TArcViewerWindow::BuildBuilder()
+bool TArcViewerWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    FBuilder = new QWidget;
-    auto* layout = new QVBoxLayout(FBuilder);
-    auto* lists = new QGridLayout;
-    FGroups = new QListWidget;
-    FTypes = new QListWidget;
-    FTagsList = new QListWidget;
-    FChosen = new QListWidget;
-    lists->addWidget(new QLabel("Группы"), 0, 0);
-    lists->addWidget(new QLabel("Типы тегов"), 0, 1);
-    lists->addWidget(new QLabel("Архивируемые теги"), 0, 2);
-    lists->addWidget(new QLabel("Выбранные теги"), 0, 4);
-    lists->addWidget(FGroups, 1, 0);
-    lists->addWidget(FTypes, 1, 1);
-    lists->addWidget(FTagsList, 1, 2);
-    auto* moves = new QVBoxLayout;
-    auto* add = new QPushButton(">>");
-    add->setToolTip("Добавить тег в запрос");
-    auto* remove = new QPushButton("<<");
-    remove->setToolTip("Удалить тег из запроса");
-    moves->addStretch();
-    moves->addWidget(add);
-    moves->addWidget(remove);
-    moves->addStretch();
-    lists->addLayout(moves, 1, 3);
-    lists->addWidget(FChosen, 1, 4);
-    layout->addLayout(lists, 1);
-
-    auto* range = new QGroupBox("Диапазон");
-    auto* rl = new QGridLayout(range);
-    FStartDate = new KV_SpinEdit::TKVDateSpinEdit;
-    FStartTime = new KV_SpinEdit::TKVTimeSpinEdit;
-    FEndDate = new KV_SpinEdit::TKVDateSpinEdit;
-    FEndTime = new KV_SpinEdit::TKVTimeSpinEdit;
-    for (KV_SpinEdit::TKVSpinEditBase* e :
-         std::initializer_list<KV_SpinEdit::TKVSpinEditBase*>{FStartDate, FStartTime, FEndDate, FEndTime})
-        e->setMinimumSize(260, 86);
-    FInterval = new KV_SpinEdit::TKVOptionalSpinEdit;
-    FInterval->Property().SetItems({"Последние 10 минут", "Последние 20 минут", "Последние 30 минут", "Последний час",
-                                    "Последние 2 часа", "Последние 3 часа", "Интервал пользователя"});
-    FInterval->Property().SetItemIndex(kUserInterval);
-    FInterval->setMinimumSize(260, 86);
-    FInterval->OnChange = [this] { PickInterval(FInterval->ItemIndex()); };
-    auto* interval = new QPushButton("...");
-    interval->setToolTip("Установить интервал");
-    rl->addWidget(new QLabel("Начало:"), 0, 0);
-    rl->addWidget(FStartDate, 0, 1);
-    rl->addWidget(FStartTime, 0, 2);
-    rl->addWidget(new QLabel("Окончание:"), 1, 0);
-    rl->addWidget(FEndDate, 1, 1);
-    rl->addWidget(FEndTime, 1, 2);
-    rl->addWidget(interval, 0, 3, 2, 1);
-    rl->addWidget(new QLabel("Интервал:"), 2, 0);
-    rl->addWidget(FInterval, 2, 1);
-    // An edit of the operator's makes the range the operator's own.
-    for (KV_SpinEdit::TKVSpinEditBase* e :
-         std::initializer_list<KV_SpinEdit::TKVSpinEditBase*>{FStartDate, FStartTime, FEndDate, FEndTime})
-        e->OnChange = [this] { FInterval->Property().SetItemIndex(kUserInterval); FInterval->update(); };
-    layout->addWidget(range);
-
-    auto* bottom = new QHBoxLayout;
-    if (!FParams.LockRepresentation) {
-        FViewPanel = new QGroupBox("Вид");
-        auto* vl = new QHBoxLayout(FViewPanel);
-        FView = new KV_SpinEdit::TKVOptionalSpinEdit;
-        FView->Property().SetItems({"График", "Таблица"});
-        FView->setMinimumSize(200, 86);
-        vl->addWidget(FView);
-        bottom->addWidget(FViewPanel);
-    }
-    bottom->addStretch();
-    auto* request = new QPushButton("Запрос");
-    auto* close = new QPushButton("Закрыть");
-    bottom->addWidget(request);
-    bottom->addWidget(close);
-    layout->addLayout(bottom);
-
-    FillAdapterList(FGroups, FAdapter->Groups());
-    FillAdapterList(FTypes, FAdapter->Types());
-    if (FGroups->count() > 0)
-        FGroups->setCurrentRow(0);
-    connect(FGroups, &QListWidget::currentRowChanged, this, [this](int row) {
-        FAdapter->SelectGroup(row);
-        FillAdapterList(FTypes, FAdapter->Types());
-        FTagsList->clear();
-    });
-    connect(FTypes, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row < 0)
-            return;
-        FAdapter->SelectType(row);
-        FillAdapterList(FTagsList, FAdapter->Tags());
-    });
-    connect(FTagsList, &QListWidget::currentRowChanged, this, [this](int row) { FAdapter->SelectTag(row); });
-    connect(FTagsList, &QListWidget::itemDoubleClicked, this, [this] { ToggleSelectedTag(); });
-    connect(FChosen, &QListWidget::itemDoubleClicked, this, [this] { RemoveChosenTag(); });
-    connect(add, &QPushButton::clicked, this, [this] { AddSelectedTag(); });
-    connect(remove, &QPushButton::clicked, this, [this] { RemoveChosenTag(); });
-    connect(interval, &QPushButton::clicked, this, [this] {
-        LibIntervalDialog::TRange r{DatePart(FStartDate->Value()) + TimePart(FStartTime->Value()),
-                                    DatePart(FEndDate->Value()) + TimePart(FEndTime->Value())};
-        if (LibIntervalDialog::ShowIntervalDialog(0, r))
-            SetRange(r.first, r.second);
-    });
-    connect(request, &QPushButton::clicked, this, [this] { StartRequestClick(); });
-    connect(close, &QPushButton::clicked, this, [this] { accept(); });
+    if (watched == FBuilder && event->type() == QEvent::Resize)
+        PlaceButtons();
+    return QDialog::eventFilter(watched, event);
 }
 
-void TArcViewerWindow::FillAdapterList(QListWidget* list, KVVariableAdapter::TDataListAdapter& adapter)
+void TArcViewerWindow::PlaceButtons()
 {
-    const QSignalBlocker block(list);
-    list->clear();
-    for (int32_t i = 0; i < adapter.Count(); ++i) {
-        std::string title, description;
-        adapter.GetItem(i, title, description);
-        auto* item = new QListWidgetItem(QString::fromStdString(title));
-        item->setToolTip(QString::fromStdString(description));
-        list->addItem(item);
-    }
-}
-
-void TArcViewerWindow::RefreshChosen()
-{
-    FillAdapterList(FChosen, FSelection);
-}
-
-void TArcViewerWindow::AddSelectedTag()
-{
-    DBDateUtils::TTagInfo tag;
-    if (!FAdapter->GetTag(FAdapter->SelectedTag(), tag))
-        return;
-    if (FSelection.Count() >= kMaxRequestTags) {
-        Lib_Init::ShowErrorMessage(0, "Ошибка",
-                                   "Выбрано слишком много запрашиваемых параметров. Максимальное число параметров не "
-                                   "должно превышать " + std::to_string(kMaxRequestTags));
-        return;
-    }
-    FSelection.Add(tag);
-    RefreshChosen();
-}
-
-void TArcViewerWindow::ToggleSelectedTag()
-{
-    DBDateUtils::TTagInfo tag;
-    if (!FAdapter->GetTag(FAdapter->SelectedTag(), tag))
-        return;
-    int32_t index = -1;
-    if (FSelection.Find(static_cast<int32_t>(tag.Id), index)) {
-        FSelection.Delete(index);
-        RefreshChosen();
-        return;
-    }
-    AddSelectedTag();
-}
-
-void TArcViewerWindow::PickInterval(int item)
-{
-    static const double lengths[] = {10.0 / 1440, 20.0 / 1440, 30.0 / 1440, 1.0 / 24, 2.0 / 24, 3.0 / 24};
-    if (item < 0 || item >= kUserInterval)
-        return;
-    const DateTime::TDateTime now = DateTime::Now();
-    SetRange(now - lengths[item], now);
-}
-
-void TArcViewerWindow::RemoveChosenTag()
-{
-    if (FSelection.Delete(FChosen->currentRow()))
-        RefreshChosen();
+    // Right-aligned in the bottom margin, in its middle.
+    const int32_t y = FBuilder->height() - FBuilder->BottomMargin + (FBuilder->BottomMargin - FClose->height()) / 2;
+    const int32_t right = FBuilder->width() - FBuilder->RightMargin;
+    FClose->move(right - FClose->width(), y);
+    FRequest->move(right - FClose->width() - 10 - FRequest->width(), y);
 }
 
 void TArcViewerWindow::SetRange(DateTime::TDateTime start, DateTime::TDateTime end)
 {
-    if (end < start)
-        std::swap(start, end);
-    FStartDate->SetValue(start);
-    FStartTime->SetValue(start);
-    FEndDate->SetValue(end);
-    FEndTime->SetValue(end);
+    FBuilder->SetRange(start, end);
 }
 
-bool TArcViewerWindow::ViewSelectorShown() const { return FViewPanel != nullptr; }
+bool TArcViewerWindow::ViewSelectorShown() const { return FBuilder->ViewEdit() != nullptr; }
 
 int TArcViewerWindow::LoadTagsList(const std::string& text)
 {
@@ -299,11 +139,11 @@ int TArcViewerWindow::LoadTagsList(const std::string& text)
     for (const std::string& name : GraphViewWindow::ReadParams(text).Tags) {
         DBDateUtils::TTagInfo tag;
         if (DBDateUtils::TagInfoByName(name, tag)) {
-            FSelection.Add(tag);
+            FBuilder->Selection().Add(tag);
             ++added;
         }
     }
-    RefreshChosen();
+    FBuilder->ChosenViewer()->SetAdapter(&FBuilder->Selection());
     return added;
 }
 
@@ -319,19 +159,19 @@ void TArcViewerWindow::StartRequestClick()
         ShowBuilder();
         return;
     }
-    if (FView)
-        FShowTrend = FView->ItemIndex() <= 0;
-    DateTime::TDateTime start = DatePart(FStartDate->Value()) + TimePart(FStartTime->Value());
-    DateTime::TDateTime end = DatePart(FEndDate->Value()) + TimePart(FEndTime->Value());
-    if (end < start)
-        std::swap(start, end);
-    const std::vector<DBDateUtils::TTagInfo> tags = FSelection.GetAll();
+    ArcReqParamsBuilder::TArcRequestParams request;
+    FBuilder->ReadParams(request);
+    if (request.Representation >= 0)
+        FShowTrend = request.Representation == 0;
+    // A range entered backwards is the same range.
+    if (request.End < request.Start)
+        std::swap(request.Start, request.End);
     if (FShowTrend) {
         stack->setCurrentWidget(FTrend);
-        FTrend->StartRequest(tags, start, end);
+        FTrend->StartRequest(request.Tags, request.Start, request.End);
     } else {
         stack->setCurrentWidget(FTable);
-        FTable->StartRequest(tags, start, end);
+        FTable->StartRequest(request.Tags, request.Start, request.End);
     }
 }
 

@@ -10,25 +10,20 @@
 
 #include <QDialog>
 
+#include "trends/archive/ArcReqParamsBuilder.h"
 #include "trends/archive/ArcTableViewer.h"
 #include "trends/archive/GraphViewWindow.h"
 #include "trends/archive/KVVariableAdapter.h"
 
-class QListWidget;
 class QPushButton;
 
-namespace KV_SpinEdit {
-class TKVDateSpinEdit;
-class TKVTimeSpinEdit;
-class TKVOptionalSpinEdit;
-}
 
 namespace ArcViewerDialog {
 
 extern const char* const kConfigurationError;
 // Tags a request may carry.
-constexpr int kMaxRequestTags = 8;
-constexpr int kUserInterval = 6;  // "Интервал пользователя"
+constexpr int kMaxRequestTags = ArcReqParamsBuilder::kMaxChosenTags;
+constexpr int kUserInterval = ArcReqParamsBuilder::kUserInterval;
 
 // The request check: an empty text when the request may go.
 std::string Validate(DateTime::TDateTime start, DateTime::TDateTime end, int tagCount, int maxTags);
@@ -58,52 +53,40 @@ public:
     void StartRequestClick();
     void ShowBuilder();
 
-    // The builder's actions.
-    // A tag of the groups' list: removed when chosen already, else added (at most eight).
-    void ToggleSelectedTag();
-    void AddSelectedTag();
-    void PickInterval(int item);
-    KV_SpinEdit::TKVOptionalSpinEdit* IntervalEdit() const { return FInterval; }
-    void RemoveChosenTag();
+    // The builder's range (a backward range is taken as it stands; "Запрос" swaps it).
     void SetRange(DateTime::TDateTime start, DateTime::TDateTime end);
+    KV_SpinEdit::TKVOptionalSpinEdit* IntervalEdit() const { return FBuilder->IntervalEdit(); }
 
-    QWidget* Builder() const { return FBuilder; }
+    ArcReqParamsBuilder::TArcRequestParamsBuilder* Builder() const { return FBuilder; }
     GraphViewWindow::TTrendViewForm& TrendFrame() { return *FTrend; }
     ArcTableViewer::TArcTableViewerFrame& TableFrame() { return *FTable; }
     KVVariableAdapter::TArchivableTagsAdapter& Adapter() { return *FAdapter; }
-    KVVariableAdapter::TSelectedItemsAdapter& Selection() { return FSelection; }
-    QListWidget* GroupList() const { return FGroups; }
-    QListWidget* TypeList() const { return FTypes; }
-    QListWidget* TagList() const { return FTagsList; }
-    QListWidget* ChosenList() const { return FChosen; }
+    KVVariableAdapter::TSelectedItemsAdapter& Selection() { return FBuilder->Selection(); }
+    KVArcComponents::TKVDataSetViewer* GroupList() const { return FBuilder->GroupsViewer(); }
+    KVArcComponents::TKVDataSetViewer* TypeList() const { return FBuilder->TypesViewer(); }
+    KVArcComponents::TKVDataSetViewer* TagList() const { return FBuilder->TagsViewer(); }
+    KVArcComponents::TKVDataSetViewer* ChosenList() const { return FBuilder->ChosenViewer(); }
+    QPushButton* RequestButton() const { return FRequest; }
+    QPushButton* CloseButton() const { return FClose; }
     bool ViewSelectorShown() const;
     bool ShowTrend() const { return FShowTrend; }
     const TViewerParams& Params() const { return FParams; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void BuildBuilder();
-    void FillAdapterList(QListWidget* list, KVVariableAdapter::TDataListAdapter& adapter);
-    void RefreshChosen();
+    void PlaceButtons();
 
     TViewerParams FParams;
     std::unique_ptr<KVVariableAdapter::TArchivableTagsAdapter> FAdapter;
-    KVVariableAdapter::TSelectedItemsAdapter FSelection;
     bool FShowTrend = true;
 
-    QWidget* FBuilder = nullptr;
+    ArcReqParamsBuilder::TArcRequestParamsBuilder* FBuilder = nullptr;
     GraphViewWindow::TTrendViewForm* FTrend = nullptr;
     ArcTableViewer::TArcTableViewerFrame* FTable = nullptr;
-    QListWidget* FGroups = nullptr;
-    QListWidget* FTypes = nullptr;
-    QListWidget* FTagsList = nullptr;
-    QListWidget* FChosen = nullptr;
-    KV_SpinEdit::TKVDateSpinEdit* FStartDate = nullptr;
-    KV_SpinEdit::TKVTimeSpinEdit* FStartTime = nullptr;
-    KV_SpinEdit::TKVDateSpinEdit* FEndDate = nullptr;
-    KV_SpinEdit::TKVTimeSpinEdit* FEndTime = nullptr;
-    KV_SpinEdit::TKVOptionalSpinEdit* FView = nullptr;
-    KV_SpinEdit::TKVOptionalSpinEdit* FInterval = nullptr;
-    QWidget* FViewPanel = nullptr;
+    QPushButton* FRequest = nullptr;
+    QPushButton* FClose = nullptr;
 };
 
 // Service 2's run: 0 whatever happened; the configuration error without a window when no

@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRubberBand>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -234,6 +236,8 @@ void TTrendViewForm::Build()
     layout->addWidget(view);
 
     FChart = new Chart::TChartControl;
+    FBand = new QRubberBand(QRubberBand::Rectangle, FChart);
+    FChart->installEventFilter(this);
     FNoData = new QLabel("Данные о затребованных тегах в архиве отсутствуют или недоступны");
     FNoData->setAlignment(Qt::AlignCenter);
     FNoData->hide();
@@ -447,6 +451,7 @@ bool TTrendViewForm::StartRequest(const std::vector<DBDateUtils::TTagInfo>& tags
         FTagList->setCurrentItem(FTagList->topLevelItem(0));
     SelectRow();
     chart.LeftAxis.SetMinMax(FAxisMin, FAxisMax > FAxisMin ? FAxisMax : FAxisMin + 1);
+    FSavedLeft.Saved = false;  // the new tags' axis stays when the zoom is undone
     Request();
     return true;
 }
@@ -580,9 +585,81 @@ void TTrendViewForm::ZoomBy(double factor)
     FUndoZoom->setEnabled(true);
 }
 
+bool TTrendViewForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != FChart)
+        return QWidget::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() == Qt::LeftButton) {
+            FDragFrom = mouse->position().toPoint();
+            FBand->setGeometry(QRect(FDragFrom, QSize()));
+            FBand->show();
+        }
+        break;
+    case QEvent::MouseMove:
+        if (FBand->isVisible())
+            FBand->setGeometry(QRect(FDragFrom, mouse->position().toPoint()).normalized());
+        break;
+    case QEvent::MouseButtonRelease:
+        if (mouse->button() == Qt::LeftButton && FBand->isVisible()) {
+            FBand->hide();
+            const QPoint to = mouse->position().toPoint();
+            // Only a rectangle drawn towards the bottom right zooms.
+            if (to.x() > FDragFrom.x() && to.y() > FDragFrom.y())
+                ZoomToRect(QRect(FDragFrom, to));
+        }
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+// The value at a pixel of an axis as the chart last drew it.
+double ValueAt(const Chart::TChartAxis& axis, int pixel)
+{
+    const int p0 = axis.CalcPosValue(axis.RangeMin()), p1 = axis.CalcPosValue(axis.RangeMax());
+    if (p0 == p1)
+        return axis.RangeMin();
+    return axis.RangeMin() + (pixel - p0) * (axis.RangeMax() - axis.RangeMin()) / (p1 - p0);
+}
+
+}  // namespace
+
+bool TTrendViewForm::ZoomToRect(const QRect& rect)
+{
+    constexpr int kLeast = 3;  // a click or a wobble is no zoom
+    if (rect.width() < kLeast || rect.height() < kLeast)
+        return false;
+    Chart::TChart& chart = FChart->Chart();
+    // The axes' pixels are those of the last drawing at the control's size.
+    FChart->Picture();
+    const double x0 = ValueAt(chart.BottomAxis, rect.left()), x1 = ValueAt(chart.BottomAxis, rect.right());
+    const double y0 = ValueAt(chart.LeftAxis, rect.top()), y1 = ValueAt(chart.LeftAxis, rect.bottom());
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1) || x0 == x1 || y0 == y1)
+        return false;
+    if (!FSavedLeft.Saved)
+        FSavedLeft = {true, chart.LeftAxis.Automatic, chart.LeftAxis.Minimum, chart.LeftAxis.Maximum};
+    chart.BottomAxis.SetMinMax(std::min(x0, x1), std::max(x0, x1));
+    chart.LeftAxis.SetMinMax(std::min(y0, y1), std::max(y0, y1));
+    chart.Changed();
+    FZoomed = true;
+    FUndoZoom->setEnabled(true);
+    return true;
+}
+
 void TTrendViewForm::UndoZoom()
 {
     Chart::TChart& chart = FChart->Chart();
+    if (FSavedLeft.Saved) {
+        chart.LeftAxis.Automatic = FSavedLeft.Automatic;
+        chart.LeftAxis.Minimum = FSavedLeft.Minimum;
+        chart.LeftAxis.Maximum = FSavedLeft.Maximum;
+        FSavedLeft.Saved = false;
+    }
     chart.BottomAxis.Automatic = true;
     chart.Changed();
     FZoomed = false;

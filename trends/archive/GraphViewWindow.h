@@ -23,6 +23,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QRubberBand;
 class QSpinBox;
 class QTreeWidget;
 
@@ -91,11 +92,15 @@ public:
     float AxisMinimum() const { return FAxisMin; }
     float AxisMaximum() const { return FAxisMax; }
     void ZoomBy(double factor);
+    // The zoom drawn with the mouse: the chart's rectangle (window pixels, drawn towards the
+    // bottom right) becomes the range of both axes; false when it is too small to mean one.
+    bool ZoomToRect(const QRect& rect);
     void UndoZoom();
     void GoToPage(int button);
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Build();
@@ -116,6 +121,13 @@ private:
     bool FFirstShow = true;
     int FPage = 0;
     bool FZoomed = false;
+    // The value axis as it was before a zoom drawn with the mouse, restored by undo.
+    struct TSavedAxis {
+        bool Saved = false, Automatic = true;
+        double Minimum = 0, Maximum = 0;
+    } FSavedLeft;
+    QRubberBand* FBand = nullptr;
+    QPoint FDragFrom;
 
     Chart::TChartControl* FChart = nullptr;
     QTreeWidget* FTagList = nullptr;

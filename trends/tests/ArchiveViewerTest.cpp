@@ -2,11 +2,13 @@
 // small project whose archive the test fills.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 #include "core/CNApi.h"
 #include "core/MsgBoxes.h"
@@ -19,6 +21,25 @@ namespace {
 
 using ArcTableViewer::TArcReceivedDataList;
 using ArcViewerDialog::TArcViewerWindow;
+using KVArcComponents::TKVDataSetViewer;
+
+// The title an item shows on screen; empty when it is not drawn.
+std::string ShownTitle(TKVDataSetViewer* viewer, int32_t index)
+{
+    viewer->PaintNow();
+    const KVArcComponents::TListItemView* view = viewer->View(index);
+    return view ? view->Title : std::string();
+}
+
+// A double click in the middle of an item as the viewer last drew it.
+void DoubleClickItem(TKVDataSetViewer* viewer, int32_t index)
+{
+    viewer->PaintNow();
+    const KVArcComponents::TListItemView* view = viewer->View(index);
+    ASSERT_NE(view, nullptr) << "item " << index << " is not on screen";
+    const QPoint centre((view->Rect.Left + view->Rect.Right) / 2, (view->Rect.Top + view->Rect.Bottom) / 2);
+    QTest::mouseDClick(viewer, Qt::LeftButton, {}, centre);
+}
 
 constexpr double kSecond = 1.0 / 86400;
 
@@ -75,7 +96,7 @@ TEST_F(TViewer, PreselectedTagsOpenIntoTheTable)
                             "[Common]\r\nRepresentation=1\r\nRange=1\r\nWidth=700\r\nHeight=500\r\n"
                             "[Tags]\r\nTag1=Level\r\nTag2=Nowhere\r\nTag3=Pump\r\n");
     EXPECT_EQ(window.Selection().Count(), 2) << "unknown names are left out";
-    EXPECT_EQ(window.ChosenList()->count(), 2);
+    EXPECT_EQ(window.ChosenList()->Count(), 2);
     EXPECT_EQ(window.size(), QSize(700, 500));
     EXPECT_EQ(window.pos(), QPoint(860, 860));
     window.StartRequestClick();
@@ -128,19 +149,22 @@ TEST_F(TViewer, TheTableMarksValuesAgainstTheBoundaries)
 TEST_F(TViewer, TheBuilderChainsTheAdapterLists)
 {
     TArcViewerWindow window(nullptr, "[Common]\r\nLockRepresentation=1\r\n");
+    window.show();
     EXPECT_FALSE(window.ViewSelectorShown());
-    ASSERT_EQ(window.GroupList()->count(), 2);
-    EXPECT_EQ(window.GroupList()->item(0)->text(), "Tank");
-    ASSERT_EQ(window.TypeList()->count(), 1);
-    window.TypeList()->setCurrentRow(0);
-    ASSERT_EQ(window.TagList()->count(), 3);
-    window.TagList()->setCurrentRow(0);
-    window.AddSelectedTag();
-    window.AddSelectedTag();
-    EXPECT_EQ(window.ChosenList()->count(), 2) << "the same tag may be chosen twice";
-    window.ChosenList()->setCurrentRow(0);
-    window.RemoveChosenTag();
-    EXPECT_EQ(window.ChosenList()->count(), 1);
+    ASSERT_EQ(window.GroupList()->Count(), 2);
+    EXPECT_EQ(ShownTitle(window.GroupList(), 0), "Tank");
+    ASSERT_EQ(window.TypeList()->Count(), 1);
+    window.TypeList()->SetSelected(0);
+    ASSERT_EQ(window.TagList()->Count(), 3);
+    EXPECT_EQ(ShownTitle(window.TagList(), 2), "Ten");
+    // A double click chooses a tag, a double click on the chosen tag gives it back.
+    DoubleClickItem(window.TagList(), 0);
+    ASSERT_EQ(window.ChosenList()->Count(), 1);
+    EXPECT_EQ(ShownTitle(window.ChosenList(), 0), "Level");
+    DoubleClickItem(window.ChosenList(), 0);
+    EXPECT_EQ(window.ChosenList()->Count(), 0);
+    DoubleClickItem(window.TagList(), 0);
+    ASSERT_EQ(window.ChosenList()->Count(), 1);
 
     // A backward range is the same range; the trend frame gets the chosen tag.
     window.SetRange(DateTime::Now(), DateTime::Now() - 1);
@@ -211,20 +235,26 @@ namespace {
 TEST_F(TViewer, TheBuilderTogglesTagsPresetsRangesAndChecksARequest)
 {
     TArcViewerWindow window(nullptr, "[Common]\r\n");
-    window.TypeList()->setCurrentRow(0);
-    window.TagList()->setCurrentRow(1);
-    window.ToggleSelectedTag();
+    window.show();
+    window.TypeList()->SetSelected(0);
+    DoubleClickItem(window.TagList(), 1);
     EXPECT_EQ(window.Selection().Count(), 1);
-    window.ToggleSelectedTag();
+    DoubleClickItem(window.TagList(), 1);
     EXPECT_EQ(window.Selection().Count(), 0) << "a chosen tag is removed";
 
+    // Eight chosen (the window's list takes the same tag more than once): the ninth is
+    // refused with the error box.
+    window.LoadTagsList("[Tags]\r\nTag1=Pump\r\nTag2=Pump\r\nTag3=Pump\r\nTag4=Pump\r\nTag5=Pump\r\n"
+                        "Tag6=Pump\r\nTag7=Pump\r\n");
+    DoubleClickItem(window.TagList(), 0);
+    EXPECT_EQ(window.Selection().Count(), 8) << "the eighth is taken";
     MsgBoxes::ClearLog();
-    for (int i = 0; i < 9; ++i)
-        window.AddSelectedTag();
+    DoubleClickItem(window.TagList(), 1);
     EXPECT_EQ(window.Selection().Count(), 8) << "the ninth is refused";
     ASSERT_FALSE(MsgBoxes::Log().empty());
     EXPECT_EQ(MsgBoxes::Log().back().Text,
               "Выбрано слишком много запрашиваемых параметров. Максимальное число параметров не должно превышать 8");
+    EXPECT_EQ(MsgBoxes::Log().back().Caption, "Ошибка");
 
     window.IntervalEdit()->SetItemIndex(3);  // "Последний час"
     EXPECT_EQ(window.IntervalEdit()->ItemIndex(), 3);
@@ -236,6 +266,50 @@ TEST_F(TViewer, TheBuilderTogglesTagsPresetsRangesAndChecksARequest)
     EXPECT_EQ(Validate(5, 6, 9, 8),
               "Выбрано слишком много запрашиваемых параметров. Максимальное число параметров не должно превышать 8");
     EXPECT_EQ(Validate(5, 6, 8, 8), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TableHeader, GradientCellsOutlinedInGrey)
+{
+    ArcTableViewer::TTableLook look;
+    look.HeaderLo = Canvas::RGB(255, 0, 0);
+    look.HeaderHi = Canvas::RGB(0, 0, 255);
+    Bitmap::TBitmap header = ArcTableViewer::PaintHeaderCell(60, 20, look, "", false, false, false);
+    Canvas::TCanvas& h = header.Canvas();
+    EXPECT_EQ(h.GetPixel(0, 10), 8421504) << "outlined on the left";
+    EXPECT_EQ(h.GetPixel(30, 0), 8421504) << "and on the top";
+    EXPECT_NE(h.GetPixel(59, 10), 8421504) << "grown past the right edge";
+    EXPECT_NE(h.GetPixel(30, 19), 8421504) << "and past the bottom";
+    EXPECT_EQ(h.GetPixel(30, 1), look.HeaderLo) << "the low colour on top";
+    const Canvas::TColor bottom = h.GetPixel(30, 19);
+    EXPECT_GT((bottom >> 16) & 0xFF, 200) << "towards the high colour at the bottom";
+
+    Bitmap::TBitmap number = ArcTableViewer::PaintHeaderCell(60, 20, look, "12", true, true, false);
+    EXPECT_NE(number.Canvas().GetPixel(30, 0), 8421504) << "a data row's outline is one pixel up";
+    EXPECT_EQ(number.Canvas().GetPixel(0, 10), 8421504);
+}
+
+TEST_F(TViewer, TheGridHeaderIsPaintedAsHeaderCells)
+{
+    ArcTableViewer::TArcTableViewerFrame frame;
+    frame.Setup("[Common]\r\n[TableView]\r\nHeaderLoColor=255\r\nHeaderHiColor=16711680\r\n");
+    frame.resize(900, 500);
+    frame.show();
+    DBDateUtils::TTagInfo level;
+    ASSERT_TRUE(DBDateUtils::TagInfoByName("Level", level));
+    ASSERT_TRUE(frame.StartRequest({level}, DateTime::Now() - 1, DateTime::Now()));
+    const auto rgb = [](const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFFu; };
+    const QImage header = frame.Grid()->horizontalHeader()->grab().toImage();
+    EXPECT_EQ(rgb(header, 0, 10), 0x808080u);
+    EXPECT_EQ(rgb(header, 30, 1), 0xFF0000u) << "the low header colour on top";
+    EXPECT_EQ(rgb(header, 100, 1), 0xFF0000u) << "every section";
+    // The number column of a data row carries the same gradient from its first pixel row.
+    const QImage grid = frame.Grid()->viewport()->grab().toImage();
+    EXPECT_EQ(rgb(grid, 30, 20), 0xFF0000u) << "the second row's number cell";
+    EXPECT_EQ(rgb(grid, 0, 25), 0x808080u);
 }
 
 }  // namespace

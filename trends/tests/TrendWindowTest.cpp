@@ -9,6 +9,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtTest/QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -161,6 +162,47 @@ TEST_F(TTrendWindow, PagingAndZoom)
     EXPECT_TRUE(window.UndoZoomButton()->isEnabled());
     window.UndoZoomButton()->click();
     EXPECT_FALSE(window.UndoZoomButton()->isEnabled());
+}
+
+TEST_F(TTrendWindow, ZoomDrawnWithTheMouse)
+{
+    TTrendViewForm window(nullptr, Text("", {"Level"}));
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(window.Request());
+    Chart::TChartControl& control = window.ChartControl();
+    Chart::TChart& chart = control.Chart();
+    control.Picture();
+    const Chart::TChartAxis bottom = chart.BottomAxis, left = chart.LeftAxis;
+    ASSERT_FALSE(left.Automatic);
+    const QPoint from(control.width() / 3, control.height() / 4), to(control.width() / 2, control.height() / 2);
+
+    // Drawn towards the upper left, or a mere click: no zoom.
+    QTest::mousePress(&control, Qt::LeftButton, {}, to);
+    QTest::mouseMove(&control, from);
+    QTest::mouseRelease(&control, Qt::LeftButton, {}, from);
+    QTest::mouseClick(&control, Qt::LeftButton, {}, from);
+    EXPECT_FALSE(window.UndoZoomButton()->isEnabled());
+    EXPECT_TRUE(chart.BottomAxis.Automatic);
+
+    QTest::mousePress(&control, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&control, to);
+    QTest::mouseRelease(&control, Qt::LeftButton, {}, to);
+    EXPECT_TRUE(window.UndoZoomButton()->isEnabled()) << "a zoom drawn with the mouse enables undo";
+    ASSERT_FALSE(chart.BottomAxis.Automatic);
+    // The rectangle's edges, read on the drawing before the zoom, are the new ranges.
+    EXPECT_NEAR(bottom.CalcPosValue(chart.BottomAxis.Minimum), from.x(), 1);
+    EXPECT_NEAR(bottom.CalcPosValue(chart.BottomAxis.Maximum), to.x(), 1);
+    EXPECT_NEAR(left.CalcPosValue(chart.LeftAxis.Maximum), from.y(), 1);
+    EXPECT_NEAR(left.CalcPosValue(chart.LeftAxis.Minimum), to.y(), 1);
+
+    // Undo gives the value axis its fixed range back.
+    window.UndoZoomButton()->click();
+    EXPECT_FALSE(window.UndoZoomButton()->isEnabled());
+    EXPECT_TRUE(chart.BottomAxis.Automatic);
+    EXPECT_FALSE(chart.LeftAxis.Automatic);
+    EXPECT_EQ(chart.LeftAxis.Minimum, left.Minimum);
+    EXPECT_EQ(chart.LeftAxis.Maximum, left.Maximum);
 }
 
 TEST_F(TTrendWindow, SavedTextHoldsTheCheckedRowsAndTheCarriedLine)
