@@ -13,7 +13,6 @@
 
 #include "scheme/display/BmpStrip.h"
 #include "scheme/frame/tables/ColorStateEditorExt2.h"
-#include "scheme/frame/tables/CountDlg.h"
 #include "scheme/frame/tables/StateEdt.h"
 
 namespace PBitmapRotate {
@@ -328,18 +327,9 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
             GlyphTransparentColorButton->SetColor(Canvas::PixelToColor(shown.pixel(p)));
     };
     connect(loadGlyph, &QPushButton::clicked, this, [this] {
-        const std::string file = StripEdit::ChoosePictureFile(this, "Загрузить фоновое изображение...");
-        if (file.empty())
-            return;
-        Bitmap::TBitmap picture;
-        if (!BmpStrip::LoadPictureFile(file, picture)) {
-            StripEdit::ErrorBox("Картинка не читается: " + file);
-            return;
-        }
-        CountDlg::TBitmapCountDialog ask(this);
-        ask.ImageView->setPixmap(QPixmap::fromImage(picture.Image()));
-        if (ask.exec() == QDialog::Accepted)
-            LoadGlyph(file, ask.Count());
+        StripEdit::TChosenStrip chosen;
+        if (StripEdit::ChooseStrip(this, "Загрузить фоновое изображение...", chosen))
+            LoadGlyph(chosen.File, chosen.Count);
     });
     connect(removeGlyph, &QPushButton::clicked, this, [this] { RemoveGlyph(); });
     connect(previous, &QPushButton::clicked, this, [this] { ShowGlyphFrame(FGlyphFrame - 1); });

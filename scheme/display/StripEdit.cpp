@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -30,7 +31,80 @@ TFileChooser& Chooser()
     return chooser;
 }
 
+// The number-of-states question over the picture: the count, or 0 when cancelled.
+int AskCount(QWidget* owner, const QImage& picture, int minCount)
+{
+    CountDlg::TBitmapCountDialog ask(owner);
+    ask.CountSpinEdit->setMinimum(minCount);
+    ask.ImageView->setPixmap(QPixmap::fromImage(picture));
+    return ask.exec() == QDialog::Accepted ? ask.Count() : 0;
+}
+
+// The chooser that asks the question about a confirmed picture before it closes.
+class TStripFileDialog : public QFileDialog {
+public:
+    TStripFileDialog(QWidget* owner, const char* title, const char* filter, int minCount)
+        : QFileDialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter)), FMinCount(minCount)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setAcceptMode(QFileDialog::AcceptOpen);
+        setFileMode(QFileDialog::ExistingFile);
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        // A folder or a name that is not there: the chooser's own handling.
+        if (files.size() != 1 || !QFileInfo(files.front()).isFile()) {
+            QFileDialog::accept();
+            return;
+        }
+        const std::string file = files.front().toStdString();
+        Bitmap::TBitmap picture;
+        if (!BmpStrip::LoadPictureFile(file, picture)) {
+            ErrorBox("Картинка не читается: " + file);
+            return;
+        }
+        const int count = AskCount(this, picture.Image(), FMinCount);
+        if (count == 0)
+            return;
+        Chosen = {file, count};
+        QFileDialog::accept();
+    }
+
+    TChosenStrip Chosen;
+
+private:
+    int FMinCount;
+};
+
 }  // namespace
+
+bool ChooseStrip(QWidget* owner, const char* title, TChosenStrip& chosen, int minCount, const char* filter)
+{
+    if (Chooser()) {
+        const std::string file = Chooser()(owner, title, filter);
+        if (file.empty())
+            return false;
+        Bitmap::TBitmap picture;
+        if (!BmpStrip::LoadPictureFile(file, picture)) {
+            ErrorBox("Картинка не читается: " + file);
+            return false;
+        }
+        const int count = AskCount(owner, picture.Image(), minCount);
+        if (count == 0)
+            return false;
+        chosen = {file, count};
+        return true;
+    }
+    if (!MsgBoxes::Interactive())
+        return false;
+    TStripFileDialog dialog(owner, title, filter, minCount);
+    if (dialog.exec() != QDialog::Accepted || dialog.Chosen.File.empty())
+        return false;
+    chosen = dialog.Chosen;
+    return true;
+}
 
 void ErrorBox(const std::string& text)
 {
@@ -215,19 +289,9 @@ bool TStripEditor::LoadStrip(const std::string& fileName, int32_t n)
 
 void TStripEditor::LoadClick()
 {
-    const std::string file = ChoosePictureFile(this, "Загрузить...");
-    if (file.empty())
-        return;
-    Bitmap::TBitmap picture;
-    if (!BmpStrip::LoadPictureFile(file, picture)) {
-        ErrorBox("Картинка не читается: " + file);
-        return;
-    }
-    CountDlg::TBitmapCountDialog ask(this);
-    ask.ImageView->setPixmap(QPixmap::fromImage(picture.Image()));
-    if (ask.exec() != QDialog::Accepted)
-        return;
-    LoadStrip(file, ask.Count());
+    TChosenStrip chosen;
+    if (ChooseStrip(this, "Загрузить...", chosen))
+        LoadStrip(chosen.File, chosen.Count);
 }
 
 void TStripEditor::DecoderClick()

@@ -29,6 +29,19 @@ using TFileChooser = std::function<std::string(QWidget* owner, const char* title
 void SetFileChooser(TFileChooser chooser);
 std::string ChoosePictureFile(QWidget* owner, const char* title, const char* filter = kBitmapFilter);
 
+// A picture strip picked for loading: its file and the number of states the operator gave.
+struct TChosenStrip {
+    std::string File;
+    int32_t Count = 0;
+};
+// The picture chooser of a strip: confirming a file shows its picture in the number-of-
+// states question, and the chooser closes only when the question ends with OK (cancel
+// leaves the chooser open for another file; a file that is not a picture gets the error
+// box and the chooser stays). False when the chooser was cancelled. The question accepts
+// at least minCount states. With a test chooser set, the question follows its answer.
+bool ChooseStrip(QWidget* owner, const char* title, TChosenStrip& chosen, int minCount = 2,
+                 const char* filter = kBitmapFilter);
+
 // An error box with the text (UTF-8).
 void ErrorBox(const std::string& text);
 

@@ -44,6 +44,11 @@ public:
                              [](QMediaPlayer::Error, const QString& text) {
                                  TellOnce("Звук тревог: " + text.toStdString());
                              });
+            QObject::connect(FPlayer.get(), &QMediaPlayer::mediaStatusChanged, FPlayer.get(),
+                             [this](QMediaPlayer::MediaStatus status) {
+                                 if (status == QMediaPlayer::EndOfMedia && OnFinished)
+                                     OnFinished();
+                             });
         }
         FPlayer->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
         return true;

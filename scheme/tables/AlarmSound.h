@@ -20,6 +20,9 @@ public:
     virtual bool IsPlaying() const = 0;
     virtual void Pause() {}
     virtual void Stop() {}
+
+    // Called when a started sound has played to its end (not when it was stopped).
+    std::function<void()> OnFinished;
 };
 
 using TPlayerFactory = std::function<std::unique_ptr<TSoundPlayer>()>;

@@ -281,6 +281,9 @@ void TAlarmViewDialog::BuildControls()
     historyPage->setContentsMargins(0, 0, 0, 0);
     HistoryListView = MakeList(HistoryTabSheet, {Tr("П"), Tr("Начало"), Tr("Окончание"), Tr("Группа"), Tr("Описание")});
     HistoryListView->setItemDelegate(new THistoryDelegate(this));
+    HistoryListView->header()->setSectionsClickable(true);
+    connect(HistoryListView->header(), &QHeaderView::sectionClicked, this,
+            [this](int s) { HistoryHeaderControlSectionClick(s); });
     historyPage->addWidget(HistoryListView);
     PageControl->addTab(HistoryTabSheet, Tr("История"));
     connect(PageControl, &QTabWidget::currentChanged, this, [this] { UpdateButtons(); });
@@ -590,6 +593,38 @@ void TAlarmViewDialog::OnAlarmHeaderClick(int section)
         ResortDataType(mode);
     if (AlarmsListView->isEnabled() && AlarmsListView->isVisible())
         AlarmsListView->setFocus();
+}
+
+void TAlarmViewDialog::HistoryHeaderControlSectionClick(int section)
+{
+    int mode = -1;
+    switch (section) {
+        case hcStart:
+            mode = AlarmLists::smDate;
+            FState.History.TimeKind = 1;
+            break;
+        case hcEnd:
+            mode = AlarmLists::smDate;
+            FState.History.TimeKind = 0;
+            break;
+        case hcGroup:
+            mode = AlarmLists::smGroup;
+            break;
+        case hcMessage:
+            mode = AlarmLists::smMessage;
+            break;
+        case hcPriority:
+            mode = AlarmLists::smPriority;
+            break;
+        default:
+            break;
+    }
+    if (mode >= 0)
+        ResortDataType(mode);
+    if (HistoryListView->isEnabled() && HistoryListView->isVisible())
+        HistoryListView->setFocus();
+    if (HistoryListView->topLevelItemCount() > 0)
+        HistoryListView->setCurrentItem(HistoryListView->topLevelItem(0));
 }
 
 void TAlarmViewDialog::OnSaveData()

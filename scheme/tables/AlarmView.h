@@ -69,6 +69,9 @@ public:
     void OnAlarmTimerTick();
     void ResortDataType(int mode);
     void OnAlarmHeaderClick(int section);
+    // A click on a history header section: "Начало" orders by the start, "Окончание" by
+    // the end, the others as the active header; then the history list's first row is selected.
+    void HistoryHeaderControlSectionClick(int section);
     // Column fitting, and the help panel at half the active page.
     void OnResizeFrame();
     // The message columns take what the other columns leave of the lists' width.

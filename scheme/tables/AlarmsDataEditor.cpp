@@ -420,8 +420,14 @@ void TAlarmDataEditor::OnPlaySound()
     const std::string path = FSounds.ResolvePath(S(SoundPage.Key->text()), true);
     if (path.empty())
         return;
-    if (!FPlayer)
+    if (!FPlayer) {
         FPlayer = AlarmSound::MakePlayer();
+        // At the end of a sound only "play" stays enabled.
+        FPlayer->OnFinished = [this] {
+            FPlaying = false;
+            SetPlayerButtons(true, false, false);
+        };
+    }
     if (!FPlayer->Open(path))
         return;
     FPlayer->Play();

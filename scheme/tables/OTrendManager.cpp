@@ -283,7 +283,7 @@ void TTrendChartForm::OnSaveData()
 
 void TTrendChartForm::OnPrintData()
 {
-    // This platform has no printer service; the save command gives the same picture as a file.
+    ChartPrint::PrintChart(Chart(), size(), PrintTarget);  // the chart fills the form
 }
 
 // ---- element -------------------------------------------------------------------------------

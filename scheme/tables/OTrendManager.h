@@ -22,6 +22,7 @@
 
 #include "core/CoreRecords.h"
 #include "kit/Chart.h"
+#include "kit/ChartPrint.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/format/DateTime.h"
 #include "scheme/frame/elements/Element.h"
@@ -80,6 +81,7 @@ public:
     QWidget* ToolsPanel() const { return FToolsPanel; }
     QToolButton* ShowMarksButton() const { return FShowMarks; }
     QToolButton* View3DButton() const { return FView3D; }
+    QToolButton* PrintButton() const { return FPrint; }
     QToolButton* SaveDataButton() const { return FSaveData; }
     QMenu* PopupMenu() const { return FPopupMenu; }
     QAction* ControlPanelMenuItem() const { return FControlPanelItem; }
@@ -107,6 +109,8 @@ public:
 
     // A click on the chart's background (run mode).
     std::function<void()> OnBackgroundClick;
+    // Where "Печать" prints; empty: the default printer.
+    ChartPrint::TPrintTarget PrintTarget;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPrinter>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRubberBand>
@@ -349,16 +348,8 @@ void TTrendViewForm::Build()
     connect(zoomIn, &QPushButton::clicked, this, [this] { ZoomBy(1.2); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { ZoomBy(0.8); });
     connect(FUndoZoom, &QPushButton::clicked, this, [this] { UndoZoom(); });
-    connect(print, &QPushButton::clicked, this, [this] {
-        QPrinter printer;
-        if (!printer.isValid()) {
-            Lib_Init::ShowErrorMessage(0, "Ошибка", "Принтер по умолчанию недоступен.");
-            return;
-        }
-        QPainter painter(&printer);
-        const QRect page = painter.viewport();
-        painter.drawImage(page, FChart->Chart().Picture(page.width(), page.height()));
-    });
+    connect(print, &QPushButton::clicked, this,
+            [this] { ChartPrint::PrintChart(FChart->Chart(), FChart->size(), PrintTarget); });
     connect(save, &QPushButton::clicked, this, [this] {
         QString filter;
         QString name = QFileDialog::getSaveFileName(

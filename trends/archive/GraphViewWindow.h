@@ -17,6 +17,7 @@
 #include <QDialog>
 
 #include "kit/Chart.h"
+#include "kit/ChartPrint.h"
 #include "trends/archive/DBDateUtils.h"
 
 class QCheckBox;
@@ -70,6 +71,9 @@ public:
     bool StartRequest(const std::vector<DBDateUtils::TTagInfo>& tags, DateTime::TDateTime start,
                       DateTime::TDateTime end);
     QPushButton* BackButton() const { return FBack; }
+
+    // Where the print button prints; empty: the default printer.
+    ChartPrint::TPrintTarget PrintTarget;
 
     Chart::TChartControl& ChartControl() { return *FChart; }
     QTreeWidget* TagList() const { return FTagList; }

@@ -2,6 +2,7 @@
 // platform, against a small project whose archive the test fills.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -222,6 +223,23 @@ TEST_F(TTrendWindow, SavedTextHoldsTheCheckedRowsAndTheCarriedLine)
     EXPECT_EQ(lines, 4) << "three values and the line carried to the range end";
     EXPECT_FALSE(window.SaveToFile(Project.Root + "/no/such/folder/trend.txt"));
     EXPECT_TRUE(window.SaveToFile(Project.Root + "/trend.bmp"));
+}
+
+TEST_F(TTrendWindow, ThePrintButtonPrintsTheChart)
+{
+    TTrendViewForm window(nullptr, Text("", {"Level", "Pump"}));
+    ASSERT_TRUE(window.Request());
+    auto page = std::make_shared<QImage>(500, 700, QImage::Format_RGB32);
+    page->fill(Qt::white);
+    window.PrintTarget = [page] { return page; };
+    QPushButton* print = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == "Печать")
+            print = b;
+    ASSERT_NE(print, nullptr);
+    print->click();
+    const QRect place = ChartPrint::FitOnPage(window.ChartControl().size(), page->size());
+    EXPECT_EQ(page->copy(place), window.ChartControl().Chart().Picture(place.width(), place.height()));
 }
 
 TEST_F(TTrendWindow, TheCallbackRefusesWithoutAWindow)

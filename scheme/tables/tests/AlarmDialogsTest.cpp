@@ -266,7 +266,12 @@ private:
 TEST_F(AlarmDialogs, EditorPlayerPlaysTheSelectedSound)
 {
     std::vector<std::string> log;
-    AlarmSound::SetPlayerFactory([&log] { return std::make_unique<TCountingPlayer>(&log); });
+    TCountingPlayer* player = nullptr;
+    AlarmSound::SetPlayerFactory([&log, &player] {
+        auto made = std::make_unique<TCountingPlayer>(&log);
+        player = made.get();
+        return made;
+    });
     Project.MakeDir("Data/Alarms/Sound");
     Project.Write("Data/Alarms/Sound/horn.wav", "RIFF");
     FileData::SoundCatalogue().AddEntry(FileData::MakeEntry("Horn", "horn.wav", "", true));
@@ -282,12 +287,21 @@ TEST_F(AlarmDialogs, EditorPlayerPlaysTheSelectedSound)
         p.Stop->click();
         EXPECT_TRUE(p.Play->isEnabled());
         EXPECT_FALSE(p.Pause->isEnabled());
+
+        // A sound that plays to its end leaves only "play".
+        p.Play->click();
+        EXPECT_TRUE(p.Stop->isEnabled());
+        ASSERT_TRUE(player && player->OnFinished);
+        player->OnFinished();
+        EXPECT_TRUE(p.Play->isEnabled());
+        EXPECT_FALSE(p.Pause->isEnabled());
+        EXPECT_FALSE(p.Stop->isEnabled());
         p.List->setCurrentRow(1);
         EXPECT_FALSE(p.Play->isEnabled()) << "no file for the entry";
     }
     AlarmSound::SetPlayerFactory(nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"open " + Project.Root + "Data/Alarms/Sound/horn.wav", "play", "stop",
-                                             "stop"}));
+    const std::string horn = "open " + Project.Root + "Data/Alarms/Sound/horn.wav";
+    EXPECT_EQ(log, (std::vector<std::string>{horn, "play", "stop", horn, "play", "stop"}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include <QAudioDevice>
+#include <QTest>
 #include <QMediaDevices>
 
 #include "core/LLApi.h"
@@ -178,6 +179,60 @@ TEST_F(AlarmViewTest, SortChoiceAndHeaderClicksAndNewAlarmsAtTheirPlace)
     EXPECT_EQ(Column(AlarmView::colPriority), (std::vector<std::string>{"1", "3", "5"}));
     View->OnAlarmHeaderClick(AlarmView::colTime);
     EXPECT_EQ(View->SortByComboBox->currentIndex(), AlarmLists::smDate);
+}
+
+TEST_F(AlarmViewTest, HistoryHeaderClicksSortTheHistoryAndSelectItsFirstRow)
+{
+    DateTime::TDateTime now = DateTime::EncodeDateTime(2026, 12, 17, 10, 0, 0, 0);
+    LocalClock::SetHooks([&now] { return now; }, nullptr);
+    Watch({Def("A", 1, 1, AlarmDefs::akAlarm)}, "Zeta");
+    Watch({Def("B", 2, 5, AlarmDefs::akAlarm)}, "Alpha");
+    // A starts first and ends last: its start and its end order the two differently.
+    for (const auto& [id, value] : {std::pair{1, 1.f}, {2, 1.f}, {2, 0.f}, {1, 0.f}}) {
+        Push(id, value);
+        now += 1.0 / 1440;
+    }
+    LocalClock::ResetHooks();
+    View->OnTimer();
+    QTreeWidget* history = View->HistoryListView;
+    ASSERT_EQ(history->topLevelItemCount(), 2);
+    auto messages = [history] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < history->topLevelItemCount(); ++i)
+            texts.push_back(history->topLevelItem(i)->text(AlarmView::hcMessage).toStdString());
+        return texts;
+    };
+    const std::vector<std::string> ab{"msg A", "msg B"}, ba{"msg B", "msg A"};
+    struct TCase {
+        const char* Name;
+        int Section;
+        int Mode;
+        std::vector<std::string> Order;
+    } cases[] = {
+        // Each order differs from the one before it (the list starts in the order of ending).
+        {"Начало", AlarmView::hcStart, AlarmLists::smDate, ab},
+        {"Окончание", AlarmView::hcEnd, AlarmLists::smDate, ba},
+        {"Описание", AlarmView::hcMessage, AlarmLists::smMessage, ab},
+        {"Группа", AlarmView::hcGroup, AlarmLists::smGroup, ba},
+        {"П", AlarmView::hcPriority, AlarmLists::smPriority, ab},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        history->setCurrentItem(history->topLevelItem(1));
+        View->HistoryHeaderControlSectionClick(c.Section);
+        EXPECT_EQ(messages(), c.Order);
+        EXPECT_EQ(View->SortByComboBox->currentIndex(), c.Mode);
+        EXPECT_EQ(history->currentItem(), history->topLevelItem(0));
+    }
+
+    // The header is bound to it: a click on "Окончание" in the window orders by the end.
+    ASSERT_EQ(messages(), ab);
+    View->PageControl->setCurrentWidget(View->HistoryTabSheet);
+    QHeaderView* header = history->header();
+    const QPoint end(header->sectionViewportPosition(AlarmView::hcEnd) + header->sectionSize(AlarmView::hcEnd) / 2,
+                     header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, end);
+    EXPECT_EQ(messages(), ba);
 }
 
 TEST_F(AlarmViewTest, HiddenColumnsGiveTheirWidthToTheMessage)

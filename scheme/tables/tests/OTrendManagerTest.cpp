@@ -1,8 +1,9 @@
 // The trend chart element: point lists (thinning, one point a second, the depth window),
 // history from the stored values, live points on a fake clock, scaling, axis labels, the
-// pop-up menu and the saved pictures.
+// pop-up menu, printing and the saved pictures.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QToolButton>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <limits>
 
 #include "core/CNApi.h"
+#include "core/MsgBoxes.h"
 #include "platform/format/NumFmt.h"
 #include "platform/time/LocalClock.h"
 #include "scheme/tables/OTrendManager.h"
@@ -315,6 +317,35 @@ TEST_F(TrendElementTest, SaveAsWritesTheFormatOfTheFilter)
         EXPECT_FALSE(ChartDraw::ReadMetafileRecords(bytes).empty()) << name;
     }
     EXPECT_FALSE(e->Form()->SaveChartAs(dir.Path("trend"), 4));
+}
+
+TEST_F(TrendElementTest, PrintButtonAndMenuItemPrintTheChart)
+{
+    auto e = Element();
+    TTrendChartForm& form = *e->Form();
+    form.resize(300, 200);
+    e->TagValueChanged(Entry(kLevelId, 40));
+    const std::pair<const char*, std::function<void()>> routes[] = {
+        {"print button", [&form] { form.PrintButton()->click(); }},
+        {"\"Печать\"", [&form] { form.PrintMenuItem()->trigger(); }},
+    };
+    for (const auto& [route, print] : routes) {
+        SCOPED_TRACE(route);
+        MsgBoxes::ClearLog();
+        auto page = std::make_shared<QImage>(600, 400, QImage::Format_RGB32);
+        page->fill(Qt::white);
+        form.PrintTarget = [page] { return page; };
+        print();
+        EXPECT_EQ(*page, form.Chart().Picture(600, 400));
+        EXPECT_TRUE(MsgBoxes::Log().empty());
+
+        form.PrintTarget = [] { return std::shared_ptr<QPaintDevice>(); };
+        print();
+        const std::vector<MsgBoxes::TShownBox> log = MsgBoxes::Log();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].Kind, MsgBoxes::TKind::Error);
+        EXPECT_EQ(log[0].Text, "Принтер по умолчанию недоступен.");
+    }
 }
 
 TEST_F(TrendElementTest, AChartBlockThatCannotBeReadKeepsTheDesignValues)
