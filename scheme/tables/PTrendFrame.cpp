@@ -240,7 +240,7 @@ void TTrendPropertyDialog::Build()
 {
     using R = ChartProps::TChartRecord;
     R& r = FOwn.Rec;
-    TBuilder b{*this, r};
+    TBuilder b{*this, r, false, {}};
     auto* layout = new QVBoxLayout(this);
     Pages = new QTabWidget;
     Pages->setObjectName("Pages");
@@ -470,7 +470,7 @@ void TTrendPropertyDialog::Build()
         page->addWidget(SeriesComboBox);
         auto* tabs = new QTabWidget;
         page->addWidget(tabs);
-        TBuilder pb{*this, r, true};
+        TBuilder pb{*this, r, true, {}};
         {
             QVBoxLayout* sub = TBuilder::Page(tabs, "Общие");
             QFormLayout* f = TBuilder::Group(sub, "Общие");
