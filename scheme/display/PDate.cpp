@@ -85,7 +85,7 @@ TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTable
 
     QVBoxLayout* fontPage = AddPage("Шрифт");
     QVBoxLayout* font = AddGroup(fontPage, " Шрифт ");
-    FontRow = new StripEdit::TFontRow(font->parentWidget(), props.Font);
+    FontRow = new StripEdit::TFontRow(font->parentWidget(), props.Font, "10:10:10");
     font->addWidget(FontRow);
     QVBoxLayout* fontShadow = AddGroup(fontPage, "Тень от шрифта ");
     FontShadowCheck = new QCheckBox("Использовать тень от шрифта", fontShadow->parentWidget());

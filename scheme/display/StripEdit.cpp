@@ -181,7 +181,7 @@ void TZoomPreview::mousePressEvent(QMouseEvent* event)
         OnClick(PicturePoint(event->position().toPoint()));
 }
 
-TFontRow::TFontRow(QWidget* parent, const Canvas::TFont& font) : QWidget(parent)
+TFontRow::TFontRow(QWidget* parent, const Canvas::TFont& font, const char* sample) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -193,6 +193,10 @@ TFontRow::TFontRow(QWidget* parent, const Canvas::TFont& font) : QWidget(parent)
     row->addWidget(Button);
     connect(Button, &QPushButton::clicked, this, [this] { Click(); });
     SetFont(font);
+    if (sample) {
+        Text->setFont(Canvas::ToQFont(font));
+        Text->setText(QString::fromUtf8(sample));
+    }
 }
 
 void TFontRow::SetFont(const Canvas::TFont& font)

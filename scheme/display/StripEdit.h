@@ -73,7 +73,9 @@ private:
 // The font as "name size" and "Изменить..." that opens the font dialog on a copy.
 class TFontRow : public QWidget {
 public:
-    TFontRow(QWidget* parent, const Canvas::TFont& font);
+    // sample: when given, the panel first shows this text in the font; once the font dialog
+    // has chosen a font it shows the face name and size, as without a sample.
+    TFontRow(QWidget* parent, const Canvas::TFont& font, const char* sample = nullptr);
     const Canvas::TFont& Font() const { return FFont; }
     void SetFont(const Canvas::TFont& font);
     void Click();

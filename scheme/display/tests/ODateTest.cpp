@@ -189,6 +189,7 @@ TEST_F(ClockTest, DialogEditsCopiesAndTakesThemOnAccept)
     DisplayKit::SetDialogRunner([](QDialog& d) {
         auto& dialog = dynamic_cast<PDate::TDateTimeParamDlg&>(d);
         EXPECT_EQ(dialog.windowTitle().toStdString(), PDate::kCaption);
+        EXPECT_EQ(dialog.FontRow->Text->text().toStdString(), "10:10:10") << "the font's sample";
         EXPECT_FALSE(dialog.ShadowDepthEdit->isEnabled());
         dialog.ShadowButtons[4]->setChecked(true);
         EXPECT_TRUE(dialog.ShadowDepthEdit->isEnabled());
