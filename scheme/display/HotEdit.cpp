@@ -3,7 +3,10 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QIcon>
 #include <QListWidget>
+#include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -13,6 +16,37 @@
 #include "scheme/frame/tables/ValueToBrushEditor.h"
 
 namespace HotEdit {
+
+namespace {
+
+constexpr int kIconSide = 16;
+const QColor kNavy(0, 0, 128);
+
+// The point list's icon: a picture of two halves side by side, a fill mark on white for
+// the entries and the same mark in white on navy for the selected one.
+QIcon PointIcon()
+{
+    QImage picture(2 * kIconSide, kIconSide, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    for (int half = 0; half < 2; ++half) {
+        const QRect box(half * kIconSide, 0, kIconSide, kIconSide);
+        const QColor back = half == 0 ? Qt::white : kNavy;
+        const QColor mark = half == 0 ? kNavy : Qt::white;
+        painter.fillRect(box, back);
+        painter.setPen(mark);
+        painter.setBrush(mark);
+        painter.drawEllipse(box.center(), 3, 3);
+        painter.drawLine(box.left() + 2, box.center().y(), box.right() - 2, box.center().y());
+        painter.drawLine(box.center().x(), box.top() + 2, box.center().x(), box.bottom() - 2);
+    }
+    painter.end();
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(picture.copy(0, 0, kIconSide, kIconSide)), QIcon::Normal);
+    icon.addPixmap(QPixmap::fromImage(picture.copy(kIconSide, 0, kIconSide, kIconSide)), QIcon::Selected);
+    return icon;
+}
+
+}  // namespace
 
 THotSpotEditor::THotSpotEditor(QWidget* owner, const VarBase::TBaseVarList* tags)
     : TPropertyDialog(owner, kCaption, tags)
@@ -46,6 +80,12 @@ THotSpotEditor::THotSpotEditor(QWidget* owner, const VarBase::TBaseVarList* tags
     row->addWidget(listGroup->parentWidget());
     PointList = new QListWidget(listGroup->parentWidget());
     PointList->setMinimumWidth(120);
+    PointList->setIconSize(QSize(kIconSide, kIconSide));
+    QPalette listColours = PointList->palette();
+    listColours.setColor(QPalette::Base, Qt::white);
+    listColours.setColor(QPalette::Highlight, kNavy);
+    listColours.setColor(QPalette::HighlightedText, Qt::white);
+    PointList->setPalette(listColours);
     DeleteButton = new QPushButton("Удалить точку заливки", listGroup->parentWidget());
     listGroup->addWidget(PointList);
     listGroup->addWidget(DeleteButton);
@@ -150,8 +190,9 @@ void THotSpotEditor::RedrawPreview()
 void THotSpotEditor::RebuildPoints(int select)
 {
     PointList->clear();
+    static const QIcon icon = PointIcon();
     for (const Element::TPoint& p : Points)
-        PointList->addItem(QStringLiteral("( %1 , %2 )").arg(p.X).arg(p.Y));
+        PointList->addItem(new QListWidgetItem(icon, QStringLiteral("( %1 , %2 )").arg(p.X).arg(p.Y)));
     if (!Points.empty())
         PointList->setCurrentRow(select >= 0 && select < static_cast<int>(Points.size()) ? select
                                                                                          : int(Points.size()) - 1);

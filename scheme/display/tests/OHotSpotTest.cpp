@@ -168,6 +168,15 @@ TEST_F(HotSpotTest, EditorPicksPointsAtAnyZoom)
         auto& editor = dynamic_cast<HotEdit::THotSpotEditor&>(d);
         EXPECT_EQ(editor.windowTitle().toStdString(), HotEdit::kCaption);
         EXPECT_EQ(editor.PointList->count(), 1);
+        {
+            // Each entry carries the point icon: the mark on white, in white on navy when selected.
+            const QIcon icon = editor.PointList->item(0)->icon();
+            const QImage normal = icon.pixmap(16, 16, QIcon::Normal).toImage();
+            const QImage selected = icon.pixmap(16, 16, QIcon::Selected).toImage();
+            EXPECT_EQ(normal.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+            EXPECT_EQ(selected.pixel(0, 0) & 0xFFFFFF, 0x000080u);
+            EXPECT_EQ(selected.pixel(8, 8) & 0xFFFFFF, 0xFFFFFFu);
+        }
         EXPECT_EQ(editor.Picture.PixelColor(40, 30), kTank) << "the background under the element";
         EXPECT_EQ(editor.Preview->Picture().pixel(40, 30) & 0xFFFFFF, 0xFF0000u) << "the preview fills in colour2";
         editor.ZoomIn();
