@@ -646,7 +646,7 @@ void TButtonGroup::DrawFixItem(Canvas::TCanvas& c, const TGroupItem& item)
         const int32_t face = item.On() ? item.FaceOn : item.FaceOff;
         if (p.Framed) {
             Frames::DrawFrameControl(c, r, Frames::DFC_BUTTON,
-                                     Frames::DFCS_BUTTONPUSH | (item.On() ? Frames::DFCS_MONO : 0));
+                                     Frames::DFCS_BUTTONPUSH | (item.On() ? uint32_t{Frames::DFCS_MONO} : 0u));
             if (!item.Gradient) {
                 const int32_t cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
                 c.Brush = Canvas::TBrush{face, Canvas::TBrushStyle::Solid};
@@ -668,7 +668,7 @@ void TButtonGroup::DrawFixItem(Canvas::TCanvas& c, const TGroupItem& item)
         return;
     c.Font = FBlock.Font;
     c.Brush.Style = Canvas::TBrushStyle::Clear;
-    const uint32_t flags = Canvas::DT_CENTER | (p.WordWrap ? Canvas::DT_WORDBREAK : 0);
+    const uint32_t flags = Canvas::DT_CENTER | (p.WordWrap ? uint32_t{Canvas::DT_WORDBREAK} : 0u);
     Canvas::TRect text = Canvas::Rect(r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2);
     Canvas::TRect measured = text;
     c.DrawText(item.Caption.empty() ? " " : item.Caption, measured, flags | Canvas::DT_CALCRECT);

@@ -338,14 +338,7 @@ void TDrawButton::DrawGripSquares(Canvas::TCanvas& canvas, bool selected, bool g
 {
     if (FPoints.Count < 2)
         return;
-    const int32_t w = FBounds.Right - FBounds.Left, h = FBounds.Bottom - FBounds.Top;
-    canvas.Pen = Canvas::TPen{group ? Canvas::clWhite : Canvas::clBlack, 1, Canvas::TPenStyle::Solid};
-    canvas.Brush.Style = Canvas::TBrushStyle::Solid;
-    canvas.Brush.Color = group ? 0xFF0000 : selected ? 0x0000FF : Canvas::clWhite;
-    canvas.Rectangle(0, 0, 8, 8);
-    if (!group)
-        canvas.Brush.Color = selected ? 0x00FF00 : Canvas::clWhite;
-    canvas.Rectangle(std::max(0, w - 8), std::max(0, h - 8), w, h);
+    Element::DrawCornerGrips(canvas, FBounds.Right - FBounds.Left, FBounds.Bottom - FBounds.Top, selected, group);
 }
 
 void TDrawButton::DrawGrips(Canvas::TCanvas& canvas, bool selected)

@@ -161,7 +161,7 @@ void TShapes::DrawFigure(Canvas::TCanvas& c, int32_t W, int32_t H)
     const int32_t s = p.UseShadow ? d : 0;
     const int32_t w = W - s, h = H - s;
     const int32_t e = std::clamp(p.ExtParam, -kMaxOffset, kMaxOffset);
-    const uint8_t type = p.FigureType > ftValveV ? ftEllipse : p.FigureType;
+    const uint8_t type = p.FigureType > ftValveV ? uint8_t{ftEllipse} : p.FigureType;
     const std::vector<Canvas::TPoint> corners = FigurePoints(type, w, h, e);
 
     auto paint = [&](int32_t dx, int32_t dy) {

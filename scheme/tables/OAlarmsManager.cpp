@@ -155,24 +155,14 @@ void TAlarmsManagerElement::DrawGrips(Canvas::TCanvas& canvas, bool selected)
     }
     if (FPoints.Count < 2)
         return;
-    const int32_t w = FView->width(), h = FView->height();
-    canvas.Pen = Canvas::TPen{Canvas::clBlack, 1, Canvas::TPenStyle::Solid};
-    canvas.Brush = Canvas::TBrush{selected ? Canvas::clRed : Canvas::clWhite, Canvas::TBrushStyle::Solid};
-    canvas.Rectangle(0, 0, 8, 8);
-    if (selected)
-        canvas.Brush.Color = Canvas::clLime;
-    canvas.Rectangle(w - 8, h - 8, w, h);
+    Element::DrawCornerGrips(canvas, FView->width(), FView->height(), selected, false);
 }
 
 void TAlarmsManagerElement::DrawGroupGrips(Canvas::TCanvas& canvas)
 {
     if (FPoints.Count < 2)
         return;
-    const int32_t w = FView->width(), h = FView->height();
-    canvas.Pen = Canvas::TPen{Canvas::clWhite, 1, Canvas::TPenStyle::Solid};
-    canvas.Brush = Canvas::TBrush{Canvas::clBlue, Canvas::TBrushStyle::Solid};
-    canvas.Rectangle(0, 0, 8, 8);
-    canvas.Rectangle(w - 8, h - 8, w, h);
+    Element::DrawCornerGrips(canvas, FView->width(), FView->height(), true, true);
 }
 
 bool TAlarmsManagerElement::EditProperties(QWidget* owner)

@@ -389,24 +389,14 @@ void TGridElement::DrawGrips(Canvas::TCanvas& canvas, bool selected)
     }
     if (FPoints.Count < 2)
         return;
-    const int32_t w = FControl->width(), h = FControl->height();
-    canvas.Pen = Canvas::TPen{Canvas::clBlack, 1, Canvas::TPenStyle::Solid};
-    canvas.Brush = Canvas::TBrush{selected ? Canvas::clRed : Canvas::clWhite, Canvas::TBrushStyle::Solid};
-    canvas.Rectangle(0, 0, 8, 8);
-    if (selected)
-        canvas.Brush.Color = Canvas::clLime;
-    canvas.Rectangle(w - 8, h - 8, w, h);
+    Element::DrawCornerGrips(canvas, FControl->width(), FControl->height(), selected, false);
 }
 
 void TGridElement::DrawGroupGrips(Canvas::TCanvas& canvas)
 {
     if (FPoints.Count < 2)
         return;
-    const int32_t w = FControl->width(), h = FControl->height();
-    canvas.Pen = Canvas::TPen{Canvas::clWhite, 1, Canvas::TPenStyle::Solid};
-    canvas.Brush = Canvas::TBrush{Canvas::clBlue, Canvas::TBrushStyle::Solid};
-    canvas.Rectangle(0, 0, 8, 8);
-    canvas.Rectangle(w - 8, h - 8, w, h);
+    Element::DrawCornerGrips(canvas, FControl->width(), FControl->height(), true, true);
 }
 
 bool TGridElement::EditProperties(QWidget* owner)

@@ -503,24 +503,14 @@ void TTrendChartElement::DrawGrips(Canvas::TCanvas& canvas, bool selected)
     }
     if (FPoints.Count < 2)
         return;
-    const int32_t w = FForm->width(), h = FForm->height();
-    canvas.Pen = Canvas::TPen{Canvas::clBlack, 1, Canvas::TPenStyle::Solid};
-    canvas.Brush = Canvas::TBrush{selected ? Canvas::clRed : Canvas::clWhite, Canvas::TBrushStyle::Solid};
-    canvas.Rectangle(0, 0, 8, 8);
-    if (selected)
-        canvas.Brush.Color = Canvas::clLime;
-    canvas.Rectangle(w - 8, h - 8, w, h);
+    Element::DrawCornerGrips(canvas, FForm->width(), FForm->height(), selected, false);
 }
 
 void TTrendChartElement::DrawGroupGrips(Canvas::TCanvas& canvas)
 {
     if (FPoints.Count < 2)
         return;
-    const int32_t w = FForm->width(), h = FForm->height();
-    canvas.Pen = Canvas::TPen{Canvas::clWhite, 1, Canvas::TPenStyle::Solid};
-    canvas.Brush = Canvas::TBrush{Canvas::clBlue, Canvas::TBrushStyle::Solid};
-    canvas.Rectangle(0, 0, 8, 8);
-    canvas.Rectangle(w - 8, h - 8, w, h);
+    Element::DrawCornerGrips(canvas, FForm->width(), FForm->height(), true, true);
 }
 
 bool TTrendChartElement::EditProperties(QWidget* owner)

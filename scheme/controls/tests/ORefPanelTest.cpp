@@ -446,9 +446,11 @@ TEST_F(RefPanelDialogTest, WithoutATagListThereIsNoTagPage)
 {
     PRefPanel::TPreferancesTableParamDlg dialog(nullptr, ORefPanel::TReferancePanelParam{}, nullptr, true,
                                                 ColorIndex::TColorIndexList{});
-    for (int i = 0; i < dialog.Pages->count(); ++i)
-        if (dialog.Pages->tabText(i) == "Тэг")
+    for (int i = 0; i < dialog.Pages->count(); ++i) {
+        if (dialog.Pages->tabText(i) == "Тэг") {
             EXPECT_FALSE(dialog.Pages->isTabVisible(i));
+        }
+    }
     EXPECT_FALSE(dialog.ColourTableButton->isEnabled());
     dialog.DefaultTableCheck->setChecked(false);
     EXPECT_TRUE(dialog.ColourTableButton->isEnabled());

@@ -132,8 +132,9 @@ TEST_F(VirtualScreenTest, TheTagSelectsTheFormAndTheOperatorsTabWritesIt)
         s->TagValueChanged({kPageId, c.Value, 0, 0, 0});
         EXPECT_EQ(tabs->currentIndex(), c.Shown) << c.Value;
         EXPECT_EQ(Page(), c.Value) << "a value writes nothing back";
-        if (c.Shown < 3)
+        if (c.Shown < 3) {
             EXPECT_EQ(Visible(*s), c.Shown) << c.Value;
+        }
     }
     // The operator's tab writes its index; the visible tab again writes nothing.
     tabs->setCurrentIndex(2);

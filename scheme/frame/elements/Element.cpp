@@ -672,4 +672,15 @@ void TElement::RenameTagPrefix(const VarBase::TRenamePrefixInfo& info)
     FTags.RenamePrefix(info);
 }
 
+void DrawCornerGrips(Canvas::TCanvas& canvas, int32_t w, int32_t h, bool selected, bool group)
+{
+    canvas.Pen = Canvas::TPen{group ? Canvas::clWhite : Canvas::clBlack, 1, Canvas::TPenStyle::Solid};
+    canvas.Brush = Canvas::TBrush{group ? Canvas::clBlue : selected ? Canvas::clRed : Canvas::clWhite,
+                                  Canvas::TBrushStyle::Solid};
+    canvas.Rectangle(0, 0, 8, 8);
+    if (!group)
+        canvas.Brush.Color = selected ? Canvas::clLime : Canvas::clWhite;
+    canvas.Rectangle(std::max(0, w - 8), std::max(0, h - 8), w, h);
+}
+
 }  // namespace Element

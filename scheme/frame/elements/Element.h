@@ -297,4 +297,9 @@ private:
     void CreateActions();
 };
 
+// The grips of an element that shows a picture of a window: two 8 x 8 squares in the
+// corners of the w x h picture, red and green when selected, white otherwise, black pens;
+// a group's squares blue with white pens.
+void DrawCornerGrips(Canvas::TCanvas& canvas, int32_t w, int32_t h, bool selected, bool group);
+
 }  // namespace Element

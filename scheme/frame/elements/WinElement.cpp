@@ -82,24 +82,14 @@ void TWinElement::DrawGrips(Canvas::TCanvas& canvas, bool selected)
     }
     if (FPoints.Count < 2 || !FWinControl)
         return;
-    const int32_t w = FWinControl->width(), h = FWinControl->height();
-    canvas.Pen = Canvas::TPen{Canvas::clBlack, 1, Canvas::TPenStyle::Solid};
-    canvas.Brush = Canvas::TBrush{selected ? Canvas::clRed : Canvas::clWhite, Canvas::TBrushStyle::Solid};
-    canvas.Rectangle(0, 0, 8, 8);
-    if (selected)
-        canvas.Brush.Color = Canvas::clLime;
-    canvas.Rectangle(w - 8, h - 8, w, h);
+    Element::DrawCornerGrips(canvas, FWinControl->width(), FWinControl->height(), selected, false);
 }
 
 void TWinElement::DrawGroupGrips(Canvas::TCanvas& canvas)
 {
     if (FPoints.Count < 2 || !FWinControl)
         return;
-    const int32_t w = FWinControl->width(), h = FWinControl->height();
-    canvas.Pen = Canvas::TPen{Canvas::clWhite, 1, Canvas::TPenStyle::Solid};
-    canvas.Brush = Canvas::TBrush{Canvas::clBlue, Canvas::TBrushStyle::Solid};
-    canvas.Rectangle(0, 0, 8, 8);
-    canvas.Rectangle(w - 8, h - 8, w, h);
+    Element::DrawCornerGrips(canvas, FWinControl->width(), FWinControl->height(), true, true);
 }
 
 }  // namespace WinElement
