@@ -1,5 +1,7 @@
 #include "kit/DialogKit.h"
 
+#include "core/MsgBoxes.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -19,6 +21,30 @@ TConfirmRow MakeConfirmRow(QDialog* dialog, const QString& okText, const QString
     QObject::connect(row.Ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(row.Cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return row;
+}
+
+namespace {
+
+TDialogRunner& Runner()
+{
+    static TDialogRunner runner;
+    return runner;
+}
+
+}  // namespace
+
+void SetDialogRunner(TDialogRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+bool RunDialog(QDialog& dialog)
+{
+    if (Runner())
+        return Runner()(dialog);
+    if (MsgBoxes::Interactive())
+        return dialog.exec() == QDialog::Accepted;
+    return false;
 }
 
 }  // namespace DialogKit

@@ -1,7 +1,10 @@
 #pragma once
-// Pieces that the modules' dialogs share. The confirm row: "Да" (default) and "Отмена" at
-// the right, wired to the dialog's accept and reject.
+// Pieces that the modules' dialogs share: the confirm row ("Да" (default) and "Отмена" at
+// the right, wired to the dialog's accept and reject) and the one way a property dialog is
+// run.
 #include <QString>
+
+#include <functional>
 
 class QDialog;
 class QHBoxLayout;
@@ -17,5 +20,11 @@ struct TConfirmRow {
 
 TConfirmRow MakeConfirmRow(QDialog* dialog, const QString& okText = QStringLiteral("Да"),
                            const QString& cancelText = QStringLiteral("Отмена"));
+
+// How a property dialog is run: modally when a display is present and as cancelled without
+// one. Tests answer through their own runner (true: accepted).
+using TDialogRunner = std::function<bool(QDialog& dialog)>;
+void SetDialogRunner(TDialogRunner runner);
+bool RunDialog(QDialog& dialog);
 
 }  // namespace DialogKit

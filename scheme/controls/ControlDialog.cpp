@@ -24,27 +24,7 @@ namespace {
 constexpr int kNameLength = 100;
 constexpr size_t kPickerBuffer = 301;
 
-TDialogRunner& Runner()
-{
-    static TDialogRunner runner;
-    return runner;
-}
-
 }  // namespace
-
-void SetDialogRunner(TDialogRunner runner)
-{
-    Runner() = std::move(runner);
-}
-
-bool RunDialog(QDialog& dialog)
-{
-    if (Runner())
-        return Runner()(dialog);
-    if (MsgBoxes::Interactive())
-        return dialog.exec() == QDialog::Accepted;
-    return false;
-}
 
 TColorButton::TColorButton(QWidget* parent, const char* caption, int32_t color) : QWidget(parent), FColor(color)
 {

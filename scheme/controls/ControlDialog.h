@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "kit/DialogKit.h"
 #include "scheme/frame/model/VarBase.h"
 
 class QHBoxLayout;
@@ -20,12 +21,11 @@ class QVBoxLayout;
 
 namespace ControlDialog {
 
-
 // By default a dialog runs modally when a display is present and counts as cancelled
 // without one. Tests answer through their own runner.
-using TDialogRunner = std::function<bool(QDialog& dialog)>;
-void SetDialogRunner(TDialogRunner runner);
-bool RunDialog(QDialog& dialog);
+using DialogKit::TDialogRunner;
+using DialogKit::SetDialogRunner;
+using DialogKit::RunDialog;
 
 // A colour panel with its button; the button (or a double click on the panel) opens the
 // colour dialog (solid colours) preset with the current colour.

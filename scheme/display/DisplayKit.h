@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "kit/DialogKit.h"
 #include "platform/canvas/Canvas.h"
 
 #include "scheme/frame/model/VarBase.h"
@@ -23,12 +24,11 @@ class QVBoxLayout;
 
 namespace DisplayKit {
 
-
 // How a display element's dialog is run: by default modally when a display is present and
 // as cancelled without one. Tests answer through their own runner.
-using TDialogRunner = std::function<bool(QDialog& dialog)>;
-void SetDialogRunner(TDialogRunner runner);
-bool RunDialog(QDialog& dialog);
+using DialogKit::TDialogRunner;
+using DialogKit::SetDialogRunner;
+using DialogKit::RunDialog;
 
 // A colour panel with its button; the button opens the colour dialog (solid colours, no
 // full palette) from the current colour.

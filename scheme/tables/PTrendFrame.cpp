@@ -52,12 +52,6 @@ std::string TagDescriptionOf(const std::string& name)
     return Cp1251::ToUtf8(std::string(info.Description, strnlen(info.Description, sizeof info.Description)));
 }
 
-TDialogRunner& Runner()
-{
-    static TDialogRunner runner;
-    return runner;
-}
-
 // A colour swatch with its caption; a click opens the colour dialog from the current colour.
 class TColorButton : public QPushButton {
 public:
@@ -94,20 +88,6 @@ private:
 };
 
 }  // namespace
-
-void SetDialogRunner(TDialogRunner runner)
-{
-    Runner() = std::move(runner);
-}
-
-bool RunDialog(QDialog& dialog)
-{
-    if (Runner())
-        return Runner()(dialog);
-    if (MsgBoxes::Interactive())
-        return dialog.exec() == QDialog::Accepted;
-    return false;
-}
 
 // Makes the controls and their load and store steps (the builder lives only while the
 // dialog is built: the steps capture the dialog, never the builder). A control of a pen

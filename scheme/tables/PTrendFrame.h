@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "kit/DialogKit.h"
 #include "scheme/tables/ChartProps.h"
 
 class QComboBox;
@@ -70,9 +71,9 @@ private:
 
 // How the dialogs of the trend chart run: modally when a display is present and as
 // cancelled without one; tests answer through their own runner.
-using TDialogRunner = std::function<bool(QDialog& dialog)>;
-void SetDialogRunner(TDialogRunner runner);
-bool RunDialog(QDialog& dialog);
+using DialogKit::TDialogRunner;
+using DialogKit::SetDialogRunner;
+using DialogKit::RunDialog;
 
 // Runs the dialog on the record; on "Да" the record takes the dialog's values. Answers
 // whether "Да" was chosen.
