@@ -13,10 +13,12 @@
 // the time from the common start until the last client is done. Latency is one
 // request's round trip as the client sees it. Each figure is the median of the rounds.
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <arpa/inet.h>
 #include <errno.h>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <stdlib.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <latch>
@@ -156,6 +159,84 @@ private:
                 }
             }
         }
+    }
+
+    pid_t FChild = -1;
+};
+
+// The least a server in a Qt event loop can do: one socket notifier per client, each
+// request answered with a canned answer of the right size (no decoding, no data). It
+// shows what the host's loop itself costs per round trip on this machine, the ceiling
+// for any server that answers from that loop as Pelistor must.
+class TBareQtServer {
+public:
+    explicit TBareQtServer(int port)
+    {
+        const int listenFd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int on = 1;
+        setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (listenFd < 0 || bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listenFd, 32) != 0) {
+            if (listenFd >= 0)
+                close(listenFd);
+            return;
+        }
+        FChild = fork();
+        if (FChild == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            Serve(listenFd);
+        }
+        close(listenFd);
+    }
+    ~TBareQtServer()
+    {
+        if (FChild > 0) {
+            kill(FChild, SIGKILL);
+            waitpid(FChild, nullptr, 0);
+        }
+    }
+    bool Listening() const { return FChild > 0; }
+
+private:
+    [[noreturn]] static void Serve(int listenFd)
+    {
+        int argc = 1;
+        char name[] = "bare_qt_server";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        QSocketNotifier acceptor(listenFd, QSocketNotifier::Read);
+        QObject::connect(&acceptor, &QSocketNotifier::activated, [listenFd] {
+            const int fd = accept(listenFd, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            const int noDelay = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+            auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+            QObject::connect(notifier, &QSocketNotifier::activated, [fd, notifier] {
+                uint8_t request[260];
+                const ssize_t got = recv(fd, request, sizeof request, 0);
+                if (got < 12) {
+                    notifier->setEnabled(false);
+                    notifier->deleteLater();
+                    close(fd);
+                    return;
+                }
+                uint8_t answer[9 + 2 * kRegisters] = {};
+                std::memcpy(answer, request, 4);  // transaction and protocol ids
+                answer[4] = 0;
+                answer[5] = 3 + 2 * kRegisters;
+                answer[6] = request[6];
+                answer[7] = 3;
+                answer[8] = 2 * kRegisters;
+                send(fd, answer, sizeof answer, MSG_NOSIGNAL);
+            });
+        });
+        app.exec();
+        _exit(0);
     }
 
     pid_t FChild = -1;
@@ -303,6 +384,8 @@ int main(int argc, char** argv)
     // Forked before anything starts a thread.
     const int libPort = LoopbackPort::Free();
     TLibmodbusServer lib(libPort);
+    const int barePort = LoopbackPort::Free();
+    TBareQtServer bare(barePort);
     QCoreApplication app(argc, argv);
 
     const int agentPort = LoopbackPort::Free();
@@ -325,25 +408,35 @@ int main(int argc, char** argv)
             for (int clients : {1, 16}) {
                 // The servers take turns at going first, so neither always runs on a
                 // machine the other has just warmed or loaded.
-                std::vector<TResult> agentRounds, otherRounds;
+                std::vector<TResult> agentRounds, otherRounds, bareRounds;
                 for (int round = 0; round < rounds; ++round) {
                     if (round % 2 == 0) {
                         agentRounds.push_back(Run(agentPort, clients, requests));
                         otherRounds.push_back(Run(libPort, clients, requests));
+                        if (bare.Listening())
+                            bareRounds.push_back(Run(barePort, clients, requests));
                     } else {
+                        if (bare.Listening())
+                            bareRounds.push_back(Run(barePort, clients, requests));
                         otherRounds.push_back(Run(libPort, clients, requests));
                         agentRounds.push_back(Run(agentPort, clients, requests));
                     }
                 }
                 const TResult agent = Median(agentRounds);
                 const TResult other = Median(otherRounds);
+                const TResult ceiling = Median(bareRounds);
                 Print("Pelistor", clients, agent);
                 Print("libmodbus", clients, other);
+                Print("bare Qt", clients, ceiling);
                 if (agent.Ok && other.Ok)
                     std::printf("         ratio Pelistor/libmodbus: rate %.2f, p50 %.2f, p99 %.2f\n",
                                 agent.Rate / other.Rate, agent.P50Us / other.P50Us, agent.P99Us / other.P99Us);
                 else
                     status = 1;
+                if (ceiling.Ok && other.Ok && agent.Ok)
+                    std::printf("         ratio bare Qt/libmodbus: rate %.2f (the host loop's ceiling); "
+                                "Pelistor/bare Qt: rate %.2f\n",
+                                ceiling.Rate / other.Rate, agent.Rate / ceiling.Rate);
             }
         }
     }
