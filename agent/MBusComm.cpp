@@ -100,8 +100,9 @@ int32_t TTCPConnection::Open()
 
 int32_t TTCPConnection::Close()
 {
-    while (!FClients.empty())
-        CloseClient(FClients.begin()->first);
+    for (size_t fd = 0; fd < FClients.size(); ++fd)
+        if (FClients[fd])
+            CloseClient(static_cast<int>(fd));
     DisposeNotifier(FListenNotifier);
     if (FListener >= 0)
         close(FListener);
@@ -137,8 +138,10 @@ void TTCPConnection::Watch(TClient& client)
 
 TTCPConnection::TClient* TTCPConnection::ClientOf(int fd, uint32_t serial)
 {
-    const auto it = FClients.find(fd);
-    return it != FClients.end() && it->second->Serial == serial ? it->second.get() : nullptr;
+    if (fd < 0 || static_cast<size_t>(fd) >= FClients.size())
+        return nullptr;
+    TClient* const client = FClients[static_cast<size_t>(fd)].get();
+    return client && client->Serial == serial ? client : nullptr;
 }
 
 void TTCPConnection::OnAccept()
@@ -180,7 +183,10 @@ void TTCPConnection::OnAccept()
         client->Reader = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         QObject::connect(client->Reader.get(), &QSocketNotifier::activated,
                          [this, fd, serial = client->Serial] { OnClientRead(fd, serial); });
-        FClients[fd] = std::move(client);
+        if (static_cast<size_t>(fd) >= FClients.size())
+            FClients.resize(static_cast<size_t>(fd) + 1);
+        FClients[static_cast<size_t>(fd)] = std::move(client);
+        ++FClientCount;
     }
 }
 
@@ -444,15 +450,16 @@ void TTCPConnection::OnClientError(int fd, const char* event, int code)
 
 void TTCPConnection::CloseClient(int fd)
 {
-    auto it = FClients.find(fd);
-    if (it == FClients.end())
+    if (fd < 0 || static_cast<size_t>(fd) >= FClients.size() || !FClients[static_cast<size_t>(fd)])
         return;
+    std::unique_ptr<TClient>& client = FClients[static_cast<size_t>(fd)];
     // The notifiers go first: one of them may be the one whose handler runs now.
-    DisposeNotifier(it->second->Reader);
-    DisposeNotifier(it->second->Writer);
-    DisposeTimer(it->second->Gap);
+    DisposeNotifier(client->Reader);
+    DisposeNotifier(client->Writer);
+    DisposeTimer(client->Gap);
     close(fd);
-    FClients.erase(it);
+    client.reset();
+    --FClientCount;
 }
 
 void TTCPConnection::Report(int32_t code, const std::string& text)

@@ -16,10 +16,10 @@
 // costs one poll of the loop and the ready sockets are served in the same pass.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "agent/MBusData.h"
 #include "agent/MBusExtend.h"
@@ -88,7 +88,7 @@ public:
     // Where state records go; 0 when the state window is not open.
     void SetStateWindow(std::function<Win::HWND()> window) { FStateWindow = std::move(window); }
 
-    int32_t ClientCount() const { return static_cast<int32_t>(FClients.size()); }
+    int32_t ClientCount() const { return FClientCount; }
 
 private:
     struct TClient;
@@ -134,7 +134,9 @@ private:
     bool FDispatching = false;
     uint32_t FNextSerial = 0;                     // tells a reused descriptor's clients apart
     std::string FAnswer;                          // answer buffer, reused
-    std::map<int, std::unique_ptr<TClient>> FClients;
+    // By descriptor: a request looks its client up three times, without a tree walk.
+    std::vector<std::unique_ptr<TClient>> FClients;
+    int32_t FClientCount = 0;
     std::function<bool()> FStopped;
     std::function<Win::HWND()> FStateWindow;
 };

@@ -249,6 +249,7 @@ bool TAGENTVariableList::ReadRegister(int32_t address, uint16_t& value) const
 
 void TAGENTVariableList::ReadRegisters(int32_t start, int32_t count, uint16_t* values, bool* present) const
 {
+    constexpr int32_t kPiece = 128;  // tags read from the core in one call
     int32_t pos = 0;
     while (pos < count) {
         const int32_t address = start + pos;
@@ -260,22 +261,41 @@ void TAGENTVariableList::ReadRegisters(int32_t start, int32_t count, uint16_t* v
             continue;
         }
         // Entries follow one another register by register, so the walk goes on by list
-        // index without another lookup.
+        // index without another lookup, and the run's values come from the core in one call.
         const int32_t slots = static_cast<int32_t>(Slots.size());
-        for (; index < slots && pos < count; ++index) {
-            const TRegisterSlot& slot = Slots[static_cast<size_t>(index)];
-            if (slot.Address != start + pos)
-                break;
-            int32_t raw = 0;
-            const bool ok = ReadTag(slot.Id, slot.Scale, raw);
-            values[pos] = static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF);
-            present[pos++] = ok;
-            if (slot.Wide && pos < count) {
-                values[pos] = static_cast<uint16_t>(static_cast<uint32_t>(raw) >> 16);
-                present[pos++] = ok;
+        const int32_t runStart = pos;
+        while (index < slots && pos < count) {
+            int32_t ids[kPiece];
+            int32_t n = 0;
+            int32_t reach = pos;  // registers the piece covers
+            for (; n < kPiece && index + n < slots && reach < count; ++n) {
+                const TRegisterSlot& slot = Slots[static_cast<size_t>(index + n)];
+                if (slot.Address != start + reach)
+                    break;
+                ids[n] = slot.Id;
+                reach += slot.Wide ? 2 : 1;
             }
+            if (n == 0)
+                break;
+            float tagValues[kPiece];
+            uint8_t found[kPiece];
+            const bool read = DTAGetVariableValues(ids, n, tagValues, found) == 0;
+            for (int32_t k = 0; k < n; ++k) {
+                const TRegisterSlot& slot = Slots[static_cast<size_t>(index + k)];
+                int32_t raw = 0;
+                const bool ok = read && found[k] && RawValue(tagValues[k], slot.Scale, raw);
+                values[pos] = static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF);
+                present[pos++] = ok;
+                if (slot.Wide && pos < count) {
+                    values[pos] = static_cast<uint16_t>(static_cast<uint32_t>(raw) >> 16);
+                    present[pos++] = ok;
+                }
+            }
+            index += n;
+            if (n < kPiece)
+                break;
         }
-        if (pos < count && start + pos == address) {
+        if (pos == runStart) {
             // The index named an entry that does not start there: answer as one register.
             present[pos] = ReadRegister(address, values[pos]);
             ++pos;

@@ -219,6 +219,16 @@ bool ReadLive(const TLiveTable& table, size_t index, float* value, CoreRecords::
     return true;
 }
 
+void ReadLiveValues(const TLiveTable& table, const uint32_t* indexes, size_t count, float* values, uint8_t* found) {
+    for (size_t i = 0; i < count; ++i) {
+        values[i] = 0;
+        found[i] = indexes[i] < table.Count;
+        if (!found[i]) continue;
+        const TLiveSlot& slot = table.Slots[indexes[i]];
+        if (!TryRead(slot, &values[i], nullptr)) ReadContended(slot, &values[i], nullptr);
+    }
+}
+
 bool SetByIndex(size_t index, float value, int32_t time, int32_t date) {
     CoreRecords::TTimeStamp stamp;
     if (!std::isfinite(value) || !StampOf(time, date, &stamp)) return false;

@@ -63,6 +63,9 @@ const Project::TProjectData* ProjectOf(const TLiveTable& table);
 // A tag's value and its time stamp, both from the same write, without a lock. False when
 // index is past the table's tags.
 bool ReadLive(const TLiveTable& table, size_t index, float* value, CoreRecords::TTimeStamp* stamp);
+// The values of several tags by index, each from one write, without a lock; found[i] is 0
+// where indexes[i] is past the table's tags (values[i] is then 0).
+void ReadLiveValues(const TLiveTable& table, const uint32_t* indexes, size_t count, float* values, uint8_t* found);
 
 }  // namespace CNApi
 

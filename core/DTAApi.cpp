@@ -4,6 +4,8 @@
 #include "core/Project.h"
 #include "core/VLApi.h"
 
+#include <algorithm>
+
 namespace {
 
 // What this thread used last: the project's descriptors and live values, and the project
@@ -63,6 +65,33 @@ int32_t DTAGetVariableInfoByID(int32_t id, CoreRecords::TDtaVariableInfo* info) 
     info->Value = value;
     info->Time = stamp.Time;
     info->Date = stamp.Date;
+    return 0;
+}
+
+int32_t DTAGetVariableValues(const int32_t* ids, int32_t count, float* values, uint8_t* found) {
+    if (count < 0 || (count > 0 && (!ids || !values || !found))) return -2;
+    const uint64_t generation = Project::Generation();
+    if (generation != Local.Generation ? !Refresh(generation) : !Local.Set) return -3;
+    const VLApi::TDescriptorSet* set = Local.Set;
+    // In pieces, so the indexes stay on the stack whatever the count.
+    constexpr int32_t kPiece = 128;
+    uint32_t indexes[kPiece];
+    for (int32_t done = 0; done < count; done += kPiece) {
+        const int32_t n = std::min(kPiece, count - done);
+        for (int32_t i = 0; i < n; ++i) indexes[i] = set->IndexOf(ids[done + i]);
+        if (Local.Live) {
+            // An unknown id's index is past every table.
+            CNApi::ReadLiveValues(*Local.Live, indexes, size_t(n), values + done, found + done);
+            continue;
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            CoreRecords::TTimeStamp stamp{};
+            float& value = values[done + i];
+            value = 0;
+            found[done + i] = indexes[i] != VLApi::TDescriptorSet::kNoIndex &&
+                              CNGetVariableValue(CNApi::kInternalIdBase + int32_t(indexes[i]), &value, &stamp) == 0;
+        }
+    }
     return 0;
 }
 }

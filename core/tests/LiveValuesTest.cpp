@@ -410,3 +410,32 @@ TEST_F(LiveValues, DataAccessAndDirectoryFollowAProjectLoadedAnew) {
     EXPECT_EQ(DTAGetVariableInfoByID(5, data), -3);
     EXPECT_EQ(VLGetVariableInfoById(5, nullptr, &info), VLApi::kNoProject);
 }
+
+TEST_F(LiveValues, ValuesOfManyIdsInOneCallFollowWritesAndANewProject) {
+    ASSERT_EQ(CNSetVariableValue(Id("Level"), 66.5f, 1234, 738002), 0);
+    // Known, unknown and repeated ids; more than one piece of the call's own batching.
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 300; ++i) ids.push_back(i % 3 == 0 ? 5 : (i % 3 == 1 ? 6 : -7));
+    std::vector<float> values(ids.size(), NAN);
+    std::vector<uint8_t> found(ids.size(), 9);
+    ASSERT_EQ(DTAGetVariableValues(ids.data(), int32_t(ids.size()), values.data(), found.data()), 0);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(found[i], ids[i] == 5 ? 1 : 0);
+        EXPECT_FLOAT_EQ(values[i], ids[i] == 5 ? 66.5f : 0.0f);
+    }
+    EXPECT_EQ(DTAGetVariableValues(ids.data(), 0, nullptr, nullptr), 0);
+    EXPECT_EQ(DTAGetVariableValues(ids.data(), -1, values.data(), found.data()), -2);
+    EXPECT_EQ(DTAGetVariableValues(nullptr, 2, values.data(), found.data()), -2);
+
+    Dir.LoadStandard(CoreTest::kIni, "id;name;address;description;value\n5;Level2;PLC:1;Новый;7\n6;Extra;PLC:2;Ещё;3\n");
+    ASSERT_EQ(DTAGetVariableValues(ids.data(), 3, values.data(), found.data()), 0);
+    EXPECT_EQ(found[0], 1);
+    EXPECT_FLOAT_EQ(values[0], 7);
+    EXPECT_EQ(found[1], 1);
+    EXPECT_FLOAT_EQ(values[1], 3);
+    EXPECT_EQ(found[2], 0);
+
+    Project::Unload();
+    EXPECT_EQ(DTAGetVariableValues(ids.data(), 3, values.data(), found.data()), -3);
+}
