@@ -4,7 +4,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -29,9 +28,9 @@
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/YesNoDlg.h"
-#include "scheme/frame/tables/CountDlg.h"
 #include "scheme/frame/tables/DtaEdit.h"
 #include "scheme/frame/tables/StateEdt.h"
+#include "scheme/frame/tables/StripChooser.h"
 
 namespace SliderDlgKit {
 
@@ -39,6 +38,8 @@ namespace {
 
 constexpr int kPickerBuffer = 301;
 constexpr int kTagNameLength = 100;
+// The family's pictures are bitmaps.
+constexpr const char* kPictureFilter = "Bitmaps (*.bmp)";
 
 QString Tr(const char* text)
 {
@@ -342,36 +343,14 @@ void TPositionDialog::ClearPicture()
     ShowFrame(0);
 }
 
-QImage TPositionDialog::ChoosePicture(const char* title)
-{
-    if (!MsgBoxes::Interactive())
-        return {};
-    const QString file = QFileDialog::getOpenFileName(this, Tr(title), QString(), QStringLiteral("Bitmaps (*.bmp)"),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
-    if (file.isEmpty())
-        return {};
-    try {
-        Bitmap::TBitmap bitmap;
-        bitmap.LoadFromFile(file.toStdString());
-        return bitmap.Image().copy();
-    } catch (const std::exception&) {
-        DtaEdit::ShowError("Ошибка загрузки изображения.");
-        return {};
-    }
-}
-
 void TPositionDialog::LoadPictureClick()
 {
-    const QImage picture = ChoosePicture("Загрузить изображение...");
-    if (picture.isNull())
+    // The number of frames is asked with the picture shown, before the chooser closes.
+    const std::string title = HBremsolt::TranslateText("Загрузить изображение...");
+    StripChooser::TChosenStrip chosen;
+    if (!StripChooser::ChooseStrip(this, title.c_str(), chosen, 1, kPictureFilter))
         return;
-    // The number of frames is asked with the picture shown; the count dialog goes on every path.
-    CountDlg::TBitmapCountDialog count(this);
-    count.CountSpinEdit->setMinimum(1);
-    count.ImageView->setPixmap(QPixmap::fromImage(picture));
-    if (count.exec() != QDialog::Accepted)
-        return;
-    TakePicture(picture, count.Count());
+    TakePicture(chosen.Picture.Image().copy(), chosen.Count);
 }
 
 void TPositionDialog::DecodeClick()
@@ -421,16 +400,13 @@ TPointerPicture::TPointerPicture(TPositionDialog* dialog, QFormLayout* page, con
     row->addWidget(ClearButton);
     group->addRow(row);
     QObject::connect(LoadButton, &QPushButton::clicked, dialog, [this, dialog] {
-        if (!MsgBoxes::Interactive())
-            return;
-        const QString file =
-            QFileDialog::getOpenFileName(dialog, Tr("Загрузить изображение..."), QString(),
-                                         QStringLiteral("Bitmaps (*.bmp)"), nullptr, QFileDialog::DontUseNativeDialog);
-        if (file.isEmpty())
+        const std::string title = HBremsolt::TranslateText("Загрузить изображение...");
+        const std::string file = StripChooser::ChoosePictureFile(dialog, title.c_str(), kPictureFilter);
+        if (file.empty())
             return;
         try {
             Bitmap::TBitmap bitmap;
-            bitmap.LoadFromFile(file.toStdString());
+            bitmap.LoadFromFile(file);
             Set(bitmap.Image().copy());
         } catch (const std::exception&) {
             DtaEdit::ShowError("Ошибка загрузки изображения.");

@@ -98,6 +98,8 @@ public:
     // Takes a picture strip of count frames (what "Загрузить..." does after its questions).
     void TakePicture(const QImage& picture, int32_t count);
     void ClearPicture();
+    // "Загрузить...": the picture chooser that asks the number of frames (at least 1)
+    // before it closes; a cancelled chooser changes nothing.
     void LoadPictureClick();
     void DecodeClick();
 
@@ -126,8 +128,6 @@ public:
 protected:
     // The dialog's own controls into the copy.
     virtual void Collect() = 0;
-    // Loads a picture file chosen by the operator; a null picture when none was chosen.
-    QImage ChoosePicture(const char* title);
 
 private:
     void UpdateFrameButtons();

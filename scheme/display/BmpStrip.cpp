@@ -7,11 +7,11 @@
 #include "core/LLApi.h"
 #include "platform/canvas/BmpCodec.h"
 #include "platform/canvas/Frames.h"
-#include "platform/canvas/Pictures.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/FixedText.h"
 #include "platform/time/LocalClock.h"
 #include "scheme/frame/model/VarBase.h"
+#include "scheme/frame/tables/StripChooser.h"
 
 namespace BmpStrip {
 
@@ -48,18 +48,8 @@ private:
 
 bool LoadPictureFile(const std::string& fileName, Bitmap::TBitmap& bitmap, std::string* error)
 {
-    try {
-        Pictures::TPicture picture;
-        picture.LoadFromFile(fileName);
-        if (picture.Bitmap().Empty())
-            throw BmpCodec::EInvalidGraphic("the picture is empty");
-        bitmap.Assign(picture.Bitmap());
-        return true;
-    } catch (const std::exception& e) {
-        if (error)
-            *error = e.what();
-        return false;
-    }
+    // One reader for the scheme's pictures and the element dialogs' picture chooser.
+    return StripChooser::LoadPictureFile(fileName, bitmap, error);
 }
 
 void ReadBmp(Stream::TStream& stream, Bitmap::TBitmap& bitmap)

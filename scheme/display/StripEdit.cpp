@@ -1,15 +1,12 @@
 #include "scheme/display/StripEdit.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -18,120 +15,9 @@
 #include "kit/HBremsolt.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/display/BmpStrip.h"
-#include "scheme/frame/tables/CountDlg.h"
 #include "scheme/frame/tables/StateEdt.h"
 
 namespace StripEdit {
-
-namespace {
-
-TFileChooser& Chooser()
-{
-    static TFileChooser chooser;
-    return chooser;
-}
-
-// The number-of-states question over the picture: the count, or 0 when cancelled.
-int AskCount(QWidget* owner, const QImage& picture, int minCount)
-{
-    CountDlg::TBitmapCountDialog ask(owner);
-    ask.CountSpinEdit->setMinimum(minCount);
-    ask.ImageView->setPixmap(QPixmap::fromImage(picture));
-    return ask.exec() == QDialog::Accepted ? ask.Count() : 0;
-}
-
-// The chooser that asks the question about a confirmed picture before it closes.
-class TStripFileDialog : public QFileDialog {
-public:
-    TStripFileDialog(QWidget* owner, const char* title, const char* filter, int minCount)
-        : QFileDialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter)), FMinCount(minCount)
-    {
-        setOption(QFileDialog::DontUseNativeDialog);
-        setAcceptMode(QFileDialog::AcceptOpen);
-        setFileMode(QFileDialog::ExistingFile);
-    }
-
-    void accept() override
-    {
-        const QStringList files = selectedFiles();
-        // A folder or a name that is not there: the chooser's own handling.
-        if (files.size() != 1 || !QFileInfo(files.front()).isFile()) {
-            QFileDialog::accept();
-            return;
-        }
-        const std::string file = files.front().toStdString();
-        Bitmap::TBitmap picture;
-        if (!BmpStrip::LoadPictureFile(file, picture)) {
-            ErrorBox("Картинка не читается: " + file);
-            return;
-        }
-        const int count = AskCount(this, picture.Image(), FMinCount);
-        if (count == 0)
-            return;
-        Chosen = {file, count};
-        QFileDialog::accept();
-    }
-
-    TChosenStrip Chosen;
-
-private:
-    int FMinCount;
-};
-
-}  // namespace
-
-bool ChooseStrip(QWidget* owner, const char* title, TChosenStrip& chosen, int minCount, const char* filter)
-{
-    if (Chooser()) {
-        const std::string file = Chooser()(owner, title, filter);
-        if (file.empty())
-            return false;
-        Bitmap::TBitmap picture;
-        if (!BmpStrip::LoadPictureFile(file, picture)) {
-            ErrorBox("Картинка не читается: " + file);
-            return false;
-        }
-        const int count = AskCount(owner, picture.Image(), minCount);
-        if (count == 0)
-            return false;
-        chosen = {file, count};
-        return true;
-    }
-    if (!MsgBoxes::Interactive())
-        return false;
-    TStripFileDialog dialog(owner, title, filter, minCount);
-    if (dialog.exec() != QDialog::Accepted || dialog.Chosen.File.empty())
-        return false;
-    chosen = dialog.Chosen;
-    return true;
-}
-
-void ErrorBox(const std::string& text)
-{
-    const std::string caption = Cp1251::FromUtf8("Ошибка");
-    const std::string body = Cp1251::FromUtf8(text);
-    ErrorMessage(0, caption.c_str(), body.c_str(), 0);
-}
-
-void SetFileChooser(TFileChooser chooser)
-{
-    Chooser() = std::move(chooser);
-}
-
-std::string ChoosePictureFile(QWidget* owner, const char* title, const char* filter)
-{
-    if (Chooser())
-        return Chooser()(owner, title, filter);
-    if (!MsgBoxes::Interactive())
-        return {};
-    QFileDialog dialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front().toStdString();
-}
 
 TZoomPreview::TZoomPreview(QWidget* parent) : QLabel(parent)
 {

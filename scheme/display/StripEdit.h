@@ -1,8 +1,9 @@
 #pragma once
-// What the picture elements' dialogs share: the file chooser for pictures, a zoomable
-// picture preview that reports the picture point under the mouse, and the strip page: one
-// row per frame ("Состояние N" beside the frame), "Загрузить..." that asks for the number
-// of states before the chooser closes, "Элементы прозрачны" and the value-to-frame table.
+// What the picture elements' dialogs share: the file chooser for pictures (the frame's
+// StripChooser), a zoomable picture preview that reports the picture point under the mouse,
+// and the strip page: one row per frame ("Состояние N" beside the frame), "Загрузить..."
+// that asks for the number of states before the chooser closes, "Элементы прозрачны" and
+// the value-to-frame table.
 #include <QDialog>
 #include <QLabel>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/Canvas.h"
 #include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/tables/StripChooser.h"
 
 class QCheckBox;
 class QHBoxLayout;
@@ -21,29 +23,15 @@ class QPushButton;
 
 namespace StripEdit {
 
-inline constexpr const char* kBitmapFilter = "Bitmaps (*.bmp);;Картинки (*.bmp *.png *.jpg *.jpeg)";
-
-// The name of an existing picture file picked by the operator; empty when cancelled (and
-// always without a display). Tests answer through their own chooser.
-using TFileChooser = std::function<std::string(QWidget* owner, const char* title, const char* filter)>;
-void SetFileChooser(TFileChooser chooser);
-std::string ChoosePictureFile(QWidget* owner, const char* title, const char* filter = kBitmapFilter);
-
-// A picture strip picked for loading: its file and the number of states the operator gave.
-struct TChosenStrip {
-    std::string File;
-    int32_t Count = 0;
-};
-// The picture chooser of a strip: confirming a file shows its picture in the number-of-
-// states question, and the chooser closes only when the question ends with OK (cancel
-// leaves the chooser open for another file; a file that is not a picture gets the error
-// box and the chooser stays). False when the chooser was cancelled. The question accepts
-// at least minCount states. With a test chooser set, the question follows its answer.
-bool ChooseStrip(QWidget* owner, const char* title, TChosenStrip& chosen, int minCount = 2,
-                 const char* filter = kBitmapFilter);
-
-// An error box with the text (UTF-8).
-void ErrorBox(const std::string& text);
+// The picture chooser lives in the frame beside the count dialog; the picture dialogs
+// here reach it under these names.
+using StripChooser::ChoosePictureFile;
+using StripChooser::ChooseStrip;
+using StripChooser::ErrorBox;
+using StripChooser::kBitmapFilter;
+using StripChooser::SetFileChooser;
+using StripChooser::TChosenStrip;
+using StripChooser::TFileChooser;
 
 // A picture shown at a whole zoom factor (at least 1).
 class TZoomPreview : public QLabel {

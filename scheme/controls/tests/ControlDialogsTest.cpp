@@ -1,6 +1,6 @@
 // The property dialogs of the slider family and the speed button, offscreen: what "Да"
-// copies back, the condition check, "Отмена", the frame browser and the controls that
-// depend on each other.
+// copies back, the condition check, "Отмена", the frame browser, loading the glyph strip
+// and the controls that depend on each other.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -20,7 +20,10 @@
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/YesNoDlg.h"
+#include "scheme/frame/tables/CountDlg.h"
+#include "scheme/frame/tables/StripChooser.h"
 #include "testing/ModalDriver.h"
+#include "testing/TempDir.h"
 #include "testing/TempProject.h"
 
 namespace {
@@ -143,6 +146,70 @@ TEST_F(ControlDialogs, FrameBrowserWalksThePictureStrip)
     EXPECT_EQ(set.BackGroundPicture.size(), QSize(30, 10));
     d.ClearPicture();
     EXPECT_EQ(d.StateLabel->text().toStdString(), "-----------------");
+}
+
+// "Загрузить..." on the glyph page goes through the picture chooser, which asks the number
+// of frames (at least 1) over the picture before it closes: its OK takes the picture and
+// the count; a cancelled question or chooser leaves the strip as it was. The pointer
+// picture's "Загрузить..." takes a file without the question.
+TEST_F(ControlDialogs, GlyphStripIsLoadedWithTheFramesAskedInTheChooser)
+{
+    TempDir::TTempDir dir;
+    Bitmap::TBitmap three(30, 10);
+    three.SaveToFile(dir.Path("three.bmp"));
+    Bitmap::TBitmap other(8, 8);
+    other.SaveToFile(dir.Path("other.bmp"));
+    std::string answer, title, filter;
+    StripChooser::SetFileChooser([&](QWidget*, const char* t, const char* f) {
+        title = t;
+        filter = f;
+        return answer;
+    });
+    struct TOperatorsChooserAgain {
+        ~TOperatorsChooserAgain() { StripChooser::SetFileChooser(nullptr); }
+    } again;
+    int minimum = 0;
+    QSize shown;
+    // Answers the question with count (0: cancel) and notes what it showed.
+    auto question = [&minimum, &shown](int count) {
+        ModalDriver::WhenModal([&minimum, &shown, count](QWidget* w) {
+            auto* ask = ModalDriver::As<CountDlg::TBitmapCountDialog>(w);
+            ASSERT_NE(ask, nullptr);
+            minimum = ask->CountSpinEdit->minimum();
+            shown = ask->ImageView->pixmap().size();
+            ask->CountSpinEdit->setValue(count);
+            count > 0 ? ask->accept() : ask->reject();
+        });
+    };
+    OSlider::TSliderProperty set;
+    VarBase::TBaseVarList tags;
+    PSlider::TSliderPropertyDialog d(nullptr, set, tags);
+
+    answer = dir.Path("three.bmp");
+    question(3);
+    d.LoadButton->click();
+    EXPECT_EQ(title, "Загрузить изображение...");
+    EXPECT_EQ(filter, "Bitmaps (*.bmp)");
+    EXPECT_EQ(minimum, 1);
+    EXPECT_EQ(shown, QSize(30, 10));
+    EXPECT_EQ(d.StateLabel->text().toStdString(), "Состояние 1 из 3");
+
+    answer = dir.Path("other.bmp");
+    question(0);
+    d.LoadButton->click();
+    EXPECT_EQ(shown, QSize(8, 8));
+    EXPECT_EQ(d.StateLabel->text().toStdString(), "Состояние 1 из 3") << "a cancelled question changes nothing";
+    answer.clear();
+    d.LoadButton->click();
+    EXPECT_EQ(d.StateLabel->text().toStdString(), "Состояние 1 из 3") << "a cancelled chooser changes nothing";
+
+    answer = dir.Path("other.bmp");
+    d.PointerPicture->LoadButton->click();
+    EXPECT_EQ(d.PointerPicture->Picture.size(), QSize(8, 8));
+    d.accept();
+    EXPECT_EQ(set.GliphNums, 3);
+    EXPECT_EQ(set.BackGroundPicture.size(), QSize(30, 10));
+    EXPECT_EQ(set.PointerBitmap.size(), QSize(8, 8));
 }
 
 TEST_F(ControlDialogs, SwitchDialogKeepsLabelsWithinTheSwitchsLimit)

@@ -1,11 +1,10 @@
 // The bitmap counter: the frame the value chooses (rounding halves to even, the default
 // entry, blinking), the element's size following the frame, transparency, a strip read
-// again from the scheme file for every draw, the property dialog and its strip chooser.
+// again from the scheme file for every draw, the property dialog and its strip page.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QFileDialog>
 #include <QListWidget>
 #include <QSpinBox>
 #include <filesystem>
@@ -239,74 +238,44 @@ TEST_F(BitmapCounterTest, DialogLoadsAStripAndResetsTheTable)
     EXPECT_EQ(counter->Bounds(), Canvas::Rect(10, 10, 20, 20));
 }
 
-// "Загрузить..." in the real chooser: the question comes while the chooser is open, a
-// cancelled question or a file that is no picture leaves the chooser open, and only the
-// question's OK closes it and loads the strip.
-TEST(StripChooser, TheStatesAreAskedBeforeTheChooserCloses)
+// "Загрузить..." on the strip page: the frame's picture chooser asks the number of states
+// (at least 2) over the picture; its OK loads the strip with that many rows and the default
+// state table, a cancelled question leaves the page as it was.
+TEST(StripEditor, LoadTakesTheStripAndTheStatesTheChooserAsked)
 {
     TempDir::TTempDir dir;
     Bitmap::TBitmap four(40, 10);
     four.SaveToFile(dir.Path("four.bmp"));
-    dir.Write("junk.bmp", "not a picture");
-    MsgBoxes::SetInteractiveForTests(true);
-    MsgBoxes::ClearLog();
+    StripEdit::SetFileChooser([&dir](QWidget*, const char*, const char*) { return dir.Path("four.bmp"); });
+    struct TOperatorsChooserAgain {
+        ~TOperatorsChooserAgain() { StripEdit::SetFileChooser(nullptr); }
+    } again;
     ColorIndex::TElementStateList table;
     StripEdit::TStripEditor editor(nullptr, nullptr, 0, false, table);
 
-    QSize questionPicture;
-    bool openAfterJunk = false, openAfterCancel = false, openAfterOk = true;
-    // Answers the question with count (0: cancel) and notes the picture it shows.
-    auto answer = [&questionPicture](QWidget* chooser, int count) {
-        ModalDriver::WhenModal(
-            [&questionPicture, count](QWidget* w) {
-                auto* ask = ModalDriver::As<CountDlg::TBitmapCountDialog>(w);
-                if (!ask) {
-                    if (w)
-                        w->close();
-                    return;
-                }
-                questionPicture = ask->ImageView->pixmap().size();
-                ask->CountSpinEdit->setValue(count);
-                count > 0 ? ask->accept() : ask->reject();
-            },
-            chooser);
+    int minimum = 0;
+    // Answers the question with count (0: cancel).
+    auto answer = [&minimum](int count) {
+        ModalDriver::WhenModal([&minimum, count](QWidget* w) {
+            auto* ask = ModalDriver::As<CountDlg::TBitmapCountDialog>(w);
+            ASSERT_NE(ask, nullptr);
+            minimum = ask->CountSpinEdit->minimum();
+            ask->CountSpinEdit->setValue(count);
+            count > 0 ? ask->accept() : ask->reject();
+        });
     };
-    ModalDriver::WhenModal([&](QWidget* w) {
-        auto* chooser = ModalDriver::As<QFileDialog>(w);
-        if (!chooser) {
-            if (w)
-                w->close();
-            return;
-        }
-        QDialog* confirm = chooser;  // the chooser's "Открыть"
-        MsgBoxes::PushAnswer(1);
-        chooser->selectFile(QString::fromStdString(dir.Path("junk.bmp")));
-        confirm->accept();
-        openAfterJunk = chooser->isVisible();
-
-        chooser->selectFile(QString::fromStdString(dir.Path("four.bmp")));
-        answer(chooser, 0);
-        confirm->accept();
-        openAfterCancel = chooser->isVisible();
-
-        answer(chooser, 4);
-        confirm->accept();
-        openAfterOk = chooser->isVisible();
-        if (openAfterOk)
-            chooser->reject();
-    });
+    answer(4);
     editor.LoadClick();
-    MsgBoxes::SetInteractiveForTests(false);
-
-    EXPECT_TRUE(openAfterJunk);
-    ASSERT_EQ(MsgBoxes::Log().size(), 1u);
-    EXPECT_EQ(MsgBoxes::Log()[0].Kind, MsgBoxes::TKind::Error);
-    EXPECT_TRUE(openAfterCancel);
-    EXPECT_FALSE(openAfterOk);
-    EXPECT_EQ(questionPicture, QSize(40, 10));
+    EXPECT_EQ(minimum, 2);
     EXPECT_EQ(editor.Count, 4);
     EXPECT_EQ(editor.List->count(), 4);
     EXPECT_EQ(editor.Strip.Width(), 40);
+    EXPECT_EQ(editor.Table.Count, 4);
+
+    answer(0);
+    editor.LoadClick();
+    EXPECT_EQ(editor.Count, 4);
+    EXPECT_EQ(editor.List->count(), 4);
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// The picture chooser of the element dialogs: a file chooser for pictures and, for a strip
+// of frames, the chooser that asks the number of states (the count dialog of CountDlg)
+// before it closes. Without a display nothing opens and the answer is "cancelled"; tests
+// set their own chooser, and the count question then follows its answer. GUI thread only.
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/canvas/Bitmap.h"
+
+namespace StripChooser {
+
+// The display elements' picture filter; the control dialogs pass their own BMP-only one.
+inline constexpr const char* kBitmapFilter = "Bitmaps (*.bmp);;Картинки (*.bmp *.png *.jpg *.jpeg)";
+
+// The name of an existing picture file picked by the operator; empty when cancelled (and
+// always without a display). Tests answer through their own chooser; nullptr restores the
+// operator's chooser.
+using TFileChooser = std::function<std::string(QWidget* owner, const char* title, const char* filter)>;
+void SetFileChooser(TFileChooser chooser);
+std::string ChoosePictureFile(QWidget* owner, const char* title, const char* filter = kBitmapFilter);
+
+// A BMP, JPEG or PNG file (by its first bytes) into the bitmap. False with the reason when
+// it cannot be read or holds an empty picture; the bitmap is then unchanged.
+bool LoadPictureFile(const std::string& fileName, Bitmap::TBitmap& bitmap, std::string* error = nullptr);
+
+// A picture strip picked for loading: its file, the picture as read when the question was
+// asked, and the number of states the operator gave.
+struct TChosenStrip {
+    std::string File;
+    Bitmap::TBitmap Picture;
+    int32_t Count = 0;
+};
+// The picture chooser of a strip: confirming a file shows its picture in the number-of-
+// states question, and the chooser closes only when the question ends with OK (cancel
+// leaves the chooser open for another file; a file that is not a picture gets the error
+// box and the chooser stays). False when the chooser was cancelled. The question accepts
+// at least minCount states. With a test chooser set, the question follows its answer.
+bool ChooseStrip(QWidget* owner, const char* title, TChosenStrip& chosen, int minCount = 2,
+                 const char* filter = kBitmapFilter);
+
+// An error box with the text (UTF-8).
+void ErrorBox(const std::string& text);
+
+}  // namespace StripChooser
