@@ -83,14 +83,46 @@ int32_t CompareTagNames(const char* a, const char* b)
 
 namespace {
 
-// A sequence of name positions addressed by rank: a B+ tree whose inner nodes keep, for
-// each child, the rank just past its last item, so reaching rank r or inserting before
-// it walks one path and picks each child with a count of ends at or below r.
+// A name as a search compares it: its length and its first eight bytes as one number
+// (most comparisons end there, without reaching the text), and its position.
+struct TNameKey {
+    uint64_t Prefix;  // the first eight bytes, big-endian, zero past the end
+    uint32_t Length;
+    int32_t Item;     // position in the caller's list
+};
+
+TNameKey KeyOf(const char* name, size_t length, int32_t item)
+{
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < length ? static_cast<unsigned char>(name[i]) : 0u);
+    return {prefix, static_cast<uint32_t>(length), item};
+}
+
+// CompareTagNames(present, key): -1, 0 or 1; the texts (text + offsets[item]) are read
+// only when the first eight bytes do not decide.
+int32_t CompareKeys(const TNameKey& present, const TNameKey& key, const char* text, const size_t* offsets)
+{
+    if (present.Length < key.Length)
+        return -1;
+    if (present.Prefix != key.Prefix)
+        return present.Prefix < key.Prefix ? -1 : 1;
+    // Equal first eight bytes: names no longer than that are equal (a shorter one has a
+    // zero where the longer has a byte).
+    if (present.Length <= 8 && key.Length <= 8)
+        return 0;
+    const int c = std::strcmp(text + offsets[present.Item] + 8, text + offsets[key.Item] + 8);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// A sequence of names addressed by rank: a B+ tree whose inner nodes keep, for each
+// child, the rank just past its last item, so reaching rank r or inserting before it
+// walks one path and picks each child with a count of ends at or below r.
 class TRankTree {
 public:
     int32_t Size() const { return Total; }
 
-    int32_t At(int32_t rank)
+    const TNameKey& At(int32_t rank)
     {
         // Successive probes of one search mostly fall into the leaf of the last one.
         if (LastStart >= 0 && rank >= LastStart && rank < LastStart + Leaves[LastLeaf].Count)
@@ -110,7 +142,7 @@ public:
     }
 
     // Inserts the item before the one at rank (rank Size() appends).
-    void Insert(int32_t rank, int32_t item)
+    void Insert(int32_t rank, const TNameKey& item)
     {
         LastStart = -1;  // the cached leaf may change
         if (Root < 0) {
@@ -148,7 +180,7 @@ private:
 
     struct TLeaf {
         int32_t Count = 0;
-        int32_t Items[kLeafCapacity];
+        TNameKey Items[kLeafCapacity];
     };
     struct TInner {
         TInner() { std::fill(Ends, Ends + kInnerCapacity, kUnused); }
@@ -180,7 +212,8 @@ private:
 
     // Inserts below node; when the node had to split, split is its new right sibling
     // and splitSize the number of items under that sibling.
-    void InsertInto(int32_t node, int32_t level, int32_t rank, int32_t item, int32_t& split, int32_t& splitSize)
+    void InsertInto(int32_t node, int32_t level, int32_t rank, const TNameKey& item, int32_t& split,
+                    int32_t& splitSize)
     {
         split = -1;
         if (level == 0) {
@@ -241,7 +274,8 @@ private:
     {
         if (level == 0) {
             const TLeaf& leaf = Leaves[node];
-            out.insert(out.end(), leaf.Items, leaf.Items + leaf.Count);
+            for (int32_t i = 0; i < leaf.Count; ++i)
+                out.push_back(leaf.Items[i].Item);
             return;
         }
         const TInner& inner = Inners[node];
@@ -262,21 +296,23 @@ private:
 
 std::vector<int32_t> InsertionOrder(const std::vector<const char*>& names)
 {
-    // The names side by side in one block: the probes of a search jump across the whole
-    // list, and scattered names would cost a cache miss each.
-    std::vector<size_t> lengths(names.size());
+    // The names side by side in one block, for the comparisons their first eight bytes
+    // do not decide.
     std::vector<size_t> offsets(names.size());
+    std::vector<TNameKey> keys(names.size());
     size_t total = 0;
     for (size_t i = 0; i < names.size(); ++i) {
-        lengths[i] = std::strlen(names[i]);
+        const size_t length = std::strlen(names[i]);
+        keys[i] = KeyOf(names[i], length, static_cast<int32_t>(i));
         offsets[i] = total;
-        total += lengths[i] + 1;
+        total += length + 1;
     }
     std::vector<char> text(total);
     for (size_t i = 0; i < names.size(); ++i)
-        std::memcpy(text.data() + offsets[i], names[i], lengths[i] + 1);
+        std::memcpy(text.data() + offsets[i], names[i], keys[i].Length + 1);
     TRankTree list;
-    for (int32_t key = 0; key < static_cast<int32_t>(names.size()); ++key) {
+    for (int32_t k = 0; k < static_cast<int32_t>(names.size()); ++k) {
+        const TNameKey& key = keys[static_cast<size_t>(k)];
         // The binary search of the shared sorted collection, probe for probe:
         // CompareTagNames(present, new), right on -1, else left (0 marks "found").
         int32_t lo = 0;
@@ -284,10 +320,8 @@ std::vector<int32_t> InsertionOrder(const std::vector<const char*>& names)
         bool found = false;
         while (lo <= hi) {
             const int32_t mid = static_cast<int32_t>((static_cast<uint32_t>(lo) + static_cast<uint32_t>(hi)) >> 1);
-            const int32_t present = list.At(mid);
-            int32_t c = -1;
-            if (lengths[present] >= lengths[key])
-                c = std::strcmp(text.data() + offsets[present], text.data() + offsets[key]);
+            const TNameKey& present = list.At(mid);
+            const int32_t c = CompareKeys(present, key, text.data(), offsets.data());
             if (c < 0) {
                 lo = mid + 1;
             } else {
