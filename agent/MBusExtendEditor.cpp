@@ -446,7 +446,7 @@ QWidget* TExtDataEditor::MakeBlocksPage()
     });
     connect(ChooseButton, &QPushButton::clicked, this, [this] {
         TagSelector::TTagSelectOptions options;
-        options.Variables = false;
+        options.VariablesAllowed = false;
         options.MultiSelect = true;
         std::string names;
         if (!TagSelector::ExecuteTagSelectDialog(this, options, names))

@@ -149,7 +149,7 @@ TPacketImportDialog::TPacketImportDialog(QWidget* owner, const TImportVariablesL
 
     connect(AddButton, &QPushButton::clicked, this, [this] {
         TagSelector::TTagSelectOptions selector;
-        selector.Variables = false;
+        selector.VariablesAllowed = false;
         selector.MultiSelect = true;
         std::string names;
         if (TagSelector::ExecuteTagSelectDialog(this, selector, names))

@@ -1,9 +1,8 @@
 #pragma once
-// The model behind the tag pickers of the libraries (the scheme library's TagSelectDialog,
-// the agent's TagSelector): the groups, the tags or variables of a group filtered by type,
-// a tag's description and group, read from the core's tag directory. The views differ in
-// layout and memory as their libraries do; what they show comes from here. Names are
-// UTF-8; the directory's answers are checked before they are read.
+// The model behind the tag picker of the libraries (TagSelectDialog, with the agent's form
+// of it in TagSelector): the groups, the tags or variables of a group filtered by type, a
+// tag's description and group, read from the core's tag directory. Names are UTF-8; the
+// directory's answers are checked before they are read.
 #include <array>
 #include <cstdint>
 #include <string>

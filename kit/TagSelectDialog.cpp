@@ -2,16 +2,17 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <cstring>
+#include <initializer_list>
 
+#include "kit/GradientPaint.h"
 #include "kit/TagPicker.h"
 #include "platform/text/StrUtils.h"
 
@@ -19,11 +20,18 @@ namespace TagSelectDialog {
 
 namespace {
 
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+constexpr Canvas::TColor kLogoColour = 0xE6DED9;
+constexpr Canvas::TColor kWhite = 0xFFFFFF;
+
+QString Q(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
 
 // Selects the item whose text is name (letter case ignored, as the directory compares
 // names); false when there is none.
-bool SelectByName(QListWidget* list, const std::string& name) {
+bool SelectByName(QListWidget* list, const std::string& name)
+{
     for (int i = 0; i < list->count(); ++i) {
         if (StrUtils::AnsiSameText(list->item(i)->text().toStdString(), name)) {
             list->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
@@ -33,65 +41,70 @@ bool SelectByName(QListWidget* list, const std::string& name) {
     return false;
 }
 
+// A group box holding widgets in a row (QHBoxLayout) or a column (QVBoxLayout).
+template <class Layout>
+QGroupBox* Boxed(const QString& title, std::initializer_list<QWidget*> widgets)
+{
+    auto* box = new QGroupBox(title);
+    auto* layout = new Layout(box);
+    for (QWidget* widget : widgets)
+        layout->addWidget(widget);
+    return box;
+}
+
+template <class T>
+T* Named(T* widget, const char* name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+TLook LibraryLook()
+{
+    TLook look;
+    look.TypeCaptions = {QStringLiteral("Аналоговые"), QStringLiteral("Дискретные"), QStringLiteral("Логические")};
+    return look;
+}
+
 }  // namespace
 
-TLastDialogParams& LastDialogParams() {
+TLastDialogParams& LastDialogParams()
+{
     static TLastDialogParams params;
     return params;
 }
 
-TTagSelectDialog::TTagSelectDialog(QWidget* owner, const TTagSelectOptions& options,
-                                   const std::string& preselected)
-    : QDialog(owner), Options(options) {
+TTagSelectDialog::TTagSelectDialog(QWidget* owner, const TTagSelectOptions& options, const std::string& preselected)
+    : TTagSelectDialog(owner, options, preselected, LibraryLook())
+{
+}
+
+// The controls are made without a parent: the form's layout adopts them, so the tab order
+// follows the form.
+TTagSelectDialog::TTagSelectDialog(QWidget* owner, const TTagSelectOptions& options, const std::string& preselected,
+                                   const TLook& look)
+    : QDialog(owner),
+      TagsRadio(Named(new QRadioButton(QStringLiteral("Тегов")), "TagsRadio")),
+      VariablesRadio(Named(new QRadioButton(QStringLiteral("Переменных")), "VariablesRadio")),
+      AnalogCheck(Named(new QCheckBox(look.TypeCaptions[0]), "AnalogCheck")),
+      DiscreteCheck(Named(new QCheckBox(look.TypeCaptions[1]), "DiscreteCheck")),
+      LogicalCheck(Named(new QCheckBox(look.TypeCaptions[2]), "LogicalCheck")),
+      GroupList(Named(new QListWidget, "GroupList")),
+      TagList(Named(new QListWidget, "TagList")),
+      Description(Named(new QLabel, "Description")),
+      OkButton(Named(new QPushButton(QStringLiteral("Да")), "OkButton")),
+      CancelButton(Named(new QPushButton(QStringLiteral("Отмена")), "CancelButton")),
+      Options(options),
+      FirstEntries(look.FirstEntries)
+{
     setWindowTitle(QStringLiteral("Выбрать теги или переменные..."));
+    OkButton->setDefault(true);
+    if (look.Frame)
+        ArrangeFramed(*look.Frame);
+    else
+        ArrangeCompact();
+
     TLastDialogParams& last = LastDialogParams();
-
-    auto* sourceBox = new QGroupBox(this);
-    TagsRadio = new QRadioButton(QStringLiteral("Тегов"), sourceBox);
-    TagsRadio->setObjectName("TagsRadio");
-    VariablesRadio = new QRadioButton(QStringLiteral("Переменных"), sourceBox);
-    VariablesRadio->setObjectName("VariablesRadio");
-    auto* sourceLayout = new QHBoxLayout(sourceBox);
-    sourceLayout->addWidget(TagsRadio);
-    sourceLayout->addWidget(VariablesRadio);
-
-    auto* typeBox = new QGroupBox(this);
-    AnalogCheck = new QCheckBox(QStringLiteral("Аналоговые"), typeBox);
-    AnalogCheck->setObjectName("AnalogCheck");
-    DiscreteCheck = new QCheckBox(QStringLiteral("Дискретные"), typeBox);
-    DiscreteCheck->setObjectName("DiscreteCheck");
-    LogicalCheck = new QCheckBox(QStringLiteral("Логические"), typeBox);
-    LogicalCheck->setObjectName("LogicalCheck");
-    auto* typeLayout = new QHBoxLayout(typeBox);
-    typeLayout->addWidget(AnalogCheck);
-    typeLayout->addWidget(DiscreteCheck);
-    typeLayout->addWidget(LogicalCheck);
-
-    GroupList = new QListWidget(this);
-    GroupList->setObjectName("GroupList");
-    TagList = new QListWidget(this);
-    TagList->setObjectName("TagList");
-    TagList->setSelectionMode(options.MultiSelect ? QAbstractItemView::ExtendedSelection
-                                                  : QAbstractItemView::SingleSelection);
-    Description = new QLabel(this);
-    Description->setObjectName("Description");
-
-    auto* buttons = new QDialogButtonBox(this);
-    OkButton = buttons->addButton(QStringLiteral("Да"), QDialogButtonBox::AcceptRole);
-    OkButton->setObjectName("OkButton");
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName("CancelButton");
-
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(GroupList);
-    lists->addWidget(TagList);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(sourceBox);
-    layout->addWidget(typeBox);
-    layout->addLayout(lists);
-    layout->addWidget(Description);
-    layout->addWidget(buttons);
-
     TagsRadio->setEnabled(options.TagsAllowed);
     VariablesRadio->setEnabled(options.VariablesAllowed);
     if (options.TagsAllowed && options.VariablesAllowed)
@@ -112,7 +125,10 @@ TTagSelectDialog::TTagSelectDialog(QWidget* owner, const TTagSelectOptions& opti
         t.Box->setChecked(t.Allowed && t.Remembered);
         t.Box->setEnabled(t.Allowed);
     }
+    TagList->setSelectionMode(options.MultiSelect ? QAbstractItemView::ExtendedSelection
+                                                  : QAbstractItemView::SingleSelection);
 
+    // A preselected name decides the group and tag to show.
     const std::string start = StrUtils::Trim(preselected);
     if (!options.MultiSelect && !start.empty()) {
         last.Tag = start;
@@ -120,85 +136,170 @@ TTagSelectDialog::TTagSelectDialog(QWidget* owner, const TTagSelectOptions& opti
             last.Group = group;
     }
 
+    // The group and tag chosen last.
     FillGroups();
-    SelectByName(GroupList, last.Group);
+    const bool lastGroup = SelectByName(GroupList, last.Group);
     FillTags();
-    SelectByName(TagList, last.Tag);
+    if (lastGroup)
+        SelectByName(TagList, last.Tag);
     TagChosen();
 
-    connect(TagsRadio, &QRadioButton::toggled, this, [this] {
-        FillGroups();
-        FillTags();
-    });
+    connect(TagsRadio, &QRadioButton::toggled, this, [this] { Refill(true); });
     for (QCheckBox* box : {AnalogCheck, DiscreteCheck, LogicalCheck})
-        connect(box, &QCheckBox::toggled, this, [this] { FillTags(); });
-    connect(GroupList, &QListWidget::currentRowChanged, this, [this] { FillTags(); });
+        connect(box, &QCheckBox::toggled, this, [this] { Refill(false); });
+    connect(GroupList, &QListWidget::currentRowChanged, this, [this] { Refill(false); });
     connect(TagList, &QListWidget::itemSelectionChanged, this, [this] { TagChosen(); });
     connect(TagList, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
-    connect(buttons, &QDialogButtonBox::accepted, this, &TTagSelectDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(OkButton, &QPushButton::clicked, this, [this] { accept(); });
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TagPicker::TSource TTagSelectDialog::Source() const {
+void TTagSelectDialog::ArrangeCompact()
+{
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(GroupList);
+    lists->addWidget(TagList);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(OkButton, QDialogButtonBox::AcceptRole);
+    buttons->addButton(CancelButton, QDialogButtonBox::RejectRole);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Boxed<QHBoxLayout>({}, {TagsRadio, VariablesRadio}));
+    layout->addWidget(Boxed<QHBoxLayout>({}, {AnalogCheck, DiscreteCheck, LogicalCheck}));
+    layout->addLayout(lists);
+    layout->addWidget(Description);
+    layout->addWidget(buttons);
+}
+
+void TTagSelectDialog::ArrangeFramed(const TLook::TFrame& frame)
+{
+    auto* logo = Named(new QLabel(frame.HelpText), "Logo");
+    logo->setWordWrap(true);
+    logo->setMargin(8);
+    logo->setMinimumHeight(64);
+    const auto gradient = GradientPaint::MakeGradientBitmap(420, 64, kLogoColour, 2, kWhite);
+    logo->setAutoFillBackground(true);
+    QPalette palette = logo->palette();
+    palette.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(gradient->Image().scaled(420, 64))));
+    logo->setPalette(palette);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(Boxed<QHBoxLayout>(frame.SourceTitle, {TagsRadio, VariablesRadio}));
+    left->addWidget(Boxed<QVBoxLayout>(frame.GroupsTitle, {GroupList}));
+    auto* right = new QVBoxLayout;
+    right->addWidget(Boxed<QHBoxLayout>(frame.TypesTitle, {AnalogCheck, DiscreteCheck, LogicalCheck}));
+    right->addWidget(Boxed<QVBoxLayout>(frame.TagsTitle, {TagList, Description}));
+    auto* lists = new QHBoxLayout;
+    lists->addLayout(left);
+    lists->addLayout(right);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(logo);
+    layout->addLayout(lists);
+    layout->addLayout(buttons);
+}
+
+TagPicker::TSource TTagSelectDialog::Source() const
+{
     return VariablesRadio->isChecked() ? TagPicker::TSource::Variables : TagPicker::TSource::Tags;
 }
 
-void TTagSelectDialog::FillGroups() {
+void TTagSelectDialog::FillGroups()
+{
     const QSignalBlocker block(GroupList);
     GroupList->clear();
-    if (!TagsRadio->isChecked() && !VariablesRadio->isChecked()) return;
-    for (const std::string& name : TagPicker::GroupNames(Source())) GroupList->addItem(Q(name));
+    if (TagsRadio->isChecked() || VariablesRadio->isChecked())
+        for (const std::string& name : TagPicker::GroupNames(Source()))
+            GroupList->addItem(Q(name));
+    if (FirstEntries) {
+        if (GroupList->count() > 0)
+            GroupList->setCurrentRow(0);
+        GroupList->setEnabled(GroupList->count() > 0);
+    }
 }
 
-void TTagSelectDialog::FillTags() {
-    {
-        const QSignalBlocker block(TagList);
-        TagList->clear();
-        QListWidgetItem* group = GroupList->currentItem();
-        if (group && (TagsRadio->isChecked() || VariablesRadio->isChecked())) {
-            const TagPicker::TTypeFilter types = {AnalogCheck->isChecked(), DiscreteCheck->isChecked(),
-                                                  LogicalCheck->isChecked()};
-            for (const std::string& name : TagPicker::ItemNames(Source(), group->text().toStdString(), types))
-                TagList->addItem(Q(name));
-        }
-        TagList->setEnabled(TagList->count() > 0);
+// The tags of the current group by the ticked types; none without a group.
+void TTagSelectDialog::FillTags()
+{
+    const QSignalBlocker block(TagList);
+    TagList->clear();
+    const QListWidgetItem* group = GroupList->currentItem();
+    if (group && (TagsRadio->isChecked() || VariablesRadio->isChecked())) {
+        const TagPicker::TTypeFilter types = {AnalogCheck->isChecked(), DiscreteCheck->isChecked(),
+                                              LogicalCheck->isChecked()};
+        for (const std::string& name : TagPicker::ItemNames(Source(), group->text().toStdString(), types))
+            TagList->addItem(Q(name));
     }
+    TagList->setEnabled(TagList->count() > 0);
+}
+
+// The operator changed the source (groups too), the group or a type.
+void TTagSelectDialog::Refill(bool groups)
+{
+    if (groups)
+        FillGroups();
+    FillTags();
+    if (FirstEntries && TagList->count() > 0)
+        TagList->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     TagChosen();
 }
 
-void TTagSelectDialog::TagChosen() {
+// The tag the picker stands on: the current one when it is chosen, else the first chosen.
+QListWidgetItem* TTagSelectDialog::ChosenTag() const
+{
+    QListWidgetItem* item = TagList->currentItem();
+    if (item && item->isSelected())
+        return item;
     const QList<QListWidgetItem*> chosen = TagList->selectedItems();
-    OkButton->setEnabled(!chosen.isEmpty());
-    QString text;
-    if (QListWidgetItem* item = TagList->currentItem(); item && item->isSelected())
-        text = Q(TagPicker::Description(item->text().toStdString()));
-    Description->setText(text);
+    return chosen.isEmpty() ? nullptr : chosen.front();
 }
 
-void TTagSelectDialog::accept() {
-    const QList<QListWidgetItem*> chosen = TagList->selectedItems();
-    if (chosen.isEmpty()) return;
+void TTagSelectDialog::TagChosen()
+{
+    const QListWidgetItem* item = ChosenTag();
+    OkButton->setEnabled(item != nullptr);
+    Description->setText(item ? Q(TagPicker::Description(item->text().toStdString())) : QString());
+}
+
+void TTagSelectDialog::accept()
+{
+    const QListWidgetItem* chosen = ChosenTag();
+    if (!chosen)
+        return;
     std::vector<std::string> names;
     for (int i = 0; i < TagList->count(); ++i)
-        if (TagList->item(i)->isSelected()) names.push_back(TagList->item(i)->text().toStdString());
+        if (TagList->item(i)->isSelected())
+            names.push_back(TagList->item(i)->text().toStdString());
     ResultText = TagPicker::JoinChosen(names, Options.MultiSelect);
 
     TLastDialogParams& last = LastDialogParams();
-    if (TagsRadio->isChecked() || VariablesRadio->isChecked()) last.ShowTags = TagsRadio->isChecked();
+    if (TagsRadio->isChecked() || VariablesRadio->isChecked())
+        last.ShowTags = TagsRadio->isChecked();
     last.Analog = AnalogCheck->isChecked();
     last.Discrete = DiscreteCheck->isChecked();
     last.Logical = LogicalCheck->isChecked();
-    if (QListWidgetItem* group = GroupList->currentItem()) last.Group = group->text().toStdString();
-    QListWidgetItem* tag = TagList->currentItem();
-    last.Tag = (tag && tag->isSelected() ? tag : chosen.front())->text().toStdString();
+    if (const QListWidgetItem* group = GroupList->currentItem())
+        last.Group = group->text().toStdString();
+    last.Tag = chosen->text().toStdString();
     QDialog::accept();
 }
 
-bool ExecuteTagSelectDialog(QWidget* owner, const TTagSelectOptions& options, std::string& text) {
-    TTagSelectDialog dialog(owner, options, text);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    text = dialog.Result();
+bool TTagSelectDialog::Execute(std::string& text)
+{
+    if (exec() != QDialog::Accepted)
+        return false;
+    text = ResultText;
     return true;
+}
+
+bool ExecuteTagSelectDialog(QWidget* owner, const TTagSelectOptions& options, std::string& text)
+{
+    TTagSelectDialog dialog(owner, options, text);
+    return dialog.Execute(text);
 }
 
 }  // namespace TagSelectDialog

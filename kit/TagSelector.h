@@ -1,74 +1,30 @@
 #pragma once
-// The agent's tag selector: picks one or several tags or variables of the project, by
-// group and filtered by type, from the core's tag directory. The last choices are kept
-// for the life of the library.
-#include <QDialog>
+// The agent's tag selector: the library's tag picker (TagSelectDialog) in the agent's form,
+// a help text over titled boxes, with the types called measurements, states and messages.
+// It stands on the first group and, after each change of the operator's, on the first tag.
+// The last choices are the picker's, kept for the life of the agent's library.
 #include <string>
 
-#include "kit/TagPicker.h"
-
-class QCheckBox;
-class QLabel;
-class QListWidget;
-class QPushButton;
-class QRadioButton;
+#include "kit/TagSelectDialog.h"
 
 namespace TagSelector {
 
 // In this order: tags, variables, measurements (analog), states (discrete), messages
 // (logical) may be shown; several items may be selected.
-struct TTagSelectOptions {
-    bool Tags = true;
-    bool Variables = true;
-    bool Measurements = true;
-    bool States = true;
-    bool Messages = true;
-    bool MultiSelect = false;
-};
+using TTagSelectOptions = TagSelectDialog::TTagSelectOptions;
 
-struct TLastDialogParams {
-    bool ShowTags = true;  // false: variables
-    bool Measurements = true;
-    bool States = true;
-    bool Messages = true;
-    std::string Group;     // UTF-8
-    std::string Tag;
-};
+// Show tags or variables, the measurements, states and messages filters, the last group
+// and tag.
+using TLastDialogParams = TagSelectDialog::TLastDialogParams;
+using TagSelectDialog::LastDialogParams;
 
-TLastDialogParams& LastDialogParams();
-
-class TTagSelectDialog : public QDialog {
+class TTagSelectDialog : public TagSelectDialog::TTagSelectDialog {
 public:
     // preselected: the current names text (UTF-8); used only with single selection.
     TTagSelectDialog(QWidget* owner, const TTagSelectOptions& options, const std::string& preselected);
-
-    // Valid after "Да": one name, or the selected names joined by CR LF.
-    const std::string& Result() const { return FResult; }
-    void accept() override;
-
-    QRadioButton* TagsRadio;
-    QRadioButton* VariablesRadio;
-    QCheckBox* MeasurementsCheck;
-    QCheckBox* StatesCheck;
-    QCheckBox* MessagesCheck;
-    QListWidget* GroupList;
-    QListWidget* ItemList;
-    QLabel* Description;
-    QPushButton* OkButton;
-    QPushButton* CancelButton;
-
-private:
-    void FillGroups();
-    void FillItems();
-    void SelectFirstItem();
-    void ItemChanged();
-    TagPicker::TSource Source() const;
-
-    TTagSelectOptions FOptions;
-    std::string FResult;
 };
 
-// Shows the selector modally. On "Da" names receives the result and true is answered;
+// Shows the selector modally. On "Да" names receives the result and true is answered;
 // on entry names is the text to preselect.
 bool ExecuteTagSelectDialog(QWidget* owner, const TTagSelectOptions& options, std::string& names);
 

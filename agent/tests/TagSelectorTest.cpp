@@ -58,7 +58,7 @@ TEST_F(TagSelectorTest, OpensOnTheFirstGroupWithEveryTypeAndNothingChosen)
     EXPECT_EQ(Texts(dialog.GroupList), (std::vector<std::string>{"Насосы", "Клапаны"}));
     EXPECT_EQ(Current(dialog.GroupList), "Насосы");
     // Measurements, then states, then messages.
-    EXPECT_EQ(Texts(dialog.ItemList), (std::vector<std::string>{"Pump1", "Pump2", "Alarm"}));
+    EXPECT_EQ(Texts(dialog.TagList), (std::vector<std::string>{"Pump1", "Pump2", "Alarm"}));
     EXPECT_FALSE(dialog.OkButton->isEnabled());
     dialog.OkButton->click();
     EXPECT_EQ(dialog.result(), 0);
@@ -70,40 +70,40 @@ TEST_F(TagSelectorTest, OptionsDecideSourceAndTypes)
     TagSelector::LastDialogParams().ShowTags = false;
     {
         TTagSelectOptions tagsOnly;
-        tagsOnly.Variables = false;
-        tagsOnly.Messages = false;
+        tagsOnly.VariablesAllowed = false;
+        tagsOnly.LogicalAllowed = false;
         TTagSelectDialog dialog(nullptr, tagsOnly, "");
         EXPECT_TRUE(dialog.TagsRadio->isChecked());
         EXPECT_FALSE(dialog.VariablesRadio->isEnabled());
-        EXPECT_FALSE(dialog.MessagesCheck->isChecked());
-        EXPECT_FALSE(dialog.MessagesCheck->isEnabled());
-        EXPECT_EQ(Texts(dialog.ItemList), (std::vector<std::string>{"Pump1", "Pump2"}));
+        EXPECT_FALSE(dialog.LogicalCheck->isChecked());
+        EXPECT_FALSE(dialog.LogicalCheck->isEnabled());
+        EXPECT_EQ(Texts(dialog.TagList), (std::vector<std::string>{"Pump1", "Pump2"}));
     }
     {
         // Both allowed: the last choice (variables) decides.
         TTagSelectDialog dialog(nullptr, {}, "");
         EXPECT_TRUE(dialog.VariablesRadio->isChecked());
         EXPECT_EQ(Texts(dialog.GroupList), std::vector<std::string>{"Расчет"});
-        EXPECT_EQ(Texts(dialog.ItemList), std::vector<std::string>{"Calc"});
+        EXPECT_EQ(Texts(dialog.TagList), std::vector<std::string>{"Calc"});
         dialog.TagsRadio->click();
         EXPECT_EQ(Texts(dialog.GroupList), (std::vector<std::string>{"Насосы", "Клапаны"}));
-        EXPECT_EQ(Current(dialog.ItemList), "Pump1");
+        EXPECT_EQ(Current(dialog.TagList), "Pump1");
     }
 }
 
 TEST_F(TagSelectorTest, TypeFilterRefillsAndSelectsTheFirstItem)
 {
     TTagSelectDialog dialog(nullptr, {}, "");
-    dialog.StatesCheck->click();
-    EXPECT_EQ(Texts(dialog.ItemList), (std::vector<std::string>{"Pump1", "Alarm"}));
-    EXPECT_EQ(Current(dialog.ItemList), "Pump1");
+    dialog.DiscreteCheck->click();
+    EXPECT_EQ(Texts(dialog.TagList), (std::vector<std::string>{"Pump1", "Alarm"}));
+    EXPECT_EQ(Current(dialog.TagList), "Pump1");
     EXPECT_EQ(dialog.Description->text().toStdString(), "Давление насоса");
     EXPECT_TRUE(dialog.OkButton->isEnabled());
 
-    dialog.MeasurementsCheck->click();
-    dialog.MessagesCheck->click();
-    EXPECT_EQ(dialog.ItemList->count(), 0);
-    EXPECT_FALSE(dialog.ItemList->isEnabled());
+    dialog.AnalogCheck->click();
+    dialog.LogicalCheck->click();
+    EXPECT_EQ(dialog.TagList->count(), 0);
+    EXPECT_FALSE(dialog.TagList->isEnabled());
     EXPECT_FALSE(dialog.OkButton->isEnabled());
     EXPECT_TRUE(dialog.Description->text().isEmpty());
 }
@@ -113,8 +113,8 @@ TEST_F(TagSelectorTest, SeveralTagsAreJoinedByLineEnds)
     TTagSelectOptions options;
     options.MultiSelect = true;
     TTagSelectDialog dialog(nullptr, options, "");
-    dialog.ItemList->item(0)->setSelected(true);
-    dialog.ItemList->item(2)->setSelected(true);
+    dialog.TagList->item(0)->setSelected(true);
+    dialog.TagList->item(2)->setSelected(true);
     dialog.OkButton->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.Result(), "Pump1\r\nAlarm");
@@ -125,15 +125,15 @@ TEST_F(TagSelectorTest, OpenedAgainShowsTheGroupAndTagChosenLast)
     {
         TTagSelectDialog dialog(nullptr, {}, "");
         dialog.GroupList->setCurrentRow(1);
-        EXPECT_EQ(Current(dialog.ItemList), "Valve");
-        dialog.StatesCheck->click();
+        EXPECT_EQ(Current(dialog.TagList), "Valve");
+        dialog.DiscreteCheck->click();
         dialog.OkButton->click();
         ASSERT_EQ(dialog.Result(), "Valve");
     }
     TTagSelectDialog dialog(nullptr, {}, "");
     EXPECT_EQ(Current(dialog.GroupList), "Клапаны");
-    EXPECT_EQ(Current(dialog.ItemList), "Valve");
-    EXPECT_FALSE(dialog.StatesCheck->isChecked());
+    EXPECT_EQ(Current(dialog.TagList), "Valve");
+    EXPECT_FALSE(dialog.DiscreteCheck->isChecked());
     EXPECT_EQ(dialog.Description->text().toStdString(), "Положение клапана");
 }
 
@@ -142,7 +142,7 @@ TEST_F(TagSelectorTest, PreselectedNameOpensItsGroup)
     TagSelector::LastDialogParams().Group = "Клапаны";
     TTagSelectDialog dialog(nullptr, {}, " Alarm ");
     EXPECT_EQ(Current(dialog.GroupList), "Насосы");
-    EXPECT_EQ(Current(dialog.ItemList), "Alarm");
+    EXPECT_EQ(Current(dialog.TagList), "Alarm");
     EXPECT_EQ(dialog.Description->text().toStdString(), "Авария");
 }
 

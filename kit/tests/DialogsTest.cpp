@@ -188,6 +188,24 @@ TEST_F(TagPicker, MultipleSelectionJoinsNamesWithCrLf) {
     EXPECT_EQ(text, "Level\r\nAlarm");
 }
 
+TEST_F(TagPicker, WithTheCurrentTagUnchosenTheFirstChosenIsDescribedAndRemembered) {
+    TTagSelectOptions options;
+    options.MultiSelect = true;
+    TTagSelectDialog d(nullptr, options, "");
+    Find<QListWidget>(&d, "GroupList")->setCurrentRow(0);
+    auto* tags = Find<QListWidget>(&d, "TagList");
+    tags->item(1)->setSelected(true);
+    tags->setCurrentRow(3, QItemSelectionModel::Select);
+    EXPECT_EQ(Find<QLabel>(&d, "Description")->text(), "Авария");
+    // As a control click takes the current tag out of the choice.
+    tags->setCurrentRow(3, QItemSelectionModel::Deselect);
+    EXPECT_EQ(Find<QLabel>(&d, "Description")->text(), "Уставка уровня");
+    EXPECT_TRUE(Find<QPushButton>(&d, "OkButton")->isEnabled());
+    d.accept();
+    EXPECT_EQ(d.Result(), "Уставка");
+    EXPECT_EQ(TagSelectDialog::LastDialogParams().Tag, "Уставка");
+}
+
 TEST(About, ShowsTheLibraryTextsAndClosesOnDa) {
     QWidget owner;
     RunModal(
