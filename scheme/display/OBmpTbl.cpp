@@ -11,22 +11,6 @@
 
 namespace OBmpTbl {
 
-namespace {
-
-std::string CutToChars(const std::string& s, size_t n)
-{
-    size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (chars == n)
-                return s.substr(0, i);
-            ++chars;
-        }
-    return s;
-}
-
-}  // namespace
-
 TBitmapTableParams DefaultParams()
 {
     TBitmapTableParams p;
@@ -58,7 +42,7 @@ std::string BoardText(const TBitmapTableParams& p, const DLinkLst::TDataToStrLis
         text = p.Prefix + text;
     if (!p.Suffix.empty())
         text += p.Suffix;
-    return CutToChars(text, 255);
+    return DisplayKit::CutToChars(text, 255);
 }
 
 TBitmapWithLable::TBitmapWithLable(QWidget* owner, const Element::TElementCreateInfo& info) : TElement(owner, info)

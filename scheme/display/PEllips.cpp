@@ -186,14 +186,6 @@ void TEllipsParams::Assign(const TEllipsParams& source)
 
 namespace {
 
-QSpinBox* Spin(QWidget* parent, int low, int high, int value)
-{
-    auto* s = new QSpinBox(parent);
-    s->setRange(low, high);
-    s->setValue(value);
-    return s;
-}
-
 template <size_t N>
 void Radios(QVBoxLayout* layout, QWidget* parent, const char* const (&captions)[N], QRadioButton* (&buttons)[N],
             int checked)
@@ -250,7 +242,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
                                          "Вентиль вертикальный"};
     Radios(figures, figures->parentWidget(), figureTexts, FigureButtons, p.FigureType);
     auto* extForm = new QFormLayout;
-    ExtParamEdit = Spin(look->parentWidget(), INT32_MIN, INT32_MAX, p.ExtParam);
+    ExtParamEdit = DisplayKit::Spin(look->parentWidget(), INT32_MIN, INT32_MAX, p.ExtParam);
     extForm->addRow("Дополнительный параметр:", ExtParamEdit);
     look->addLayout(extForm);
 
@@ -277,8 +269,8 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     LockTextCheck->setChecked(p.LockTextOutput);
     text->addWidget(LockTextCheck);
     auto* marginForm = new QFormLayout;
-    HMargineEdit = Spin(tp, -10000, 10000, p.HMargine);
-    VMargineEdit = Spin(tp, -10000, 10000, p.VMargine);
+    HMargineEdit = DisplayKit::Spin(tp, -10000, 10000, p.HMargine);
+    VMargineEdit = DisplayKit::Spin(tp, -10000, 10000, p.VMargine);
     marginForm->addRow("Отступ по горизонтали:", HMargineEdit);
     marginForm->addRow("Отступ по вертикали:", VMargineEdit);
     text->addLayout(marginForm);
@@ -298,7 +290,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     shadow->addLayout(shadowRow);
     auto* shadowForm = new QFormLayout;
     ShadowColorButton = new DisplayKit::TColorButton(sp, "...", p.ShadowColor);
-    ShadowDepthEdit = Spin(sp, 1, 10, p.ShadowDept);
+    ShadowDepthEdit = DisplayKit::Spin(sp, 1, 10, p.ShadowDept);
     shadowForm->addRow("Цвет тени:", ShadowColorButton);
     shadowForm->addRow("Глубина тени:", ShadowDepthEdit);
     shadow->addLayout(shadowForm);
@@ -308,7 +300,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     Radios(border, border->parentWidget(), borderTexts, BorderButtons, p.BorderType);
     auto* borderForm = new QFormLayout;
     BorderColorButton = new DisplayKit::TColorButton(sp, "...", p.BorderColor);
-    BorderWidthEdit = Spin(sp, 1, 5, p.BorderWidth);
+    BorderWidthEdit = DisplayKit::Spin(sp, 1, 5, p.BorderWidth);
     borderForm->addRow("Цвет бордюра:", BorderColorButton);
     borderForm->addRow("Толщина бордюра:", BorderWidthEdit);
     shadow->addLayout(borderForm);
@@ -335,7 +327,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     PenDisabledCheck->setChecked(p.PenDisabled);
     pen->addWidget(PenDisabledCheck);
     auto* penForm = new QFormLayout;
-    PenWidthEdit = Spin(pp, 1, 5, p.PenWidth);
+    PenWidthEdit = DisplayKit::Spin(pp, 1, 5, p.PenWidth);
     PenColorButton = new DisplayKit::TColorButton(pp, "...", p.PenColor);
     penForm->addRow("Толщина пера:", PenWidthEdit);
     penForm->addRow("Цвет пера:", PenColorButton);
@@ -366,8 +358,8 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     const char* const typeTexts[2] = {"Цифровое представление", "Строковое представление"};
     Radios(types, types->parentWidget(), typeTexts, DataTypeButtons, p.TxtDataType != 0 ? 1 : 0);
     auto* formatForm = new QFormLayout;
-    PrecisionEdit = Spin(fp, 1, 10, p.Precision);
-    DigitsEdit = Spin(fp, 0, 10, p.Digits);
+    PrecisionEdit = DisplayKit::Spin(fp, 1, 10, p.Precision);
+    DigitsEdit = DisplayKit::Spin(fp, 0, 10, p.Digits);
     formatForm->addRow("Знаков до зяпятой:", PrecisionEdit);
     formatForm->addRow("Знаков после запятой:", DigitsEdit);
     format->addLayout(formatForm);
