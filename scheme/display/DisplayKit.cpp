@@ -60,7 +60,8 @@ std::optional<int32_t> PickColor(QWidget* parent, int32_t color)
 {
     if (!MsgBoxes::Interactive())
         return std::nullopt;
-    const QColor chosen = QColorDialog::getColor(Canvas::ToQColor(color), parent, QString(), QColorDialog::DontUseNativeDialog);
+    const QColor chosen =
+        QColorDialog::getColor(Canvas::ToQColor(color), parent, QString(), QColorDialog::DontUseNativeDialog);
     if (!chosen.isValid())
         return std::nullopt;
     return Canvas::RGB(chosen.red(), chosen.green(), chosen.blue());

@@ -34,6 +34,13 @@ using DialogKit::TDialogRunner;
 using DialogKit::SetDialogRunner;
 using DialogKit::RunDialog;
 
+// The names of the board border types 0..5 and of the drop shadow types 0..4, as the
+// dialogs list them.
+inline constexpr const char* kBorderTypeTexts[6] = {"Без бордюра",     "Простой бордюр",    "Выпуклая рамка",
+                                                    "Выпуклая панель", "Вдавленная панель", "Вдавленная рамка"};
+inline constexpr const char* kShadowTypeTexts[5] = {"Без тени", "Тень сверху справа", "Тень сверху слева",
+                                                    "Тень снизу справа", "Тень снизу слева"};
+
 // The gradient strip at the top of a property dialog, added to the dialog's layout.
 QLabel* AddLogoStrip(QWidget* dialog, QVBoxLayout* layout);
 // The core's tag picker opened on the edit's name; a picked name replaces it.

@@ -121,8 +121,7 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     QWidget* bp = border->parentWidget();
     auto* borderForm = new QFormLayout;
     BorderTypeBox = new QComboBox(bp);
-    for (const char* t : {"Без бордюра", "Простой бордюр", "Выпуклая рамка", "Выпуклая панель", "Вдавленная панель",
-                          "Вдавленная рамка"})
+    for (const char* t : DisplayKit::kBorderTypeTexts)
         BorderTypeBox->addItem(QString::fromUtf8(t));
     BorderTypeBox->setCurrentIndex(params.BorderType <= 5 ? params.BorderType : 0);
     borderForm->addRow("Тип бордюра", BorderTypeBox);

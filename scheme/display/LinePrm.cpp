@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 #include "core/MsgBoxes.h"
+#include "kit/HBremsolt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/display/DisplayKit.h"
 #include "scheme/frame/tables/ClEdtExt.h"
-#include "kit/HBremsolt.h"
 
 namespace LinePrm {
 

@@ -275,8 +275,8 @@ TPipe::TPipe(QWidget* owner, const Element::TElementCreateInfo& info) : TSegment
         BuildMenu();
 }
 
-TPipe::TPipe(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
-             const Element::TPoint& a, const Element::TPoint& b)
+TPipe::TPipe(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r, const Element::TPoint& a,
+             const Element::TPoint& b)
     : TSegmentedElement(owner, info, r, a, b)
 {
     auto* segment = new TPipeElement(owner, info, r, a, b);

@@ -20,17 +20,16 @@ TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTable
 
     QVBoxLayout* general = AddPage("Общие");
     QVBoxLayout* justify = AddGroup(general, " Выравнивание ");
-    DisplayKit::AddRadios(justify, JustifyButtons, {"Выравнивание по правому краю", "Выравнивание по левому краю", "Выравнивание по центру"},
-           props.Justify);
+    DisplayKit::AddRadios(justify, JustifyButtons,
+                          {"Выравнивание по правому краю", "Выравнивание по левому краю", "Выравнивание по центру"},
+                          props.Justify);
     VCenterCheck = new QCheckBox("Центровать по вертикали", justify->parentWidget());
     VCenterCheck->setChecked(props.VCenter);
     justify->addWidget(VCenterCheck);
     QVBoxLayout* show = AddGroup(general, " Отображать ");
     DisplayKit::AddRadios(show, ShowButtons, {"Только дату", "Только время", "Дату и время"}, props.DateTimeType);
     QVBoxLayout* border = AddGroup(general, " Тип бордюра ");
-    DisplayKit::AddRadios(border, BorderButtons,
-           {"Без бордюра", "Простой бордюр", "Выпуклая рамка", "Выпуклая панель", "Вдавленная панель", "Вдавленная рамка"},
-           props.BorderType);
+    DisplayKit::AddRadios(border, BorderButtons, DisplayKit::kBorderTypeTexts, props.BorderType);
     QVBoxLayout* geometry = AddGroup(general, " Геометрия бордюра ");
     BorderColorButton = new DisplayKit::TColorButton(geometry->parentWidget(), "Цвет бордюра", props.BorderColor);
     geometry->addWidget(BorderColorButton);
@@ -41,9 +40,7 @@ TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTable
 
     QVBoxLayout* shadowPage = AddPage("Тень");
     QVBoxLayout* shadow = AddGroup(shadowPage, " Тип тени ");
-    DisplayKit::AddRadios(shadow, ShadowButtons,
-           {"Без тени", "Тень сверху справа", "Тень сверху слева", "Тень снизу справа", "Тень снизу слева"},
-           props.ShadowType);
+    DisplayKit::AddRadios(shadow, ShadowButtons, DisplayKit::kShadowTypeTexts, props.ShadowType);
     ShadowColorButton = new DisplayKit::TColorButton(shadow->parentWidget(), "Цвет тени...", props.ShadowColor);
     shadow->addWidget(ShadowColorButton);
     auto* depthForm = new QFormLayout;

@@ -160,8 +160,9 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
 
     QVBoxLayout* general = AddPage("Общие");
     QVBoxLayout* settings = AddGroup(general, " Настройки ");
-    DisplayKit::AddRadios(settings, JustifyButtons, {"Выравнивать по правому краю", "Выравнивать по левому краю", "Выравнивать по центру"},
-           params.Justify);
+    DisplayKit::AddRadios(settings, JustifyButtons,
+                          {"Выравнивать по правому краю", "Выравнивать по левому краю", "Выравнивать по центру"},
+                          params.Justify);
     VCenterCheck = new QCheckBox("Центровать вертикально", settings->parentWidget());
     VCenterCheck->setChecked(params.VCenter != 0);
     settings->addWidget(VCenterCheck);
@@ -195,9 +196,7 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
 
     QVBoxLayout* borderPage = AddPage("Бордюр");
     QVBoxLayout* border = AddGroup(borderPage, " Тип бордюра ");
-    DisplayKit::AddRadios(border, BorderButtons,
-           {"Без бордюра", "Простой бордюр", "Выпуклая рамка", "Выпуклая панель", "Вдавленная панель", "Вдавленная рамка"},
-           params.BorderType);
+    DisplayKit::AddRadios(border, BorderButtons, DisplayKit::kBorderTypeTexts, params.BorderType);
     auto* borderForm = new QFormLayout;
     BorderColorButton = new DisplayKit::TColorButton(border->parentWidget(), "Изменить...", params.BorderColor);
     BorderWidthEdit = DisplayKit::Spin(border->parentWidget(), 1, 10, params.BorderWidth);
@@ -208,9 +207,7 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
 
     QVBoxLayout* shadowPage = AddPage("Тень");
     QVBoxLayout* shadow = AddGroup(shadowPage, " Тень ");
-    DisplayKit::AddRadios(shadow, ShadowButtons,
-           {"Без тени", "Тень сверху справа", "Тень сверху слева", "Тень снизу справа", "Тень снизу слева"},
-           params.ShadowType);
+    DisplayKit::AddRadios(shadow, ShadowButtons, DisplayKit::kShadowTypeTexts, params.ShadowType);
     auto* shadowForm = new QFormLayout;
     ShadowColorButton = new DisplayKit::TColorButton(shadow->parentWidget(), "Изменить...", params.ShadowColor);
     ShadowDepthEdit = DisplayKit::Spin(shadow->parentWidget(), 1, 10, params.ShadowDepth);

@@ -249,10 +249,7 @@ protected:
     virtual void ApplyToOthers(TSegment& edited) = 0;
 
     // The remembered segment when it is still there, else segment 0.
-    int32_t RememberedOrFirst() const
-    {
-        return FRemembered >= 0 && FRemembered < FSegments.Count ? FRemembered : 0;
-    }
+    int32_t RememberedOrFirst() const { return FRemembered >= 0 && FRemembered < FSegments.Count ? FRemembered : 0; }
     // The first half of deselecting: the current segment's index is remembered and no
     // segment stays current.
     void RememberAndClearCurrent()
@@ -283,7 +280,8 @@ protected:
     void SetGroupCaption(bool grouped)
     {
         if (FGroupAction)
-            FGroupAction->setText(QString::fromStdString(HBremsolt::TranslateText(grouped ? kUngroupCaption : kGroupCaption)));
+            FGroupAction->setText(
+                QString::fromStdString(HBremsolt::TranslateText(grouped ? kUngroupCaption : kGroupCaption)));
     }
     // A grouped element's arrow keys: every segment moves by 5 pixels in the arrow's
     // direction, 1 with Ctrl alone. Other keys are not handled.
@@ -294,10 +292,18 @@ protected:
         Notify(Element::WM_ELEMENTQUERY, Element::eqAboutToChange, Number());
         const int32_t step = shift == Element::ssCtrl ? 1 : 5;
         switch (key) {
-        case kArrowLeft: MoveBy(-step, 0); break;
-        case kArrowUp: MoveBy(0, -step); break;
-        case kArrowRight: MoveBy(step, 0); break;
-        default: MoveBy(0, step); break;
+        case kArrowLeft:
+            MoveBy(-step, 0);
+            break;
+        case kArrowUp:
+            MoveBy(0, -step);
+            break;
+        case kArrowRight:
+            MoveBy(step, 0);
+            break;
+        default:
+            MoveBy(0, step);
+            break;
         }
         return true;
     }

@@ -40,19 +40,18 @@ TTextTableParamDlg::TTextTableParamDlg(QWidget* owner, const OText::TTextLabelPa
     DefaultTextEdit->setMaxLength(255);
     text->addWidget(DefaultTextEdit);
     DisplayKit::AddRadios(AddGroup(general, " Тип бордюра "), BorderButtons,
-               {"Без бордюра", "Простой бордюр", "Выпуклый бордюр", "Вдавленный бордюр"}, params.BorderType);
+                          {"Без бордюра", "Простой бордюр", "Выпуклый бордюр", "Вдавленный бордюр"}, params.BorderType);
     QVBoxLayout* justify = AddGroup(general, " Выравнивание ");
     DisplayKit::AddRadios(justify, JustifyButtons,
-               {"Выравнивание по правому краю", "Выравнивание по левому краю", "Выравнивание по центру"},
-               params.Justification);
+                          {"Выравнивание по правому краю", "Выравнивание по левому краю", "Выравнивание по центру"},
+                          params.Justification);
     CentreCheck = new QCheckBox("Центровать по вертикали", justify->parentWidget());
     CentreCheck->setChecked(params.CentreVertically != 0);
     justify->addWidget(CentreCheck);
 
     QVBoxLayout* shadow = AddPage("Тень");
-    DisplayKit::AddRadios(AddGroup(shadow, " Тип тени "), ShadowButtons,
-               {"Без тени", "Тень сверху справа", "Тень сверху слева", "Тень снизу справа", "Тень снизу слева"},
-               params.ShadowType);
+    DisplayKit::AddRadios(AddGroup(shadow, " Тип тени "), ShadowButtons, DisplayKit::kShadowTypeTexts,
+                          params.ShadowType);
     ShadowColorButton = new DisplayKit::TColorButton(this, "Изменить...", params.ShadowColor);
     shadow->addWidget(ShadowColorButton);
     auto* depth = new QFormLayout;
@@ -95,7 +94,7 @@ TTextTableParamDlg::TTextTableParamDlg(QWidget* owner, const OText::TTextLabelPa
 
     QVBoxLayout* format = AddPage("Формат");
     DisplayKit::AddRadios(AddGroup(format, " Тип "), TypeButtons, {"Цифровое представление", "Строковое представление"},
-               params.DataType == OText::dtText ? 1 : 0);
+                          params.DataType == OText::dtText ? 1 : 0);
     auto* digits = new QFormLayout;
     PrecisionEdit = DisplayKit::Spin(this, 1, 10, params.Precision);
     DecimalsEdit = DisplayKit::Spin(this, 0, 10, params.Decimals);
