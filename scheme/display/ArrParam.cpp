@@ -11,18 +11,6 @@
 
 namespace ArrParam {
 
-namespace {
-
-QSpinBox* Spin(QWidget* parent, int low, int high, int value)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(low, high);
-    spin->setValue(value);
-    return spin;
-}
-
-}  // namespace
-
 TSetArrowParamsDlg::TSetArrowParamsDlg(QWidget* owner, const OArrow::TArrowParams& params, OText::TTextLabel& label,
                                        const VarBase::TBaseVarList* tags)
     : TPropertyDialog(owner, kCaption, tags), Params(params), LabelParams(label.Params()),
@@ -40,7 +28,7 @@ TSetArrowParamsDlg::TSetArrowParamsDlg(QWidget* owner, const OArrow::TArrowParam
     }
     SweepButtons[params.Sweep <= 3 ? params.Sweep : OArrow::sw180]->setChecked(true);
     auto* form = new QFormLayout;
-    DefaultValueEdit = Spin(this, 0, 100, params.DefaultValue);
+    DefaultValueEdit = DisplayKit::Spin(this, 0, 100, params.DefaultValue);
     form->addRow("Значение по умолчанию (в процентах ):", DefaultValueEdit);
     general->addLayout(form);
     QVBoxLayout* extra = AddGroup(general, " Дополнительно ");
@@ -59,15 +47,15 @@ TSetArrowParamsDlg::TSetArrowParamsDlg(QWidget* owner, const OArrow::TArrowParam
     NeedleColorButton = new DisplayKit::TColorButton(look->parentWidget(), "Изменить...", params.NeedleColor);
     look->addWidget(NeedleColorButton);
     auto* sizes = new QFormLayout;
-    LengthEdit = Spin(look->parentWidget(), 10, 100, params.NeedleLength);
-    WidthEdit = Spin(look->parentWidget(), 1, 4, params.NeedleWidth);
+    LengthEdit = DisplayKit::Spin(look->parentWidget(), 10, 100, params.NeedleLength);
+    WidthEdit = DisplayKit::Spin(look->parentWidget(), 1, 4, params.NeedleWidth);
     sizes->addRow("Длина стрелки:", LengthEdit);
     sizes->addRow("Толщина стрелки:", WidthEdit);
     look->addLayout(sizes);
     QVBoxLayout* centre = AddGroup(needle, " Подстройка координат центра ");
     auto* offsets = new QFormLayout;
-    PivotXEdit = Spin(centre->parentWidget(), -100, 100, params.PivotDX);
-    PivotYEdit = Spin(centre->parentWidget(), -100, 100, params.PivotDY);
+    PivotXEdit = DisplayKit::Spin(centre->parentWidget(), -100, 100, params.PivotDX);
+    PivotYEdit = DisplayKit::Spin(centre->parentWidget(), -100, 100, params.PivotDY);
     offsets->addRow("Координата X:", PivotXEdit);
     offsets->addRow("Координата Y:", PivotYEdit);
     centre->addLayout(offsets);

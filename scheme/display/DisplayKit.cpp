@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -31,6 +33,65 @@ constexpr size_t kPickerBuffer = 301;
 
 }  // namespace
 
+QLabel* AddLogoStrip(QWidget* dialog, QVBoxLayout* layout)
+{
+    auto* strip = new QLabel(dialog);
+    strip->setFixedSize(kLogoWidth, kLogoHeight);
+    auto logo = GradientPaint::MakeGradientBitmap(kLogoWidth, kLogoHeight, kLogoFrom, kGradientStyle, kLogoTo);
+    strip->setPixmap(QPixmap::fromImage(logo->Image()));
+    layout->addWidget(strip);
+    return strip;
+}
+
+void PickTagName(QLineEdit* edit)
+{
+    char buffer[kPickerBuffer] = {};
+    FixedText::WriteZ(buffer, sizeof buffer, edit->text().toStdString());
+    if (VLNavigatorDialog(0, buffer) != 0)
+        edit->setText(QString::fromStdString(FixedText::ReadZ(buffer, sizeof buffer)));
+}
+
+void ShowColor(QLabel* swatch, int32_t color)
+{
+    swatch->setStyleSheet(QStringLiteral("background-color: %1").arg(Canvas::ToQColor(color).name()));
+}
+
+std::optional<int32_t> PickColor(QWidget* parent, int32_t color)
+{
+    if (!MsgBoxes::Interactive())
+        return std::nullopt;
+    const QColor chosen =
+        QColorDialog::getColor(Canvas::ToQColor(color), parent, QString(), QColorDialog::DontUseNativeDialog);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return Canvas::RGB(chosen.red(), chosen.green(), chosen.blue());
+}
+
+QSpinBox* Spin(QWidget* parent, int low, int high, int value)
+{
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(low, high);
+    spin->setValue(value);
+    return spin;
+}
+
+void AddRadios(QVBoxLayout* group, QRadioButton** buttons, const char* const* texts, size_t n, int checked)
+{
+    for (size_t i = 0; i < n; ++i) {
+        buttons[i] = new QRadioButton(QString::fromUtf8(texts[i]), group->parentWidget());
+        group->addWidget(buttons[i]);
+    }
+    buttons[checked >= 0 && size_t(checked) < n ? checked : 0]->setChecked(true);
+}
+
+uint8_t CheckedIndex(QRadioButton* const* buttons, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (buttons[i]->isChecked())
+            return static_cast<uint8_t>(i);
+    return 0;
+}
+
 TColorButton::TColorButton(QWidget* parent, const char* caption, int32_t color) : QWidget(parent), FColor(color)
 {
     auto* row = new QHBoxLayout(this);
@@ -48,16 +109,13 @@ TColorButton::TColorButton(QWidget* parent, const char* caption, int32_t color) 
 void TColorButton::SetColor(int32_t color)
 {
     FColor = color;
-    Panel->setStyleSheet(QStringLiteral("background-color: %1").arg(Canvas::ToQColor(color).name()));
+    ShowColor(Panel, color);
 }
 
 void TColorButton::Click()
 {
-    if (!MsgBoxes::Interactive())
-        return;
-    const QColor chosen = QColorDialog::getColor(Canvas::ToQColor(FColor), this, QString(), QColorDialog::DontUseNativeDialog);
-    if (chosen.isValid())
-        SetColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
+    if (const std::optional<int32_t> chosen = PickColor(this, FColor))
+        SetColor(*chosen);
 }
 
 TPropertyDialog::TPropertyDialog(QWidget* owner, const char* caption, const VarBase::TBaseVarList* tags)
@@ -67,11 +125,7 @@ TPropertyDialog::TPropertyDialog(QWidget* owner, const char* caption, const VarB
     if (tags)
         tags->CopyTo(&Tags);
     auto* layout = new QVBoxLayout(this);
-    LogoPanel = new QLabel(this);
-    LogoPanel->setFixedSize(kLogoWidth, kLogoHeight);
-    auto logo = GradientPaint::MakeGradientBitmap(kLogoWidth, kLogoHeight, kLogoFrom, kGradientStyle, kLogoTo);
-    LogoPanel->setPixmap(QPixmap::fromImage(logo->Image()));
-    layout->addWidget(LogoPanel);
+    LogoPanel = AddLogoStrip(this, layout);
     Pages = new QTabWidget(this);
     // The dialog grows to show every page's tab rather than hide some behind arrows.
     Pages->setUsesScrollButtons(false);
@@ -124,10 +178,7 @@ void TPropertyDialog::AddTagRow(QVBoxLayout* page, const char* caption)
 
 void TPropertyDialog::TagButtonClick()
 {
-    char buffer[kPickerBuffer] = {};
-    FixedText::WriteZ(buffer, sizeof buffer, TagEdit->text().toStdString());
-    if (VLNavigatorDialog(0, buffer) != 0)
-        TagEdit->setText(QString::fromStdString(FixedText::ReadZ(buffer, sizeof buffer)));
+    PickTagName(TagEdit);
 }
 
 void TPropertyDialog::accept()
@@ -161,6 +212,19 @@ void CopyTagsBack(const TPropertyDialog& dialog, VarBase::TBaseVarList* tags)
 #include "platform/format/NumFmt.h"
 
 namespace DisplayKit {
+
+std::string CutToChars(const std::string& s, size_t n)
+{
+    size_t chars = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (chars == n)
+                return s.substr(0, i);
+            ++chars;
+        }
+    }
+    return s;
+}
 
 std::string ValueText(double value, int32_t precision, int32_t decimals)
 {

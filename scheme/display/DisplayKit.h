@@ -5,8 +5,10 @@
 // Each element's dialog adds only its own controls and copies them out in Collect().
 #include <QDialog>
 #include <QWidget>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "kit/DialogKit.h"
@@ -19,6 +21,8 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
+class QSpinBox;
 class QTabWidget;
 class QVBoxLayout;
 
@@ -29,6 +33,43 @@ namespace DisplayKit {
 using DialogKit::TDialogRunner;
 using DialogKit::SetDialogRunner;
 using DialogKit::RunDialog;
+
+// The names of the board border types 0..5 and of the drop shadow types 0..4, as the
+// dialogs list them.
+inline constexpr const char* kBorderTypeTexts[6] = {"Без бордюра",     "Простой бордюр",    "Выпуклая рамка",
+                                                    "Выпуклая панель", "Вдавленная панель", "Вдавленная рамка"};
+inline constexpr const char* kShadowTypeTexts[5] = {"Без тени", "Тень сверху справа", "Тень сверху слева",
+                                                    "Тень снизу справа", "Тень снизу слева"};
+
+// The gradient strip at the top of a property dialog, added to the dialog's layout.
+QLabel* AddLogoStrip(QWidget* dialog, QVBoxLayout* layout);
+// The core's tag picker opened on the edit's name; a picked name replaces it.
+void PickTagName(QLineEdit* edit);
+
+// The colour as the background of a swatch label.
+void ShowColor(QLabel* swatch, int32_t color);
+// The colour dialog (solid colours, no full palette) opened on the colour: the chosen one,
+// nothing when the operator cancels or nobody is there to answer.
+std::optional<int32_t> PickColor(QWidget* parent, int32_t color);
+
+// A spin box with the range, showing the value held to it.
+QSpinBox* Spin(QWidget* parent, int low, int high, int value);
+
+// One radio button a text, in the group's layout and its widget; the one at checked (the
+// first for an index outside them) is checked.
+void AddRadios(QVBoxLayout* group, QRadioButton** buttons, const char* const* texts, size_t n, int checked);
+template <size_t N>
+void AddRadios(QVBoxLayout* group, QRadioButton* (&buttons)[N], const char* const (&texts)[N], int checked)
+{
+    AddRadios(group, buttons, texts, N, checked);
+}
+// The index of the checked button, 0 when none is.
+uint8_t CheckedIndex(QRadioButton* const* buttons, size_t n);
+template <size_t N>
+uint8_t CheckedIndex(QRadioButton* const (&buttons)[N])
+{
+    return CheckedIndex(buttons, N);
+}
 
 // A colour panel with its button; the button opens the colour dialog (solid colours, no
 // full palette) from the current colour.
@@ -91,6 +132,9 @@ namespace DisplayKit {
 // more digits than the precision), always with a decimal point whatever the project's
 // separator. Precision is held to 1..18 and decimals to 0..18.
 std::string ValueText(double value, int32_t precision, int32_t decimals);
+
+// The first n characters of a UTF-8 text.
+std::string CutToChars(const std::string& s, size_t n);
 
 // The rectangle r moved by the drop shadow of the type (1 up-right, 2 up-left,
 // 3 down-right, 4 down-left) and depth; r itself for type 0 or an unknown type.

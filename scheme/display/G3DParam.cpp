@@ -27,14 +27,6 @@ namespace {
 
 constexpr int kPreviewSide = 120;
 
-QSpinBox* Spin(QWidget* parent, int low, int high, int value)
-{
-    auto* s = new QSpinBox(parent);
-    s->setRange(low, high);
-    s->setValue(value);
-    return s;
-}
-
 // The index of a justification among the radio buttons, 0 for a value outside them.
 int Choice(int32_t value)
 {
@@ -107,8 +99,8 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     DirectionBox->setCurrentIndex(params.Direction <= 3 ? params.Direction : 0);
     colours->addWidget(DirectionBox);
     auto* form = new QFormLayout;
-    DefaultValueEdit = Spin(cp, 0, 100, params.DefaultValue);
-    DensityEdit = Spin(cp, 5, 100, params.Density);
+    DefaultValueEdit = DisplayKit::Spin(cp, 0, 100, params.DefaultValue);
+    DensityEdit = DisplayKit::Spin(cp, 5, 100, params.Density);
     form->addRow("Знач. по умолчанию (%):", DefaultValueEdit);
     form->addRow("Плотность заполнения:", DensityEdit);
     colours->addLayout(form);
@@ -118,7 +110,7 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     DrawStyleBox->addItem("Простой");
     DrawStyleBox->addItem("Прерывистый");
     DrawStyleBox->setCurrentIndex(props.DrawStyle == 1 ? 1 : 0);
-    DrawStepEdit = Spin(cp, 3, 1000, props.DrawStep);
+    DrawStepEdit = DisplayKit::Spin(cp, 3, 1000, props.DrawStep);
     styleForm->addRow("Стиль отрисовки:", DrawStyleBox);
     styleForm->addRow("Шаг (пиксели):", DrawStepEdit);
     colours->addLayout(styleForm);
@@ -129,14 +121,13 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     QWidget* bp = border->parentWidget();
     auto* borderForm = new QFormLayout;
     BorderTypeBox = new QComboBox(bp);
-    for (const char* t : {"Без бордюра", "Простой бордюр", "Выпуклая рамка", "Выпуклая панель", "Вдавленная панель",
-                          "Вдавленная рамка"})
+    for (const char* t : DisplayKit::kBorderTypeTexts)
         BorderTypeBox->addItem(QString::fromUtf8(t));
     BorderTypeBox->setCurrentIndex(params.BorderType <= 5 ? params.BorderType : 0);
     borderForm->addRow("Тип бордюра", BorderTypeBox);
     BorderColorButton = new DisplayKit::TColorButton(bp, "Цвет бордюра", params.BorderColor);
     borderForm->addRow(BorderColorButton);
-    BorderWidthEdit = Spin(bp, 1, 5, params.BorderWidth);
+    BorderWidthEdit = DisplayKit::Spin(bp, 1, 5, params.BorderWidth);
     borderForm->addRow("Толщина бордюра", BorderWidthEdit);
     border->addLayout(borderForm);
     const char* sides[4] = {"Левая вертикальная", "Правая вертикальная", "Верхняя горизонтальная",
@@ -158,8 +149,8 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     auto* text = new QVBoxLayout(textPage);
     sub->addTab(textPage, "Текст");
     auto* textForm = new QFormLayout;
-    PrecisionEdit = Spin(textPage, 1, 10, props.Precision);
-    DigitsEdit = Spin(textPage, 0, 10, props.Digits);
+    PrecisionEdit = DisplayKit::Spin(textPage, 1, 10, props.Precision);
+    DigitsEdit = DisplayKit::Spin(textPage, 0, 10, props.Digits);
     PrefixEdit = new QLineEdit(QString::fromStdString(props.Prefix), textPage);
     PostfixEdit = new QLineEdit(QString::fromStdString(props.Postfix), textPage);
     textForm->addRow("Знаков до зяпятой:", PrecisionEdit);
@@ -190,8 +181,8 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     radios(text, textPage, " Выравнивание по горизонтали ", hText, HJustifyButtons, props.HJustify);
     radios(text, textPage, " Положение по вертикали ", vText, VJustifyButtons, props.VJustify);
     auto* marginForm = new QFormLayout;
-    HMargineEdit = Spin(textPage, -10000, 10000, props.HMargine);
-    VMargineEdit = Spin(textPage, -10000, 10000, props.VMargine);
+    HMargineEdit = DisplayKit::Spin(textPage, -10000, 10000, props.HMargine);
+    VMargineEdit = DisplayKit::Spin(textPage, -10000, 10000, props.VMargine);
     marginForm->addRow("Смещение по горизонтали:", HMargineEdit);
     marginForm->addRow("Смещение по вертикали:", VMargineEdit);
     text->addLayout(marginForm);
@@ -228,10 +219,10 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     auto* geo = new QVBoxLayout(geoPage);
     sub->addTab(geoPage, "Геометрия");
     auto* geoForm = new QFormLayout;
-    HElementMargineEdit = Spin(geoPage, -10000, 10000, props.HElementMargine);
-    VElementMargineEdit = Spin(geoPage, -10000, 10000, props.VElementMargine);
-    HScaleEdit = Spin(geoPage, 1, 100, props.HElementScale);
-    VScaleEdit = Spin(geoPage, 1, 100, props.VElementScale);
+    HElementMargineEdit = DisplayKit::Spin(geoPage, -10000, 10000, props.HElementMargine);
+    VElementMargineEdit = DisplayKit::Spin(geoPage, -10000, 10000, props.VElementMargine);
+    HScaleEdit = DisplayKit::Spin(geoPage, 1, 100, props.HElementScale);
+    VScaleEdit = DisplayKit::Spin(geoPage, 1, 100, props.VElementScale);
     geoForm->addRow("Смещение по горизонтали:", HElementMargineEdit);
     geoForm->addRow("Смещение по вертикали:", VElementMargineEdit);
     geoForm->addRow("Масштаб по горизонтали:", HScaleEdit);

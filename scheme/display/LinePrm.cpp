@@ -1,38 +1,28 @@
 #include "scheme/display/LinePrm.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "core/MsgBoxes.h"
-#include "core/VLApi.h"
-#include "platform/text/Cp1251.h"
-#include "platform/text/FixedText.h"
-#include "platform/text/StrUtils.h"
-#include "scheme/frame/tables/ClEdtExt.h"
-#include "kit/GradientPaint.h"
 #include "kit/HBremsolt.h"
+#include "platform/text/Cp1251.h"
+#include "platform/text/StrUtils.h"
+#include "scheme/display/DisplayKit.h"
+#include "scheme/frame/tables/ClEdtExt.h"
 
 namespace LinePrm {
 
 namespace {
 
-constexpr int kLogoWidth = 360;
-constexpr int kLogoHeight = 40;
-constexpr int kGradientStyle = 2;
-constexpr Canvas::TColor kLogoFrom = 0xE6DED9;
-constexpr Canvas::TColor kLogoTo = 0xFFFFFF;
 constexpr int kNameLength = 100;
-constexpr size_t kPickerBuffer = 301;
 
 TDialogRunner& Runner()
 {
@@ -61,11 +51,7 @@ TLineParamDialog::TLineParamDialog(QWidget* owner, const OLine::TLineParams& par
         tags->CopyTo(&Tags);
 
     auto* layout = new QVBoxLayout(this);
-    LogoPanel = new QLabel(this);
-    LogoPanel->setFixedSize(kLogoWidth, kLogoHeight);
-    auto logo = GradientPaint::MakeGradientBitmap(kLogoWidth, kLogoHeight, kLogoFrom, kGradientStyle, kLogoTo);
-    LogoPanel->setPixmap(QPixmap::fromImage(logo->Image()));
-    layout->addWidget(LogoPanel);
+    LogoPanel = DisplayKit::AddLogoStrip(this, layout);
 
     Pages = new QTabWidget(this);
     layout->addWidget(Pages);
@@ -162,16 +148,13 @@ void TLineParamDialog::UpdateEnabled()
 void TLineParamDialog::SetLineColor(int32_t color)
 {
     FColor = color;
-    ColorPanel->setStyleSheet(QStringLiteral("background-color: %1").arg(Canvas::ToQColor(color).name()));
+    DisplayKit::ShowColor(ColorPanel, color);
 }
 
 void TLineParamDialog::ChangeColorClick()
 {
-    if (!MsgBoxes::Interactive())
-        return;
-    const QColor chosen = QColorDialog::getColor(Canvas::ToQColor(FColor), this, QString(), QColorDialog::DontUseNativeDialog);
-    if (chosen.isValid())
-        SetLineColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
+    if (const std::optional<int32_t> chosen = DisplayKit::PickColor(this, FColor))
+        SetLineColor(*chosen);
 }
 
 void TLineParamDialog::HelpClick()
@@ -182,10 +165,7 @@ void TLineParamDialog::HelpClick()
 
 void TLineParamDialog::TagButtonClick()
 {
-    char buffer[kPickerBuffer] = {};
-    FixedText::WriteZ(buffer, sizeof buffer, TagEdit->text().toStdString());
-    if (VLNavigatorDialog(0, buffer) != 0)
-        TagEdit->setText(QString::fromStdString(FixedText::ReadZ(buffer, sizeof buffer)));
+    DisplayKit::PickTagName(TagEdit);
 }
 
 void TLineParamDialog::TableButtonClick()

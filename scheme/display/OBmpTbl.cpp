@@ -11,22 +11,6 @@
 
 namespace OBmpTbl {
 
-namespace {
-
-std::string CutToChars(const std::string& s, size_t n)
-{
-    size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (chars == n)
-                return s.substr(0, i);
-            ++chars;
-        }
-    return s;
-}
-
-}  // namespace
-
 TBitmapTableParams DefaultParams()
 {
     TBitmapTableParams p;
@@ -58,17 +42,17 @@ std::string BoardText(const TBitmapTableParams& p, const DLinkLst::TDataToStrLis
         text = p.Prefix + text;
     if (!p.Suffix.empty())
         text += p.Suffix;
-    return CutToChars(text, 255);
+    return DisplayKit::CutToChars(text, 255);
 }
 
-TBitmapWithLable::TBitmapWithLable(QWidget* owner, const Element::TElementCreateInfo& info) : TElement(owner, info)
+TBitmapWithLable::TBitmapWithLable(QWidget* owner, const Element::TElementCreateInfo& info) : TBoardElement(owner, info)
 {
     FUseGlobalTable = false;
 }
 
 TBitmapWithLable::TBitmapWithLable(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
                                    const Element::TPoint& a, const Element::TPoint& b)
-    : TElement(owner, info, r, a, b), FParams(DefaultParams())
+    : TBoardElement(owner, info, r, a, b), FParams(DefaultParams())
 {
     FUseGlobalTable = false;
     FStrip.SetPicture(std::make_unique<Bitmap::TBitmap>(BmpStrip::DefaultStrip(4)));
@@ -108,25 +92,6 @@ bool TBitmapWithLable::TagValueChanged(const CoreRecords::TTagValueEntry& entry)
     const bool result = TElement::TagValueChanged(entry);
     FState = GetDisplayState();
     return result;
-}
-
-void TBitmapWithLable::Draw(Canvas::TCanvas& canvas, bool)
-{
-    if (Suspended())
-        return;
-    FState = GetDisplayState();
-    const uint8_t kind = FState.Kind;
-    if (kind == Element::dkBlinking && FBlinkPhase)
-        ColorIndex::ToggleBlinkState(FState);
-    if (Design() || kind == Element::dkNormal || kind == Element::dkBlinking) {
-        DrawBoard(canvas);
-        if ((Selected() && FInfo.Grabbed == 0) || MultiSelected())
-            DrawGrips(canvas, true);
-    } else if (kind == Element::dkHidden || (kind == Element::dkHiddenBlinking && FBlinkPhase)) {
-        EraseBackground(canvas);
-    } else if (kind == Element::dkHiddenBlinking) {
-        DrawBoard(canvas);
-    }
 }
 
 void TBitmapWithLable::DrawBoard(Canvas::TCanvas& canvas)

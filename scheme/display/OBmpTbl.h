@@ -13,6 +13,7 @@
 #include <string>
 
 #include "scheme/display/BmpStrip.h"
+#include "scheme/display/BoardElement.h"
 #include "scheme/frame/elements/Element.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/tables/DLinkLst.h"
@@ -74,14 +75,13 @@ TBitmapTableParams DefaultParams();
 std::string BoardText(const TBitmapTableParams& params, const DLinkLst::TDataToStrList& table, bool hasValue,
                       float value);
 
-class TBitmapWithLable : public Element::TElement {
+class TBitmapWithLable : public BoardElement::TBoardElement {
 public:
     TBitmapWithLable(QWidget* owner, const Element::TElementCreateInfo& info);
     TBitmapWithLable(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
                      const Element::TPoint& a, const Element::TPoint& b);
 
     bool TagValueChanged(const CoreRecords::TTagValueEntry& entry) override;
-    void Draw(Canvas::TCanvas& canvas, bool fromTick) override;
     ColorIndex::TElementDisplayState GetDisplayState() override;
     ColorIndex::TElementDisplayState GetDefaultState() override;
     bool EditProperties(QWidget* owner) override;
@@ -89,7 +89,7 @@ public:
     bool LoadFromStream(Stream::TStream* stream) override;
 
     std::string GetText() const;
-    void DrawBoard(Canvas::TCanvas& canvas);
+    void DrawBoard(Canvas::TCanvas& canvas) override;
 
     TBitmapTableParams& Params() { return FParams; }
     Canvas::TFont& Font() { return FFont; }

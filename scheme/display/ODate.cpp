@@ -138,14 +138,14 @@ std::string ClockText(uint8_t type, DateTime::TDateTime now)
     }
 }
 
-TClockTable::TClockTable(QWidget* owner, const Element::TElementCreateInfo& info) : TElement(owner, info)
+TClockTable::TClockTable(QWidget* owner, const Element::TElementCreateInfo& info) : TBoardElement(owner, info)
 {
     FRedrawEveryTick = Design() ? 0 : 1;
 }
 
 TClockTable::TClockTable(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
                          const Element::TPoint& a, const Element::TPoint& b)
-    : TElement(owner, info, r, a, b)
+    : TBoardElement(owner, info, r, a, b)
 {
     FRedrawEveryTick = 0;
 }
@@ -192,25 +192,6 @@ ColorIndex::TElementDisplayState TClockTable::GetDefaultState()
 void TClockTable::AdjustEraseRect()
 {
     FBounds = DisplayKit::WidenByShadow(FBounds, FProps.ShadowType, FProps.ShadowDept);
-}
-
-void TClockTable::Draw(Canvas::TCanvas& canvas, bool)
-{
-    if (Suspended())
-        return;
-    FState = GetDisplayState();
-    const uint8_t kind = FState.Kind;
-    if (kind == Element::dkBlinking && FBlinkPhase)
-        ColorIndex::ToggleBlinkState(FState);
-    if (Design() || kind == Element::dkNormal || kind == Element::dkBlinking) {
-        DrawBoard(canvas);
-        if ((Selected() && FInfo.Grabbed == 0) || MultiSelected())
-            DrawGrips(canvas, true);
-    } else if (kind == Element::dkHidden || (kind == Element::dkHiddenBlinking && FBlinkPhase)) {
-        EraseBackground(canvas);
-    } else if (kind == Element::dkHiddenBlinking) {
-        DrawBoard(canvas);
-    }
 }
 
 void TClockTable::DrawBoard(Canvas::TCanvas& canvas)

@@ -10,6 +10,7 @@
 
 #include "platform/canvas/Canvas.h"
 #include "platform/format/DateTime.h"
+#include "scheme/display/BoardElement.h"
 #include "scheme/frame/elements/Element.h"
 #include "scheme/frame/model/BaseProperty.h"
 
@@ -61,7 +62,7 @@ public:
 // The board's text for a moment: the short date, the long time, or both with a blank.
 std::string ClockText(uint8_t type, DateTime::TDateTime now);
 
-class TClockTable : public Element::TElement {
+class TClockTable : public BoardElement::TBoardElement {
 public:
     TClockTable(QWidget* owner, const Element::TElementCreateInfo& info);
     TClockTable(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
@@ -70,7 +71,6 @@ public:
 
     bool SetSuspended(bool suspended) override;
     bool TagValueChanged(const CoreRecords::TTagValueEntry& entry) override;
-    void Draw(Canvas::TCanvas& canvas, bool fromTick) override;
     ColorIndex::TElementDisplayState GetDefaultState() override;
     bool EditProperties(QWidget* owner) override;
     bool SaveToStream(Stream::TStream* stream) override;
@@ -79,7 +79,7 @@ public:
     void AttachTimerList(TimerLst::TTimerList* list, int32_t index) override;
 
     TDateTimeTableProperty& Props() { return FProps; }
-    void DrawBoard(Canvas::TCanvas& canvas);
+    void DrawBoard(Canvas::TCanvas& canvas) override;
 
 private:
     TDateTimeTableProperty FProps;

@@ -1,15 +1,12 @@
 #include "scheme/display/OPipe.h"
 
 #include <QAction>
-#include <QCursor>
 #include <QMenu>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
 
-#include "core/MsgBoxes.h"
 #include "kit/CtrlUtil.h"
-#include "kit/HBremsolt.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/Frames.h"
 #include "scheme/display/DisplayKit.h"
@@ -19,18 +16,13 @@ namespace OPipe {
 
 namespace {
 
-constexpr const char* kGroup = "Сгруппировать элемент";
-constexpr const char* kUngroup = "Разгруппировать элемент";
 constexpr const char* kAddItems[PPipe::kPipeTypeCount] = {
     "Добавить горизонтальный элемент", "Добавить вертикальный элемент", "Добавить правый верхний угол",
     "Добавить правый нижний угол",     "Добавить левый верхний угол",   "Добавить левый нижний угол",
     "Добавить тройник вниз",           "Добавить тройник вверх",        "Добавить тройник вправо",
     "Добавить тройник влево",          "Добавить пересечение труб"};
-constexpr int32_t kArrowLeft = 37, kArrowUp = 38, kArrowRight = 39, kArrowDown = 40;
+using SegmentList::kArrowDown, SegmentList::kArrowLeft, SegmentList::kArrowRight, SegmentList::kArrowUp;
 constexpr Canvas::TColor kSeeThrough = 0xFF00FF;
-// A segment record is at least its common record head.
-constexpr int64_t kMinSegmentBytes = sizeof(Element::TCommonRecordHead);
-
 bool Blinks(uint8_t kind)
 {
     return kind == Element::dkHiddenBlinking || kind == Element::dkBlinking ||
@@ -277,15 +269,15 @@ bool TPipeElement::LoadFromStream(Stream::TStream* stream)
 
 // ---- the pipe ----------------------------------------------------------------------------
 
-TPipe::TPipe(QWidget* owner, const Element::TElementCreateInfo& info) : TElement(owner, info)
+TPipe::TPipe(QWidget* owner, const Element::TElementCreateInfo& info) : TSegmentedElement(owner, info)
 {
     if (Design())
         BuildMenu();
 }
 
-TPipe::TPipe(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
-             const Element::TPoint& a, const Element::TPoint& b)
-    : TElement(owner, info, r, a, b)
+TPipe::TPipe(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r, const Element::TPoint& a,
+             const Element::TPoint& b)
+    : TSegmentedElement(owner, info, r, a, b)
 {
     auto* segment = new TPipeElement(owner, info, r, a, b);
     segment->SetName("");
@@ -294,11 +286,6 @@ TPipe::TPipe(QWidget* owner, const Element::TElementCreateInfo& info, const Elem
     FSegments.Add(segment);
     BuildMenu();
     FDeleteAction->setEnabled(false);
-}
-
-TPipe::~TPipe()
-{
-    delete FMenu;
 }
 
 void TPipe::BuildMenu()
@@ -316,8 +303,15 @@ void TPipe::BuildMenu()
     FMenu->addSeparator();
     QObject::connect(FMenu->addAction(QStringLiteral("Свойства элемента...")), &QAction::triggered,
                      [this] { ShowProperties(); });
-    FGroupAction = FMenu->addAction(QString::fromStdString(HBremsolt::TranslateText(kGroup)));
+    FGroupAction = FMenu->addAction(QString());
+    SetGroupCaption(false);
     QObject::connect(FGroupAction, &QAction::triggered, [this] { ToggleGroup(); });
+}
+
+int64_t TPipe::MinSegmentBytes() const
+{
+    // A segment record is at least its common record head.
+    return sizeof(Element::TCommonRecordHead);
 }
 
 TPipeElement* TPipe::Target() const
@@ -326,49 +320,15 @@ TPipeElement* TPipe::Target() const
     return current ? current : FSegments.Segment(FSegments.Count - 1);
 }
 
-int32_t TPipe::SegmentAt(const Element::TPoint& p) const
-{
-    for (int32_t i = 0; i < FSegments.Count; ++i)
-        if (FSegments.Segment(i)->ContainsPoint(p))
-            return i;
-    return -1;
-}
-
-int32_t TPipe::HitTest(const Element::TPoint& p)
-{
-    TPipeElement* s = FSegments.Current();
-    if (!s)
-        s = FSegments.Segment(SegmentAt(p));
-    return s ? s->HitTest(p) : 0;
-}
-
-bool TPipe::SetSuspended(bool suspended)
-{
-    const bool result = TElement::SetSuspended(suspended);
-    for (int32_t i = 0; i < FSegments.Count; ++i)
-        FSegments.Segment(i)->SetSuspended(suspended);
-    return result;
-}
-
-void TPipe::AddTagFromInfo(const CoreRecords::TVariableInfo& info)
-{
-    TElement::AddTagFromInfo(info);
-    for (int32_t i = 0; i < FSegments.Count; ++i)
-        FSegments.Segment(i)->AddTagFromInfo(info);
-}
-
 void TPipe::DeleteTag(int32_t index)
 {
-    TElement::DeleteTag(index);
-    for (int32_t i = 0; i < FSegments.Count; ++i)
-        FSegments.Segment(i)->DeleteTag(index);
+    TSegmentedElement::DeleteTag(index);
     Notify(Element::WM_ELEMENTNOTIFY, Element::enChangedByDialog, 0);
 }
 
 bool TPipe::TagValueChanged(const CoreRecords::TTagValueEntry& entry)
 {
-    for (int32_t i = 0; i < FSegments.Count; ++i)
-        FSegments.Segment(i)->TagValueChanged(entry);
+    ForEachSegment([&entry](TPipeElement& s) { s.TagValueChanged(entry); });
     return TElement::TagValueChanged(entry);
 }
 
@@ -383,78 +343,47 @@ Element::TElementDisplayState TPipe::GetDisplayState()
 bool TPipe::TimerTick()
 {
     bool redraw = TElement::TimerTick();
-    for (int32_t i = 0; i < FSegments.Count; ++i) {
-        TPipeElement* s = FSegments.Segment(i);
-        if (s->BlinkPhase() != FBlinkPhase)
+    ForEachSegment([this, &redraw](TPipeElement& s) {
+        if (s.BlinkPhase() != FBlinkPhase)
             redraw = true;
-        s->SetPhase(FBlinkPhase);
-    }
+        s.SetPhase(FBlinkPhase);
+    });
     return redraw;
 }
 
 void TPipe::SetSelected(bool selected)
 {
     if (!selected) {
-        const int32_t current = FSegments.GetCurrentIndex();
-        if (current >= 0)
-            FRemembered = current;
-        FSegments.SetCurrentIndex(-1);
-        SetGroupMarkers(false);
+        RememberAndClearCurrent();
+        SetGroupMarks(false);
         TElement::SetSelected(false);
         return;
     }
     TElement::SetSelected(true);
-    QPoint cursor = QCursor::pos();
-    if (FOwner)
-        cursor = FOwner->mapFromGlobal(cursor);
-    int32_t index = SegmentAt({cursor.x(), cursor.y()});
+    // The segment under the cursor, else the current one, else the remembered one.
+    int32_t index = SegmentUnderCursor();
     if (index < 0) {
         index = FSegments.GetCurrentIndex();
         if (index < 0)
-            index = FRemembered >= 0 && FRemembered < FSegments.Count ? FRemembered : 0;
+            index = RememberedOrFirst();
     }
     FSegments.SetCurrentIndex(index);
-    SetGroupMarkers(FGroupAction &&
-                    FGroupAction->text().toStdString() == HBremsolt::TranslateText(kUngroup));
-}
-
-void TPipe::SetGroupMarkers(bool on)
-{
-    for (int32_t i = 0; i < FSegments.Count; ++i)
-        FSegments.Segment(i)->SetGroupMarked(on);
-}
-
-void TPipe::SetMultiSelected(bool selected)
-{
-    TElement::SetMultiSelected(selected);
-    for (int32_t i = 0; i < FSegments.Count; ++i)
-        FSegments.Segment(i)->SetMultiSelected(selected);
-}
-
-void TPipe::SetNumber(int32_t number)
-{
-    TElement::SetNumber(number);
-    for (int32_t i = 0; i < FSegments.Count; ++i)
-        FSegments.Segment(i)->SetNumber(number);
+    SetGroupMarks(GroupItemSaysUngroup());
 }
 
 void TPipe::MoveTo(const Element::TPoint&, bool offset)
 {
     if (!offset)
         return;
-    for (int32_t i = 0; i < FSegments.Count; ++i) {
-        TPipeElement* s = FSegments.Segment(i);
-        const Element::TPoint a = PointOf(*s, 0);
-        s->MoveTo({a.X + 5, a.Y + 5}, false);
-    }
+    ForEachSegment([](TPipeElement& s) {
+        const Element::TPoint a = PointOf(s, 0);
+        s.MoveTo({a.X + 5, a.Y + 5}, false);
+    });
 }
 
 void TPipe::MoveBy(int32_t dx, int32_t dy)
 {
-    for (int32_t i = 0; i < FSegments.Count; ++i) {
-        TPipeElement* s = FSegments.Segment(i);
-        s->MoveTo({s->Bounds().Left + dx, s->Bounds().Top + dy}, false);
-    }
+    ForEachSegment([dx, dy](TPipeElement& s) { s.MoveTo({s.Bounds().Left + dx, s.Bounds().Top + dy}, false); });
 }
 
 bool TPipe::GetBounds(Element::TRect& r) const
@@ -466,133 +395,35 @@ bool TPipe::GetBounds(Element::TRect& r) const
     return false;
 }
 
-void TPipe::SetBounds(const Element::TRect& r)
-{
-    if (TPipeElement* current = FSegments.Current())
-        current->SetBounds(r);
-}
-
-void TPipe::Draw(Canvas::TCanvas& canvas, bool fromTick)
-{
-    if (Suspended())
-        return;
-    for (int32_t i = 0; i < FSegments.Count; ++i)
-        FSegments.Segment(i)->Draw(canvas, fromTick);
-}
-
 void TPipe::EraseBackground(Canvas::TCanvas& canvas)
 {
-    for (int32_t i = 0; i < FSegments.Count; ++i)
-        FSegments.Segment(i)->EraseBackground(canvas);
+    ForEachSegment([&canvas](TPipeElement& s) { s.EraseBackground(canvas); });
 }
 
-bool TPipe::ContainsPoint(const Element::TPoint& p) const
+void TPipe::ApplyToOthers(TPipeElement& edited)
 {
-    return SegmentAt(p) >= 0;
-}
-
-bool TPipe::EditProperties(QWidget* owner)
-{
-    if (Suspended())
-        return false;
-    Notify(Element::WM_ELEMENTQUERY, Element::eqEditProperties, Number());
-    // A pipe that nobody selected yet edits the segment selecting would make current.
-    if (FSegments.GetCurrentIndex() < 0 && FSegments.Count > 0)
-        FSegments.SetCurrentIndex(FRemembered >= 0 && FRemembered < FSegments.Count ? FRemembered : 0);
-    TPipeElement* edited = FSegments.Current();
-    if (!edited || !edited->EditProperties(owner)) {
-        Notify(Element::WM_ELEMENTQUERY, Element::eqNothingChanged, -1);
-        return false;
-    }
-    const PPipe::TPipeProperty& p = edited->Props();
-    for (int32_t i = 0; i < FSegments.Count; ++i) {
-        TPipeElement* s = FSegments.Segment(i);
-        if (s == edited)
-            continue;
-        if (edited->CopyToGroup()) {
-            const int32_t type = s->Props().PipeType;
-            s->Props().Assign(&p);
-            s->Props().PipeType = type;
-        }
-        s->Props().PrimarySelectedColor = p.PrimarySelectedColor;
-        s->Props().SecondarySelectedColor = p.SecondarySelectedColor;
-        s->Props().Quality = p.Quality;
-    }
-    if (edited->Tags().GetCount() > 0) {
-        FTags.FreeAll();
-        edited->Tags().CopyTo(&FTags);
-        for (int32_t i = 0; i < FSegments.Count; ++i) {
-            TPipeElement* s = FSegments.Segment(i);
-            if (s == edited)
-                continue;
-            s->Tags().FreeAll();
-            FTags.CopyTo(&s->Tags());
-        }
-    }
-    return true;
-}
-
-void TPipe::EditorMouseDown(Element::TMouseButton button, Element::TShiftState shift, int32_t x, int32_t y)
-{
-    FLastMouse = {x, y};
-    if (button == Element::TMouseButton::mbRight) {
-        if (FMenu && MsgBoxes::Interactive())
-            FMenu->popup(QCursor::pos());
-        return;
-    }
-    const int32_t current = FSegments.GetCurrentIndex();
-    if (current < 0)
-        return;
-    const int32_t under = SegmentAt({x, y});
-    if (under >= 0 && under != current)
-        FSegments.SetCurrentIndex(under);
-    FSegments.Current()->EditorMouseDown(button, shift, x, y);
-}
-
-void TPipe::EditorMouseUp(Element::TMouseButton button, Element::TShiftState shift, int32_t x, int32_t y)
-{
-    if (TPipeElement* s = FSegments.Current())
-        s->EditorMouseUp(button, shift, x, y);
-}
-
-void TPipe::EditorMouseMove(Element::TShiftState shift, int32_t x, int32_t y)
-{
-    TPipeElement* s = FSegments.Current();
-    if (!s)
-        return;
-    if (FGrouped && s->DragMode() == Element::dmWhole) {
-        if (x == FLastMouse.X && y == FLastMouse.Y)
+    const PPipe::TPipeProperty& p = edited.Props();
+    ForEachSegment([&edited, &p](TPipeElement& s) {
+        if (&s == &edited)
             return;
-        Notify(Element::WM_ELEMENTQUERY, Element::eqAboutToChange, Number());
-        MoveBy(x - FLastMouse.X, y - FLastMouse.Y);
-        FLastMouse = {x, y};
-        Notify(Element::WM_ELEMENTNOTIFY, Element::enMoved, Number());
-        return;
-    }
-    s->EditorMouseMove(shift, x, y);
-}
-
-void TPipe::EditorDblClick()
-{
-    EditProperties(FOwner);
+        if (edited.CopyToGroup()) {
+            const int32_t type = s.Props().PipeType;
+            s.Props().Assign(&p);
+            s.Props().PipeType = type;
+        }
+        s.Props().PrimarySelectedColor = p.PrimarySelectedColor;
+        s.Props().SecondarySelectedColor = p.SecondarySelectedColor;
+        s.Props().Quality = p.Quality;
+    });
 }
 
 bool TPipe::EditorKeyDown(int32_t key, Element::TShiftState shift)
 {
-    TPipeElement* s = FSegments.Current();
-    if (!FGrouped || shift == Element::ssShift)
+    if (!FGrouped || shift == Element::ssShift) {
+        TPipeElement* s = FSegments.Current();
         return s ? s->EditorKeyDown(key, shift) : false;
-    if (key < kArrowLeft || key > kArrowDown)
-        return false;
-    Notify(Element::WM_ELEMENTQUERY, Element::eqAboutToChange, Number());
-    const int32_t step = shift == Element::ssCtrl ? 1 : 5;
-    switch (key) {
-    case kArrowLeft: MoveBy(-step, 0); break;
-    case kArrowUp: MoveBy(0, -step); break;
-    case kArrowRight: MoveBy(step, 0); break;
-    default: MoveBy(0, step); break;
     }
-    return true;
+    return MoveAllByKey(key, shift);
 }
 
 Element::TRect TPipe::PlaceNew(int32_t type, int32_t t, const Element::TRect& c)
@@ -661,46 +492,9 @@ void TPipe::ShowProperties()
 void TPipe::ToggleGroup()
 {
     FGrouped = !FGrouped;
-    if (FGroupAction)
-        FGroupAction->setText(QString::fromStdString(HBremsolt::TranslateText(FGrouped ? kUngroup : kGroup)));
-    SetGroupMarkers(FGrouped);
+    SetGroupCaption(FGrouped);
+    SetGroupMarks(FGrouped);
     Notify(Element::WM_ELEMENTNOTIFY, Element::enChangedByDialog, 0);
-}
-
-bool TPipe::SaveToStream(Stream::TStream* stream)
-{
-    if (!stream || !TElement::SaveToStream(stream))
-        return false;
-    const int32_t index = FRemembered;
-    const int32_t count = FSegments.Count;
-    stream->WriteBuffer(&index, sizeof index);
-    stream->WriteBuffer(&count, sizeof count);
-    for (int32_t i = 0; i < count; ++i)
-        if (!FSegments.Segment(i)->SaveToStream(stream))
-            return false;
-    return true;
-}
-
-bool TPipe::LoadFromStream(Stream::TStream* stream)
-{
-    if (!stream || !TElement::LoadFromStream(stream))
-        return false;
-    FSegments.FreeAll();
-    int32_t index = -1, count = 0;
-    stream->ReadBuffer(&index, sizeof index);
-    stream->ReadBuffer(&count, sizeof count);
-    const int64_t remaining = stream->Size() - stream->Position();
-    if (count < 0 || int64_t{count} * kMinSegmentBytes > remaining)
-        return false;
-    FRemembered = index;
-    for (int32_t i = 0; i < count; ++i) {
-        auto segment = std::make_unique<TPipeElement>(FOwner, FInfo);
-        if (!segment->LoadFromStream(stream))
-            return false;
-        FSegments.Add(segment.release());
-    }
-    FSegments.SetCurrentIndex(-1);
-    return true;
 }
 
 }  // namespace OPipe

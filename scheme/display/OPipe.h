@@ -8,17 +8,13 @@
 //
 // Stream form of the pipe: the common element record, the remembered segment index, the
 // segment count and each segment's record: its common element record followed by its
-// property set as one DTAG text block. A count that the rest of the record cannot hold
-// is a damaged record.
+// property set as one DTAG text block.
 #include <cstdint>
 
 #include "scheme/display/GradientState.h"
 #include "scheme/display/PPipe.h"
 #include "scheme/display/SegmentList.h"
 #include "scheme/frame/elements/Element.h"
-
-class QAction;
-class QMenu;
 
 namespace OPipe {
 
@@ -75,41 +71,23 @@ private:
 
 using TPipeElementConteiner = SegmentList::TSegmentContainer<TPipeElement>;
 
-class TPipe : public Element::TElement {
+class TPipe : public SegmentList::TSegmentedElement<TPipeElement> {
 public:
     TPipe(QWidget* owner, const Element::TElementCreateInfo& info);
     TPipe(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r, const Element::TPoint& a,
           const Element::TPoint& b);
-    ~TPipe() override;
 
-    // The current segment's hit test; without one, that of the segment under the point, so
-    // that an editor can find a pipe that was just loaded.
-    int32_t HitTest(const Element::TPoint& p) override;
-    bool SetSuspended(bool suspended) override;
-    void AddTagFromInfo(const CoreRecords::TVariableInfo& info) override;
     bool TagValueChanged(const CoreRecords::TTagValueEntry& entry) override;
+    // The segments' and the pipe's, then the change notice.
     void DeleteTag(int32_t index) override;
     void SetSelected(bool selected) override;
-    void SetMultiSelected(bool selected) override;
-    void SetNumber(int32_t number) override;
     void MoveTo(const Element::TPoint& p, bool offset) override;
     void MoveBy(int32_t dx, int32_t dy) override;
     bool GetBounds(Element::TRect& r) const override;
-    void SetBounds(const Element::TRect& r) override;
-    void Draw(Canvas::TCanvas& canvas, bool fromTick) override;
     // Kind 3 (blinking) when any segment's value state blinks, else 0.
     Element::TElementDisplayState GetDisplayState() override;
-    bool EditProperties(QWidget* owner) override;
-    bool ContainsPoint(const Element::TPoint& p) const override;
-    void EditorMouseDown(Element::TMouseButton button, Element::TShiftState shift, int32_t x, int32_t y) override;
-    void EditorMouseUp(Element::TMouseButton button, Element::TShiftState shift, int32_t x, int32_t y) override;
-    void EditorMouseMove(Element::TShiftState shift, int32_t x, int32_t y) override;
-    void EditorDblClick() override;
     void EraseBackground(Canvas::TCanvas& canvas) override;
-    bool IsContainer() const override { return true; }
     bool EditorKeyDown(int32_t key, Element::TShiftState shift) override;
-    bool SaveToStream(Stream::TStream* stream) override;
-    bool LoadFromStream(Stream::TStream* stream) override;
     bool TimerTick() override;
 
     // The rectangle of a new segment of the type next to a segment of type t.
@@ -121,27 +99,16 @@ public:
     void ShowProperties();
     void ToggleGroup();
 
-    int32_t SegmentAt(const Element::TPoint& p) const;
-    TPipeElementConteiner& Segments() { return FSegments; }
-    int32_t RememberedIndex() const { return FRemembered; }
-    bool Grouped() const { return FGrouped; }
-    QMenu* Menu() const { return FMenu; }
-    QAction* DeleteAction() const { return FDeleteAction; }
-    QAction* GroupAction() const { return FGroupAction; }
+protected:
+    int64_t MinSegmentBytes() const override;
+    // The selection colours and quality, and with the copy-to-group flag the whole property
+    // set but the type.
+    void ApplyToOthers(TPipeElement& edited) override;
 
 private:
     void BuildMenu();
-    void SetGroupMarkers(bool on);
     // The segment the menu acts on: the current one, else the last.
     TPipeElement* Target() const;
-
-    TPipeElementConteiner FSegments;
-    int32_t FRemembered = -1;
-    bool FGrouped = false;
-    Element::TPoint FLastMouse;
-    QMenu* FMenu = nullptr;
-    QAction* FDeleteAction = nullptr;
-    QAction* FGroupAction = nullptr;
 };
 
 }  // namespace OPipe

@@ -17,20 +17,6 @@ namespace {
 
 constexpr size_t kMaxText = 255;
 
-// Cuts a UTF-8 text to at most n characters.
-std::string CutToChars(const std::string& s, size_t n)
-{
-    size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (chars == n)
-                return s.substr(0, i);
-            ++chars;
-        }
-    }
-    return s;
-}
-
 }  // namespace
 
 TTextLabelParams DefaultParams()
@@ -70,7 +56,7 @@ std::string BoardText(const TTextLabelParams& p, const DLinkLst::TDataToStrList&
         text = p.Prefix + text;
     if (!p.Postfix.empty())
         text += p.Postfix;
-    return CutToChars(text, kMaxText);
+    return DisplayKit::CutToChars(text, kMaxText);
 }
 
 TTextLabel::TTextLabel(QWidget* owner, const Element::TElementCreateInfo& info) : TElement(owner, info)

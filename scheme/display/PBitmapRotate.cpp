@@ -182,14 +182,6 @@ bool TRotateBitmapProperty::LoadFromIni(const IniText::TIniText& ini)
 
 namespace {
 
-QSpinBox* Spin(QWidget* parent, int low, int high, int value)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(low, high);
-    spin->setValue(std::clamp(value, low, high));
-    return spin;
-}
-
 QComboBox* Combo(QWidget* parent, std::initializer_list<const char*> items, int current)
 {
     auto* box = new QComboBox(parent);
@@ -228,12 +220,12 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     previewColumn->addStretch();
     rotateRow->addLayout(previewColumn, 1);
     auto* rotateForm = new QFormLayout;
-    CenterXEdit = Spin(self, INT_MIN, INT_MAX, Props.CenterX);
-    CenterYEdit = Spin(self, INT_MIN, INT_MAX, Props.CenterY);
-    AxisXEdit = Spin(self, INT_MIN, INT_MAX, Props.AxisCenterX);
-    AxisYEdit = Spin(self, INT_MIN, INT_MAX, Props.AxisCenterY);
-    StartAngleEdit = Spin(self, INT_MIN, INT_MAX, Props.StartAngle);
-    FinishAngleEdit = Spin(self, INT_MIN, INT_MAX, Props.FinishAngle);
+    CenterXEdit = DisplayKit::Spin(self, INT_MIN, INT_MAX, Props.CenterX);
+    CenterYEdit = DisplayKit::Spin(self, INT_MIN, INT_MAX, Props.CenterY);
+    AxisXEdit = DisplayKit::Spin(self, INT_MIN, INT_MAX, Props.AxisCenterX);
+    AxisYEdit = DisplayKit::Spin(self, INT_MIN, INT_MAX, Props.AxisCenterY);
+    StartAngleEdit = DisplayKit::Spin(self, INT_MIN, INT_MAX, Props.StartAngle);
+    FinishAngleEdit = DisplayKit::Spin(self, INT_MIN, INT_MAX, Props.FinishAngle);
     TransparentCheck = new QCheckBox("Прозрачность", self);
     TransparentCheck->setChecked(Props.Transparent);
     TransparentColorButton = new DisplayKit::TColorButton(self, "...", Props.TransparentColor);
@@ -306,9 +298,9 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     GlyphTransparentCheck->setChecked(Props.GliphTransparent);
     GlyphTransparentColorButton = new DisplayKit::TColorButton(glyphPage, "...", Props.BkGndTransparentColor);
     GlyphHBox = Combo(glyphPage, {"По правому краю", "По левому краю", "По центру"}, Props.GliphHJustify);
-    GlyphMarginXEdit = Spin(glyphPage, -10000, 10000, Props.GlipgMargineX);
+    GlyphMarginXEdit = DisplayKit::Spin(glyphPage, -10000, 10000, Props.GlipgMargineX);
     GlyphVBox = Combo(glyphPage, {"По верхнему краю", "По нижнему краю", "По центру"}, Props.GliphVJustify);
-    GlyphMarginYEdit = Spin(glyphPage, -10000, 10000, Props.GlipgMargineY);
+    GlyphMarginYEdit = DisplayKit::Spin(glyphPage, -10000, 10000, Props.GlipgMargineY);
     glyphForm->addRow(GlyphTransparentCheck);
     glyphForm->addRow("Цвет прозрачности:", GlyphTransparentColorButton);
     auto* hRow = new QHBoxLayout;
@@ -341,7 +333,7 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     BorderTypeBox = Combo(self, {"bteNone", "bteSingle", "bte3DSingle", "bte3DBump", "bteEtched"}, Props.BorderType);
     BorderColorButton = new DisplayKit::TColorButton(self, "...", Props.BorderColor);
     ExtBorderColorButton = new DisplayKit::TColorButton(self, "...", Props.ExtBorderColor);
-    BorderWidthEdit = Spin(self, 1, 100, Props.BorderWidth);
+    BorderWidthEdit = DisplayKit::Spin(self, 1, 100, Props.BorderWidth);
     borderForm->addRow("Тип бордюра:", BorderTypeBox);
     borderForm->addRow("Цвет бордюра", BorderColorButton);
     borderForm->addRow("Доп. цвет бордюра", ExtBorderColorButton);

@@ -11,37 +11,6 @@
 
 namespace PDate {
 
-namespace {
-
-template <size_t N>
-void Radios(QRadioButton* (&buttons)[N], QVBoxLayout* group, const char* const (&texts)[N], int checked)
-{
-    for (size_t i = 0; i < N; ++i) {
-        buttons[i] = new QRadioButton(QString::fromUtf8(texts[i]), group->parentWidget());
-        group->addWidget(buttons[i]);
-    }
-    buttons[checked >= 0 && size_t(checked) < N ? checked : 0]->setChecked(true);
-}
-
-template <size_t N>
-uint8_t Checked(QRadioButton* (&buttons)[N])
-{
-    for (size_t i = 0; i < N; ++i)
-        if (buttons[i]->isChecked())
-            return static_cast<uint8_t>(i);
-    return 0;
-}
-
-QSpinBox* Spin(QWidget* parent, int low, int high, int value)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(low, high);
-    spin->setValue(value);
-    return spin;
-}
-
-}  // namespace
-
 TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTableProperty& props, bool useGlobalTable,
                                      const ColorIndex::TColorIndexList& table, const VarBase::TBaseVarList* tags)
     : TPropertyDialog(owner, kCaption, tags), UseGlobalTable(useGlobalTable)
@@ -51,34 +20,31 @@ TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTable
 
     QVBoxLayout* general = AddPage("Общие");
     QVBoxLayout* justify = AddGroup(general, " Выравнивание ");
-    Radios(JustifyButtons, justify, {"Выравнивание по правому краю", "Выравнивание по левому краю", "Выравнивание по центру"},
-           props.Justify);
+    DisplayKit::AddRadios(justify, JustifyButtons,
+                          {"Выравнивание по правому краю", "Выравнивание по левому краю", "Выравнивание по центру"},
+                          props.Justify);
     VCenterCheck = new QCheckBox("Центровать по вертикали", justify->parentWidget());
     VCenterCheck->setChecked(props.VCenter);
     justify->addWidget(VCenterCheck);
     QVBoxLayout* show = AddGroup(general, " Отображать ");
-    Radios(ShowButtons, show, {"Только дату", "Только время", "Дату и время"}, props.DateTimeType);
+    DisplayKit::AddRadios(show, ShowButtons, {"Только дату", "Только время", "Дату и время"}, props.DateTimeType);
     QVBoxLayout* border = AddGroup(general, " Тип бордюра ");
-    Radios(BorderButtons, border,
-           {"Без бордюра", "Простой бордюр", "Выпуклая рамка", "Выпуклая панель", "Вдавленная панель", "Вдавленная рамка"},
-           props.BorderType);
+    DisplayKit::AddRadios(border, BorderButtons, DisplayKit::kBorderTypeTexts, props.BorderType);
     QVBoxLayout* geometry = AddGroup(general, " Геометрия бордюра ");
     BorderColorButton = new DisplayKit::TColorButton(geometry->parentWidget(), "Цвет бордюра", props.BorderColor);
     geometry->addWidget(BorderColorButton);
     auto* widthForm = new QFormLayout;
-    BorderWidthEdit = Spin(geometry->parentWidget(), 0, 100, props.BorderWidth);
+    BorderWidthEdit = DisplayKit::Spin(geometry->parentWidget(), 0, 100, props.BorderWidth);
     widthForm->addRow("Толщина бордюра", BorderWidthEdit);
     geometry->addLayout(widthForm);
 
     QVBoxLayout* shadowPage = AddPage("Тень");
     QVBoxLayout* shadow = AddGroup(shadowPage, " Тип тени ");
-    Radios(ShadowButtons, shadow,
-           {"Без тени", "Тень сверху справа", "Тень сверху слева", "Тень снизу справа", "Тень снизу слева"},
-           props.ShadowType);
+    DisplayKit::AddRadios(shadow, ShadowButtons, DisplayKit::kShadowTypeTexts, props.ShadowType);
     ShadowColorButton = new DisplayKit::TColorButton(shadow->parentWidget(), "Цвет тени...", props.ShadowColor);
     shadow->addWidget(ShadowColorButton);
     auto* depthForm = new QFormLayout;
-    ShadowDepthEdit = Spin(shadow->parentWidget(), 1, 10, props.ShadowDept);
+    ShadowDepthEdit = DisplayKit::Spin(shadow->parentWidget(), 1, 10, props.ShadowDept);
     depthForm->addRow("Глубина тени:", ShadowDepthEdit);
     shadow->addLayout(depthForm);
     shadowPage->addStretch();
@@ -92,7 +58,7 @@ TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTable
     FontShadowCheck->setChecked(props.IsFontShadow);
     fontShadow->addWidget(FontShadowCheck);
     auto* fontShadowForm = new QFormLayout;
-    FontShadowDepthEdit = Spin(fontShadow->parentWidget(), 1, 10, props.FontShadowDept);
+    FontShadowDepthEdit = DisplayKit::Spin(fontShadow->parentWidget(), 1, 10, props.FontShadowDept);
     fontShadowForm->addRow("Глубина тени:", FontShadowDepthEdit);
     fontShadow->addLayout(fontShadowForm);
     FontShadowColorButton =
@@ -139,13 +105,13 @@ void TDateTimeParamDlg::UpdateEnabled()
 
 void TDateTimeParamDlg::Collect()
 {
-    Props.Justify = Checked(JustifyButtons);
+    Props.Justify = DisplayKit::CheckedIndex(JustifyButtons);
     Props.VCenter = VCenterCheck->isChecked();
-    Props.DateTimeType = Checked(ShowButtons);
-    Props.BorderType = Checked(BorderButtons);
+    Props.DateTimeType = DisplayKit::CheckedIndex(ShowButtons);
+    Props.BorderType = DisplayKit::CheckedIndex(BorderButtons);
     Props.BorderColor = BorderColorButton->Color();
     Props.BorderWidth = BorderWidthEdit->value();
-    Props.ShadowType = Checked(ShadowButtons);
+    Props.ShadowType = DisplayKit::CheckedIndex(ShadowButtons);
     Props.ShadowColor = ShadowColorButton->Color();
     Props.ShadowDept = ShadowDepthEdit->value();
     Props.Font = FontRow->Font();

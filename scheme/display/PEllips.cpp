@@ -186,25 +186,6 @@ void TEllipsParams::Assign(const TEllipsParams& source)
 
 namespace {
 
-QSpinBox* Spin(QWidget* parent, int low, int high, int value)
-{
-    auto* s = new QSpinBox(parent);
-    s->setRange(low, high);
-    s->setValue(value);
-    return s;
-}
-
-template <size_t N>
-void Radios(QVBoxLayout* layout, QWidget* parent, const char* const (&captions)[N], QRadioButton* (&buttons)[N],
-            int checked)
-{
-    for (size_t i = 0; i < N; ++i) {
-        buttons[i] = new QRadioButton(QString::fromUtf8(captions[i]), parent);
-        layout->addWidget(buttons[i]);
-    }
-    buttons[checked >= 0 && size_t(checked) < N ? checked : 0]->setChecked(true);
-}
-
 template <size_t N>
 int Checked(QRadioButton* const (&buttons)[N], int otherwise)
 {
@@ -248,9 +229,9 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
                                          "Прям. треугольник тип 1", "Прям. треугольник тип 2", "Прям. треугольник тип 3",
                                          "Прям. треугольник тип 4", "Ромб", "Параллепипед", "Вентиль горизонтальный",
                                          "Вентиль вертикальный"};
-    Radios(figures, figures->parentWidget(), figureTexts, FigureButtons, p.FigureType);
+    DisplayKit::AddRadios(figures, FigureButtons, figureTexts, p.FigureType);
     auto* extForm = new QFormLayout;
-    ExtParamEdit = Spin(look->parentWidget(), INT32_MIN, INT32_MAX, p.ExtParam);
+    ExtParamEdit = DisplayKit::Spin(look->parentWidget(), INT32_MIN, INT32_MAX, p.ExtParam);
     extForm->addRow("Дополнительный параметр:", ExtParamEdit);
     look->addLayout(extForm);
 
@@ -270,15 +251,15 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     const char* const hTexts[3] = {"Выравнивание по правому краю", "Выравнивание по левому краю", "Выравнивание по центру"};
     const char* const vTexts[3] = {"Надпись сверху", "Надпись снизу", "Надпись по центру"};
     QVBoxLayout* h = Group(text, " Выравнивание по горизонтали ");
-    Radios(h, h->parentWidget(), hTexts, HJustifyButtons, p.HJustify);
+    DisplayKit::AddRadios(h, HJustifyButtons, hTexts, p.HJustify);
     QVBoxLayout* v = Group(text, " Положение по вертикали ");
-    Radios(v, v->parentWidget(), vTexts, VJustifyButtons, p.VJustify);
+    DisplayKit::AddRadios(v, VJustifyButtons, vTexts, p.VJustify);
     LockTextCheck = new QCheckBox("Текст не отображать", tp);
     LockTextCheck->setChecked(p.LockTextOutput);
     text->addWidget(LockTextCheck);
     auto* marginForm = new QFormLayout;
-    HMargineEdit = Spin(tp, -10000, 10000, p.HMargine);
-    VMargineEdit = Spin(tp, -10000, 10000, p.VMargine);
+    HMargineEdit = DisplayKit::Spin(tp, -10000, 10000, p.HMargine);
+    VMargineEdit = DisplayKit::Spin(tp, -10000, 10000, p.VMargine);
     marginForm->addRow("Отступ по горизонтали:", HMargineEdit);
     marginForm->addRow("Отступ по вертикали:", VMargineEdit);
     text->addLayout(marginForm);
@@ -298,17 +279,15 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     shadow->addLayout(shadowRow);
     auto* shadowForm = new QFormLayout;
     ShadowColorButton = new DisplayKit::TColorButton(sp, "...", p.ShadowColor);
-    ShadowDepthEdit = Spin(sp, 1, 10, p.ShadowDept);
+    ShadowDepthEdit = DisplayKit::Spin(sp, 1, 10, p.ShadowDept);
     shadowForm->addRow("Цвет тени:", ShadowColorButton);
     shadowForm->addRow("Глубина тени:", ShadowDepthEdit);
     shadow->addLayout(shadowForm);
     QVBoxLayout* border = Group(shadow, " Тип бордюра ");
-    const char* const borderTexts[6] = {"Без бордюра", "Простой бордюр", "Выпуклая рамка", "Выпуклая панель",
-                                        "Вдавленная панель", "Вдавленная рамка"};
-    Radios(border, border->parentWidget(), borderTexts, BorderButtons, p.BorderType);
+    DisplayKit::AddRadios(border, BorderButtons, DisplayKit::kBorderTypeTexts, p.BorderType);
     auto* borderForm = new QFormLayout;
     BorderColorButton = new DisplayKit::TColorButton(sp, "...", p.BorderColor);
-    BorderWidthEdit = Spin(sp, 1, 5, p.BorderWidth);
+    BorderWidthEdit = DisplayKit::Spin(sp, 1, 5, p.BorderWidth);
     borderForm->addRow("Цвет бордюра:", BorderColorButton);
     borderForm->addRow("Толщина бордюра:", BorderWidthEdit);
     shadow->addLayout(borderForm);
@@ -321,7 +300,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     const char* const fillTexts[8] = {"Полная заливка", "Прозрачная", "Горизонтальная", "Вертикальная",
                                       "Диагональная слева", "Диагональная справа", "Пересеченная",
                                       "Пересеченная по диагонали"};
-    Radios(fillStyles, fillStyles->parentWidget(), fillTexts, FillStyleButtons, p.FillStyle);
+    DisplayKit::AddRadios(fillStyles, FillStyleButtons, fillTexts, p.FillStyle);
     FillColorButton = new DisplayKit::TColorButton(fill->parentWidget(), "...", p.DefFillColor);
     BaseDefaultCheck = new QCheckBox("Декодировка по умолчанию", fill->parentWidget());
     BaseDefaultCheck->setChecked(p.UseDefaultBaseColorDecoder);
@@ -335,7 +314,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     PenDisabledCheck->setChecked(p.PenDisabled);
     pen->addWidget(PenDisabledCheck);
     auto* penForm = new QFormLayout;
-    PenWidthEdit = Spin(pp, 1, 5, p.PenWidth);
+    PenWidthEdit = DisplayKit::Spin(pp, 1, 5, p.PenWidth);
     PenColorButton = new DisplayKit::TColorButton(pp, "...", p.PenColor);
     penForm->addRow("Толщина пера:", PenWidthEdit);
     penForm->addRow("Цвет пера:", PenColorButton);
@@ -364,10 +343,10 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     QWidget* fp = format->parentWidget();
     QVBoxLayout* types = Group(format, " Тип ");
     const char* const typeTexts[2] = {"Цифровое представление", "Строковое представление"};
-    Radios(types, types->parentWidget(), typeTexts, DataTypeButtons, p.TxtDataType != 0 ? 1 : 0);
+    DisplayKit::AddRadios(types, DataTypeButtons, typeTexts, p.TxtDataType != 0 ? 1 : 0);
     auto* formatForm = new QFormLayout;
-    PrecisionEdit = Spin(fp, 1, 10, p.Precision);
-    DigitsEdit = Spin(fp, 0, 10, p.Digits);
+    PrecisionEdit = DisplayKit::Spin(fp, 1, 10, p.Precision);
+    DigitsEdit = DisplayKit::Spin(fp, 0, 10, p.Digits);
     formatForm->addRow("Знаков до зяпятой:", PrecisionEdit);
     formatForm->addRow("Знаков после запятой:", DigitsEdit);
     format->addLayout(formatForm);

@@ -17,18 +17,6 @@
 
 namespace PL_Scale {
 
-namespace {
-
-QSpinBox* Spin(QWidget* parent, int low, int high, int value)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(low, high);
-    spin->setValue(value);
-    return spin;
-}
-
-}  // namespace
-
 TLinearScaleDialog::TLinearScaleDialog(QWidget* owner, const OL_Scale::TLinearScaleParams& params,
                                        const Canvas::TFont& font, const VarBase::TBaseVarList* tags)
     : TPropertyDialog(owner, kCaption, tags), Params(params), Font(font)
@@ -42,8 +30,8 @@ TLinearScaleDialog::TLinearScaleDialog(QWidget* owner, const OL_Scale::TLinearSc
     QVBoxLayout* data = AddPage("Данные");
     QVBoxLayout* defaults = AddGroup(data, " Значения по умолчанию ");
     auto* form = new QFormLayout;
-    MinimumEdit = Spin(this, INT_MIN, INT_MAX, params.Minimum);
-    MaximumEdit = Spin(this, INT_MIN, INT_MAX, params.Maximum);
+    MinimumEdit = DisplayKit::Spin(this, INT_MIN, INT_MAX, params.Minimum);
+    MaximumEdit = DisplayKit::Spin(this, INT_MIN, INT_MAX, params.Maximum);
     UnitBox = new QComboBox(this);
     UnitBox->setEditable(true);
     UnitBox->addItems({"А", "V", "Вт", "%"});
@@ -55,13 +43,13 @@ TLinearScaleDialog::TLinearScaleDialog(QWidget* owner, const OL_Scale::TLinearSc
     defaults->addLayout(form);
     QVBoxLayout* range = AddGroup(data, " Диапазон значений ");
     auto* parts = new QHBoxLayout;
-    PartsEdit = Spin(this, 1, OL_Scale::kMaxParts, params.Parts);
+    PartsEdit = DisplayKit::Spin(this, 1, OL_Scale::kMaxParts, params.Parts);
     parts->addWidget(new QLabel("Разделить диапазон на:", this));
     parts->addWidget(PartsEdit);
     parts->addWidget(new QLabel("част(ь)(и)(ей)", this));
     range->addLayout(parts);
     auto* decimals = new QHBoxLayout;
-    DecimalsEdit = Spin(this, 0, 8, params.Decimals);
+    DecimalsEdit = DisplayKit::Spin(this, 0, 8, params.Decimals);
     decimals->addWidget(new QLabel("Округлить до:", this));
     decimals->addWidget(DecimalsEdit);
     decimals->addWidget(new QLabel("знаков", this));
@@ -78,7 +66,7 @@ TLinearScaleDialog::TLinearScaleDialog(QWidget* owner, const OL_Scale::TLinearSc
 
     QVBoxLayout* place = AddPage("Расположение");
     auto* offset = new QFormLayout;
-    OffsetEdit = Spin(this, INT_MIN, INT_MAX, params.Offset);
+    OffsetEdit = DisplayKit::Spin(this, INT_MIN, INT_MAX, params.Offset);
     offset->addRow("Смещение шкалы:", OffsetEdit);
     place->addLayout(offset);
     QVBoxLayout* locations = AddGroup(place, " Расположение шкалы ");

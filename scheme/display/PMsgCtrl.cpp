@@ -42,33 +42,6 @@ QString General(float v)
     return QString::number(double(v), 'g', 10);
 }
 
-template <size_t N>
-void Radios(QRadioButton* (&buttons)[N], QVBoxLayout* group, const char* const (&texts)[N], int checked)
-{
-    for (size_t i = 0; i < N; ++i) {
-        buttons[i] = new QRadioButton(QString::fromUtf8(texts[i]), group->parentWidget());
-        group->addWidget(buttons[i]);
-    }
-    buttons[checked >= 0 && size_t(checked) < N ? checked : 0]->setChecked(true);
-}
-
-template <size_t N>
-uint8_t Checked(QRadioButton* (&buttons)[N])
-{
-    for (size_t i = 0; i < N; ++i)
-        if (buttons[i]->isChecked())
-            return static_cast<uint8_t>(i);
-    return 0;
-}
-
-QSpinBox* Spin(QWidget* parent, int low, int high, int value)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(low, high);
-    spin->setValue(std::clamp(value, low, high));
-    return spin;
-}
-
 // A message of the list: the bounds in green on the first line, then the text word-wrapped
 // in the message's colours, indented by the width of "WW"; selected, white on navy.
 class TMessageDelegate : public QStyledItemDelegate {
@@ -187,15 +160,16 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
 
     QVBoxLayout* general = AddPage("Общие");
     QVBoxLayout* settings = AddGroup(general, " Настройки ");
-    Radios(JustifyButtons, settings, {"Выравнивать по правому краю", "Выравнивать по левому краю", "Выравнивать по центру"},
-           params.Justify);
+    DisplayKit::AddRadios(settings, JustifyButtons,
+                          {"Выравнивать по правому краю", "Выравнивать по левому краю", "Выравнивать по центру"},
+                          params.Justify);
     VCenterCheck = new QCheckBox("Центровать вертикально", settings->parentWidget());
     VCenterCheck->setChecked(params.VCenter != 0);
     settings->addWidget(VCenterCheck);
     auto* form = new QFormLayout;
     FillColorButton = new DisplayKit::TColorButton(settings->parentWidget(), "Изменить...", params.FillColor);
-    OffsetEdit = Spin(settings->parentWidget(), 0, 100, params.TextOffset);
-    TimeoutEdit = Spin(settings->parentWidget(), 0, 1000000, params.Timeout);
+    OffsetEdit = DisplayKit::Spin(settings->parentWidget(), 0, 100, params.TextOffset);
+    TimeoutEdit = DisplayKit::Spin(settings->parentWidget(), 0, 1000000, params.Timeout);
     form->addRow("Цвет заливки:", FillColorButton);
     form->addRow("Отступ от края:", OffsetEdit);
     form->addRow("Таймаут:", TimeoutEdit);
@@ -222,12 +196,10 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
 
     QVBoxLayout* borderPage = AddPage("Бордюр");
     QVBoxLayout* border = AddGroup(borderPage, " Тип бордюра ");
-    Radios(BorderButtons, border,
-           {"Без бордюра", "Простой бордюр", "Выпуклая рамка", "Выпуклая панель", "Вдавленная панель", "Вдавленная рамка"},
-           params.BorderType);
+    DisplayKit::AddRadios(border, BorderButtons, DisplayKit::kBorderTypeTexts, params.BorderType);
     auto* borderForm = new QFormLayout;
     BorderColorButton = new DisplayKit::TColorButton(border->parentWidget(), "Изменить...", params.BorderColor);
-    BorderWidthEdit = Spin(border->parentWidget(), 1, 10, params.BorderWidth);
+    BorderWidthEdit = DisplayKit::Spin(border->parentWidget(), 1, 10, params.BorderWidth);
     borderForm->addRow("Цвет бордюра:", BorderColorButton);
     borderForm->addRow("Ширина бордюра:", BorderWidthEdit);
     border->addLayout(borderForm);
@@ -235,12 +207,10 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
 
     QVBoxLayout* shadowPage = AddPage("Тень");
     QVBoxLayout* shadow = AddGroup(shadowPage, " Тень ");
-    Radios(ShadowButtons, shadow,
-           {"Без тени", "Тень сверху справа", "Тень сверху слева", "Тень снизу справа", "Тень снизу слева"},
-           params.ShadowType);
+    DisplayKit::AddRadios(shadow, ShadowButtons, DisplayKit::kShadowTypeTexts, params.ShadowType);
     auto* shadowForm = new QFormLayout;
     ShadowColorButton = new DisplayKit::TColorButton(shadow->parentWidget(), "Изменить...", params.ShadowColor);
-    ShadowDepthEdit = Spin(shadow->parentWidget(), 1, 10, params.ShadowDepth);
+    ShadowDepthEdit = DisplayKit::Spin(shadow->parentWidget(), 1, 10, params.ShadowDepth);
     shadowForm->addRow("Цвет тени", ShadowColorButton);
     shadowForm->addRow("Глубина тени:", ShadowDepthEdit);
     shadow->addLayout(shadowForm);
@@ -253,7 +223,7 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
     auto* textShadowForm = new QFormLayout;
     TextShadowColorButton =
         new DisplayKit::TColorButton(fontGroup->parentWidget(), "Изменить...", params.TextShadowColor);
-    TextShadowDepthEdit = Spin(fontGroup->parentWidget(), 0, 10, params.TextShadowDepth);
+    TextShadowDepthEdit = DisplayKit::Spin(fontGroup->parentWidget(), 0, 10, params.TextShadowDepth);
     textShadowForm->addRow("Цвет тени:", TextShadowColorButton);
     textShadowForm->addRow("Глубина тени:", TextShadowDepthEdit);
     fontGroup->addLayout(textShadowForm);
@@ -378,7 +348,7 @@ void TMsgControlParamDlg::Collect()
 {
     OMsgCtrl::TMsgTableParams p{};
     p.Timeout = TimeoutEdit->value();
-    p.Justify = Checked(JustifyButtons);
+    p.Justify = DisplayKit::CheckedIndex(JustifyButtons);
     p.VCenter = VCenterCheck->isChecked() ? 1 : 0;
     FixedText::WriteShort(p.DefaultText, DefaultTextEdit->text().toStdString());
     p.LogoPresent = !Logo.Empty() ? 1 : 0;
@@ -386,10 +356,10 @@ void TMsgControlParamDlg::Collect()
     p.LogoStretch = LogoStretchCheck->isChecked() ? 1 : 0;
     p.FillColor = FillColorButton->Color();
     p.TextOffset = OffsetEdit->value();
-    p.BorderType = Checked(BorderButtons);
+    p.BorderType = DisplayKit::CheckedIndex(BorderButtons);
     p.BorderWidth = BorderWidthEdit->value();
     p.BorderColor = BorderColorButton->Color();
-    p.ShadowType = Checked(ShadowButtons);
+    p.ShadowType = DisplayKit::CheckedIndex(ShadowButtons);
     p.ShadowColor = ShadowColorButton->Color();
     p.ShadowDepth = ShadowDepthEdit->value();
     p.TextShadowColor = TextShadowColorButton->Color();

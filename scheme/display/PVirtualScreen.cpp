@@ -23,14 +23,6 @@ namespace {
 
 constexpr const char* kCaption = "Свойства виртуального экрана...";
 
-QSpinBox* Spin(QWidget* parent, int low, int high, int value)
-{
-    auto* s = new QSpinBox(parent);
-    s->setRange(low, high);
-    s->setValue(std::clamp(value, low, high));
-    return s;
-}
-
 QCheckBox* Check(QWidget* parent, const char* text, bool on)
 {
     auto* c = new QCheckBox(QString::fromUtf8(text), parent);
@@ -59,8 +51,8 @@ TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
     }
     BorderButtons[props.BorderType < 4 ? props.BorderType : 0]->setChecked(true);
     auto* widths = new QFormLayout;
-    BorderWidthEdit = Spin(border->parentWidget(), 0, 100, props.BorderWidth);
-    BevelWidthEdit = Spin(border->parentWidget(), 1, 100, props.BevelWidth);
+    BorderWidthEdit = DisplayKit::Spin(border->parentWidget(), 0, 100, props.BorderWidth);
+    BevelWidthEdit = DisplayKit::Spin(border->parentWidget(), 1, 100, props.BevelWidth);
     widths->addRow("Толщина бордюра:", BorderWidthEdit);
     widths->addRow("Толщина фаски:", BevelWidthEdit);
     border->addLayout(widths);
@@ -73,7 +65,7 @@ TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
     for (QCheckBox* c : {NavigatorCheck, AtTopCheck, DitheredCheck, SharpTopCheck, HintCheck})
         nav->addWidget(c);
     auto* navForm = new QFormLayout;
-    MarginEdit = Spin(nav->parentWidget(), 0, 1000, n.LeftMargin);
+    MarginEdit = DisplayKit::Spin(nav->parentWidget(), 0, 1000, n.LeftMargin);
     HintEdit = new QLineEdit(QString::fromStdString(FixedText::ReadShort(n.Hint)), nav->parentWidget());
     HintEdit->setMaxLength(255);
     navForm->addRow("Отступ слева:", MarginEdit);

@@ -12,18 +12,6 @@
 
 namespace TxtCmb {
 
-namespace {
-
-QSpinBox* Spin(QWidget* parent, int low, int high, int value)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(low, high);
-    spin->setValue(std::clamp(value, low, high));
-    return spin;
-}
-
-}  // namespace
-
 TBitmapTableParamDlg::TBitmapTableParamDlg(QWidget* owner, OBmpTbl::TBitmapWithLable& board,
                                            const Bitmap::TBitmap* strip)
     : TPropertyDialog(owner, kCaption, &board.Tags()), Params(board.Params()), Font(board.Font()),
@@ -53,8 +41,8 @@ TBitmapTableParamDlg::TBitmapTableParamDlg(QWidget* owner, OBmpTbl::TBitmapWithL
     VButtons[p.VPosition <= 2 ? p.VPosition : 2]->setChecked(true);
     QVBoxLayout* margins = AddGroup(general, " Отступы ");
     auto* marginForm = new QFormLayout;
-    HMarginEdit = Spin(margins->parentWidget(), 0, 10000, p.HMargin);
-    VMarginEdit = Spin(margins->parentWidget(), 0, 10000, p.VMargin);
+    HMarginEdit = DisplayKit::Spin(margins->parentWidget(), 0, 10000, p.HMargin);
+    VMarginEdit = DisplayKit::Spin(margins->parentWidget(), 0, 10000, p.VMargin);
     marginForm->addRow("Отступ по горизонтали:", HMarginEdit);
     marginForm->addRow("Отступ по вертикали:", VMarginEdit);
     margins->addLayout(marginForm);
@@ -68,7 +56,7 @@ TBitmapTableParamDlg::TBitmapTableParamDlg(QWidget* owner, OBmpTbl::TBitmapWithL
     FontShadowCheck->setChecked(p.FontShadow != 0);
     shadow->addWidget(FontShadowCheck);
     auto* shadowForm = new QFormLayout;
-    FontShadowDepthEdit = Spin(shadow->parentWidget(), 1, 10, p.FontShadowDepth);
+    FontShadowDepthEdit = DisplayKit::Spin(shadow->parentWidget(), 1, 10, p.FontShadowDepth);
     FontShadowColorButton = new DisplayKit::TColorButton(shadow->parentWidget(), "Изменить...", p.FontShadowColor);
     shadowForm->addRow("Глубина тени:", FontShadowDepthEdit);
     shadowForm->addRow(FontShadowColorButton);
@@ -89,8 +77,8 @@ TBitmapTableParamDlg::TBitmapTableParamDlg(QWidget* owner, OBmpTbl::TBitmapWithL
     DataTypeButtons[p.DataType == 1 ? 1 : 0]->setChecked(true);
     QVBoxLayout* digits = AddGroup(format, " Цифровые данные ");
     auto* digitsForm = new QFormLayout;
-    BeforeEdit = Spin(digits->parentWidget(), 1, 10, p.DigitsBefore);
-    AfterEdit = Spin(digits->parentWidget(), 0, 10, p.DigitsAfter);
+    BeforeEdit = DisplayKit::Spin(digits->parentWidget(), 1, 10, p.DigitsBefore);
+    AfterEdit = DisplayKit::Spin(digits->parentWidget(), 0, 10, p.DigitsAfter);
     digitsForm->addRow("Знаков до зяпятой:", BeforeEdit);
     digitsForm->addRow("Знаков после запятой:", AfterEdit);
     digits->addLayout(digitsForm);

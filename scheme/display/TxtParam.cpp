@@ -24,33 +24,6 @@ namespace {
 
 constexpr int kAffixLength = 40;
 
-QSpinBox* Spin(QWidget* parent, int low, int high, int value)
-{
-    auto* spin = new QSpinBox(parent);
-    spin->setRange(low, high);
-    spin->setValue(value);
-    return spin;
-}
-
-template <size_t N>
-void RadioGroup(QVBoxLayout* group, QRadioButton* (&buttons)[N], const char* const (&texts)[N], uint8_t checked)
-{
-    for (size_t i = 0; i < N; ++i) {
-        buttons[i] = new QRadioButton(QString::fromUtf8(texts[i]), group->parentWidget());
-        group->addWidget(buttons[i]);
-    }
-    buttons[checked < N ? checked : 0]->setChecked(true);
-}
-
-template <size_t N>
-uint8_t Checked(QRadioButton* const (&buttons)[N])
-{
-    for (size_t i = 0; i < N; ++i)
-        if (buttons[i]->isChecked())
-            return static_cast<uint8_t>(i);
-    return 0;
-}
-
 }  // namespace
 
 TTextTableParamDlg::TTextTableParamDlg(QWidget* owner, const OText::TTextLabelParams& params,
@@ -66,24 +39,23 @@ TTextTableParamDlg::TTextTableParamDlg(QWidget* owner, const OText::TTextLabelPa
     DefaultTextEdit = new QLineEdit(QString::fromStdString(params.DefaultText), text->parentWidget());
     DefaultTextEdit->setMaxLength(255);
     text->addWidget(DefaultTextEdit);
-    RadioGroup(AddGroup(general, " Тип бордюра "), BorderButtons,
-               {"Без бордюра", "Простой бордюр", "Выпуклый бордюр", "Вдавленный бордюр"}, params.BorderType);
+    DisplayKit::AddRadios(AddGroup(general, " Тип бордюра "), BorderButtons,
+                          {"Без бордюра", "Простой бордюр", "Выпуклый бордюр", "Вдавленный бордюр"}, params.BorderType);
     QVBoxLayout* justify = AddGroup(general, " Выравнивание ");
-    RadioGroup(justify, JustifyButtons,
-               {"Выравнивание по правому краю", "Выравнивание по левому краю", "Выравнивание по центру"},
-               params.Justification);
+    DisplayKit::AddRadios(justify, JustifyButtons,
+                          {"Выравнивание по правому краю", "Выравнивание по левому краю", "Выравнивание по центру"},
+                          params.Justification);
     CentreCheck = new QCheckBox("Центровать по вертикали", justify->parentWidget());
     CentreCheck->setChecked(params.CentreVertically != 0);
     justify->addWidget(CentreCheck);
 
     QVBoxLayout* shadow = AddPage("Тень");
-    RadioGroup(AddGroup(shadow, " Тип тени "), ShadowButtons,
-               {"Без тени", "Тень сверху справа", "Тень сверху слева", "Тень снизу справа", "Тень снизу слева"},
-               params.ShadowType);
+    DisplayKit::AddRadios(AddGroup(shadow, " Тип тени "), ShadowButtons, DisplayKit::kShadowTypeTexts,
+                          params.ShadowType);
     ShadowColorButton = new DisplayKit::TColorButton(this, "Изменить...", params.ShadowColor);
     shadow->addWidget(ShadowColorButton);
     auto* depth = new QFormLayout;
-    ShadowDepthEdit = Spin(this, 1, 10, params.ShadowDepth);
+    ShadowDepthEdit = DisplayKit::Spin(this, 1, 10, params.ShadowDepth);
     depth->addRow("Глубина тени:", ShadowDepthEdit);
     shadow->addLayout(depth);
     shadow->addStretch();
@@ -102,7 +74,7 @@ TTextTableParamDlg::TTextTableParamDlg(QWidget* owner, const OText::TTextLabelPa
     TextShadowColorButton = new DisplayKit::TColorButton(this, "Цвет тени...", params.TextShadowColor);
     font->addWidget(TextShadowColorButton);
     auto* textDepth = new QFormLayout;
-    TextShadowDepthEdit = Spin(this, 1, 10, params.TextShadowDepth);
+    TextShadowDepthEdit = DisplayKit::Spin(this, 1, 10, params.TextShadowDepth);
     textDepth->addRow("Глубина тени:", TextShadowDepthEdit);
     font->addLayout(textDepth);
     font->addStretch();
@@ -121,11 +93,11 @@ TTextTableParamDlg::TTextTableParamDlg(QWidget* owner, const OText::TTextLabelPa
     fill->addStretch();
 
     QVBoxLayout* format = AddPage("Формат");
-    RadioGroup(AddGroup(format, " Тип "), TypeButtons, {"Цифровое представление", "Строковое представление"},
-               params.DataType == OText::dtText ? 1 : 0);
+    DisplayKit::AddRadios(AddGroup(format, " Тип "), TypeButtons, {"Цифровое представление", "Строковое представление"},
+                          params.DataType == OText::dtText ? 1 : 0);
     auto* digits = new QFormLayout;
-    PrecisionEdit = Spin(this, 1, 10, params.Precision);
-    DecimalsEdit = Spin(this, 0, 10, params.Decimals);
+    PrecisionEdit = DisplayKit::Spin(this, 1, 10, params.Precision);
+    DecimalsEdit = DisplayKit::Spin(this, 0, 10, params.Decimals);
     digits->addRow("Знаков до зяпятой:", PrecisionEdit);
     digits->addRow("Знаков после запятой:", DecimalsEdit);
     format->addLayout(digits);
@@ -220,10 +192,10 @@ void TTextTableParamDlg::HelpClick()
 void TTextTableParamDlg::Collect()
 {
     Params.DefaultText = DefaultTextEdit->text().toStdString();
-    Params.BorderType = Checked(BorderButtons);
-    Params.Justification = Checked(JustifyButtons);
+    Params.BorderType = DisplayKit::CheckedIndex(BorderButtons);
+    Params.Justification = DisplayKit::CheckedIndex(JustifyButtons);
     Params.CentreVertically = CentreCheck->isChecked() ? 1 : 0;
-    Params.ShadowType = Checked(ShadowButtons);
+    Params.ShadowType = DisplayKit::CheckedIndex(ShadowButtons);
     Params.ShadowColor = ShadowColorButton->Color();
     Params.ShadowDepth = ShadowDepthEdit->value();
     Params.TextShadow = TextShadowCheck->isChecked() ? 1 : 0;
@@ -232,7 +204,7 @@ void TTextTableParamDlg::Collect()
     Params.FillColor = FillColorButton->Color();
     Params.Fill = TransparentCheck->isChecked() ? 0 : 1;
     UseGlobalTable = DefaultTableCheck->isChecked();
-    Params.DataType = Checked(TypeButtons);
+    Params.DataType = DisplayKit::CheckedIndex(TypeButtons);
     Params.Precision = PrecisionEdit->value();
     Params.Decimals = DecimalsEdit->value();
     Params.Prefix = PrefixEdit->text().toStdString();
