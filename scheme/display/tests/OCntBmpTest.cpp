@@ -243,6 +243,9 @@ TEST_F(BitmapCounterTest, DialogLoadsAStripAndResetsTheTable)
 // state table, a cancelled question leaves the page as it was.
 TEST(StripEditor, LoadTakesTheStripAndTheStatesTheChooserAsked)
 {
+    // The editor's empty global tables, as the library has them in design mode (an
+    // earlier test of this program may have freed them).
+    ColorIndex::CreateGlobalTables();
     TempDir::TTempDir dir;
     Bitmap::TBitmap four(40, 10);
     four.SaveToFile(dir.Path("four.bmp"));

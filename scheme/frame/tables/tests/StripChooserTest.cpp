@@ -4,7 +4,10 @@
 // that is no picture.
 #include <gtest/gtest.h>
 
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
 
 #include "core/MsgBoxes.h"
@@ -154,13 +157,25 @@ TEST_F(StripChooserTest, TheStatesAreAskedBeforeTheChooserCloses)
             return;
         }
         EXPECT_EQ(chooser->windowTitle(), "Загрузить изображение...");
+        // The chooser lists a folder on a thread of its own; the list arriving after a
+        // file was picked would change the pick, so the folder is listed first.
+        auto* model = chooser->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        chooser->setDirectory(QString::fromStdString(Dir.Path("")));
+        for (int waited = 0; model->rowCount(model->index(model->rootPath())) < 2 && waited < 100; ++waited)
+            loaded.wait(100);
+        // The operator types the name: picking it in the list would depend on where the
+        // focus is.
+        auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
         QDialog* confirm = chooser;  // the chooser's "Открыть"
         MsgBoxes::PushAnswer(1);
-        chooser->selectFile(QString::fromStdString(Dir.Path("junk.bmp")));
+        name->setText(QString::fromStdString(Dir.Path("junk.bmp")));
         confirm->accept();
         openAfterJunk = chooser->isVisible();
 
-        chooser->selectFile(QString::fromStdString(Dir.Path("four.bmp")));
+        name->setText(QString::fromStdString(Dir.Path("four.bmp")));
         AnswerQuestion(question, 0, chooser);
         confirm->accept();
         openAfterCancel = chooser->isVisible();
