@@ -22,14 +22,9 @@ TKnobPropertyDialog::TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& c
     : TPositionDialog(owner, "Регулятор", copy, tags), Set(copy)
 {
     QFormLayout* general = AddPage("Общие");
-    HintEdit = new QLineEdit(QString::fromStdString(Set.Hint), this);
-    general->addRow(QString::fromUtf8("Подсказка:"), HintEdit);
-    OffsetXEdit = Spin(-kUnbounded, kUnbounded, Set.OffsetX);
-    general->addRow(QString::fromUtf8("Смещение по X:"), OffsetXEdit);
-    OffsetYEdit = Spin(-kUnbounded, kUnbounded, Set.OffsetY);
-    general->addRow(QString::fromUtf8("Смещение по Y:"), OffsetYEdit);
-    FocusBox = Check("Отображать фокус ввода", Set.ShowFocusRect);
-    general->addRow(FocusBox);
+    AddHintRow(general);
+    AddOffsetRows(general);
+    AddFocusRow(general);
     QFormLayout* steps = AddGroup(general, "Управление");
     ArrowStepEdit = Decimal(Set.KeyArrowStepSize);
     steps->addRow(QString::fromUtf8("Шаг курсорных клавиш:"), ArrowStepEdit);
@@ -39,9 +34,7 @@ TKnobPropertyDialog::TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& c
     steps->addRow(QString::fromUtf8("Шаг колеса мыши:"), WheelStepEdit);
     KeyboardBox = Check("Использовать клавиатуру", Set.UseKeyboard);
     steps->addRow(KeyboardBox);
-    QFormLayout* range = AddGroup(general, "Диапазон");
-    RangeBox = Choice(SliderDlgKit::kRangeItems, Set.RangeMode);
-    range->addRow(QString::fromUtf8("Использовать диапазон:"), RangeBox);
+    AddRangeGroup(general);
 
     BuildGlyphPage(AddPage("Глиф"), true);
 
@@ -136,15 +129,10 @@ TKnobPropertyDialog::TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& c
 void TKnobPropertyDialog::Collect()
 {
     OKnob::TKnobProperty& s = Set;
-    s.Hint = HintEdit->text().toStdString();
-    s.OffsetX = OffsetXEdit->value();
-    s.OffsetY = OffsetYEdit->value();
-    s.ShowFocusRect = FocusBox->isChecked();
     s.KeyArrowStepSize = ArrowStepEdit->value();
     s.KeyArrowPageSize = PageStepEdit->value();
     s.MouseWheelStepSize = WheelStepEdit->value();
     s.UseKeyboard = KeyboardBox->isChecked();
-    s.RangeMode = static_cast<uint8_t>(RangeBox->currentIndex());
     s.IndicatorActiveColor = ActiveColour->Colour();
     s.IndicatorInActiveColor = InactiveColour->Colour();
     s.IndicatorMargin = IndicatorMarginEdit->value();

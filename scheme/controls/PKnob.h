@@ -17,15 +17,10 @@ public:
     TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& copy, const VarBase::TBaseVarList& tags);
 
     OKnob::TKnobProperty& Set;
-    QLineEdit* HintEdit;
-    QSpinBox* OffsetXEdit;
-    QSpinBox* OffsetYEdit;
-    QCheckBox* FocusBox;
     QDoubleSpinBox* ArrowStepEdit;
     QDoubleSpinBox* PageStepEdit;
     QDoubleSpinBox* WheelStepEdit;
     QCheckBox* KeyboardBox;
-    QComboBox* RangeBox;
     SliderDlgKit::TColourButton* ActiveColour;
     SliderDlgKit::TColourButton* InactiveColour;
     QSpinBox* IndicatorMarginEdit;

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QLineEdit>
 #include <QSpinBox>
 
 #include <limits>
@@ -21,25 +20,9 @@ const std::vector<const char*> kTickStyles = {"Простой", "Выпуклы�
 
 TSliderPropertyDialog::TSliderPropertyDialog(QWidget* owner, OSlider::TSliderProperty& copy,
                                              const VarBase::TBaseVarList& tags)
-    : TPositionDialog(owner, "Слайдер", copy, tags), Set(copy)
+    : TLinearDialog(owner, "Слайдер", copy, copy, tags), Set(copy)
 {
-    QFormLayout* general = AddPage("Общие");
-    HintEdit = new QLineEdit(QString::fromStdString(Set.Hint), this);
-    general->addRow(QString::fromUtf8("Подсказка:"), HintEdit);
-    EndsMarginEdit = Spin(-kUnbounded, kUnbounded, Set.EndsMargine);
-    general->addRow(QString::fromUtf8("Отступ от края:"), EndsMarginEdit);
-    OffsetXEdit = Spin(-kUnbounded, kUnbounded, Set.OffsetX);
-    general->addRow(QString::fromUtf8("Смещение по X:"), OffsetXEdit);
-    OffsetYEdit = Spin(-kUnbounded, kUnbounded, Set.OffsetY);
-    general->addRow(QString::fromUtf8("Смещение по Y:"), OffsetYEdit);
-    OrientationBox = Choice({"Вертикальная", "Горизонтальная"}, Set.Orientation);
-    general->addRow(QString::fromUtf8("Ориентация:"), OrientationBox);
-    BorderBox = Choice({"Без бордюра", "Выпуклый", "Утопленный"}, Set.BorderStyle);
-    general->addRow(QString::fromUtf8("Стил бордюра:"), BorderBox);
-    AutoCenterBox = Check("Центровать автоматически", Set.AutoCenter);
-    general->addRow(AutoCenterBox);
-    FocusBox = Check("Отображать фокус ввода", Set.ShowFocusRect);
-    general->addRow(FocusBox);
+    QFormLayout* general = BuildGeneralPage();
     QFormLayout* steps = AddGroup(general, "Управление");
     ArrowStepEdit = Decimal(Set.KeyArrowStepSize);
     steps->addRow(QString::fromUtf8("Шаг курсорных клавиш:"), ArrowStepEdit);
@@ -50,27 +33,7 @@ TSliderPropertyDialog::TSliderPropertyDialog(QWidget* owner, OSlider::TSliderPro
 
     BuildGlyphPage(AddPage("Глиф"), true);
 
-    QFormLayout* pointer = AddPage("Указатель");
-    ActiveColour = new SliderDlgKit::TColourButton(this, Set.PointerIndicatorActiveColor);
-    pointer->addRow(QString::fromUtf8("Активный цвет:"), ActiveColour);
-    InactiveColour = new SliderDlgKit::TColourButton(this, Set.PointerIndicatorInactiveColor);
-    pointer->addRow(QString::fromUtf8("Пассивный цвет:"), InactiveColour);
-    PointerHeightEdit = Spin(0, kMax, Set.PointerHeight);
-    pointer->addRow(QString::fromUtf8("Высота указателя:"), PointerHeightEdit);
-    PointerWidthEdit = Spin(0, kMax, Set.PointerWidth);
-    pointer->addRow(QString::fromUtf8("Ширина указателя:"), PointerWidthEdit);
-    PointerStyleBox = Choice({"Лампочка", "Указатель", "Прямоугольник", "Прямоугольник с индикатором",
-                              "Цветной прямоугольник", "Пользовательский"},
-                             Set.PointerStyle);
-    pointer->addRow(QString::fromUtf8("Тип указателя:"), PointerStyleBox);
-    PointerPicture = new SliderDlgKit::TPointerPicture(this, pointer, Set.PointerBitmap);
-    QFormLayout* track = AddGroup(pointer, "Трек");
-    TrackStyleBox = Choice({"Прямоугольник", "Линия", "Утопленная фаска", "Выпуклая фаска"}, Set.TrackStyle);
-    track->addRow(QString::fromUtf8("Стиль трека:"), TrackStyleBox);
-    TrackWidthEdit = Spin(0, kMax, Set.TrackWidth);
-    track->addRow(QString::fromUtf8("Ширина трека:"), TrackWidthEdit);
-    TrackColour = new SliderDlgKit::TColourButton(this, Set.TrackColor);
-    track->addRow(QString::fromUtf8("Цвет трека:"), TrackColour);
+    BuildPointerRows(BuildPointerPage());
 
     QFormLayout* scale = AddPage("Шкала");
     QFormLayout* major = AddGroup(scale, "Основные деления");
@@ -115,36 +78,18 @@ TSliderPropertyDialog::TSliderPropertyDialog(QWidget* owner, OSlider::TSliderPro
     labels->addRow(QString::fromUtf8("Отступ от шкалы:"), LabelMarginEdit);
     ShowLabelsBox = Check("Показать маркера", Set.ShowTickLabel);
     labels->addRow(ShowLabelsBox);
-    QFormLayout* range = AddGroup(labels, "Диапазон");
-    RangeBox = Choice(SliderDlgKit::kRangeItems, Set.RangeMode);
-    range->addRow(QString::fromUtf8("Использовать диапазон:"), RangeBox);
+    AddRangeGroup(labels);
 
     BuildConditionAndTagPages();
 }
 
 void TSliderPropertyDialog::Collect()
 {
+    CollectLinear();
     OSlider::TSliderProperty& s = Set;
-    s.Hint = HintEdit->text().toStdString();
-    s.EndsMargine = EndsMarginEdit->value();
-    s.OffsetX = OffsetXEdit->value();
-    s.OffsetY = OffsetYEdit->value();
-    s.Orientation = static_cast<uint8_t>(OrientationBox->currentIndex());
-    s.BorderStyle = static_cast<uint8_t>(BorderBox->currentIndex());
-    s.AutoCenter = AutoCenterBox->isChecked();
-    s.ShowFocusRect = FocusBox->isChecked();
     s.KeyArrowStepSize = ArrowStepEdit->value();
     s.KeyArrowPageSize = PageStepEdit->value();
     s.MouseWheelStepSize = WheelStepEdit->value();
-    s.PointerIndicatorActiveColor = ActiveColour->Colour();
-    s.PointerIndicatorInactiveColor = InactiveColour->Colour();
-    s.PointerHeight = PointerHeightEdit->value();
-    s.PointerWidth = PointerWidthEdit->value();
-    s.PointerStyle = static_cast<uint8_t>(PointerStyleBox->currentIndex());
-    s.PointerBitmap = PointerPicture->Picture;
-    s.TrackStyle = static_cast<uint8_t>(TrackStyleBox->currentIndex());
-    s.TrackWidth = TrackWidthEdit->value();
-    s.TrackColor = TrackColour->Colour();
     s.TickMajorColor = MajorColour->Colour();
     s.TickMajorStyle = static_cast<uint8_t>(MajorStyleBox->currentIndex());
     s.TickMajorCount = MajorCountEdit->value();
@@ -164,7 +109,6 @@ void TSliderPropertyDialog::Collect()
     s.TickLabelPrecision = PrecisionEdit->value();
     s.TickLabelMargine = LabelMarginEdit->value();
     s.ShowTickLabel = ShowLabelsBox->isChecked();
-    s.RangeMode = static_cast<uint8_t>(RangeBox->currentIndex());
 }
 
 bool ExecuteSliderDialog(QWidget* owner, OSlider::TSliderProperty& properties, VarBase::TBaseVarList& tags)

@@ -7,36 +7,18 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
-class QLineEdit;
 class QSpinBox;
 
 namespace PSlider {
 
-class TSliderPropertyDialog : public SliderDlgKit::TPositionDialog {
+class TSliderPropertyDialog : public SliderDlgKit::TLinearDialog {
 public:
     TSliderPropertyDialog(QWidget* owner, OSlider::TSliderProperty& copy, const VarBase::TBaseVarList& tags);
 
     OSlider::TSliderProperty& Set;
-    QLineEdit* HintEdit;
-    QSpinBox* EndsMarginEdit;
-    QSpinBox* OffsetXEdit;
-    QSpinBox* OffsetYEdit;
-    QComboBox* OrientationBox;
-    QComboBox* BorderBox;
-    QCheckBox* AutoCenterBox;
-    QCheckBox* FocusBox;
     QDoubleSpinBox* ArrowStepEdit;
     QDoubleSpinBox* PageStepEdit;
     QDoubleSpinBox* WheelStepEdit;
-    SliderDlgKit::TColourButton* ActiveColour;
-    SliderDlgKit::TColourButton* InactiveColour;
-    QSpinBox* PointerHeightEdit;
-    QSpinBox* PointerWidthEdit;
-    QComboBox* PointerStyleBox;
-    SliderDlgKit::TPointerPicture* PointerPicture;
-    QComboBox* TrackStyleBox;
-    QSpinBox* TrackWidthEdit;
-    SliderDlgKit::TColourButton* TrackColour;
     SliderDlgKit::TColourButton* MajorColour;
     QComboBox* MajorStyleBox;
     QSpinBox* MajorCountEdit;
@@ -56,7 +38,6 @@ public:
     QSpinBox* PrecisionEdit;
     QSpinBox* LabelMarginEdit;
     QCheckBox* ShowLabelsBox;
-    QComboBox* RangeBox;
 
 protected:
     void Collect() override;

@@ -81,6 +81,14 @@ public:
     QComboBox* Choice(const std::vector<const char*>& items, int index);
     QCheckBox* Check(const char* text, bool checked);
 
+    // Rows of the "Общие" page that all three have: "Подсказка:", "Смещение по X:" and
+    // "Смещение по Y:", "Отображать фокус ввода".
+    void AddHintRow(QFormLayout* page);
+    void AddOffsetRows(QFormLayout* page);
+    void AddFocusRow(QFormLayout* page);
+    // The group "Диапазон" with the range mode box.
+    void AddRangeGroup(QFormLayout* page);
+
     // The glyph page's controls on the page (the slider's and the knob's have all of them;
     // the switch's only the stretch box).
     void BuildGlyphPage(QFormLayout* page, bool full);
@@ -107,6 +115,11 @@ public:
 
     SliderFamily::TPositionProperty& Copy;
     QTabWidget* Pages;
+    QLineEdit* HintEdit = nullptr;
+    QSpinBox* OffsetXEdit = nullptr;
+    QSpinBox* OffsetYEdit = nullptr;
+    QCheckBox* FocusBox = nullptr;
+    QComboBox* RangeBox = nullptr;
     TColourButton* BackColour = nullptr;
     QCheckBox* TransparentBox = nullptr;
     QCheckBox* StretchBox = nullptr;
@@ -146,6 +159,40 @@ public:
     QPushButton* LoadButton;
     QPushButton* ClearButton;
     void Set(const QImage& picture);
+};
+
+// The dialog of the two linear controls, the slider and the switch slider: the rows of
+// their "Общие" page and of their "Указатель" page with its group "Трек".
+class TLinearDialog : public TPositionDialog {
+public:
+    TLinearDialog(QWidget* owner, const char* elementName, SliderFamily::TPositionProperty& copy,
+                  SliderFamily::TLinearValues& linear, const VarBase::TBaseVarList& tags);
+
+    // "Общие" up to its step group, which the caller adds to the page returned.
+    QFormLayout* BuildGeneralPage();
+    // "Указатель": the indicator colours first; the caller may add rows there, then
+    // adds the rest with BuildPointerRows.
+    QFormLayout* BuildPointerPage();
+    void BuildPointerRows(QFormLayout* page);
+
+    SliderFamily::TLinearValues& Linear;
+    QSpinBox* EndsMarginEdit = nullptr;
+    QComboBox* OrientationBox = nullptr;
+    QComboBox* BorderBox = nullptr;
+    QCheckBox* AutoCenterBox = nullptr;
+    TColourButton* ActiveColour = nullptr;
+    TColourButton* InactiveColour = nullptr;
+    QSpinBox* PointerHeightEdit = nullptr;
+    QSpinBox* PointerWidthEdit = nullptr;
+    QComboBox* PointerStyleBox = nullptr;
+    TPointerPicture* PointerPicture = nullptr;
+    QComboBox* TrackStyleBox = nullptr;
+    QSpinBox* TrackWidthEdit = nullptr;
+    TColourButton* TrackColour = nullptr;
+
+protected:
+    // These controls into the copy; the type's Collect calls it first.
+    void CollectLinear();
 };
 
 // Runs a dialog of type TDialog on a copy of the set: on "Да" the set takes the copy's
