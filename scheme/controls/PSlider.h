@@ -6,38 +6,18 @@
 
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
-class QSpinBox;
 
 namespace PSlider {
 
-class TSliderPropertyDialog : public SliderDlgKit::TLinearDialog {
+class TSliderPropertyDialog : public SliderDlgKit::TLinearDialog,
+                              public SliderDlgKit::TDecimalSteps,
+                              public SliderDlgKit::TScaleControls {
 public:
     TSliderPropertyDialog(QWidget* owner, OSlider::TSliderProperty& copy, const VarBase::TBaseVarList& tags);
 
     OSlider::TSliderProperty& Set;
-    QDoubleSpinBox* ArrowStepEdit;
-    QDoubleSpinBox* PageStepEdit;
-    QDoubleSpinBox* WheelStepEdit;
-    SliderDlgKit::TColourButton* MajorColour;
-    QComboBox* MajorStyleBox;
-    QSpinBox* MajorCountEdit;
-    QSpinBox* MajorLengthEdit;
-    QSpinBox* TickMarginEdit;
-    QCheckBox* ShowMajorBox;
-    SliderDlgKit::TColourButton* MinorColour;
-    QComboBox* MinorStyleBox;
-    QSpinBox* MinorCountEdit;
-    QSpinBox* MinorLengthEdit;
-    QComboBox* MinorAlignmentBox;
-    QCheckBox* ShowMinorBox;
     QCheckBox* ReverseBox;
     QComboBox* ScaleSideBox;
-    SliderDlgKit::TFontButton* LabelFont;
-    QComboBox* PrecisionStyleBox;
-    QSpinBox* PrecisionEdit;
-    QSpinBox* LabelMarginEdit;
-    QCheckBox* ShowLabelsBox;
 
 protected:
     void Collect() override;

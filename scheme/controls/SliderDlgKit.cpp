@@ -526,4 +526,106 @@ void TLinearDialog::CollectLinear()
     s.TrackColor = TrackColour->Colour();
 }
 
+// ---- the step group and the scale controls ------------------------------------------------------
+
+QFormLayout* TDecimalSteps::AddStepGroup(TPositionDialog* dialog, QFormLayout* page)
+{
+    const SliderFamily::TPositionProperty& set = dialog->Copy;
+    QFormLayout* steps = dialog->AddGroup(page, "Управление");
+    ArrowStepEdit = dialog->Decimal(set.KeyArrowStepSize);
+    steps->addRow(QString::fromUtf8("Шаг курсорных клавиш:"), ArrowStepEdit);
+    PageStepEdit = dialog->Decimal(set.KeyArrowPageSize);
+    steps->addRow(QString::fromUtf8("Шаг клавиш PgUp/PgDn:"), PageStepEdit);
+    WheelStepEdit = dialog->Decimal(set.MouseWheelStepSize);
+    steps->addRow(QString::fromUtf8("Шаг колеса мыши:"), WheelStepEdit);
+    return steps;
+}
+
+void TDecimalSteps::CollectSteps(SliderFamily::TPositionProperty& set) const
+{
+    set.KeyArrowStepSize = ArrowStepEdit->value();
+    set.KeyArrowPageSize = PageStepEdit->value();
+    set.MouseWheelStepSize = WheelStepEdit->value();
+}
+
+void TScaleControls::AddMajorTicks(TPositionDialog* dialog, QFormLayout* page, const SliderFamily::TScaleValues& scale,
+                                   bool styles)
+{
+    QFormLayout* major = dialog->AddGroup(page, "Основные деления");
+    MajorColour = new TColourButton(dialog, scale.TickMajorColor);
+    major->addRow(QString::fromUtf8("Цвет:"), MajorColour);
+    if (styles) {
+        MajorStyleBox = dialog->Choice(kTickStyles, scale.TickMajorStyle);
+        major->addRow(QString::fromUtf8("Стиль:"), MajorStyleBox);
+    }
+    MajorCountEdit = dialog->Spin(0, kMax, scale.TickMajorCount);
+    major->addRow(QString::fromUtf8("Количество:"), MajorCountEdit);
+    MajorLengthEdit = dialog->Spin(0, kMax, scale.TickMajorLength);
+    major->addRow(QString::fromUtf8("Длина:"), MajorLengthEdit);
+    TickMarginEdit = dialog->Spin(-kUnbounded, kUnbounded, scale.TickMargine);
+    major->addRow(QString::fromUtf8("Отступ:"), TickMarginEdit);
+    ShowMajorBox = dialog->Check("Показать", scale.ShowTickMajor);
+    major->addRow(ShowMajorBox);
+}
+
+void TScaleControls::AddMinorColour(TPositionDialog* dialog, QFormLayout* group,
+                                    const SliderFamily::TScaleValues& scale)
+{
+    MinorColour = new TColourButton(dialog, scale.TickMinorColor);
+    group->addRow(QString::fromUtf8("Цвет:"), MinorColour);
+}
+
+void TScaleControls::AddMinorCountAndLength(TPositionDialog* dialog, QFormLayout* group,
+                                            const SliderFamily::TScaleValues& scale)
+{
+    MinorCountEdit = dialog->Spin(0, kMax, scale.TickMinorCount);
+    group->addRow(QString::fromUtf8("Количество:"), MinorCountEdit);
+    MinorLengthEdit = dialog->Spin(0, kMax, scale.TickMinorLength);
+    group->addRow(QString::fromUtf8("Длина:"), MinorLengthEdit);
+}
+
+void TScaleControls::AddMinorAlignmentAndShow(TPositionDialog* dialog, QFormLayout* group,
+                                              const SliderFamily::TScaleValues& scale)
+{
+    MinorAlignmentBox =
+        dialog->Choice({"По внутреннему краю", "По центру", "По внешнему краю"}, scale.TickMinorAlignment);
+    group->addRow(QString::fromUtf8("Выравнивание:"), MinorAlignmentBox);
+    ShowMinorBox = dialog->Check("Показать", scale.ShowTickMinor);
+    group->addRow(ShowMinorBox);
+}
+
+void TScaleControls::AddLabelFormat(TPositionDialog* dialog, QFormLayout* page,
+                                    const SliderFamily::TScaleValues& scale)
+{
+    PrecisionStyleBox = dialog->Choice({"Знаковый", "Фиксированный"}, scale.PrecisionStyle);
+    page->addRow(QString::fromUtf8("Стиль формата маркера:"), PrecisionStyleBox);
+    PrecisionEdit = dialog->Spin(0, 16, scale.TickLabelPrecision);
+    page->addRow(QString::fromUtf8("Кол-во знаков:"), PrecisionEdit);
+    LabelMarginEdit = dialog->Spin(-kUnbounded, kUnbounded, scale.TickLabelMargine);
+    page->addRow(QString::fromUtf8("Отступ от шкалы:"), LabelMarginEdit);
+}
+
+void TScaleControls::CollectScale(SliderFamily::TScaleValues& s) const
+{
+    s.TickMajorColor = MajorColour->Colour();
+    if (MajorStyleBox)
+        s.TickMajorStyle = static_cast<uint8_t>(MajorStyleBox->currentIndex());
+    s.TickMajorCount = MajorCountEdit->value();
+    s.TickMajorLength = MajorLengthEdit->value();
+    s.TickMargine = TickMarginEdit->value();
+    s.ShowTickMajor = ShowMajorBox->isChecked();
+    s.TickMinorColor = MinorColour->Colour();
+    if (MinorStyleBox)
+        s.TickMinorStyle = static_cast<uint8_t>(MinorStyleBox->currentIndex());
+    s.TickMinorCount = MinorCountEdit->value();
+    s.TickMinorLength = MinorLengthEdit->value();
+    s.TickMinorAlignment = static_cast<uint8_t>(MinorAlignmentBox->currentIndex());
+    s.ShowTickMinor = ShowMinorBox->isChecked();
+    s.TickLabelFont = LabelFont->Font();
+    s.PrecisionStyle = static_cast<uint8_t>(PrecisionStyleBox->currentIndex());
+    s.TickLabelPrecision = PrecisionEdit->value();
+    s.TickLabelMargine = LabelMarginEdit->value();
+    s.ShowTickLabel = ShowLabelsBox->isChecked();
+}
+
 }  // namespace SliderDlgKit

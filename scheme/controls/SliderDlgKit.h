@@ -195,6 +195,55 @@ protected:
     void CollectLinear();
 };
 
+// The group "Управление" of the slider's and the knob's "Общие" page: the key and wheel
+// steps as decimal numbers.
+struct TDecimalSteps {
+    // The group on the page; the caller may add rows to it.
+    QFormLayout* AddStepGroup(TPositionDialog* dialog, QFormLayout* page);
+    void CollectSteps(SliderFamily::TPositionProperty& set) const;
+
+    QDoubleSpinBox* ArrowStepEdit = nullptr;
+    QDoubleSpinBox* PageStepEdit = nullptr;
+    QDoubleSpinBox* WheelStepEdit = nullptr;
+};
+
+// The scale controls of the slider's and the knob's dialogs. Each dialog lays them out
+// on its own pages; the tick style boxes are the slider's alone.
+struct TScaleControls {
+    // The group "Основные деления": colour, style (with styles), count, length, margin, show.
+    void AddMajorTicks(TPositionDialog* dialog, QFormLayout* page, const SliderFamily::TScaleValues& scale,
+                       bool styles);
+    // Rows of the minor ticks' group.
+    void AddMinorColour(TPositionDialog* dialog, QFormLayout* group, const SliderFamily::TScaleValues& scale);
+    void AddMinorCountAndLength(TPositionDialog* dialog, QFormLayout* group, const SliderFamily::TScaleValues& scale);
+    void AddMinorAlignmentAndShow(TPositionDialog* dialog, QFormLayout* group,
+                                  const SliderFamily::TScaleValues& scale);
+    // The tick labels' "Стиль формата маркера:", "Кол-во знаков:" and "Отступ от шкалы:".
+    void AddLabelFormat(TPositionDialog* dialog, QFormLayout* page, const SliderFamily::TScaleValues& scale);
+    void CollectScale(SliderFamily::TScaleValues& scale) const;
+
+    TColourButton* MajorColour = nullptr;
+    QComboBox* MajorStyleBox = nullptr;
+    QSpinBox* MajorCountEdit = nullptr;
+    QSpinBox* MajorLengthEdit = nullptr;
+    QSpinBox* TickMarginEdit = nullptr;
+    QCheckBox* ShowMajorBox = nullptr;
+    TColourButton* MinorColour = nullptr;
+    QComboBox* MinorStyleBox = nullptr;
+    QSpinBox* MinorCountEdit = nullptr;
+    QSpinBox* MinorLengthEdit = nullptr;
+    QComboBox* MinorAlignmentBox = nullptr;
+    QCheckBox* ShowMinorBox = nullptr;
+    TFontButton* LabelFont = nullptr;
+    QComboBox* PrecisionStyleBox = nullptr;
+    QSpinBox* PrecisionEdit = nullptr;
+    QSpinBox* LabelMarginEdit = nullptr;
+    QCheckBox* ShowLabelsBox = nullptr;
+};
+
+// The items of the tick style boxes.
+inline const std::vector<const char*> kTickStyles = {"Простой", "Выпуклый", "Утопленный"};
+
 // Runs a dialog of type TDialog on a copy of the set: on "Да" the set takes the copy's
 // values and the tag list is emptied and receives the typed name (none when empty).
 template <class TDialog, class TSet>
