@@ -498,7 +498,7 @@ void TLinearDialog::BuildPointerRows(QFormLayout* pointer)
                               "Цветной прямоугольник", "Пользовательский"},
                              Linear.PointerStyle);
     pointer->addRow(QString::fromUtf8("Тип указателя:"), PointerStyleBox);
-    PointerPicture = new TPointerPicture(this, pointer, Linear.PointerBitmap);
+    PointerPicture = std::make_unique<TPointerPicture>(this, pointer, Linear.PointerBitmap);
     QFormLayout* track = AddGroup(pointer, "Трек");
     TrackStyleBox = Choice({"Прямоугольник", "Линия", "Утопленная фаска", "Выпуклая фаска"}, Linear.TrackStyle);
     track->addRow(QString::fromUtf8("Стиль трека:"), TrackStyleBox);

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QImage>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,7 +186,7 @@ public:
     QSpinBox* PointerHeightEdit = nullptr;
     QSpinBox* PointerWidthEdit = nullptr;
     QComboBox* PointerStyleBox = nullptr;
-    TPointerPicture* PointerPicture = nullptr;
+    std::unique_ptr<TPointerPicture> PointerPicture;
     QComboBox* TrackStyleBox = nullptr;
     QSpinBox* TrackWidthEdit = nullptr;
     TColourButton* TrackColour = nullptr;
