@@ -271,7 +271,7 @@ public:
     CondCtrl::TConditionsDecoder& DisableCondition() { return *FDisable; }
 
 protected:
-    // The type's constructors call this with their control, then ApplyProperties.
+    // TPositionElementOf's constructors call this with their control.
     void Construct(PositionCtrl::TPositionControl* control, bool parked);
     // Step 1 of ApplyProperties: the type's keys onto the control.
     virtual void ApplyControlLook() = 0;
