@@ -2,9 +2,11 @@
 // What the property dialogs of the slider, the switch slider and the knob share: the
 // gradient header, the pages, the glyph page (background colour, transparency, the frame
 // strip with its count, state table and frame browser), the "Управление" page with the
-// disable condition, the "Переменная" page with the tag picker, colour and font buttons,
-// and "Да" / "Отмена" / "Помощь". Each dialog works on a copy of the property set and
-// adds only its own controls, which Collect copies back into the copy.
+// disable condition, the "Переменная" page with the tag picker, the hint, offset, focus
+// and range rows, colour and font buttons, and "Да" / "Отмена" / "Помощь"; besides, the
+// pages the slider and the switch slider share (TLinearDialog) and the step group and
+// scale controls the slider and the knob share. Each dialog works on a copy of the
+// property set and adds only its own controls, which Collect copies back into the copy.
 //
 // "Да" checks the condition first: a condition with an error asks whether to take it
 // anyway and keeps the dialog open on "Нет".
