@@ -13,22 +13,8 @@ namespace OKnob {
 constexpr int32_t kTypeCode = 7;
 inline constexpr const char* kSection = "TSlider";
 
-// The knob's own keys, with their defaults.
-struct TKnobValues {
-    uint8_t PrecisionStyle = 1;
-    bool ShowTickLabel = true;
-    bool ShowTickMajor = true;
-    bool ShowTickMinor = true;
-    int32_t TickLabelMargine = 3;
-    int32_t TickLabelPrecision = 0;
-    Canvas::TColor TickMajorColor = 0x000080;
-    int32_t TickMajorCount = 3;
-    int32_t TickMajorLength = 15;
-    int32_t TickMargine = 0;
-    uint8_t TickMinorAlignment = 0;
-    Canvas::TColor TickMinorColor = 0;
-    int32_t TickMinorCount = 10;
-    int32_t TickMinorLength = 10;
+// The knob's own keys besides the scale ones, with their defaults.
+struct TKnobValues : SliderFamily::TScaleValues {
     Canvas::TColor IndicatorActiveColor = 0xFFFF00;
     Canvas::TColor IndicatorInActiveColor = 0x0000FF;
     int32_t IndicatorMargin = 5;
@@ -50,7 +36,6 @@ struct TKnobValues {
     int32_t RotationStartDegrees = 225;
     bool UseKeyboard = true;
     Canvas::TFont PositionDisplayFont;
-    Canvas::TFont TickLabelFont;
 };
 
 class TKnobProperty : public SliderFamily::TPositionProperty, public TKnobValues {
@@ -66,23 +51,17 @@ public:
     explicit TKnobControl(QWidget* parent) : TKnobRegulator(parent) {}
 };
 
-class TKnobElement : public SliderFamily::TPositionElement {
+class TKnobElement : public SliderFamily::TPositionElementOf<TKnobControl, TKnobProperty> {
 public:
     TKnobElement(QWidget* owner, const Element::TElementCreateInfo& info);
     TKnobElement(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
                  const Element::TPoint& a, const Element::TPoint& b);
 
-    bool EditProperties(QWidget* owner) override;
-    SliderFamily::TPositionProperty& Properties() override { return FProperties; }
     TKnobProperty& KnobProperties() { return FProperties; }
-    TKnobControl* Control() const { return FKnob; }
 
 protected:
     void ApplyControlLook() override;
-
-private:
-    TKnobProperty FProperties;
-    TKnobControl* FKnob = nullptr;
+    bool ExecuteDialog(QWidget* owner) override;
 };
 
 }  // namespace OKnob

@@ -14,21 +14,9 @@ namespace OSwitchSlider {
 constexpr int32_t kTypeCode = 10;
 inline constexpr const char* kSection = "TSwitchSlider";
 
-// The switch's own keys, with their defaults.
-struct TSwitchSliderValues {
-    bool AutoCenter = false;
-    uint8_t BorderStyle = 0;
-    int32_t EndsMargine = 10;
-    uint8_t Orientation = 0;
+// The switch's own keys besides the linear ones, with their defaults.
+struct TSwitchSliderValues : SliderFamily::TLinearValues {
     uint8_t OrientationLabels = 0;
-    int32_t PointerHeight = 10;
-    Canvas::TColor PointerIndicatorActiveColor = 0x00FF00;
-    Canvas::TColor PointerIndicatorInactiveColor = 0;
-    uint8_t PointerStyle = 0;
-    int32_t PointerWidth = 30;
-    Canvas::TColor TrackColor = 0x008000;
-    uint8_t TrackStyle = 1;
-    int32_t TrackWidth = 2;
     Canvas::TColor PointerColor = 0xF0CAA6;
     Canvas::TColor PointerHightLightColor = 0x008000;
     uint8_t PositionIndicatorBevelStyle = 2;
@@ -41,7 +29,6 @@ struct TSwitchSliderValues {
     std::string PositionLabels = "OFF,MAN,AUTO";
     bool ShowPositionIndicator = true;
     bool ShowPositionLabels = true;
-    QImage PointerBitmap;
     Canvas::TFont PositionLabelActiveFont;
     Canvas::TFont PositionLabelInfctiveFont;
 };
@@ -59,16 +46,14 @@ public:
     explicit TSwitchSliderControl(QWidget* parent) : TZVKSwitchSlider(parent) {}
 };
 
-class TSwitchSliderElement : public SliderFamily::TPositionElement {
+class TSwitchSliderElement
+    : public SliderFamily::TPositionElementOf<TSwitchSliderControl, TSwitchSliderProperty> {
 public:
     TSwitchSliderElement(QWidget* owner, const Element::TElementCreateInfo& info);
     TSwitchSliderElement(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
                          const Element::TPoint& a, const Element::TPoint& b);
 
-    bool EditProperties(QWidget* owner) override;
-    SliderFamily::TPositionProperty& Properties() override { return FProperties; }
     TSwitchSliderProperty& SwitchProperties() { return FProperties; }
-    TSwitchSliderControl* Control() const { return FSwitch; }
 
     // The value rounded to the nearest whole position, held to 0 .. positions - 1.
     double ValueToPosition(float value) const override;
@@ -79,10 +64,7 @@ protected:
     void ApplyControlLook() override;
     // The switch's range is its labels; the range mode has no say.
     void ApplyRange() override {}
-
-private:
-    TSwitchSliderProperty FProperties;
-    TSwitchSliderControl* FSwitch = nullptr;
+    bool ExecuteDialog(QWidget* owner) override;
 };
 
 }  // namespace OSwitchSlider

@@ -22,26 +22,13 @@ TKnobPropertyDialog::TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& c
     : TPositionDialog(owner, "Регулятор", copy, tags), Set(copy)
 {
     QFormLayout* general = AddPage("Общие");
-    HintEdit = new QLineEdit(QString::fromStdString(Set.Hint), this);
-    general->addRow(QString::fromUtf8("Подсказка:"), HintEdit);
-    OffsetXEdit = Spin(-kUnbounded, kUnbounded, Set.OffsetX);
-    general->addRow(QString::fromUtf8("Смещение по X:"), OffsetXEdit);
-    OffsetYEdit = Spin(-kUnbounded, kUnbounded, Set.OffsetY);
-    general->addRow(QString::fromUtf8("Смещение по Y:"), OffsetYEdit);
-    FocusBox = Check("Отображать фокус ввода", Set.ShowFocusRect);
-    general->addRow(FocusBox);
-    QFormLayout* steps = AddGroup(general, "Управление");
-    ArrowStepEdit = Decimal(Set.KeyArrowStepSize);
-    steps->addRow(QString::fromUtf8("Шаг курсорных клавиш:"), ArrowStepEdit);
-    PageStepEdit = Decimal(Set.KeyArrowPageSize);
-    steps->addRow(QString::fromUtf8("Шаг клавиш PgUp/PgDn:"), PageStepEdit);
-    WheelStepEdit = Decimal(Set.MouseWheelStepSize);
-    steps->addRow(QString::fromUtf8("Шаг колеса мыши:"), WheelStepEdit);
+    AddHintRow(general);
+    AddOffsetRows(general);
+    AddFocusRow(general);
+    QFormLayout* steps = AddStepGroup(this, general);
     KeyboardBox = Check("Использовать клавиатуру", Set.UseKeyboard);
     steps->addRow(KeyboardBox);
-    QFormLayout* range = AddGroup(general, "Диапазон");
-    RangeBox = Choice(SliderDlgKit::kRangeItems, Set.RangeMode);
-    range->addRow(QString::fromUtf8("Использовать диапазон:"), RangeBox);
+    AddRangeGroup(general);
 
     BuildGlyphPage(AddPage("Глиф"), true);
 
@@ -74,28 +61,11 @@ TKnobPropertyDialog::TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& c
     knob->addRow(ShowKnobBox);
 
     QFormLayout* scale = AddPage("Шкала");
-    QFormLayout* major = AddGroup(scale, "Основные деления");
-    MajorColour = new SliderDlgKit::TColourButton(this, Set.TickMajorColor);
-    major->addRow(QString::fromUtf8("Цвет:"), MajorColour);
-    MajorCountEdit = Spin(0, kMax, Set.TickMajorCount);
-    major->addRow(QString::fromUtf8("Количество:"), MajorCountEdit);
-    MajorLengthEdit = Spin(0, kMax, Set.TickMajorLength);
-    major->addRow(QString::fromUtf8("Длина:"), MajorLengthEdit);
-    TickMarginEdit = Spin(-kUnbounded, kUnbounded, Set.TickMargine);
-    major->addRow(QString::fromUtf8("Отступ:"), TickMarginEdit);
-    ShowMajorBox = Check("Показать", Set.ShowTickMajor);
-    major->addRow(ShowMajorBox);
+    AddMajorTicks(this, scale, Set, false);
     QFormLayout* minor = AddGroup(scale, "Промежуточные деления");
-    MinorCountEdit = Spin(0, kMax, Set.TickMinorCount);
-    minor->addRow(QString::fromUtf8("Количество:"), MinorCountEdit);
-    MinorLengthEdit = Spin(0, kMax, Set.TickMinorLength);
-    minor->addRow(QString::fromUtf8("Длина:"), MinorLengthEdit);
-    MinorColour = new SliderDlgKit::TColourButton(this, Set.TickMinorColor);
-    minor->addRow(QString::fromUtf8("Цвет:"), MinorColour);
-    MinorAlignmentBox = Choice({"По внутреннему краю", "По центру", "По внешнему краю"}, Set.TickMinorAlignment);
-    minor->addRow(QString::fromUtf8("Выравнивание:"), MinorAlignmentBox);
-    ShowMinorBox = Check("Показать", Set.ShowTickMinor);
-    minor->addRow(ShowMinorBox);
+    AddMinorCountAndLength(this, minor, Set);
+    AddMinorColour(this, minor, Set);
+    AddMinorAlignmentAndShow(this, minor, Set);
     QFormLayout* angles = AddGroup(scale, "Углы развертки");
     StartAngleEdit = Spin(-360, 360, Set.RotationStartDegrees);
     angles->addRow(QString::fromUtf8("Начальный угол (градусы):"), StartAngleEdit);
@@ -104,12 +74,7 @@ TKnobPropertyDialog::TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& c
 
     QFormLayout* labels = AddPage("Маркера");
     QFormLayout* marks = AddGroup(labels, "Свойства маркеров");
-    PrecisionStyleBox = Choice({"Знаковый", "Фиксированный"}, Set.PrecisionStyle);
-    marks->addRow(QString::fromUtf8("Стиль формата маркера:"), PrecisionStyleBox);
-    PrecisionEdit = Spin(0, 16, Set.TickLabelPrecision);
-    marks->addRow(QString::fromUtf8("Кол-во знаков:"), PrecisionEdit);
-    LabelMarginEdit = Spin(-kUnbounded, kUnbounded, Set.TickLabelMargine);
-    marks->addRow(QString::fromUtf8("Отступ от шкалы:"), LabelMarginEdit);
+    AddLabelFormat(this, marks, Set);
     LabelFont = new SliderDlgKit::TFontButton(this, Set.TickLabelFont);
     marks->addRow(QString::fromUtf8("Шрифт:"), LabelFont);
     DividerEdit = Spin(-kUnbounded, kUnbounded, Set.TickLabelDevider);
@@ -135,16 +100,10 @@ TKnobPropertyDialog::TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& c
 
 void TKnobPropertyDialog::Collect()
 {
+    CollectSteps(Set);
+    CollectScale(Set);
     OKnob::TKnobProperty& s = Set;
-    s.Hint = HintEdit->text().toStdString();
-    s.OffsetX = OffsetXEdit->value();
-    s.OffsetY = OffsetYEdit->value();
-    s.ShowFocusRect = FocusBox->isChecked();
-    s.KeyArrowStepSize = ArrowStepEdit->value();
-    s.KeyArrowPageSize = PageStepEdit->value();
-    s.MouseWheelStepSize = WheelStepEdit->value();
     s.UseKeyboard = KeyboardBox->isChecked();
-    s.RangeMode = static_cast<uint8_t>(RangeBox->currentIndex());
     s.IndicatorActiveColor = ActiveColour->Colour();
     s.IndicatorInActiveColor = InactiveColour->Colour();
     s.IndicatorMargin = IndicatorMarginEdit->value();
@@ -156,24 +115,9 @@ void TKnobPropertyDialog::Collect()
     s.KnobRadius = RadiusEdit->value();
     s.KnobEdgeWidth = EdgeEdit->value();
     s.ShowKnob = ShowKnobBox->isChecked();
-    s.TickMajorColor = MajorColour->Colour();
-    s.TickMajorCount = MajorCountEdit->value();
-    s.TickMajorLength = MajorLengthEdit->value();
-    s.TickMargine = TickMarginEdit->value();
-    s.ShowTickMajor = ShowMajorBox->isChecked();
-    s.TickMinorCount = MinorCountEdit->value();
-    s.TickMinorLength = MinorLengthEdit->value();
-    s.TickMinorColor = MinorColour->Colour();
-    s.TickMinorAlignment = static_cast<uint8_t>(MinorAlignmentBox->currentIndex());
-    s.ShowTickMinor = ShowMinorBox->isChecked();
     s.RotationStartDegrees = StartAngleEdit->value();
     s.RotationMaxDegrees = SweepEdit->value();
-    s.PrecisionStyle = static_cast<uint8_t>(PrecisionStyleBox->currentIndex());
-    s.TickLabelPrecision = PrecisionEdit->value();
-    s.TickLabelMargine = LabelMarginEdit->value();
-    s.TickLabelFont = LabelFont->Font();
     s.TickLabelDevider = DividerEdit->value();
-    s.ShowTickLabel = ShowLabelsBox->isChecked();
     s.PositionDisplayUnits = UnitsEdit->text().toStdString();
     s.PositionDisplayPrecision = DisplayPrecisionEdit->value();
     s.PositionMarginX = DisplayMarginXEdit->value();

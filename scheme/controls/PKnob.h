@@ -6,26 +6,19 @@
 
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
 class QLineEdit;
 class QSpinBox;
 
 namespace PKnob {
 
-class TKnobPropertyDialog : public SliderDlgKit::TPositionDialog {
+class TKnobPropertyDialog : public SliderDlgKit::TPositionDialog,
+                            public SliderDlgKit::TDecimalSteps,
+                            public SliderDlgKit::TScaleControls {
 public:
     TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& copy, const VarBase::TBaseVarList& tags);
 
     OKnob::TKnobProperty& Set;
-    QLineEdit* HintEdit;
-    QSpinBox* OffsetXEdit;
-    QSpinBox* OffsetYEdit;
-    QCheckBox* FocusBox;
-    QDoubleSpinBox* ArrowStepEdit;
-    QDoubleSpinBox* PageStepEdit;
-    QDoubleSpinBox* WheelStepEdit;
     QCheckBox* KeyboardBox;
-    QComboBox* RangeBox;
     SliderDlgKit::TColourButton* ActiveColour;
     SliderDlgKit::TColourButton* InactiveColour;
     QSpinBox* IndicatorMarginEdit;
@@ -37,24 +30,9 @@ public:
     QSpinBox* RadiusEdit;
     QSpinBox* EdgeEdit;
     QCheckBox* ShowKnobBox;
-    SliderDlgKit::TColourButton* MajorColour;
-    QSpinBox* MajorCountEdit;
-    QSpinBox* MajorLengthEdit;
-    QSpinBox* TickMarginEdit;
-    QCheckBox* ShowMajorBox;
-    QSpinBox* MinorCountEdit;
-    QSpinBox* MinorLengthEdit;
-    SliderDlgKit::TColourButton* MinorColour;
-    QComboBox* MinorAlignmentBox;
-    QCheckBox* ShowMinorBox;
     QSpinBox* StartAngleEdit;
     QSpinBox* SweepEdit;
-    QComboBox* PrecisionStyleBox;
-    QSpinBox* PrecisionEdit;
-    QSpinBox* LabelMarginEdit;
-    SliderDlgKit::TFontButton* LabelFont;
     QSpinBox* DividerEdit;
-    QCheckBox* ShowLabelsBox;
     QLineEdit* UnitsEdit;
     QSpinBox* DisplayPrecisionEdit;
     QSpinBox* DisplayMarginXEdit;

@@ -2,103 +2,28 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QLineEdit>
-#include <QSpinBox>
-
-#include <limits>
 
 namespace PSlider {
 
-namespace {
-
-constexpr int kMax = 10000;
-constexpr int kUnbounded = std::numeric_limits<int>::max();
-const std::vector<const char*> kTickStyles = {"Простой", "Выпуклый", "Утопленный"};
-
-}  // namespace
-
 TSliderPropertyDialog::TSliderPropertyDialog(QWidget* owner, OSlider::TSliderProperty& copy,
                                              const VarBase::TBaseVarList& tags)
-    : TPositionDialog(owner, "Слайдер", copy, tags), Set(copy)
+    : TLinearDialog(owner, "Слайдер", copy, copy, tags), Set(copy)
 {
-    QFormLayout* general = AddPage("Общие");
-    HintEdit = new QLineEdit(QString::fromStdString(Set.Hint), this);
-    general->addRow(QString::fromUtf8("Подсказка:"), HintEdit);
-    EndsMarginEdit = Spin(-kUnbounded, kUnbounded, Set.EndsMargine);
-    general->addRow(QString::fromUtf8("Отступ от края:"), EndsMarginEdit);
-    OffsetXEdit = Spin(-kUnbounded, kUnbounded, Set.OffsetX);
-    general->addRow(QString::fromUtf8("Смещение по X:"), OffsetXEdit);
-    OffsetYEdit = Spin(-kUnbounded, kUnbounded, Set.OffsetY);
-    general->addRow(QString::fromUtf8("Смещение по Y:"), OffsetYEdit);
-    OrientationBox = Choice({"Вертикальная", "Горизонтальная"}, Set.Orientation);
-    general->addRow(QString::fromUtf8("Ориентация:"), OrientationBox);
-    BorderBox = Choice({"Без бордюра", "Выпуклый", "Утопленный"}, Set.BorderStyle);
-    general->addRow(QString::fromUtf8("Стил бордюра:"), BorderBox);
-    AutoCenterBox = Check("Центровать автоматически", Set.AutoCenter);
-    general->addRow(AutoCenterBox);
-    FocusBox = Check("Отображать фокус ввода", Set.ShowFocusRect);
-    general->addRow(FocusBox);
-    QFormLayout* steps = AddGroup(general, "Управление");
-    ArrowStepEdit = Decimal(Set.KeyArrowStepSize);
-    steps->addRow(QString::fromUtf8("Шаг курсорных клавиш:"), ArrowStepEdit);
-    PageStepEdit = Decimal(Set.KeyArrowPageSize);
-    steps->addRow(QString::fromUtf8("Шаг клавиш PgUp/PgDn:"), PageStepEdit);
-    WheelStepEdit = Decimal(Set.MouseWheelStepSize);
-    steps->addRow(QString::fromUtf8("Шаг колеса мыши:"), WheelStepEdit);
+    AddStepGroup(this, BuildGeneralPage());
 
     BuildGlyphPage(AddPage("Глиф"), true);
 
-    QFormLayout* pointer = AddPage("Указатель");
-    ActiveColour = new SliderDlgKit::TColourButton(this, Set.PointerIndicatorActiveColor);
-    pointer->addRow(QString::fromUtf8("Активный цвет:"), ActiveColour);
-    InactiveColour = new SliderDlgKit::TColourButton(this, Set.PointerIndicatorInactiveColor);
-    pointer->addRow(QString::fromUtf8("Пассивный цвет:"), InactiveColour);
-    PointerHeightEdit = Spin(0, kMax, Set.PointerHeight);
-    pointer->addRow(QString::fromUtf8("Высота указателя:"), PointerHeightEdit);
-    PointerWidthEdit = Spin(0, kMax, Set.PointerWidth);
-    pointer->addRow(QString::fromUtf8("Ширина указателя:"), PointerWidthEdit);
-    PointerStyleBox = Choice({"Лампочка", "Указатель", "Прямоугольник", "Прямоугольник с индикатором",
-                              "Цветной прямоугольник", "Пользовательский"},
-                             Set.PointerStyle);
-    pointer->addRow(QString::fromUtf8("Тип указателя:"), PointerStyleBox);
-    PointerPicture = new SliderDlgKit::TPointerPicture(this, pointer, Set.PointerBitmap);
-    QFormLayout* track = AddGroup(pointer, "Трек");
-    TrackStyleBox = Choice({"Прямоугольник", "Линия", "Утопленная фаска", "Выпуклая фаска"}, Set.TrackStyle);
-    track->addRow(QString::fromUtf8("Стиль трека:"), TrackStyleBox);
-    TrackWidthEdit = Spin(0, kMax, Set.TrackWidth);
-    track->addRow(QString::fromUtf8("Ширина трека:"), TrackWidthEdit);
-    TrackColour = new SliderDlgKit::TColourButton(this, Set.TrackColor);
-    track->addRow(QString::fromUtf8("Цвет трека:"), TrackColour);
+    BuildPointerRows(BuildPointerPage());
 
     QFormLayout* scale = AddPage("Шкала");
-    QFormLayout* major = AddGroup(scale, "Основные деления");
-    MajorColour = new SliderDlgKit::TColourButton(this, Set.TickMajorColor);
-    major->addRow(QString::fromUtf8("Цвет:"), MajorColour);
-    MajorStyleBox = Choice(kTickStyles, Set.TickMajorStyle);
-    major->addRow(QString::fromUtf8("Стиль:"), MajorStyleBox);
-    MajorCountEdit = Spin(0, kMax, Set.TickMajorCount);
-    major->addRow(QString::fromUtf8("Количество:"), MajorCountEdit);
-    MajorLengthEdit = Spin(0, kMax, Set.TickMajorLength);
-    major->addRow(QString::fromUtf8("Длина:"), MajorLengthEdit);
-    TickMarginEdit = Spin(-kUnbounded, kUnbounded, Set.TickMargine);
-    major->addRow(QString::fromUtf8("Отступ:"), TickMarginEdit);
-    ShowMajorBox = Check("Показать", Set.ShowTickMajor);
-    major->addRow(ShowMajorBox);
+    AddMajorTicks(this, scale, Set, true);
     QFormLayout* minor = AddGroup(scale, "Промежуточные деления");
-    MinorColour = new SliderDlgKit::TColourButton(this, Set.TickMinorColor);
-    minor->addRow(QString::fromUtf8("Цвет:"), MinorColour);
-    MinorStyleBox = Choice(kTickStyles, Set.TickMinorStyle);
+    AddMinorColour(this, minor, Set);
+    MinorStyleBox = Choice(SliderDlgKit::kTickStyles, Set.TickMinorStyle);
     minor->addRow(QString::fromUtf8("Стиль:"), MinorStyleBox);
-    MinorCountEdit = Spin(0, kMax, Set.TickMinorCount);
-    minor->addRow(QString::fromUtf8("Количество:"), MinorCountEdit);
-    MinorLengthEdit = Spin(0, kMax, Set.TickMinorLength);
-    minor->addRow(QString::fromUtf8("Длина:"), MinorLengthEdit);
-    MinorAlignmentBox = Choice({"По внутреннему краю", "По центру", "По внешнему краю"}, Set.TickMinorAlignment);
-    minor->addRow(QString::fromUtf8("Выравнивание:"), MinorAlignmentBox);
-    ShowMinorBox = Check("Показать", Set.ShowTickMinor);
-    minor->addRow(ShowMinorBox);
+    AddMinorCountAndLength(this, minor, Set);
+    AddMinorAlignmentAndShow(this, minor, Set);
     ReverseBox = Check("Инвертировать шкалу", Set.ReverceScale);
     scale->addRow(ReverseBox);
     ScaleSideBox = Choice({"Снизу/Справа", "Сверху/Слева"}, Set.OrientationTickMarks);
@@ -107,64 +32,21 @@ TSliderPropertyDialog::TSliderPropertyDialog(QWidget* owner, OSlider::TSliderPro
     QFormLayout* labels = AddPage("Маркера");
     LabelFont = new SliderDlgKit::TFontButton(this, Set.TickLabelFont);
     labels->addRow(QString::fromUtf8("Шрифт шкалы:"), LabelFont);
-    PrecisionStyleBox = Choice({"Знаковый", "Фиксированный"}, Set.PrecisionStyle);
-    labels->addRow(QString::fromUtf8("Стиль формата маркера:"), PrecisionStyleBox);
-    PrecisionEdit = Spin(0, 16, Set.TickLabelPrecision);
-    labels->addRow(QString::fromUtf8("Кол-во знаков:"), PrecisionEdit);
-    LabelMarginEdit = Spin(-kUnbounded, kUnbounded, Set.TickLabelMargine);
-    labels->addRow(QString::fromUtf8("Отступ от шкалы:"), LabelMarginEdit);
+    AddLabelFormat(this, labels, Set);
     ShowLabelsBox = Check("Показать маркера", Set.ShowTickLabel);
     labels->addRow(ShowLabelsBox);
-    QFormLayout* range = AddGroup(labels, "Диапазон");
-    RangeBox = Choice(SliderDlgKit::kRangeItems, Set.RangeMode);
-    range->addRow(QString::fromUtf8("Использовать диапазон:"), RangeBox);
+    AddRangeGroup(labels);
 
     BuildConditionAndTagPages();
 }
 
 void TSliderPropertyDialog::Collect()
 {
-    OSlider::TSliderProperty& s = Set;
-    s.Hint = HintEdit->text().toStdString();
-    s.EndsMargine = EndsMarginEdit->value();
-    s.OffsetX = OffsetXEdit->value();
-    s.OffsetY = OffsetYEdit->value();
-    s.Orientation = static_cast<uint8_t>(OrientationBox->currentIndex());
-    s.BorderStyle = static_cast<uint8_t>(BorderBox->currentIndex());
-    s.AutoCenter = AutoCenterBox->isChecked();
-    s.ShowFocusRect = FocusBox->isChecked();
-    s.KeyArrowStepSize = ArrowStepEdit->value();
-    s.KeyArrowPageSize = PageStepEdit->value();
-    s.MouseWheelStepSize = WheelStepEdit->value();
-    s.PointerIndicatorActiveColor = ActiveColour->Colour();
-    s.PointerIndicatorInactiveColor = InactiveColour->Colour();
-    s.PointerHeight = PointerHeightEdit->value();
-    s.PointerWidth = PointerWidthEdit->value();
-    s.PointerStyle = static_cast<uint8_t>(PointerStyleBox->currentIndex());
-    s.PointerBitmap = PointerPicture->Picture;
-    s.TrackStyle = static_cast<uint8_t>(TrackStyleBox->currentIndex());
-    s.TrackWidth = TrackWidthEdit->value();
-    s.TrackColor = TrackColour->Colour();
-    s.TickMajorColor = MajorColour->Colour();
-    s.TickMajorStyle = static_cast<uint8_t>(MajorStyleBox->currentIndex());
-    s.TickMajorCount = MajorCountEdit->value();
-    s.TickMajorLength = MajorLengthEdit->value();
-    s.TickMargine = TickMarginEdit->value();
-    s.ShowTickMajor = ShowMajorBox->isChecked();
-    s.TickMinorColor = MinorColour->Colour();
-    s.TickMinorStyle = static_cast<uint8_t>(MinorStyleBox->currentIndex());
-    s.TickMinorCount = MinorCountEdit->value();
-    s.TickMinorLength = MinorLengthEdit->value();
-    s.TickMinorAlignment = static_cast<uint8_t>(MinorAlignmentBox->currentIndex());
-    s.ShowTickMinor = ShowMinorBox->isChecked();
-    s.ReverceScale = ReverseBox->isChecked();
-    s.OrientationTickMarks = static_cast<uint8_t>(ScaleSideBox->currentIndex());
-    s.TickLabelFont = LabelFont->Font();
-    s.PrecisionStyle = static_cast<uint8_t>(PrecisionStyleBox->currentIndex());
-    s.TickLabelPrecision = PrecisionEdit->value();
-    s.TickLabelMargine = LabelMarginEdit->value();
-    s.ShowTickLabel = ShowLabelsBox->isChecked();
-    s.RangeMode = static_cast<uint8_t>(RangeBox->currentIndex());
+    CollectLinear();
+    CollectSteps(Set);
+    CollectScale(Set);
+    Set.ReverceScale = ReverseBox->isChecked();
+    Set.OrientationTickMarks = static_cast<uint8_t>(ScaleSideBox->currentIndex());
 }
 
 bool ExecuteSliderDialog(QWidget* owner, OSlider::TSliderProperty& properties, VarBase::TBaseVarList& tags)

@@ -6,57 +6,18 @@
 
 class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
-class QLineEdit;
-class QSpinBox;
 
 namespace PSlider {
 
-class TSliderPropertyDialog : public SliderDlgKit::TPositionDialog {
+class TSliderPropertyDialog : public SliderDlgKit::TLinearDialog,
+                              public SliderDlgKit::TDecimalSteps,
+                              public SliderDlgKit::TScaleControls {
 public:
     TSliderPropertyDialog(QWidget* owner, OSlider::TSliderProperty& copy, const VarBase::TBaseVarList& tags);
 
     OSlider::TSliderProperty& Set;
-    QLineEdit* HintEdit;
-    QSpinBox* EndsMarginEdit;
-    QSpinBox* OffsetXEdit;
-    QSpinBox* OffsetYEdit;
-    QComboBox* OrientationBox;
-    QComboBox* BorderBox;
-    QCheckBox* AutoCenterBox;
-    QCheckBox* FocusBox;
-    QDoubleSpinBox* ArrowStepEdit;
-    QDoubleSpinBox* PageStepEdit;
-    QDoubleSpinBox* WheelStepEdit;
-    SliderDlgKit::TColourButton* ActiveColour;
-    SliderDlgKit::TColourButton* InactiveColour;
-    QSpinBox* PointerHeightEdit;
-    QSpinBox* PointerWidthEdit;
-    QComboBox* PointerStyleBox;
-    SliderDlgKit::TPointerPicture* PointerPicture;
-    QComboBox* TrackStyleBox;
-    QSpinBox* TrackWidthEdit;
-    SliderDlgKit::TColourButton* TrackColour;
-    SliderDlgKit::TColourButton* MajorColour;
-    QComboBox* MajorStyleBox;
-    QSpinBox* MajorCountEdit;
-    QSpinBox* MajorLengthEdit;
-    QSpinBox* TickMarginEdit;
-    QCheckBox* ShowMajorBox;
-    SliderDlgKit::TColourButton* MinorColour;
-    QComboBox* MinorStyleBox;
-    QSpinBox* MinorCountEdit;
-    QSpinBox* MinorLengthEdit;
-    QComboBox* MinorAlignmentBox;
-    QCheckBox* ShowMinorBox;
     QCheckBox* ReverseBox;
     QComboBox* ScaleSideBox;
-    SliderDlgKit::TFontButton* LabelFont;
-    QComboBox* PrecisionStyleBox;
-    QSpinBox* PrecisionEdit;
-    QSpinBox* LabelMarginEdit;
-    QCheckBox* ShowLabelsBox;
-    QComboBox* RangeBox;
 
 protected:
     void Collect() override;

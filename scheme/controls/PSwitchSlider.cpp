@@ -6,8 +6,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-#include <limits>
-
 #include "kit/ZVKSwitchSlider.h"
 
 namespace PSwitchSlider {
@@ -15,31 +13,14 @@ namespace PSwitchSlider {
 namespace {
 
 constexpr int kMax = 10000;
-constexpr int kUnbounded = std::numeric_limits<int>::max();
 
 }  // namespace
 
 TSwitchSliderPropertyDialog::TSwitchSliderPropertyDialog(QWidget* owner, OSwitchSlider::TSwitchSliderProperty& copy,
                                                          const VarBase::TBaseVarList& tags)
-    : TPositionDialog(owner, "Слайдер-переключатель", copy, tags), Set(copy)
+    : TLinearDialog(owner, "Слайдер-переключатель", copy, copy, tags), Set(copy)
 {
-    QFormLayout* general = AddPage("Общие");
-    HintEdit = new QLineEdit(QString::fromStdString(Set.Hint), this);
-    general->addRow(QString::fromUtf8("Подсказка:"), HintEdit);
-    EndsMarginEdit = Spin(-kUnbounded, kUnbounded, Set.EndsMargine);
-    general->addRow(QString::fromUtf8("Отступ от края:"), EndsMarginEdit);
-    OffsetXEdit = Spin(-kUnbounded, kUnbounded, Set.OffsetX);
-    general->addRow(QString::fromUtf8("Смещение по X:"), OffsetXEdit);
-    OffsetYEdit = Spin(-kUnbounded, kUnbounded, Set.OffsetY);
-    general->addRow(QString::fromUtf8("Смещение по Y:"), OffsetYEdit);
-    OrientationBox = Choice({"Вертикальная", "Горизонтальная"}, Set.Orientation);
-    general->addRow(QString::fromUtf8("Ориентация:"), OrientationBox);
-    BorderBox = Choice({"Без бордюра", "Выпуклый", "Утопленный"}, Set.BorderStyle);
-    general->addRow(QString::fromUtf8("Стил бордюра:"), BorderBox);
-    AutoCenterBox = Check("Центровать автоматически", Set.AutoCenter);
-    general->addRow(AutoCenterBox);
-    FocusBox = Check("Отображать фокус ввода", Set.ShowFocusRect);
-    general->addRow(FocusBox);
+    QFormLayout* general = BuildGeneralPage();
     QFormLayout* steps = AddGroup(general, "Управление");
     ArrowStepEdit = Spin(1, kMax, static_cast<int>(Set.KeyArrowStepSize));
     steps->addRow(QString::fromUtf8("Шаг курсорных клавиш:"), ArrowStepEdit);
@@ -48,31 +29,12 @@ TSwitchSliderPropertyDialog::TSwitchSliderPropertyDialog(QWidget* owner, OSwitch
 
     BuildGlyphPage(AddPage("Глиф"), false);
 
-    QFormLayout* pointer = AddPage("Указатель");
-    ActiveColour = new SliderDlgKit::TColourButton(this, Set.PointerIndicatorActiveColor);
-    pointer->addRow(QString::fromUtf8("Активный цвет:"), ActiveColour);
-    InactiveColour = new SliderDlgKit::TColourButton(this, Set.PointerIndicatorInactiveColor);
-    pointer->addRow(QString::fromUtf8("Пассивный цвет:"), InactiveColour);
+    QFormLayout* pointer = BuildPointerPage();
     PointerColour = new SliderDlgKit::TColourButton(this, Set.PointerColor);
     pointer->addRow(QString::fromUtf8("Цвет указателя:"), PointerColour);
     HighlightColour = new SliderDlgKit::TColourButton(this, Set.PointerHightLightColor);
     pointer->addRow(QString::fromUtf8("Цвет подсветки:"), HighlightColour);
-    PointerHeightEdit = Spin(0, kMax, Set.PointerHeight);
-    pointer->addRow(QString::fromUtf8("Высота указателя:"), PointerHeightEdit);
-    PointerWidthEdit = Spin(0, kMax, Set.PointerWidth);
-    pointer->addRow(QString::fromUtf8("Ширина указателя:"), PointerWidthEdit);
-    PointerStyleBox = Choice({"Лампочка", "Указатель", "Прямоугольник", "Прямоугольник с индикатором",
-                              "Цветной прямоугольник", "Пользовательский"},
-                             Set.PointerStyle);
-    pointer->addRow(QString::fromUtf8("Тип указателя:"), PointerStyleBox);
-    PointerPicture = new SliderDlgKit::TPointerPicture(this, pointer, Set.PointerBitmap);
-    QFormLayout* track = AddGroup(pointer, "Трек");
-    TrackStyleBox = Choice({"Прямоугольник", "Линия", "Утопленная фаска", "Выпуклая фаска"}, Set.TrackStyle);
-    track->addRow(QString::fromUtf8("Стиль трека:"), TrackStyleBox);
-    TrackWidthEdit = Spin(0, kMax, Set.TrackWidth);
-    track->addRow(QString::fromUtf8("Ширина трека:"), TrackWidthEdit);
-    TrackColour = new SliderDlgKit::TColourButton(this, Set.TrackColor);
-    track->addRow(QString::fromUtf8("Цвет трека:"), TrackColour);
+    BuildPointerRows(pointer);
 
     QFormLayout* indicators = AddPage("Индикаторы");
     IndicatorMarginEdit = Spin(0, kMax, Set.PositionIndicatorMargine);
@@ -111,28 +73,12 @@ TSwitchSliderPropertyDialog::TSwitchSliderPropertyDialog(QWidget* owner, OSwitch
 
 void TSwitchSliderPropertyDialog::Collect()
 {
+    CollectLinear();
     OSwitchSlider::TSwitchSliderProperty& s = Set;
-    s.Hint = HintEdit->text().toStdString();
-    s.EndsMargine = EndsMarginEdit->value();
-    s.OffsetX = OffsetXEdit->value();
-    s.OffsetY = OffsetYEdit->value();
-    s.Orientation = static_cast<uint8_t>(OrientationBox->currentIndex());
-    s.BorderStyle = static_cast<uint8_t>(BorderBox->currentIndex());
-    s.AutoCenter = AutoCenterBox->isChecked();
-    s.ShowFocusRect = FocusBox->isChecked();
     s.KeyArrowStepSize = ArrowStepEdit->value();
     s.KeyArrowPageSize = PageStepEdit->value();
-    s.PointerIndicatorActiveColor = ActiveColour->Colour();
-    s.PointerIndicatorInactiveColor = InactiveColour->Colour();
     s.PointerColor = PointerColour->Colour();
     s.PointerHightLightColor = HighlightColour->Colour();
-    s.PointerHeight = PointerHeightEdit->value();
-    s.PointerWidth = PointerWidthEdit->value();
-    s.PointerStyle = static_cast<uint8_t>(PointerStyleBox->currentIndex());
-    s.PointerBitmap = PointerPicture->Picture;
-    s.TrackStyle = static_cast<uint8_t>(TrackStyleBox->currentIndex());
-    s.TrackWidth = TrackWidthEdit->value();
-    s.TrackColor = TrackColour->Colour();
     s.PositionIndicatorMargine = IndicatorMarginEdit->value();
     s.PositionIndicatorSize = IndicatorSizeEdit->value();
     s.PositionIndicatorStyle = static_cast<uint8_t>(IndicatorStyleBox->currentIndex());

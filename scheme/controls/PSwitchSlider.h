@@ -12,33 +12,16 @@ class QSpinBox;
 
 namespace PSwitchSlider {
 
-class TSwitchSliderPropertyDialog : public SliderDlgKit::TPositionDialog {
+class TSwitchSliderPropertyDialog : public SliderDlgKit::TLinearDialog {
 public:
     TSwitchSliderPropertyDialog(QWidget* owner, OSwitchSlider::TSwitchSliderProperty& copy,
                                 const VarBase::TBaseVarList& tags);
 
     OSwitchSlider::TSwitchSliderProperty& Set;
-    QLineEdit* HintEdit;
-    QSpinBox* EndsMarginEdit;
-    QSpinBox* OffsetXEdit;
-    QSpinBox* OffsetYEdit;
-    QComboBox* OrientationBox;
-    QComboBox* BorderBox;
-    QCheckBox* AutoCenterBox;
-    QCheckBox* FocusBox;
     QSpinBox* ArrowStepEdit;
     QSpinBox* PageStepEdit;
-    SliderDlgKit::TColourButton* ActiveColour;
-    SliderDlgKit::TColourButton* InactiveColour;
     SliderDlgKit::TColourButton* PointerColour;
     SliderDlgKit::TColourButton* HighlightColour;
-    QSpinBox* PointerHeightEdit;
-    QSpinBox* PointerWidthEdit;
-    QComboBox* PointerStyleBox;
-    SliderDlgKit::TPointerPicture* PointerPicture;
-    QComboBox* TrackStyleBox;
-    QSpinBox* TrackWidthEdit;
-    SliderDlgKit::TColourButton* TrackColour;
     QSpinBox* IndicatorMarginEdit;
     QSpinBox* IndicatorSizeEdit;
     QComboBox* IndicatorStyleBox;

@@ -4,7 +4,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +23,7 @@
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
+#include "scheme/controls/ControlKit.h"
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/code/RMEditor.h"
@@ -37,6 +37,8 @@ namespace SliderDlgKit {
 namespace {
 
 constexpr int kPickerBuffer = 301;
+constexpr int kMax = 10000;
+constexpr int kUnbounded = std::numeric_limits<int>::max();
 constexpr int kTagNameLength = 100;
 // The family's pictures are bitmaps.
 constexpr const char* kPictureFilter = "Bitmaps (*.bmp)";
@@ -104,25 +106,14 @@ TFontButton::TFontButton(QWidget* parent, const Canvas::TFont& font) : QWidget(p
 void TFontButton::SetFont(const Canvas::TFont& font)
 {
     FFont = font;
-    Panel->setText(QString::fromStdString(font.Name) + ' ' + QString::number(font.Size()));
+    Panel->setText(QString::fromStdString(ControlKit::FontCaption(font)));
 }
 
 void TFontButton::Click()
 {
-    if (!MsgBoxes::Interactive())
-        return;
-    bool ok = false;
-    const QFont chosen =
-        QFontDialog::getFont(&ok, Canvas::ToQFont(FFont), this, QString(), QFontDialog::DontUseNativeDialog);
-    if (!ok)
-        return;
     Canvas::TFont f = FFont;
-    f.Name = chosen.family().toStdString();
-    f.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : f.Size());
-    f.Style = static_cast<uint8_t>((chosen.bold() ? Canvas::fsBold : 0) | (chosen.italic() ? Canvas::fsItalic : 0) |
-                                   (chosen.underline() ? Canvas::fsUnderline : 0) |
-                                   (chosen.strikeOut() ? Canvas::fsStrikeOut : 0));
-    SetFont(f);
+    if (ControlKit::ChooseFont(this, f))
+        SetFont(f);
 }
 
 // ---- the dialog ----------------------------------------------------------------------------
@@ -199,6 +190,33 @@ QCheckBox* TPositionDialog::Check(const char* text, bool checked)
     auto* c = new QCheckBox(QString::fromUtf8(text), this);
     c->setChecked(checked);
     return c;
+}
+
+void TPositionDialog::AddHintRow(QFormLayout* page)
+{
+    HintEdit = new QLineEdit(QString::fromStdString(Copy.Hint), this);
+    page->addRow(QString::fromUtf8("Подсказка:"), HintEdit);
+}
+
+void TPositionDialog::AddOffsetRows(QFormLayout* page)
+{
+    OffsetXEdit = Spin(-kUnbounded, kUnbounded, Copy.OffsetX);
+    page->addRow(QString::fromUtf8("Смещение по X:"), OffsetXEdit);
+    OffsetYEdit = Spin(-kUnbounded, kUnbounded, Copy.OffsetY);
+    page->addRow(QString::fromUtf8("Смещение по Y:"), OffsetYEdit);
+}
+
+void TPositionDialog::AddFocusRow(QFormLayout* page)
+{
+    FocusBox = Check("Отображать фокус ввода", Copy.ShowFocusRect);
+    page->addRow(FocusBox);
+}
+
+void TPositionDialog::AddRangeGroup(QFormLayout* page)
+{
+    QFormLayout* range = AddGroup(page, "Диапазон");
+    RangeBox = Choice(kRangeItems, Copy.RangeMode);
+    range->addRow(QString::fromUtf8("Использовать диапазон:"), RangeBox);
 }
 
 void TPositionDialog::BuildGlyphPage(QFormLayout* page, bool full)
@@ -380,6 +398,16 @@ void TPositionDialog::accept()
         Copy.StretchBackGround = StretchBox->isChecked();
     if (GliphTransparentBox)
         Copy.GliphTransparent = GliphTransparentBox->isChecked();
+    if (HintEdit)
+        Copy.Hint = HintEdit->text().toStdString();
+    if (OffsetXEdit)
+        Copy.OffsetX = OffsetXEdit->value();
+    if (OffsetYEdit)
+        Copy.OffsetY = OffsetYEdit->value();
+    if (FocusBox)
+        Copy.ShowFocusRect = FocusBox->isChecked();
+    if (RangeBox)
+        Copy.RangeMode = static_cast<uint8_t>(RangeBox->currentIndex());
     Collect();
     QDialog::accept();
 }
@@ -423,6 +451,181 @@ void TPointerPicture::Set(const QImage& picture)
         Preview->clear();
     else
         Preview->setPixmap(QPixmap::fromImage(picture));
+}
+
+// ---- the linear controls' dialog ------------------------------------------------------------------
+
+TLinearDialog::TLinearDialog(QWidget* owner, const char* elementName, SliderFamily::TPositionProperty& copy,
+                             SliderFamily::TLinearValues& linear, const VarBase::TBaseVarList& tags)
+    : TPositionDialog(owner, elementName, copy, tags), Linear(linear)
+{
+}
+
+QFormLayout* TLinearDialog::BuildGeneralPage()
+{
+    QFormLayout* general = AddPage("Общие");
+    AddHintRow(general);
+    EndsMarginEdit = Spin(-kUnbounded, kUnbounded, Linear.EndsMargine);
+    general->addRow(QString::fromUtf8("Отступ от края:"), EndsMarginEdit);
+    AddOffsetRows(general);
+    OrientationBox = Choice({"Вертикальная", "Горизонтальная"}, Linear.Orientation);
+    general->addRow(QString::fromUtf8("Ориентация:"), OrientationBox);
+    BorderBox = Choice({"Без бордюра", "Выпуклый", "Утопленный"}, Linear.BorderStyle);
+    general->addRow(QString::fromUtf8("Стил бордюра:"), BorderBox);
+    AutoCenterBox = Check("Центровать автоматически", Linear.AutoCenter);
+    general->addRow(AutoCenterBox);
+    AddFocusRow(general);
+    return general;
+}
+
+QFormLayout* TLinearDialog::BuildPointerPage()
+{
+    QFormLayout* pointer = AddPage("Указатель");
+    ActiveColour = new TColourButton(this, Linear.PointerIndicatorActiveColor);
+    pointer->addRow(QString::fromUtf8("Активный цвет:"), ActiveColour);
+    InactiveColour = new TColourButton(this, Linear.PointerIndicatorInactiveColor);
+    pointer->addRow(QString::fromUtf8("Пассивный цвет:"), InactiveColour);
+    return pointer;
+}
+
+void TLinearDialog::BuildPointerRows(QFormLayout* pointer)
+{
+    PointerHeightEdit = Spin(0, kMax, Linear.PointerHeight);
+    pointer->addRow(QString::fromUtf8("Высота указателя:"), PointerHeightEdit);
+    PointerWidthEdit = Spin(0, kMax, Linear.PointerWidth);
+    pointer->addRow(QString::fromUtf8("Ширина указателя:"), PointerWidthEdit);
+    PointerStyleBox = Choice({"Лампочка", "Указатель", "Прямоугольник", "Прямоугольник с индикатором",
+                              "Цветной прямоугольник", "Пользовательский"},
+                             Linear.PointerStyle);
+    pointer->addRow(QString::fromUtf8("Тип указателя:"), PointerStyleBox);
+    PointerPicture = std::make_unique<TPointerPicture>(this, pointer, Linear.PointerBitmap);
+    QFormLayout* track = AddGroup(pointer, "Трек");
+    TrackStyleBox = Choice({"Прямоугольник", "Линия", "Утопленная фаска", "Выпуклая фаска"}, Linear.TrackStyle);
+    track->addRow(QString::fromUtf8("Стиль трека:"), TrackStyleBox);
+    TrackWidthEdit = Spin(0, kMax, Linear.TrackWidth);
+    track->addRow(QString::fromUtf8("Ширина трека:"), TrackWidthEdit);
+    TrackColour = new TColourButton(this, Linear.TrackColor);
+    track->addRow(QString::fromUtf8("Цвет трека:"), TrackColour);
+}
+
+void TLinearDialog::CollectLinear()
+{
+    SliderFamily::TLinearValues& s = Linear;
+    s.EndsMargine = EndsMarginEdit->value();
+    s.Orientation = static_cast<uint8_t>(OrientationBox->currentIndex());
+    s.BorderStyle = static_cast<uint8_t>(BorderBox->currentIndex());
+    s.AutoCenter = AutoCenterBox->isChecked();
+    s.PointerIndicatorActiveColor = ActiveColour->Colour();
+    s.PointerIndicatorInactiveColor = InactiveColour->Colour();
+    s.PointerHeight = PointerHeightEdit->value();
+    s.PointerWidth = PointerWidthEdit->value();
+    s.PointerStyle = static_cast<uint8_t>(PointerStyleBox->currentIndex());
+    s.PointerBitmap = PointerPicture->Picture;
+    s.TrackStyle = static_cast<uint8_t>(TrackStyleBox->currentIndex());
+    s.TrackWidth = TrackWidthEdit->value();
+    s.TrackColor = TrackColour->Colour();
+}
+
+// ---- the step group and the scale controls ------------------------------------------------------
+
+QFormLayout* TDecimalSteps::AddStepGroup(TPositionDialog* dialog, QFormLayout* page)
+{
+    const SliderFamily::TPositionProperty& set = dialog->Copy;
+    QFormLayout* steps = dialog->AddGroup(page, "Управление");
+    ArrowStepEdit = dialog->Decimal(set.KeyArrowStepSize);
+    steps->addRow(QString::fromUtf8("Шаг курсорных клавиш:"), ArrowStepEdit);
+    PageStepEdit = dialog->Decimal(set.KeyArrowPageSize);
+    steps->addRow(QString::fromUtf8("Шаг клавиш PgUp/PgDn:"), PageStepEdit);
+    WheelStepEdit = dialog->Decimal(set.MouseWheelStepSize);
+    steps->addRow(QString::fromUtf8("Шаг колеса мыши:"), WheelStepEdit);
+    return steps;
+}
+
+void TDecimalSteps::CollectSteps(SliderFamily::TPositionProperty& set) const
+{
+    set.KeyArrowStepSize = ArrowStepEdit->value();
+    set.KeyArrowPageSize = PageStepEdit->value();
+    set.MouseWheelStepSize = WheelStepEdit->value();
+}
+
+void TScaleControls::AddMajorTicks(TPositionDialog* dialog, QFormLayout* page, const SliderFamily::TScaleValues& scale,
+                                   bool styles)
+{
+    QFormLayout* major = dialog->AddGroup(page, "Основные деления");
+    MajorColour = new TColourButton(dialog, scale.TickMajorColor);
+    major->addRow(QString::fromUtf8("Цвет:"), MajorColour);
+    if (styles) {
+        MajorStyleBox = dialog->Choice(kTickStyles, scale.TickMajorStyle);
+        major->addRow(QString::fromUtf8("Стиль:"), MajorStyleBox);
+    }
+    MajorCountEdit = dialog->Spin(0, kMax, scale.TickMajorCount);
+    major->addRow(QString::fromUtf8("Количество:"), MajorCountEdit);
+    MajorLengthEdit = dialog->Spin(0, kMax, scale.TickMajorLength);
+    major->addRow(QString::fromUtf8("Длина:"), MajorLengthEdit);
+    TickMarginEdit = dialog->Spin(-kUnbounded, kUnbounded, scale.TickMargine);
+    major->addRow(QString::fromUtf8("Отступ:"), TickMarginEdit);
+    ShowMajorBox = dialog->Check("Показать", scale.ShowTickMajor);
+    major->addRow(ShowMajorBox);
+}
+
+void TScaleControls::AddMinorColour(TPositionDialog* dialog, QFormLayout* group,
+                                    const SliderFamily::TScaleValues& scale)
+{
+    MinorColour = new TColourButton(dialog, scale.TickMinorColor);
+    group->addRow(QString::fromUtf8("Цвет:"), MinorColour);
+}
+
+void TScaleControls::AddMinorCountAndLength(TPositionDialog* dialog, QFormLayout* group,
+                                            const SliderFamily::TScaleValues& scale)
+{
+    MinorCountEdit = dialog->Spin(0, kMax, scale.TickMinorCount);
+    group->addRow(QString::fromUtf8("Количество:"), MinorCountEdit);
+    MinorLengthEdit = dialog->Spin(0, kMax, scale.TickMinorLength);
+    group->addRow(QString::fromUtf8("Длина:"), MinorLengthEdit);
+}
+
+void TScaleControls::AddMinorAlignmentAndShow(TPositionDialog* dialog, QFormLayout* group,
+                                              const SliderFamily::TScaleValues& scale)
+{
+    MinorAlignmentBox =
+        dialog->Choice({"По внутреннему краю", "По центру", "По внешнему краю"}, scale.TickMinorAlignment);
+    group->addRow(QString::fromUtf8("Выравнивание:"), MinorAlignmentBox);
+    ShowMinorBox = dialog->Check("Показать", scale.ShowTickMinor);
+    group->addRow(ShowMinorBox);
+}
+
+void TScaleControls::AddLabelFormat(TPositionDialog* dialog, QFormLayout* page,
+                                    const SliderFamily::TScaleValues& scale)
+{
+    PrecisionStyleBox = dialog->Choice({"Знаковый", "Фиксированный"}, scale.PrecisionStyle);
+    page->addRow(QString::fromUtf8("Стиль формата маркера:"), PrecisionStyleBox);
+    PrecisionEdit = dialog->Spin(0, 16, scale.TickLabelPrecision);
+    page->addRow(QString::fromUtf8("Кол-во знаков:"), PrecisionEdit);
+    LabelMarginEdit = dialog->Spin(-kUnbounded, kUnbounded, scale.TickLabelMargine);
+    page->addRow(QString::fromUtf8("Отступ от шкалы:"), LabelMarginEdit);
+}
+
+void TScaleControls::CollectScale(SliderFamily::TScaleValues& s) const
+{
+    s.TickMajorColor = MajorColour->Colour();
+    if (MajorStyleBox)
+        s.TickMajorStyle = static_cast<uint8_t>(MajorStyleBox->currentIndex());
+    s.TickMajorCount = MajorCountEdit->value();
+    s.TickMajorLength = MajorLengthEdit->value();
+    s.TickMargine = TickMarginEdit->value();
+    s.ShowTickMajor = ShowMajorBox->isChecked();
+    s.TickMinorColor = MinorColour->Colour();
+    if (MinorStyleBox)
+        s.TickMinorStyle = static_cast<uint8_t>(MinorStyleBox->currentIndex());
+    s.TickMinorCount = MinorCountEdit->value();
+    s.TickMinorLength = MinorLengthEdit->value();
+    s.TickMinorAlignment = static_cast<uint8_t>(MinorAlignmentBox->currentIndex());
+    s.ShowTickMinor = ShowMinorBox->isChecked();
+    s.TickLabelFont = LabelFont->Font();
+    s.PrecisionStyle = static_cast<uint8_t>(PrecisionStyleBox->currentIndex());
+    s.TickLabelPrecision = PrecisionEdit->value();
+    s.TickLabelMargine = LabelMarginEdit->value();
+    s.ShowTickLabel = ShowLabelsBox->isChecked();
 }
 
 }  // namespace SliderDlgKit

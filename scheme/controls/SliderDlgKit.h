@@ -2,15 +2,18 @@
 // What the property dialogs of the slider, the switch slider and the knob share: the
 // gradient header, the pages, the glyph page (background colour, transparency, the frame
 // strip with its count, state table and frame browser), the "Управление" page with the
-// disable condition, the "Переменная" page with the tag picker, colour and font buttons,
-// and "Да" / "Отмена" / "Помощь". Each dialog works on a copy of the property set and
-// adds only its own controls, which Collect copies back into the copy.
+// disable condition, the "Переменная" page with the tag picker, the hint, offset, focus
+// and range rows, colour and font buttons, and "Да" / "Отмена" / "Помощь"; besides, the
+// pages the slider and the switch slider share (TLinearDialog) and the step group and
+// scale controls the slider and the knob share. Each dialog works on a copy of the
+// property set and adds only its own controls, which Collect copies back into the copy.
 //
 // "Да" checks the condition first: a condition with an error asks whether to take it
 // anyway and keeps the dialog open on "Нет".
 #include <QDialog>
 #include <QImage>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,14 @@ public:
     QComboBox* Choice(const std::vector<const char*>& items, int index);
     QCheckBox* Check(const char* text, bool checked);
 
+    // Rows of the "Общие" page that all three have: "Подсказка:", "Смещение по X:" and
+    // "Смещение по Y:", "Отображать фокус ввода".
+    void AddHintRow(QFormLayout* page);
+    void AddOffsetRows(QFormLayout* page);
+    void AddFocusRow(QFormLayout* page);
+    // The group "Диапазон" with the range mode box.
+    void AddRangeGroup(QFormLayout* page);
+
     // The glyph page's controls on the page (the slider's and the knob's have all of them;
     // the switch's only the stretch box).
     void BuildGlyphPage(QFormLayout* page, bool full);
@@ -107,6 +118,11 @@ public:
 
     SliderFamily::TPositionProperty& Copy;
     QTabWidget* Pages;
+    QLineEdit* HintEdit = nullptr;
+    QSpinBox* OffsetXEdit = nullptr;
+    QSpinBox* OffsetYEdit = nullptr;
+    QCheckBox* FocusBox = nullptr;
+    QComboBox* RangeBox = nullptr;
     TColourButton* BackColour = nullptr;
     QCheckBox* TransparentBox = nullptr;
     QCheckBox* StretchBox = nullptr;
@@ -147,6 +163,89 @@ public:
     QPushButton* ClearButton;
     void Set(const QImage& picture);
 };
+
+// The dialog of the two linear controls, the slider and the switch slider: the rows of
+// their "Общие" page and of their "Указатель" page with its group "Трек".
+class TLinearDialog : public TPositionDialog {
+public:
+    TLinearDialog(QWidget* owner, const char* elementName, SliderFamily::TPositionProperty& copy,
+                  SliderFamily::TLinearValues& linear, const VarBase::TBaseVarList& tags);
+
+    // "Общие" up to its step group, which the caller adds to the page returned.
+    QFormLayout* BuildGeneralPage();
+    // "Указатель": the indicator colours first; the caller may add rows there, then
+    // adds the rest with BuildPointerRows.
+    QFormLayout* BuildPointerPage();
+    void BuildPointerRows(QFormLayout* page);
+
+    SliderFamily::TLinearValues& Linear;
+    QSpinBox* EndsMarginEdit = nullptr;
+    QComboBox* OrientationBox = nullptr;
+    QComboBox* BorderBox = nullptr;
+    QCheckBox* AutoCenterBox = nullptr;
+    TColourButton* ActiveColour = nullptr;
+    TColourButton* InactiveColour = nullptr;
+    QSpinBox* PointerHeightEdit = nullptr;
+    QSpinBox* PointerWidthEdit = nullptr;
+    QComboBox* PointerStyleBox = nullptr;
+    std::unique_ptr<TPointerPicture> PointerPicture;
+    QComboBox* TrackStyleBox = nullptr;
+    QSpinBox* TrackWidthEdit = nullptr;
+    TColourButton* TrackColour = nullptr;
+
+protected:
+    // These controls into the copy; the type's Collect calls it first.
+    void CollectLinear();
+};
+
+// The group "Управление" of the slider's and the knob's "Общие" page: the key and wheel
+// steps as decimal numbers.
+struct TDecimalSteps {
+    // The group on the page; the caller may add rows to it.
+    QFormLayout* AddStepGroup(TPositionDialog* dialog, QFormLayout* page);
+    void CollectSteps(SliderFamily::TPositionProperty& set) const;
+
+    QDoubleSpinBox* ArrowStepEdit = nullptr;
+    QDoubleSpinBox* PageStepEdit = nullptr;
+    QDoubleSpinBox* WheelStepEdit = nullptr;
+};
+
+// The scale controls of the slider's and the knob's dialogs. Each dialog lays them out
+// on its own pages; the tick style boxes are the slider's alone.
+struct TScaleControls {
+    // The group "Основные деления": colour, style (with styles), count, length, margin, show.
+    void AddMajorTicks(TPositionDialog* dialog, QFormLayout* page, const SliderFamily::TScaleValues& scale,
+                       bool styles);
+    // Rows of the minor ticks' group.
+    void AddMinorColour(TPositionDialog* dialog, QFormLayout* group, const SliderFamily::TScaleValues& scale);
+    void AddMinorCountAndLength(TPositionDialog* dialog, QFormLayout* group, const SliderFamily::TScaleValues& scale);
+    void AddMinorAlignmentAndShow(TPositionDialog* dialog, QFormLayout* group,
+                                  const SliderFamily::TScaleValues& scale);
+    // The tick labels' "Стиль формата маркера:", "Кол-во знаков:" and "Отступ от шкалы:".
+    void AddLabelFormat(TPositionDialog* dialog, QFormLayout* page, const SliderFamily::TScaleValues& scale);
+    void CollectScale(SliderFamily::TScaleValues& scale) const;
+
+    TColourButton* MajorColour = nullptr;
+    QComboBox* MajorStyleBox = nullptr;
+    QSpinBox* MajorCountEdit = nullptr;
+    QSpinBox* MajorLengthEdit = nullptr;
+    QSpinBox* TickMarginEdit = nullptr;
+    QCheckBox* ShowMajorBox = nullptr;
+    TColourButton* MinorColour = nullptr;
+    QComboBox* MinorStyleBox = nullptr;
+    QSpinBox* MinorCountEdit = nullptr;
+    QSpinBox* MinorLengthEdit = nullptr;
+    QComboBox* MinorAlignmentBox = nullptr;
+    QCheckBox* ShowMinorBox = nullptr;
+    TFontButton* LabelFont = nullptr;
+    QComboBox* PrecisionStyleBox = nullptr;
+    QSpinBox* PrecisionEdit = nullptr;
+    QSpinBox* LabelMarginEdit = nullptr;
+    QCheckBox* ShowLabelsBox = nullptr;
+};
+
+// The items of the tick style boxes.
+inline const std::vector<const char*> kTickStyles = {"Простой", "Выпуклый", "Утопленный"};
 
 // Runs a dialog of type TDialog on a copy of the set: on "Да" the set takes the copy's
 // values and the tag list is emptied and receives the typed name (none when empty).

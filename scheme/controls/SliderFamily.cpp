@@ -9,11 +9,10 @@
 #include "core/LLApi.h"
 #include "core/VLApi.h"
 #include "kit/HBremsolt.h"
-#include "platform/format/DateTime.h"
+#include "scheme/controls/ControlKit.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
-#include "platform/time/LocalClock.h"
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/model/Streamer.h"
@@ -41,60 +40,57 @@ void TPositionProperty::SetCommonDefaults()
     BkGndStateList.DefaultIndex = 0;
 }
 
-void WritePicture(IniText::TIniText& ini, const char* section, const char* key, const QImage& picture)
+// ---- the key lists' value forms ---------------------------------------------------------------
+
+void TKeyWriter::QuotedText(const char* key, const std::string& value)
+{
+    Text(key, Streamer::QuoteText(value));
+}
+
+void TKeyWriter::Font(const char* key, const Canvas::TFont& font)
+{
+    Text(key, Streamer::FontToText(font));
+}
+
+void TKeyWriter::QuotedFont(const char* key, const Canvas::TFont& font)
+{
+    QuotedText(key, Streamer::FontToText(font));
+}
+
+void TKeyWriter::Picture(const char* key, const QImage& picture)
 {
     if (picture.isNull()) {
-        ini.WriteString(section, key, "");
+        Text(key, "");
         return;
     }
     Bitmap::TBitmap bitmap;
     bitmap.AssignImage(picture);
     Stream::TMemoryStream m;
     bitmap.SaveToStream(m);
-    ini.WriteBinary(section, key, m.Bytes());
+    FIni.WriteBinary(FSection, key, m.Bytes());
 }
 
-QImage ReadPicture(const IniText::TIniText& ini, const char* section, const char* key)
+void TKeyWriter::PictureIfAny(const char* key, const QImage& picture)
 {
-    try {
-        std::vector<uint8_t> bytes = ini.ReadBinary(section, key);
-        if (bytes.empty())
-            return {};
-        Stream::TMemoryStream m(std::move(bytes));
-        Bitmap::TBitmap bitmap;
-        bitmap.LoadFromStream(m);
-        return bitmap.Empty() ? QImage() : bitmap.Image().copy();
-    } catch (const std::exception&) {
-        return {};
-    }
+    if (!picture.isNull())
+        Picture(key, picture);
 }
 
-void WriteStates(IniText::TIniText& ini, const char* section, const char* key, const ColorIndex::TElementStateList& t)
+void TKeyWriter::States(const char* key, const ColorIndex::TElementStateList& table)
 {
     Stream::TMemoryStream m;
-    t.SaveToStream(&m);
-    ini.WriteBinary(section, key, m.Bytes());
+    table.SaveToStream(&m);
+    FIni.WriteBinary(FSection, key, m.Bytes());
 }
 
-void ReadStates(const IniText::TIniText& ini, const char* section, const char* key, ColorIndex::TElementStateList& t)
+void TKeyReader::QuotedText(const char* key, std::string& value)
 {
-    try {
-        std::vector<uint8_t> bytes = ini.ReadBinary(section, key);
-        if (bytes.empty())
-            return;
-        Stream::TMemoryStream m(std::move(bytes));
-        ColorIndex::TElementStateList read;
-        if (!read.LoadFromStream(&m))
-            return;
-        t.FreeAll();
-        t.AppendFrom(read);
-    } catch (const std::exception&) {
-    }
+    value = Streamer::UnquoteText(FIni.ReadString(FSection, key, value));
 }
 
-void ReadFont(const IniText::TIniText& ini, const char* section, const char* key, Canvas::TFont& font, bool quoted)
+void TKeyReader::ReadFont(const char* key, Canvas::TFont& font, bool quoted)
 {
-    std::string text = ini.ReadString(section, key, "");
+    std::string text = FIni.ReadString(FSection, key, "");
     if (quoted)
         text = Streamer::UnquoteText(text);
     if (text.empty())
@@ -102,6 +98,72 @@ void ReadFont(const IniText::TIniText& ini, const char* section, const char* key
     Canvas::TFont f = font;
     if (Streamer::TextToFont(text, &f))
         font = f;
+}
+
+void TKeyReader::Picture(const char* key, QImage& picture)
+{
+    picture = QImage();
+    try {
+        std::vector<uint8_t> bytes = FIni.ReadBinary(FSection, key);
+        if (bytes.empty())
+            return;
+        Stream::TMemoryStream m(std::move(bytes));
+        Bitmap::TBitmap bitmap;
+        bitmap.LoadFromStream(m);
+        if (!bitmap.Empty())
+            picture = bitmap.Image().copy();
+    } catch (const std::exception&) {
+    }
+}
+
+void TKeyReader::States(const char* key, ColorIndex::TElementStateList& table)
+{
+    try {
+        std::vector<uint8_t> bytes = FIni.ReadBinary(FSection, key);
+        if (bytes.empty())
+            return;
+        Stream::TMemoryStream m(std::move(bytes));
+        ColorIndex::TElementStateList read;
+        if (!read.LoadFromStream(&m))
+            return;
+        table.FreeAll();
+        table.AppendFrom(read);
+    } catch (const std::exception&) {
+    }
+}
+
+bool WriteKeys(IniText::TIniText& ini, const char* section, const std::function<void(TKeyWriter&)>& keys)
+{
+    try {
+        TKeyWriter writer(ini, section);
+        keys(writer);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+PositionCtrl::TScaleLook TScaleValues::ScaleLook() const
+{
+    PositionCtrl::TScaleLook s;
+    s.ShowTicksMajor = ShowTickMajor;
+    s.ShowTicksMinor = ShowTickMinor;
+    s.ShowTickLabels = ShowTickLabel;
+    s.TickMajorCount = TickMajorCount;
+    s.TickMajorLength = TickMajorLength;
+    s.TickMajorColor = TickMajorColor;
+    s.TickMajorStyle = TickMajorStyle;
+    s.TickMinorCount = TickMinorCount;
+    s.TickMinorLength = TickMinorLength;
+    s.TickMinorColor = TickMinorColor;
+    s.TickMinorStyle = TickMinorStyle;
+    s.TickMinorAlignment = TickMinorAlignment;
+    s.TickMargin = TickMargine;
+    s.TickLabelMargin = TickLabelMargine;
+    s.TickLabelPrecision = TickLabelPrecision;
+    s.PrecisionStyle = PrecisionStyle;
+    s.TickLabelFont = TickLabelFont;
+    return s;
 }
 
 std::vector<QImage> CutFrames(const QImage& picture, int32_t count)
@@ -120,6 +182,8 @@ std::vector<QImage> CutFrames(const QImage& picture, int32_t count)
 
 int32_t WriteTagValue(const CoreRecords::TVariableInfo& d, float value)
 {
+    int32_t time = 0, date = 0;
+    ControlKit::Now(time, date);
     const bool ranged = d.Min < d.Max;
     // Discrete and logical tags hold whole numbers only.
     const bool whole = d.Kind == 0 || value == std::nearbyint(value);
@@ -134,14 +198,12 @@ int32_t WriteTagValue(const CoreRecords::TVariableInfo& d, float value)
         std::memset(&item, 0, sizeof item);
         FixedText::WriteZ(item.Source, VarBase::kJournalSource);
         FixedText::WriteZ(item.Text, text);
-        const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
-        item.Time = now.Time;
-        item.Date = now.Date;
+        item.Time = time;
+        item.Date = date;
         LLAddLogItem(-1, item);
         return -1;
     }
-    const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
-    return CNSetVariableValue(CNExternalIdToInternalID(d.Id), value, now.Time, now.Date);
+    return CNSetVariableValue(CNExternalIdToInternalID(d.Id), value, time, date);
 }
 
 // ---- the element ---------------------------------------------------------------------------
@@ -185,6 +247,26 @@ void TPositionElement::ResetDescriptor()
     FDescriptor.WMin = 0;
     FDescriptor.WMax = 100;
     FLastValue = 0;
+}
+
+void TPositionElement::ApplyCommonSettings()
+{
+    const TPositionProperty& p = Properties();
+    FControl->SetBackGroundColor(p.BackGroundColor);
+    FControl->SetBackGroundStretch(p.StretchBackGround);
+    FControl->SetKeyArrowStepSize(p.KeyArrowStepSize);
+    FControl->SetKeyPageStepSize(p.KeyArrowPageSize);
+    FControl->SetOffsets(p.OffsetX, p.OffsetY);
+    FControl->SetShowFocusRect(p.ShowFocusRect);
+}
+
+bool TPositionElement::EditProperties(QWidget* owner)
+{
+    if (!ExecuteDialog(owner))
+        return false;
+    ApplyProperties();
+    ReleaseSnapshot();
+    return true;
 }
 
 QImage TPositionElement::CaptureControl()

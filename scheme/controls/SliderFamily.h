@@ -21,6 +21,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,17 +81,155 @@ protected:
     void SetCommonDefaults();
 };
 
-// Pictures in the ini's binary form: the BMP stream image in hexadecimal; an empty value
-// for none. A value that is not a picture reads as none.
-void WritePicture(IniText::TIniText& ini, const char* section, const char* key, const QImage& picture);
-QImage ReadPicture(const IniText::TIniText& ini, const char* section, const char* key);
-// The state table in its stream form, the same way; a table that does not read keeps
-// the empty table with default index 0.
-void WriteStates(IniText::TIniText& ini, const char* section, const char* key, const ColorIndex::TElementStateList& t);
-void ReadStates(const IniText::TIniText& ini, const char* section, const char* key, ColorIndex::TElementStateList& t);
-// A font text (FontToText form); an empty or unreadable text keeps the font.
-void ReadFont(const IniText::TIniText& ini, const char* section, const char* key, Canvas::TFont& font,
-              bool quoted = false);
+// The pointer and track keys of the two linear controls, the slider and the switch
+// slider, with their defaults.
+struct TLinearValues {
+    bool AutoCenter = false;
+    uint8_t BorderStyle = 0;
+    int32_t EndsMargine = 10;
+    uint8_t Orientation = 0;
+    int32_t PointerHeight = 10;
+    Canvas::TColor PointerIndicatorActiveColor = 0x00FF00;
+    Canvas::TColor PointerIndicatorInactiveColor = 0;
+    uint8_t PointerStyle = 0;
+    int32_t PointerWidth = 30;
+    Canvas::TColor TrackColor = 0x008000;
+    uint8_t TrackStyle = 1;
+    int32_t TrackWidth = 2;
+    QImage PointerBitmap;
+
+    // The control's border; a style it does not know is none.
+    PositionCtrl::TBorderStyle Border() const
+    {
+        return static_cast<PositionCtrl::TBorderStyle>(BorderStyle <= 2 ? BorderStyle : 0);
+    }
+    // These keys into the control's look (the slider's or the switch's).
+    template <class TLook>
+    void FillLook(TLook& look) const
+    {
+        look.Orientation = Orientation;
+        look.AutoCenter = AutoCenter;
+        look.EndsMargin = EndsMargine;
+        look.PointerStyle = PointerStyle;
+        look.PointerWidth = PointerWidth;
+        look.PointerHeight = PointerHeight;
+        look.PointerIndicatorActiveColor = PointerIndicatorActiveColor;
+        look.PointerIndicatorInactiveColor = PointerIndicatorInactiveColor;
+        look.PointerBitmap = PointerBitmap;
+        look.TrackStyle = TrackStyle;
+        look.TrackColor = TrackColor;
+        look.TrackWidth = TrackWidth;
+    }
+};
+
+// The scale keys of the slider and the knob, with their defaults. The knob stores no
+// tick styles: its keep their defaults.
+struct TScaleValues {
+    uint8_t PrecisionStyle = 1;
+    bool ShowTickLabel = true;
+    bool ShowTickMajor = true;
+    bool ShowTickMinor = true;
+    int32_t TickLabelMargine = 3;
+    int32_t TickLabelPrecision = 0;
+    Canvas::TColor TickMajorColor = 0x000080;
+    int32_t TickMajorCount = 3;
+    int32_t TickMajorLength = 15;
+    uint8_t TickMajorStyle = 2;
+    int32_t TickMargine = 0;
+    uint8_t TickMinorAlignment = 0;
+    Canvas::TColor TickMinorColor = 0;
+    int32_t TickMinorCount = 10;
+    int32_t TickMinorLength = 10;
+    uint8_t TickMinorStyle = 0;
+    Canvas::TFont TickLabelFont;
+
+    PositionCtrl::TScaleLook ScaleLook() const;
+};
+
+// A property set names each of its keys once, in the order it stores them, in a key list
+// that both of these walk: the writer writes the keys in that order, the reader reads
+// them back (a missing key keeps the set's value).
+//
+// Value forms: Byte and Short are Integers that read back as 8-bit and 16-bit values;
+// Whole is a decimal number stored as an Integer; quoted texts and fonts are stored in
+// double quotes (QuoteText) and read through UnquoteText. Pictures and the state table
+// are stored in the ini's binary form, the BMP stream image or the table's stream form
+// in hexadecimal; an empty value means none, and a value that does not read is none (an
+// empty state table with default index 0). A font text (FontToText form) that is empty
+// or does not read keeps the font.
+class TKeyWriter {
+public:
+    TKeyWriter(IniText::TIniText& ini, const char* section) : FIni(ini), FSection(section) {}
+    void Bool(const char* key, bool value) { FIni.WriteBool(FSection, key, value); }
+    void Integer(const char* key, int32_t value) { FIni.WriteInteger(FSection, key, value); }
+    void Byte(const char* key, uint8_t value) { Integer(key, value); }
+    void Short(const char* key, int32_t value) { Integer(key, value); }
+    void Whole(const char* key, double value) { Integer(key, static_cast<int32_t>(value)); }
+    void Float(const char* key, double value) { FIni.WriteFloat(FSection, key, value); }
+    void Text(const char* key, const std::string& value) { FIni.WriteString(FSection, key, value); }
+    void QuotedText(const char* key, const std::string& value);
+    void Font(const char* key, const Canvas::TFont& font);
+    void QuotedFont(const char* key, const Canvas::TFont& font);
+    void Picture(const char* key, const QImage& picture);
+    // Nothing at all when there is no picture.
+    void PictureIfAny(const char* key, const QImage& picture);
+    void States(const char* key, const ColorIndex::TElementStateList& table);
+
+private:
+    IniText::TIniText& FIni;
+    const char* FSection;
+};
+
+class TKeyReader {
+public:
+    TKeyReader(const IniText::TIniText& ini, const char* section) : FIni(ini), FSection(section) {}
+    void Bool(const char* key, bool& value) { value = FIni.ReadBool(FSection, key, value); }
+    void Integer(const char* key, int32_t& value) { value = FIni.ReadInteger(FSection, key, value); }
+    void Byte(const char* key, uint8_t& value) { value = static_cast<uint8_t>(FIni.ReadInteger(FSection, key, value)); }
+    void Short(const char* key, int32_t& value) { value = static_cast<int16_t>(FIni.ReadInteger(FSection, key, value)); }
+    void Whole(const char* key, double& value) { value = FIni.ReadInteger(FSection, key, static_cast<int32_t>(value)); }
+    void Float(const char* key, double& value) { value = FIni.ReadFloat(FSection, key, value); }
+    void Text(const char* key, std::string& value) { value = FIni.ReadString(FSection, key, value); }
+    void QuotedText(const char* key, std::string& value);
+    void Font(const char* key, Canvas::TFont& font) { ReadFont(key, font, false); }
+    void QuotedFont(const char* key, Canvas::TFont& font) { ReadFont(key, font, true); }
+    void Picture(const char* key, QImage& picture);
+    void PictureIfAny(const char* key, QImage& picture) { Picture(key, picture); }
+    void States(const char* key, ColorIndex::TElementStateList& table);
+
+private:
+    void ReadFont(const char* key, Canvas::TFont& font, bool quoted);
+    const IniText::TIniText& FIni;
+    const char* FSection;
+};
+
+// A set's key list run by the writer: False when a value cannot be written.
+bool WriteKeys(IniText::TIniText& ini, const char* section, const std::function<void(TKeyWriter&)>& keys);
+
+// The tick keys of the slider's and the knob's scale, which both store together in this
+// order; the tick styles only the slider.
+template <class TScale, class TKeys>
+void ScaleKeys(TScale& s, TKeys& k, bool styles)
+{
+    k.Bool("ShowTickLabel", s.ShowTickLabel);
+    k.Bool("ShowTickMajor", s.ShowTickMajor);
+    k.Bool("ShowTickMinor", s.ShowTickMinor);
+    k.Integer("TickLabelMargine", s.TickLabelMargine);
+    k.Short("TickLabelPrecision", s.TickLabelPrecision);
+    k.Integer("TickMajorColor", s.TickMajorColor);
+    k.Integer("TickMajorCount", s.TickMajorCount);
+    k.Integer("TickMajorLength", s.TickMajorLength);
+    if (styles)
+        k.Byte("TickMajorStyle", s.TickMajorStyle);
+    k.Integer("TickMargine", s.TickMargine);
+    k.Byte("TickMinorAlignment", s.TickMinorAlignment);
+    k.Integer("TickMinorColor", s.TickMinorColor);
+    k.Short("TickMinorCount", s.TickMinorCount);
+    k.Short("TickMinorLength", s.TickMinorLength);
+    if (styles)
+        k.Byte("TickMinorStyle", s.TickMinorStyle);
+}
+
 // The picture cut into frames of width (picture width div count), from the left.
 std::vector<QImage> CutFrames(const QImage& picture, int32_t count);
 
@@ -103,6 +242,9 @@ public:
 
     bool TagValueChanged(const CoreRecords::TTagValueEntry& entry) override;
     int32_t GetCursorKind() override;
+    // The type's dialog on the property set and the tag list; on OK the control takes
+    // the new properties.
+    bool EditProperties(QWidget* owner) override;
     void Recalculate() override;
     bool SaveToStream(Stream::TStream* stream) override;
     bool LoadFromStream(Stream::TStream* stream) override;
@@ -129,10 +271,15 @@ public:
     CondCtrl::TConditionsDecoder& DisableCondition() { return *FDisable; }
 
 protected:
-    // The type's constructors call this with their control, then ApplyProperties.
+    // TPositionElementOf's constructors call this with their control.
     void Construct(PositionCtrl::TPositionControl* control, bool parked);
     // Step 1 of ApplyProperties: the type's keys onto the control.
     virtual void ApplyControlLook() = 0;
+    // Of step 1, what every control takes alike: background colour and stretch, the key
+    // steps, the offsets and the focus frame.
+    void ApplyCommonSettings();
+    // The type's property dialog: True on OK.
+    virtual bool ExecuteDialog(QWidget* owner) = 0;
     // Step 5: the control's range for the range mode.
     virtual void ApplyRange();
     // The tag's value after a notice (the switch rounds it).
@@ -153,6 +300,33 @@ protected:
 
 private:
     void ResetDescriptor();
+};
+
+// A member of the family over its control and property set: the constructors make the
+// control on the owner and attach it (the designer's one parked); the type's own
+// constructors then call ApplyProperties, when its overrides are in place.
+template <class TControl, class TProperty>
+class TPositionElementOf : public TPositionElement {
+public:
+    TPositionElementOf(QWidget* owner, const Element::TElementCreateInfo& info) : TPositionElement(owner, info)
+    {
+        FTypedControl = new TControl(owner);
+        Construct(FTypedControl, false);
+    }
+    TPositionElementOf(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
+                       const Element::TPoint& a, const Element::TPoint& b)
+        : TPositionElement(owner, info, r, a, b)
+    {
+        FTypedControl = new TControl(owner);
+        Construct(FTypedControl, true);
+    }
+
+    TPositionProperty& Properties() override { return FProperties; }
+    TControl* Control() const { return FTypedControl; }
+
+protected:
+    TProperty FProperties;
+    TControl* FTypedControl = nullptr;
 };
 
 }  // namespace SliderFamily
