@@ -63,13 +63,21 @@ TEST(WinElement, RunTimeWidgetFollowsTheElement)
     EXPECT_EQ(image.pixel(60, 40) & 0xFFFFFF, 0xFFFFFFu);
 }
 
-TEST(WinElement, EditorDrawsAPictureWithGripsInItsCorners)
-{
+// A shown panel of a scheme editor.
+class WinElementEditor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        panel.resize(200, 150);
+        panel.show();
+        design.Design = 1;
+    }
     QWidget panel;
-    panel.resize(200, 150);
-    panel.show();
     Element::TElementCreateInfo design;
-    design.Design = 1;
+};
+
+TEST_F(WinElementEditor, DrawsAPictureWithGripsInItsCorners)
+{
     TFlatElement e(&panel, design, Canvas::Rect(40, 30, 120, 80), {40, 30}, {120, 80});
     EXPECT_FALSE(e.Control()->isVisible()) << "a designer's widget is parked out of sight";
     EXPECT_EQ(e.Control()->size(), QSize(80, 50)) << "but of the element's size";
@@ -131,13 +139,8 @@ protected:
     QImage CaptureControl() override { return NoPicture ? QImage() : TWinElement::CaptureControl(); }
 };
 
-TEST(WinElement, TypeRulesPlaceLayOutAndPictureTheWidget)
+TEST_F(WinElementEditor, TypeRulesPlaceLayOutAndPictureTheWidget)
 {
-    QWidget panel;
-    panel.resize(200, 150);
-    panel.show();
-    Element::TElementCreateInfo design;
-    design.Design = 1;
     TRuledElement e(&panel, design, Canvas::Rect(40, 30, 42, 80), {40, 30}, {42, 80});
     EXPECT_EQ(e.Control()->geometry(), QRect(-1000, -1000, 10, 50)) << "parked at the type's size";
     EXPECT_TRUE(e.PlacedAt.empty()) << "no layout step while parked";
