@@ -1,7 +1,5 @@
 #include "scheme/tables/OAlarmsManager.h"
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -23,19 +21,6 @@ int32_t NextViewNumber()
     return ++number;
 }
 
-// A left press and release at the point, as the panel would get them from the mouse.
-void ClickPanel(QWidget* panel, int32_t x, int32_t y)
-{
-    if (!panel)
-        return;
-    const QPointF at(x, y);
-    const QPointF global = panel->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(panel, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(panel, &release);
-}
-
 }  // namespace
 
 TAlarmsManagerElement::TAlarmsManagerElement(QWidget* owner, const Element::TElementCreateInfo& info)
@@ -43,7 +28,7 @@ TAlarmsManagerElement::TAlarmsManagerElement(QWidget* owner, const Element::TEle
 {
     Construct(false);
     if (!Design())
-        FView->OnBackgroundClick = [this] { ClickPanel(FOwner, FBounds.Left + 1, FBounds.Top + 1); };
+        FView->OnBackgroundClick = [this] { ClickOwnerAtCorner(); };
     FProjectFolder = ProjectFolder::GetProjectFolder();
 }
 

@@ -1,9 +1,7 @@
 #include "scheme/tables/OTrendManager.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QToolButton>
 
 #include <algorithm>
@@ -296,18 +294,7 @@ TTrendChartElement::TTrendChartElement(QWidget* owner, const Element::TElementCr
     if (Design())
         return;
     // A click on the chart is the panel's click at the element's corner.
-    FForm->OnBackgroundClick = [this] {
-        QWidget* panel = Owner();
-        if (!panel)
-            return;
-        const QPointF at(FBounds.Left + 1, FBounds.Top + 1);
-        QMouseEvent press(QEvent::MouseButtonPress, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(panel, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(panel, &release);
-    };
+    FForm->OnBackgroundClick = [this] { ClickOwnerAtCorner(); };
 }
 
 TTrendChartElement::TTrendChartElement(QWidget* owner, const Element::TElementCreateInfo& info,

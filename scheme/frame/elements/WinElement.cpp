@@ -1,5 +1,8 @@
 #include "scheme/frame/elements/WinElement.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include <cstdlib>
 
 namespace WinElement {
@@ -37,6 +40,18 @@ QRect TWinElement::ControlRect() const
 {
     const Element::TRect& b = FBounds;
     return QRect(b.Left, b.Top, std::abs(b.Right - b.Left), std::abs(b.Bottom - b.Top));
+}
+
+void TWinElement::ClickOwnerAtCorner() const
+{
+    if (!FOwner)
+        return;
+    const QPointF at(FBounds.Left + 1, FBounds.Top + 1);
+    const QPointF global = FOwner->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(FOwner, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(FOwner, &release);
 }
 
 QImage TWinElement::CaptureControl()

@@ -53,6 +53,10 @@ protected:
     // Recalculate's step between placing the widget and hiding a designer's one: a type
     // whose widget lays out its inside by its size does it here.
     virtual void ControlPlaced() {}
+    // A left press and release on the owner panel just inside the element's top-left
+    // corner, as the panel gets them from the mouse: a click on the window's own background
+    // that the panel takes as a click on the element.
+    void ClickOwnerAtCorner() const;
     // The widget's picture for the design snapshot; a type whose widget paints without
     // being shown overrides it. Nothing is drawn for a widget of no size or a null picture.
     virtual QImage CaptureControl();

@@ -3,9 +3,11 @@
 // with the grips in the picture's own corners.
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "scheme/frame/elements/WinElement.h"
@@ -37,6 +39,24 @@ public:
         AttachControl(new TFlatWidget(owner), true);
     }
     void Place(const Element::TRect& r) { FBounds = r; }
+    using TWinElement::ClickOwnerAtCorner;
+};
+
+// A panel that notes the mouse presses and releases it gets.
+class TClickPanel : public QWidget {
+public:
+    std::vector<std::pair<QEvent::Type, QPoint>> Events;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { Note(event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { Note(event); }
+
+private:
+    void Note(QMouseEvent* event)
+    {
+        if (event->button() == Qt::LeftButton)
+            Events.emplace_back(event->type(), event->position().toPoint());
+    }
 };
 
 TEST(WinElement, RunTimeWidgetFollowsTheElement)
@@ -164,6 +184,20 @@ TEST_F(WinElementEditor, TypeRulesPlaceLayOutAndPictureTheWidget)
     e.Draw(canvas, false);
     EXPECT_EQ(image.pixel(55, 70) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(image.pixel(51, 41) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST(WinElement, ClickOnTheWindowIsThePanelsClickAtTheElementsCorner)
+{
+    TClickPanel panel;
+    panel.resize(200, 150);
+    TFlatElement e(&panel, Element::TElementCreateInfo{});
+    e.Place(Canvas::Rect(30, 20, 90, 60));
+    e.ClickOwnerAtCorner();
+    const std::vector<std::pair<QEvent::Type, QPoint>> expected = {
+        {QEvent::MouseButtonPress, QPoint(31, 21)}, {QEvent::MouseButtonRelease, QPoint(31, 21)}};
+    EXPECT_EQ(panel.Events, expected);
+    TFlatElement orphan(nullptr, Element::TElementCreateInfo{});
+    orphan.ClickOwnerAtCorner();  // no panel: nothing to click
 }
 
 TEST(WinElement, WidgetGoesWithTheElementButNotTwice)
