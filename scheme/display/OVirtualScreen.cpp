@@ -276,30 +276,25 @@ void TScreenControl::resizeEvent(QResizeEvent* event)
 // ---- the element -------------------------------------------------------------------------
 
 TVirtualScreenElement::TVirtualScreenElement(QWidget* owner, const Element::TElementCreateInfo& info)
-    : TElement(owner, info)
+    : TWinElement(owner, info)
 {
-    Init();
-    if (!Design() && FControl->parentWidget())
-        FControl->show();
+    Init(false);
 }
 
 TVirtualScreenElement::TVirtualScreenElement(QWidget* owner, const Element::TElementCreateInfo& info,
                                              const Element::TRect& r, const Element::TPoint& a,
                                              const Element::TPoint& b)
-    : TElement(owner, info, r, a, b)
+    : TWinElement(owner, info, r, a, b)
 {
-    Init();
-    FControl->move(-1000, -1000);
+    Init(true);
     ApplyProperties();
 }
 
-void TVirtualScreenElement::Init()
+void TVirtualScreenElement::Init(bool parked)
 {
     FActions->FreeAll();
     FControl = new TScreenControl(FOwner);
-    FControl->hide();
-    FControl->setGeometry(FBounds.Left, FBounds.Top, std::max(1, std::abs(FBounds.Right - FBounds.Left)),
-                          std::max(1, std::abs(FBounds.Bottom - FBounds.Top)));
+    AttachControl(FControl, parked);
     if (!Design())
         FControl->Holder->Handler = [this](Win::WPARAM panel) { HolderMessage(panel); };
     FProps = TVScreenPropertyClass::ElementDefaults();
@@ -311,12 +306,6 @@ TVirtualScreenElement::~TVirtualScreenElement()
         for (uint32_t panel : FPanels)
             if (panel != 0)
                 GDBFreeGDBPanel(panel);
-    delete FControl.data();
-}
-
-void TVirtualScreenElement::ReleaseSnapshot()
-{
-    FSnapshot = QImage();
 }
 
 void TVirtualScreenElement::ApplyProperties()
@@ -349,18 +338,18 @@ void TVirtualScreenElement::ApplyProperties()
     c.Tabs->setFont(font);
     c.Tabs->setToolTip(n.ShowHint ? QString::fromStdString(FixedText::ReadShort(n.Hint)) : QString());
     c.Layout(n.AtTop != 0, n.Visible != 0);
-    FSnapshot = QImage();
+    ReleaseSnapshot();
 }
 
-void TVirtualScreenElement::Recalculate()
+QRect TVirtualScreenElement::ControlRect() const
 {
-    if (!FControl)
-        return;
-    FControl->setGeometry(FBounds.Left, FBounds.Top, std::max(1, FBounds.Right - FBounds.Left),
-                          std::max(1, FBounds.Bottom - FBounds.Top));
+    return QRect(FBounds.Left, FBounds.Top, std::max(1, FBounds.Right - FBounds.Left),
+                 std::max(1, FBounds.Bottom - FBounds.Top));
+}
+
+void TVirtualScreenElement::ControlPlaced()
+{
     FControl->Layout(FProps.Navigator.AtTop != 0, FProps.Navigator.Visible != 0);
-    if (Design())
-        FControl->hide();
 }
 
 void TVirtualScreenElement::LoadForms()
@@ -451,48 +440,13 @@ bool TVirtualScreenElement::TagValueChanged(const CoreRecords::TTagValueEntry& e
     return result;
 }
 
-void TVirtualScreenElement::Draw(Canvas::TCanvas& canvas, bool)
+QImage TVirtualScreenElement::CaptureControl()
 {
-    if (!FControl)
-        return;
-    if (!Design()) {
-        FControl->update();
-        return;
-    }
-    if (FSnapshot.size() != FControl->size()) {
-        FControl->move(FBounds.Left, FBounds.Top);
-        FControl->Layout(FProps.Navigator.AtTop != 0, FProps.Navigator.Visible != 0);
-        FSnapshot = FControl->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        FControl->hide();
-    }
-    canvas.Draw(FBounds.Left, FBounds.Top, FSnapshot);
-    if ((Selected() && FInfo.Grabbed == 0) || MultiSelected())
-        DrawGrips(canvas, true);
-}
-
-void TVirtualScreenElement::DrawOwnGrips(Canvas::TCanvas& canvas, bool group, bool selected)
-{
-    if (FPoints.Count < 2 || !FControl)
-        return;
-    const int32_t w = FControl->width(), h = FControl->height();
-    const Canvas::TRect first = Canvas::Rect(FBounds.Left, FBounds.Top, FBounds.Left + 8, FBounds.Top + 8);
-    const Canvas::TRect second = Canvas::Rect(FBounds.Left + w - 8, FBounds.Top + h - 8, FBounds.Left + w, FBounds.Top + h);
-    canvas.Pen = Canvas::TPen{group ? Canvas::clWhite : Canvas::clBlack, 1, Canvas::TPenStyle::Solid};
-    canvas.Brush.Style = Canvas::TBrushStyle::Solid;
-    canvas.Brush.Color = group ? Canvas::clBlue : (selected ? Canvas::clRed : Canvas::clWhite);
-    canvas.Rectangle(first);
-    canvas.Brush.Color = group ? Canvas::clBlue : (selected ? Canvas::clLime : Canvas::clWhite);
-    canvas.Rectangle(second);
-}
-
-void TVirtualScreenElement::DrawGrips(Canvas::TCanvas& canvas, bool selected)
-{
-    DrawOwnGrips(canvas, MultiSelected(), selected);
-}
-
-void TVirtualScreenElement::DrawGroupGrips(Canvas::TCanvas& canvas)
-{
-    DrawOwnGrips(canvas, true, false);
+    FControl->move(FBounds.Left, FBounds.Top);
+    FControl->Layout(FProps.Navigator.AtTop != 0, FProps.Navigator.Visible != 0);
+    const QImage picture = FControl->grab().toImage();
+    FControl->hide();
+    return picture;
 }
 
 bool TVirtualScreenElement::EditProperties(QWidget* owner)

@@ -25,7 +25,7 @@
 
 #include "platform/canvas/Canvas.h"
 #include "platform/win/Window.h"
-#include "scheme/frame/elements/Element.h"
+#include "scheme/frame/elements/WinElement.h"
 
 class QLabel;
 class QTabBar;
@@ -115,20 +115,15 @@ private:
     bool FAtTop = true;
 };
 
-class TVirtualScreenElement : public Element::TElement {
+class TVirtualScreenElement : public WinElement::TWinElement {
 public:
     TVirtualScreenElement(QWidget* owner, const Element::TElementCreateInfo& info);
     TVirtualScreenElement(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
                           const Element::TPoint& a, const Element::TPoint& b);
     ~TVirtualScreenElement() override;
 
-    void ReleaseSnapshot() override;
     bool TagValueChanged(const CoreRecords::TTagValueEntry& entry) override;
-    void Draw(Canvas::TCanvas& canvas, bool fromTick) override;
     bool EditProperties(QWidget* owner) override;
-    void Recalculate() override;
-    void DrawGrips(Canvas::TCanvas& canvas, bool selected) override;
-    void DrawGroupGrips(Canvas::TCanvas& canvas) override;
     bool SaveToStream(Stream::TStream* stream) override;
     bool LoadFromStream(Stream::TStream* stream) override;
 
@@ -146,13 +141,19 @@ public:
     const std::vector<uint32_t>& Panels() const { return FPanels; }
     int32_t CurrentTab() const;
 
+protected:
+    // The window is at least one pixel each way; bounds given right to left give that.
+    QRect ControlRect() const override;
+    // The tab strip and the holder follow the window's size.
+    void ControlPlaced() override;
+    // Taken at the element's place, laid out, and hidden again.
+    QImage CaptureControl() override;
+
 private:
-    void Init();
-    void DrawOwnGrips(Canvas::TCanvas& canvas, bool group, bool selected);
+    void Init(bool parked);
 
     TVScreenPropertyClass FProps;
     QPointer<TScreenControl> FControl;
-    QImage FSnapshot;
     std::vector<uint32_t> FPanels;   // per form, 0 when not loaded
     bool FInValueUpdate = false;
     int32_t FShownTab = -1;

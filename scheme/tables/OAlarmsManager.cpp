@@ -1,7 +1,5 @@
 #include "scheme/tables/OAlarmsManager.h"
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -23,73 +21,51 @@ int32_t NextViewNumber()
     return ++number;
 }
 
-// A left press and release at the point, as the panel would get them from the mouse.
-void ClickPanel(QWidget* panel, int32_t x, int32_t y)
-{
-    if (!panel)
-        return;
-    const QPointF at(x, y);
-    const QPointF global = panel->mapToGlobal(at);
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(panel, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(panel, &release);
-}
-
 }  // namespace
 
 TAlarmsManagerElement::TAlarmsManagerElement(QWidget* owner, const Element::TElementCreateInfo& info)
-    : TElement(owner, info)
+    : TWinElement(owner, info)
 {
-    Construct();
-    if (Design()) {
-        FView->hide();
-    } else {
-        FView->OnBackgroundClick = [this] { ClickPanel(FOwner, FBounds.Left + 1, FBounds.Top + 1); };
-        if (owner)
-            FView->show();
-    }
+    Construct(false);
+    if (!Design())
+        FView->OnBackgroundClick = [this] { ClickOwnerAtCorner(); };
     FProjectFolder = ProjectFolder::GetProjectFolder();
 }
 
 TAlarmsManagerElement::TAlarmsManagerElement(QWidget* owner, const Element::TElementCreateInfo& info,
                                              const Element::TRect& r, const Element::TPoint& a,
                                              const Element::TPoint& b)
-    : TElement(owner, info, r, a, b)
+    : TWinElement(owner, info, r, a, b)
 {
-    Construct();
-    FView->move(-1000, -1000);
-    FView->hide();
+    Construct(true);
     FView->setWindowTitle(QStringLiteral("AlarmManager"));
     FView->ShowSampleAlarms();
 }
 
-void TAlarmsManagerElement::Construct()
+void TAlarmsManagerElement::Construct(bool parked)
 {
     FView = new AlarmView::TAlarmViewDialog(FOwner);
     FView->setObjectName(QStringLiteral("AlarmViewDialog%1").arg(NextViewNumber()));
-    PlaceView();
+    AttachControl(FView, parked);
     FView->HistoryListView->clear();
 }
 
 TAlarmsManagerElement::~TAlarmsManagerElement()
 {
     SaveHistory();
-    delete FView.data();
 }
 
-void TAlarmsManagerElement::PlaceView()
+QRect TAlarmsManagerElement::ControlRect() const
 {
-    const Element::TRect& b = FBounds;
     if (Design())
-        FView->setGeometry(b.Left, b.Top, std::abs(b.Right - b.Left), std::abs(b.Bottom - b.Top));
-    else
-        FView->setGeometry(b.Left, b.Top, std::max(0, b.Right - b.Left), std::max(0, b.Bottom - b.Top));
+        return TWinElement::ControlRect();
+    const Element::TRect& b = FBounds;
+    return QRect(b.Left, b.Top, std::max(0, b.Right - b.Left), std::max(0, b.Bottom - b.Top));
 }
 
-void TAlarmsManagerElement::ReleaseSnapshot()
+QImage TAlarmsManagerElement::CaptureControl()
 {
-    FSnapshot = Bitmap::TBitmap();
+    return FView->Picture().Image();
 }
 
 bool TAlarmsManagerElement::TagValueChanged(const CoreRecords::TTagValueEntry& entry)
@@ -116,53 +92,14 @@ void TAlarmsManagerElement::ApplySettings()
     if (s.WholeWindow && background && !background->Empty()) {
         if (Design()) {
             FBounds = Element::TRect{0, 0, background->Width(), background->Height()};
-            PlaceView();
+            PlaceControl();
         } else {
             // Filled to the panel's origin, then back to the element's own size.
             FView->setGeometry(0, 0, std::max(0, FBounds.Right - FBounds.Left), std::max(0, FBounds.Bottom - FBounds.Top));
         }
     }
-    FSnapshot = Bitmap::TBitmap();
+    ReleaseSnapshot();
     FView->OnResizeFrame();
-}
-
-void TAlarmsManagerElement::Recalculate()
-{
-    PlaceView();
-    if (Design())
-        FView->hide();
-}
-
-void TAlarmsManagerElement::Draw(Canvas::TCanvas& canvas, bool)
-{
-    if (!Design()) {
-        FView->update();
-        return;
-    }
-    if (FSnapshot.Empty() || FSnapshot.Width() != FView->width() || FSnapshot.Height() != FView->height())
-        FSnapshot = FView->Picture();
-    Bitmap::TBitmap picture(FSnapshot);
-    if ((Selected() && FInfo.Grabbed == 0) || MultiSelected())
-        DrawGrips(picture.Canvas(), true);
-    canvas.Draw(FBounds.Left, FBounds.Top, picture.Image());
-}
-
-void TAlarmsManagerElement::DrawGrips(Canvas::TCanvas& canvas, bool selected)
-{
-    if (MultiSelected()) {
-        DrawGroupGrips(canvas);
-        return;
-    }
-    if (FPoints.Count < 2)
-        return;
-    Element::DrawCornerGrips(canvas, FView->width(), FView->height(), selected, false);
-}
-
-void TAlarmsManagerElement::DrawGroupGrips(Canvas::TCanvas& canvas)
-{
-    if (FPoints.Count < 2)
-        return;
-    Element::DrawCornerGrips(canvas, FView->width(), FView->height(), true, true);
 }
 
 bool TAlarmsManagerElement::EditProperties(QWidget* owner)

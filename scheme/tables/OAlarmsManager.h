@@ -11,15 +11,14 @@
 
 #include <cstdint>
 
-#include "platform/canvas/Bitmap.h"
-#include "scheme/frame/elements/Element.h"
+#include "scheme/frame/elements/WinElement.h"
 #include "scheme/tables/AlarmView.h"
 
 namespace OAlarmsManager {
 
 constexpr int32_t kTypeCode = 28;
 
-class TAlarmsManagerElement : public Element::TElement {
+class TAlarmsManagerElement : public WinElement::TWinElement {
 public:
     TAlarmsManagerElement(QWidget* owner, const Element::TElementCreateInfo& info);
     TAlarmsManagerElement(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
@@ -27,14 +26,9 @@ public:
     ~TAlarmsManagerElement() override;
 
     bool CanSuspend() const override { return false; }
-    void ReleaseSnapshot() override;
     bool TagValueChanged(const CoreRecords::TTagValueEntry& entry) override;
     bool PollTags(bool force) override;
-    void Draw(Canvas::TCanvas& canvas, bool fromTick) override;
     bool EditProperties(QWidget* owner) override;
-    void Recalculate() override;
-    void DrawGrips(Canvas::TCanvas& canvas, bool selected) override;
-    void DrawGroupGrips(Canvas::TCanvas& canvas) override;
     bool SaveToStream(Stream::TStream* stream) override;
     bool LoadFromStream(Stream::TStream* stream) override;
 
@@ -43,20 +37,22 @@ public:
 
     AlarmView::TAlarmViewDialog* View() const { return FView; }
     AlarmSettings::TAlarmManagerSettings& Settings() { return FView->Settings(); }
-    const Bitmap::TBitmap& Snapshot() const { return FSnapshot; }
     // Where the history is kept; empty when it is not.
     const std::string& HistoryFile() const { return FHistoryFile; }
     // Writes the history file now (the element does it when it goes).
     void SaveHistory();
 
+protected:
+    // At run time bounds given right to left leave the view without size.
+    QRect ControlRect() const override;
+    QImage CaptureControl() override;
+
 private:
-    void Construct();
-    void PlaceView();
+    void Construct(bool parked);
     void BindTags();
     void ReadHistory();
 
     QPointer<AlarmView::TAlarmViewDialog> FView;
-    Bitmap::TBitmap FSnapshot;
     std::string FProjectFolder;
     std::string FHistoryFile;
     bool FHistoryDamaged = false;

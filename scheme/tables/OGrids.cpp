@@ -1,6 +1,5 @@
 #include "scheme/tables/OGrids.h"
 
-#include <cmath>
 #include <unordered_map>
 
 #include "platform/format/NumFmt.h"
@@ -29,42 +28,28 @@ TGreedControl::TGreedControl(QWidget* parent) : TKVValueListEditor(parent)
                goAlwaysShowEditor);
 }
 
-TGridElement::TGridElement(QWidget* owner, const Element::TElementCreateInfo& info) : TElement(owner, info)
+TGridElement::TGridElement(QWidget* owner, const Element::TElementCreateInfo& info) : TWinElement(owner, info)
 {
-    Construct();
-    if (Design()) {
-        FControl->hide();
-    } else if (owner) {
-        FControl->show();
-    }
+    Construct(false);
     InstallHandlers();
     InitProperties();
 }
 
 TGridElement::TGridElement(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
                            const Element::TPoint& a, const Element::TPoint& b)
-    : TElement(owner, info, r, a, b)
+    : TWinElement(owner, info, r, a, b)
 {
-    Construct();
-    // The designer's grid is parked out of sight; the element draws its picture.
-    FControl->move(-1000, -1000);
-    FControl->hide();
+    Construct(true);
     InstallHandlers();
     InitProperties();
     ApplyAll();
 }
 
-void TGridElement::Construct()
+void TGridElement::Construct(bool parked)
 {
     FActions = std::make_unique<TGreedActionsList>();
     FControl = new TGreedControl(FOwner);
-    const Element::TRect& b = FBounds;
-    FControl->setGeometry(b.Left, b.Top, std::abs(b.Right - b.Left), std::abs(b.Bottom - b.Top));
-}
-
-TGridElement::~TGridElement()
-{
-    delete FControl.data();
+    AttachControl(FControl, parked);
 }
 
 void TGridElement::InstallHandlers()
@@ -97,16 +82,11 @@ bool TGridElement::SetSuspended(bool suspended)
     return true;
 }
 
-void TGridElement::ReleaseSnapshot()
-{
-    FSnapshot = Bitmap::TBitmap();
-}
-
 void TGridElement::ApplyAll()
 {
     ApplyProperties();
     FillRows();
-    FSnapshot = Bitmap::TBitmap();
+    ReleaseSnapshot();
 }
 
 void TGridElement::ApplyProperties()
@@ -356,47 +336,21 @@ void TGridElement::SetSelected(bool selected)
         FControl->InplaceEditor()->update();
 }
 
-void TGridElement::Recalculate()
+void TGridElement::ControlPlaced()
 {
-    const Element::TRect& b = FBounds;
-    FControl->setGeometry(b.Left, b.Top, std::abs(b.Right - b.Left), std::abs(b.Bottom - b.Top));
     ApplyProperties();
-    if (Design())
-        FControl->hide();
 }
 
-void TGridElement::Draw(Canvas::TCanvas& canvas, bool)
+QImage TGridElement::CaptureControl()
 {
-    if (!Design()) {
-        FControl->update();
-        if (FControl->InplaceEditor())
-            FControl->InplaceEditor()->update();
-        return;
-    }
-    if (FSnapshot.Empty() || FSnapshot.Width() != FControl->width() || FSnapshot.Height() != FControl->height())
-        FSnapshot = FControl->Picture();
-    Bitmap::TBitmap picture(FSnapshot);
-    if ((Selected() && FInfo.Grabbed == 0) || (Design() && MultiSelected()))
-        DrawGrips(picture.Canvas(), true);
-    canvas.Draw(FBounds.Left, FBounds.Top, picture.Image());
+    return FControl->Picture().Image();
 }
 
-void TGridElement::DrawGrips(Canvas::TCanvas& canvas, bool selected)
+void TGridElement::Draw(Canvas::TCanvas& canvas, bool fromTick)
 {
-    if (MultiSelected()) {
-        DrawGroupGrips(canvas);
-        return;
-    }
-    if (FPoints.Count < 2)
-        return;
-    Element::DrawCornerGrips(canvas, FControl->width(), FControl->height(), selected, false);
-}
-
-void TGridElement::DrawGroupGrips(Canvas::TCanvas& canvas)
-{
-    if (FPoints.Count < 2)
-        return;
-    Element::DrawCornerGrips(canvas, FControl->width(), FControl->height(), true, true);
+    if (!Design() && FControl && FControl->InplaceEditor())
+        FControl->InplaceEditor()->update();
+    TWinElement::Draw(canvas, fromTick);
 }
 
 bool TGridElement::EditProperties(QWidget* owner)

@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas/Bitmap.h"
 #include "scheme/frame/actions/ActnData.h"
-#include "scheme/frame/elements/Element.h"
+#include "scheme/frame/elements/WinElement.h"
 #include "scheme/tables/KVGreedData.h"
 #include "scheme/tables/KvValEdit.h"
 #include "scheme/tables/PKVGreed.h"
@@ -42,22 +41,18 @@ public:
     explicit TGreedControl(QWidget* parent);
 };
 
-class TGridElement : public Element::TElement {
+class TGridElement : public WinElement::TWinElement {
 public:
     TGridElement(QWidget* owner, const Element::TElementCreateInfo& info);
     TGridElement(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
                  const Element::TPoint& a, const Element::TPoint& b);
-    ~TGridElement() override;
 
     bool SetSuspended(bool suspended) override;
-    void ReleaseSnapshot() override;
     bool TagValueChanged(const CoreRecords::TTagValueEntry& entry) override;
     void SetSelected(bool selected) override;
+    // At run time the value cell's editor is brought up to date with the grid.
     void Draw(Canvas::TCanvas& canvas, bool fromTick) override;
     bool EditProperties(QWidget* owner) override;
-    void Recalculate() override;
-    void DrawGrips(Canvas::TCanvas& canvas, bool selected) override;
-    void DrawGroupGrips(Canvas::TCanvas& canvas) override;
     bool SaveToStream(Stream::TStream* stream) override;
     bool LoadFromStream(Stream::TStream* stream) override;
 
@@ -79,10 +74,14 @@ public:
     const std::string& LinkTagName() const { return FLinkTagName; }
     bool LinkOk() const { return FLinkOk; }
     bool FirstUpdate() const { return FFirstUpdate; }
-    const Bitmap::TBitmap& Snapshot() const { return FSnapshot; }
+
+protected:
+    // The grid's columns follow its new width.
+    void ControlPlaced() override;
+    QImage CaptureControl() override;
 
 private:
-    void Construct();
+    void Construct(bool parked);
     void InitProperties();
     void InstallHandlers();
     // The row list index of a grid row.
@@ -96,7 +95,6 @@ private:
     QPointer<TGreedControl> FControl;
     PKVGreed::TKVGreedProperties FProperties;
     KVGreedData::TGreedItemsList FRows;
-    Bitmap::TBitmap FSnapshot;
     // Per row the grid line it writes into: the first line with its caption (-1: none).
     std::vector<int32_t> FRowLines;
 };

@@ -1,9 +1,7 @@
 #include "scheme/tables/OTrendManager.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QToolButton>
 
 #include <algorithm>
@@ -289,53 +287,30 @@ void TTrendChartForm::OnPrintData()
 // ---- element -------------------------------------------------------------------------------
 
 TTrendChartElement::TTrendChartElement(QWidget* owner, const Element::TElementCreateInfo& info)
-    : TElement(owner, info)
+    : TWinElement(owner, info)
 {
     FForm = new TTrendChartForm(owner);
-    const Element::TRect& b = FBounds;
-    if (Design()) {
-        FForm->setGeometry(b.Left, b.Top, std::abs(b.Right - b.Left), std::abs(b.Bottom - b.Top));
-        FForm->hide();
+    AttachControl(FForm, false);
+    if (Design())
         return;
-    }
-    FForm->setGeometry(b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top);
-    if (owner)
-        FForm->show();
     // A click on the chart is the panel's click at the element's corner.
-    FForm->OnBackgroundClick = [this] {
-        QWidget* panel = Owner();
-        if (!panel)
-            return;
-        const QPointF at(FBounds.Left + 1, FBounds.Top + 1);
-        QMouseEvent press(QEvent::MouseButtonPress, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(panel, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(panel, &release);
-    };
+    FForm->OnBackgroundClick = [this] { ClickOwnerAtCorner(); };
 }
 
 TTrendChartElement::TTrendChartElement(QWidget* owner, const Element::TElementCreateInfo& info,
                                        const Element::TRect& r, const Element::TPoint& a, const Element::TPoint& b)
-    : TElement(owner, info, r, a, b)
+    : TWinElement(owner, info, r, a, b)
 {
     FForm = new TTrendChartForm(owner);
     FForm->setWindowTitle("Chart");
-    FForm->setGeometry(-1000, -1000, std::abs(r.Right - r.Left), std::abs(r.Bottom - r.Top));
-    FForm->hide();
+    AttachControl(FForm, true);
     DesignPreview();
-}
-
-TTrendChartElement::~TTrendChartElement()
-{
-    delete FForm.data();
 }
 
 void TTrendChartElement::ApplyRecord()
 {
     ChartProps::ApplyChartProperties(FForm->Chart(), Properties());
-    FSnapshot = Bitmap::TBitmap();
+    ReleaseSnapshot();
     FForm->ApplyToolsPanel();
     FForm->SetPopupEnabled(Properties().Rec.PopupAllowed != 0);
 }
@@ -346,11 +321,6 @@ bool TTrendChartElement::SetSuspended(bool suspended)
     if (!suspended)
         LoadHistory();
     return result;
-}
-
-void TTrendChartElement::ReleaseSnapshot()
-{
-    FSnapshot = Bitmap::TBitmap();
 }
 
 void TTrendChartElement::LoadHistory()
@@ -473,44 +443,23 @@ void TTrendChartElement::DesignPreview()
         }
     }
     c.EndUpdate();
-    FSnapshot = Bitmap::TBitmap();
+    ReleaseSnapshot();
 }
 
-void TTrendChartElement::Draw(Canvas::TCanvas& canvas, bool)
+QRect TTrendChartElement::ControlRect() const
 {
-    if (!Design()) {
-        FForm->update();
-        return;
-    }
-    if (FSnapshot.Empty() || FSnapshot.Width() != FForm->width() || FSnapshot.Height() != FForm->height()) {
-        // Bounds from a damaged file draw nothing rather than ask for a huge picture.
-        if (FForm->width() <= 0 || FForm->height() <= 0 || FForm->width() > 16384 || FForm->height() > 16384)
-            return;
-        if (std::unique_ptr<Bitmap::TBitmap> capture = GraphMat::CaptureWindow(FForm))
-            FSnapshot = *capture;
-    }
-    Bitmap::TBitmap picture(FSnapshot);
-    if ((Selected() && FInfo.Grabbed == 0) || MultiSelected())
-        DrawGrips(picture.Canvas(), true);
-    canvas.Draw(FBounds.Left, FBounds.Top, picture.Image());
+    if (Design())
+        return TWinElement::ControlRect();
+    const Element::TRect& b = FBounds;
+    return QRect(b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top);
 }
 
-void TTrendChartElement::DrawGrips(Canvas::TCanvas& canvas, bool selected)
+QImage TTrendChartElement::CaptureControl()
 {
-    if (MultiSelected()) {
-        DrawGroupGrips(canvas);
-        return;
-    }
-    if (FPoints.Count < 2)
-        return;
-    Element::DrawCornerGrips(canvas, FForm->width(), FForm->height(), selected, false);
-}
-
-void TTrendChartElement::DrawGroupGrips(Canvas::TCanvas& canvas)
-{
-    if (FPoints.Count < 2)
-        return;
-    Element::DrawCornerGrips(canvas, FForm->width(), FForm->height(), true, true);
+    // Bounds from a damaged file draw nothing rather than ask for a huge picture.
+    if (FForm->width() > 16384 || FForm->height() > 16384)
+        return QImage();
+    return GraphMat::CaptureWindow(FForm)->Image();
 }
 
 bool TTrendChartElement::EditProperties(QWidget* owner)
@@ -520,17 +469,6 @@ bool TTrendChartElement::EditProperties(QWidget* owner)
     ApplyRecord();
     DesignPreview();
     return true;
-}
-
-void TTrendChartElement::Recalculate()
-{
-    const Element::TRect& b = FBounds;
-    if (Design()) {
-        FForm->setGeometry(b.Left, b.Top, std::abs(b.Right - b.Left), std::abs(b.Bottom - b.Top));
-        FForm->hide();
-    } else {
-        FForm->setGeometry(b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top);
-    }
 }
 
 bool TTrendChartElement::SaveToStream(Stream::TStream* stream)

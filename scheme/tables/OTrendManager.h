@@ -23,9 +23,8 @@
 #include "core/CoreRecords.h"
 #include "kit/Chart.h"
 #include "kit/ChartPrint.h"
-#include "platform/canvas/Bitmap.h"
 #include "platform/format/DateTime.h"
-#include "scheme/frame/elements/Element.h"
+#include "scheme/frame/elements/WinElement.h"
 #include "scheme/tables/ChartProps.h"
 
 class QAction;
@@ -134,22 +133,16 @@ private:
     bool FPopupEnabled = true;
 };
 
-class TTrendChartElement : public Element::TElement {
+class TTrendChartElement : public WinElement::TWinElement {
 public:
     TTrendChartElement(QWidget* owner, const Element::TElementCreateInfo& info);
     TTrendChartElement(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
                        const Element::TPoint& a, const Element::TPoint& b);
-    ~TTrendChartElement() override;
 
     bool SetSuspended(bool suspended) override;
-    void ReleaseSnapshot() override;
     bool TagValueChanged(const CoreRecords::TTagValueEntry& entry) override;
     bool PollTags(bool force) override;
-    void Draw(Canvas::TCanvas& canvas, bool fromTick) override;
     bool EditProperties(QWidget* owner) override;
-    void Recalculate() override;
-    void DrawGrips(Canvas::TCanvas& canvas, bool selected) override;
-    void DrawGroupGrips(Canvas::TCanvas& canvas) override;
     bool SaveToStream(Stream::TStream* stream) override;
     bool LoadFromStream(Stream::TStream* stream) override;
 
@@ -157,7 +150,6 @@ public:
     ChartProps::TChartProperties& Properties() { return FForm->Properties(); }
     // The point list of pen 0..7; nullptr while the pen's tag is not bound.
     TTrendDataList* PointList(int32_t pen) const { return FLists[static_cast<size_t>(pen)].get(); }
-    const Bitmap::TBitmap& Snapshot() const { return FSnapshot; }
 
     // The stored history of every bound pen (what showing the scheme does).
     void LoadHistory();
@@ -168,12 +160,16 @@ public:
     // The Y the series shows for a value of a pen (scaled to the left axis when asked).
     double SeriesY(int32_t pen, float value) const;
 
+protected:
+    // At run time the form takes the bounds as they are: given right to left, it gets no size.
+    QRect ControlRect() const override;
+    QImage CaptureControl() override;
+
 private:
     void ApplyRecord();
 
     QPointer<TTrendChartForm> FForm;
     std::array<std::unique_ptr<TTrendDataList>, ChartProps::kPenCount> FLists;
-    Bitmap::TBitmap FSnapshot;
 };
 
 }  // namespace OTrendManager

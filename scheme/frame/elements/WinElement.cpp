@@ -1,5 +1,8 @@
 #include "scheme/frame/elements/WinElement.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include <cstdlib>
 
 namespace WinElement {
@@ -16,8 +19,7 @@ void TWinElement::AttachControl(QWidget* control, bool parked)
         control->setParent(FOwner);
     if (parked) {
         // Out of sight, but of the element's size, so that its picture has it.
-        const Element::TRect& b = FBounds;
-        control->setGeometry(-1000, -1000, std::abs(b.Right - b.Left), std::abs(b.Bottom - b.Top));
+        control->setGeometry(QRect(QPoint(-1000, -1000), ControlRect().size()));
         control->hide();
         return;
     }
@@ -30,10 +32,26 @@ void TWinElement::AttachControl(QWidget* control, bool parked)
 
 void TWinElement::PlaceControl()
 {
-    if (!FWinControl)
-        return;
+    if (FWinControl)
+        FWinControl->setGeometry(ControlRect());
+}
+
+QRect TWinElement::ControlRect() const
+{
     const Element::TRect& b = FBounds;
-    FWinControl->setGeometry(b.Left, b.Top, std::abs(b.Right - b.Left), std::abs(b.Bottom - b.Top));
+    return QRect(b.Left, b.Top, std::abs(b.Right - b.Left), std::abs(b.Bottom - b.Top));
+}
+
+void TWinElement::ClickOwnerAtCorner() const
+{
+    if (!FOwner)
+        return;
+    const QPointF at(FBounds.Left + 1, FBounds.Top + 1);
+    const QPointF global = FOwner->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(FOwner, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(FOwner, &release);
 }
 
 QImage TWinElement::CaptureControl()
@@ -48,8 +66,11 @@ void TWinElement::ReleaseSnapshot()
 
 void TWinElement::Recalculate()
 {
+    if (!FWinControl)
+        return;
     PlaceControl();
-    if (Design() && FWinControl)
+    ControlPlaced();
+    if (Design())
         FWinControl->hide();
 }
 
@@ -68,6 +89,8 @@ void TWinElement::Draw(Canvas::TCanvas& canvas, bool)
         FSnapshot = Bitmap::TBitmap();
         FSnapshot.AssignImage(CaptureControl());
     }
+    if (FSnapshot.Empty())
+        return;
     Bitmap::TBitmap picture(FSnapshot);
     if ((Selected() && FInfo.Grabbed == 0) || MultiSelected())
         DrawGrips(picture.Canvas(), true);
