@@ -1,8 +1,9 @@
 #include "trends/archive/ArcViewSetup.h"
 
+#include <optional>
+
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDialog>
@@ -12,10 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "core/MsgBoxes.h"
@@ -43,11 +42,7 @@ TArcViewSetupDialog::TArcViewSetupDialog(QWidget* owner, const std::string& text
 {
     setWindowTitle("Настройка сервиса просмотра архивных данных...");
     auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel("Вы можете настроить ряд свойств менеджера трендов комплекса Kovaltrima. К ним "
-                               "относятся заголовок трендов, цвет фона окна просмотра, диапазоны по умолчанию и список "
-                               "тегов.");
-    heading->setWordWrap(true);
-    layout->addWidget(heading);
+    layout->addWidget(TrendSetupParts::NewHeading());
     auto* tabs = new QTabWidget;
     layout->addWidget(tabs, 1);
 
@@ -62,41 +57,26 @@ TArcViewSetupDialog::TArcViewSetupDialog(QWidget* owner, const std::string& text
     FCaption = new QLineEdit(QString::fromStdString(Lib_Init::ReadParamString(text, "Common", "Caption", "")));
     vf->addRow("Заголовок окна:", FCaption);
     vl->addLayout(vf);
-    auto* tagsGroup = new QGroupBox(" Теги, отображаемые по умолчанию ");
-    auto* tl = new QVBoxLayout(tagsGroup);
-    FTags = new QTreeWidget;
-    FTags->setColumnCount(2);
-    FTags->setHeaderLabels({"Тег", "Описание"});
-    FTags->setRootIsDecorated(false);
-    tl->addWidget(FTags);
-    auto* tagButtons = new QHBoxLayout;
-    auto* add = new QPushButton("+");
-    add->setToolTip("Добавить текущий тег в список");
-    auto* remove = new QPushButton("-");
-    remove->setToolTip("Удалить текущий тег из списка");
-    tagButtons->addWidget(add);
-    tagButtons->addWidget(remove);
-    tagButtons->addStretch();
-    tl->addLayout(tagButtons);
-    vl->addWidget(tagsGroup);
+    FTags = new TrendSetupParts::TTagListBox(" Теги, отображаемые по умолчанию ",
+                                             [](const std::string& name) -> std::optional<std::string> {
+                                                 CoreRecords::TVariableInfo info{};
+                                                 int32_t unused = 0;
+                                                 const std::string cp = Cp1251::FromUtf8(name);
+                                                 if (VLGetVariableInfoByName(cp.c_str(), &unused, &info) != 0)
+                                                     return std::nullopt;
+                                                 return FixedText::ReadZ(info.Description);
+                                             });
+    vl->addWidget(FTags);
     auto* rf = new QFormLayout;
     FRepresentation = new QComboBox;
     FRepresentation->addItems({"График", "Таблица"});
     FRepresentation->setCurrentIndex(readInt("Representation", 0) == 0 ? 0 : 1);
     rf->addRow("Отобразить в виде:", FRepresentation);
     vl->addLayout(rf);
-    auto* range = new QGroupBox(" Диапазон по умолчанию ");
-    auto* rl = new QVBoxLayout(range);
     FRange = new QButtonGroup(this);
-    const char* items[] = {"Минуты до получаса (10, 20, 30 ...)", "Часы до половины суток (1, 6, 12...)", "Дни до месяца"};
-    for (int i = 0; i < 3; ++i) {
-        auto* r = new QRadioButton(items[i]);
-        FRange->addButton(r, i);
-        rl->addWidget(r);
-    }
+    vl->addWidget(TrendSetupParts::NewRangeBox(FRange));
     if (QAbstractButton* b = FRange->button(readInt("Range", 0)))
         b->setChecked(true);
-    vl->addWidget(range);
     FLockRequest = new QCheckBox("Запрет на изменение параметров запроса");
     FLockRepresentation = new QCheckBox("Запрет на изменение вида отображения");
     FLockRequest->setChecked(readBool("LockRequestParams", false));
@@ -141,8 +121,8 @@ TArcViewSetupDialog::TArcViewSetupDialog(QWidget* owner, const std::string& text
     auto* cf = new QFormLayout;
     cf->addRow("Цвет фона", ColourButton("Color", FColours["Color"]));
     cl->addLayout(cf);
-    FAutomatic = new QCheckBox("Автоматически максиммизировать по оси У");
-    FNormalize = new QCheckBox("Нормализовать значения по оси У");
+    FAutomatic = TrendSetupParts::NewAutomaticBox();
+    FNormalize = TrendSetupParts::NewNormalizeBox();
     FAutomatic->setChecked(readBool("Automatic Y", false));
     FNormalize->setChecked(readBool("Normalization Y", false));
     cl->addWidget(FAutomatic);
@@ -190,21 +170,11 @@ TArcViewSetupDialog::TArcViewSetupDialog(QWidget* owner, const std::string& text
                                    {"Шрифт:", FontRow("SelectedFont", "Параметр", FFonts["SelectedFont"])}});
     tabs->addTab(table, "Таблица");
 
-    auto* box = new QDialogButtonBox;
-    box->addButton("Да", QDialogButtonBox::AcceptRole);
-    box->addButton("Отмена", QDialogButtonBox::RejectRole);
-    layout->addWidget(box);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(add, &QPushButton::clicked, this, [this] { AddTag(); });
-    connect(remove, &QPushButton::clicked, this, [this] { RemoveTag(); });
+    layout->addWidget(TrendSetupParts::NewOkCancel(this));
     connect(FCenter, &QCheckBox::clicked, this, [this] { ApplyPositionRule(); });
     connect(FFullScreen, &QCheckBox::clicked, this, [this] { ApplyPositionRule(); });
 
-    for (const std::string& name : GraphViewWindow::ReadParams(text).Tags)
-        AddRow(name, "---- ????? ----");
-    if (FTags->topLevelItemCount() > 0)
-        FTags->setCurrentItem(FTags->topLevelItem(0));
+    FTags->Load(text, "---- ????? ----");
     ApplyPositionRule();
 }
 
@@ -212,14 +182,9 @@ QWidget* TArcViewSetupDialog::ColourButton(const std::string& key, Canvas::TColo
 {
     auto* button = new QPushButton;
     button->setFixedSize(60, 20);
-    button->setStyleSheet(QString("background: %1;").arg(Canvas::ToQColor(initial).name()));
-    connect(button, &QPushButton::clicked, this, [this, key, button] {
-        const QColor c = QColorDialog::getColor(Canvas::ToQColor(FColours[key]), this);
-        if (!c.isValid())
-            return;
-        FColours[key] = Canvas::RGB(c.red(), c.green(), c.blue());
-        button->setStyleSheet(QString("background: %1;").arg(c.name()));
-    });
+    TrendSetupParts::PaintSwatch(button, initial);
+    connect(button, &QPushButton::clicked, this,
+            [this, key, button] { TrendSetupParts::PickColour(this, FColours[key], button); });
     return button;
 }
 
@@ -256,35 +221,9 @@ void TArcViewSetupDialog::ApplyPositionRule()
     FPosition[3]->setEnabled(!FFullScreen->isChecked());
 }
 
-void TArcViewSetupDialog::AddRow(const std::string& name, const char* unknownText)
-{
-    auto* item = new QTreeWidgetItem(FTags);
-    item->setText(0, QString::fromStdString(name));
-    CoreRecords::TVariableInfo info{};
-    int32_t unused = 0;
-    const std::string cp = Cp1251::FromUtf8(name);
-    item->setText(1, VLGetVariableInfoByName(cp.c_str(), &unused, &info) == 0
-                         ? QString::fromStdString(FixedText::ReadZ(info.Description))
-                         : QString::fromUtf8(unknownText));
-}
+void TArcViewSetupDialog::AddTag() { FTags->AddTag(); }
 
-void TArcViewSetupDialog::AddTag()
-{
-    char name[301] = {};
-    if (VLNavigatorDialog(0, name) == 0)
-        return;
-    AddRow(Cp1251::ToUtf8(name), "Не верное значение тега");
-}
-
-void TArcViewSetupDialog::RemoveTag()
-{
-    const int row = FTags->indexOfTopLevelItem(FTags->currentItem());
-    if (row < 0)
-        return;
-    delete FTags->takeTopLevelItem(row);
-    if (const int count = FTags->topLevelItemCount(); count > 0)
-        FTags->setCurrentItem(FTags->topLevelItem(std::min(row, count - 1)));
-}
+void TArcViewSetupDialog::RemoveTag() { FTags->RemoveTag(); }
 
 std::string TArcViewSetupDialog::BuildText() const
 {
@@ -303,10 +242,7 @@ std::string TArcViewSetupDialog::BuildText() const
     ini.WriteBool("Common", "ScreenCenter", FCenter->isChecked());
     ini.WriteBool("Common", "FullScreen", FFullScreen->isChecked());
     ini.WriteBool("Common", "LockMove", FLockMove->isChecked());
-    std::string text = ini.GetText() + "[Tags]\r\n";
-    for (int i = 0; i < FTags->topLevelItemCount(); ++i)
-        text += "Tag" + std::to_string(i + 1) + "=" + FTags->topLevelItem(i)->text(0).toStdString() + "\r\n";
-    text += "\r\n";
+    const std::string text = ini.GetText() + FTags->TagsSection();
     IniText::TIniText table;
     for (const char* key : kColourKeys)
         table.WriteInteger("TableView", key, FColours.at(key));

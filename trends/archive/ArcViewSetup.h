@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include "platform/canvas/Canvas.h"
+#include "trends/archive/TrendSetupParts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -32,18 +33,17 @@ public:
     // Enables the position and size edits by the centre and full-screen boxes.
     void ApplyPositionRule();
 
-    QTreeWidget* TagList() const { return FTags; }
+    QTreeWidget* TagList() const { return FTags->List(); }
     QCheckBox* CenterBox() const { return FCenter; }
     QCheckBox* FullScreenBox() const { return FFullScreen; }
     QSpinBox* PositionEdit(int i) const { return FPosition[i]; }  // X, Y, width, height
 
 private:
-    void AddRow(const std::string& name, const char* unknownText);
     QWidget* ColourButton(const std::string& key, Canvas::TColor initial);
     QWidget* FontRow(const std::string& key, const std::string& text, const Canvas::TFont& initial);
 
     QLineEdit* FCaption = nullptr;
-    QTreeWidget* FTags = nullptr;
+    TrendSetupParts::TTagListBox* FTags = nullptr;
     QComboBox* FRepresentation = nullptr;
     QButtonGroup* FRange = nullptr;
     QCheckBox* FLockRequest = nullptr;

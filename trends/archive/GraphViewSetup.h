@@ -8,11 +8,11 @@
 #include <QDialog>
 
 #include "trends/archive/GraphViewWindow.h"
+#include "trends/archive/TrendSetupParts.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
-class QTreeWidget;
 
 namespace GraphViewSetup {
 
@@ -27,7 +27,7 @@ public:
     void AddRow(const std::string& name);
 
     QLineEdit* CaptionEdit() const { return FCaption; }
-    QTreeWidget* TagList() const { return FTags; }
+    QTreeWidget* TagList() const { return FTags->List(); }
     QButtonGroup* RangeGroup() const { return FRange; }
 
 private:
@@ -36,7 +36,7 @@ private:
     QButtonGroup* FRange = nullptr;
     QCheckBox* FAutomatic = nullptr;
     QCheckBox* FNormalize = nullptr;
-    QTreeWidget* FTags = nullptr;
+    TrendSetupParts::TTagListBox* FTags = nullptr;
 };
 
 int32_t ShowTrendViewSetupDialog(uint32_t owner, std::string& paramText);

@@ -1,0 +1,136 @@
+#include "trends/archive/TrendSetupParts.h"
+
+#include <algorithm>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/VLApi.h"
+#include "platform/text/Cp1251.h"
+#include "trends/archive/GraphViewWindow.h"
+
+namespace TrendSetupParts {
+
+QLabel* NewHeading()
+{
+    auto* heading = new QLabel("Вы можете настроить ряд свойств менеджера трендов комплекса Kovaltrima. К ним "
+                               "относятся заголовок трендов, цвет фона окна просмотра, диапазоны по умолчанию и список "
+                               "тегов.");
+    heading->setWordWrap(true);
+    return heading;
+}
+
+QGroupBox* NewRangeBox(QButtonGroup* buttons)
+{
+    auto* range = new QGroupBox(" Диапазон по умолчанию ");
+    auto* rl = new QVBoxLayout(range);
+    const char* items[] = {"Минуты до получаса (10, 20, 30 ...)", "Часы до половины суток (1, 6, 12...)", "Дни до месяца"};
+    for (int i = 0; i < 3; ++i) {
+        auto* r = new QRadioButton(items[i]);
+        buttons->addButton(r, i);
+        rl->addWidget(r);
+    }
+    return range;
+}
+
+QCheckBox* NewAutomaticBox() { return new QCheckBox("Автоматически максиммизировать по оси У"); }
+
+QCheckBox* NewNormalizeBox() { return new QCheckBox("Нормализовать значения по оси У"); }
+
+QDialogButtonBox* NewOkCancel(QDialog* dialog)
+{
+    auto* box = new QDialogButtonBox;
+    box->addButton("Да", QDialogButtonBox::AcceptRole);
+    box->addButton("Отмена", QDialogButtonBox::RejectRole);
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return box;
+}
+
+void PaintSwatch(QPushButton* swatch, Canvas::TColor colour)
+{
+    swatch->setStyleSheet(QString("background: %1;").arg(Canvas::ToQColor(colour).name()));
+}
+
+void PickColour(QWidget* owner, Canvas::TColor& colour, QPushButton* swatch)
+{
+    const QColor c = QColorDialog::getColor(Canvas::ToQColor(colour), owner);
+    if (!c.isValid())
+        return;
+    colour = Canvas::RGB(c.red(), c.green(), c.blue());
+    swatch->setStyleSheet(QString("background: %1;").arg(c.name()));
+}
+
+TTagListBox::TTagListBox(const QString& title, TDescribe describe) : QGroupBox(title), FDescribe(std::move(describe))
+{
+    auto* tl = new QVBoxLayout(this);
+    FTags = new QTreeWidget;
+    FTags->setColumnCount(2);
+    FTags->setHeaderLabels({"Тег", "Описание"});
+    FTags->setRootIsDecorated(false);
+    tl->addWidget(FTags);
+    auto* buttons = new QHBoxLayout;
+    auto* add = new QPushButton("+");
+    add->setToolTip("Добавить текущий тег в список");
+    auto* remove = new QPushButton("-");
+    remove->setToolTip("Удалить текущий тег из списка");
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    tl->addLayout(buttons);
+    connect(add, &QPushButton::clicked, this, [this] { AddTag(); });
+    connect(remove, &QPushButton::clicked, this, [this] { RemoveTag(); });
+}
+
+void TTagListBox::Load(const std::string& paramText, const char* unknownText)
+{
+    for (const std::string& name : GraphViewWindow::ReadParams(paramText).Tags)
+        AddRow(name, unknownText);
+    if (FTags->topLevelItemCount() > 0)
+        FTags->setCurrentItem(FTags->topLevelItem(0));
+}
+
+void TTagListBox::AddRow(const std::string& name, const char* unknownText)
+{
+    auto* item = new QTreeWidgetItem(FTags);
+    item->setText(0, QString::fromStdString(name));
+    const std::optional<std::string> description = FDescribe(name);
+    item->setText(1, description ? QString::fromStdString(*description) : QString::fromUtf8(unknownText));
+}
+
+void TTagListBox::AddTag()
+{
+    char name[301] = {};
+    if (VLNavigatorDialog(0, name) == 0)
+        return;
+    AddRow(Cp1251::ToUtf8(name), "Не верное значение тега");
+}
+
+void TTagListBox::RemoveTag()
+{
+    const int row = FTags->indexOfTopLevelItem(FTags->currentItem());
+    if (row < 0)
+        return;
+    delete FTags->takeTopLevelItem(row);
+    if (const int count = FTags->topLevelItemCount(); count > 0)
+        FTags->setCurrentItem(FTags->topLevelItem(std::min(row, count - 1)));
+}
+
+std::string TTagListBox::TagsSection() const
+{
+    std::string text = "[Tags]\r\n";
+    for (int i = 0; i < FTags->topLevelItemCount(); ++i)
+        text += "Tag" + std::to_string(i + 1) + "=" + FTags->topLevelItem(i)->text(0).toStdString() + "\r\n";
+    return text + "\r\n";
+}
+
+}  // namespace TrendSetupParts
