@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "kit/Lib_Init.h"
-#include "platform/data/Stream.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/FixedText.h"
 #include "trends/archive/GraphViewWindow.h"
@@ -430,19 +429,10 @@ void TArcTableViewerFrame::FillGrid()
 
 bool TArcTableViewerFrame::SaveToFile(const std::string& fileName) const
 {
-    try {
-        Stream::TFileStream file(fileName, Stream::TFileMode::Create);
-        for (int i = 0; i < 8; ++i) {
-            const QTreeWidgetItem* row = FTagList->topLevelItem(i);
-            if (!row || row->checkState(0) != Qt::Checked || !FStorages[i])
-                continue;
-            if (!FStorages[i]->SaveToStream(file))
-                return false;
-        }
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return DBDateUtils::SaveStoragesToFile(fileName, FStorages, [this](int i) {
+        const QTreeWidgetItem* row = FTagList->topLevelItem(i);
+        return row && row->checkState(0) == Qt::Checked;
+    });
 }
 
 }  // namespace ArcTableViewer

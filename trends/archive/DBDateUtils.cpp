@@ -75,6 +75,23 @@ bool TTagValueStorage::SaveToStream(Stream::TStream& stream) const
     return true;
 }
 
+bool SaveStoragesToFile(const std::string& fileName, std::span<const std::unique_ptr<TTagValueStorage>> storages,
+                        const std::function<bool(int index)>& chosen)
+{
+    try {
+        Stream::TFileStream file(fileName, Stream::TFileMode::Create);
+        for (int i = 0; i < static_cast<int>(storages.size()); ++i) {
+            if (!storages[i] || !chosen(i))
+                continue;
+            if (!storages[i]->SaveToStream(file))
+                return false;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool TagInfoByName(const std::string& name, TTagInfo& info)
 {
     std::memset(&info, 0, sizeof info);

@@ -8,6 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "core/KVApi.h"
@@ -90,6 +93,11 @@ TTagValueStorage* StorageFor(TStorages& storages, int64_t id)
 
 // A value line as SaveToStream writes it (without CR LF).
 std::string ValueLine(const TArchiveValue& value);
+
+// Writes the value lines of the storages `chosen` picks (by their index), one storage after
+// another, to a new file; false when the file cannot be made or a write fails.
+bool SaveStoragesToFile(const std::string& fileName, std::span<const std::unique_ptr<TTagValueStorage>> storages,
+                        const std::function<bool(int index)>& chosen);
 
 // The tag information of a name; false when the product API does not know it.
 bool TagInfoByName(const std::string& name, TTagInfo& info);

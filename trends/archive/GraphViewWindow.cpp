@@ -23,7 +23,6 @@
 #include "kit/ExtFrame.h"
 #include "kit/Lib_Init.h"
 #include "platform/data/IniText.h"
-#include "platform/data/Stream.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -723,19 +722,10 @@ bool TTrendViewForm::SaveToFile(const std::string& fileName)
         return FChart->Chart().SaveToMetafile(fileName, size.width(), size.height());
     if (ext == ".emf")
         return FChart->Chart().SaveToMetafileEnh(fileName, size.width(), size.height());
-    try {
-        Stream::TFileStream file(fileName, Stream::TFileMode::Create);
-        for (int i = 0; i < kSeries; ++i) {
-            const QTreeWidgetItem* row = FTagList->topLevelItem(i);
-            if (!row || row->checkState(0) != Qt::Checked || !FStorages[i])
-                continue;
-            if (!FStorages[i]->SaveToStream(file))
-                return false;
-        }
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return DBDateUtils::SaveStoragesToFile(fileName, FStorages, [this](int i) {
+        const QTreeWidgetItem* row = FTagList->topLevelItem(i);
+        return row && row->checkState(0) == Qt::Checked;
+    });
 }
 
 void TTrendViewForm::showEvent(QShowEvent* e)
