@@ -62,6 +62,22 @@ void ShowFont(QLabel* sample, const Canvas::TFont& font)
     sample->setText(QString::fromStdString(font.Name + ", " + std::to_string(font.Size())));
 }
 
+// The "..." button beside a font sample: the font dialog opens on get(), and the choice, in
+// the font's own colour, goes to set and to the sample.
+void ConnectFontButton(QWidget* owner, QPushButton* button, QLabel* sample, std::function<const Canvas::TFont&()> get,
+                       std::function<void(const Canvas::TFont*)> set)
+{
+    QObject::connect(button, &QPushButton::clicked, owner, [owner, sample, get, set] {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, Canvas::ToQFont(get()), owner);
+        if (!ok)
+            return;
+        const Canvas::TFont font = FromQFont(chosen, get().Color);
+        set(&font);
+        ShowFont(sample, font);
+    });
+}
+
 QSpinBox* Spin(int lo, int hi, int step = 1)
 {
     auto* s = new QSpinBox;
@@ -333,15 +349,9 @@ void TKVChartSettings::Build()
         }
         lv->addWidget(states);
         lv->addStretch();
-        connect(fontBtn, &QPushButton::clicked, this, [this] {
-            bool ok = false;
-            const QFont chosen = QFontDialog::getFont(&ok, Canvas::ToQFont(Property().FRanksFont), this);
-            if (!ok)
-                return;
-            const Canvas::TFont font = FromQFont(chosen, Property().FRanksFont.Color);
-            Property().SetRanksFont(&font);
-            ShowFont(FRanksFont, font);
-        });
+        ConnectFontButton(
+            this, fontBtn, FRanksFont, [this]() -> const Canvas::TFont& { return Property().FRanksFont; },
+            [this](const Canvas::TFont* font) { Property().SetRanksFont(font); });
         scale->addTab(look, "Вид");
 
         auto* display = new QWidget;
@@ -454,15 +464,9 @@ void TKVChartSettings::Build()
         chart->addTab(captions, "Подписи");
         connect(FChartCaption, &QLineEdit::textEdited, this,
                 [this](const QString& t) { Property().SetChartCaption(t.toStdString()); });
-        connect(captionFontBtn, &QPushButton::clicked, this, [this] {
-            bool ok = false;
-            const QFont chosen = QFontDialog::getFont(&ok, Canvas::ToQFont(Property().FChartCaptionFont), this);
-            if (!ok)
-                return;
-            const Canvas::TFont font = FromQFont(chosen, Property().FChartCaptionFont.Color);
-            Property().SetChartCaptionFont(&font);
-            ShowFont(FChartCaptionFont, font);
-        });
+        ConnectFontButton(
+            this, captionFontBtn, FChartCaptionFont, [this]() -> const Canvas::TFont& { return Property().FChartCaptionFont; },
+            [this](const Canvas::TFont* font) { Property().SetChartCaptionFont(font); });
 
         auto* timer = new QWidget;
         auto* tv = new QVBoxLayout(timer);
@@ -516,15 +520,9 @@ void TKVChartSettings::Build()
                 [this](int item) { Property().SetLegendPosition(uint8_t(LegendPositionOfItem(item))); });
         connect(FLegendFrameWidth, &QSpinBox::valueChanged, this,
                 guard([this](int w) { Property().SetLegendFrameWidth(uint16_t(w)); }));
-        connect(legendFontBtn, &QPushButton::clicked, this, [this] {
-            bool ok = false;
-            const QFont chosen = QFontDialog::getFont(&ok, Canvas::ToQFont(Property().FLegendFont), this);
-            if (!ok)
-                return;
-            const Canvas::TFont font = FromQFont(chosen, Property().FLegendFont.Color);
-            Property().SetLegendFont(&font);
-            ShowFont(FLegendFont, font);
-        });
+        ConnectFontButton(
+            this, legendFontBtn, FLegendFont, [this]() -> const Canvas::TFont& { return Property().FLegendFont; },
+            [this](const Canvas::TFont* font) { Property().SetLegendFont(font); });
         FPages->addTab(chart, "График");
     }
 
