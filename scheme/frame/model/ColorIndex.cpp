@@ -171,23 +171,13 @@ bool TColorIndexList::LoadFromFile(const std::string& fileName)
 
 bool TColorIndexList::ToBase64Text(std::string& text) const
 {
-    Stream::TMemoryStream m;
-    if (!SaveToStream(&m))
-        return false;
-    text = Streamer::StreamToBase64(&m);
-    return true;
+    return Streamer::SavedAsBase64([this](Stream::TStream* m) { return SaveToStream(m); }, text);
 }
 
 bool TColorIndexList::FromBase64Text(std::string_view text)
 {
     FreeAll();
-    if (text.empty())
-        return true;
-    Stream::TMemoryStream m;
-    if (!Streamer::Base64ToStream(text, &m))
-        return false;
-    m.SetPosition(0);
-    return LoadFromStream(&m);
+    return Streamer::LoadFromBase64(text, [this](Stream::TStream* m) { return LoadFromStream(m); });
 }
 
 void TColorIndexList::SetDefaults()

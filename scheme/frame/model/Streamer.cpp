@@ -325,6 +325,26 @@ bool Base64ToStream(std::string_view text, Stream::TStream* stream)
     }
 }
 
+bool SavedAsBase64(const TStreamAction& save, std::string& text)
+{
+    Stream::TMemoryStream m;
+    if (!save(&m))
+        return false;
+    text = StreamToBase64(&m);
+    return true;
+}
+
+bool LoadFromBase64(std::string_view text, const TStreamAction& load)
+{
+    if (text.empty())
+        return true;
+    Stream::TMemoryStream m;
+    if (!Base64ToStream(text, &m))
+        return false;
+    m.SetPosition(0);
+    return load(&m);
+}
+
 std::string QuoteText(std::string_view text)
 {
     return "\"" + std::string(text) + "\"";

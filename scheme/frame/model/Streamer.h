@@ -10,6 +10,7 @@
 // in the stream. No function here raises.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -122,6 +123,15 @@ std::string StreamToBase64(const Stream::TMemoryStream* stream);
 // Decoded bytes written at the stream's position; False for an empty text, no stream or
 // a text that is not Base64.
 bool Base64ToStream(std::string_view text, Stream::TStream* stream);
+
+// How a table writes or reads its stream form.
+using TStreamAction = std::function<bool(Stream::TStream* stream)>;
+// What save writes into a memory stream, as Base64; False when saving fails, the text
+// then left as it was.
+bool SavedAsBase64(const TStreamAction& save, std::string& text);
+// Decodes text into a memory stream and lets load read it from its start; an empty text
+// loads nothing and gives True, a text that is not Base64 False.
+bool LoadFromBase64(std::string_view text, const TStreamAction& load);
 
 // The text between two double quotes.
 std::string QuoteText(std::string_view text);

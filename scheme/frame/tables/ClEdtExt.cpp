@@ -36,21 +36,8 @@ TColorToIndexEditorExt::TColorToIndexEditorExt(QWidget* owner, const ColorIndex:
             PaintCell(c, w, h, row, column, selected);
         }));
 
-    AddBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Добавить..."), "AddBitBtn");
-    EditBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Изменить..."), "EditBitBtn");
-    DelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Удалить"), "DelBitBtn");
-    ExportBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Экспорт..."), "ExportBitBtn");
-    ImportBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Импорт..."), "ImportBitBtn");
-    HelpBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Помощь"), "HelpBitBtn");
-    OkBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Да"), "OkBitBtn");
-    CancelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Отмена"), "CancelBitBtn");
-
-    QHBoxLayout* middle =
-        DtaToStr::GridWithSideButtons(StringGrid, {AddBitBtn, EditBitBtn, DelBitBtn, ExportBitBtn, ImportBitBtn});
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Header);
-    layout->addLayout(middle, 1);
-    layout->addLayout(DtaEdit::DialogButtonRow(this, OkBitBtn, CancelBitBtn, HelpBitBtn));
+    CreateButtons(this, QStringLiteral("Да"));
+    LayOut(this);
 
     connect(AddBitBtn, &QPushButton::clicked, this, [this] { AddBitBtnClick(); });
     connect(EditBitBtn, &QPushButton::clicked, this, [this] { EditBitBtnClick(); });
@@ -60,13 +47,8 @@ TColorToIndexEditorExt::TColorToIndexEditorExt(QWidget* owner, const ColorIndex:
     connect(ImportBitBtn, &QPushButton::clicked, this, [this] { OnImportData(); });
 
     FillData();
-    if (FTable.Count > 0) {
-        const ColorIndex::TColorIndexEntry& last = *FTable.Entry(FTable.Count - 1);
-        DLinkLst::SetNextRange(last.Low, last.High);
-    } else {
-        DLinkLst::NextRangeFrom = 0;
-        DLinkLst::NextRangeTo = 0;
-    }
+    const ColorIndex::TColorIndexEntry* last = FTable.Entry(FTable.Count - 1);
+    DLinkLst::StartNextRange(last != nullptr, last ? last->Low : 0, last ? last->High : 0);
 }
 
 void TColorToIndexEditorExt::FillData()
@@ -125,16 +107,14 @@ void TColorToIndexEditorExt::DeleteCellItem()
 
 void TColorToIndexEditorExt::OnExportData()
 {
-    const QString name = DtaToStr::AskFileName(this, true, QStringLiteral("Экспорт данных..."),
-                                               QStringLiteral("Файлы экспорта (*.col)|*.col"), QStringLiteral("col"), true);
+    const QString name = DtaToStr::AskExportFile(this, QStringLiteral("col"));
     if (!name.isEmpty())
         FTable.SaveToFile(name.toStdString());
 }
 
 void TColorToIndexEditorExt::OnImportData()
 {
-    const QString name = DtaToStr::AskFileName(this, false, QStringLiteral("Импорт данных..."),
-                                               QStringLiteral("Файлы экспорта (*.col)|*.col"), QStringLiteral("col"), false);
+    const QString name = DtaToStr::AskImportFile(this, QStringLiteral("col"));
     if (name.isEmpty())
         return;
     FTable.FreeAll();

@@ -7,13 +7,14 @@
 
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/tables/DtaEdit.h"
+#include "scheme/frame/tables/DtaToStr.h"
 
 class QPushButton;
 class QTableWidget;
 
 namespace ClEdtExt {
 
-class TColorToIndexEditorExt : public QDialog {
+class TColorToIndexEditorExt : public QDialog, public DtaToStr::TTableEditorParts {
 public:
     // Edits one row in place; True when the row dialog closed with OK.
     using TRowDialog = std::function<bool(QWidget* owner, ColorIndex::TColorIndexEntry& row)>;
@@ -29,17 +30,6 @@ public:
     void DeleteCellItem();
     void OnExportData();
     void OnImportData();
-
-    DtaEdit::THeaderBand* Header;
-    QTableWidget* StringGrid;
-    QPushButton* AddBitBtn;
-    QPushButton* EditBitBtn;
-    QPushButton* DelBitBtn;
-    QPushButton* ExportBitBtn;
-    QPushButton* ImportBitBtn;
-    QPushButton* HelpBitBtn;
-    QPushButton* OkBitBtn;
-    QPushButton* CancelBitBtn;
 
 private:
     void FillData();

@@ -202,23 +202,13 @@ bool TDataToStrList::ImportFromFile(const std::string& fileName)
 bool TDataToStrList::ToBase64Text(std::string& text) const
 {
     text.clear();
-    Stream::TMemoryStream m;
-    if (!SaveToStream(&m))
-        return false;
-    text = Streamer::StreamToBase64(&m);
-    return true;
+    return Streamer::SavedAsBase64([this](Stream::TStream* m) { return SaveToStream(m); }, text);
 }
 
 bool TDataToStrList::FromBase64Text(std::string_view text)
 {
     FreeAll();
-    if (text.empty())
-        return true;
-    Stream::TMemoryStream m;
-    if (!Streamer::Base64ToStream(text, &m))
-        return false;
-    m.SetPosition(0);
-    return LoadFromStream(&m);
+    return Streamer::LoadFromBase64(text, [this](Stream::TStream* m) { return LoadFromStream(m); });
 }
 
 int32_t NextRangeAfter(float bound)
@@ -235,6 +225,16 @@ void SetNextRange(float lo, float hi)
 {
     NextRangeFrom = NextRangeAfter(lo);
     NextRangeTo = NextRangeAfter(hi);
+}
+
+void StartNextRange(bool anyRow, float lastLo, float lastHi)
+{
+    if (anyRow) {
+        SetNextRange(lastLo, lastHi);
+    } else {
+        NextRangeFrom = 0;
+        NextRangeTo = 0;
+    }
 }
 
 }  // namespace DLinkLst

@@ -82,5 +82,8 @@ extern int32_t NextRangeTo;
 int32_t NextRangeAfter(float bound);
 // Both counters from a row's bounds.
 void SetNextRange(float lo, float hi);
+// The counters for an editor just opened on a table: from the bounds of its last row, or
+// both 0 when it has no row.
+void StartNextRange(bool anyRow, float lastLo, float lastHi);
 
 }  // namespace DLinkLst

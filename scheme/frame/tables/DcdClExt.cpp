@@ -61,23 +61,13 @@ TEditColorLinkDialogExt::TEditColorLinkDialogExt(QWidget* owner, const ColorInde
         stateLayout->addWidget(radio, kind % perColumn, kind / perColumn);
     }
 
-    OkBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Да"), "OkBitBtn");
-    OkBitBtn->setDefault(true);
-    CancelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Отмена"), "CancelBitBtn");
-    HelpBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Помощь"), "HelpBitBtn");
+    DtaEdit::CreateRowDialogButtons(this, OkBitBtn, CancelBitBtn, HelpBitBtn);
 
     auto* colours = new QVBoxLayout;
     colours->addWidget(mainGroup);
     colours->addWidget(addGroup);
     colours->addStretch(1);
-    auto* middle = new QHBoxLayout;
-    middle->addLayout(colours, 1);
-    middle->addWidget(stateGroup);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Header);
-    layout->addWidget(range);
-    layout->addLayout(middle);
-    layout->addLayout(DtaEdit::DialogButtonRow(this, OkBitBtn, CancelBitBtn, HelpBitBtn));
+    DtaEdit::LayOutRowDialog(this, Header, range, colours, stateGroup, OkBitBtn, CancelBitBtn, HelpBitBtn);
 
     FromValueEdit->setText(DtaEdit::BoundText(FRow.Low));
     ToValueEdit->setText(DtaEdit::BoundText(FRow.High));
@@ -98,10 +88,8 @@ int TEditColorLinkDialogExt::KindIndex() const
 
 void TEditColorLinkDialogExt::accept()
 {
-    if (!OkBitBtn->isEnabled())
-        return;
     float lo = 0, hi = 0;
-    if (!DtaEdit::ReadBounds(FromValueEdit, ToValueEdit, lo, hi))
+    if (!DtaEdit::AcceptedBounds(OkBitBtn, FromValueEdit, ToValueEdit, lo, hi))
         return;
     FRow.Low = lo;
     FRow.High = hi;

@@ -202,6 +202,33 @@ void ShowHelp()
     InfoMessageExt(0, Cp1251::FromUtf8("Информация").c_str(), Cp1251::FromUtf8(text).c_str(), 0);
 }
 
+void CreateRowDialogButtons(QWidget* parent, QPushButton*& ok, QPushButton*& cancel, QPushButton*& help)
+{
+    ok = CreateButton(parent, QStringLiteral("Да"), "OkBitBtn");
+    ok->setDefault(true);
+    cancel = CreateButton(parent, QStringLiteral("Отмена"), "CancelBitBtn");
+    help = CreateButton(parent, QStringLiteral("Помощь"), "HelpBitBtn");
+}
+
+void LayOutRowDialog(QDialog* dialog, QWidget* header, QWidget* range, QLayout* side, QWidget* states,
+                     QPushButton* ok, QPushButton* cancel, QPushButton* help)
+{
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(side, 1);
+    middle->addWidget(states);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(header);
+    layout->addWidget(range);
+    layout->addLayout(middle);
+    layout->addLayout(DialogButtonRow(dialog, ok, cancel, help));
+}
+
+bool AcceptedBounds(const QPushButton* ok, const QLineEdit* fromEdit, const QLineEdit* toEdit, float& lo,
+                    float& hi)
+{
+    return ok->isEnabled() && ReadBounds(fromEdit, toEdit, lo, hi);
+}
+
 // ---- TEditDataLinkDialog ---------------------------------------------------------------
 
 TEditDataLinkDialog::TEditDataLinkDialog(QWidget* owner, const DLinkLst::TDataToStrItem& row)
@@ -239,10 +266,8 @@ TEditDataLinkDialog::TEditDataLinkDialog(QWidget* owner, const DLinkLst::TDataTo
 
 void TEditDataLinkDialog::accept()
 {
-    if (!OkBitBtn->isEnabled())
-        return;
     float lo = 0, hi = 0;
-    if (!ReadBounds(FromValueEdit, ToValueEdit, lo, hi))
+    if (!AcceptedBounds(OkBitBtn, FromValueEdit, ToValueEdit, lo, hi))
         return;
     FRow.lo = lo;
     FRow.hi = hi;

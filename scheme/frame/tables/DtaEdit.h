@@ -14,6 +14,7 @@
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -58,6 +59,13 @@ QPushButton* CreateButton(QWidget* parent, const QString& text, const char* obje
 // accept), Cancel rejects, Help shows the help box.
 QHBoxLayout* DialogButtonRow(QDialog* dialog, QPushButton* ok, QPushButton* cancel, QPushButton* help);
 
+// The row dialogs' OK ("Да", the default button), Cancel and Help buttons.
+void CreateRowDialogButtons(QWidget* parent, QPushButton*& ok, QPushButton*& cancel, QPushButton*& help);
+// The row dialogs' layout: the header, the range group, beside side (stretched) the state
+// group, then the button row.
+void LayOutRowDialog(QDialog* dialog, QWidget* header, QWidget* range, QLayout* side, QWidget* states,
+                     QPushButton* ok, QPushButton* cancel, QPushButton* help);
+
 // Fixed-point form with precision 10 and 2 decimals, the system decimal separator.
 QString BoundText(float value);
 // The text as a number under the system decimal separator; False when it is none or a
@@ -65,6 +73,10 @@ QString BoundText(float value);
 bool TextToBound(const QString& text, float& value);
 // Both edits' bounds; the conversion error box and False when either is no number.
 bool ReadBounds(const QLineEdit* fromEdit, const QLineEdit* toEdit, float& lo, float& hi);
+// A row dialog's bounds on OK: False while ok is disabled, or with the conversion error
+// box when either edit is no number.
+bool AcceptedBounds(const QPushButton* ok, const QLineEdit* fromEdit, const QLineEdit* toEdit, float& lo,
+                    float& hi);
 
 // "Ошибка" / "Ошибка конвертации данных из строки в число с плавающей запятой."
 void ShowConversionError();

@@ -135,6 +135,44 @@ QString AskFileName(QWidget* owner, bool save, const QString& title, const QStri
     return dialog.selectedFiles().front();
 }
 
+QString AskExportFile(QWidget* owner, const QString& suffix)
+{
+    return AskFileName(owner, true, QStringLiteral("Экспорт данных..."),
+                       QStringLiteral("Файлы экспорта (*.%1)|*.%1").arg(suffix), suffix, true);
+}
+
+QString AskImportFile(QWidget* owner, const QString& suffix)
+{
+    return AskFileName(owner, false, QStringLiteral("Импорт данных..."),
+                       QStringLiteral("Файлы экспорта (*.%1)|*.%1").arg(suffix), suffix, false);
+}
+
+// ---- TTableEditorParts -----------------------------------------------------------------
+
+void TTableEditorParts::CreateButtons(QWidget* owner, const QString& okText)
+{
+    AddBitBtn = DtaEdit::CreateButton(owner, QStringLiteral("Добавить..."), "AddBitBtn");
+    EditBitBtn = DtaEdit::CreateButton(owner, QStringLiteral("Изменить..."), "EditBitBtn");
+    DelBitBtn = DtaEdit::CreateButton(owner, QStringLiteral("Удалить"), "DelBitBtn");
+    ExportBitBtn = DtaEdit::CreateButton(owner, QStringLiteral("Экспорт..."), "ExportBitBtn");
+    ImportBitBtn = DtaEdit::CreateButton(owner, QStringLiteral("Импорт..."), "ImportBitBtn");
+    HelpBitBtn = DtaEdit::CreateButton(owner, QStringLiteral("Помощь"), "HelpBitBtn");
+    OkBitBtn = DtaEdit::CreateButton(owner, okText, "OkBitBtn");
+    CancelBitBtn = DtaEdit::CreateButton(owner, QStringLiteral("Отмена"), "CancelBitBtn");
+}
+
+void TTableEditorParts::LayOut(QDialog* dialog, QWidget* panel)
+{
+    QHBoxLayout* middle =
+        GridWithSideButtons(StringGrid, {AddBitBtn, EditBitBtn, DelBitBtn, ExportBitBtn, ImportBitBtn});
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(Header);
+    layout->addLayout(middle, 1);
+    if (panel)
+        layout->addWidget(panel);
+    layout->addLayout(DtaEdit::DialogButtonRow(dialog, OkBitBtn, CancelBitBtn, HelpBitBtn));
+}
+
 // ---- TDigitToStrDlg --------------------------------------------------------------------
 
 TDigitToStrDlg::TDigitToStrDlg(QWidget* owner, const DLinkLst::TDataToStrList* table) : QDialog(owner)
@@ -149,21 +187,8 @@ TDigitToStrDlg::TDigitToStrDlg(QWidget* owner, const DLinkLst::TDataToStrList* t
               {87, 81, 274});
     StringGrid->setMinimumWidth(87 + 81 + 274 + 24);
 
-    AddBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Добавить..."), "AddBitBtn");
-    EditBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Изменить..."), "EditBitBtn");
-    DelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Удалить"), "DelBitBtn");
-    ExportBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Экспорт..."), "ExportBitBtn");
-    ImportBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Импорт..."), "ImportBitBtn");
-    HelpBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Помощь"), "HelpBitBtn");
-    OkBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Да"), "OkBitBtn");
-    CancelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Отмена"), "CancelBitBtn");
-
-    QHBoxLayout* middle =
-        GridWithSideButtons(StringGrid, {AddBitBtn, EditBitBtn, DelBitBtn, ExportBitBtn, ImportBitBtn});
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Header);
-    layout->addLayout(middle, 1);
-    layout->addLayout(DtaEdit::DialogButtonRow(this, OkBitBtn, CancelBitBtn, HelpBitBtn));
+    CreateButtons(this, QStringLiteral("Да"));
+    LayOut(this);
 
     connect(AddBitBtn, &QPushButton::clicked, this, [this] { AddBitBtnClick(); });
     connect(EditBitBtn, &QPushButton::clicked, this, [this] { EditBitBtnClick(); });
@@ -174,13 +199,8 @@ TDigitToStrDlg::TDigitToStrDlg(QWidget* owner, const DLinkLst::TDataToStrList* t
 
     // CreateLinkDialog: the grid, then the counters from the last row.
     FillData();
-    if (FTable.Count > 0) {
-        const DLinkLst::TDataToStrItem& last = *FTable.Item(FTable.Count - 1);
-        DLinkLst::SetNextRange(last.lo, last.hi);
-    } else {
-        DLinkLst::NextRangeFrom = 0;
-        DLinkLst::NextRangeTo = 0;
-    }
+    const DLinkLst::TDataToStrItem* last = FTable.Item(FTable.Count - 1);
+    DLinkLst::StartNextRange(last != nullptr, last ? last->lo : 0, last ? last->hi : 0);
 }
 
 void TDigitToStrDlg::FillData()

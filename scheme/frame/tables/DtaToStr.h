@@ -41,8 +41,34 @@ QHBoxLayout* GridWithSideButtons(QTableWidget* grid, std::initializer_list<QPush
 // in the dialogs' "text|*.ext" form.
 QString AskFileName(QWidget* owner, bool save, const QString& title, const QString& filter,
                     const QString& defaultSuffix, bool confirmOverwrite);
+// The library's binary exchange files "Файлы экспорта (*.suffix)": the save dialog
+// "Экспорт данных..." (asking before it overwrites) and the open dialog "Импорт данных...".
+QString AskExportFile(QWidget* owner, const QString& suffix);
+QString AskImportFile(QWidget* owner, const QString& suffix);
 
-class TDigitToStrDlg : public QDialog {
+// The parts every table editor of the library shows: the header band, the grid with the
+// side buttons Add, Edit, Delete, Export and Import, and OK, Cancel and Help below.
+class TTableEditorParts {
+public:
+    DtaEdit::THeaderBand* Header = nullptr;
+    QTableWidget* StringGrid = nullptr;
+    QPushButton* AddBitBtn = nullptr;
+    QPushButton* EditBitBtn = nullptr;
+    QPushButton* DelBitBtn = nullptr;
+    QPushButton* ExportBitBtn = nullptr;
+    QPushButton* ImportBitBtn = nullptr;
+    QPushButton* HelpBitBtn = nullptr;
+    QPushButton* OkBitBtn = nullptr;
+    QPushButton* CancelBitBtn = nullptr;
+
+protected:
+    // The eight buttons, OK titled okText.
+    void CreateButtons(QWidget* owner, const QString& okText);
+    // The header, the grid with its side buttons, panel (when given) and the button row.
+    void LayOut(QDialog* dialog, QWidget* panel = nullptr);
+};
+
+class TDigitToStrDlg : public QDialog, public TTableEditorParts {
 public:
     TDigitToStrDlg(QWidget* owner, const DLinkLst::TDataToStrList* table);
 
@@ -54,17 +80,6 @@ public:
     void DeleteCellItem();
     void OnDoExportData();
     void OnDoImportData();
-
-    DtaEdit::THeaderBand* Header;
-    QTableWidget* StringGrid;
-    QPushButton* AddBitBtn;
-    QPushButton* EditBitBtn;
-    QPushButton* DelBitBtn;
-    QPushButton* ExportBitBtn;
-    QPushButton* ImportBitBtn;
-    QPushButton* HelpBitBtn;
-    QPushButton* OkBitBtn;
-    QPushButton* CancelBitBtn;
 
 private:
     void FillData();

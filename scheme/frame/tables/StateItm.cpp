@@ -54,22 +54,12 @@ TEditStateItemDialog::TEditStateItemDialog(QWidget* owner, const ColorIndex::TEl
         stateLayout->addWidget(radio);
     }
 
-    OkBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Да"), "OkBitBtn");
-    OkBitBtn->setDefault(true);
-    CancelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Отмена"), "CancelBitBtn");
-    HelpBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Помощь"), "HelpBitBtn");
+    DtaEdit::CreateRowDialogButtons(this, OkBitBtn, CancelBitBtn, HelpBitBtn);
 
     auto* indices = new QVBoxLayout;
     indices->addWidget(mainGroup);
     indices->addWidget(addGroup);
-    auto* middle = new QHBoxLayout;
-    middle->addLayout(indices, 1);
-    middle->addWidget(stateGroup);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Header);
-    layout->addWidget(range);
-    layout->addLayout(middle);
-    layout->addLayout(DtaEdit::DialogButtonRow(this, OkBitBtn, CancelBitBtn, HelpBitBtn));
+    DtaEdit::LayOutRowDialog(this, Header, range, indices, stateGroup, OkBitBtn, CancelBitBtn, HelpBitBtn);
 
     FromValueEdit->setText(DtaEdit::BoundText(FRow.Low));
     ToValueEdit->setText(DtaEdit::BoundText(FRow.High));
@@ -81,10 +71,8 @@ TEditStateItemDialog::TEditStateItemDialog(QWidget* owner, const ColorIndex::TEl
 
 void TEditStateItemDialog::accept()
 {
-    if (!OkBitBtn->isEnabled())
-        return;
     float lo = 0, hi = 0;
-    if (!DtaEdit::ReadBounds(FromValueEdit, ToValueEdit, lo, hi))
+    if (!DtaEdit::AcceptedBounds(OkBitBtn, FromValueEdit, ToValueEdit, lo, hi))
         return;
     FRow.Low = lo;
     FRow.High = hi;

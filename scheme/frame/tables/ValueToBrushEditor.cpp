@@ -343,22 +343,8 @@ TValueToBrushParamsEditor::TValueToBrushParamsEditor(QWidget* owner, int32_t mod
     grid->addWidget(new QLabel(QStringLiteral("Стиль:"), panel), 2, 2);
     grid->addWidget(StyleComboBox, 2, 3);
 
-    AddBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Добавить..."), "AddBitBtn");
-    EditBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Изменить..."), "EditBitBtn");
-    DelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Удалить"), "DelBitBtn");
-    ExportBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Экспорт..."), "ExportBitBtn");
-    ImportBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Импорт..."), "ImportBitBtn");
-    HelpBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Помощь"), "HelpBitBtn");
-    OkBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Принять"), "OkBitBtn");
-    CancelBitBtn = DtaEdit::CreateButton(this, QStringLiteral("Отмена"), "CancelBitBtn");
-
-    QHBoxLayout* middle =
-        DtaToStr::GridWithSideButtons(StringGrid, {AddBitBtn, EditBitBtn, DelBitBtn, ExportBitBtn, ImportBitBtn});
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Header);
-    layout->addLayout(middle, 1);
-    layout->addWidget(panel);
-    layout->addLayout(DtaEdit::DialogButtonRow(this, OkBitBtn, CancelBitBtn, HelpBitBtn));
+    CreateButtons(this, QStringLiteral("Принять"));
+    LayOut(this, panel);
 
     // CreateLinkDialog: the choices, the grid, then the current row into the panel.
     for (const TStateChoice& choice : StateChoices(mode))
@@ -473,16 +459,14 @@ void TValueToBrushParamsEditor::DeleteCellItem()
 
 void TValueToBrushParamsEditor::OnExportData()
 {
-    const QString name = DtaToStr::AskFileName(this, true, QStringLiteral("Экспорт данных..."),
-                                               QStringLiteral("Файлы экспорта (*.brh)|*.brh"), QStringLiteral("brh"), true);
+    const QString name = DtaToStr::AskExportFile(this, QStringLiteral("brh"));
     if (!name.isEmpty())
         FTable.ExportToFile(name.toStdString());
 }
 
 void TValueToBrushParamsEditor::OnImportData()
 {
-    const QString name = DtaToStr::AskFileName(this, false, QStringLiteral("Импорт данных..."),
-                                               QStringLiteral("Файлы экспорта (*.brh)|*.brh"), QStringLiteral("brh"), false);
+    const QString name = DtaToStr::AskImportFile(this, QStringLiteral("brh"));
     if (name.isEmpty())
         return;
     FTable.FreeAll();

@@ -15,6 +15,7 @@
 #include "platform/canvas/Canvas.h"
 #include "platform/data/Stream.h"
 #include "scheme/frame/tables/DtaEdit.h"
+#include "scheme/frame/tables/DtaToStr.h"
 
 class QComboBox;
 class QLineEdit;
@@ -131,7 +132,7 @@ private:
 
 // ---- the editor ------------------------------------------------------------------------
 
-class TValueToBrushParamsEditor : public QDialog {
+class TValueToBrushParamsEditor : public QDialog, public DtaToStr::TTableEditorParts {
 public:
     // mode 0: normal and blinking; 1: also hidden and hidden blinking; 2: also the three
     // transparent states; any other mode offers no state.
@@ -146,8 +147,6 @@ public:
     void OnExportData();
     void OnImportData();
 
-    DtaEdit::THeaderBand* Header;
-    QTableWidget* StringGrid;
     QLineEdit* FromValueEdit;
     QLineEdit* ToValueEdit;
     TColorPanel* MainColorPanel;
@@ -156,14 +155,6 @@ public:
     QPushButton* AddColorBtn;
     QComboBox* StateComboBox;
     QComboBox* StyleComboBox;
-    QPushButton* AddBitBtn;
-    QPushButton* EditBitBtn;
-    QPushButton* DelBitBtn;
-    QPushButton* ExportBitBtn;
-    QPushButton* ImportBitBtn;
-    QPushButton* HelpBitBtn;
-    QPushButton* OkBitBtn;
-    QPushButton* CancelBitBtn;
 
 private:
     void FillData();
