@@ -145,6 +145,13 @@ void TMODBUSData::Attach(const MBusVars::TAGENTVariableList* map, const MBusExte
 void TMODBUSData::Reset()
 {
     UnitId = 255;
+    ClearRequest();
+    ReadOnly = false;
+    FullAccess = false;
+}
+
+void TMODBUSData::ClearRequest()
+{
     FunctionCode = 0;
     StartAddress = 0;
     Quantity = 0;
@@ -154,8 +161,6 @@ void TMODBUSData::Reset()
     ByteCount = 0;
     ExceptionStatus = 0;
     Data.clear();
-    ReadOnly = false;
-    FullAccess = false;
 }
 
 const TEngineSettings& TMODBUSData::Settings() const
@@ -190,15 +195,7 @@ bool TMODBUSData::ParseRequest(std::string_view pdu)
 {
     // The request fields of the last request must not leak into this one; the rights
     // belong to the connection and stay.
-    FunctionCode = 0;
-    StartAddress = 0;
-    Quantity = 0;
-    MEIType = 0;
-    ReadDeviceIdCode = 0;
-    ObjectId = 0;
-    ByteCount = 0;
-    ExceptionStatus = 0;
-    Data.clear();
+    ClearRequest();
     // A function code alone is not a Modbus request: at least one byte must follow it.
     if (pdu.size() < 2)
         return false;

@@ -101,6 +101,8 @@ protected:
     TEngineHost* Host = nullptr;
 
 private:
+    // The request fields after the unit id back to 0, no data.
+    void ClearRequest();
     // Each appends its answer at out's end; an exception answer replaces what it began.
     void ReadRegisters(TResponseState& state, const TEngineSettings& settings, std::string& out);
     void WriteSingle(TResponseState& state, MBusVars::TVarBufferClass& pairs, std::string& out);

@@ -16,59 +16,6 @@
 
 namespace MBusVars {
 
-void TModbusAddressIndex::Clear()
-{
-    Pairs.clear();
-}
-
-void TModbusAddressIndex::Add(int32_t address, int32_t index)
-{
-    // Addresses are assigned in rising order, so this is nearly always an append.
-    if (Pairs.empty() || address > Pairs.back().first) {
-        Pairs.emplace_back(address, index);
-        return;
-    }
-    auto at = std::upper_bound(Pairs.begin(), Pairs.end(), address,
-                               [](int32_t a, const std::pair<int32_t, int32_t>& p) { return a < p.first; });
-    if (at != Pairs.begin() && std::prev(at)->first == address)
-        return;
-    Pairs.insert(at, {address, index});
-}
-
-int32_t TModbusAddressIndex::Find(int32_t address) const
-{
-    auto at = std::lower_bound(Pairs.begin(), Pairs.end(), address,
-                               [](const std::pair<int32_t, int32_t>& p, int32_t a) { return p.first < a; });
-    return (at != Pairs.end() && at->first == address) ? at->second : -1;
-}
-
-int32_t TModbusAddressIndex::LastAddress() const
-{
-    return Pairs.empty() ? -1 : Pairs.back().first;
-}
-
-TAGENTVariableList::TAGENTVariableList() : MapRule::TNameOrderedList(1000) {}
-
-TAGENTVariableList::~TAGENTVariableList()
-{
-    FreeAll();
-}
-
-const void* TAGENTVariableList::KeyOf(void* item) const
-{
-    return static_cast<const TAGENTVariable*>(item)->NameKey;
-}
-
-void TAGENTVariableList::FreeItem(void* item)
-{
-    delete static_cast<TAGENTVariable*>(item);
-}
-
-TAGENTVariable* TAGENTVariableList::Entry(int32_t index) const
-{
-    return static_cast<TAGENTVariable*>(GetItem(index));
-}
-
 namespace {
 
 // A map entry from a descriptor; nullptr when the tag has no driver address.
@@ -79,10 +26,7 @@ TAGENTVariable* NewEntry(const CoreRecords::TVariableInfo& info)
         return nullptr;
     auto* entry = new TAGENTVariable;
     entry->Name = FixedText::ReadZ(info.Name);
-    // The sort key is the descriptor's own 1251 bytes, as the other station sees them.
-    const void* end = std::memchr(info.Name, 0, sizeof info.Name);
-    const size_t length = end ? static_cast<const char*>(end) - info.Name : sizeof info.Name;
-    std::memcpy(entry->NameKey, info.Name, std::min(length, MapRule::kMaxNameLength));
+    MapRule::CopyNameKey(entry->NameKey, info);
     entry->Prefix = MapRule::GetRoutingPrefix(address);
     entry->Id = info.Id;
     entry->DataType = MapRule::GetTagDataType(info);

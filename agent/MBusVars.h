@@ -29,25 +29,10 @@ struct TAGENTVariable {
 };
 
 // Register address -> list index, sorted by address.
-class TModbusAddressIndex {
+using TModbusAddressIndex = MapRule::TAddressIndex;
+
+class TAGENTVariableList : public MapRule::TEntryList<TAGENTVariable> {
 public:
-    void Clear();
-    void Add(int32_t address, int32_t index);
-    // List index of the entry that starts at the register, -1 when none.
-    int32_t Find(int32_t address) const;
-    // Highest start address, -1 when empty.
-    int32_t LastAddress() const;
-    int32_t Count() const { return static_cast<int32_t>(Pairs.size()); }
-
-private:
-    std::vector<std::pair<int32_t, int32_t>> Pairs;
-};
-
-class TAGENTVariableList : public MapRule::TNameOrderedList {
-public:
-    TAGENTVariableList();
-    ~TAGENTVariableList() override;
-
     // Loads every tag of the tag directory that has a driver address and assigns the
     // addresses; false (and an empty map) when the directory cannot list its tags.
     bool LoadFromProject();
@@ -57,7 +42,6 @@ public:
     // Numbers the entries from 0 in map order and rebuilds both indexes. Always true.
     bool AssignAddresses();
 
-    TAGENTVariable* Entry(int32_t index) const;
     // The entry that starts at the register, or nullptr.
     const TAGENTVariable* FindByAddress(int32_t address) const;
     // List index of the entry that starts at the register, -1 when none.
@@ -85,9 +69,6 @@ public:
     std::string AddressMapText() const;
     // Highest start address, -1 for an empty map.
     int32_t GetLastAddress() const;
-
-    const void* KeyOf(void* item) const override;
-    void FreeItem(void* item) override;
 
 private:
     // What a read needs of an entry, packed together in map order: a read request walks

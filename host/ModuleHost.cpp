@@ -77,6 +77,15 @@ void ProvideServerProgram(const TModuleInstance& m)
     fs::copy_file(program, target, error);
 }
 
+// True when the library's record names service index; false with the reason in error.
+bool HasService(const TModuleInstance& m, int32_t index, std::string* error)
+{
+    if (index >= 0 && static_cast<size_t>(index) < m.ServiceGuids.size())
+        return true;
+    *error = "module " + m.Module.Instance + " has no service " + std::to_string(index);
+    return false;
+}
+
 }  // namespace
 
 void JournalHostItem(int32_t code, const std::string& text)
@@ -304,6 +313,24 @@ TModuleInstance* TModuleHost::ByName(const std::string& instance)
     return nullptr;
 }
 
+TModuleInstance* TModuleHost::Named(const std::string& instance, std::string* error)
+{
+    TModuleInstance* m = ByName(instance);
+    if (!m)
+        *error = "no module " + instance;
+    return m;
+}
+
+TModuleInstance* TModuleHost::RunningExtension(const std::string& instance, std::string* error)
+{
+    TModuleInstance* m = Named(instance, error);
+    if (m && (m->Module.Kind != Project::TModuleKind::Extension || !m->Initialised)) {
+        *error = "module " + instance + " is not a running extension library";
+        return nullptr;
+    }
+    return m;
+}
+
 const TModuleInstance* TModuleHost::DriverOfAddress(const std::string& address) const
 {
     const size_t colon = address.find(':');
@@ -339,56 +366,44 @@ const TModuleInstance* TModuleHost::ById(int32_t id) const
 bool TModuleHost::RunService(const std::string& instance, int32_t index, const std::string& params, uint32_t owner,
                              int32_t* result, std::string* error)
 {
-    for (auto& m : FModules) {
-        if (m->Module.Instance != instance)
-            continue;
-        if (m->Module.Kind != Project::TModuleKind::Extension || !m->Initialised) {
-            *error = "module " + instance + " is not a running extension library";
-            return false;
-        }
-        if (!m->Extension.RunService) {
-            *error = "module " + instance + " runs no services";
-            return false;
-        }
-        if (index < 0 || static_cast<size_t>(index) >= m->ServiceGuids.size()) {
-            *error = "module " + instance + " has no service " + std::to_string(index);
-            return false;
-        }
-        const std::string text = Cp1251::FromUtf8(params);
-        *result = m->Extension.RunService(owner, m->ServiceGuids[static_cast<size_t>(index)], text.c_str());
-        NoteResult(*m, "EXTRunService", *result);
-        return true;
+    TModuleInstance* m = RunningExtension(instance, error);
+    if (!m)
+        return false;
+    if (!m->Extension.RunService) {
+        *error = "module " + instance + " runs no services";
+        return false;
     }
-    *error = "no module " + instance;
-    return false;
+    if (!HasService(*m, index, error))
+        return false;
+    const std::string text = Cp1251::FromUtf8(params);
+    *result = m->Extension.RunService(owner, m->ServiceGuids[static_cast<size_t>(index)], text.c_str());
+    NoteResult(*m, "EXTRunService", *result);
+    return true;
 }
 
 bool TModuleHost::WriteToDriver(const std::string& instance, int32_t tagId, float value, int32_t* result, std::string* error)
 {
-    for (auto& m : FModules) {
-        if (m->Module.Instance != instance)
-            continue;
-        if (m->Module.Kind != Project::TModuleKind::Driver || !m->Initialised) {
-            *error = "module " + instance + " is not a running driver";
-            return false;
-        }
-        auto block = std::make_unique<TTagValueBlock>();
-        std::memset(block.get(), 0, sizeof(TTagValueBlock));
-        block->ModuleId = m->Id;
-        block->Count = 1;
-        const DateTime::TTimeStamp stamp = DateTime::DateTimeToTimeStamp(DateTime::Now());
-        CoreRecords::TTagValueEntry& entry = block->Entries[0];
-        entry.Id = tagId;
-        entry.Value = value;
-        entry.OldValue = value;
-        entry.Time = stamp.Time;
-        entry.Date = stamp.Date;
-        *result = m->Driver.WriteDataDrv(block.get(), 1);
-        NoteResult(*m, "DLMWriteDataDrv", *result);
-        return true;
+    TModuleInstance* m = Named(instance, error);
+    if (!m)
+        return false;
+    if (m->Module.Kind != Project::TModuleKind::Driver || !m->Initialised) {
+        *error = "module " + instance + " is not a running driver";
+        return false;
     }
-    *error = "no module " + instance;
-    return false;
+    auto block = std::make_unique<TTagValueBlock>();
+    std::memset(block.get(), 0, sizeof(TTagValueBlock));
+    block->ModuleId = m->Id;
+    block->Count = 1;
+    const DateTime::TTimeStamp stamp = DateTime::DateTimeToTimeStamp(DateTime::Now());
+    CoreRecords::TTagValueEntry& entry = block->Entries[0];
+    entry.Id = tagId;
+    entry.Value = value;
+    entry.OldValue = value;
+    entry.Time = stamp.Time;
+    entry.Date = stamp.Date;
+    *result = m->Driver.WriteDataDrv(block.get(), 1);
+    NoteResult(*m, "DLMWriteDataDrv", *result);
+    return true;
 }
 
 std::string TModuleHost::ErrorText(const TModuleInstance& m, int32_t code)
@@ -461,11 +476,9 @@ const char* TModuleHost::DialogName(TDialog dialog)
 bool TModuleHost::ShowDialog(const std::string& instance, TDialog dialog, uint32_t owner, std::string* outcome,
                              std::string* error)
 {
-    TModuleInstance* m = ByName(instance);
-    if (!m) {
-        *error = "no module " + instance;
+    TModuleInstance* m = Named(instance, error);
+    if (!m)
         return false;
-    }
     const std::vector<TDialog> offered = Dialogs(*m);
     if (std::find(offered.begin(), offered.end(), dialog) == offered.end()) {
         *error = "module " + instance + " has no dialog " + DialogName(dialog);
@@ -519,23 +532,15 @@ bool TModuleHost::ShowDialog(const std::string& instance, TDialog dialog, uint32
 bool TModuleHost::EditServiceSetting(const std::string& instance, int32_t index, uint32_t owner,
                                      std::string* params, int32_t* result, std::string* error)
 {
-    TModuleInstance* m = ByName(instance);
-    if (!m) {
-        *error = "no module " + instance;
+    TModuleInstance* m = RunningExtension(instance, error);
+    if (!m)
         return false;
-    }
-    if (m->Module.Kind != Project::TModuleKind::Extension || !m->Initialised) {
-        *error = "module " + instance + " is not a running extension library";
-        return false;
-    }
     if (!m->Extension.ServiceSetting) {
         *error = "module " + instance + " has no service settings";
         return false;
     }
-    if (index < 0 || static_cast<size_t>(index) >= m->ServiceGuids.size()) {
-        *error = "module " + instance + " has no service " + std::to_string(index);
+    if (!HasService(*m, index, error))
         return false;
-    }
     const std::string bytes = Cp1251::FromUtf8(*params);
     if (bytes.size() >= kSettingBufferBytes) {
         *error = "the parameter text is longer than " + std::to_string(kSettingBufferBytes - 1) + " bytes";

@@ -152,6 +152,10 @@ private:
     // Notes a failure code of an export as the module's last error.
     static void NoteResult(TModuleInstance& m, const char* exportName, int32_t code);
     int32_t InitExtension(TModuleInstance& m, bool runMode);
+    // The module named instance; null with the reason in error when there is none.
+    TModuleInstance* Named(const std::string& instance, std::string* error);
+    // The extension library named instance when it runs; null with the reason in error.
+    TModuleInstance* RunningExtension(const std::string& instance, std::string* error);
 
     std::vector<std::unique_ptr<TModuleInstance>> FModules;
     std::vector<TModuleInstance*> FStarted;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -337,6 +338,50 @@ std::vector<int32_t> InsertionOrder(const std::vector<const char*>& names)
     order.reserve(static_cast<size_t>(list.Size()));
     list.Collect(order);
     return order;
+}
+
+void TAddressIndex::Clear()
+{
+    Pairs.clear();
+}
+
+void TAddressIndex::Add(int32_t address, int32_t index)
+{
+    // Addresses are assigned in rising order, so this is nearly always an append.
+    if (Pairs.empty() || address > Pairs.back().first) {
+        Pairs.emplace_back(address, index);
+        return;
+    }
+    auto at = std::upper_bound(Pairs.begin(), Pairs.end(), address,
+                               [](int32_t a, const std::pair<int32_t, int32_t>& p) { return a < p.first; });
+    if (at != Pairs.begin() && std::prev(at)->first == address)
+        return;
+    Pairs.insert(at, {address, index});
+}
+
+int32_t TAddressIndex::Find(int32_t address) const
+{
+    auto at = std::lower_bound(Pairs.begin(), Pairs.end(), address,
+                               [](const std::pair<int32_t, int32_t>& p, int32_t a) { return p.first < a; });
+    return (at != Pairs.end() && at->first == address) ? at->second : -1;
+}
+
+bool TAddressIndex::StartsAt(int32_t position, int32_t address) const
+{
+    return position >= 0 && static_cast<size_t>(position) < Pairs.size() &&
+           Pairs[static_cast<size_t>(position)].first == address;
+}
+
+int32_t TAddressIndex::LastAddress() const
+{
+    return Pairs.empty() ? -1 : Pairs.back().first;
+}
+
+void CopyNameKey(char (&key)[kMaxNameLength + 1], const CoreRecords::TVariableInfo& info)
+{
+    const void* end = std::memchr(info.Name, 0, sizeof info.Name);
+    const size_t length = end ? static_cast<const char*>(end) - info.Name : sizeof info.Name;
+    std::memcpy(key, info.Name, std::min(length, kMaxNameLength));
 }
 
 int32_t TNameOrderedList::Compare(const void* key1, const void* key2) const

@@ -5,6 +5,7 @@
 // stations agree on every register address without ever exchanging the map.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CoreRecords.h"
@@ -46,6 +47,11 @@ std::string GetDataTypeName(uint8_t dataType);
 // inserting the tags one by one, in the directory's order, gives (TNameOrderedList).
 int32_t CompareTagNames(const char* a, const char* b);
 
+// The sort key of a map entry: the descriptor's own 1251 name bytes, at most
+// kMaxNameLength of them, exactly as the other station sorts them. key is left as it is
+// past the name, so it must come zero-filled.
+void CopyNameKey(char (&key)[kMaxNameLength + 1], const CoreRecords::TVariableInfo& info);
+
 // The order that adding the names one by one, in the given order, to a TNameOrderedList
 // gives: the positions (in names) of the names kept, in list order. A name that the
 // insertion's search finds equal to one present is left out, as Add leaves it out. Each
@@ -54,6 +60,25 @@ int32_t CompareTagNames(const char* a, const char* b);
 // comparisons, where the list's own insertions move O(n^2) slots.
 std::vector<int32_t> InsertionOrder(const std::vector<const char*>& names);
 
+// Register address -> list index, sorted by address.
+class TAddressIndex {
+public:
+    void Clear();
+    void Add(int32_t address, int32_t index);
+    // List index of the entry that starts at the register, -1 when none.
+    int32_t Find(int32_t address) const;
+    // True when the pair at position (counted in address order) is the one for address:
+    // where the index holds every entry in list order, a walk over consecutive entries
+    // checks the next one with it instead of a search.
+    bool StartsAt(int32_t position, int32_t address) const;
+    // Highest start address, -1 when empty.
+    int32_t LastAddress() const;
+    int32_t Count() const { return static_cast<int32_t>(Pairs.size()); }
+
+private:
+    std::vector<std::pair<int32_t, int32_t>> Pairs;
+};
+
 // A sorted collection ordered by CompareTagNames. KeyOf of a descendant must answer a
 // pointer to the item's zero-terminated 1251 name. Add inserts at the place the shared
 // binary search finds and refuses a name that compares equal to one present.
@@ -61,6 +86,19 @@ class TNameOrderedList : public TArray::TSortedArray {
 public:
     using TArray::TSortedArray::TSortedArray;
     int32_t Compare(const void* key1, const void* key2) const override;
+};
+
+// A TNameOrderedList that owns its entries, each a TEntry sorted by its NameKey.
+template <typename TEntry>
+class TEntryList : public TNameOrderedList {
+public:
+    TEntryList() : TNameOrderedList(1000) {}
+    ~TEntryList() override { FreeAll(); }
+
+    TEntry* Entry(int32_t index) const { return static_cast<TEntry*>(GetItem(index)); }
+
+    const void* KeyOf(void* item) const override { return static_cast<const TEntry*>(item)->NameKey; }
+    void FreeItem(void* item) override { delete static_cast<TEntry*>(item); }
 };
 
 }  // namespace MapRule

@@ -58,32 +58,10 @@ uint8_t GetServerTagDataType(const CoreRecords::TVariableInfo& info)
     return MapRule::GetTagDataType(info);
 }
 
-TProjectVariableList::TProjectVariableList() : MapRule::TNameOrderedList(1000) {}
-
-TProjectVariableList::~TProjectVariableList()
-{
-    FreeAll();
-}
-
-const void* TProjectVariableList::KeyOf(void* item) const
-{
-    return static_cast<const TProjectVariable*>(item)->NameKey;
-}
-
-void TProjectVariableList::FreeItem(void* item)
-{
-    delete static_cast<TProjectVariable*>(item);
-}
-
-TProjectVariable* TProjectVariableList::Entry(int32_t index) const
-{
-    return static_cast<TProjectVariable*>(GetItem(index));
-}
-
 void TProjectVariableList::ClearAll()
 {
     FreeAll();
-    FAddressIndex.clear();
+    FAddressIndex.Clear();
     FIdIndex.clear();
     FCursor = 0;
 }
@@ -98,10 +76,7 @@ std::unique_ptr<TProjectVariable> NewEntry(const CoreRecords::TVariableInfo& inf
     auto entry = std::make_unique<TProjectVariable>();
     entry->Id = info.Id;
     entry->Name = FixedText::ReadZ(info.Name);
-    // The sort key is the descriptor's own 1251 bytes, exactly as the agent sorts them.
-    const void* end = std::memchr(info.Name, 0, sizeof info.Name);
-    const size_t length = end ? static_cast<const char*>(end) - info.Name : sizeof info.Name;
-    std::memcpy(entry->NameKey, info.Name, std::min(length, MapRule::kMaxNameLength));
+    MapRule::CopyNameKey(entry->NameKey, info);
     entry->Signed = info.Min < 0 || info.Max < 0 || info.Value < 0;
     entry->DataType = GetServerTagDataType(info);
     entry->LoadValue = info.Value;
@@ -167,12 +142,12 @@ bool TProjectVariableList::LoadFromProject(std::string& prefixes)
 
 bool TProjectVariableList::AssignAddresses()
 {
-    FAddressIndex.clear();
+    FAddressIndex.Clear();
     int32_t counter = 0;
     for (int32_t i = 0; i < Count; ++i) {
         TProjectVariable* entry = Entry(i);
         entry->Address = counter;
-        FAddressIndex.emplace_back(counter, i);
+        FAddressIndex.Add(counter, i);
         counter += MapRule::RegisterWidth(entry->DataType);
     }
     FCursor = 0;
@@ -190,24 +165,21 @@ void TProjectVariableList::BuildIdIndex()
 
 TProjectVariable* TProjectVariableList::FindByAddress(int32_t address) const
 {
-    auto at = std::lower_bound(FAddressIndex.begin(), FAddressIndex.end(), address,
-                               [](const std::pair<int32_t, int32_t>& p, int32_t a) { return p.first < a; });
-    return (at != FAddressIndex.end() && at->first == address) ? Entry(at->second) : nullptr;
+    const int32_t index = FAddressIndex.Find(address);
+    return index >= 0 ? Entry(index) : nullptr;
 }
 
 TProjectVariable* TProjectVariableList::FindByAddressFrom(int32_t address, int32_t& index) const
 {
     // The address index holds every entry in list order.
-    const size_t next = static_cast<size_t>(index + 1);
-    if (index >= -1 && next < FAddressIndex.size() && FAddressIndex[next].first == address) {
-        index = static_cast<int32_t>(next);
+    if (index >= -1 && FAddressIndex.StartsAt(index + 1, address)) {
+        ++index;
         return Entry(index);
     }
-    auto at = std::lower_bound(FAddressIndex.begin(), FAddressIndex.end(), address,
-                               [](const std::pair<int32_t, int32_t>& p, int32_t a) { return p.first < a; });
-    if (at == FAddressIndex.end() || at->first != address)
+    const int32_t found = FAddressIndex.Find(address);
+    if (found < 0)
         return nullptr;
-    index = at->second;
+    index = found;
     return Entry(index);
 }
 

@@ -59,11 +59,8 @@ struct TProjectVariable {
 // The same data-type rule as the agent's map.
 uint8_t GetServerTagDataType(const CoreRecords::TVariableInfo& info);
 
-class TProjectVariableList : public MapRule::TNameOrderedList {
+class TProjectVariableList : public MapRule::TEntryList<TProjectVariable> {
 public:
-    TProjectVariableList();
-    ~TProjectVariableList() override;
-
     // Loads every tag that has a driver address, assigns the addresses and builds the id
     // index. prefixes: the distinct routing prefixes, upper-cased, each followed by ":".
     // False (and an empty map) when the tag directory cannot list its tags.
@@ -75,7 +72,6 @@ public:
     void BuildIdIndex();
     void ClearAll();
 
-    TProjectVariable* Entry(int32_t index) const;
     // The tag that starts at the register, or nullptr.
     TProjectVariable* FindByAddress(int32_t address) const;
     TProjectVariable* FindByAddress(const std::string& sourceName, const std::string& device, int32_t address) const;
@@ -89,11 +85,8 @@ public:
     int32_t NextReadBlock(int32_t& start, int32_t& count);
     void ResetCursor() { FCursor = 0; }
 
-    const void* KeyOf(void* item) const override;
-    void FreeItem(void* item) override;
-
 private:
-    std::vector<std::pair<int32_t, int32_t>> FAddressIndex;  // (address, index), rising
+    MapRule::TAddressIndex FAddressIndex;
     std::vector<std::pair<int32_t, int32_t>> FIdIndex;       // (tag id, index), by id
     int32_t FCursor = 0;
 };

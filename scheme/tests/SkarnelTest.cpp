@@ -21,48 +21,9 @@ const Guid::TGuid kScheme = *Guid::FromString("{17860423-1AF0-4158-8EEF-9932ED9B
 const Guid::TGuid kCopy = *Guid::FromString("{E2054131-7843-4C61-88DA-A027DC302D8D}");
 const Guid::TGuid kOther = *Guid::FromString("{00000000-0000-0000-0000-000000000001}");
 
-class TSkarnel : public TLoadedModule {
-public:
-    TSkarnel() : TLoadedModule(KOV_BIN_DIR "/Skarnel.Ext")
-    {
-        if (!Handle)
-            return;
-        Load(GetErrorDescription, "EXTGetErrorDescription");
-        Load(UnInstallLibrary, "EXTUnInstallLibrary");
-        Load(InstallLibrary, "EXTInstallLibrary");
-        Load(AboutLibrary, "EXTAboutLibrary");
-        Load(SetupLibrary, "EXTSetupLibrary");
-        Load(RunService, "EXTRunService");
-        Load(ServiceSetting, "EXTServiceSetting");
-        Load(GetServiceInfo, "EXTGetServiceInfo");
-        Load(GetLibraryInfo, "EXTGetLibraryInfo");
-        Load(FreeLibrary, "EXTFreeLibrary");
-        Load(InitLibrary, "EXTInitLibrary");
-    }
-    bool Loaded() const { return Handle && Missing.empty(); }
-
-    int32_t (*GetErrorDescription)(int32_t, char*, int32_t) = nullptr;
-    int32_t (*UnInstallLibrary)(void*, void*) = nullptr;
-    int32_t (*InstallLibrary)(void*, void*, void*) = nullptr;
-    int32_t (*AboutLibrary)(uint32_t) = nullptr;
-    int32_t (*SetupLibrary)(void*) = nullptr;
-    int32_t (*RunService)(uint32_t, Guid::TGuid, const char*) = nullptr;
-    int32_t (*ServiceSetting)(uint32_t, Guid::TGuid, char*) = nullptr;
-    int32_t (*GetServiceInfo)(int32_t, TExtServiceInfo*) = nullptr;
-    int32_t (*GetLibraryInfo)(TExtLibraryInfo*) = nullptr;
-    int32_t (*FreeLibrary)() = nullptr;
-    int32_t (*InitLibrary)(TExtInitInfo) = nullptr;
+struct TSkarnel : TExtModule {
+    TSkarnel() : TExtModule(KOV_BIN_DIR "/Skarnel.Ext") {}
 };
-
-TExtInitInfo InitRecord(bool runMode)
-{
-    TExtInitInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.Size = sizeof info;
-    info.HostWindow = 0;
-    info.RunMode = runMode ? 1 : 0;
-    return info;
-}
 
 std::string Description(TSkarnel& lib, int32_t code, int32_t size = 256)
 {
@@ -150,11 +111,11 @@ TEST(Skarnel, InitialisationServicesAndModes)
 {
     TSkarnel lib;
     ASSERT_TRUE(lib.Loaded());
-    TExtInitInfo bad = InitRecord(false);
+    TExtInitInfo bad = ExtInitRecord(false);
     bad.Size = 1059;
     EXPECT_EQ(lib.InitLibrary(bad), -1);
-    ASSERT_EQ(lib.InitLibrary(InitRecord(false)), 0);
-    EXPECT_EQ(lib.InitLibrary(InitRecord(true)), -2);
+    ASSERT_EQ(lib.Init(false), 0);
+    EXPECT_EQ(lib.Init(true), -2);
 
     struct TCase {
         int32_t Index;
@@ -201,7 +162,7 @@ TEST(Skarnel, InitialisationServicesAndModes)
     // Freed, the library can be initialised again, now in run mode.
     ASSERT_EQ(lib.FreeLibrary(), 0);
     EXPECT_EQ(lib.FreeLibrary(), -3);
-    ASSERT_EQ(lib.InitLibrary(InitRecord(true)), 0);
+    ASSERT_EQ(lib.Init(true), 0);
     EXPECT_EQ(lib.ServiceSetting(0, kCopy, nullptr), -4) << "mode before the text";
     EXPECT_EQ(lib.ServiceSetting(0, kScheme, text), -4);
     EXPECT_EQ(lib.RunService(0, kOther, nullptr), -1);

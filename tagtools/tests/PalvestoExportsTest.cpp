@@ -25,42 +25,8 @@ const Guid::TGuid kLogical = *Guid::FromString("{9A2D608C-0D78-422D-938A-DA45821
 const Guid::TGuid kGenerator = *Guid::FromString("{12BAAA99-1622-448F-8392-75C64E366AD7}");
 const Guid::TGuid kOther = *Guid::FromString("{00000000-0000-0000-0000-000000000001}");
 
-class TPalvesto : public TLoadedModule {
-public:
-    TPalvesto() : TLoadedModule(KOV_BIN_DIR "/Palvesto.Ext")
-    {
-        Load(GetErrorDescription, "EXTGetErrorDescription");
-        Load(SetupLibrary, "EXTSetupLibrary");
-        Load(RunService, "EXTRunService");
-        Load(ServiceSetting, "EXTServiceSetting");
-        Load(GetServiceInfo, "EXTGetServiceInfo");
-        Load(GetLibraryInfo, "EXTGetLibraryInfo");
-        Load(FreeLibrary, "EXTFreeLibrary");
-        Load(InitLibrary, "EXTInitLibrary");
-    }
-    ~TPalvesto()
-    {
-        if (FreeLibrary)
-            FreeLibrary();
-    }
-    bool Loaded() const { return Handle && Missing.empty(); }
-    int32_t Init(bool runMode)
-    {
-        TExtInitInfo info;
-        std::memset(&info, 0, sizeof info);
-        info.Size = sizeof info;
-        info.RunMode = runMode ? 1 : 0;
-        return InitLibrary(info);
-    }
-
-    int32_t (*GetErrorDescription)(int32_t, char*, int32_t) = nullptr;
-    int32_t (*SetupLibrary)(void*) = nullptr;
-    int32_t (*RunService)(uint32_t, Guid::TGuid, const char*) = nullptr;
-    int32_t (*ServiceSetting)(uint32_t, Guid::TGuid, char*) = nullptr;
-    int32_t (*GetServiceInfo)(int32_t, TExtServiceInfo*) = nullptr;
-    int32_t (*GetLibraryInfo)(TExtLibraryInfo*) = nullptr;
-    int32_t (*FreeLibrary)() = nullptr;
-    int32_t (*InitLibrary)(TExtInitInfo) = nullptr;
+struct TPalvesto : TExtModule {
+    TPalvesto() : TExtModule(KOV_BIN_DIR "/Palvesto.Ext", TOnClose::FreeLibrary) {}
 };
 
 class PalvestoExports : public TagToolsTest::TProjectTest {

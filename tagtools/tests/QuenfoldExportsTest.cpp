@@ -18,42 +18,8 @@ using ExtRecords::TExtServiceInfo;
 
 const Guid::TGuid kLens = *Guid::FromString("{C1706403-5C23-445F-932A-5D8D2C8E2420}");
 
-class TQuenfold : public TLoadedModule {
-public:
-    TQuenfold() : TLoadedModule(KOV_BIN_DIR "/Quenfold.Ext")
-    {
-        Load(GetErrorDescription, "EXTGetErrorDescription");
-        Load(SetupLibrary, "EXTSetupLibrary");
-        Load(RunService, "EXTRunService");
-        Load(ServiceSetting, "EXTServiceSetting");
-        Load(GetServiceInfo, "EXTGetServiceInfo");
-        Load(GetLibraryInfo, "EXTGetLibraryInfo");
-        Load(FreeLibrary, "EXTFreeLibrary");
-        Load(InitLibrary, "EXTInitLibrary");
-    }
-    ~TQuenfold()
-    {
-        if (FreeLibrary)
-            FreeLibrary();
-    }
-    bool Loaded() const { return Handle && Missing.empty(); }
-    int32_t Init(bool runMode)
-    {
-        TExtInitInfo info;
-        std::memset(&info, 0, sizeof info);
-        info.Size = sizeof info;
-        info.RunMode = runMode ? 1 : 0;
-        return InitLibrary(info);
-    }
-
-    int32_t (*GetErrorDescription)(int32_t, char*, int32_t) = nullptr;
-    int32_t (*SetupLibrary)(void*) = nullptr;
-    int32_t (*RunService)(uint32_t, Guid::TGuid, const char*) = nullptr;
-    int32_t (*ServiceSetting)(uint32_t, Guid::TGuid, char*) = nullptr;
-    int32_t (*GetServiceInfo)(int32_t, TExtServiceInfo*) = nullptr;
-    int32_t (*GetLibraryInfo)(TExtLibraryInfo*) = nullptr;
-    int32_t (*FreeLibrary)() = nullptr;
-    int32_t (*InitLibrary)(TExtInitInfo) = nullptr;
+struct TQuenfold : TExtModule {
+    TQuenfold() : TExtModule(KOV_BIN_DIR "/Quenfold.Ext", TOnClose::FreeLibrary) {}
 };
 
 TEST(QuenfoldExports, IdentityAndCodes)

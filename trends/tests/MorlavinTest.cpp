@@ -30,45 +30,9 @@ const Guid::TGuid kLive = *Guid::FromString("{84DBA1B1-7939-4F88-A94F-AC08101965
 const Guid::TGuid kViewer = *Guid::FromString("{484C3B70-5F06-4945-AFFF-AD3E0141E252}");
 const Guid::TGuid kOther = *Guid::FromString("{00000000-0000-0000-0000-000000000001}");
 
-class TMorlavin : public TLoadedModule {
-public:
-    TMorlavin() : TLoadedModule(KOV_BIN_DIR "/Morlavin.Ext")
-    {
-        Load(GetErrorDescription, "EXTGetErrorDescription");
-        Load(UnInstallLibrary, "EXTUnInstallLibrary");
-        Load(InstallLibrary, "EXTInstallLibrary");
-        Load(AboutLibrary, "EXTAboutLibrary");
-        Load(SetupLibrary, "EXTSetupLibrary");
-        Load(RunService, "EXTRunService");
-        Load(ServiceSetting, "EXTServiceSetting");
-        Load(GetServiceInfo, "EXTGetServiceInfo");
-        Load(GetLibraryInfo, "EXTGetLibraryInfo");
-        Load(FreeLibrary, "EXTFreeLibrary");
-        Load(InitLibrary, "EXTInitLibrary");
-    }
-    bool Loaded() const { return Handle && Missing.empty(); }
-
-    int32_t (*GetErrorDescription)(int32_t, char*, int32_t) = nullptr;
-    int32_t (*UnInstallLibrary)(void*, void*) = nullptr;
-    int32_t (*InstallLibrary)(void*, void*, void*) = nullptr;
-    int32_t (*AboutLibrary)(uint32_t) = nullptr;
-    int32_t (*SetupLibrary)(void*) = nullptr;
-    int32_t (*RunService)(uint32_t, Guid::TGuid, const char*) = nullptr;
-    int32_t (*ServiceSetting)(uint32_t, Guid::TGuid, char*) = nullptr;
-    int32_t (*GetServiceInfo)(int32_t, TExtServiceInfo*) = nullptr;
-    int32_t (*GetLibraryInfo)(TExtLibraryInfo*) = nullptr;
-    int32_t (*FreeLibrary)() = nullptr;
-    int32_t (*InitLibrary)(TExtInitInfo) = nullptr;
+struct TMorlavin : TExtModule {
+    TMorlavin() : TExtModule(KOV_BIN_DIR "/Morlavin.Ext") {}
 };
-
-TExtInitInfo InitRecord(bool runMode)
-{
-    TExtInitInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.Size = sizeof info;
-    info.RunMode = runMode ? 1 : 0;
-    return info;
-}
 
 TEST(Morlavin, IdentityAndServices)
 {
@@ -88,7 +52,7 @@ TEST(Morlavin, IdentityAndServices)
     TExtServiceInfo service{};
     service.Size = 1300;
     EXPECT_EQ(lib.GetServiceInfo(0, &service), -3) << "before initialisation";
-    ASSERT_EQ(lib.InitLibrary(InitRecord(true)), 0);
+    ASSERT_EQ(lib.Init(true), 0);
     struct TCase {
         int32_t Index;
         Guid::TGuid Guid;
@@ -114,8 +78,8 @@ TEST(Morlavin, InitialisationAndModes)
     TMorlavin lib;
     ASSERT_TRUE(lib.Loaded());
     EXPECT_EQ(lib.RunService(0, kLive, ""), -3) << "run before init";
-    ASSERT_EQ(lib.InitLibrary(InitRecord(false)), 0);
-    EXPECT_EQ(lib.InitLibrary(InitRecord(true)), -2) << "init twice";
+    ASSERT_EQ(lib.Init(false), 0);
+    EXPECT_EQ(lib.Init(true), -2) << "init twice";
     EXPECT_EQ(lib.SetupLibrary(nullptr), -5);
 
     // Design mode: settings only.
@@ -129,7 +93,7 @@ TEST(Morlavin, InitialisationAndModes)
     // Run mode after a free: running only.
     ASSERT_EQ(lib.FreeLibrary(), 0);
     EXPECT_EQ(lib.FreeLibrary(), -3);
-    ASSERT_EQ(lib.InitLibrary(InitRecord(true)), 0);
+    ASSERT_EQ(lib.Init(true), 0);
     EXPECT_EQ(lib.ServiceSetting(0, kLive, text), -4);
     EXPECT_EQ(lib.RunService(0, kOther, nullptr), -1);
     EXPECT_EQ(lib.AboutLibrary(0), 0);
