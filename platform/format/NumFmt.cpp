@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/text/StrUtils.h"
+
 namespace NumFmt {
 
 namespace {
@@ -286,20 +288,6 @@ size_t Utf8Length(std::string_view s)
     return n;
 }
 
-// The first count code points of s.
-std::string_view Utf8Prefix(std::string_view s, size_t count)
-{
-    size_t n = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (n == count)
-                return s.substr(0, i);
-            ++n;
-        }
-    }
-    return s;
-}
-
 std::string Hex(uint64_t v, int minDigits)
 {
     char buf[32];
@@ -432,7 +420,7 @@ std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args, co
             const TVarRec& a = next();
             if (a.Kind != TVarRec::TKind::String)
                 BadFormat(fmt);
-            piece = prec >= 0 ? std::string(Utf8Prefix(a.S, prec)) : std::string(a.S);
+            piece = prec >= 0 ? StrUtils::CutToChars(a.S, static_cast<size_t>(prec)) : std::string(a.S);
             break;
         }
         case 'p': {

@@ -125,4 +125,15 @@ std::string StringReplace(std::string_view s, std::string_view from, std::string
   return out;
 }
 
+std::string CutToChars(std::string_view s, size_t n) {
+  size_t chars = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (chars == n) return std::string(s.substr(0, i));
+      ++chars;
+    }
+  }
+  return std::string(s);
+}
+
 }  // namespace StrUtils

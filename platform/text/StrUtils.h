@@ -44,4 +44,8 @@ constexpr TReplaceFlags operator|(TReplaceFlags a, TReplaceFlags b) {
 std::string StringReplace(std::string_view s, std::string_view from, std::string_view to,
                           TReplaceFlags flags = ReplaceNone);
 
+// The first n characters (code points) of a UTF-8 text; the whole text when it is shorter.
+// A character is never split.
+std::string CutToChars(std::string_view s, size_t n);
+
 }  // namespace StrUtils

@@ -1,7 +1,6 @@
 #include "scheme/controls/ControlKit.h"
 
 #include <QFileDialog>
-#include <QFontDialog>
 
 #include <algorithm>
 
@@ -33,28 +32,6 @@ std::string ValueText(double value, int32_t precision, int32_t decimals)
 int64_t Remaining(Stream::TStream* stream)
 {
     return std::max<int64_t>(0, stream->Size() - stream->Position());
-}
-
-bool ChooseFont(QWidget* owner, Canvas::TFont& font)
-{
-    if (!MsgBoxes::Interactive())
-        return false;
-    bool ok = false;
-    const QFont chosen =
-        QFontDialog::getFont(&ok, Canvas::ToQFont(font), owner, QString(), QFontDialog::DontUseNativeDialog);
-    if (!ok)
-        return false;
-    font.Name = chosen.family().toStdString();
-    font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : font.Size());
-    font.Style = static_cast<uint8_t>((chosen.bold() ? Canvas::fsBold : 0) | (chosen.italic() ? Canvas::fsItalic : 0) |
-                                      (chosen.underline() ? Canvas::fsUnderline : 0) |
-                                      (chosen.strikeOut() ? Canvas::fsStrikeOut : 0));
-    return true;
-}
-
-std::string FontCaption(const Canvas::TFont& font)
-{
-    return font.Name + " " + std::to_string(font.Size());
 }
 
 bool LoadBitmapFile(QWidget* owner, const char* title, const char* filter, Bitmap::TBitmap& picture)

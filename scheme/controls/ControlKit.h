@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces the operator control elements share: the time stamp of a write, the
 // bytes a record still has, the size limit of composed looks, the value text, and the
-// font and picture choosers of their dialogs. No state.
+// picture chooser of their dialogs. No state.
 #include <cstdint>
 #include <string>
 
@@ -33,13 +33,6 @@ std::string ValueText(double value, int32_t precision, int32_t decimals);
 
 // What remains to be read from the stream's position.
 int64_t Remaining(Stream::TStream* stream);
-
-// The font dialog preset with the font; True (and the font changed) when one was chosen.
-// Nothing opens without an interactive display.
-bool ChooseFont(QWidget* owner, Canvas::TFont& font);
-
-// "name size" as the dialogs' font samples show a font.
-std::string FontCaption(const Canvas::TFont& font);
 
 // A bitmap file chosen in an open dialog (the file must exist) and read; False when none
 // was chosen. A file that is no bitmap is reported with the platform's error box and

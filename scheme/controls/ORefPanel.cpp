@@ -32,18 +32,6 @@ namespace {
 
 constexpr size_t kMaxShown = 255;
 
-std::string CutToChars(const std::string& s, size_t n)
-{
-    size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (chars == n)
-                return s.substr(0, i);
-            ++chars;
-        }
-    return s;
-}
-
 QColor QtColour(Canvas::TColor colour)
 {
     const Canvas::TColor c = Canvas::ColorToRGB(colour);
@@ -620,7 +608,7 @@ void TReferanceTable::ComposeLook(Canvas::TCanvas& canvas, int32_t w, int32_t h)
     // The text.
     c.Brush.Style = Canvas::TBrushStyle::Clear;
     c.Font = inside ? FProps.MouseEnterFont : FProps.Font;
-    const std::string text = CutToChars(FText, kMaxShown);
+    const std::string text = StrUtils::CutToChars(FText, kMaxShown);
     const Canvas::TSize size = c.TextExtent(text);
     int32_t x = 0;
     if (FProps.Justify == 0)

@@ -21,6 +21,7 @@
 #include "scheme/controls/ControlKit.h"
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/ActnGen.h"
+#include "scheme/frame/tables/FontChooser.h"
 
 namespace PBtnGroup {
 
@@ -203,7 +204,7 @@ void TBtnGroupDialog::BuildGeneralPage()
 
     QVBoxLayout* fonts = SubPage(tabs, "Шрифты");
     auto* fontRow = new QHBoxLayout;
-    FontLabel = new QLabel(QString::fromStdString(ControlKit::FontCaption(Block.Font)), this);
+    FontLabel = new QLabel(QString::fromStdString(FontChooser::FontCaption(Block.Font)), this);
     FontButton = new QPushButton("Изменить...", this);
     fontRow->addWidget(FontLabel, 1);
     fontRow->addWidget(FontButton);
@@ -441,10 +442,10 @@ void TBtnGroupDialog::OnDeleteButton()
 
 void TBtnGroupDialog::OnChangeFontButton()
 {
-    if (!ControlKit::ChooseFont(this, Block.Font))
+    if (!FontChooser::ChooseFont(this, Block.Font))
         return;
     Block.Params.OwnFont = true;
-    FontLabel->setText(QString::fromStdString(ControlKit::FontCaption(Block.Font)));
+    FontLabel->setText(QString::fromStdString(FontChooser::FontCaption(Block.Font)));
 }
 
 void TBtnGroupDialog::OnChangeCurEvent()

@@ -15,6 +15,7 @@
 #include "platform/data/IniText.h"
 #include "scheme/controls/ControlKit.h"
 #include "scheme/frame/model/Streamer.h"
+#include "scheme/frame/tables/FontChooser.h"
 
 namespace PDrawButton {
 
@@ -377,7 +378,7 @@ void TDrawButtonEditor::ShowLook()
 {
     const TKVButtonStateProperty& look = Params.Looks[static_cast<size_t>(FLook)];
     FFilling = true;
-    FontSample->setText(QString::fromStdString(ControlKit::FontCaption(look.Font)));
+    FontSample->setText(QString::fromStdString(FontChooser::FontCaption(look.Font)));
     BorderTypeList->setCurrentIndex(look.BorderType < 5 ? look.BorderType : 0);
     BorderColor->SetColor(look.BorderColor);
     BorderColorExt->SetColor(look.BorderColorExt);
@@ -423,8 +424,8 @@ void TDrawButtonEditor::LookChanged(int index)
 void TDrawButtonEditor::FontClick()
 {
     TKVButtonStateProperty& look = Params.Looks[static_cast<size_t>(FLook)];
-    if (ControlKit::ChooseFont(this, look.Font))
-        FontSample->setText(QString::fromStdString(ControlKit::FontCaption(look.Font)));
+    if (FontChooser::ChooseFont(this, look.Font))
+        FontSample->setText(QString::fromStdString(FontChooser::FontCaption(look.Font)));
 }
 
 void TDrawButtonEditor::GlyphLoadClick()

@@ -18,6 +18,7 @@
 #include "scheme/frame/dialogs/ActnGen.h"
 #include "scheme/frame/tables/ColorStateEditorExt2.h"
 #include "scheme/frame/tables/DtaToStr.h"
+#include "scheme/frame/tables/FontChooser.h"
 
 namespace PRefPanel {
 
@@ -61,14 +62,14 @@ QCheckBox* Check(QWidget* parent, const char* caption, bool checked)
 QLabel* FontRow(QWidget* dialog, QVBoxLayout* group, Canvas::TFont& font)
 {
     auto* row = new QHBoxLayout;
-    auto* sample = new QLabel(QString::fromStdString(ControlKit::FontCaption(font)), dialog);
+    auto* sample = new QLabel(QString::fromStdString(FontChooser::FontCaption(font)), dialog);
     auto* button = new QPushButton("Изменить...", dialog);
     row->addWidget(sample, 1);
     row->addWidget(button);
     group->addLayout(row);
     QObject::connect(button, &QPushButton::clicked, dialog, [dialog, sample, &font] {
-        if (ControlKit::ChooseFont(dialog, font))
-            sample->setText(QString::fromStdString(ControlKit::FontCaption(font)));
+        if (FontChooser::ChooseFont(dialog, font))
+            sample->setText(QString::fromStdString(FontChooser::FontCaption(font)));
     });
     return sample;
 }

@@ -29,6 +29,7 @@
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/YesNoDlg.h"
 #include "scheme/frame/tables/DtaEdit.h"
+#include "scheme/frame/tables/FontChooser.h"
 #include "scheme/frame/tables/StateEdt.h"
 #include "scheme/frame/tables/StripChooser.h"
 
@@ -106,13 +107,13 @@ TFontButton::TFontButton(QWidget* parent, const Canvas::TFont& font) : QWidget(p
 void TFontButton::SetFont(const Canvas::TFont& font)
 {
     FFont = font;
-    Panel->setText(QString::fromStdString(ControlKit::FontCaption(font)));
+    Panel->setText(QString::fromStdString(FontChooser::FontCaption(font)));
 }
 
 void TFontButton::Click()
 {
     Canvas::TFont f = FFont;
-    if (ControlKit::ChooseFont(this, f))
+    if (FontChooser::ChooseFont(this, f))
         SetFont(f);
 }
 

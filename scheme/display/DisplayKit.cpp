@@ -213,19 +213,6 @@ void CopyTagsBack(const TPropertyDialog& dialog, VarBase::TBaseVarList* tags)
 
 namespace DisplayKit {
 
-std::string CutToChars(const std::string& s, size_t n)
-{
-    size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (chars == n)
-                return s.substr(0, i);
-            ++chars;
-        }
-    }
-    return s;
-}
-
 std::string ValueText(double value, int32_t precision, int32_t decimals)
 {
     const int p = std::clamp<int32_t>(precision, 1, 18);

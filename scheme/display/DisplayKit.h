@@ -133,9 +133,6 @@ namespace DisplayKit {
 // separator. Precision is held to 1..18 and decimals to 0..18.
 std::string ValueText(double value, int32_t precision, int32_t decimals);
 
-// The first n characters of a UTF-8 text.
-std::string CutToChars(const std::string& s, size_t n);
-
 // The rectangle r moved by the drop shadow of the type (1 up-right, 2 up-left,
 // 3 down-right, 4 down-left) and depth; r itself for type 0 or an unknown type.
 Canvas::TRect ShadowRect(const Canvas::TRect& r, uint8_t type, int32_t depth);

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +19,7 @@
 #include "kit/HBremsolt.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/Cp1251.h"
+#include "scheme/frame/tables/FontChooser.h"
 
 namespace G3DParam {
 
@@ -265,24 +265,14 @@ void T_3DGaugePropertyDialog::UpdateEnabled()
 void T_3DGaugePropertyDialog::SetFont(const Canvas::TFont& font)
 {
     Props.Font = font;
-    FontLabel->setText(QString::fromStdString(font.Name + " " + std::to_string(font.Size())));
+    FontLabel->setText(QString::fromStdString(FontChooser::FontCaption(font)));
 }
 
 void T_3DGaugePropertyDialog::FontClick()
 {
-    if (!MsgBoxes::Interactive())
-        return;
-    bool ok = false;
-    const QFont chosen =
-        QFontDialog::getFont(&ok, Canvas::ToQFont(Props.Font), this, QString(), QFontDialog::DontUseNativeDialog);
-    if (!ok)
-        return;
     Canvas::TFont font = Props.Font;
-    font.Name = chosen.family().toStdString();
-    font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : font.Size());
-    font.Style = static_cast<uint8_t>((chosen.bold() ? 1 : 0) | (chosen.italic() ? 2 : 0) |
-                                      (chosen.underline() ? 4 : 0) | (chosen.strikeOut() ? 8 : 0));
-    SetFont(font);
+    if (FontChooser::ChooseFont(this, font))
+        SetFont(font);
 }
 
 bool T_3DGaugePropertyDialog::LoadPicture(const std::string& fileName)

@@ -5,6 +5,7 @@
 
 #include "platform/format/Locale.h"
 #include "platform/text/FixedText.h"
+#include "platform/text/StrUtils.h"
 #include "scheme/display/DisplayKit.h"
 #include "scheme/display/TxtCmb.h"
 #include "scheme/frame/model/Streamer.h"
@@ -42,7 +43,7 @@ std::string BoardText(const TBitmapTableParams& p, const DLinkLst::TDataToStrLis
         text = p.Prefix + text;
     if (!p.Suffix.empty())
         text += p.Suffix;
-    return DisplayKit::CutToChars(text, 255);
+    return StrUtils::CutToChars(text, 255);
 }
 
 TBitmapWithLable::TBitmapWithLable(QWidget* owner, const Element::TElementCreateInfo& info) : TBoardElement(owner, info)

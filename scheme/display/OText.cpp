@@ -56,7 +56,7 @@ std::string BoardText(const TTextLabelParams& p, const DLinkLst::TDataToStrList&
         text = p.Prefix + text;
     if (!p.Postfix.empty())
         text += p.Postfix;
-    return DisplayKit::CutToChars(text, kMaxText);
+    return StrUtils::CutToChars(text, kMaxText);
 }
 
 TTextLabel::TTextLabel(QWidget* owner, const Element::TElementCreateInfo& info) : TElement(owner, info)

@@ -1,7 +1,6 @@
 #include "scheme/display/PEllips.h"
 
 #include <QCheckBox>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 #include "scheme/frame/tables/ClEdtExt.h"
 #include "scheme/frame/tables/DLinkLst.h"
 #include "scheme/frame/tables/DtaToStr.h"
+#include "scheme/frame/tables/FontChooser.h"
 
 namespace PEllips {
 
@@ -401,7 +401,7 @@ void TShapesParamDlg::UpdateEnabled()
 
 void TShapesParamDlg::ShowFont()
 {
-    FontLabel->setText(QString::fromStdString(Params.Font.Name + " " + std::to_string(Params.Font.Size())));
+    FontLabel->setText(QString::fromStdString(FontChooser::FontCaption(Params.Font)));
     FontSample->setFont(Canvas::ToQFont(Params.Font));
 }
 
@@ -429,18 +429,8 @@ void TShapesParamDlg::EditTextTable()
 
 void TShapesParamDlg::FontClick()
 {
-    if (!MsgBoxes::Interactive())
-        return;
-    bool ok = false;
-    const QFont chosen =
-        QFontDialog::getFont(&ok, Canvas::ToQFont(Params.Font), this, QString(), QFontDialog::DontUseNativeDialog);
-    if (!ok)
-        return;
-    Params.Font.Name = chosen.family().toStdString();
-    Params.Font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : Params.Font.Size());
-    Params.Font.Style = static_cast<uint8_t>((chosen.bold() ? 1 : 0) | (chosen.italic() ? 2 : 0) |
-                                             (chosen.underline() ? 4 : 0) | (chosen.strikeOut() ? 8 : 0));
-    ShowFont();
+    if (FontChooser::ChooseFont(this, Params.Font))
+        ShowFont();
 }
 
 void TShapesParamDlg::HelpClick()

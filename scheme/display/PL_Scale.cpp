@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include <climits>
 
 #include "core/MsgBoxes.h"
+#include "scheme/frame/tables/FontChooser.h"
 
 namespace PL_Scale {
 
@@ -132,21 +132,16 @@ void TLinearScaleDialog::SetSampleFont(const Canvas::TFont& font)
 {
     Font = font;
     SamplePanel->setFont(Canvas::ToQFont(font));
-    FontNameEdit->setText(QString::fromStdString(font.Name + " " + std::to_string(font.Size())));
+    FontNameEdit->setText(QString::fromStdString(FontChooser::FontCaption(font)));
 }
 
 void TLinearScaleDialog::FontClick()
 {
-    if (!MsgBoxes::Interactive())
-        return;
-    bool ok = false;
-    const QFont chosen =
-        QFontDialog::getFont(&ok, Canvas::ToQFont(Font), this, QString(), QFontDialog::DontUseNativeDialog);
-    if (!ok)
-        return;
+    // The scale takes the name and size of the chosen font; its style stays.
     Canvas::TFont font = Font;
-    font.Name = chosen.family().toStdString();
-    font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : font.Size());
+    if (!FontChooser::ChooseFont(this, font))
+        return;
+    font.Style = Font.Style;
     SetSampleFont(font);
 }
 

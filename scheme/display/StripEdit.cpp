@@ -1,7 +1,6 @@
 #include "scheme/display/StripEdit.h"
 
 #include <QCheckBox>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -15,6 +14,7 @@
 #include "kit/HBremsolt.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/display/BmpStrip.h"
+#include "scheme/frame/tables/FontChooser.h"
 #include "scheme/frame/tables/StateEdt.h"
 
 namespace StripEdit {
@@ -88,24 +88,14 @@ TFontRow::TFontRow(QWidget* parent, const Canvas::TFont& font, const char* sampl
 void TFontRow::SetFont(const Canvas::TFont& font)
 {
     FFont = font;
-    Text->setText(QString::fromStdString(font.Name) + ' ' + QString::number(font.Size()));
+    Text->setText(QString::fromStdString(FontChooser::FontCaption(font)));
 }
 
 void TFontRow::Click()
 {
-    if (!MsgBoxes::Interactive())
-        return;
-    bool ok = false;
-    const QFont chosen =
-        QFontDialog::getFont(&ok, Canvas::ToQFont(FFont), this, QString(), QFontDialog::DontUseNativeDialog);
-    if (!ok)
-        return;
     Canvas::TFont font = FFont;
-    font.Name = chosen.family().toStdString();
-    font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : font.Size());
-    font.Style = static_cast<uint8_t>((chosen.bold() ? 1 : 0) | (chosen.italic() ? 2 : 0) |
-                                      (chosen.underline() ? 4 : 0) | (chosen.strikeOut() ? 8 : 0));
-    SetFont(font);
+    if (FontChooser::ChooseFont(this, font))
+        SetFont(font);
 }
 
 void AddHelpButton(QDialog& dialog, QHBoxLayout* row)

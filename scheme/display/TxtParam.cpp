@@ -1,7 +1,6 @@
 #include "scheme/display/TxtParam.h"
 
 #include <QCheckBox>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include "platform/text/Cp1251.h"
 #include "scheme/frame/tables/ClEdtExt.h"
 #include "scheme/frame/tables/DtaToStr.h"
+#include "scheme/frame/tables/FontChooser.h"
 
 namespace TxtParam {
 
@@ -153,24 +153,14 @@ void TTextTableParamDlg::UpdateEnabled()
 void TTextTableParamDlg::SetFont(const Canvas::TFont& font)
 {
     Params.Font = font;
-    FontLabel->setText(QString::fromStdString(font.Name + " " + std::to_string(font.Size())));
+    FontLabel->setText(QString::fromStdString(FontChooser::FontCaption(font)));
 }
 
 void TTextTableParamDlg::FontClick()
 {
-    if (!MsgBoxes::Interactive())
-        return;
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, Canvas::ToQFont(Params.Font), this, QString(),
-                                              QFontDialog::DontUseNativeDialog);
-    if (!ok)
-        return;
     Canvas::TFont font = Params.Font;
-    font.Name = chosen.family().toStdString();
-    font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : font.Size());
-    font.Style = static_cast<uint8_t>((chosen.bold() ? 1 : 0) | (chosen.italic() ? 2 : 0) |
-                                      (chosen.underline() ? 4 : 0) | (chosen.strikeOut() ? 8 : 0));
-    SetFont(font);
+    if (FontChooser::ChooseFont(this, font))
+        SetFont(font);
 }
 
 void TTextTableParamDlg::ColourTableClick()

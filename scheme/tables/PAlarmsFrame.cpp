@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +16,7 @@
 #include "kit/DialogKit.h"
 #include "kit/HBremsolt.h"
 #include "platform/text/StrUtils.h"
+#include "scheme/frame/tables/FontChooser.h"
 #include "scheme/tables/AlarmsDataEditor.h"
 #include "scheme/tables/PKVGreedDlg.h"
 
@@ -292,21 +292,7 @@ void TAlarmsPropertiesDialog::OnChangeColor()
 void TAlarmsPropertiesDialog::OnSelectFont()
 {
     Canvas::TFont font = FSampleFont;
-    bool ok = false;
-    if (gFontPicker) {
-        ok = gFontPicker(this, font);
-    } else {
-        const QFont chosen =
-            QFontDialog::getFont(&ok, Canvas::ToQFont(font), this, QString(), QFontDialog::DontUseNativeDialog);
-        if (ok) {
-            font.Name = chosen.family().toStdString();
-            font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : 8);
-            font.Style = static_cast<uint8_t>((chosen.bold() ? Canvas::fsBold : 0) |
-                                              (chosen.italic() ? Canvas::fsItalic : 0) |
-                                              (chosen.underline() ? Canvas::fsUnderline : 0) |
-                                              (chosen.strikeOut() ? Canvas::fsStrikeOut : 0));
-        }
-    }
+    const bool ok = gFontPicker ? gFontPicker(this, font) : FontChooser::ChooseFont(this, font);
     if (!ok)
         return;
     FSampleFont = font;

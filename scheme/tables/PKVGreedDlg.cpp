@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,6 +26,7 @@
 #include "platform/text/StrUtils.h"
 #include "platform/win/Window.h"
 #include "scheme/frame/dialogs/ActnGen.h"
+#include "scheme/frame/tables/FontChooser.h"
 
 namespace PKVGreedDlg {
 
@@ -744,20 +744,7 @@ void TKVGreedPropertiesDialog::OnGetKovaltrimaTag(bool linkTag)
 void TKVGreedPropertiesDialog::OnSelectFont(TFontPanel& panel)
 {
     Canvas::TFont font = panel.Font;
-    bool ok = false;
-    if (gFontPicker) {
-        ok = gFontPicker(this, font);
-    } else {
-        QFont chosen =
-            QFontDialog::getFont(&ok, Canvas::ToQFont(font), this, QString(), QFontDialog::DontUseNativeDialog);
-        if (ok) {
-            font.Name = S(chosen.family());
-            font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : 8);
-            font.Style = static_cast<uint8_t>(
-                (chosen.bold() ? Canvas::fsBold : 0) | (chosen.italic() ? Canvas::fsItalic : 0) |
-                (chosen.underline() ? Canvas::fsUnderline : 0) | (chosen.strikeOut() ? Canvas::fsStrikeOut : 0));
-        }
-    }
+    const bool ok = gFontPicker ? gFontPicker(this, font) : FontChooser::ChooseFont(this, font);
     if (ok)
         panel.Font = font;
 }

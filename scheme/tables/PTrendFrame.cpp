@@ -4,7 +4,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +22,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 #include "core/MsgBoxes.h"
+#include "scheme/frame/tables/FontChooser.h"
 
 namespace PTrendFrame {
 
@@ -163,19 +163,8 @@ struct TBuilder {
         auto* button = new QPushButton(Q("Шрифт"));
         button->setObjectName(name);
         f->addRow(button);
-        QObject::connect(button, &QPushButton::clicked, &D, [d = &D, slot] {
-            bool ok = false;
-            const QFont chosen = QFontDialog::getFont(&ok, Canvas::ToQFont(d->Fonts[slot]), d, QString(),
-                                                      QFontDialog::DontUseNativeDialog);
-            if (!ok)
-                return;
-            Canvas::TFont& font = d->Fonts[slot];
-            font.Name = chosen.family().toStdString();
-            font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : 8);
-            font.Style = static_cast<uint8_t>(
-                (chosen.bold() ? Canvas::fsBold : 0) | (chosen.italic() ? Canvas::fsItalic : 0) |
-                (chosen.underline() ? Canvas::fsUnderline : 0) | (chosen.strikeOut() ? Canvas::fsStrikeOut : 0));
-        });
+        QObject::connect(button, &QPushButton::clicked, &D,
+                         [d = &D, slot] { FontChooser::ChooseFont(d, d->Fonts[slot]); });
     }
     // The pen of a wall, frame, axis or grid: colour, style, small dots, visible, width.
     template <class C, class S, class D2, class V, class W>

@@ -96,4 +96,25 @@ TEST(StrUtils, StringReplace) {
   }
 }
 
+TEST(StrUtils, CutToCharsCountsCharactersNotBytes) {
+  struct {
+    const char* name;
+    const char* s;
+    size_t n;
+    const char* expected;
+  } rows[] = {
+      {"ascii", "abcdef", 3, "abc"},
+      {"shorter than n", "abc", 10, "abc"},
+      {"exactly n", "abc", 3, "abc"},
+      {"zero", "abc", 0, ""},
+      {"empty", "", 5, ""},
+      {"cyrillic", "Привет", 3, "При"},
+      {"four-byte character kept whole", "a\U0001F600b", 2, "a\U0001F600"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(StrUtils::CutToChars(r.s, r.n), r.expected);
+  }
+}
+
 }  // namespace
