@@ -40,12 +40,6 @@ void PutWord(std::string& s, uint32_t word)
     ByteOrder::AppendWordBE(s, static_cast<uint16_t>(word & 0xFFFF));
 }
 
-// The caller has checked that two bytes are there.
-uint16_t GetWord(std::string_view s, size_t pos)
-{
-    return ByteOrder::WordBE(s, pos);
-}
-
 // The configuration path with its extension replaced.
 std::string ChangeFileExt(const std::string& path, const std::string& ext)
 {
