@@ -39,8 +39,11 @@ void Restart(char** argv)
     // check that keeps this from repeating.
     if (!argv || !argv[0] || Requested() || !SystemGivesHugePages())
         return;
-    const char* before = std::getenv(kVariable);
-    std::string tunables = before && *before ? std::string(before) + ":" : std::string();
+    // A copy: setting the variable may free the text getenv pointed at.
+    const char* given = std::getenv(kVariable);
+    const bool hadBefore = given != nullptr;
+    const std::string before = given ? given : "";
+    std::string tunables = before.empty() ? std::string() : before + ":";
     tunables += std::string(kSetting) + "=1";
     if (setenv(kVariable, tunables.c_str(), 1) != 0)
         return;
@@ -54,8 +57,8 @@ void Restart(char** argv)
     }
     // Not executed: go on as the program is, without the setting in its environment so
     // that the programs it starts are not told something this one did not get.
-    if (before)
-        setenv(kVariable, before, 1);
+    if (hadBefore)
+        setenv(kVariable, before.c_str(), 1);
     else
         unsetenv(kVariable);
 }
