@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -40,8 +41,17 @@ char StateOf(const ProcessId::TProcessIdentity& identity)
 {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", identity.Pid);
-    std::ifstream in(path);
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read with plain calls: the process may be reaped between the open and the read,
+    // which fails the read (a file stream would throw).
+    std::string stat;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char buffer[1024];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            stat.assign(buffer, static_cast<size_t>(n));
+        ::close(fd);
+    }
     const size_t close = stat.rfind(')');
     if (close == std::string::npos || close + 2 >= stat.size())
         return 0;
