@@ -68,16 +68,9 @@ bool TAGENTVariableList::LoadFromProject()
         if (TAGENTVariable* entry = NewEntry(infos[i]))
             entries.emplace_back(entry);
     VLFreeResource(&handle);
-    // The order of inserting the entries one by one in directory order, found at once;
-    // the list then only appends.
-    std::vector<const char*> names;
-    names.reserve(entries.size());
-    for (const auto& entry : entries)
-        names.push_back(entry->NameKey);
-    const std::vector<int32_t> order = MapRule::InsertionOrder(names);
-    SetDelta(std::max<int32_t>(static_cast<int32_t>(order.size()) + 1, 100));
-    for (int32_t position : order)
-        InsertAt(Count, entries[static_cast<size_t>(position)].release());
+    // In the order of adding the tags one by one in directory order (the order both
+    // stations agree on).
+    AppendInInsertionOrder(entries);
     return AssignAddresses();
 }
 

@@ -92,7 +92,7 @@ struct TNameKey {
     int32_t Item;     // position in the caller's list
 };
 
-TNameKey KeyOf(const char* name, size_t length, int32_t item)
+TNameKey NameKeyOf(const char* name, size_t length, int32_t item)
 {
     uint64_t prefix = 0;
     for (size_t i = 0; i < 8; ++i)
@@ -304,7 +304,7 @@ std::vector<int32_t> InsertionOrder(const std::vector<const char*>& names)
     size_t total = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         const size_t length = std::strlen(names[i]);
-        keys[i] = KeyOf(names[i], length, static_cast<int32_t>(i));
+        keys[i] = NameKeyOf(names[i], length, static_cast<int32_t>(i));
         offsets[i] = total;
         total += length + 1;
     }

@@ -3,7 +3,9 @@
 // which order, with which data type and scale. The agent's register map and the remote
 // link driver's copy of it on another station both build on these functions, so the two
 // stations agree on every register address without ever exchanging the map.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,6 +98,21 @@ public:
     ~TEntryList() override { FreeAll(); }
 
     TEntry* Entry(int32_t index) const { return static_cast<TEntry*>(GetItem(index)); }
+
+    // Takes the entries in the order that adding them one by one, in the order given,
+    // would leave (found at once with InsertionOrder); the list only appends. Entries
+    // such adding would refuse as equal names stay behind in entries.
+    void AppendInInsertionOrder(std::vector<std::unique_ptr<TEntry>>& entries)
+    {
+        std::vector<const char*> names;
+        names.reserve(entries.size());
+        for (const auto& entry : entries)
+            names.push_back(entry->NameKey);
+        const std::vector<int32_t> order = InsertionOrder(names);
+        SetDelta(std::max<int32_t>(static_cast<int32_t>(order.size()) + 1, 100));
+        for (int32_t position : order)
+            InsertAt(Count, entries[static_cast<size_t>(position)].release());
+    }
 
     const void* KeyOf(void* item) const override { return static_cast<const TEntry*>(item)->NameKey; }
     void FreeItem(void* item) override { delete static_cast<TEntry*>(item); }

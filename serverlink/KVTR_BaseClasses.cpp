@@ -125,16 +125,9 @@ bool TProjectVariableList::LoadFromProject(std::string& prefixes)
         entries.push_back(std::move(entry));
     }
     VLFreeResource(&handle);
-    // The order that inserting the tags one by one in directory order gives (the agent's
-    // order), found at once; the list then only appends.
-    std::vector<const char*> names;
-    names.reserve(entries.size());
-    for (const auto& entry : entries)
-        names.push_back(entry->NameKey);
-    const std::vector<int32_t> order = MapRule::InsertionOrder(names);
-    SetDelta(std::max<int32_t>(static_cast<int32_t>(order.size()) + 1, 100));
-    for (int32_t position : order)
-        InsertAt(Count, entries[static_cast<size_t>(position)].release());
+    // In the order of adding the tags one by one in directory order (the order both
+    // stations agree on).
+    AppendInInsertionOrder(entries);
     AssignAddresses();
     BuildIdIndex();
     return true;

@@ -25,13 +25,14 @@ bool SystemGivesHugePages()
     return line.find("[always]") != std::string::npos || line.find("[madvise]") != std::string::npos;
 }
 
-}  // namespace
-
+// The setting is in this process's environment.
 bool Requested()
 {
     const char* tunables = std::getenv(kVariable);
     return tunables && std::strstr(tunables, kSetting);
 }
+
+}  // namespace
 
 void Restart(char** argv)
 {

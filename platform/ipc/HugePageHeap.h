@@ -17,7 +17,4 @@ namespace HugePageHeap {
 // in main, before any thread or open file that must not be inherited.
 void Restart(char** argv);
 
-// True when the setting is in this process's environment.
-bool Requested();
-
 }  // namespace HugePageHeap

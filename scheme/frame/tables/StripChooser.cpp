@@ -42,15 +42,35 @@ bool ReadForQuestion(const std::string& file, Bitmap::TBitmap& picture)
     return false;
 }
 
+// A picture file confirmed for a strip: the picture read and the number-of-states question
+// answered; false (the error box shown for a file that is no picture) otherwise.
+bool AskStrip(QWidget* owner, const std::string& file, int minCount, TChosenStrip& chosen)
+{
+    Bitmap::TBitmap picture;
+    if (!ReadForQuestion(file, picture))
+        return false;
+    const int count = AskCount(owner, picture.Image(), minCount);
+    if (count == 0)
+        return false;
+    chosen = {file, picture, count};
+    return true;
+}
+
+// The project's open dialog: Qt's own (not the desktop's), for one existing file.
+void SetUpOpenDialog(QFileDialog& dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+}
+
 // The chooser that asks the question about a confirmed picture before it closes.
 class TStripFileDialog : public QFileDialog {
 public:
     TStripFileDialog(QWidget* owner, const char* title, const char* filter, int minCount)
         : QFileDialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter)), FMinCount(minCount)
     {
-        setOption(QFileDialog::DontUseNativeDialog);
-        setAcceptMode(QFileDialog::AcceptOpen);
-        setFileMode(QFileDialog::ExistingFile);
+        SetUpOpenDialog(*this);
     }
 
     void accept() override
@@ -61,15 +81,8 @@ public:
             QFileDialog::accept();
             return;
         }
-        const std::string file = files.front().toStdString();
-        Bitmap::TBitmap picture;
-        if (!ReadForQuestion(file, picture))
-            return;
-        const int count = AskCount(this, picture.Image(), FMinCount);
-        if (count == 0)
-            return;
-        Chosen = {file, picture, count};
-        QFileDialog::accept();
+        if (AskStrip(this, files.front().toStdString(), FMinCount, Chosen))
+            QFileDialog::accept();
     }
 
     TChosenStrip Chosen;
@@ -92,9 +105,7 @@ std::string ChoosePictureFile(QWidget* owner, const char* title, const char* fil
     if (!MsgBoxes::Interactive())
         return {};
     QFileDialog dialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    SetUpOpenDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().front().toStdString();
@@ -120,16 +131,7 @@ bool ChooseStrip(QWidget* owner, const char* title, TChosenStrip& chosen, int mi
 {
     if (Chooser()) {
         const std::string file = Chooser()(owner, title, filter);
-        if (file.empty())
-            return false;
-        Bitmap::TBitmap picture;
-        if (!ReadForQuestion(file, picture))
-            return false;
-        const int count = AskCount(owner, picture.Image(), minCount);
-        if (count == 0)
-            return false;
-        chosen = {file, picture, count};
-        return true;
+        return !file.empty() && AskStrip(owner, file, minCount, chosen);
     }
     if (!MsgBoxes::Interactive())
         return false;
