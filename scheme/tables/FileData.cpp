@@ -1,5 +1,6 @@
 #include "scheme/tables/FileData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -280,15 +281,16 @@ bool TCustomDataFile::ImportFrom(const std::string& fileName)
         if (!Folder.empty() && Folder.back() != '\\' && Folder.back() != '/')
             Folder += '\\';
         Relative = h.Relative;
-        // The count is believed only as far as the file holds entries.
-        if (h.Count >= 0 && h.Count <= (s.Size() - s.Position()) / static_cast<int64_t>(sizeof(TCatalogueEntry))) {
-            for (int32_t i = 0; i < h.Count; ++i) {
-                TCatalogueEntry e;
-                s.ReadBuffer(&e, sizeof e);
-                Add(new TCatalogueEntry(e));
-            }
-            ok = true;
+        // The count is believed only as far as the file holds entries: a cut file keeps the
+        // whole entries before the cut and answers False.
+        const int64_t held = (s.Size() - s.Position()) / static_cast<int64_t>(sizeof(TCatalogueEntry));
+        const int64_t n = std::clamp<int64_t>(h.Count, 0, held);
+        for (int64_t i = 0; i < n; ++i) {
+            TCatalogueEntry e;
+            s.ReadBuffer(&e, sizeof e);
+            Add(new TCatalogueEntry(e));
         }
+        ok = h.Count >= 0 && h.Count == n;
     } catch (const Stream::EStreamError&) {
         ok = false;
     }

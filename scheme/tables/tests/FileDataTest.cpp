@@ -128,11 +128,35 @@ TEST_F(Catalogue, ImportOfADamagedFileKeepsWhatWasReadAndAnIndex)
     Project.Write("huge.asd", bytes);
     TCustomDataFile imported(kSoundFolder);
     EXPECT_FALSE(imported.ImportFrom(Project.Path("huge.asd")));
-    EXPECT_EQ(imported.Count, 0) << "a count the file cannot hold is not believed";
+    EXPECT_EQ(imported.Keys(), Sounds.Keys()) << "a count the file cannot hold is believed as far as the file goes";
     EXPECT_FALSE(imported.ImportFrom(Project.Path("missing.asd")));
 
-    Project.Write("short.asd", Project.Read("sounds.asd").substr(0, 1000));
-    EXPECT_FALSE(imported.ImportFrom(Project.Path("short.asd")));
+    // Cut inside the third entry: the two whole entries before the cut are kept and found.
+    const std::string whole = Project.Read("sounds.asd");
+    Project.Write("cut.asd", whole.substr(0, 2312 + 2 * 769 + 100));
+    TCustomDataFile cut(kSoundFolder);
+    EXPECT_FALSE(cut.ImportFrom(Project.Path("cut.asd")));
+    ASSERT_EQ(cut.Count, 2);
+    const std::vector<std::string> keys = Sounds.Keys();
+    EXPECT_EQ(cut.Keys(), std::vector<std::string>(keys.begin(), keys.begin() + 2));
+    int32_t at = -1;
+    EXPECT_NE(cut.FindEntry(keys[1], at), nullptr) << "the index is rebuilt after the cut";
+    EXPECT_EQ(at, 1);
+
+    // Cut inside the header: nothing to keep.
+    TCustomDataFile header(kSoundFolder);
+    Project.Write("short.asd", whole.substr(0, 1000));
+    EXPECT_FALSE(header.ImportFrom(Project.Path("short.asd")));
+    EXPECT_EQ(header.Count, 0);
+
+    // A negative count imports nothing.
+    std::string negative = whole;
+    const int32_t minus = -1;
+    std::memcpy(negative.data() + 2308, &minus, 4);
+    Project.Write("negative.asd", negative);
+    TCustomDataFile none(kSoundFolder);
+    EXPECT_FALSE(none.ImportFrom(Project.Path("negative.asd")));
+    EXPECT_EQ(none.Count, 0);
 }
 
 }  // namespace
