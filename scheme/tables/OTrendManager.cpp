@@ -360,11 +360,8 @@ double TTrendChartElement::SeriesY(int32_t pen, float value) const
     if (!r.ScaleToRange || !list)
         return value;
     const double lo = list->Info.Min, hi = list->Info.Max;
-    // A tag without a range (equal bounds) cannot be put in per cent of it: its values
-    // are drawn as they are rather than all on the axis's minimum.
-    if (!(hi - lo > 0))
-        return value;
-    const double e = (value - lo) / (hi - lo);
+    // A tag without a usable range (equal or reversed bounds) lies on the axis's minimum.
+    const double e = hi - lo > 0 ? (value - lo) / (hi - lo) : 0.0;
     return r.LeftMinimum + (static_cast<double>(r.LeftMaximum) - r.LeftMinimum) * e;
 }
 

@@ -210,14 +210,24 @@ TEST_F(TrendElementTest, PollingAddsAPointPerTagUnlessSuspendedOrForced)
 TEST_F(TrendElementTest, ScalingMapsTheTagRangeOntoTheLeftAxis)
 {
     auto e = Element([](ChartProps::TChartRecord& r) { r.ScaleToRange = 1; });
-    // Pressure's range is 0..10, the left axis 0..100.
+    // The left axis 0..100: a tag range 0..1000 puts 500 at 50.
     e->PointList(1)->Info = Info(0, 1000);
     EXPECT_DOUBLE_EQ(e->SeriesY(1, 500), 50);
-    e->PointList(0)->Info = Info(3, 3);  // a range of width 0: drawn unscaled
-    EXPECT_DOUBLE_EQ(e->SeriesY(0, 500), 500);
-    EXPECT_DOUBLE_EQ(e->SeriesY(0, -5), -5);
-    e->PointList(0)->Info = Info(10, 0);  // bounds the wrong way round too
-    EXPECT_DOUBLE_EQ(e->SeriesY(0, 7), 7);
+    // A range of width 0 puts every value on the left axis minimum; so do reversed bounds.
+    e->PointList(0)->Info = Info(3, 3);
+    EXPECT_DOUBLE_EQ(e->SeriesY(0, 500), 0);
+    EXPECT_DOUBLE_EQ(e->SeriesY(0, -5), 0);
+    e->PointList(0)->Info = Info(10, 0);
+    EXPECT_DOUBLE_EQ(e->SeriesY(0, 7), 0);
+    auto shifted = Element([](ChartProps::TChartRecord& r) {
+        r.ScaleToRange = 1;
+        r.LeftMinimum = 20;
+        r.LeftMaximum = 120;
+    });
+    shifted->PointList(0)->Info = Info(3, 3);
+    EXPECT_DOUBLE_EQ(shifted->SeriesY(0, 500), 20);
+    shifted->PointList(1)->Info = Info(0, 1000);
+    EXPECT_DOUBLE_EQ(shifted->SeriesY(1, 500), 70);
     auto plain = Element();
     EXPECT_DOUBLE_EQ(plain->SeriesY(1, 500), 500);
 }
