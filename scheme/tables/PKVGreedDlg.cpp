@@ -710,11 +710,8 @@ void TKVGreedPropertiesDialog::OnGetKovaltrimaTag(bool linkTag)
     std::memset(buffer, 0, sizeof buffer);
     const uint32_t window = 0;  // the pickers of the stand-in core own no window
     if (linkTag) {
-        // The stand-in core's picker takes and gives UTF-8 in its buffer.
-        std::string current = StrUtils::Trim(S(LinkCtrlTagNameEdit->text()));
-        if (current.size() > 300)
-            current.resize(300);
-        std::memcpy(buffer, current.data(), current.size());
+        // The picker reads and writes its buffer in code page 1251, as the core does.
+        FixedText::WriteZ(buffer, sizeof buffer, StrUtils::Trim(S(LinkCtrlTagNameEdit->text())));
         if (VLNavigatorDialog(window, buffer) != 0)
             LinkCtrlTagNameEdit->setText(Q(FixedText::ReadZ(buffer, sizeof buffer)));
         return;

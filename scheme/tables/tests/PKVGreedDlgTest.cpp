@@ -3,7 +3,10 @@
 // enable, the tag pickers and the link-control tag.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -28,7 +31,8 @@ protected:
         Project.Load(
             "id;name;value;min;max;wmin;wmax;format;description\n"
             "1;Level;5;0;100;10;90;0.000;Уровень в баке\n"
-            "2;Flow;1;0;10;0;10;0;Расход\n");
+            "2;Flow;1;0;10;0;10;0;Расход\n"
+            "3;Связь;0;0;1;0;1;0;Связь с контроллером\n");
         MsgBoxes::ClearLog();
         Props.ResetForFont(Canvas::TFont{});
         auto row = std::make_unique<TGreedItem>();
@@ -42,6 +46,7 @@ protected:
     {
         PKVGreedDlg::SetDialogRunner(nullptr);
         VLApi::ClearNavigatorAnswers();
+        MsgBoxes::SetInteractiveForTests(false);
     }
     // Runs the dialog with the given steps, then OK (or Cancel).
     bool Run(std::function<void(TKVGreedPropertiesDialog&)> steps, bool ok = true)
@@ -154,6 +159,29 @@ TEST_F(GreedDialog, TagPickerFillsTheRowEditorsFromTheDescriptor)
         d.TagLinkCtrlSButton->click();
         EXPECT_EQ(d.LinkCtrlTagNameEdit->text(), "Flow");
     }));
+}
+
+TEST_F(GreedDialog, LinkPickerPreselectsACyrillicLinkTag)
+{
+    // The picker itself runs here (no scripted answer): it must find the typed name among
+    // the project's tags, which it cannot when the name reaches it in the wrong code page.
+    MsgBoxes::SetInteractiveForTests(true);
+    QString preselected = "(picker not shown)";
+    EXPECT_TRUE(Run([&](TKVGreedPropertiesDialog& d) {
+        d.LinkCtrlTagNameEdit->setText("  Связь ");
+        QTimer::singleShot(0, [&] {
+            QWidget* picker = QApplication::activeModalWidget();
+            ASSERT_NE(picker, nullptr);
+            auto* list = picker->findChild<QListWidget*>();
+            ASSERT_NE(list, nullptr);
+            preselected = list->currentItem() ? list->currentItem()->text() : QString();
+            static_cast<QDialog*>(picker)->reject();
+        });
+        d.TagLinkCtrlSButton->click();
+        MsgBoxes::SetInteractiveForTests(false);
+        EXPECT_EQ(d.LinkCtrlTagNameEdit->text(), "  Связь ") << "a cancelled picker changes nothing";
+    }));
+    EXPECT_EQ(preselected, "Связь");
 }
 
 }  // namespace
