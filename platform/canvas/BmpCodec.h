@@ -72,6 +72,12 @@ enum : uint32_t {
 // Limits on what a file may ask us to allocate: each side and the pixel count.
 constexpr int32_t MaxSide = 65535;
 constexpr int64_t MaxPixels = int64_t(1) << 25;
+// Whether a picture of the size stays within both limits; anything larger is not
+// allocated (a bitmap of that size raises EInvalidGraphic).
+constexpr bool FitsLimits(int64_t width, int64_t height)
+{
+    return width <= MaxSide && height <= MaxSide && width * height <= MaxPixels;
+}
 
 struct TDecoded {
     QImage Image;      // Format_RGB32

@@ -1,13 +1,19 @@
 #include "scheme/tables/KvValEdit.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
 #include <algorithm>
+
+#include "core/MsgBoxes.h"
+#include "platform/canvas/BmpCodec.h"
+#include "platform/text/Cp1251.h"
 
 namespace KvValEdit {
 
@@ -29,6 +35,12 @@ std::string Substitute(const char* message, const std::string& key)
 int32_t ScrollBarExtent()
 {
     return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+// The platform shows an exception that reaches the message loop in an error box.
+void ShowMessage(const std::string& text)
+{
+    ErrorMessage(0, Cp1251::FromUtf8("Ошибка").c_str(), Cp1251::FromUtf8(text).c_str(), 0);
 }
 
 }  // namespace
@@ -124,7 +136,8 @@ void TKVInplaceEdit::PaintTo(Canvas::TCanvas& canvas, int32_t x, int32_t y)
     canvas.LineTo(b.Right - 1, b.Bottom - 1);
     canvas.LineTo(b.Left - 1, b.Bottom - 1);
     const int32_t shift = FPressed ? 1 : 0;
-    canvas.Brush = Canvas::TBrush{Canvas::clBlack, Canvas::TBrushStyle::Solid};
+    const bool inactive = FStyle == esPickList && !ListActive();
+    canvas.Brush = Canvas::TBrush{inactive ? 0x808080 : Canvas::clBlack, Canvas::TBrushStyle::Solid};
     if (FStyle == esEllipsis) {
         // Three square dots, a side each of the width / 8, two sides apart.
         const int32_t side = button.width() < 8 ? 1 : button.width() / 8;
@@ -143,7 +156,8 @@ void TKVInplaceEdit::PaintTo(Canvas::TCanvas& canvas, int32_t x, int32_t y)
 
 void TKVInplaceEdit::paintEvent(QPaintEvent*)
 {
-    if (width() <= 0 || height() <= 0)
+    // A window beyond the bitmap limits draws nothing, as every element of that size.
+    if (width() <= 0 || height() <= 0 || !BmpCodec::FitsLimits(width(), height()))
         return;
     Bitmap::TBitmap picture(width(), height());
     PaintTo(picture.Canvas(), 0, 0);
@@ -213,11 +227,168 @@ void TKVInplaceEdit::keyPressEvent(QKeyEvent* event)
         case Qt::Key_PageDown:
         case Qt::Key_Home:
         case Qt::Key_End:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Insert:
+        case Qt::Key_Delete:
+            // Nothing to move a caret over: navigation and the key commands are the grid's.
             QApplication::sendEvent(FGrid, event);
             return;
         default:
             event->accept();
     }
+}
+
+void TKVInplaceEdit::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason)
+        FGrid->FocusLeft(QApplication::focusWidget());
+}
+
+// ---- pick list --------------------------------------------------------------------------------
+
+TPopupListbox::TPopupListbox(TKVInplaceEditList* editor) : QListWidget(editor), FEditor(editor)
+{
+    setWindowFlags(Qt::Popup);
+    // The press that closes the list from outside is not replayed onto the arrow, which
+    // would open it again.
+    setAttribute(Qt::WA_NoMouseReplay);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void TPopupListbox::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    QListWidgetItem* item = itemAt(event->position().toPoint());
+    if (item)
+        setCurrentItem(item);
+    FEditor->CloseUp(item != nullptr && rect().contains(event->position().toPoint()));
+}
+
+void TPopupListbox::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            FEditor->CloseUp(true);
+            return;
+        case Qt::Key_Escape:
+            FEditor->CloseUp(false);
+            return;
+        case Qt::Key_F4:
+            FEditor->CloseUp(false);
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (event->modifiers() & Qt::AltModifier) {
+                FEditor->CloseUp(event->key() == Qt::Key_Up);
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void TPopupListbox::hideEvent(QHideEvent* event)
+{
+    QListWidget::hideEvent(event);
+    // Closed from outside (a click elsewhere): nothing is taken.
+    FEditor->CloseUp(false);
+}
+
+TKVInplaceEditList::TKVInplaceEditList(TKVValueListEditor* grid) : TKVInplaceEdit(grid)
+{
+    FPickList = new TPopupListbox(this);
+    FPickList->hide();
+}
+
+TKVInplaceEditList::~TKVInplaceEditList()
+{
+    FClosing = true;
+    delete FPickList;
+}
+
+bool TKVInplaceEditList::ListVisible() const
+{
+    return FPickList && FPickList->isVisible();
+}
+
+bool TKVInplaceEditList::ListActive() const
+{
+    return FGrid->EditorRow() >= 0 && !FGrid->PickListOf(FGrid->EditorRow()).empty();
+}
+
+void TKVInplaceEditList::DropDown()
+{
+    if (ListVisible() || EditStyle() != esPickList || FGrid->EditorRow() < 0)
+        return;
+    const std::vector<std::string> items = FGrid->PickListOf(FGrid->EditorRow());
+    if (items.empty())
+        return;
+    FPickList->clear();
+    for (const std::string& text : items) {
+        FPickList->addItem(QString::fromStdString(text));
+        if (text == Caption())
+            FPickList->setCurrentRow(FPickList->count() - 1);
+    }
+    const int32_t rows = std::min<int32_t>(static_cast<int32_t>(items.size()), std::max(1, FDropDownRows));
+    const int32_t itemHeight = std::max(1, FPickList->sizeHintForRow(0));
+    const int32_t height = rows * itemHeight + 2 * FPickList->frameWidth();
+    QPoint at = mapToGlobal(QPoint(0, this->height()));
+    // Above the editor when the screen has no room below it.
+    if (const QScreen* screen = this->screen(); screen && at.y() + height > screen->geometry().bottom())
+        at.setY(mapToGlobal(QPoint(0, 0)).y() - height);
+    FPickList->setGeometry(at.x(), at.y(), width(), height);
+    FPickList->show();
+    FPickList->setFocus(Qt::PopupFocusReason);
+}
+
+void TKVInplaceEditList::CloseUp(bool accept)
+{
+    if (FClosing)
+        return;
+    FClosing = true;
+    const bool wasOpen = ListVisible();
+    FPickList->hide();
+    const QListWidgetItem* item = FPickList->currentItem();
+    if (wasOpen && accept && item && !FGrid->ReadOnlyRow(FGrid->EditorRow())) {
+        SetCaption(item->text().toStdString());
+        FGrid->UpdateText();
+    }
+    FClosing = false;
+}
+
+void TKVInplaceEditList::mousePressEvent(QMouseEvent* event)
+{
+    if (EditStyle() == esPickList && event->button() == Qt::LeftButton &&
+        ButtonRect().contains(event->position().toPoint())) {
+        event->accept();
+        if (ListVisible())
+            CloseUp(false);
+        else
+            DropDown();
+        return;
+    }
+    TKVInplaceEdit::mousePressEvent(event);
+}
+
+void TKVInplaceEditList::keyPressEvent(QKeyEvent* event)
+{
+    if (ListVisible()) {
+        QApplication::sendEvent(FPickList, event);
+        return;
+    }
+    const bool altDown = event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier);
+    if (EditStyle() == esPickList && (altDown || event->key() == Qt::Key_F4)) {
+        DropDown();
+        event->accept();
+        return;
+    }
+    TKVInplaceEdit::keyPressEvent(event);
 }
 
 // ---- grid -----------------------------------------------------------------------------------
@@ -226,12 +397,17 @@ TKVValueListEditor::TKVValueListEditor(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
-    resize(306, 300);
+    setMouseTracking(true);
     FRow = FixedRows();
     FTopRow = FixedRows();
     FVScroll = new QScrollBar(Qt::Vertical, this);
     FVScroll->hide();
     QObject::connect(FVScroll, &QScrollBar::valueChanged, this, [this](int v) { SetTopRow(FixedRows() + v); });
+    FHScroll = new QScrollBar(Qt::Horizontal, this);
+    FHScroll->hide();
+    QObject::connect(FHScroll, &QScrollBar::valueChanged, this, [this](int v) { SetLeftCol(FFixedCols + v); });
+    resize(306, 300);
+    AdjustColWidths();
 }
 
 TKVValueListEditor::~TKVValueListEditor() = default;
@@ -354,10 +530,34 @@ TKVEditStyle TKVValueListEditor::EditStyleOf(int32_t col, int32_t row) const
     const TItemProp* prop = FLines[line].Prop.get();
     if (prop && prop->EditStyle != esSimple)
         return prop->EditStyle;
+    return PickListOf(row).empty() ? esSimple : esPickList;
+}
+
+std::vector<std::string> TKVValueListEditor::PickListOf(int32_t row) const
+{
+    const int32_t line = LineOf(row);
+    if (line < 0 || line >= LineCount())
+        return {};
+    const TItemProp* prop = FLines[line].Prop.get();
     std::vector<std::string> values = prop ? prop->PickList : std::vector<std::string>{};
     if (OnGetPickList)
         OnGetPickList(FLines[line].Key, values);
-    return values.empty() ? esSimple : esPickList;
+    return values;
+}
+
+bool TKVValueListEditor::ReadOnlyRow(int32_t row) const
+{
+    const int32_t line = LineOf(row);
+    return line >= 0 && line < LineCount() && FLines[line].Prop && FLines[line].Prop->ReadOnly;
+}
+
+void TKVValueListEditor::DeleteRow(int32_t row)
+{
+    const int32_t line = LineOf(row);
+    if (line < 0 || line >= LineCount())
+        return;
+    FLines.erase(FLines.begin() + line);
+    LinesChanged(false);
 }
 
 void TKVValueListEditor::SetEditText(int32_t col, int32_t row, const std::string& text)
@@ -409,6 +609,8 @@ void TKVValueListEditor::SetDisplayOptions(TDisplayOptions v)
     const int32_t delta = FixedRows() - oldFixed;
     FRow += delta;
     FTopRow += delta;
+    FScrolledRowCount = -1;
+    AdjustColWidths();
     LinesChanged(true);
 }
 
@@ -431,6 +633,8 @@ void TKVValueListEditor::SetFixedCols(int32_t n)
     if (n < 0 || n >= ColCount())
         throw EGridError(kFixedColTooBig);
     FFixedCols = n;
+    FLeftCol = std::max(FLeftCol, n);
+    UpdateScrollBar();
     update();
 }
 
@@ -444,9 +648,28 @@ void TKVValueListEditor::SetColWidth(int32_t col, int32_t width)
     if (col < 0 || col > 1)
         throw EGridError(kIndexOutOfRange);
     FColWidths[col] = width;
+    ColWidthsChanged();
+}
+
+void TKVValueListEditor::ColWidthsChanged()
+{
+    AdjustColWidths();
+    UpdateScrollBar();
     update();
     if (FEditor && FEditor->isVisible())
         InvalidateEditor();
+}
+
+void TKVValueListEditor::AdjustColWidths()
+{
+    if (!(FDisplayOptions & doAutoColResize) || FAdjustingColWidths)
+        return;
+    FAdjustingColWidths = true;
+    const int32_t room = ClientWidth();
+    if (FColWidths[0] + FGridLineWidth >= room)
+        FColWidths[0] = room / 2;
+    FColWidths[1] = std::max(0, room - FColWidths[0] - FGridLineWidth);
+    FAdjustingColWidths = false;
 }
 
 void TKVValueListEditor::SetDefaultRowHeight(int32_t h)
@@ -459,7 +682,7 @@ void TKVValueListEditor::SetDefaultRowHeight(int32_t h)
 void TKVValueListEditor::SetGridLineWidth(int32_t w)
 {
     FGridLineWidth = w;
-    update();
+    ColWidthsChanged();
 }
 
 void TKVValueListEditor::SetScrollBars(TScrollStyle s)
@@ -474,6 +697,9 @@ void TKVValueListEditor::SetOptions(TGridOptions o)
     if (o & goColMoving)
         throw EGridError(kNoColMoving);
     FOptions = o;
+    if (!(FOptions & goColSizing))
+        FSizing = false;
+    UpdateScrollBar();
     update();
 }
 
@@ -498,14 +724,62 @@ void TKVValueListEditor::SetFont(const Canvas::TFont& f)
 int32_t TKVValueListEditor::ClientWidth() const
 {
     const int32_t b = FBorderStyle == bsSingle ? 1 : 0;
-    const int32_t bar = FVScroll && !FVScroll->isHidden() ? FVScroll->width() : 0;
+    const int32_t bar = FVScroll && !FVScroll->isHidden() ? ScrollBarExtent() : 0;
     return std::max(0, width() - 2 * b - bar);
 }
 
 int32_t TKVValueListEditor::ClientHeight() const
 {
     const int32_t b = FBorderStyle == bsSingle ? 1 : 0;
-    return std::max(0, height() - 2 * b);
+    const int32_t bar = FHScroll && !FHScroll->isHidden() ? ScrollBarExtent() : 0;
+    return std::max(0, height() - 2 * b - bar);
+}
+
+int32_t TKVValueListEditor::VertLineWidth(int32_t col) const
+{
+    const bool line = col < FFixedCols ? (FOptions & goFixedVertLine) : (FOptions & goVertLine);
+    return line ? FGridLineWidth : 0;
+}
+
+int32_t TKVValueListEditor::FixedBoundary() const
+{
+    int32_t x = FBorderStyle == bsSingle ? 1 : 0;
+    for (int32_t c = 0; c < FFixedCols; ++c)
+        x += FColWidths[c] + VertLineWidth(c);
+    return x;
+}
+
+int32_t TKVValueListEditor::FixedRowsBoundary() const
+{
+    const int32_t b = FBorderStyle == bsSingle ? 1 : 0;
+    const int32_t fixedLine = (FOptions & goFixedHorzLine) ? FGridLineWidth : 0;
+    return b + FixedRows() * (FDefaultRowHeight + fixedLine);
+}
+
+int32_t TKVValueListEditor::MaxLeftCol() const
+{
+    const int32_t right = (FBorderStyle == bsSingle ? 1 : 0) + ClientWidth();
+    for (int32_t c = FFixedCols; c < ColCount(); ++c) {
+        int32_t x = FixedBoundary();
+        for (int32_t k = c; k < ColCount(); ++k)
+            x += FColWidths[k] + (k + 1 < ColCount() ? VertLineWidth(k) : 0);
+        if (x <= right)
+            return c;
+    }
+    return ColCount() - 1;
+}
+
+void TKVValueListEditor::SetLeftCol(int32_t col)
+{
+    col = std::clamp(col, FFixedCols, std::max(FFixedCols, MaxLeftCol()));
+    if (FHScroll && !FHScroll->isHidden() && FHScroll->value() != col - FFixedCols)
+        FHScroll->setValue(col - FFixedCols);
+    if (col == FLeftCol)
+        return;
+    FLeftCol = col;
+    update();
+    if (FEditor && FEditor->isVisible())
+        InvalidateEditor();
 }
 
 int32_t TKVValueListEditor::VisibleDataRows() const
@@ -518,22 +792,36 @@ int32_t TKVValueListEditor::VisibleDataRows() const
 
 void TKVValueListEditor::UpdateScrollBar()
 {
-    if (!FVScroll)
+    if (!FVScroll || !FHScroll)
         return;
     const int32_t dataRows = RowCount() - FixedRows();
-    const bool wanted = (FScrollBars == ssVertical || FScrollBars == ssBoth) && dataRows > VisibleDataRows();
+    const bool vertical = FScrollBars == ssVertical || FScrollBars == ssBoth;
+    const bool horizontal = FScrollBars == ssHorizontal || FScrollBars == ssBoth;
+    // Each bar takes room from the other's direction: settle them in two rounds.
+    for (int round = 0; round < 2; ++round) {
+        FVScroll->setHidden(!(vertical && dataRows > VisibleDataRows()));
+        FHScroll->setHidden(!(horizontal && MaxLeftCol() > FFixedCols));
+    }
     const int32_t b = FBorderStyle == bsSingle ? 1 : 0;
-    if (wanted) {
-        const int32_t w = ScrollBarExtent();
-        FVScroll->setGeometry(width() - b - w, b, w, std::max(0, height() - 2 * b));
+    const int32_t w = ScrollBarExtent();
+    const int32_t vw = FVScroll->isHidden() ? 0 : w;
+    const int32_t hh = FHScroll->isHidden() ? 0 : w;
+    if (!FVScroll->isHidden()) {
+        FVScroll->setGeometry(width() - b - w, b, w, std::max(0, height() - 2 * b - hh));
         FVScroll->setRange(0, std::max(0, dataRows - VisibleDataRows()));
         FVScroll->setPageStep(VisibleDataRows());
-        FVScroll->show();
     } else {
-        FVScroll->hide();
         FVScroll->setValue(0);
     }
+    if (!FHScroll->isHidden()) {
+        FHScroll->setGeometry(b, height() - b - w, std::max(0, width() - 2 * b - vw), w);
+        FHScroll->setRange(0, std::max(0, MaxLeftCol() - FFixedCols));
+        FHScroll->setPageStep(1);
+    } else {
+        FHScroll->setValue(0);
+    }
     SetTopRow(FTopRow);
+    SetLeftCol(FHScroll->isHidden() ? FFixedCols : FLeftCol);
 }
 
 void TKVValueListEditor::SetTopRow(int32_t row)
@@ -556,9 +844,17 @@ Canvas::TRect TKVValueListEditor::CellRect(int32_t col, int32_t row) const
         return {};
     const int32_t b = FBorderStyle == bsSingle ? 1 : 0;
     int32_t x = b;
-    for (int32_t c = 0; c < col; ++c)
-        x += FColWidths[c] +
-             (((c < FFixedCols) ? (FOptions & goFixedVertLine) : (FOptions & goVertLine)) ? FGridLineWidth : 0);
+    if (col < FFixedCols) {
+        for (int32_t c = 0; c < col; ++c)
+            x += FColWidths[c] + VertLineWidth(c);
+    } else {
+        // Scrolled out to the left.
+        if (col < FLeftCol)
+            return {};
+        x = FixedBoundary();
+        for (int32_t c = FLeftCol; c < col; ++c)
+            x += FColWidths[c] + VertLineWidth(c);
+    }
     int32_t y = b;
     const int32_t fixedLine = (FOptions & goFixedHorzLine) ? FGridLineWidth : 0;
     const int32_t line = (FOptions & goHorzLine) ? FGridLineWidth : 0;
@@ -649,6 +945,11 @@ void TKVValueListEditor::PaintTo(Canvas::TCanvas& canvas, int32_t x0, int32_t y0
         }
     }
     canvas.SetClipRect(Canvas::IntersectRect(kept, Canvas::Bounds(x0, y0, w, h)));
+    if (FSizing) {
+        // Where the column's right line will go when the button is released.
+        canvas.Brush = Canvas::TBrush{Canvas::clBlack, Canvas::TBrushStyle::Solid};
+        canvas.FillRect(Canvas::Bounds(x0 + FSizingPos, y0 + b, 1, ClientHeight()));
+    }
     if (b) {
         canvas.Brush = Canvas::TBrush{kBorderColor, Canvas::TBrushStyle::Solid};
         canvas.FrameRect(Canvas::Bounds(x0, y0, w, h));
@@ -660,6 +961,8 @@ void TKVValueListEditor::PaintTo(Canvas::TCanvas& canvas, int32_t x0, int32_t y0
 
 Bitmap::TBitmap TKVValueListEditor::Picture()
 {
+    if (!BmpCodec::FitsLimits(width(), height()))
+        return {};
     Bitmap::TBitmap picture(std::max(1, width()), std::max(1, height()));
     PaintTo(picture.Canvas(), 0, 0);
     return picture;
@@ -667,7 +970,8 @@ Bitmap::TBitmap TKVValueListEditor::Picture()
 
 void TKVValueListEditor::paintEvent(QPaintEvent*)
 {
-    if (width() <= 0 || height() <= 0)
+    // A window beyond the bitmap limits draws nothing, as every element of that size.
+    if (width() <= 0 || height() <= 0 || !BmpCodec::FitsLimits(width(), height()))
         return;
     if (FPaintBuffer.Width() != width() || FPaintBuffer.Height() != height())
         FPaintBuffer.SetSize(width(), height());
@@ -680,6 +984,8 @@ void TKVValueListEditor::paintEvent(QPaintEvent*)
 
 void TKVValueListEditor::resizeEvent(QResizeEvent*)
 {
+    UpdateScrollBar();
+    AdjustColWidths();
     UpdateScrollBar();
 }
 
@@ -706,7 +1012,8 @@ void TKVValueListEditor::UpdateEditor()
         return;
     }
     if (!FEditor) {
-        FEditor = new TKVInplaceEdit(this);
+        FEditor = new TKVInplaceEditList(this);
+        FEditor->SetDropDownRows(FDropDownRows);
         FEditor->SetColor(FColor);
     }
     const Canvas::TRect r = CellRect(FCol, FRow);
@@ -714,6 +1021,8 @@ void TKVValueListEditor::UpdateEditor()
         HideEditor();
         return;
     }
+    if ((FEditorCol != FCol || FEditorRow != FRow) && FEditor->ListVisible())
+        FEditor->CloseUp(false);
     FEditorCol = FCol;
     FEditorRow = FRow;
     FEditor->SetEditStyle(EditStyleOf(FCol, FRow));
@@ -729,6 +1038,7 @@ void TKVValueListEditor::UpdateEditor()
 void TKVValueListEditor::HideEditor()
 {
     if (FEditor && !FEditor->isHidden()) {
+        FEditor->CloseUp(false);
         const bool hadFocus = FEditor->hasFocus();
         FEditor->hide();
         if (hadFocus)
@@ -764,6 +1074,11 @@ bool TKVValueListEditor::SelectCell(int32_t col, int32_t row)
         SetTopRow(row);
     else if (row >= FTopRow + VisibleDataRows())
         SetTopRow(row - VisibleDataRows() + 1);
+    if (col >= FFixedCols) {
+        const Canvas::TRect r = CellRect(col, row);
+        if (col < FLeftCol || r.Right <= r.Left)
+            SetLeftCol(col);
+    }
     update();
     UpdateEditor();
     return true;
@@ -775,12 +1090,56 @@ void TKVValueListEditor::EditButtonClick()
         OnEditButtonClick();
 }
 
+int32_t TKVValueListEditor::SizingColAt(int32_t x, int32_t y, int32_t& linePos) const
+{
+    // Columns are sized at their lines in the title row.
+    const int32_t b = FBorderStyle == bsSingle ? 1 : 0;
+    if (FixedRows() == 0 || y < b || y >= FixedRowsBoundary())
+        return -1;
+    const int32_t lineWidth = (FOptions & goVertLine) ? FGridLineWidth : 0;
+    const int32_t range = std::max(lineWidth, 7);
+    const int32_t back = lineWidth < 7 ? (7 - lineWidth) / 2 : 0;
+    const int32_t right = b + ClientWidth();
+    int32_t line = FixedBoundary();
+    for (int32_t c = FLeftCol; c < ColCount(); ++c) {
+        line += FColWidths[c];
+        if (line > right)
+            break;
+        if (x >= line - back && x <= line - back + range) {
+            linePos = line;
+            return c;
+        }
+        line += lineWidth;
+    }
+    if (FFixedCols > 0) {
+        const int32_t fixed = FixedBoundary() - VertLineWidth(FFixedCols - 1);
+        if (x >= fixed - back && x <= fixed - back + range) {
+            linePos = fixed;
+            return FFixedCols - 1;
+        }
+    }
+    return -1;
+}
+
 void TKVValueListEditor::mousePressEvent(QMouseEvent* event)
 {
     if (parentWidget())
         setFocus(Qt::MouseFocusReason);
-    int32_t col = 0, row = 0;
     const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && (FOptions & goColSizing)) {
+        int32_t line = 0;
+        const int32_t index = SizingColAt(p.x(), p.y(), line);
+        // doKeyColFixed keeps the key column's width.
+        if (index >= 0 && !(index == 0 && (FDisplayOptions & doKeyColFixed))) {
+            FSizing = true;
+            FSizingIndex = index;
+            FSizingPos = line;
+            FSizingOfs = line - p.x();
+            update();
+            return;
+        }
+    }
+    int32_t col = 0, row = 0;
     if (!MouseToCell(p.x(), p.y(), col, row))
         return;
     if (row < FixedRows() || col < FFixedCols) {
@@ -795,6 +1154,35 @@ void TKVValueListEditor::mousePressEvent(QMouseEvent* event)
     SelectCell(col, row);
 }
 
+void TKVValueListEditor::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (FSizing) {
+        // Never left of the column's own left edge.
+        const Canvas::TRect title = CellRect(FSizingIndex, 0);
+        FSizingPos = std::max<int32_t>(p.x() + FSizingOfs, title.Left);
+        update();
+        return;
+    }
+    int32_t line = 0;
+    const int32_t index = (FOptions & goColSizing) ? SizingColAt(p.x(), p.y(), line) : -1;
+    if (index >= 0 && !(index == 0 && (FDisplayOptions & doKeyColFixed)))
+        setCursor(Qt::SplitHCursor);
+    else
+        unsetCursor();
+}
+
+void TKVValueListEditor::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!FSizing || event->button() != Qt::LeftButton)
+        return;
+    FSizing = false;
+    const int32_t size = FSizingPos - CellRect(FSizingIndex, 0).Left;
+    if (size > 1)
+        SetColWidth(FSizingIndex, size);
+    update();
+}
+
 void TKVValueListEditor::wheelEvent(QWheelEvent* event)
 {
     const int steps = event->angleDelta().y() / 120;
@@ -803,16 +1191,39 @@ void TKVValueListEditor::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
-void TKVValueListEditor::keyPressEvent(QKeyEvent* event)
+void TKVValueListEditor::KeyOperation(const std::function<void()>& operation)
 {
+    try {
+        operation();
+    } catch (const EGridError& e) {
+        ShowMessage(e.what());
+    }
+}
+
+bool TKVValueListEditor::KeyDown(QKeyEvent* event)
+{
+    const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     int32_t row = FRow;
+    int32_t col = FCol;
     switch (event->key()) {
         case Qt::Key_Up:
             --row;
             break;
-        case Qt::Key_Down:
+        case Qt::Key_Down: {
+            // keyAdd: Down on the last line opens a new empty one below it, unless that
+            // line is itself still empty.
+            const int32_t line = LineOf(FRow);
+            if ((FKeyOptions & keyAdd) && line == LineCount() - 1 && line >= 0 &&
+                !(FLines[line].Key.empty() && FLines[line].Value.empty())) {
+                KeyOperation([&] {
+                    const int32_t at = InsertRow("", "", true);
+                    SelectCell(FCol, at + FixedRows());
+                });
+                return true;
+            }
             ++row;
             break;
+        }
         case Qt::Key_PageUp:
             row -= VisibleDataRows();
             break;
@@ -825,24 +1236,68 @@ void TKVValueListEditor::keyPressEvent(QKeyEvent* event)
         case Qt::Key_End:
             row = RowCount() - 1;
             break;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            // The key column is reached only with key editing.
+            col = event->key() == Qt::Key_Left ? 0 : 1;
+            if (col == 0 && (!(FKeyOptions & keyEdit) || FFixedCols > 0))
+                return true;
+            SelectCell(col, FRow);
+            return true;
+        case Qt::Key_Insert:
+            if (FKeyOptions & keyAdd)
+                KeyOperation([&] {
+                    const int32_t at = InsertRow("", "", false);
+                    SelectCell(FCol, at + FixedRows());
+                });
+            return true;
+        case Qt::Key_Delete:
+            if (ctrl && (FKeyOptions & keyDelete))
+                KeyOperation([&] { DeleteRow(FRow); });
+            return true;
         default:
-            QWidget::keyPressEvent(event);
-            return;
+            return false;
     }
     SelectCell(FCol, std::clamp(row, FixedRows(), RowCount() - 1));
-    event->accept();
+    return true;
+}
+
+void TKVValueListEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (KeyDown(event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void TKVValueListEditor::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    // Focus that goes to the grid's own editor stays inside the grid.
-    QWidget* now = QApplication::focusWidget();
-    if (FEditor && now == FEditor)
+    if (event->reason() != Qt::PopupFocusReason)
+        FocusLeft(QApplication::focusWidget());
+}
+
+void TKVValueListEditor::FocusLeft(QWidget* now)
+{
+    if (FValidating)
+        return;
+    // Focus that moves between the grid, its editor and the pick list stays inside.
+    if (now && (now == this || isAncestorOf(now) || (FEditor && now == FEditor->PickList())))
         return;
     const int32_t line = LineOf(FRow);
-    if (OnValidate && line >= 0 && line < LineCount())
-        OnValidate(FCol, FRow, FLines[line].Key, FLines[line].Value);
+    if (OnValidate && line >= 0 && line < LineCount()) {
+        FValidating = true;
+        try {
+            OnValidate(FCol, FRow, FLines[line].Key, FLines[line].Value);
+        } catch (const std::exception& e) {
+            // The grid keeps the focus and the editor, and the message is shown.
+            setFocus(Qt::OtherFocusReason);
+            ShowMessage(e.what());
+            FValidating = false;
+            return;
+        }
+        FValidating = false;
+    }
     HideEditor();
 }
 

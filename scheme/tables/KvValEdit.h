@@ -1,15 +1,17 @@
 #pragma once
 // The two-column key/value grid under the table element: lines "key=value" with optional
 // per-line options, a title row, an optional fixed key column, grid lines of a width,
-// column widths, a vertical scroll bar, owner drawing of every cell and an in-place
-// editor on the current cell. The editor only shows the cell text (nothing can be typed)
-// and, by the line's edit style, an ellipsis button whose press and release (or
-// Ctrl+Enter) fires OnEditButtonClick.
+// column widths that the mouse sizes at the title row's lines, vertical and horizontal
+// scroll bars, owner drawing of every cell and an in-place editor on the current cell. The
+// editor only shows the cell text (nothing can be typed) and, by the line's edit style, an
+// ellipsis button whose press and release (or Ctrl+Enter) fires OnEditButtonClick, or a
+// combo arrow that drops down the line's pick list.
 //
-// The grid keeps the platform grid's options, draw states and messages. Not built, as
-// nothing here uses them: key editing, adding and deleting keys by the operator, the
-// drop-down pick list and its pop-up list box, row and column moving, horizontal
-// scrolling and the automatic column sizing of doAutoColResize.
+// The grid keeps the platform grid's options, draw states and messages. Operations raise
+// EGridError with them; where the operator's keys cause one, the grid shows it in an error
+// box and the key does nothing else. Row and column moving are not built (the grid has no
+// use for them and refuses goColMoving). GUI thread only.
+#include <QListWidget>
 #include <QWidget>
 
 #include <cstdint>
@@ -94,6 +96,13 @@ struct TItemProp {
     std::vector<std::string> PickList;
     int32_t MaxLength = 0;
     bool ReadOnly = false;
+
+    // Filling the pick list switches the style between esSimple and esPickList.
+    void SetPickList(std::vector<std::string> values)
+    {
+        PickList = std::move(values);
+        EditStyle = PickList.empty() ? esSimple : esPickList;
+    }
 };
 
 class TKVValueListEditor;
@@ -128,9 +137,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // Whether the combo arrow has a list to drop down.
+    virtual bool ListActive() const { return false; }
+
+    TKVValueListEditor* FGrid;
 
 private:
-    TKVValueListEditor* FGrid;
     std::string FCaption;
     Canvas::TColor FColor = Canvas::clWindow;
     Canvas::TFont FFont;
@@ -138,6 +151,50 @@ private:
     TKVEditStyle FStyle = esNone;
     bool FPressed = false;
     bool FTracking = false;
+};
+
+class TKVInplaceEditList;
+
+// The drop-down pick list: a pop-up window below (or above) the editor. A click on an
+// item takes it; a click outside closes the list without taking anything.
+class TPopupListbox : public QListWidget {
+public:
+    explicit TPopupListbox(TKVInplaceEditList* editor);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    TKVInplaceEditList* FEditor;
+};
+
+// The editor with the pick list: for esPickList a press on the arrow, or Alt+Down or F4,
+// opens or closes the list; while it is open the keys go to it, Enter takes the marked
+// item and Esc closes it. A taken item becomes the cell's text unless the line is
+// read-only.
+class TKVInplaceEditList : public TKVInplaceEdit {
+public:
+    explicit TKVInplaceEditList(TKVValueListEditor* grid);
+    ~TKVInplaceEditList() override;
+
+    int32_t DropDownRows() const { return FDropDownRows; }
+    void SetDropDownRows(int32_t rows) { FDropDownRows = rows; }
+    bool ListVisible() const;
+    TPopupListbox* PickList() const { return FPickList; }
+    void DropDown();
+    void CloseUp(bool accept);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool ListActive() const override;
+
+private:
+    TPopupListbox* FPickList = nullptr;
+    int32_t FDropDownRows = 8;
+    bool FClosing = false;
 };
 
 class TKVValueListEditor : public QWidget {
@@ -169,6 +226,12 @@ public:
     std::string Cells(int32_t col, int32_t row) const;
     // The edit style of a cell by the value-list rules.
     TKVEditStyle EditStyleOf(int32_t col, int32_t row) const;
+    // The pick list of a row's line: its PickList, then what OnGetPickList adds.
+    std::vector<std::string> PickListOf(int32_t row) const;
+    // Whether the row's line is read-only (its item properties say so).
+    bool ReadOnlyRow(int32_t row) const;
+    // Deletes the row's line; a row without a line does nothing.
+    void DeleteRow(int32_t row);
     // Writes the text into the cell's line; changes it only when it differs.
     void SetEditText(int32_t col, int32_t row, const std::string& text);
 
@@ -187,6 +250,13 @@ public:
     int32_t ColCount() const { return 2; }
     int32_t RowCount() const;
     int32_t ColWidth(int32_t col) const { return FColWidths[col & 1]; }
+    // The first scrollable column shown; scrolled by the horizontal scroll bar.
+    int32_t LeftCol() const { return FLeftCol; }
+    void SetLeftCol(int32_t col);
+    QScrollBar* HorzScrollBar() const { return FHScroll; }
+    QScrollBar* VertScrollBar() const { return FVScroll; }
+    // The column whose right line the mouse is sizing; -1 when none.
+    int32_t SizingCol() const { return FSizing ? FSizingIndex : -1; }
     void SetColWidth(int32_t col, int32_t width);
     int32_t DefaultRowHeight() const { return FDefaultRowHeight; }
     void SetDefaultRowHeight(int32_t h);
@@ -205,6 +275,7 @@ public:
     bool DefaultDrawing() const { return FDefaultDrawing; }
     void SetDefaultDrawing(bool v) { FDefaultDrawing = v; }
     int32_t DropDownRows() const { return FDropDownRows; }
+    void SetDropDownRows(int32_t rows) { FDropDownRows = rows; }
     // The area inside the border.
     int32_t ClientWidth() const;
     int32_t ClientHeight() const;
@@ -219,7 +290,7 @@ public:
     // The cell the editor belongs to; -1 when none.
     int32_t EditorCol() const { return FEditorCol; }
     int32_t EditorRow() const { return FEditorRow; }
-    TKVInplaceEdit* InplaceEditor() const { return FEditor; }
+    TKVInplaceEditList* InplaceEditor() const { return FEditor; }
     // Forgets the editor's cell and places the editor again.
     void InvalidateEditor();
     // Forgets the editor's cell only.
@@ -261,11 +332,17 @@ public:
 
     // The editor's button or Ctrl+Enter.
     void EditButtonClick();
+    // The keyboard focus has gone from the grid or its editor to `now`: when it has left
+    // the grid, OnValidate for the current line, then the editor is hidden. A validation
+    // that raises keeps the focus in the grid and its message is shown.
+    void FocusLeft(QWidget* now);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -282,6 +359,21 @@ private:
     int32_t LineOf(int32_t row) const { return row - FixedRows(); }
     int32_t VisibleDataRows() const;
     void UpdateScrollBar();
+    // The x of the first scrollable column: after the fixed columns and their lines.
+    int32_t FixedBoundary() const;
+    // The y below the fixed rows and their lines.
+    int32_t FixedRowsBoundary() const;
+    int32_t VertLineWidth(int32_t col) const;
+    // The largest LeftCol that still shows as much as fits.
+    int32_t MaxLeftCol() const;
+    // doAutoColResize: the value column takes the width the key column leaves.
+    void AdjustColWidths();
+    void ColWidthsChanged();
+    // The column whose right line lies at x in the title row; -1 when none.
+    int32_t SizingColAt(int32_t x, int32_t y, int32_t& linePos) const;
+    // Runs a key's grid operation; a platform message is shown instead of raised.
+    void KeyOperation(const std::function<void()>& operation);
+    bool KeyDown(QKeyEvent* event);
     void DrawCell(Canvas::TCanvas& canvas, int32_t col, int32_t row, const Canvas::TRect& r);
 
     std::vector<TLine> FLines;
@@ -306,8 +398,16 @@ private:
     int32_t FTopRow = 1;
     int32_t FEditorCol = -1;
     int32_t FEditorRow = -1;
-    TKVInplaceEdit* FEditor = nullptr;
+    TKVInplaceEditList* FEditor = nullptr;
     QScrollBar* FVScroll = nullptr;
+    QScrollBar* FHScroll = nullptr;
+    int32_t FLeftCol = 0;
+    bool FSizing = false;
+    int32_t FSizingIndex = -1;
+    int32_t FSizingPos = 0;
+    int32_t FSizingOfs = 0;
+    bool FAdjustingColWidths = false;
+    bool FValidating = false;
     Bitmap::TBitmap FPaintBuffer;
     int32_t FUpdateCount = 0;
     int32_t FScrolledRowCount = -1;  // the row count the scroll bar was last set for

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "platform/canvas/BmpCodec.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/frame/model/Streamer.h"
@@ -262,7 +263,7 @@ void TGridElement::GridDrawCell(int32_t col, int32_t row, const Canvas::TRect& r
                                 Canvas::TCanvas& target)
 {
     const int32_t w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0 || !BmpCodec::FitsLimits(w, h))
         return;
     TGreedControl& g = *FControl;
     const PKVGreed::TKVGreedProperties& p = FProperties;

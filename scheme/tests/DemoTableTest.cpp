@@ -4,6 +4,10 @@
 // window included) is saved there for a look by eye.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
 #include <cstdlib>
 
 #include "core/LLApi.h"
@@ -46,6 +50,18 @@ TEST_F(DemoTable, ShowsEveryDemoTagWithLiveValuesAndRangeColours)
         EXPECT_EQ(table->Control()->Value("Клапан открыт"), "1");
         const Canvas::TRect level = table->Control()->CellRect(1, 1);
         EXPECT_EQ(table->Control()->Picture().PixelColor(level.Left + 3, level.Top + 3), 0x4040FF) << "95 is above 90";
+
+        // The operator sizes the caption column by dragging its line in the title row.
+        KvValEdit::TKVValueListEditor* grid = table->Control();
+        const int32_t width = grid->ColWidth(0);
+        const int32_t line = grid->CellRect(0, 0).Right;
+        QTest::mousePress(grid, Qt::LeftButton, {}, QPoint(line, 5));
+        QMouseEvent move(QEvent::MouseMove, QPointF(line - 50, 5), grid->mapToGlobal(QPointF(line - 50, 5)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &move);
+        QTest::mouseRelease(grid, Qt::LeftButton, {}, QPoint(line - 50, 5));
+        EXPECT_EQ(grid->ColWidth(0), width - 50);
+        EXPECT_EQ(grid->CellRect(1, 1).Left, level.Left - 50) << "the value column follows";
         if (const char* file = std::getenv("KOV_DEMO_PICTURE"))
             panel.grab().save(file);
     }

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/canvas/BmpCodec.h"
+
 namespace WinElement {
 
 TWinElement::~TWinElement()
@@ -82,8 +84,9 @@ void TWinElement::Draw(Canvas::TCanvas& canvas, bool)
         FWinControl->update();
         return;
     }
+    // Beyond the bitmap limits the picture is neither taken nor drawn, as for every element.
     const int w = FWinControl->width(), h = FWinControl->height();
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0 || !BmpCodec::FitsLimits(w, h))
         return;
     if (FSnapshot.Empty() || FSnapshot.Width() != w || FSnapshot.Height() != h) {
         FSnapshot = Bitmap::TBitmap();

@@ -360,6 +360,31 @@ TEST_F(GridElementTest, DesignModeDrawsThePictureWithGripsAndNoGridWindow)
     EXPECT_TRUE(t->Snapshot().Empty());
 }
 
+TEST_F(GridElementTest, ATableBeyondTheBitmapLimitsDrawsNothingInEitherMode)
+{
+    // 5800 x 5800 pixels is above a bitmap's pixel limit: the table's window used to throw
+    // out of its paint event and end the process.
+    QWidget panel;
+    panel.resize(400, 300);
+    auto running = Table(false, &panel);
+    running->SetBounds(Canvas::Rect(0, 0, 5800, 5800));
+    running->Recalculate();
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_NO_THROW(running->Control()->repaint());
+    EXPECT_NO_THROW(panel.grab());
+
+    auto design = Table(true);
+    design->SetBounds(Canvas::Rect(0, 0, 5800, 5800));
+    design->Recalculate();
+    Bitmap::TBitmap work(100, 100);
+    work.Canvas().Brush.Color = 0x123456;
+    work.Canvas().FillRect(Canvas::Rect(0, 0, 100, 100));
+    EXPECT_NO_THROW(design->Draw(work.Canvas(), false));
+    EXPECT_TRUE(design->Snapshot().Empty());
+    EXPECT_EQ(work.PixelColor(50, 50), 0x123456) << "nothing drawn";
+}
+
 TEST_F(GridElementTest, PanelCreatesTheTableBindsItAndFeedsItValues)
 {
     ElementClasses::Global().Unregister(OGrids::kTypeCode);
