@@ -25,7 +25,8 @@ public:
     void ReleaseSnapshot() override;
     // Run time: the widget is brought up to date and nothing is drawn on the canvas.
     // Design: the picture of the widget at the rectangle's top-left corner, with grips
-    // when selected (and not dragged) or group-selected.
+    // when selected (and not dragged) or group-selected; nothing for a widget beyond the
+    // bitmap limits.
     void Draw(Canvas::TCanvas& canvas, bool fromTick) override;
     // The widget takes its rectangle (ControlRect) and lays itself out (ControlPlaced); in
     // design mode it stays hidden.
