@@ -17,13 +17,13 @@
 #include "agent/MBusVars.h"
 #include "agent/MBus_Err.h"
 #include "core/Project.h"
+#include "kit/AboutBox.h"
+#include "kit/ExportGuard.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
 #include "platform/text/StrUtils.h"
 #include "platform/win/Window.h"
-#include "kit/ExportGuard.h"
-#include "kit/AboutBox.h"
 
 namespace {
 
@@ -237,16 +237,12 @@ KOV_EXPORT int32_t OUTGetAgentInfo(HostRecords::TAgentInfo* info)
 
 KOV_EXPORT int32_t OUTInitAgent(HostRecords::TDlmInitInfo info)
 {
-    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
-        return Init(info);
-    });
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t { return Init(info); });
 }
 
 KOV_EXPORT int32_t OUTDoneAgent()
 {
-    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
-        return Done();
-    });
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t { return Done(); });
 }
 
 KOV_EXPORT int32_t OUTRunAgent()
@@ -262,23 +258,17 @@ KOV_EXPORT int32_t OUTRunAgent()
 
 KOV_EXPORT int32_t OUTStopAgent()
 {
-    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
-        return Stop();
-    });
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t { return Stop(); });
 }
 
 KOV_EXPORT int32_t OUTAgentTimer(int32_t)
 {
-    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
-        return Initialised() ? 0 : -4;
-    });
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t { return Initialised() ? 0 : -4; });
 }
 
 KOV_EXPORT int32_t OUTAgentWriteData(void*, int32_t)
 {
-    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
-        return Initialised() ? 0 : -4;
-    });
+    return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t { return Initialised() ? 0 : -4; });
 }
 
 KOV_EXPORT int32_t OUTAgentReadData(void* buffer, int32_t size)
@@ -380,5 +370,4 @@ KOV_EXPORT int32_t OUTRemoveDriver(uint32_t, const char* folder)
         return 1;
     });
 }
-
 }

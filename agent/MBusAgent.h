@@ -35,5 +35,4 @@ KOV_EXPORT int32_t OUTGetAgentErrorDescription(int32_t code, char* text, int32_t
 KOV_EXPORT int32_t OUTInstallDriver(uint32_t ownerWindow, const char* sourceFolder, const char* targetFolder);
 // Deletes the agent's files in the folder; 1.
 KOV_EXPORT int32_t OUTRemoveDriver(uint32_t ownerWindow, const char* folder);
-
 }

@@ -104,8 +104,9 @@ void TReceivedBuffer::TakePendingLocked()
 
 bool TReceivedBuffer::SendOut()
 {
-    const Win::LRESULT answer = Win::SendMessage(FHostWindow, static_cast<Win::UINT>(FMessage),
-                                                 HostRecords::kValueBlockParam, reinterpret_cast<Win::LPARAM>(FOut.get()));
+    const Win::LRESULT answer =
+        Win::SendMessage(FHostWindow, static_cast<Win::UINT>(FMessage), HostRecords::kValueBlockParam,
+                         reinterpret_cast<Win::LPARAM>(FOut.get()));
     const bool taken = answer == HostRecords::kValueBlockParam;
     std::lock_guard lock(FLock);
     if (!taken) {

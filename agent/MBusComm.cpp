@@ -1,15 +1,15 @@
 #include "agent/MBusComm.h"
 
-#include <QSocketNotifier>
-#include <QTimer>
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/time/Clock.h"
 
@@ -53,12 +53,12 @@ struct TTCPConnection::TClient {
     uint32_t Serial = 0;
     std::string Address;
     uint16_t Rights = 0;
-    std::string In;            // bytes of a request not complete yet
-    std::string Out;           // answers the socket has not taken yet
+    std::string In;                           // bytes of a request not complete yet
+    std::string Out;                          // answers the socket has not taken yet
     std::unique_ptr<QSocketNotifier> Reader;  // enabled while the client is read from
     std::unique_ptr<QSocketNotifier> Writer;  // made when an answer first has to wait
     std::unique_ptr<QTimer> Gap;              // made when a request is first left partial
-    bool ReadRemoved = false;  // the stop flag removed the read handler
+    bool ReadRemoved = false;                 // the stop flag removed the read handler
 };
 
 TTCPConnection::TTCPConnection(MBusData::TEngineHost* engineHost, const MBusVars::TAGENTVariableList* map,

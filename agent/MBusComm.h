@@ -46,17 +46,17 @@ struct TAGENTThreadDataState {
     std::string RemoteHost;
     int32_t FunctionCode = 0;
     int32_t StartAddress = 0;
-    int32_t Quantity = 0;       // negative: a notice whose Request is a message
-    std::string Request;        // bytes received, or the notice text
-    std::string Answer;         // bytes sent
-    bool Received = true;       // false: not a Modbus packet or not authorised
-    int32_t ErrorCode = 0;      // Modbus exception code answered, 0 = none
+    int32_t Quantity = 0;   // negative: a notice whose Request is a message
+    std::string Request;    // bytes received, or the notice text
+    std::string Answer;     // bytes sent
+    bool Received = true;   // false: not a Modbus packet or not authorised
+    int32_t ErrorCode = 0;  // Modbus exception code answered, 0 = none
     int32_t ActiveThreads = 0;
     int32_t ActiveConnections = 0;
     int32_t IdleThreads = 0;
     int32_t ThreadCacheSize = 0;
-    int32_t ProcessingTime = 0; // ms from arrival to the end of the handling
-    std::string TimingText;     // "read/lookup/process" in ms
+    int32_t ProcessingTime = 0;  // ms from arrival to the end of the handling
+    std::string TimingText;      // "read/lookup/process" in ms
 };
 
 class TTCPConnection {
@@ -132,8 +132,8 @@ private:
     int FListener = -1;
     std::unique_ptr<QSocketNotifier> FListenNotifier;
     bool FDispatching = false;
-    uint32_t FNextSerial = 0;                     // tells a reused descriptor's clients apart
-    std::string FAnswer;                          // answer buffer, reused
+    uint32_t FNextSerial = 0;  // tells a reused descriptor's clients apart
+    std::string FAnswer;       // answer buffer, reused
     // By descriptor: a request looks its client up three times, without a tree walk.
     std::vector<std::unique_ptr<TClient>> FClients;
     int32_t FClientCount = 0;

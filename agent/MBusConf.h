@@ -14,12 +14,12 @@ constexpr int32_t kMaxFrameGapMs = 60000;
 
 struct TAgentSettings {
     uint8_t StationAddress = 255;
-    bool IgnoreAddress = true;       // answer every unit id other than 0
+    bool IgnoreAddress = true;  // answer every unit id other than 0
     std::string DeviceName = "Kovaltrima";
     std::string Manufacturer = "Drevon Software House";
     int32_t Port = 502;
-    bool StrictAddressCheck = false; // a missing register fails the whole read
-    int32_t DefaultValue = 0;        // sent in place of a missing register
+    bool StrictAddressCheck = false;  // a missing register fails the whole read
+    int32_t DefaultValue = 0;         // sent in place of a missing register
     // Milliseconds a client has to complete a request it has begun ("Frame Gap"): a
     // partial request that gets no further bytes for this long is discarded and reported,
     // so a wrong MBAP length cannot swallow the client's next request. 1..60000.

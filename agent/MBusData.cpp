@@ -208,11 +208,17 @@ bool TMODBUSData::ParseRequest(std::string_view pdu)
             return true;
         }
         switch (FunctionCode) {
-        case 1: case 2: case 3: case 4: case 5: case 6:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
             StartAddress = reader.Word();
             Quantity = reader.Word();
             break;
-        case 15: case 16:
+        case 15:
+        case 16:
             StartAddress = reader.Word();
             Quantity = reader.Word();
             ByteCount = reader.Byte();
@@ -450,12 +456,24 @@ void TMODBUSData::DeviceIdentification(TResponseState& state, const TEngineSetti
         for (uint8_t id : objects) {
             std::string text;
             switch (id) {
-            case 0: text = "Drevon Software House"; break;
-            case 1: text = "Kovaltrima"; break;
-            case 2: text = "4.1"; break;
-            case 3: text = "unknown"; break;
-            case 4: text = settings.Manufacturer; break;
-            case 5: text = settings.DeviceName; break;
+            case 0:
+                text = "Drevon Software House";
+                break;
+            case 1:
+                text = "Kovaltrima";
+                break;
+            case 2:
+                text = "4.1";
+                break;
+            case 3:
+                text = "unknown";
+                break;
+            case 4:
+                text = settings.Manufacturer;
+                break;
+            case 5:
+                text = settings.DeviceName;
+                break;
             case 128:
                 if (!IsKernelBlockMapped())
                     MapKernelBlock();

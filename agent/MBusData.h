@@ -22,12 +22,12 @@ namespace MBusData {
 
 // The settings the engine reads at every request, so changes take effect at once.
 struct TEngineSettings {
-    uint8_t Address = 255;        // station address compared with the unit id
-    bool IgnoreAddress = true;    // answer every unit id but 0
+    uint8_t Address = 255;                               // station address compared with the unit id
+    bool IgnoreAddress = true;                           // answer every unit id but 0
     std::string DeviceName = "Kovaltrima";               // object 5
     std::string Manufacturer = "Drevon Software House";  // object 4
-    bool StrictAddressCheck = false;  // a missing register fails the whole read
-    int32_t DefaultValue = 0;     // sent in place of a missing register
+    bool StrictAddressCheck = false;                     // a missing register fails the whole read
+    int32_t DefaultValue = 0;                            // sent in place of a missing register
 };
 
 // What the engine needs from the agent around it; the agent module implements it.
@@ -48,8 +48,8 @@ public:
 struct TResponseState {
     int32_t FunctionCode = 0;
     int32_t StartAddress = 0;
-    int32_t Quantity = 0;     // quantity, or the written value of 5 and 6
-    int32_t ErrorCode = 0;    // 0, or the Modbus exception code answered
+    int32_t Quantity = 0;   // quantity, or the written value of 5 and 6
+    int32_t ErrorCode = 0;  // 0, or the Modbus exception code answered
 };
 
 constexpr int32_t kMaxReadRegisters = 120;

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "kit/ByteOrder.h"
 #include "foundation/XMLData.h"
+#include "kit/ByteOrder.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -339,8 +339,7 @@ int32_t TAdditionalDriverProc::FindBlock(int32_t address, int32_t count) const
 {
     for (size_t b = 0; b < DataList.Blocks.size(); ++b) {
         const TExtendModbusDataBlock& block = DataList.Blocks[b];
-        if (block.StartAddress <= address &&
-            int64_t(block.StartAddress) + block.Size >= int64_t(address) + count)
+        if (block.StartAddress <= address && int64_t(block.StartAddress) + block.Size >= int64_t(address) + count)
             return static_cast<int32_t>(b);
     }
     return -1;
@@ -398,9 +397,15 @@ bool TAdditionalDriverProc::WriteRegister(int32_t address, uint32_t value, MBusV
             return refuse();
         double converted = 0;
         switch (entry.DataType) {
-        case MapRule::kSInt16: converted = static_cast<int16_t>(value & 0xFFFF); break;
-        case MapRule::kSInt32: converted = static_cast<int32_t>(value); break;
-        default: converted = value; break;
+        case MapRule::kSInt16:
+            converted = static_cast<int16_t>(value & 0xFFFF);
+            break;
+        case MapRule::kSInt32:
+            converted = static_cast<int32_t>(value);
+            break;
+        default:
+            converted = value;
+            break;
         }
         if (entry.Scale != 0)
             converted /= entry.Scale;

@@ -14,7 +14,7 @@
 namespace MBusExtend {
 
 struct TAccessRightItem {
-    std::string Ip;           // an address, or a mask whose non-numeric octets match anything
+    std::string Ip;  // an address, or a mask whose non-numeric octets match anything
     bool Enabled = true;
     bool ReadOnly = true;
     bool FullAccess = false;
@@ -33,7 +33,7 @@ public:
 
 // One tag of an extended register.
 struct TResolvedTag {
-    std::string Name;         // "---" when not resolved
+    std::string Name;  // "---" when not resolved
     int32_t Id = -1;
     int32_t MapIndex = -1;
     uint8_t DataType = MapRule::kUInt16;
@@ -45,7 +45,7 @@ class TExtendReqisterItem {
 public:
     int32_t Address = -1;
     std::string Name;
-    std::string TagList;      // tag names separated by ";"
+    std::string TagList;  // tag names separated by ";"
     bool ReadOnly = true;
     std::vector<TResolvedTag> Tags;
 

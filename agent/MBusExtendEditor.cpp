@@ -19,10 +19,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "kit/MapRule.h"
-#include "kit/TagSelector.h"
 #include "core/MsgBoxes.h"
 #include "foundation/XMLData.h"
+#include "kit/MapRule.h"
+#include "kit/TagSelector.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
@@ -171,8 +171,8 @@ std::vector<TModbusViewItemStruct> BlockRows(const MBusExtend::TExtendModbusData
             rows.push_back({address, "---", "Резерв", "16U", "0", "---", index});
         } else if (reg.Tags.size() == 1) {
             const MBusExtend::TResolvedTag& tag = reg.Tags.front();
-            rows.push_back({address, tag.Name, reg.Name, MBusPaketImport::TypeText(tag.DataType),
-                            General8(tag.Scale), tag.Description, index});
+            rows.push_back({address, tag.Name, reg.Name, MBusPaketImport::TypeText(tag.DataType), General8(tag.Scale),
+                            tag.Description, index});
         } else {
             const std::string divider = General8(reg.Tags.front().Scale);
             for (size_t j = 0; j < reg.Tags.size(); ++j) {
@@ -284,8 +284,8 @@ QWidget* TExtDataEditor::MakeAccessPage()
     right->addWidget(BlockedCheck);
     right->addWidget(ReadOnlyAccessCheck);
     right->addWidget(FullAccessCheck);
-    for (QPushButton* b : {AccessAddButton, AccessUpdateButton, AccessDeleteButton, AccessImportButton,
-                           AccessExportButton})
+    for (QPushButton* b :
+         {AccessAddButton, AccessUpdateButton, AccessDeleteButton, AccessImportButton, AccessExportButton})
         right->addWidget(b);
     right->addStretch();
     auto* left = new QVBoxLayout;
@@ -386,8 +386,8 @@ QWidget* TExtDataEditor::MakeBlocksPage()
     regForm->addRow(QStringLiteral("Имя регистра:"), RegNameEdit);
     regForm->addRow(RegReadOnlyCheck);
     auto* regButtons = new QHBoxLayout;
-    for (QPushButton* b : {RegAddButton, RegUpdateButton, RegDeleteButton, BlocksImportButton, BlocksExportButton,
-                           PacketButton})
+    for (QPushButton* b :
+         {RegAddButton, RegUpdateButton, RegDeleteButton, BlocksImportButton, BlocksExportButton, PacketButton})
         regButtons->addWidget(b);
 
     auto* layout = new QVBoxLayout(page);

@@ -28,7 +28,7 @@ struct TModbusViewItemStruct {
     std::string Type;
     std::string Divider;
     std::string Units;
-    int32_t Index = -1;   // the register's index in its block
+    int32_t Index = -1;  // the register's index in its block
 };
 
 // The rows of a block's registers, in order.

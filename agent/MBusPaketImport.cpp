@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "kit/MapRule.h"
-#include "kit/TagSelector.h"
 #include "core/CoreRecords.h"
 #include "core/VLApi.h"
+#include "kit/MapRule.h"
+#include "kit/TagSelector.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
@@ -44,11 +44,16 @@ QColor FromColorRef(QRgb value)
 std::string TypeText(uint8_t dataType)
 {
     switch (dataType) {
-    case MapRule::kUInt16: return "16U";
-    case MapRule::kSInt16: return "16S";
-    case MapRule::kUInt32: return "32U";
-    case MapRule::kSInt32: return "32S";
-    default: return "";
+    case MapRule::kUInt16:
+        return "16U";
+    case MapRule::kSInt16:
+        return "16S";
+    case MapRule::kUInt32:
+        return "32U";
+    case MapRule::kSInt32:
+        return "32S";
+    default:
+        return "";
     }
 }
 
@@ -100,8 +105,7 @@ int32_t TImportVariablesList::AddTagNames(const std::string& text)
     return AddTagNames(lines);
 }
 
-TPacketImportDialog::TPacketImportDialog(QWidget* owner, const TImportVariablesList& list)
-    : QDialog(owner), FList(list)
+TPacketImportDialog::TPacketImportDialog(QWidget* owner, const TImportVariablesList& list) : QDialog(owner), FList(list)
 {
     setWindowTitle(QStringLiteral("Импорт в пакетном режиме..."));
 

@@ -16,8 +16,8 @@ namespace MBusPaketImport {
 struct TImportVariableStruct {
     std::string Name;
     std::string Description;
-    float Divider = 0;         // the tag's divider, or the +684 field when that is 0
-    uint8_t DataType = 0;      // as the register map types the tag
+    float Divider = 0;     // the tag's divider, or the +684 field when that is 0
+    uint8_t DataType = 0;  // as the register map types the tag
 };
 
 class TImportVariablesList {

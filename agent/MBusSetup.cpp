@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 #include "agent/MBusConf.h"
-#include "kit/MapRule.h"
 #include "agent/MessageBoxes.h"
+#include "kit/MapRule.h"
 #include "kit/SetupKit.h"
 
 namespace MBusSetup {
@@ -43,8 +43,7 @@ std::string DefaultExportFile(QWidget* parent)
 
 }  // namespace
 
-TAgentSetupDialog::TAgentSetupDialog(QWidget* owner, const std::string& folder,
-                                     const MBusVars::TAGENTVariableList* map,
+TAgentSetupDialog::TAgentSetupDialog(QWidget* owner, const std::string& folder, const MBusVars::TAGENTVariableList* map,
                                      MBusExtend::TAdditionalDriverProc& extend, TExtendEditor editor)
     : QDialog(owner), AskExportFile(DefaultExportFile), Map(map), Extend(extend), Editor(std::move(editor))
 {

@@ -62,8 +62,7 @@ std::string DataToHex(const std::string& bytes)
     return text;
 }
 
-TTCPAgentState::TTCPAgentState(QWidget* owner, const MBusVars::TAGENTVariableList* map)
-    : QDialog(owner), FMap(map)
+TTCPAgentState::TTCPAgentState(QWidget* owner, const MBusVars::TAGENTVariableList* map) : QDialog(owner), FMap(map)
 {
     setWindowTitle(QStringLiteral("Состояние MODBUS-TCP агента"));
 
@@ -165,8 +164,8 @@ void TTCPAgentState::WMAgentState(Win::LPARAM lParam)
     const auto* state = reinterpret_cast<const MBusComm::TAGENTThreadDataState*>(lParam);
     if (!state) {
         for (QLabel* field : {LastTime, ReceivedSize, SentSize, ActiveThreads, ActiveConnections, IdleThreads,
-                              ThreadCacheSize, RemoteHost, ErrorCode, TagCount, Quantity, StartAddress,
-                              FunctionCode, PacketSize, PacketState, PacketBytes})
+                              ThreadCacheSize, RemoteHost, ErrorCode, TagCount, Quantity, StartAddress, FunctionCode,
+                              PacketSize, PacketState, PacketBytes})
             field->setText(kUnknown);
         ClearMemos();
         return;

@@ -37,8 +37,8 @@ int32_t TAgentThread::Start(const MBusConf::TAgentSettings& settings)
     FConnection->SetFrameGap(settings.FrameGapMs);
     const int32_t code = FConnection->Open();
     if (code != 0 && FErrors)
-        FErrors->ReportMessage(-1, "Ошибка инициализации агента: порт " + std::to_string(settings.Port) + ": " +
-                                       std::strerror(code));
+        FErrors->ReportMessage(
+            -1, "Ошибка инициализации агента: порт " + std::to_string(settings.Port) + ": " + std::strerror(code));
     return 0;
 }
 

@@ -63,7 +63,8 @@ bool TAGENTVariableList::LoadFromProject()
     std::vector<std::unique_ptr<TAGENTVariable>> entries;
     entries.reserve(static_cast<size_t>(std::max<int32_t>(head->Count, 0)));
     // The records are packed (alignment 1), so they are read where they lie.
-    const auto* infos = reinterpret_cast<const CoreRecords::TVariableInfo*>(bytes + sizeof(CoreRecords::TVariableListHead));
+    const auto* infos =
+        reinterpret_cast<const CoreRecords::TVariableInfo*>(bytes + sizeof(CoreRecords::TVariableListHead));
     for (int32_t i = 0; i < head->Count; ++i)
         if (TAGENTVariable* entry = NewEntry(infos[i]))
             entries.emplace_back(entry);
@@ -258,8 +259,9 @@ bool TAGENTVariableList::FindByName(const std::string& name, TAGENTVariable& ent
     if (bytes.empty() || Cp1251::ToUtf8(bytes) != trimmed)
         return false;
     const std::string key = Cp1251::UpperBytes(bytes);
-    auto found = std::lower_bound(NameIndex.begin(), NameIndex.end(), std::string_view(key),
-                                  [](const std::pair<std::string_view, int32_t>& p, std::string_view k) { return p.first < k; });
+    auto found =
+        std::lower_bound(NameIndex.begin(), NameIndex.end(), std::string_view(key),
+                         [](const std::pair<std::string_view, int32_t>& p, std::string_view k) { return p.first < k; });
     if (found == NameIndex.end() || found->first != key)
         return false;
     index = found->second;

@@ -11,20 +11,20 @@
 #include <utility>
 #include <vector>
 
-#include "kit/MapRule.h"
 #include "core/CoreRecords.h"
 #include "foundation/TArray.h"
+#include "kit/MapRule.h"
 
 namespace MBusVars {
 
 // One mapped tag.
 struct TAGENTVariable {
-    int32_t Address = -1;     // first register; -1 until addresses are assigned
-    std::string Name;         // UTF-8
-    std::string Prefix;       // routing prefix, UTF-8
-    int32_t Id = 0;           // external tag id
+    int32_t Address = -1;  // first register; -1 until addresses are assigned
+    std::string Name;      // UTF-8
+    std::string Prefix;    // routing prefix, UTF-8
+    int32_t Id = 0;        // external tag id
     uint8_t DataType = MapRule::kUInt16;
-    float Scale = 0;          // 0: values are not scaled
+    float Scale = 0;                                 // 0: values are not scaled
     char NameKey[MapRule::kMaxNameLength + 1] = {};  // the name in 1251, the sort key
 };
 
@@ -85,7 +85,7 @@ private:
     // index) pairs into them sorted by name, of equal names the first in map order first.
     std::string UpperNames;
     std::vector<std::pair<std::string_view, int32_t>> NameIndex;
-    std::vector<TRegisterSlot> Slots;                         // by list index
+    std::vector<TRegisterSlot> Slots;  // by list index
 };
 
 // The raw register value of a tag value: scale x value when the scale is not 0, rounded

@@ -108,8 +108,7 @@ int ShowErrorMessageBox(QWidget* owner, const std::string& caption, const std::s
     return Show(TMessageBoxDialog::TKind::Error, owner, caption, message, twoButtons);
 }
 
-int ShowInformationMessageBox(QWidget* owner, const std::string& caption, const std::string& message,
-                              bool twoButtons)
+int ShowInformationMessageBox(QWidget* owner, const std::string& caption, const std::string& message, bool twoButtons)
 {
     return Show(TMessageBoxDialog::TKind::Information, owner, caption, message, twoButtons);
 }

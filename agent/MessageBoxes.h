@@ -40,7 +40,6 @@ private:
 // Both answer kYes for "Да" and kNo for "Нет", Escape or closing the window. owner may
 // be nullptr; texts are UTF-8.
 int ShowErrorMessageBox(QWidget* owner, const std::string& caption, const std::string& message, bool twoButtons);
-int ShowInformationMessageBox(QWidget* owner, const std::string& caption, const std::string& message,
-                              bool twoButtons);
+int ShowInformationMessageBox(QWidget* owner, const std::string& caption, const std::string& message, bool twoButtons);
 
 }  // namespace MessageBoxes

@@ -25,10 +25,8 @@ namespace {
 std::vector<std::string> CycleDescriptionLines()
 {
     std::vector<std::string> lines = {
-        "<EDDV2_Kovaltrima>",
-        "  <device name=\"Bench PLC\">",
-        "    <requestlist>",
-        "      <reguest name=\"analog\" address=\"0\" size=\"30\" function=\"3\">",
+        "<EDDV2_Kovaltrima>",  "  <device name=\"Bench PLC\">",
+        "    <requestlist>",   "      <reguest name=\"analog\" address=\"0\" size=\"30\" function=\"3\">",
         "        <datablock>",
     };
     for (int i = 0; i < 20; ++i)

@@ -34,9 +34,18 @@ void Run(benchmark::State& state, const std::string& formula)
     state.counters["evaluations/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_ScaledHighByte(benchmark::State& state) { Run(state, "ShiftRight(%VALUE%, 8) * 0.1 + 2"); }
-void BM_AnalogInput(benchmark::State& state) { Run(state, "ShiftRight(%VALUE%, 3)"); }
-void BM_ConditionalScale(benchmark::State& state) { Run(state, "iif(%VALUE% > 32767, (%VALUE% - 65536) / 10, %VALUE% / 10)"); }
+void BM_ScaledHighByte(benchmark::State& state)
+{
+    Run(state, "ShiftRight(%VALUE%, 8) * 0.1 + 2");
+}
+void BM_AnalogInput(benchmark::State& state)
+{
+    Run(state, "ShiftRight(%VALUE%, 3)");
+}
+void BM_ConditionalScale(benchmark::State& state)
+{
+    Run(state, "iif(%VALUE% > 32767, (%VALUE% - 65536) / 10, %VALUE% / 10)");
+}
 
 }  // namespace
 

@@ -23,8 +23,8 @@ void BM_PipesFrame(benchmark::State& state)
         const int32_t y = 10 + (p % 50) * 20, x0 = p < 50 ? 0 : 800;
         for (int32_t s = 0; s < 20; ++s) {
             const Canvas::TRect r = Canvas::Rect(x0 + s * 38, y, x0 + s * 38 + 38, y + 16);
-            auto* segment =
-                new OPipe::TPipeElement(nullptr, Element::TElementCreateInfo{}, r, {r.Left, r.Top}, {r.Right, r.Bottom});
+            auto* segment = new OPipe::TPipeElement(nullptr, Element::TElementCreateInfo{}, r, {r.Left, r.Top},
+                                                    {r.Right, r.Bottom});
             segment->Props().PipeType = s % PPipe::kPipeTypeCount;
             pipe->Segments().Add(segment);
         }

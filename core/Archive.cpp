@@ -36,8 +36,7 @@ const char* const kSchema =
     "CREATE INDEX IF NOT EXISTS samples_by_tag ON samples(tag, t);";
 const char* const kInsert = "INSERT INTO samples(tag, t, value) VALUES(?1, ?2, ?3)";
 const char* const kNoteTag = "INSERT OR REPLACE INTO tags(id, name) VALUES(?1, ?2)";
-const char* const kRange =
-    "SELECT t, value FROM samples WHERE tag = ?1 AND t BETWEEN ?2 AND ?3 ORDER BY t, rowid";
+const char* const kRange = "SELECT t, value FROM samples WHERE tag = ?1 AND t BETWEEN ?2 AND ?3 ORDER BY t, rowid";
 const char* const kRecent =
     "SELECT t, value FROM samples WHERE tag = ?1 AND t >= (SELECT max(t) FROM samples WHERE tag = ?1) - ?2 "
     "ORDER BY t DESC, rowid DESC LIMIT ?3";
@@ -46,7 +45,10 @@ const char* const kRecent =
 const char* const kNextTagWithValues = "SELECT tag FROM samples WHERE tag > ?1 ORDER BY tag LIMIT 1";
 const char* const kPurge = "DELETE FROM samples WHERE tag = ?1 AND t < ?2";
 
-void Journal(const std::string& text, int32_t code) { LLApi::Add("ARCHIVE", text, code); }
+void Journal(const std::string& text, int32_t code)
+{
+    LLApi::Add("ARCHIVE", text, code);
+}
 
 // A prepared statement that finalizes itself.
 class TStatement {
@@ -65,16 +67,20 @@ private:
     int FRc;
 };
 
-bool Exec(sqlite3* db, const char* sql, std::string* error) {
+bool Exec(sqlite3* db, const char* sql, std::string* error)
+{
     char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    if (error) *error = message ? message : sqlite3_errmsg(db);
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    if (error)
+        *error = message ? message : sqlite3_errmsg(db);
     sqlite3_free(message);
     return false;
 }
 
 // The one integer or text a statement answers; false when it answers an error.
-bool QueryInt(sqlite3* db, const char* sql, int64_t* value, std::string* error) {
+bool QueryInt(sqlite3* db, const char* sql, int64_t* value, std::string* error)
+{
     TStatement s(db, sql);
     int rc = s.Ok() ? sqlite3_step(*s) : SQLITE_ERROR;
     if (rc != SQLITE_ROW) {
@@ -85,7 +91,8 @@ bool QueryInt(sqlite3* db, const char* sql, int64_t* value, std::string* error) 
     return true;
 }
 
-bool QueryText(sqlite3* db, const char* sql, std::string* value, std::string* error) {
+bool QueryText(sqlite3* db, const char* sql, std::string* value, std::string* error)
+{
     TStatement s(db, sql);
     int rc = s.Ok() ? sqlite3_step(*s) : SQLITE_ERROR;
     if (rc != SQLITE_ROW) {
@@ -97,45 +104,64 @@ bool QueryText(sqlite3* db, const char* sql, std::string* value, std::string* er
     return true;
 }
 
-int64_t NowKey() {
+int64_t NowKey()
+{
     const DateTime::TTimeStamp s = DateTime::DateTimeToTimeStamp(DateTime::Now());
     return KeyOf(s.Time, s.Date);
 }
 
-int64_t Ticks() { return int64_t(Clock::TickCount64()); }
+int64_t Ticks()
+{
+    return int64_t(Clock::TickCount64());
+}
 
 std::mutex CurrentLock;
 std::shared_ptr<TArchive> CurrentArchive;
 
 }  // namespace
 
-int64_t KeyOf(int32_t time, int32_t date) { return int64_t(date - 1) * kMsPerDay + time; }
+int64_t KeyOf(int32_t time, int32_t date)
+{
+    return int64_t(date - 1) * kMsPerDay + time;
+}
 
-CoreRecords::TTimeStamp StampOf(int64_t key) {
+CoreRecords::TTimeStamp StampOf(int64_t key)
+{
     return {int32_t(key % kMsPerDay), int32_t(key / kMsPerDay + 1)};
 }
 
-double DateTimeOf(int64_t key) { return double(key - kDateTimeZero) / double(kMsPerDay); }
+double DateTimeOf(int64_t key)
+{
+    return double(key - kDateTimeZero) / double(kMsPerDay);
+}
 
-int64_t KeyOfDateTime(double dateTime) {
+int64_t KeyOfDateTime(double dateTime)
+{
     // Outside the stamps' range the key only has to order right.
     const double ms = std::round(dateTime * double(kMsPerDay));
-    if (!(ms > -9e15)) return INT64_MIN / 2;
-    if (!(ms < 9e15)) return INT64_MAX / 2;
+    if (!(ms > -9e15))
+        return INT64_MIN / 2;
+    if (!(ms < 9e15))
+        return INT64_MAX / 2;
     return int64_t(ms) + kDateTimeZero;
 }
 
-TArchive::TArchive(TSettings settings) : FSettings(std::move(settings)) {
-    if (FSettings.QueueCapacity < 1) FSettings.QueueCapacity = 1;
-    if (FSettings.BatchMs < 1) FSettings.BatchMs = 1;
+TArchive::TArchive(TSettings settings) : FSettings(std::move(settings))
+{
+    if (FSettings.QueueCapacity < 1)
+        FSettings.QueueCapacity = 1;
+    if (FSettings.BatchMs < 1)
+        FSettings.BatchMs = 1;
     FQueue.reserve(FSettings.QueueCapacity);
 }
 
-std::shared_ptr<TArchive> TArchive::Open(const TSettings& settings, std::string* error) {
+std::shared_ptr<TArchive> TArchive::Open(const TSettings& settings, std::string* error)
+{
     std::shared_ptr<TArchive> archive(new TArchive(settings));
     std::string why;
     if (!archive->OpenFile(&why)) {
-        if (error) *error = "archive " + settings.File + ": " + why;
+        if (error)
+            *error = "archive " + settings.File + ": " + why;
         archive->Close();
         return nullptr;
     }
@@ -143,7 +169,8 @@ std::shared_ptr<TArchive> TArchive::Open(const TSettings& settings, std::string*
     return archive;
 }
 
-bool TArchive::OpenFile(std::string* error) {
+bool TArchive::OpenFile(std::string* error)
+{
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path folder = fs::path(FSettings.File).parent_path();
@@ -187,8 +214,7 @@ bool TArchive::OpenFile(std::string* error) {
         return false;
     }
     const std::string markFile = "PRAGMA application_id=" + std::to_string(kApplicationId);
-    bool ok = (tables > 0 || Exec(FWriteDb, markFile.c_str(), &why)) &&
-              Exec(FWriteDb, kSchema, &why);
+    bool ok = (tables > 0 || Exec(FWriteDb, markFile.c_str(), &why)) && Exec(FWriteDb, kSchema, &why);
     if (ok) {
         TStatement note(FWriteDb, kNoteTag);
         ok = note.Ok();
@@ -198,7 +224,8 @@ bool TArchive::OpenFile(std::string* error) {
             ok = sqlite3_step(*note) == SQLITE_DONE;
             sqlite3_reset(*note);
         }
-        if (!ok) why = note.Error();
+        if (!ok)
+            why = note.Error();
     }
     if (!ok || !Exec(FWriteDb, "COMMIT", &why)) {
         Exec(FWriteDb, "ROLLBACK", nullptr);
@@ -218,9 +245,13 @@ bool TArchive::OpenFile(std::string* error) {
     return true;
 }
 
-TArchive::~TArchive() { Close(); }
+TArchive::~TArchive()
+{
+    Close();
+}
 
-void TArchive::Close() {
+void TArchive::Close()
+{
     {
         std::lock_guard lock(FQueueLock);
         FClosed = true;
@@ -240,10 +271,13 @@ void TArchive::Close() {
     FReadDb = nullptr;
 }
 
-void TArchive::Record(int32_t tag, int64_t key, float value) {
-    if (FFailed.load(std::memory_order_relaxed)) return;
+void TArchive::Record(int32_t tag, int64_t key, float value)
+{
+    if (FFailed.load(std::memory_order_relaxed))
+        return;
     std::lock_guard lock(FQueueLock);
-    if (FClosed) return;
+    if (FClosed)
+        return;
     if (FQueue.size() >= FSettings.QueueCapacity) {
         ++FDropped;
         FDroppedTotal.fetch_add(1, std::memory_order_relaxed);
@@ -251,12 +285,15 @@ void TArchive::Record(int32_t tag, int64_t key, float value) {
     }
     FQueue.push_back({tag, value, key});
     // Half full: the writer need not wait for its period to end.
-    if (FQueue.size() == (FSettings.QueueCapacity + 1) / 2) FWake.notify_one();
+    if (FQueue.size() == (FSettings.QueueCapacity + 1) / 2)
+        FWake.notify_one();
 }
 
-bool TArchive::Flush(int timeoutMs) {
+bool TArchive::Flush(int timeoutMs)
+{
     std::unique_lock lock(FQueueLock);
-    if (FClosed || Failed()) return false;
+    if (FClosed || Failed())
+        return false;
     const uint64_t ticket = ++FFlushWanted;
     FWake.notify_one();
     FDone.wait_for(lock, std::chrono::milliseconds(timeoutMs),
@@ -264,13 +301,15 @@ bool TArchive::Flush(int timeoutMs) {
     return FFlushDone >= ticket && !Failed();
 }
 
-void TArchive::HoldWriter(bool hold) {
+void TArchive::HoldWriter(bool hold)
+{
     std::lock_guard lock(FQueueLock);
     FHold = hold;
     FWake.notify_one();
 }
 
-void TArchive::WriterLoop(std::stop_token stop) {
+void TArchive::WriterLoop(std::stop_token stop)
+{
     std::vector<TSample> batch;
     batch.reserve(FSettings.QueueCapacity);
     for (;;) {
@@ -301,18 +340,21 @@ void TArchive::WriterLoop(std::stop_token stop) {
         std::stable_sort(batch.begin(), batch.end(), [](const TSample& a, const TSample& b) {
             return a.Tag != b.Tag ? a.Tag < b.Tag : a.Key < b.Key;
         });
-        if (ok && !batch.empty()) ok = CommitBatch(batch);
+        if (ok && !batch.empty())
+            ok = CommitBatch(batch);
         batch.clear();
         {
             std::lock_guard lock(FQueueLock);
             FFlushDone = wanted;
         }
         FDone.notify_all();
-        if (stopping || !ok) return;
+        if (stopping || !ok)
+            return;
     }
 }
 
-bool TArchive::CommitBatch(std::vector<TSample>& batch) {
+bool TArchive::CommitBatch(std::vector<TSample>& batch)
+{
     std::string why;
     if (!Exec(FWriteDb, "BEGIN", &why)) {
         Fail("cannot write: " + why);
@@ -340,8 +382,10 @@ bool TArchive::CommitBatch(std::vector<TSample>& batch) {
     return true;
 }
 
-bool TArchive::PurgeOld() {
-    if (FSettings.RetentionDays <= 0) return true;
+bool TArchive::PurgeOld()
+{
+    if (FSettings.RetentionDays <= 0)
+        return true;
     const int64_t cutoff = NowKey() - int64_t(FSettings.RetentionDays) * kMsPerDay;
     std::vector<int32_t> ids;
     {
@@ -354,9 +398,11 @@ bool TArchive::PurgeOld() {
         for (;;) {
             sqlite3_bind_int64(*next, 1, after);
             const int rc = sqlite3_step(*next);
-            if (rc == SQLITE_ROW) after = sqlite3_column_int64(*next, 0);
+            if (rc == SQLITE_ROW)
+                after = sqlite3_column_int64(*next, 0);
             sqlite3_reset(*next);
-            if (rc == SQLITE_DONE) break;
+            if (rc == SQLITE_DONE)
+                break;
             if (rc != SQLITE_ROW) {
                 Fail("cannot purge: " + next.Error());
                 return false;
@@ -379,41 +425,51 @@ bool TArchive::PurgeOld() {
     return true;
 }
 
-void TArchive::Fail(const std::string& what) {
-    if (FFailed.exchange(true)) return;
+void TArchive::Fail(const std::string& what)
+{
+    if (FFailed.exchange(true))
+        return;
     Journal("archive " + FSettings.File + ": " + what + "; recording stopped", kCodeFailed);
     FDone.notify_all();
 }
 
-void TArchive::JournalDrops(bool force) {
+void TArchive::JournalDrops(bool force)
+{
     uint64_t dropped;
     const int64_t now = Ticks();
     {
         std::lock_guard lock(FQueueLock);
-        if (FDropped == 0 || (!force && FLastDropJournal != 0 && now - FLastDropJournal < 1000)) return;
+        if (FDropped == 0 || (!force && FLastDropJournal != 0 && now - FLastDropJournal < 1000))
+            return;
         dropped = std::exchange(FDropped, 0);
     }
     FLastDropJournal = now;
-    Journal("archive " + FSettings.File + ": " + std::to_string(dropped) +
-                " values dropped, the writer could not keep up",
-            kCodeDropped);
+    Journal(
+        "archive " + FSettings.File + ": " + std::to_string(dropped) + " values dropped, the writer could not keep up",
+        kCodeDropped);
 }
 
 bool TArchive::Request(std::span<const int32_t> tags, int64_t from, int64_t to,
-                       const std::function<bool(const TSample&)>& visit) {
-    if (Failed()) return false;
+                       const std::function<bool(const TSample&)>& visit)
+{
+    if (Failed())
+        return false;
     // A writer that is slow to answer only keeps its newest rows from this request.
     Flush();
     std::lock_guard lock(FReadLock);
-    if (!FReadDb) return false;
+    if (!FReadDb)
+        return false;
     std::vector<int32_t> ids;
     for (int32_t id : tags)
-        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
-    if (ids.empty() || from > to) return true;
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    if (ids.empty() || from > to)
+        return true;
 
     // All cursors read one snapshot; a request made from a callback shares the outer one.
     const bool outer = sqlite3_get_autocommit(FReadDb) != 0;
-    if (outer && !Exec(FReadDb, "BEGIN", nullptr)) return false;
+    if (outer && !Exec(FReadDb, "BEGIN", nullptr))
+        return false;
     struct TCursor {
         std::unique_ptr<TStatement> Stmt;
         int32_t Tag;
@@ -448,37 +504,48 @@ bool TArchive::Request(std::span<const int32_t> tags, int64_t from, int64_t to,
     while (ok) {
         TCursor* next = nullptr;
         for (TCursor& c : cursors)
-            if (c.Has && (!next || c.Key < next->Key)) next = &c;
-        if (!next) break;
-        if (!visit(TSample{next->Tag, float(next->Value), next->Key})) break;
+            if (c.Has && (!next || c.Key < next->Key))
+                next = &c;
+        if (!next)
+            break;
+        if (!visit(TSample{next->Tag, float(next->Value), next->Key}))
+            break;
         advance(*next);
     }
     if (!ok) {
         const int code = sqlite3_errcode(FReadDb);
-        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) Fail(std::string("cannot read: ") + sqlite3_errmsg(FReadDb));
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            Fail(std::string("cannot read: ") + sqlite3_errmsg(FReadDb));
     }
     cursors.clear();
-    if (outer) Exec(FReadDb, "COMMIT", nullptr);
+    if (outer)
+        Exec(FReadDb, "COMMIT", nullptr);
     return ok;
 }
 
-bool TArchive::Recent(int32_t tag, int64_t depthMs, size_t maxCount, std::vector<TSample>& out) {
+bool TArchive::Recent(int32_t tag, int64_t depthMs, size_t maxCount, std::vector<TSample>& out)
+{
     out.clear();
     return RecentOfEach(std::span<const int32_t>(&tag, 1), depthMs, maxCount,
                         [&out](size_t, const std::vector<TSample>& values) { out = values; });
 }
 
 bool TArchive::RecentOfEach(std::span<const int32_t> tags, int64_t depthMs, size_t maxCount,
-                            const std::function<void(size_t, const std::vector<TSample>&)>& visit) {
-    if (Failed()) return false;
+                            const std::function<void(size_t, const std::vector<TSample>&)>& visit)
+{
+    if (Failed())
+        return false;
     std::lock_guard lock(FReadLock);
-    if (!FReadDb) return false;
+    if (!FReadDb)
+        return false;
     TStatement s(FReadDb, kRecent);
-    if (!s.Ok()) return false;
+    if (!s.Ok())
+        return false;
     // One read transaction for all: each statement on its own would take and drop the
     // file's read lock.
     const bool outer = sqlite3_get_autocommit(FReadDb) != 0;
-    if (outer && !Exec(FReadDb, "BEGIN", nullptr)) return false;
+    if (outer && !Exec(FReadDb, "BEGIN", nullptr))
+        return false;
     std::vector<TSample> values;
     bool ok = true;
     for (size_t i = 0; ok && i < tags.size(); ++i) {
@@ -496,28 +563,34 @@ bool TArchive::RecentOfEach(std::span<const int32_t> tags, int64_t depthMs, size
             visit(i, values);
         }
     }
-    if (outer) Exec(FReadDb, "COMMIT", nullptr);
+    if (outer)
+        Exec(FReadDb, "COMMIT", nullptr);
     return ok;
 }
 
-std::shared_ptr<TArchive> Current() {
+std::shared_ptr<TArchive> Current()
+{
     std::lock_guard lock(CurrentLock);
     return CurrentArchive;
 }
 
-void Attach(const Project::TProjectData* project) {
+void Attach(const Project::TProjectData* project)
+{
     std::shared_ptr<TArchive> old;
     {
         std::lock_guard lock(CurrentLock);
         old = std::move(CurrentArchive);
     }
-    if (old) old->Close();
-    if (!project || !project->Archive.Enabled) return;
+    if (old)
+        old->Close();
+    if (!project || !project->Archive.Enabled)
+        return;
     TSettings settings;
     settings.File = project->Archive.File;
     settings.RetentionDays = project->Archive.RetentionDays;
     for (const Project::TTag& tag : project->Tags)
-        if (tag.Archive) settings.Tags.push_back({tag.Id, tag.Name});
+        if (tag.Archive)
+            settings.Tags.push_back({tag.Id, tag.Name});
     std::string error;
     auto archive = TArchive::Open(settings, &error);
     if (!archive) {

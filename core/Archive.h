@@ -52,14 +52,14 @@ double DateTimeOf(int64_t key);          // days since 30 December 1899
 int64_t KeyOfDateTime(double dateTime);  // rounded to the nearest millisecond
 
 struct TTagName {
-    int32_t Id;                          // the tag's external id
+    int32_t Id;  // the tag's external id
     std::string Name;
 };
 
 struct TSettings {
-    std::string File;                    // absolute path
-    int RetentionDays = 30;              // older rows are purged daily; 0 keeps all
-    std::vector<TTagName> Tags;          // the archived tags, noted in the file
+    std::string File;            // absolute path
+    int RetentionDays = 30;      // older rows are purged daily; 0 keeps all
+    std::vector<TTagName> Tags;  // the archived tags, noted in the file
     size_t QueueCapacity = kQueueCapacity;
     int BatchMs = kBatchMs;
 };
@@ -120,16 +120,16 @@ private:
     void JournalDrops(bool force);
 
     TSettings FSettings;
-    sqlite3* FWriteDb = nullptr;          // the writer thread's
+    sqlite3* FWriteDb = nullptr;  // the writer thread's
     sqlite3_stmt* FInsert = nullptr;
-    sqlite3* FReadDb = nullptr;           // readers', under FReadLock
-    std::recursive_mutex FReadLock;       // a request's callback may ask again
+    sqlite3* FReadDb = nullptr;      // readers', under FReadLock
+    std::recursive_mutex FReadLock;  // a request's callback may ask again
 
     std::mutex FQueueLock;
-    std::condition_variable_any FWake;    // the writer waits on it
-    std::condition_variable FDone;        // flushers wait on it
-    std::vector<TSample> FQueue;          // capacity reserved once
-    uint64_t FDropped = 0;                // since the last journal line
+    std::condition_variable_any FWake;  // the writer waits on it
+    std::condition_variable FDone;      // flushers wait on it
+    std::vector<TSample> FQueue;        // capacity reserved once
+    uint64_t FDropped = 0;              // since the last journal line
     uint64_t FFlushWanted = 0;
     uint64_t FFlushDone = 0;
     bool FHold = false;
@@ -138,8 +138,8 @@ private:
     std::atomic<bool> FFailed{false};
     std::atomic<uint64_t> FWritten{0};
     std::atomic<uint64_t> FDroppedTotal{0};
-    int64_t FLastDropJournal = 0;         // monotonic ms
-    int64_t FNextPurge = 0;               // monotonic ms
+    int64_t FLastDropJournal = 0;  // monotonic ms
+    int64_t FNextPurge = 0;        // monotonic ms
     std::jthread FWriter;
 };
 

@@ -59,20 +59,25 @@ std::map<Win::HWND, std::map<int32_t, int>> Registrations;
 
 thread_local std::vector<CoreRecords::TTagValueEntry> Buffer;
 
-CoreRecords::TTimeStamp NowStamp() {
+CoreRecords::TTimeStamp NowStamp()
+{
     const DateTime::TTimeStamp s = DateTime::DateTimeToTimeStamp(DateTime::Now());
     return {s.Time, s.Date};
 }
 
-bool ValidIndexLocked(int32_t id, size_t* index) {
-    if (id < kInternalIdBase || !Live) return false;
+bool ValidIndexLocked(int32_t id, size_t* index)
+{
+    if (id < kInternalIdBase || !Live)
+        return false;
     const size_t i = size_t(id - kInternalIdBase);
-    if (i >= Live->Count) return false;
+    if (i >= Live->Count)
+        return false;
     *index = i;
     return true;
 }
 
-void StoreLocked(TLiveSlot& slot, float value, CoreRecords::TTimeStamp stamp) {
+void StoreLocked(TLiveSlot& slot, float value, CoreRecords::TTimeStamp stamp)
+{
     const uint32_t sequence = slot.Sequence.load(std::memory_order_relaxed);
     slot.Sequence.store(sequence + 1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
@@ -83,23 +88,28 @@ void StoreLocked(TLiveSlot& slot, float value, CoreRecords::TTimeStamp stamp) {
 }
 
 // Under the lock no write can be under way.
-void LoadLocked(size_t index, float* value, CoreRecords::TTimeStamp* stamp) {
+void LoadLocked(size_t index, float* value, CoreRecords::TTimeStamp* stamp)
+{
     const TLiveSlot& slot = Live->Slots[index];
-    if (value) *value = slot.Value.load(std::memory_order_relaxed);
-    if (stamp) *stamp = {slot.Time.load(std::memory_order_relaxed), slot.Date.load(std::memory_order_relaxed)};
+    if (value)
+        *value = slot.Value.load(std::memory_order_relaxed);
+    if (stamp)
+        *stamp = {slot.Time.load(std::memory_order_relaxed), slot.Date.load(std::memory_order_relaxed)};
 }
 
 // Writes one value under the lock; a change is kept and queued for the windows.
-void WriteLocked(size_t index, float value, CoreRecords::TTimeStamp stamp,
-                 std::vector<TNotice>& notices) {
+void WriteLocked(size_t index, float value, CoreRecords::TTimeStamp stamp, std::vector<TNotice>& notices)
+{
     TLiveSlot& slot = Live->Slots[index];
     const float old = slot.Value.load(std::memory_order_relaxed);
     // An equal value (0 against -0) only renews the stamp; the kept value stays.
     const bool changed = value != old;
     StoreLocked(slot, changed ? value : old, stamp);
-    if (!changed) return;
+    if (!changed)
+        return;
     auto& history = History[index];
-    if (!history) history = std::make_unique<std::deque<CoreRecords::TStoredValue>>();
+    if (!history)
+        history = std::make_unique<std::deque<CoreRecords::TStoredValue>>();
     history->push_back({value, stamp.Time, stamp.Date});
     const int64_t oldest = Archive::KeyOf(stamp.Time, stamp.Date) - KeptMs;
     while (history->size() > kHistoryDepth ||
@@ -109,32 +119,38 @@ void WriteLocked(size_t index, float value, CoreRecords::TTimeStamp stamp,
         ArchiveSink->Record(ArchivedIds[index], Archive::KeyOf(stamp.Time, stamp.Date), value);
     const int32_t id = kInternalIdBase + int32_t(index);
     for (const auto& [window, ids] : Registrations)
-        if (ids.count(id)) notices.push_back({window, {id, value, old, stamp.Time, stamp.Date}});
+        if (ids.count(id))
+            notices.push_back({window, {id, value, old, stamp.Time, stamp.Date}});
 }
 
 // Outside the lock: a window's handler may call back into the library.
-void Deliver(std::vector<TNotice>& notices) {
+void Deliver(std::vector<TNotice>& notices)
+{
     for (TNotice& n : notices) {
-        if (!Win::IsWindow(n.Window)) continue;
+        if (!Win::IsWindow(n.Window))
+            continue;
         CoreRecords::TTagValueEntry entry = n.Entry;
         Win::SendMessage(n.Window, CoreRecords::WM_TAGVALUE, 0, reinterpret_cast<Win::LPARAM>(&entry));
     }
 }
 
 // A time stamp from the caller, or now when it gives none; false when it is malformed.
-bool StampOf(int32_t time, int32_t date, CoreRecords::TTimeStamp* stamp) {
+bool StampOf(int32_t time, int32_t date, CoreRecords::TTimeStamp* stamp)
+{
     if (time == 0 && date == 0) {
         *stamp = NowStamp();
         return true;
     }
-    if (time < 0 || time >= DateTime::MSecsPerDay || date < 1) return false;
+    if (time < 0 || time >= DateTime::MSecsPerDay || date < 1)
+        return false;
     *stamp = {time, date};
     return true;
 }
 
 }  // namespace
 
-void Attach(std::shared_ptr<const Project::TProjectData> project) {
+void Attach(std::shared_ptr<const Project::TProjectData> project)
+{
     const CoreRecords::TTimeStamp now = NowStamp();
     std::shared_ptr<TLiveTable> table;
     if (project) {
@@ -143,7 +159,8 @@ void Attach(std::shared_ptr<const Project::TProjectData> project) {
         table->Project = project;
         table->Count = project->Tags.size();
         table->Slots = std::make_unique<TLiveSlot[]>(table->Count);
-        for (size_t i = 0; i < table->Count; ++i) StoreLocked(table->Slots[i], project->Tags[i].Value, now);
+        for (size_t i = 0; i < table->Count; ++i)
+            StoreLocked(table->Slots[i], project->Tags[i].Value, now);
     }
     // The history that the archive kept, read before anyone can write.
     std::shared_ptr<Archive::TArchive> archive = project ? Archive::Current() : nullptr;
@@ -153,20 +170,22 @@ void Attach(std::shared_ptr<const Project::TProjectData> project) {
     std::vector<int32_t> wanted;  // ids of the archived tags, in tag order
     std::vector<size_t> wantedAt;
     for (size_t i = 0; i < history.size(); ++i) {
-        if (!project->Tags[i].Archive) continue;
+        if (!project->Tags[i].Archive)
+            continue;
         archived[i] = project->Tags[i].Id;
         wanted.push_back(archived[i]);
         wantedAt.push_back(i);
     }
     if (archive && !wanted.empty())
-        archive->RecentOfEach(wanted, keptMs, kHistoryDepth, [&](size_t at, const std::vector<Archive::TSample>& recent) {
-            auto& kept = history[wantedAt[at]];
-            kept = std::make_unique<std::deque<CoreRecords::TStoredValue>>();
-            for (const Archive::TSample& s : recent) {
-                const CoreRecords::TTimeStamp stamp = Archive::StampOf(s.Key);
-                kept->push_back({s.Value, stamp.Time, stamp.Date});
-            }
-        });
+        archive->RecentOfEach(wanted, keptMs, kHistoryDepth,
+                              [&](size_t at, const std::vector<Archive::TSample>& recent) {
+                                  auto& kept = history[wantedAt[at]];
+                                  kept = std::make_unique<std::deque<CoreRecords::TStoredValue>>();
+                                  for (const Archive::TSample& s : recent) {
+                                      const CoreRecords::TTimeStamp stamp = Archive::StampOf(s.Key);
+                                      kept->push_back({s.Value, stamp.Time, stamp.Date});
+                                  }
+                              });
     std::shared_ptr<TLiveTable> old;
     {
         std::lock_guard<std::mutex> lock(Lock);
@@ -180,73 +199,96 @@ void Attach(std::shared_ptr<const Project::TProjectData> project) {
     }
 }
 
-std::shared_ptr<const TLiveTable> LiveTable() {
+std::shared_ptr<const TLiveTable> LiveTable()
+{
     std::lock_guard<std::mutex> lock(Lock);
     return Live;
 }
 
-const Project::TProjectData* ProjectOf(const TLiveTable& table) { return table.Project.get(); }
+const Project::TProjectData* ProjectOf(const TLiveTable& table)
+{
+    return table.Project.get();
+}
 
 namespace {
 
 // One attempt at a consistent read of the slot; false while a write is under way.
-inline bool TryRead(const TLiveSlot& slot, float* value, CoreRecords::TTimeStamp* stamp) {
+inline bool TryRead(const TLiveSlot& slot, float* value, CoreRecords::TTimeStamp* stamp)
+{
     const uint32_t before = slot.Sequence.load(std::memory_order_acquire);
-    if (before & 1) return false;
+    if (before & 1)
+        return false;
     const float v = slot.Value.load(std::memory_order_relaxed);
     const int32_t time = slot.Time.load(std::memory_order_relaxed);
     const int32_t date = slot.Date.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (slot.Sequence.load(std::memory_order_relaxed) != before) return false;
-    if (value) *value = v;
-    if (stamp) *stamp = {time, date};
+    if (slot.Sequence.load(std::memory_order_relaxed) != before)
+        return false;
+    if (value)
+        *value = v;
+    if (stamp)
+        *stamp = {time, date};
     return true;
 }
 
-[[gnu::noinline]] void ReadContended(const TLiveSlot& slot, float* value, CoreRecords::TTimeStamp* stamp) {
+[[gnu::noinline]] void ReadContended(const TLiveSlot& slot, float* value, CoreRecords::TTimeStamp* stamp)
+{
     for (unsigned attempt = 1; !TryRead(slot, value, stamp); ++attempt) {
         // A writer that lost its processor mid-write would otherwise be spun against.
-        if (attempt % 64 == 0) std::this_thread::yield();
+        if (attempt % 64 == 0)
+            std::this_thread::yield();
     }
 }
 
 }  // namespace
 
-bool ReadLive(const TLiveTable& table, size_t index, float* value, CoreRecords::TTimeStamp* stamp) {
-    if (index >= table.Count) return false;
+bool ReadLive(const TLiveTable& table, size_t index, float* value, CoreRecords::TTimeStamp* stamp)
+{
+    if (index >= table.Count)
+        return false;
     const TLiveSlot& slot = table.Slots[index];
-    if (!TryRead(slot, value, stamp)) ReadContended(slot, value, stamp);
+    if (!TryRead(slot, value, stamp))
+        ReadContended(slot, value, stamp);
     return true;
 }
 
-void ReadLiveValues(const TLiveTable& table, const uint32_t* indexes, size_t count, float* values, uint8_t* found) {
+void ReadLiveValues(const TLiveTable& table, const uint32_t* indexes, size_t count, float* values, uint8_t* found)
+{
     for (size_t i = 0; i < count; ++i) {
         values[i] = 0;
         found[i] = indexes[i] < table.Count;
-        if (!found[i]) continue;
+        if (!found[i])
+            continue;
         const TLiveSlot& slot = table.Slots[indexes[i]];
-        if (!TryRead(slot, &values[i], nullptr)) ReadContended(slot, &values[i], nullptr);
+        if (!TryRead(slot, &values[i], nullptr))
+            ReadContended(slot, &values[i], nullptr);
     }
 }
 
-bool SetByIndex(size_t index, float value, int32_t time, int32_t date) {
+bool SetByIndex(size_t index, float value, int32_t time, int32_t date)
+{
     CoreRecords::TTimeStamp stamp;
-    if (!std::isfinite(value) || !StampOf(time, date, &stamp)) return false;
+    if (!std::isfinite(value) || !StampOf(time, date, &stamp))
+        return false;
     std::vector<TNotice> notices;
     {
         std::lock_guard<std::mutex> lock(Lock);
-        if (!Live || index >= Live->Count) return false;
+        if (!Live || index >= Live->Count)
+            return false;
         WriteLocked(index, value, stamp, notices);
     }
     Deliver(notices);
     return true;
 }
 
-bool GetByName(const char* utf8Name, float* value, CoreRecords::TTimeStamp* stamp) {
+bool GetByName(const char* utf8Name, float* value, CoreRecords::TTimeStamp* stamp)
+{
     std::lock_guard<std::mutex> lock(Lock);
-    if (!ProjectData || !utf8Name) return false;
+    if (!ProjectData || !utf8Name)
+        return false;
     auto index = ProjectData->IndexOfName(utf8Name);
-    if (!index) return false;
+    if (!index)
+        return false;
     LoadLocked(*index, value, stamp);
     return true;
 }
@@ -257,72 +299,90 @@ using namespace CNApi;
 
 extern "C" {
 
-int32_t CNGetVariableInternalId(const char* name, int32_t, int32_t) {
-    if (!name) return kUnknownId;
+int32_t CNGetVariableInternalId(const char* name, int32_t, int32_t)
+{
+    if (!name)
+        return kUnknownId;
     std::lock_guard<std::mutex> lock(Lock);
-    if (!ProjectData) return kUnknownId;
+    if (!ProjectData)
+        return kUnknownId;
     auto index = ProjectData->IndexOfName(Cp1251::ToUtf8(name));
     return index ? kInternalIdBase + int32_t(*index) : kUnknownId;
 }
 
-int32_t CNInternalIDToExternalId(int32_t internalId) {
+int32_t CNInternalIDToExternalId(int32_t internalId)
+{
     std::lock_guard<std::mutex> lock(Lock);
     size_t index;
-    if (!ValidIndexLocked(internalId, &index)) return kUnknownId;
+    if (!ValidIndexLocked(internalId, &index))
+        return kUnknownId;
     return ProjectData->Tags[index].Id;
 }
 
-int32_t CNExternalIdToInternalID(int32_t externalId) {
+int32_t CNExternalIdToInternalID(int32_t externalId)
+{
     std::lock_guard<std::mutex> lock(Lock);
-    if (!ProjectData) return kUnknownId;
+    if (!ProjectData)
+        return kUnknownId;
     auto it = ProjectData->ById.find(externalId);
     return it == ProjectData->ById.end() ? kUnknownId : kInternalIdBase + int32_t(it->second);
 }
 
-int32_t CNGetVariableValue(int32_t id, float* value, CoreRecords::TTimeStamp* stamp) {
+int32_t CNGetVariableValue(int32_t id, float* value, CoreRecords::TTimeStamp* stamp)
+{
     std::lock_guard<std::mutex> lock(Lock);
     size_t index;
-    if (!ValidIndexLocked(id, &index)) return kUnknownId;
+    if (!ValidIndexLocked(id, &index))
+        return kUnknownId;
     LoadLocked(index, value, stamp);
     return kOk;
 }
 
-int32_t CNSetVariableValue(int32_t id, float value, int32_t time, int32_t date) {
+int32_t CNSetVariableValue(int32_t id, float value, int32_t time, int32_t date)
+{
     CoreRecords::TTimeStamp stamp;
-    if (!std::isfinite(value) || !StampOf(time, date, &stamp)) return kBadArgument;
+    if (!std::isfinite(value) || !StampOf(time, date, &stamp))
+        return kBadArgument;
     std::vector<TNotice> notices;
     {
         std::lock_guard<std::mutex> lock(Lock);
         size_t index;
-        if (!ValidIndexLocked(id, &index)) return kUnknownId;
+        if (!ValidIndexLocked(id, &index))
+            return kUnknownId;
         WriteLocked(index, value, stamp, notices);
     }
     Deliver(notices);
     return kOk;
 }
 
-int32_t CNClearDataBuffer() {
+int32_t CNClearDataBuffer()
+{
     Buffer.clear();
     return kOk;
 }
 
-int32_t CNDataToDataBuffer(CoreRecords::TTagValueEntry entry) {
+int32_t CNDataToDataBuffer(CoreRecords::TTagValueEntry entry)
+{
     {
         std::lock_guard<std::mutex> lock(Lock);
         size_t index;
-        if (!ValidIndexLocked(entry.Id, &index)) return kUnknownId;
+        if (!ValidIndexLocked(entry.Id, &index))
+            return kUnknownId;
     }
     CoreRecords::TTagValueEntry stamped = entry;
     CoreRecords::TTimeStamp stamp;
-    if (!std::isfinite(entry.Value) || !StampOf(entry.Time, entry.Date, &stamp)) return kBadArgument;
-    if (Buffer.size() >= kBufferCapacity) return kBufferFull;
+    if (!std::isfinite(entry.Value) || !StampOf(entry.Time, entry.Date, &stamp))
+        return kBadArgument;
+    if (Buffer.size() >= kBufferCapacity)
+        return kBufferFull;
     stamped.Time = stamp.Time;
     stamped.Date = stamp.Date;
     Buffer.push_back(stamped);
     return kOk;
 }
 
-int32_t CNSendBuffer() {
+int32_t CNSendBuffer()
+{
     std::vector<CoreRecords::TTagValueEntry> batch;
     batch.swap(Buffer);
     std::vector<TNotice> notices;
@@ -330,7 +390,8 @@ int32_t CNSendBuffer() {
         std::lock_guard<std::mutex> lock(Lock);
         std::vector<size_t> indexes(batch.size());
         for (size_t i = 0; i < batch.size(); ++i)
-            if (!ValidIndexLocked(batch[i].Id, &indexes[i])) return kUnknownId;
+            if (!ValidIndexLocked(batch[i].Id, &indexes[i]))
+                return kUnknownId;
         for (size_t i = 0; i < batch.size(); ++i)
             WriteLocked(indexes[i], batch[i].Value, {batch[i].Time, batch[i].Date}, notices);
     }
@@ -338,51 +399,68 @@ int32_t CNSendBuffer() {
     return kOk;
 }
 
-int32_t CNRegisterGroupOfVariables(uint32_t window, const int32_t* block, int32_t) {
-    if (!block || block[0] < 0 || block[0] > kMaxGroup || !Win::IsWindow(window)) return kBadArgument;
+int32_t CNRegisterGroupOfVariables(uint32_t window, const int32_t* block, int32_t)
+{
+    if (!block || block[0] < 0 || block[0] > kMaxGroup || !Win::IsWindow(window))
+        return kBadArgument;
     std::lock_guard<std::mutex> lock(Lock);
-    if (!ProjectData) return kNoProject;
+    if (!ProjectData)
+        return kNoProject;
     auto& ids = Registrations[window];
     size_t index;
     for (int32_t i = 1; i <= block[0]; ++i)
-        if (ValidIndexLocked(block[i], &index)) ++ids[block[i]];
+        if (ValidIndexLocked(block[i], &index))
+            ++ids[block[i]];
     return kOk;
 }
 
-int32_t CNUnregisterGroupOfVariables(uint32_t window, const int32_t* block) {
-    if (!block || block[0] < 0 || block[0] > kMaxGroup) return kBadArgument;
+int32_t CNUnregisterGroupOfVariables(uint32_t window, const int32_t* block)
+{
+    if (!block || block[0] < 0 || block[0] > kMaxGroup)
+        return kBadArgument;
     std::lock_guard<std::mutex> lock(Lock);
     auto it = Registrations.find(window);
-    if (it == Registrations.end()) return kOk;
+    if (it == Registrations.end())
+        return kOk;
     for (int32_t i = 1; i <= block[0]; ++i) {
         auto id = it->second.find(block[i]);
-        if (id != it->second.end() && --id->second <= 0) it->second.erase(id);
+        if (id != it->second.end() && --id->second <= 0)
+            it->second.erase(id);
     }
-    if (it->second.empty()) Registrations.erase(it);
+    if (it->second.empty())
+        Registrations.erase(it);
     return kOk;
 }
 
-int32_t CNGetVariableInfoById(int32_t id, CoreRecords::TVariableInfo* info) {
-    if (!info) return 0;
+int32_t CNGetVariableInfoById(int32_t id, CoreRecords::TVariableInfo* info)
+{
+    if (!info)
+        return 0;
     std::lock_guard<std::mutex> lock(Lock);
     size_t index;
-    if (!ValidIndexLocked(id, &index)) return 0;
+    if (!ValidIndexLocked(id, &index))
+        return 0;
     VLApi::FillVariableInfo(ProjectData->Tags[index], *info);
     return 1;
 }
 
-int32_t CNGetStoredValueDataSize(int32_t id) {
+int32_t CNGetStoredValueDataSize(int32_t id)
+{
     std::lock_guard<std::mutex> lock(Lock);
     size_t index;
-    if (!ValidIndexLocked(id, &index) || !History[index] || History[index]->empty()) return 0;
+    if (!ValidIndexLocked(id, &index) || !History[index] || History[index]->empty())
+        return 0;
     return int32_t(sizeof(int32_t) + History[index]->size() * sizeof(CoreRecords::TStoredValue));
 }
 
-int32_t CNGetStoredValueData(int32_t id, void* buffer, int32_t size) {
-    if (!buffer || size < int32_t(sizeof(int32_t))) return kBadArgument;
+int32_t CNGetStoredValueData(int32_t id, void* buffer, int32_t size)
+{
+    if (!buffer || size < int32_t(sizeof(int32_t)))
+        return kBadArgument;
     std::lock_guard<std::mutex> lock(Lock);
     size_t index;
-    if (!ValidIndexLocked(id, &index)) return kUnknownId;
+    if (!ValidIndexLocked(id, &index))
+        return kUnknownId;
     static const std::deque<CoreRecords::TStoredValue> kNone;
     const auto& history = History[index] ? *History[index] : kNone;
     // The history may have grown since the caller asked for its size: the newest
@@ -399,5 +477,4 @@ int32_t CNGetStoredValueData(int32_t id, void* buffer, int32_t size) {
     }
     return kOk;
 }
-
 }

@@ -88,5 +88,4 @@ KOV_EXPORT int32_t CNUnregisterGroupOfVariables(uint32_t window, const int32_t* 
 KOV_EXPORT int32_t CNGetVariableInfoById(int32_t id, CoreRecords::TVariableInfo* info);
 KOV_EXPORT int32_t CNGetStoredValueDataSize(int32_t id);
 KOV_EXPORT int32_t CNGetStoredValueData(int32_t id, void* buffer, int32_t size);
-
 }

@@ -16,24 +16,24 @@ namespace CoreRecords {
 // The tag descriptor of the tag directory. The modules read the fields at the offsets
 // asserted below; the reserved bytes are copied unread.
 struct TVariableInfo {
-    int32_t Id;               // external id
+    int32_t Id;  // external id
     char Name[41];
-    char Address[255];        // routing prefix, ":", device part
+    char Address[255];  // routing prefix, ":", device part
     char Description[101];
     char Group[101];
     uint8_t Reserved1[154];
-    float Value;              // the tag's value as the directory holds it (initial value)
+    float Value;  // the tag's value as the directory holds it (initial value)
     uint8_t Reserved2[2];
-    uint8_t Source;           // 0 tag, 1 variable
-    uint8_t Kind;             // 0 analog, 1 discrete, 2 logical
-    float Min;                // full range
+    uint8_t Source;  // 0 tag, 1 variable
+    uint8_t Kind;    // 0 analog, 1 discrete, 2 logical
+    float Min;       // full range
     float Max;
-    float WMin;               // working range
+    float WMin;  // working range
     float WMax;
     float DeadBand;
     float Scale;
-    char Units[15];           // engineering units
-    char Format[26];          // display format: number of decimals
+    char Units[15];   // engineering units
+    char Format[26];  // display format: number of decimals
     int32_t Inversion;
     uint8_t Reserved4[4];
     float Divider;
@@ -61,7 +61,7 @@ static_assert(offsetof(TVariableInfo, Divider) == 737);
 // carry it. Time stamps: milliseconds since midnight and the day number
 // (1 January of year 1 is day 1).
 struct TTagValueEntry {
-    int32_t Id;               // internal id
+    int32_t Id;  // internal id
     float Value;
     float OldValue;
     int32_t Time;
@@ -105,7 +105,7 @@ static_assert(offsetof(TLogItem, Date) == 120);
 
 // The project record; the modules read it into a 344-byte buffer.
 struct TProjectInfo {
-    char Folder[260];         // with a trailing separator
+    char Folder[260];  // with a trailing separator
     char Name[84];
 };
 static_assert(sizeof(TProjectInfo) == 344);
@@ -113,7 +113,7 @@ static_assert(offsetof(TProjectInfo, Folder) == 0);
 
 // Head of the block that lists descriptors; the descriptors follow at byte 24.
 struct TVariableListHead {
-    int32_t HeadSize;         // always 24
+    int32_t HeadSize;  // always 24
     int32_t Count;
     uint8_t Reserved[16];
 };
@@ -122,7 +122,7 @@ static_assert(offsetof(TVariableListHead, Count) == 4);
 
 // A routing domain: the tags whose address begins with one prefix.
 struct TRoutingDomainInfo {
-    int32_t Size;             // set by the caller to 267
+    int32_t Size;  // set by the caller to 267
     int32_t Id;
     char Name[255];
     int32_t TagCount;

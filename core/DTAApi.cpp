@@ -24,16 +24,19 @@ __attribute__((tls_model("initial-exec"))) thread_local TLocal Local;
 
 // Takes the current project's tables for the generation; false without a project. Kept
 // out of the call's own path, which only compares the generation.
-[[gnu::noinline, gnu::cold]] bool Refresh(uint64_t generation) {
+[[gnu::noinline, gnu::cold]] bool Refresh(uint64_t generation)
+{
     // The owning pointers are touched only here, so the call's own path reads plain
     // pointers with no guard for a thread-local object's construction.
     static thread_local std::shared_ptr<const VLApi::TDescriptorSet> holdSet;
     static thread_local std::shared_ptr<const CNApi::TLiveTable> holdLive;
     const auto p = Project::Current();
     holdSet = p ? VLApi::Descriptors() : nullptr;
-    if (holdSet && holdSet->Project != p) holdSet.reset();  // the project changed meanwhile
+    if (holdSet && holdSet->Project != p)
+        holdSet.reset();  // the project changed meanwhile
     holdLive = holdSet ? CNApi::LiveTable() : nullptr;
-    if (holdLive && CNApi::ProjectOf(*holdLive) != p.get()) holdLive.reset();
+    if (holdLive && CNApi::ProjectOf(*holdLive) != p.get())
+        holdLive.reset();
     Local.Set = holdSet.get();
     Local.Live = holdLive.get();
     // A load under way is looked at again on the next call.
@@ -45,19 +48,24 @@ __attribute__((tls_model("initial-exec"))) thread_local TLocal Local;
 
 extern "C" {
 
-int32_t DTAGetVariableInfoByID(int32_t id, CoreRecords::TDtaVariableInfo* info) {
-    if (!info) return -2;
+int32_t DTAGetVariableInfoByID(int32_t id, CoreRecords::TDtaVariableInfo* info)
+{
+    if (!info)
+        return -2;
     const uint64_t generation = Project::Generation();
-    if (generation != Local.Generation ? !Refresh(generation) : !Local.Set) return -3;
+    if (generation != Local.Generation ? !Refresh(generation) : !Local.Set)
+        return -3;
     const VLApi::TDescriptorSet* set = Local.Set;
     // Internal ids follow the tags file's order: the directory's descriptors give the
     // index of the live value.
     const uint32_t index = set->IndexOf(id);
-    if (index == VLApi::TDescriptorSet::kNoIndex) return -1;
+    if (index == VLApi::TDescriptorSet::kNoIndex)
+        return -1;
     CoreRecords::TTimeStamp stamp{};
     float value = 0;
     if (Local.Live) {
-        if (!CNApi::ReadLive(*Local.Live, index, &value, &stamp)) return -1;
+        if (!CNApi::ReadLive(*Local.Live, index, &value, &stamp))
+            return -1;
     } else if (CNGetVariableValue(CNApi::kInternalIdBase + int32_t(index), &value, &stamp) != 0) {
         return -1;
     }
@@ -68,17 +76,21 @@ int32_t DTAGetVariableInfoByID(int32_t id, CoreRecords::TDtaVariableInfo* info) 
     return 0;
 }
 
-int32_t DTAGetVariableValues(const int32_t* ids, int32_t count, float* values, uint8_t* found) {
-    if (count < 0 || (count > 0 && (!ids || !values || !found))) return -2;
+int32_t DTAGetVariableValues(const int32_t* ids, int32_t count, float* values, uint8_t* found)
+{
+    if (count < 0 || (count > 0 && (!ids || !values || !found)))
+        return -2;
     const uint64_t generation = Project::Generation();
-    if (generation != Local.Generation ? !Refresh(generation) : !Local.Set) return -3;
+    if (generation != Local.Generation ? !Refresh(generation) : !Local.Set)
+        return -3;
     const VLApi::TDescriptorSet* set = Local.Set;
     // In pieces, so the indexes stay on the stack whatever the count.
     constexpr int32_t kPiece = 128;
     uint32_t indexes[kPiece];
     for (int32_t done = 0; done < count; done += kPiece) {
         const int32_t n = std::min(kPiece, count - done);
-        for (int32_t i = 0; i < n; ++i) indexes[i] = set->IndexOf(ids[done + i]);
+        for (int32_t i = 0; i < n; ++i)
+            indexes[i] = set->IndexOf(ids[done + i]);
         if (Local.Live) {
             // An unknown id's index is past every table.
             CNApi::ReadLiveValues(*Local.Live, indexes, size_t(n), values + done, found + done);

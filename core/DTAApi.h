@@ -15,5 +15,4 @@ KOV_EXPORT int32_t DTAGetVariableInfoByID(int32_t id, CoreRecords::TDtaVariableI
 // block of registers at once: values[i], and found[i] 1 (0 for an unknown id, its value
 // then 0). 0, -2 for a missing array or a count below 0, -3 without a project.
 KOV_EXPORT int32_t DTAGetVariableValues(const int32_t* ids, int32_t count, float* values, uint8_t* found);
-
 }

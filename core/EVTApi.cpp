@@ -26,13 +26,16 @@ namespace {
 std::mutex Lock;
 std::deque<std::optional<std::string>> Answers;
 
-const Project::TEvent* Find(const Project::TProjectData& p, const std::string& name) {
+const Project::TEvent* Find(const Project::TProjectData& p, const std::string& name)
+{
     for (const Project::TEvent& e : p.Events)
-        if (StrUtils::AnsiSameText(e.Name, name)) return &e;
+        if (StrUtils::AnsiSameText(e.Name, name))
+            return &e;
     return nullptr;
 }
 
-std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::string& current) {
+std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::string& current)
+{
     QDialog dialog;
     dialog.setWindowTitle(QString::fromUtf8("Выбор события"));
     auto* layout = new QVBoxLayout(&dialog);
@@ -40,7 +43,8 @@ std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::
     for (const Project::TEvent& e : p.Events) {
         auto* item = new QListWidgetItem(QString::fromStdString(e.Name), list);
         item->setToolTip(QString::fromStdString(e.Description));
-        if (StrUtils::AnsiSameText(e.Name, current)) list->setCurrentItem(item);
+        if (StrUtils::AnsiSameText(e.Name, current))
+            list->setCurrentItem(item);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -48,28 +52,37 @@ std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
     layout->addWidget(list);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted || !list->currentItem()) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted || !list->currentItem())
+        return std::nullopt;
     return list->currentItem()->text().toStdString();
 }
 
 }  // namespace
 
-std::string ErrorText(int32_t code) {
+std::string ErrorText(int32_t code)
+{
     switch (code) {
-    case kOk: return "Успешное выполнение операции.";
-    case kUnknownEvent: return "Событие с таким именем в проекте не зарегистрировано.";
-    case kBadArgument: return "Ошибка в параметрах вызова библиотеки событий.";
-    case kNoProject: return "Проект не загружен.";
-    default: return "Код ошибки не зарегистрирован в системе";
+    case kOk:
+        return "Успешное выполнение операции.";
+    case kUnknownEvent:
+        return "Событие с таким именем в проекте не зарегистрировано.";
+    case kBadArgument:
+        return "Ошибка в параметрах вызова библиотеки событий.";
+    case kNoProject:
+        return "Проект не загружен.";
+    default:
+        return "Код ошибки не зарегистрирован в системе";
     }
 }
 
-void PushNavigatorAnswer(std::optional<std::string> answer) {
+void PushNavigatorAnswer(std::optional<std::string> answer)
+{
     std::lock_guard<std::mutex> lock(Lock);
     Answers.push_back(std::move(answer));
 }
 
-void ClearNavigatorAnswers() {
+void ClearNavigatorAnswers()
+{
     std::lock_guard<std::mutex> lock(Lock);
     Answers.clear();
 }
@@ -78,12 +91,16 @@ void ClearNavigatorAnswers() {
 
 extern "C" {
 
-int32_t EVTRaiseEvent(const char* name) {
-    if (!name) return EVTApi::kBadArgument;
+int32_t EVTRaiseEvent(const char* name)
+{
+    if (!name)
+        return EVTApi::kBadArgument;
     auto p = Project::Current();
-    if (!p) return EVTApi::kNoProject;
+    if (!p)
+        return EVTApi::kNoProject;
     const Project::TEvent* event = EVTApi::Find(*p, Cp1251::ToUtf8(name));
-    if (!event) return EVTApi::kUnknownEvent;
+    if (!event)
+        return EVTApi::kUnknownEvent;
     CoreRecords::TLogItem item;
     std::memset(&item, 0, sizeof item);
     FixedText::WriteZ(item.Source, "EVT");
@@ -95,20 +112,26 @@ int32_t EVTRaiseEvent(const char* name) {
     return EVTApi::kOk;
 }
 
-int32_t EVTShowError(uint32_t owner, int32_t code) {
-    if (code == EVTApi::kOk) return 0;
+int32_t EVTShowError(uint32_t owner, int32_t code)
+{
+    if (code == EVTApi::kOk)
+        return 0;
     const std::string caption = Cp1251::FromUtf8("Ошибка");
     const std::string text = Cp1251::FromUtf8(EVTApi::ErrorText(code));
     ErrorMessageExt(owner, caption.c_str(), text.c_str(), 0);
     return code;
 }
 
-int32_t EVTGetEventInfoByName(int32_t, const char* name, EVTApi::TEventInfo* info) {
-    if (!name || !info) return EVTApi::kBadArgument;
+int32_t EVTGetEventInfoByName(int32_t, const char* name, EVTApi::TEventInfo* info)
+{
+    if (!name || !info)
+        return EVTApi::kBadArgument;
     auto p = Project::Current();
-    if (!p) return EVTApi::kNoProject;
+    if (!p)
+        return EVTApi::kNoProject;
     const Project::TEvent* event = EVTApi::Find(*p, Cp1251::ToUtf8(name));
-    if (!event) return EVTApi::kUnknownEvent;
+    if (!event)
+        return EVTApi::kUnknownEvent;
     std::memset(info, 0, sizeof *info);
     info->Index = static_cast<int32_t>(event - p->Events.data());
     FixedText::WriteZ(info->Name, event->Name);
@@ -116,8 +139,10 @@ int32_t EVTGetEventInfoByName(int32_t, const char* name, EVTApi::TEventInfo* inf
     return EVTApi::kOk;
 }
 
-int16_t EVTNavigatorDialog(int32_t, uint32_t, char* name) {
-    if (!name) return 0;
+int16_t EVTNavigatorDialog(int32_t, uint32_t, char* name)
+{
+    if (!name)
+        return 0;
     std::optional<std::string> answer;
     bool scripted = false;
     {
@@ -130,12 +155,13 @@ int16_t EVTNavigatorDialog(int32_t, uint32_t, char* name) {
     }
     if (!scripted) {
         auto p = Project::Current();
-        if (!p || !MsgBoxes::Interactive() || QThread::currentThread() != qApp->thread()) return 0;
+        if (!p || !MsgBoxes::Interactive() || QThread::currentThread() != qApp->thread())
+            return 0;
         answer = EVTApi::RunPicker(*p, FixedText::ReadZ(name, EVTApi::kNameBuffer));
     }
-    if (!answer) return 0;
+    if (!answer)
+        return 0;
     FixedText::WriteZ(name, EVTApi::kNameBuffer, *answer);
     return 1;
 }
-
 }

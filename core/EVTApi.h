@@ -26,7 +26,7 @@ constexpr size_t kNameBuffer = 101;
 #pragma pack(push, 1)
 // What EVTGetEventInfoByName tells of an event.
 struct TEventInfo {
-    int32_t Index;            // position in [Events], from 0
+    int32_t Index;  // position in [Events], from 0
     char Name[101];
     char Description[256];
     uint8_t Reserved[3];
@@ -57,5 +57,4 @@ KOV_EXPORT int32_t EVTGetEventInfoByName(int32_t reserved, const char* name, EVT
 // name: kNameBuffer bytes with the current name; not 0 when an event was chosen (its name
 // is then in the buffer).
 KOV_EXPORT int16_t EVTNavigatorDialog(int32_t reserved, uint32_t owner, char* name);
-
 }

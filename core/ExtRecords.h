@@ -10,10 +10,10 @@ namespace ExtRecords {
 #pragma pack(push, 1)
 
 struct TExtInitInfo {
-    int32_t Size;             // 1060
-    uint32_t HostWindow;      // receives action commands
+    int32_t Size;         // 1060
+    uint32_t HostWindow;  // receives action commands
     char ProductFolder[1021];
-    uint8_t RunMode;          // not 0: the host runs the project; 0: design mode
+    uint8_t RunMode;  // not 0: the host runs the project; 0: design mode
     uint8_t Reserved[30];
 };
 static_assert(sizeof(TExtInitInfo) == 1060);
@@ -22,7 +22,7 @@ static_assert(offsetof(TExtInitInfo, ProductFolder) == 8);
 static_assert(offsetof(TExtInitInfo, RunMode) == 1029);
 
 struct TExtLibraryInfo {
-    int32_t Size;             // 1820
+    int32_t Size;  // 1820
     uint8_t Guid[16];
     char Description[256];
     char ShortName[512];
@@ -41,7 +41,7 @@ static_assert(offsetof(TExtLibraryInfo, ServiceCount) == 1812);
 static_assert(offsetof(TExtLibraryInfo, Flag1) == 1816);
 
 struct TExtServiceInfo {
-    int32_t Size;             // 1300
+    int32_t Size;  // 1300
     uint8_t Guid[16];
     char Name[256];
     char Description[1024];
@@ -53,9 +53,9 @@ static_assert(offsetof(TExtServiceInfo, Description) == 276);
 // An action command that a scheme sends to the host window (message 2023, wParam the
 // command). The two short texts are one length byte and up to 255 characters.
 struct TActionCommandBlock {
-    int32_t Size;             // 4624
-    uint8_t Text1[256];       // scheme name, component word, program path, library GUID
-    uint8_t Text2[256];       // question, program parameters, service GUID
+    int32_t Size;        // 4624
+    uint8_t Text1[256];  // scheme name, component word, program path, library GUID
+    uint8_t Text2[256];  // question, program parameters, service GUID
     char ServiceParams[4097];
     uint8_t Zero[11];
 };

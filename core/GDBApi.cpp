@@ -114,9 +114,8 @@ std::vector<TForm> Forms()
             continue;
         forms.push_back(TForm{stem, file, ReadTitle(entry.path().string())});
     }
-    std::sort(forms.begin(), forms.end(), [](const TForm& a, const TForm& b) {
-        return StrUtils::AnsiCompareText(a.Name, b.Name) < 0;
-    });
+    std::sort(forms.begin(), forms.end(),
+              [](const TForm& a, const TForm& b) { return StrUtils::AnsiCompareText(a.Name, b.Name) < 0; });
     return forms;
 }
 
@@ -225,5 +224,4 @@ uint8_t GDBGetFormProperty(const char* name, TFormProperty* record)
     }
     return 0;
 }
-
 }

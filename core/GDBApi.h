@@ -30,10 +30,10 @@ constexpr size_t kNameBuffer = 301;
 #pragma pack(push, 1)
 // What the library tells of a form. Texts are zero-terminated, code page 1251.
 struct TFormInfo {
-    int32_t Number;           // 1.. in the listing order
-    char Name[101];           // the form's name (the file's stem)
-    char Description[605];    // the scheme's title stored in the file; may be empty
-    char FileName[101];       // the scheme file's name inside FORMS, with its extension
+    int32_t Number;         // 1.. in the listing order
+    char Name[101];         // the form's name (the file's stem)
+    char Description[605];  // the scheme's title stored in the file; may be empty
+    char FileName[101];     // the scheme file's name inside FORMS, with its extension
     uint8_t Reserved[1];
 };
 #pragma pack(pop)
@@ -43,18 +43,18 @@ static_assert(offsetof(TFormInfo, Description) == 105);
 static_assert(offsetof(TFormInfo, FileName) == 710);
 
 struct TForm {
-    std::string Name;         // UTF-8
-    std::string FileName;     // as the folder spells it
-    std::string Title;        // from the file's head; empty when unreadable
+    std::string Name;      // UTF-8
+    std::string FileName;  // as the folder spells it
+    std::string Title;     // from the file's head; empty when unreadable
 };
 
 #pragma pack(push, 1)
 // The properties of a form as GDBGetFormProperty fills them; the caller sets Size.
 struct TFormProperty {
-    int32_t Size;             // 1449
-    int32_t Number;           // 1.. in the listing order
+    int32_t Size;    // 1449
+    int32_t Number;  // 1.. in the listing order
     int32_t Reserved1[2];
-    char Caption[256];        // the scheme's title, else the form's name; zero-terminated
+    char Caption[256];  // the scheme's title, else the form's name; zero-terminated
     char Name[101];
     char FileName[101];
     uint8_t Reserved2[975];
@@ -99,5 +99,4 @@ KOV_EXPORT int32_t GDBShowHideGDBPanel(uint32_t panel, int32_t show);
 KOV_EXPORT int32_t GDBFreeGDBPanel(uint32_t panel);
 // Fills the record (Size set by the caller to 1449) for the named form; 1 when known.
 KOV_EXPORT uint8_t GDBGetFormProperty(const char* name, GDBApi::TFormProperty* record);
-
 }

@@ -11,12 +11,12 @@ namespace HostRecords {
 #pragma pack(push, 1)
 
 struct TDlmInitInfo {
-    uint32_t HostWindow;      // receives value blocks
-    int32_t MessageNumber;    // 0 or less: no value blocks
-    int32_t ModuleId;         // written into the head of every value block
-    char Folder[4096];        // the module's folder
+    uint32_t HostWindow;    // receives value blocks
+    int32_t MessageNumber;  // 0 or less: no value blocks
+    int32_t ModuleId;       // written into the head of every value block
+    char Folder[4096];      // the module's folder
     uint8_t Reserved;
-    uint8_t ConfigOnly;       // not 0: only load the configuration
+    uint8_t ConfigOnly;  // not 0: only load the configuration
 };
 static_assert(sizeof(TDlmInitInfo) == 4110);
 static_assert(offsetof(TDlmInitInfo, MessageNumber) == 4);
@@ -29,7 +29,7 @@ static_assert(offsetof(TDlmInitInfo, ConfigOnly) == 4109);
 struct TAgentInfo {
     uint8_t Guid[16];
     char Description[101];
-    int32_t HostValues[6];    // meaning defined by the host
+    int32_t HostValues[6];  // meaning defined by the host
 };
 static_assert(sizeof(TAgentInfo) == 141);
 static_assert(offsetof(TAgentInfo, Description) == 16);
@@ -39,7 +39,7 @@ struct TDlmDeviceInfo {
     uint8_t Guid[16];
     char Description[101];
     int32_t HostValues[6];
-    char Prefixes[1025];      // routing prefixes joined by ":"
+    char Prefixes[1025];  // routing prefixes joined by ":"
 };
 static_assert(sizeof(TDlmDeviceInfo) == 1166);
 static_assert(offsetof(TDlmDeviceInfo, Description) == 16);
@@ -52,7 +52,7 @@ constexpr intptr_t kValueBlockParam = 2002;
 
 struct TTagValueBlock {
     int32_t ModuleId;
-    int32_t Count;            // 0 to kValueBlockCapacity
+    int32_t Count;  // 0 to kValueBlockCapacity
     CoreRecords::TTagValueEntry Entries[kValueBlockCapacity];
 };
 static_assert(sizeof(TTagValueBlock) == 24088);

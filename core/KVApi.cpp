@@ -23,31 +23,39 @@ std::set<Win::HGLOBAL> Delivered;
 
 using TProjectPtr = std::shared_ptr<const Project::TProjectData>;
 
-bool Archivable(const Project::TProjectData& p, const Project::TTag& tag) {
+bool Archivable(const Project::TProjectData& p, const Project::TTag& tag)
+{
     return p.Archive.Enabled && tag.Archive;
 }
 
 // The number of decimals a display format asks for: "2" is two, "0.00" too.
-int16_t DecimalsOf(const std::string& format) {
-    if (format.empty()) return 0;
+int16_t DecimalsOf(const std::string& format)
+{
+    if (format.empty())
+        return 0;
     const size_t dot = format.find_first_of(".,");
-    if (dot != std::string::npos) return int16_t(std::min<size_t>(format.size() - dot - 1, 20));
+    if (dot != std::string::npos)
+        return int16_t(std::min<size_t>(format.size() - dot - 1, 20));
     int value = 0;
     for (char c : format) {
-        if (c < '0' || c > '9') return 0;
+        if (c < '0' || c > '9')
+            return 0;
         value = std::min(value * 10 + (c - '0'), 20);
     }
     return int16_t(value);
 }
 
-std::vector<std::string> GroupNames(const Project::TProjectData& p) {
+std::vector<std::string> GroupNames(const Project::TProjectData& p)
+{
     std::vector<std::string> names;
     for (const Project::TGroup& g : p.Groups)
-        if (std::find(names.begin(), names.end(), g.Name) == names.end()) names.push_back(g.Name);
+        if (std::find(names.begin(), names.end(), g.Name) == names.end())
+            names.push_back(g.Name);
     return names;
 }
 
-void FillTagInfo(const Project::TProjectData& p, size_t index, KVRecords::TTagInfo& info) {
+void FillTagInfo(const Project::TProjectData& p, size_t index, KVRecords::TTagInfo& info)
+{
     const Project::TTag& tag = p.Tags[index];
     std::memset(&info, 0, sizeof info);
     info.Size = sizeof info;
@@ -74,14 +82,18 @@ void FillTagInfo(const Project::TProjectData& p, size_t index, KVRecords::TTagIn
 }
 
 // The archivable tags of a group (all groups for nullptr) of a kind (all for nullptr).
-std::vector<size_t> Select(const Project::TProjectData& p, const char* group, const uint8_t* type) {
+std::vector<size_t> Select(const Project::TProjectData& p, const char* group, const uint8_t* type)
+{
     std::vector<size_t> found;
     const std::string name = group ? Cp1251::ToUtf8(group) : std::string();
     for (size_t i = 0; i < p.Tags.size(); ++i) {
         const Project::TTag& tag = p.Tags[i];
-        if (!Archivable(p, tag)) continue;
-        if (group && tag.Group != name) continue;
-        if (type && tag.Type != *type) continue;
+        if (!Archivable(p, tag))
+            continue;
+        if (group && tag.Group != name)
+            continue;
+        if (type && tag.Type != *type)
+            continue;
         found.push_back(i);
     }
     return found;
@@ -95,14 +107,23 @@ using namespace KVApi;
 
 extern "C" {
 
-int32_t KVInitLibrary(int32_t) { return kOk; }
+int32_t KVInitLibrary(int32_t)
+{
+    return kOk;
+}
 
-int32_t KVDoneLibrary() { return kOk; }
+int32_t KVDoneLibrary()
+{
+    return kOk;
+}
 
-int32_t KVGetProjectInfo(KVRecords::TKVProjectInfo* info) {
-    if (!info || info->Size != int32_t(sizeof *info)) return kBadArgument;
+int32_t KVGetProjectInfo(KVRecords::TKVProjectInfo* info)
+{
+    if (!info || info->Size != int32_t(sizeof *info))
+        return kBadArgument;
     TProjectPtr p = Project::Current();
-    if (!p) return kNoProject;
+    if (!p)
+        return kNoProject;
     std::memset(info, 0, sizeof *info);
     info->Size = sizeof *info;
     info->TagCount = int32_t(p->Tags.size());
@@ -113,52 +134,68 @@ int32_t KVGetProjectInfo(KVRecords::TKVProjectInfo* info) {
     return kOk;
 }
 
-int32_t KVGetTagInfoByName(const char* name, KVRecords::TTagInfo* info) {
-    if (!name || !info || info->Size != int32_t(sizeof *info)) return kBadArgument;
+int32_t KVGetTagInfoByName(const char* name, KVRecords::TTagInfo* info)
+{
+    if (!name || !info || info->Size != int32_t(sizeof *info))
+        return kBadArgument;
     TProjectPtr p = Project::Current();
-    if (!p) return kNoProject;
+    if (!p)
+        return kNoProject;
     auto index = p->IndexOfName(Cp1251::ToUtf8(name));
-    if (!index) return kNotFound;
+    if (!index)
+        return kNotFound;
     FillTagInfo(*p, *index, *info);
     return kOk;
 }
 
-int32_t KVGetTagGroupsNum() {
+int32_t KVGetTagGroupsNum()
+{
     TProjectPtr p = Project::Current();
     return p ? int32_t(GroupNames(*p).size()) : 0;
 }
 
-int32_t KVGetTagGroupInfoByOrder(int32_t index, KVRecords::TTagGroupInfo* info) {
-    if (!info || info->Size != int32_t(sizeof *info)) return kBadArgument;
+int32_t KVGetTagGroupInfoByOrder(int32_t index, KVRecords::TTagGroupInfo* info)
+{
+    if (!info || info->Size != int32_t(sizeof *info))
+        return kBadArgument;
     TProjectPtr p = Project::Current();
-    if (!p) return kNoProject;
+    if (!p)
+        return kNoProject;
     const std::vector<std::string> names = GroupNames(*p);
-    if (index < 0 || size_t(index) >= names.size()) return kBadArgument;
+    if (index < 0 || size_t(index) >= names.size())
+        return kBadArgument;
     std::memset(info, 0, sizeof *info);
     info->Size = sizeof *info;
     FixedText::WriteZ(info->Name, names[size_t(index)]);
     for (const Project::TTag& tag : p->Tags) {
-        if (tag.Group != names[size_t(index)]) continue;
+        if (tag.Group != names[size_t(index)])
+            continue;
         ++info->TagCount;
-        if (Archivable(*p, tag)) ++info->ArchivedCount;
+        if (Archivable(*p, tag))
+            ++info->ArchivedCount;
     }
     info->Hidden = info->ArchivedCount == 0 ? 1 : 0;
     return kOk;
 }
 
-int32_t KVGetArchivableTagsNumByType(const char* group, const uint8_t* type) {
+int32_t KVGetArchivableTagsNumByType(const char* group, const uint8_t* type)
+{
     TProjectPtr p = Project::Current();
     return p ? int32_t(Select(*p, group, type).size()) : 0;
 }
 
-int32_t KVGetArchivableTagsListByType(const char* group, const uint8_t* type, Win::HGLOBAL* handle) {
-    if (!handle) return kBadArgument;
+int32_t KVGetArchivableTagsListByType(const char* group, const uint8_t* type, Win::HGLOBAL* handle)
+{
+    if (!handle)
+        return kBadArgument;
     TProjectPtr p = Project::Current();
-    if (!p) return kNoProject;
+    if (!p)
+        return kNoProject;
     const std::vector<size_t> tags = Select(*p, group, type);
     const size_t bytes = sizeof(KVRecords::TTagListHead) + tags.size() * sizeof(KVRecords::TTagInfo);
     const Win::HGLOBAL block = Win::GlobalAlloc(Win::GMEM_MOVEABLE | Win::GMEM_ZEROINIT, bytes);
-    if (!block) return kBadArgument;
+    if (!block)
+        return kBadArgument;
     auto* base = static_cast<unsigned char*>(Win::GlobalLock(block));
     KVRecords::TTagListHead head{};
     head.HeadSize = sizeof head;
@@ -178,27 +215,34 @@ int32_t KVGetArchivableTagsListByType(const char* group, const uint8_t* type, Wi
     return kOk;
 }
 
-int32_t KVFreeResource(Win::HGLOBAL* handle) {
-    if (!handle) return kBadArgument;
+int32_t KVFreeResource(Win::HGLOBAL* handle)
+{
+    if (!handle)
+        return kBadArgument;
     {
         std::lock_guard lock(Lock);
-        if (!Delivered.erase(*handle)) return kBadArgument;
+        if (!Delivered.erase(*handle))
+            return kBadArgument;
     }
     Win::GlobalFree(*handle);
     *handle = 0;
     return kOk;
 }
 
-int32_t KVRequestToArchive(uint32_t, KVRecords::TArchiveRequest request, TArchiveCallback callback) {
+int32_t KVRequestToArchive(uint32_t, KVRecords::TArchiveRequest request, TArchiveCallback callback)
+{
     if (request.Size != int32_t(sizeof request) || !callback || !std::isfinite(request.Start) ||
         !std::isfinite(request.End))
         return kBadArgument;
-    if (!Project::Current()) return kNoProject;
+    if (!Project::Current())
+        return kNoProject;
     std::shared_ptr<Archive::TArchive> archive = Archive::Current();
-    if (!archive) return kNoArchive;
+    if (!archive)
+        return kNoArchive;
     std::vector<int32_t> ids;
     for (int64_t id : request.Ids)
-        if (id >= 1 && id <= INT32_MAX) ids.push_back(int32_t(id));
+        if (id >= 1 && id <= INT32_MAX)
+            ids.push_back(int32_t(id));
     const bool done = archive->Request(ids, Archive::KeyOfDateTime(request.Start), Archive::KeyOfDateTime(request.End),
                                        [callback](const Archive::TSample& s) {
                                            KVRecords::TArchiveValue value{};
@@ -210,5 +254,4 @@ int32_t KVRequestToArchive(uint32_t, KVRecords::TArchiveRequest request, TArchiv
                                        });
     return done ? kOk : kNoArchive;
 }
-
 }

@@ -27,10 +27,10 @@
 namespace KVApi {
 
 constexpr int32_t kOk = 0;
-constexpr int32_t kBadArgument = -1;   // a record's size, a missing pointer, a bad index
+constexpr int32_t kBadArgument = -1;  // a record's size, a missing pointer, a bad index
 constexpr int32_t kNotFound = -2;
 constexpr int32_t kNoProject = -3;
-constexpr int32_t kNoArchive = -4;     // the archive is off, failed or cannot be read
+constexpr int32_t kNoArchive = -4;  // the archive is off, failed or cannot be read
 
 }  // namespace KVApi
 
@@ -53,7 +53,5 @@ KOV_EXPORT int32_t KVGetArchivableTagsNumByType(const char* group, const uint8_t
 KOV_EXPORT int32_t KVGetArchivableTagsListByType(const char* group, const uint8_t* type, Win::HGLOBAL* handle);
 KOV_EXPORT int32_t KVFreeResource(Win::HGLOBAL* handle);
 // window: the requesting window, not used.
-KOV_EXPORT int32_t KVRequestToArchive(uint32_t window, KVRecords::TArchiveRequest request,
-                                      TArchiveCallback callback);
-
+KOV_EXPORT int32_t KVRequestToArchive(uint32_t window, KVRecords::TArchiveRequest request, TArchiveCallback callback);
 }

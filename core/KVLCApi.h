@@ -29,7 +29,7 @@ constexpr int32_t kIndexCount = 7;
 struct TLocalizeData {
     char Key[4098];
     char Text[8194];
-    uint8_t Found;            // 1 when Text holds a translation
+    uint8_t Found;  // 1 when Text holds a translation
     uint8_t Reserved;
 };
 #pragma pack(pop)
@@ -58,9 +58,8 @@ KOV_EXPORT int32_t KVLCGetAssignedHandle(int32_t index, int32_t* handle);
 // Looks up section/key (code page 1251) in the table of handle. 0 when the record was
 // filled (Found tells whether a translation exists); kNoHandle for a handle that is
 // not open.
-KOV_EXPORT int32_t KVLCGetLocalizeData(int32_t handle, const char* section, const char* key,
-                                       int32_t reserved, KVLCApi::TLocalizeData* data);
+KOV_EXPORT int32_t KVLCGetLocalizeData(int32_t handle, const char* section, const char* key, int32_t reserved,
+                                       KVLCApi::TLocalizeData* data);
 // 0 when the handle was open and is closed now; kNoHandle (and nothing else) otherwise.
 KOV_EXPORT int32_t KVLCCloseLocalizeData(int32_t handle);
-
 }

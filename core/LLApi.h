@@ -14,7 +14,7 @@ namespace LLApi {
 constexpr size_t kDepth = 10000;
 
 struct TJournalEntry {
-    std::string Source;       // UTF-8
+    std::string Source;  // UTF-8
     std::string Text;
     int32_t Code;
     int32_t Time;
@@ -35,5 +35,4 @@ extern "C" {
 
 // kind: -1 from the modules, not used here. 0 when taken.
 KOV_EXPORT int32_t LLAddLogItem(int32_t kind, CoreRecords::TLogItem item);
-
 }

@@ -57,9 +57,11 @@ const TCommandDef kCommands[] = {
     {"TOGGLE", "CALL TOGGLE(ТЕГ)", "Переключает тег: 1, если он равен 0, иначе 0."},
 };
 
-const TCommandDef* FindCommand(std::string_view name) {
+const TCommandDef* FindCommand(std::string_view name)
+{
     for (const TCommandDef& c : kCommands)
-        if (StrUtils::AnsiSameText(c.Name, name)) return &c;
+        if (StrUtils::AnsiSameText(c.Name, name))
+            return &c;
     return nullptr;
 }
 
@@ -85,8 +87,8 @@ enum class TTok { End, Number, Name, String, Op };
 
 struct TToken {
     TTok Kind = TTok::End;
-    std::string Text;         // upper case for names and operators; as written for strings
-    std::string Raw;          // the name as written
+    std::string Text;  // upper case for names and operators; as written for strings
+    std::string Raw;   // the name as written
     double Number = 0;
     int32_t Line = 1;
     int32_t Column = 1;
@@ -97,30 +99,37 @@ struct TToken {
 class TMachine {
 public:
     TMachine(std::string_view text, bool run, std::shared_ptr<const Project::TProjectData> project)
-        : FText(text), FRun(run), FProject(std::move(project)) {}
+        : FText(text), FRun(run), FProject(std::move(project))
+    {
+    }
 
     // The number of statements.
-    int32_t Program() {
+    int32_t Program()
+    {
         Next();
         int32_t count = 0;
         try {
             count = Statements(FRun);
-            if (FTok.Kind != TTok::End) Fail(kSyntaxError, "лишний текст: " + FTok.Raw);
+            if (FTok.Kind != TTok::End)
+                Fail(kSyntaxError, "лишний текст: " + FTok.Raw);
         } catch (const TExit&) {
         }
         return count;
     }
 
 private:
-    [[noreturn]] void Fail(int32_t code, const std::string& detail) {
+    [[noreturn]] void Fail(int32_t code, const std::string& detail)
+    {
         throw TFailure{code, FTok.Line, FTok.Column, detail};
     }
 
     bool IsWordChar(unsigned char c) const { return std::isalnum(c) || c == '_' || c == '.' || c >= 0x80; }
 
-    void SkipBlanksAndComments() {
+    void SkipBlanksAndComments()
+    {
         for (;;) {
-            while (FPos < FText.size() && std::isspace(static_cast<unsigned char>(FText[FPos]))) Advance();
+            while (FPos < FText.size() && std::isspace(static_cast<unsigned char>(FText[FPos])))
+                Advance();
             if (FText.compare(FPos, 2, "//") == 0) {
                 SkipLine();
                 continue;
@@ -134,11 +143,14 @@ private:
         }
     }
 
-    void SkipLine() {
-        while (FPos < FText.size() && FText[FPos] != '\n' && FText[FPos] != '\r') Advance();
+    void SkipLine()
+    {
+        while (FPos < FText.size() && FText[FPos] != '\n' && FText[FPos] != '\r')
+            Advance();
     }
 
-    void Advance() {
+    void Advance()
+    {
         if (FText[FPos] == '\n') {
             ++FLine;
             FLineStart = FPos + 1;
@@ -146,22 +158,28 @@ private:
         ++FPos;
     }
 
-    void Next() {
+    void Next()
+    {
         SkipBlanksAndComments();
         FTok = TToken{};
         FTok.Line = FLine;
         FTok.Column = static_cast<int32_t>(FPos - FLineStart) + 1;
-        if (FPos >= FText.size()) return;
+        if (FPos >= FText.size())
+            return;
         const unsigned char c = FText[FPos];
         const size_t start = FPos;
-        if (std::isdigit(c) || (c == '.' && FPos + 1 < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos + 1])))) {
-            while (FPos < FText.size() && (std::isdigit(static_cast<unsigned char>(FText[FPos])) || FText[FPos] == '.')) Advance();
+        if (std::isdigit(c) ||
+            (c == '.' && FPos + 1 < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos + 1])))) {
+            while (FPos < FText.size() && (std::isdigit(static_cast<unsigned char>(FText[FPos])) || FText[FPos] == '.'))
+                Advance();
             if (FPos < FText.size() && (FText[FPos] == 'e' || FText[FPos] == 'E')) {
                 size_t save = FPos;
                 Advance();
-                if (FPos < FText.size() && (FText[FPos] == '+' || FText[FPos] == '-')) Advance();
+                if (FPos < FText.size() && (FText[FPos] == '+' || FText[FPos] == '-'))
+                    Advance();
                 if (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos]))) {
-                    while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos]))) Advance();
+                    while (FPos < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FPos])))
+                        Advance();
                 } else {
                     FPos = save;
                 }
@@ -176,7 +194,8 @@ private:
             return;
         }
         if (IsWordChar(c)) {
-            while (FPos < FText.size() && IsWordChar(FText[FPos])) Advance();
+            while (FPos < FText.size() && IsWordChar(FText[FPos]))
+                Advance();
             FTok.Kind = TTok::Name;
             FTok.Raw = std::string(FText.substr(start, FPos - start));
             FTok.Text = StrUtils::AnsiUpperCase(FTok.Raw);
@@ -186,7 +205,8 @@ private:
             Advance();
             std::string value;
             for (;;) {
-                if (FPos >= FText.size() || FText[FPos] == '\n') Fail(kSyntaxError, "строка не закрыта кавычкой");
+                if (FPos >= FText.size() || FText[FPos] == '\n')
+                    Fail(kSyntaxError, "строка не закрыта кавычкой");
                 if (FText[FPos] == '"') {
                     Advance();
                     if (FPos < FText.size() && FText[FPos] == '"') {
@@ -223,57 +243,72 @@ private:
 
     bool IsOp(const char* op) const { return FTok.Kind == TTok::Op && FTok.Text == op; }
     bool IsWord(const char* word) const { return FTok.Kind == TTok::Name && FTok.Text == word; }
-    void Expect(const char* op) {
-        if (!IsOp(op)) Fail(kSyntaxError, std::string("ожидается ") + op);
+    void Expect(const char* op)
+    {
+        if (!IsOp(op))
+            Fail(kSyntaxError, std::string("ожидается ") + op);
         Next();
     }
 
-    static bool IsKeyword(const std::string& upper) {
-        static const char* const kWords[] = {"IF", "THEN", "ELSE", "ENDIF", "AND", "OR", "NOT",
-                                             "XOR", "MOD", "TRUE", "FALSE", "CALL", "EXIT"};
+    static bool IsKeyword(const std::string& upper)
+    {
+        static const char* const kWords[] = {"IF",  "THEN", "ELSE", "ENDIF", "AND",  "OR",  "NOT",
+                                             "XOR", "MOD",  "TRUE", "FALSE", "CALL", "EXIT"};
         for (const char* w : kWords)
-            if (upper == w) return true;
+            if (upper == w)
+                return true;
         return false;
     }
 
-    size_t TagIndex(const std::string& name) {
-        if (!FProject) Fail(kNoProject, "проект не загружен");
+    size_t TagIndex(const std::string& name)
+    {
+        if (!FProject)
+            Fail(kNoProject, "проект не загружен");
         auto index = FProject->IndexOfName(name);
-        if (!index) Fail(kUnknownTag, "неизвестный тег " + name);
+        if (!index)
+            Fail(kUnknownTag, "неизвестный тег " + name);
         return *index;
     }
 
     // Statements up to ELSE, ENDIF or the end.
-    int32_t Statements(bool run) {
+    int32_t Statements(bool run)
+    {
         int32_t count = 0;
         for (;;) {
-            while (IsOp(";")) Next();
-            if (FTok.Kind == TTok::End || IsWord("ELSE") || IsWord("ENDIF")) return count;
+            while (IsOp(";"))
+                Next();
+            if (FTok.Kind == TTok::End || IsWord("ELSE") || IsWord("ENDIF"))
+                return count;
             Statement(run);
             ++count;
         }
     }
 
-    void Statement(bool run) {
+    void Statement(bool run)
+    {
         if (IsWord("IF")) {
             Next();
             const bool cond = Expression(run) != 0;
-            if (!IsWord("THEN")) Fail(kSyntaxError, "ожидается THEN");
+            if (!IsWord("THEN"))
+                Fail(kSyntaxError, "ожидается THEN");
             Next();
             Statements(run && cond);
             if (IsWord("ELSE")) {
                 Next();
                 Statements(run && !cond);
             }
-            if (!IsWord("ENDIF")) Fail(kSyntaxError, "ожидается ENDIF");
+            if (!IsWord("ENDIF"))
+                Fail(kSyntaxError, "ожидается ENDIF");
             Next();
             return;
         }
         if (IsWord("CALL")) {
             Next();
-            if (FTok.Kind != TTok::Name || IsKeyword(FTok.Text)) Fail(kSyntaxError, "ожидается имя макрокоманды");
+            if (FTok.Kind != TTok::Name || IsKeyword(FTok.Text))
+                Fail(kSyntaxError, "ожидается имя макрокоманды");
             const TCommandDef* command = FindCommand(FTok.Text);
-            if (!command) Fail(kUnknownCommand, "неизвестная макрокоманда " + FTok.Raw);
+            if (!command)
+                Fail(kUnknownCommand, "неизвестная макрокоманда " + FTok.Raw);
             Next();
             std::string argument;
             if (IsOp("(")) {
@@ -285,12 +320,14 @@ private:
                 Expect(")");
             }
             CheckArgument(*command, argument);
-            if (run) RunCommand(*command, argument);
+            if (run)
+                RunCommand(*command, argument);
             return;
         }
         if (IsWord("EXIT")) {
             Next();
-            if (run) throw TExit{};
+            if (run)
+                throw TExit{};
             return;
         }
         if (FTok.Kind == TTok::Name && !IsKeyword(FTok.Text)) {
@@ -311,13 +348,17 @@ private:
         Fail(kSyntaxError, "ожидается оператор");
     }
 
-    void CheckArgument(const TCommandDef& command, const std::string& argument) {
-        if (argument.empty()) Fail(kSyntaxError, std::string("макрокоманде ") + command.Name + " нужен аргумент");
-        if (std::string_view(command.Name) == "TOGGLE") TagIndex(argument);
+    void CheckArgument(const TCommandDef& command, const std::string& argument)
+    {
+        if (argument.empty())
+            Fail(kSyntaxError, std::string("макрокоманде ") + command.Name + " нужен аргумент");
+        if (std::string_view(command.Name) == "TOGGLE")
+            TagIndex(argument);
     }
 
-  public:
-    void RunCommand(const TCommandDef& command, const std::string& argument) {
+public:
+    void RunCommand(const TCommandDef& command, const std::string& argument)
+    {
         const std::string_view name = command.Name;
         if (name == "JOURNAL") {
             CoreRecords::TLogItem item;
@@ -330,7 +371,8 @@ private:
             LLAddLogItem(-1, item);
         } else if (name == "RAISE") {
             const int32_t rc = EVTRaiseEvent(Cp1251::FromUtf8(argument).c_str());
-            if (rc != 0) Fail(kCommandFailed, EVTApi::ErrorText(rc) + " " + argument);
+            if (rc != 0)
+                Fail(kCommandFailed, EVTApi::ErrorText(rc) + " " + argument);
         } else if (name == "TOGGLE") {
             const size_t index = TagIndex(argument);
             float value = 0;
@@ -343,10 +385,11 @@ private:
 
     void CheckCommand(const TCommandDef& command, const std::string& argument) { CheckArgument(command, argument); }
 
-  private:
+private:
     double Expression(bool run) { return Or(run); }
 
-    double Or(bool run) {
+    double Or(bool run)
+    {
         double v = Xor(run);
         while (IsWord("OR")) {
             Next();
@@ -355,7 +398,8 @@ private:
         }
         return v;
     }
-    double Xor(bool run) {
+    double Xor(bool run)
+    {
         double v = And(run);
         while (IsWord("XOR")) {
             Next();
@@ -364,7 +408,8 @@ private:
         }
         return v;
     }
-    double And(bool run) {
+    double And(bool run)
+    {
         double v = Not(run);
         while (IsWord("AND")) {
             Next();
@@ -373,14 +418,16 @@ private:
         }
         return v;
     }
-    double Not(bool run) {
+    double Not(bool run)
+    {
         if (IsWord("NOT")) {
             Next();
             return Not(run) == 0 ? 1 : 0;
         }
         return Compare(run);
     }
-    double Compare(bool run) {
+    double Compare(bool run)
+    {
         const double a = Add(run);
         static const char* const kOps[] = {"=", "<>", "<", ">", "<=", ">="};
         for (const char* op : kOps)
@@ -388,16 +435,22 @@ private:
                 Next();
                 const double b = Add(run);
                 const std::string_view o = op;
-                if (o == "=") return a == b;
-                if (o == "<>") return a != b;
-                if (o == "<") return a < b;
-                if (o == ">") return a > b;
-                if (o == "<=") return a <= b;
+                if (o == "=")
+                    return a == b;
+                if (o == "<>")
+                    return a != b;
+                if (o == "<")
+                    return a < b;
+                if (o == ">")
+                    return a > b;
+                if (o == "<=")
+                    return a <= b;
                 return a >= b;
             }
         return a;
     }
-    double Add(bool run) {
+    double Add(bool run)
+    {
         double v = Mul(run);
         while (IsOp("+") || IsOp("-")) {
             const bool plus = IsOp("+");
@@ -407,7 +460,8 @@ private:
         }
         return v;
     }
-    double Mul(bool run) {
+    double Mul(bool run)
+    {
         double v = Unary(run);
         while (IsOp("*") || IsOp("/") || IsWord("MOD")) {
             const std::string op = FTok.Text;
@@ -427,7 +481,8 @@ private:
         }
         return v;
     }
-    double Unary(bool run) {
+    double Unary(bool run)
+    {
         if (IsOp("-")) {
             Next();
             return -Unary(run);
@@ -438,9 +493,11 @@ private:
         }
         return Primary(run);
     }
-    double Primary(bool run) {
+    double Primary(bool run)
+    {
         if (IsOp("(")) {
-            if (++FDepth > 200) Fail(kSyntaxError, "слишком глубокая вложенность");
+            if (++FDepth > 200)
+                Fail(kSyntaxError, "слишком глубокая вложенность");
             Next();
             const double v = Expression(run);
             Expect(")");
@@ -461,7 +518,8 @@ private:
             const size_t index = TagIndex(FTok.Raw);
             Next();
             float value = 0;
-            if (run) CNApi::GetByName(FProject->Tags[index].Name.c_str(), &value, nullptr);
+            if (run)
+                CNApi::GetByName(FProject->Tags[index].Name.c_str(), &value, nullptr);
             return value;
         }
         Fail(kSyntaxError, "ожидается значение");
@@ -477,10 +535,14 @@ private:
     TToken FTok;
 };
 
-void Remember(const TFailure& f) { LastError = TLastError{f.Code, f.Line, f.Column, f.Detail}; }
+void Remember(const TFailure& f)
+{
+    LastError = TLastError{f.Code, f.Line, f.Column, f.Detail};
+}
 
 // Parses (and with run set executes) a UTF-8 program; the statement count or an error.
-int32_t Process(const std::string& utf8, bool run, int32_t* statements) {
+int32_t Process(const std::string& utf8, bool run, int32_t* statements)
+{
     if (utf8.size() > kMaxText) {
         Remember(TFailure{kTooLong, 0, 0, ""});
         return kTooLong;
@@ -488,7 +550,8 @@ int32_t Process(const std::string& utf8, bool run, int32_t* statements) {
     try {
         TMachine machine(utf8, run, Project::Current());
         const int32_t n = machine.Program();
-        if (statements) *statements = n;
+        if (statements)
+            *statements = n;
         return kOk;
     } catch (const TFailure& f) {
         Remember(f);
@@ -496,21 +559,27 @@ int32_t Process(const std::string& utf8, bool run, int32_t* statements) {
     }
 }
 
-uint32_t Sum(const char* bytes, size_t n) {
+uint32_t Sum(const char* bytes, size_t n)
+{
     uint32_t s = 0;
-    for (size_t i = 0; i < n; ++i) s += static_cast<unsigned char>(bytes[i]);
+    for (size_t i = 0; i < n; ++i)
+        s += static_cast<unsigned char>(bytes[i]);
     return s;
 }
 
-std::string CodeText(const void* code) {
+std::string CodeText(const void* code)
+{
     const auto* head = static_cast<const TCodeHead*>(code);
     return std::string(reinterpret_cast<const char*>(head + 1), static_cast<size_t>(head->TextBytes) - 1);
 }
 
 // The head checks that need no outside size: magic, language and sizes that agree.
-int32_t CheckHead(int32_t language, const void* code) {
-    if (language != kZolmerin) return kUnknownLanguage;
-    if (!code) return kBadArgument;
+int32_t CheckHead(int32_t language, const void* code)
+{
+    if (language != kZolmerin)
+        return kUnknownLanguage;
+    if (!code)
+        return kBadArgument;
     TCodeHead head;
     std::memcpy(&head, code, sizeof head);
     if (std::memcmp(head.Magic, kMagic, 4) != 0 || head.Language != kZolmerin || head.TextBytes < 2 ||
@@ -523,7 +592,8 @@ int32_t CheckHead(int32_t language, const void* code) {
 std::deque<std::optional<std::string>> CommandAnswers;
 std::mutex CommandLock;
 
-std::optional<std::string> RunCommandPicker(const std::string& current) {
+std::optional<std::string> RunCommandPicker(const std::string& current)
+{
     QDialog dialog;
     dialog.setWindowTitle(QString::fromUtf8("Выбор макрокоманды"));
     auto* layout = new QVBoxLayout(&dialog);
@@ -531,7 +601,8 @@ std::optional<std::string> RunCommandPicker(const std::string& current) {
     for (const TCommandDef& c : kCommands) {
         auto* item = new QListWidgetItem(QString::fromUtf8(c.Name), list);
         item->setToolTip(QString::fromUtf8(c.Description));
-        if (StrUtils::AnsiSameText(c.Name, current)) list->setCurrentItem(item);
+        if (StrUtils::AnsiSameText(c.Name, current))
+            list->setCurrentItem(item);
     }
     auto* argument = new QLineEdit(&dialog);
     argument->setPlaceholderText(QString::fromUtf8("Аргумент"));
@@ -541,13 +612,16 @@ std::optional<std::string> RunCommandPicker(const std::string& current) {
     layout->addWidget(list);
     layout->addWidget(argument);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted || !list->currentItem()) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted || !list->currentItem())
+        return std::nullopt;
     std::string answer = list->currentItem()->text().toStdString();
-    if (!argument->text().isEmpty()) answer += "(" + argument->text().toStdString() + ")";
+    if (!argument->text().isEmpty())
+        answer += "(" + argument->text().toStdString() + ")";
     return answer;
 }
 
-void FillInfo(const TCommandDef& c, TMacroCommandInfo& info) {
+void FillInfo(const TCommandDef& c, TMacroCommandInfo& info)
+{
     std::memset(&info, 0, sizeof info);
     FixedText::WriteZ(info.Name, c.Name);
     FixedText::WriteZ(info.Usage, c.Usage);
@@ -556,29 +630,46 @@ void FillInfo(const TCommandDef& c, TMacroCommandInfo& info) {
 
 }  // namespace
 
-std::string ErrorText(int32_t code) {
+std::string ErrorText(int32_t code)
+{
     switch (code) {
-    case kOk: return "Успешное выполнение операции.";
-    case kUnknownLanguage: return "Язык не поддерживается библиотекой.";
-    case kBadArgument: return "Ошибка в параметрах вызова макробиблиотеки.";
-    case kSyntaxError: return "Синтаксическая ошибка.";
-    case kUnknownTag: return "Неизвестный тег.";
-    case kUnknownCommand: return "Неизвестная макрокоманда.";
-    case kDivisionByZero: return "Деление на ноль.";
-    case kDamagedCode: return "Код повреждён.";
-    case kNoProject: return "Проект не загружен.";
-    case kCommandFailed: return "Ошибка выполнения макрокоманды.";
-    case kTooLong: return "Слишком длинный текст программы.";
-    default: return "Код ошибки не зарегистрирован в системе";
+    case kOk:
+        return "Успешное выполнение операции.";
+    case kUnknownLanguage:
+        return "Язык не поддерживается библиотекой.";
+    case kBadArgument:
+        return "Ошибка в параметрах вызова макробиблиотеки.";
+    case kSyntaxError:
+        return "Синтаксическая ошибка.";
+    case kUnknownTag:
+        return "Неизвестный тег.";
+    case kUnknownCommand:
+        return "Неизвестная макрокоманда.";
+    case kDivisionByZero:
+        return "Деление на ноль.";
+    case kDamagedCode:
+        return "Код повреждён.";
+    case kNoProject:
+        return "Проект не загружен.";
+    case kCommandFailed:
+        return "Ошибка выполнения макрокоманды.";
+    case kTooLong:
+        return "Слишком длинный текст программы.";
+    default:
+        return "Код ошибки не зарегистрирован в системе";
     }
 }
 
-int32_t CheckCode(int32_t language, const void* tail, int64_t size) {
-    if (!tail || size < static_cast<int64_t>(sizeof(TCodeHead))) return kDamagedCode;
+int32_t CheckCode(int32_t language, const void* tail, int64_t size)
+{
+    if (!tail || size < static_cast<int64_t>(sizeof(TCodeHead)))
+        return kDamagedCode;
     const int32_t rc = CheckHead(language, tail);
-    if (rc != kOk) return rc;
+    if (rc != kOk)
+        return rc;
     const auto* head = static_cast<const TCodeHead*>(tail);
-    if (head->Size != size) return kDamagedCode;
+    if (head->Size != size)
+        return kDamagedCode;
     const char* text = reinterpret_cast<const char*>(head + 1);
     if (text[head->TextBytes - 1] != 0 || strnlen(text, head->TextBytes) != static_cast<size_t>(head->TextBytes - 1) ||
         Sum(text, head->TextBytes - 1) != head->Sum)
@@ -586,17 +677,20 @@ int32_t CheckCode(int32_t language, const void* tail, int64_t size) {
     return kOk;
 }
 
-void PushCommandAnswer(std::optional<std::string> answer) {
+void PushCommandAnswer(std::optional<std::string> answer)
+{
     std::lock_guard<std::mutex> lock(CommandLock);
     CommandAnswers.push_back(std::move(answer));
 }
 
-void ClearCommandAnswers() {
+void ClearCommandAnswers()
+{
     std::lock_guard<std::mutex> lock(CommandLock);
     CommandAnswers.clear();
 }
 
-std::string KeyWordText(int32_t language) {
+std::string KeyWordText(int32_t language)
+{
     if (language != kZolmerin)
         return {};
     return std::string(kZolmerinWords) + "|" + kZolmerinRemarks;
@@ -606,12 +700,14 @@ std::string KeyWordText(int32_t language) {
 
 extern "C" {
 
-int32_t MLGetLangKeyWordBufSize(int32_t language) {
+int32_t MLGetLangKeyWordBufSize(int32_t language)
+{
     std::string text = MLApi::KeyWordText(language);
     return text.empty() ? 0 : static_cast<int32_t>(Cp1251::FromUtf8(text).size() + 1);
 }
 
-int32_t MLGetKeyWordBuffer(int32_t language, char* buffer) {
+int32_t MLGetKeyWordBuffer(int32_t language, char* buffer)
+{
     if (buffer == nullptr)
         return MLApi::kBadArgument;
     std::string text = MLApi::KeyWordText(language);
@@ -621,28 +717,37 @@ int32_t MLGetKeyWordBuffer(int32_t language, char* buffer) {
     std::memcpy(buffer, bytes.c_str(), bytes.size() + 1);
     return MLApi::kOk;
 }
-
 }
 
 extern "C" {
 
-int32_t MLGetMacroCodeSize(int32_t language, const char* text) {
-    if (language != MLApi::kZolmerin) return MLApi::kUnknownLanguage;
-    if (!text) return MLApi::kBadArgument;
+int32_t MLGetMacroCodeSize(int32_t language, const char* text)
+{
+    if (language != MLApi::kZolmerin)
+        return MLApi::kUnknownLanguage;
+    if (!text)
+        return MLApi::kBadArgument;
     const size_t bytes = strnlen(text, MLApi::kMaxText + 1);
-    if (bytes > MLApi::kMaxText) return MLApi::kTooLong;
+    if (bytes > MLApi::kMaxText)
+        return MLApi::kTooLong;
     int32_t statements = 0;
     const int32_t rc = MLApi::Process(Cp1251::ToUtf8(std::string_view(text, bytes)), false, &statements);
-    if (rc != MLApi::kOk) return rc;
-    if (statements == 0) return 0;
+    if (rc != MLApi::kOk)
+        return rc;
+    if (statements == 0)
+        return 0;
     return static_cast<int32_t>(sizeof(MLApi::TCodeHead) + bytes + 1);
 }
 
-int32_t MLMacroCodeCompile(int32_t language, const char* text, void* code) {
-    if (!code) return MLApi::kBadArgument;
+int32_t MLMacroCodeCompile(int32_t language, const char* text, void* code)
+{
+    if (!code)
+        return MLApi::kBadArgument;
     const int32_t size = MLGetMacroCodeSize(language, text);
-    if (size < 0) return size;
-    if (size == 0) return MLApi::kSyntaxError;
+    if (size < 0)
+        return size;
+    if (size == 0)
+        return MLApi::kSyntaxError;
     const size_t bytes = size - sizeof(MLApi::TCodeHead) - 1;
     MLApi::TCodeHead head;
     std::memcpy(head.Magic, MLApi::kMagic, 4);
@@ -657,23 +762,29 @@ int32_t MLMacroCodeCompile(int32_t language, const char* text, void* code) {
     return MLApi::kOk;
 }
 
-int32_t MLGetMacroCodeTextLength(int32_t language, const void* code) {
+int32_t MLGetMacroCodeTextLength(int32_t language, const void* code)
+{
     const int32_t rc = MLApi::CheckHead(language, code);
-    if (rc != MLApi::kOk) return rc;
+    if (rc != MLApi::kOk)
+        return rc;
     return static_cast<const MLApi::TCodeHead*>(code)->TextBytes;
 }
 
-int32_t MLGetMacroCodeText(int32_t language, const void* code, char* buffer) {
-    if (!buffer) return MLApi::kBadArgument;
+int32_t MLGetMacroCodeText(int32_t language, const void* code, char* buffer)
+{
+    if (!buffer)
+        return MLApi::kBadArgument;
     const int32_t rc = MLApi::CheckHead(language, code);
-    if (rc != MLApi::kOk) return rc;
+    if (rc != MLApi::kOk)
+        return rc;
     const auto* head = static_cast<const MLApi::TCodeHead*>(code);
     std::memcpy(buffer, head + 1, head->TextBytes - 1);
     buffer[head->TextBytes - 1] = 0;
     return MLApi::kOk;
 }
 
-int32_t MLRunMacroCode(int32_t language, const void* code, int32_t size) {
+int32_t MLRunMacroCode(int32_t language, const void* code, int32_t size)
+{
     int32_t rc = MLApi::CheckCode(language, code, size);
     if (rc != MLApi::kOk) {
         MLApi::Remember(MLApi::TFailure{rc, 0, 0, ""});
@@ -682,8 +793,10 @@ int32_t MLRunMacroCode(int32_t language, const void* code, int32_t size) {
     return MLApi::Process(Cp1251::ToUtf8(MLApi::CodeText(code)), true, nullptr);
 }
 
-int32_t MLRun(MLApi::TMacroCommandHead command, uint8_t) {
-    if (command.Language != MLApi::kZolmerin) return MLApi::kUnknownLanguage;
+int32_t MLRun(MLApi::TMacroCommandHead command, uint8_t)
+{
+    if (command.Language != MLApi::kZolmerin)
+        return MLApi::kUnknownLanguage;
     const std::string name = FixedText::ReadZ(command.Name);
     const std::string argument = FixedText::ReadZ(command.Argument);
     const MLApi::TCommandDef* def = MLApi::FindCommand(name);
@@ -702,54 +815,70 @@ int32_t MLRun(MLApi::TMacroCommandHead command, uint8_t) {
     return MLApi::kOk;
 }
 
-int32_t MLGetMacroErrorStr(int32_t, int32_t code, MLApi::TMacroError* error) {
-    if (!error) return MLApi::kBadArgument;
+int32_t MLGetMacroErrorStr(int32_t, int32_t code, MLApi::TMacroError* error)
+{
+    if (!error)
+        return MLApi::kBadArgument;
     std::memset(error, 0, sizeof *error);
     error->Code = code;
     std::string text = MLApi::ErrorText(code);
     if (code != MLApi::kOk && MLApi::LastError.Code == code) {
         error->Line = MLApi::LastError.Line;
         error->Column = MLApi::LastError.Column;
-        if (!MLApi::LastError.Detail.empty()) text += " " + MLApi::LastError.Detail;
+        if (!MLApi::LastError.Detail.empty())
+            text += " " + MLApi::LastError.Detail;
     }
     FixedText::WriteZ(error->Text, text);
     return MLApi::kOk;
 }
 
-int32_t MLShowError(uint32_t owner, int32_t language, int32_t code) {
-    if (code == MLApi::kOk) return 0;
+int32_t MLShowError(uint32_t owner, int32_t language, int32_t code)
+{
+    if (code == MLApi::kOk)
+        return 0;
     MLApi::TMacroError error;
     MLGetMacroErrorStr(language, code, &error);
     std::string text = FixedText::ReadZ(error.Text);
-    if (error.Line > 0) text = "Строка " + std::to_string(error.Line) + ": " + text;
+    if (error.Line > 0)
+        text = "Строка " + std::to_string(error.Line) + ": " + text;
     const std::string caption = Cp1251::FromUtf8("Ошибка макроязыка");
     const std::string bytes = Cp1251::FromUtf8(text);
     ErrorMessageExt(owner, caption.c_str(), bytes.c_str(), 0);
     return code;
 }
 
-int32_t MLCheckMacroCommand(int32_t language, const char* text, MLApi::TMacroError* error) {
+int32_t MLCheckMacroCommand(int32_t language, const char* text, MLApi::TMacroError* error)
+{
     int32_t rc = MLApi::kOk;
-    if (language != MLApi::kZolmerin) rc = MLApi::kUnknownLanguage;
-    else if (!text) rc = MLApi::kBadArgument;
+    if (language != MLApi::kZolmerin)
+        rc = MLApi::kUnknownLanguage;
+    else if (!text)
+        rc = MLApi::kBadArgument;
     else {
         const size_t bytes = strnlen(text, MLApi::kMaxText + 1);
         rc = MLApi::Process(Cp1251::ToUtf8(std::string_view(text, bytes)), false, nullptr);
     }
-    if (rc != MLApi::kOk && error) MLGetMacroErrorStr(language, rc, error);
+    if (rc != MLApi::kOk && error)
+        MLGetMacroErrorStr(language, rc, error);
     return rc;
 }
 
-int32_t MlGetMacroCommandInfo(int32_t, const char* name, MLApi::TMacroCommandInfo* info) {
-    if (!name) return MLApi::kBadArgument;
+int32_t MlGetMacroCommandInfo(int32_t, const char* name, MLApi::TMacroCommandInfo* info)
+{
+    if (!name)
+        return MLApi::kBadArgument;
     const MLApi::TCommandDef* def = MLApi::FindCommand(Cp1251::ToUtf8(std::string_view(name, strnlen(name, 256))));
-    if (!def) return MLApi::kUnknownCommand;
-    if (info) MLApi::FillInfo(*def, *info);
+    if (!def)
+        return MLApi::kUnknownCommand;
+    if (info)
+        MLApi::FillInfo(*def, *info);
     return MLApi::kOk;
 }
 
-int32_t MLSelectMacroCommand(int32_t, uint32_t, MLApi::TMacroCommandInfo* info, MLApi::TMacroCommand* command) {
-    if (!info) return MLApi::kBadArgument;
+int32_t MLSelectMacroCommand(int32_t, uint32_t, MLApi::TMacroCommandInfo* info, MLApi::TMacroCommand* command)
+{
+    if (!info)
+        return MLApi::kBadArgument;
     std::optional<std::string> answer;
     bool scripted = false;
     {
@@ -761,10 +890,12 @@ int32_t MLSelectMacroCommand(int32_t, uint32_t, MLApi::TMacroCommandInfo* info, 
         }
     }
     if (!scripted) {
-        if (!MsgBoxes::Interactive() || QThread::currentThread() != qApp->thread()) return 1;
+        if (!MsgBoxes::Interactive() || QThread::currentThread() != qApp->thread())
+            return 1;
         answer = MLApi::RunCommandPicker(FixedText::ReadZ(info->Name));
     }
-    if (!answer) return 1;
+    if (!answer)
+        return 1;
     std::string name = *answer, argument;
     const size_t open = name.find('(');
     if (open != std::string::npos && name.back() == ')') {
@@ -772,7 +903,8 @@ int32_t MLSelectMacroCommand(int32_t, uint32_t, MLApi::TMacroCommandInfo* info, 
         name.resize(open);
     }
     const MLApi::TCommandDef* def = MLApi::FindCommand(StrUtils::Trim(name));
-    if (!def) return MLApi::kUnknownCommand;
+    if (!def)
+        return MLApi::kUnknownCommand;
     MLApi::FillInfo(*def, *info);
     if (command) {
         std::memset(command, 0, sizeof *command);
@@ -783,13 +915,17 @@ int32_t MLSelectMacroCommand(int32_t, uint32_t, MLApi::TMacroCommandInfo* info, 
     return MLApi::kOk;
 }
 
-int32_t MLSrvGetVariableInfo(int32_t, MLApi::TMLVariableInfo* info) {
-    if (!info) return MLApi::kBadArgument;
+int32_t MLSrvGetVariableInfo(int32_t, MLApi::TMLVariableInfo* info)
+{
+    if (!info)
+        return MLApi::kBadArgument;
     auto p = Project::Current();
-    if (!p) return MLApi::kNoProject;
+    if (!p)
+        return MLApi::kNoProject;
     const std::string name = FixedText::ReadZ(info->Name);
     const Project::TTag* tag = p->FindByName(name);
-    if (!tag) return MLApi::kUnknownTag;
+    if (!tag)
+        return MLApi::kUnknownTag;
     float value = 0;
     CNApi::GetByName(tag->Name.c_str(), &value, nullptr);
     info->Source = tag->Source;
@@ -797,5 +933,4 @@ int32_t MLSrvGetVariableInfo(int32_t, MLApi::TMLVariableInfo* info) {
     info->Value = value;
     return MLApi::kOk;
 }
-
 }

@@ -59,10 +59,10 @@ constexpr size_t kMaxText = 1024 * 1024;
 
 // A macro-language variable as MLSrvGetVariableInfo describes it: the caller sets the name.
 struct TMLVariableInfo {
-    char Name[146];           // zero-terminated, code page 1251
-    uint8_t Source;           // 0 tag, 1 variable
-    uint8_t Kind;             // 0 analog, 1 discrete, 2 logical
-    float Value;              // the live value
+    char Name[146];  // zero-terminated, code page 1251
+    uint8_t Source;  // 0 tag, 1 variable
+    uint8_t Kind;    // 0 analog, 1 discrete, 2 logical
+    float Value;     // the live value
     uint8_t Reserved[256];
 };
 static_assert(sizeof(TMLVariableInfo) == 408);
@@ -72,10 +72,10 @@ static_assert(offsetof(TMLVariableInfo, Value) == 148);
 
 // An error as MLCheckMacroCommand and MLGetMacroErrorStr report it.
 struct TMacroError {
-    int32_t Column;           // from 1; 0 when not known
+    int32_t Column;  // from 1; 0 when not known
     int32_t Code;
-    char Text[256];           // zero-terminated, code page 1251
-    int32_t Line;             // from 1; 0 when not known
+    char Text[256];  // zero-terminated, code page 1251
+    int32_t Line;    // from 1; 0 when not known
 };
 static_assert(sizeof(TMacroError) == 268);
 static_assert(offsetof(TMacroError, Code) == 4);
@@ -86,15 +86,15 @@ static_assert(offsetof(TMacroError, Line) == 264);
 // flag byte.
 struct TMacroCommandHead {
     int32_t Language;
-    char Name[101];           // zero-terminated command name
-    char Argument[163];       // zero-terminated argument text, code page 1251
+    char Name[101];      // zero-terminated command name
+    char Argument[163];  // zero-terminated argument text, code page 1251
 };
 static_assert(sizeof(TMacroCommandHead) == 268);
 static_assert(offsetof(TMacroCommandHead, Name) == 4);
 
 struct TMacroCommand {
     TMacroCommandHead Head;
-    uint8_t Flags;            // not used
+    uint8_t Flags;  // not used
 };
 static_assert(sizeof(TMacroCommand) == 269);
 
@@ -168,5 +168,4 @@ KOV_EXPORT int32_t MLSelectMacroCommand(int32_t reserved, uint32_t owner, MLApi:
                                         MLApi::TMacroCommand* command);
 // The variable named at offset 0 of info: 0 with source, kind and live value filled.
 KOV_EXPORT int32_t MLSrvGetVariableInfo(int32_t reserved, MLApi::TMLVariableInfo* info);
-
 }

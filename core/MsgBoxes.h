@@ -24,7 +24,7 @@ constexpr int32_t kNo = 2;
 
 struct TShownBox {
     TKind Kind;
-    std::string Caption;      // UTF-8
+    std::string Caption;  // UTF-8
     std::string Text;
     int32_t Answer;
 };
@@ -53,5 +53,4 @@ KOV_EXPORT int32_t InfoMessage(uint32_t owner, const char* caption, const char* 
 KOV_EXPORT int32_t InfoMessageExt(uint32_t owner, const char* caption, const char* text, int32_t flags);
 KOV_EXPORT int32_t QuestionMessage(uint32_t owner, const char* caption, const char* text, int32_t flags);
 KOV_EXPORT int32_t QuestionMessageExt(uint32_t owner, const char* caption, const char* text, int32_t flags);
-
 }

@@ -29,9 +29,9 @@ constexpr size_t kMaxParamText = 4096;
 struct TLibraryExports {
     int32_t (*GetLibraryInfo)(ExtRecords::TExtLibraryInfo*) = nullptr;
     int32_t (*GetServiceInfo)(int32_t, ExtRecords::TExtServiceInfo*) = nullptr;
-    int32_t (*RunService)(uint32_t, Guid::TGuid, const char*) = nullptr;        // may be missing
-    int32_t (*ServiceSetting)(uint32_t, Guid::TGuid, char*) = nullptr;          // may be missing
-    int32_t (*AboutLibrary)(uint32_t) = nullptr;                                // may be missing
+    int32_t (*RunService)(uint32_t, Guid::TGuid, const char*) = nullptr;  // may be missing
+    int32_t (*ServiceSetting)(uint32_t, Guid::TGuid, char*) = nullptr;    // may be missing
+    int32_t (*AboutLibrary)(uint32_t) = nullptr;                          // may be missing
 };
 
 // Registers a library under key (replacing an earlier registration of the key). False
@@ -61,5 +61,4 @@ KOV_EXPORT int32_t PLINSServiceSetup(uint32_t owner, Guid::TGuid library, Guid::
 // params: the parameter text, read up to its zero or kMaxParamText + 1 bytes; nullptr is
 // an empty text. The service's own result.
 KOV_EXPORT int32_t PLINSRunService(uint32_t owner, Guid::TGuid library, Guid::TGuid service, const char* params);
-
 }

@@ -7,15 +7,17 @@
 
 extern "C" {
 
-int32_t PRGGetProjectInfo(CoreRecords::TProjectInfo* info) {
-    if (!info) return -2;
+int32_t PRGGetProjectInfo(CoreRecords::TProjectInfo* info)
+{
+    if (!info)
+        return -2;
     auto p = Project::Current();
-    if (!p) return -1;
+    if (!p)
+        return -1;
     std::memset(info, 0, sizeof *info);
     // The loader refuses folders that do not fit the record, so nothing is cut here.
     FixedText::WriteZ(info->Folder, p->Folder);
     FixedText::WriteZ(info->Name, p->Name);
     return 0;
 }
-
 }

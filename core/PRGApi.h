@@ -9,5 +9,4 @@ extern "C" {
 // Fills the record (folder with a trailing '/', project name; code page 1251).
 // 0 when filled, -1 without a project, -2 for a missing record.
 KOV_EXPORT int32_t PRGGetProjectInfo(CoreRecords::TProjectInfo* info);
-
 }

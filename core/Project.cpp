@@ -35,81 +35,105 @@ struct TFault {
     std::string Message;
 };
 
-[[noreturn]] void Fail(const std::string& file, size_t line, const std::string& what) {
-    if (line == 0) throw TFault{file + ": " + what};
+[[noreturn]] void Fail(const std::string& file, size_t line, const std::string& what)
+{
+    if (line == 0)
+        throw TFault{file + ": " + what};
     throw TFault{file + ":" + std::to_string(line) + ": " + what};
 }
 
-std::string Upper(std::string_view s) { return StrUtils::AnsiUpperCase(s); }
+std::string Upper(std::string_view s)
+{
+    return StrUtils::AnsiUpperCase(s);
+}
 
-bool ValidUtf8(std::string_view s) {
+bool ValidUtf8(std::string_view s)
+{
     size_t pos = 0;
     char32_t cp;
     while (pos < s.size())
-        if (!Cp1251::DecodeUtf8(s, pos, cp)) return false;
+        if (!Cp1251::DecodeUtf8(s, pos, cp))
+            return false;
     return true;
 }
 
 // A text must survive the trip to code page 1251 and fit a field of fieldSize bytes
 // (one of which holds the terminating zero).
-void CheckText(const std::string& file, size_t line, const char* what, const std::string& text,
-               size_t fieldSize) {
+void CheckText(const std::string& file, size_t line, const char* what, const std::string& text, size_t fieldSize)
+{
     const std::string bytes = Cp1251::FromUtf8(text);
     if (Cp1251::ToUtf8(bytes) != text)
         Fail(file, line, std::string(what) + " \"" + text + "\" has characters outside code page 1251");
     if (bytes.size() > fieldSize - 1)
-        Fail(file, line, std::string(what) + " \"" + text + "\" is longer than " +
-                             std::to_string(fieldSize - 1) + " characters");
+        Fail(file, line,
+             std::string(what) + " \"" + text + "\" is longer than " + std::to_string(fieldSize - 1) + " characters");
 }
 
-std::vector<std::string> ReadLines(const std::string& path, const std::string& shownName) {
+std::vector<std::string> ReadLines(const std::string& path, const std::string& shownName)
+{
     std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(shownName, 0, "cannot be opened");
+    if (!in)
+        Fail(shownName, 0, "cannot be opened");
     std::stringstream ss;
     ss << in.rdbuf();
     std::string all = ss.str();
-    if (all.rfind("\xEF\xBB\xBF", 0) == 0) all.erase(0, 3);
+    if (all.rfind("\xEF\xBB\xBF", 0) == 0)
+        all.erase(0, 3);
     std::vector<std::string> lines;
     size_t start = 0;
     while (start <= all.size()) {
         size_t end = all.find('\n', start);
-        if (end == std::string::npos) end = all.size();
+        if (end == std::string::npos)
+            end = all.size();
         std::string line = all.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         lines.push_back(std::move(line));
         start = end + 1;
     }
-    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    if (!lines.empty() && lines.back().empty())
+        lines.pop_back();
     for (size_t i = 0; i < lines.size(); ++i)
-        if (!ValidUtf8(lines[i])) Fail(shownName, i + 1, "the line is not valid UTF-8");
+        if (!ValidUtf8(lines[i]))
+            Fail(shownName, i + 1, "the line is not valid UTF-8");
     return lines;
 }
 
-std::optional<double> ParseNumber(std::string_view text) {
+std::optional<double> ParseNumber(std::string_view text)
+{
     std::string t = StrUtils::Trim(text);
     std::replace(t.begin(), t.end(), ',', '.');
-    if (t.empty()) return std::nullopt;
+    if (t.empty())
+        return std::nullopt;
     const char* first = t.data();
-    if (*first == '+') ++first;
+    if (*first == '+')
+        ++first;
     double v = 0;
     auto [ptr, ec] = std::from_chars(first, t.data() + t.size(), v);
-    if (ec != std::errc() || ptr != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+    if (ec != std::errc() || ptr != t.data() + t.size() || !std::isfinite(v))
+        return std::nullopt;
     return v;
 }
 
-std::optional<int64_t> ParseInteger(std::string_view text) {
+std::optional<int64_t> ParseInteger(std::string_view text)
+{
     std::string t = StrUtils::Trim(text);
-    if (t.empty()) return std::nullopt;
+    if (t.empty())
+        return std::nullopt;
     const char* first = t.data();
-    if (*first == '+') ++first;
+    if (*first == '+')
+        ++first;
     int64_t v = 0;
     auto [ptr, ec] = std::from_chars(first, t.data() + t.size(), v);
-    if (ec != std::errc() || ptr != t.data() + t.size()) return std::nullopt;
+    if (ec != std::errc() || ptr != t.data() + t.size())
+        return std::nullopt;
     return v;
 }
 
-float ToSingle(const std::string& file, size_t line, const std::string& column, std::string_view text) {
-    if (StrUtils::Trim(text).empty()) return 0;
+float ToSingle(const std::string& file, size_t line, const std::string& column, std::string_view text)
+{
+    if (StrUtils::Trim(text).empty())
+        return 0;
     auto v = ParseNumber(text);
     if (!v || std::fabs(*v) > 3.4028234663852886e38)
         Fail(file, line, "column " + column + ": \"" + std::string(text) + "\" is not a number");
@@ -117,7 +141,8 @@ float ToSingle(const std::string& file, size_t line, const std::string& column, 
 }
 
 // Splits one line at ";" with double-quoted fields; nullopt for an unclosed quote.
-std::optional<std::vector<std::string>> SplitCsv(const std::string& line) {
+std::optional<std::vector<std::string>> SplitCsv(const std::string& line)
+{
     std::vector<std::string> fields;
     std::string cur;
     bool quoted = false;
@@ -146,25 +171,30 @@ std::optional<std::vector<std::string>> SplitCsv(const std::string& line) {
             cur += c;
         }
     }
-    if (quoted) return std::nullopt;
+    if (quoted)
+        return std::nullopt;
     fields.push_back(wasQuoted ? cur : StrUtils::Trim(cur));
     return fields;
 }
 
-const char* const kColumns[] = {"id",    "name",  "group", "source",   "type",  "address",
-                                "description", "value", "min", "max", "wmin", "wmax",
-                                "deadband", "scale", "units", "format", "inversion", "divider", "archive"};
+const char* const kColumns[] = {"id",    "name",   "group",     "source",  "type",   "address",  "description",
+                                "value", "min",    "max",       "wmin",    "wmax",   "deadband", "scale",
+                                "units", "format", "inversion", "divider", "archive"};
 
-void LoadTags(TProjectData& p, const std::string& path) {
+void LoadTags(TProjectData& p, const std::string& path)
+{
     const std::string file = "tags.csv";
     const auto lines = ReadLines(path, file);
     size_t headerLine = 0;
-    while (headerLine < lines.size() && StrUtils::Trim(lines[headerLine]).empty()) ++headerLine;
-    if (headerLine == lines.size()) Fail(file, 0, "the header line naming the columns is missing");
+    while (headerLine < lines.size() && StrUtils::Trim(lines[headerLine]).empty())
+        ++headerLine;
+    if (headerLine == lines.size())
+        Fail(file, 0, "the header line naming the columns is missing");
 
     std::map<std::string, size_t> column;  // column name -> field index
     auto header = SplitCsv(lines[headerLine]);
-    if (!header) Fail(file, headerLine + 1, "unclosed quote");
+    if (!header)
+        Fail(file, headerLine + 1, "unclosed quote");
     for (size_t i = 0; i < header->size(); ++i) {
         const std::string name = StrUtils::LowerCase((*header)[i]);
         if (std::find(std::begin(kColumns), std::end(kColumns), name) == std::end(kColumns))
@@ -178,12 +208,14 @@ void LoadTags(TProjectData& p, const std::string& path) {
 
     for (size_t n = headerLine + 1; n < lines.size(); ++n) {
         const size_t line = n + 1;
-        if (StrUtils::Trim(lines[n]).empty()) continue;
+        if (StrUtils::Trim(lines[n]).empty())
+            continue;
         auto fields = SplitCsv(lines[n]);
-        if (!fields) Fail(file, line, "unclosed quote");
+        if (!fields)
+            Fail(file, line, "unclosed quote");
         if (fields->size() != header->size())
-            Fail(file, line, "expected " + std::to_string(header->size()) + " fields, found " +
-                                 std::to_string(fields->size()));
+            Fail(file, line,
+                 "expected " + std::to_string(header->size()) + " fields, found " + std::to_string(fields->size()));
         auto field = [&](const char* name) -> std::string {
             auto it = column.find(name);
             return it == column.end() ? std::string() : (*fields)[it->second];
@@ -194,10 +226,12 @@ void LoadTags(TProjectData& p, const std::string& path) {
         if (!id || *id < 1 || *id > INT32_MAX)
             Fail(file, line, "column id: \"" + field("id") + "\" is not an integer above 0");
         t.Id = int32_t(*id);
-        if (p.ById.count(t.Id)) Fail(file, line, "id " + std::to_string(t.Id) + " is used twice");
+        if (p.ById.count(t.Id))
+            Fail(file, line, "id " + std::to_string(t.Id) + " is used twice");
 
         t.Name = field("name");
-        if (t.Name.empty()) Fail(file, line, "column name: the name is empty");
+        if (t.Name.empty())
+            Fail(file, line, "column name: the name is empty");
         CheckText(file, line, "name", t.Name, sizeof(CoreRecords::TVariableInfo::Name));
         if (p.ByUpperName.count(Upper(t.Name)))
             Fail(file, line, "name \"" + t.Name + "\" is used twice");
@@ -206,21 +240,27 @@ void LoadTags(TProjectData& p, const std::string& path) {
         CheckText(file, line, "group", t.Group, sizeof(CoreRecords::TVariableInfo::Group));
 
         const std::string source = StrUtils::LowerCase(field("source"));
-        if (source.empty() || source == "tag") t.Source = 0;
-        else if (source == "variable") t.Source = 1;
-        else Fail(file, line, "column source: \"" + field("source") + "\" is not tag or variable");
+        if (source.empty() || source == "tag")
+            t.Source = 0;
+        else if (source == "variable")
+            t.Source = 1;
+        else
+            Fail(file, line, "column source: \"" + field("source") + "\" is not tag or variable");
 
         const std::string type = StrUtils::LowerCase(field("type"));
-        if (type.empty() || type == "analog") t.Type = 0;
-        else if (type == "discrete") t.Type = 1;
-        else if (type == "logical") t.Type = 2;
-        else Fail(file, line, "column type: \"" + field("type") + "\" is not analog, discrete or logical");
+        if (type.empty() || type == "analog")
+            t.Type = 0;
+        else if (type == "discrete")
+            t.Type = 1;
+        else if (type == "logical")
+            t.Type = 2;
+        else
+            Fail(file, line, "column type: \"" + field("type") + "\" is not analog, discrete or logical");
 
         t.Address = field("address");
         CheckText(file, line, "address", t.Address, sizeof(CoreRecords::TVariableInfo::Address));
         t.Description = field("description");
-        CheckText(file, line, "description", t.Description,
-                  sizeof(CoreRecords::TVariableInfo::Description));
+        CheckText(file, line, "description", t.Description, sizeof(CoreRecords::TVariableInfo::Description));
         t.Units = field("units");
         CheckText(file, line, "units", t.Units, sizeof(CoreRecords::TVariableInfo::Units));
         t.Format = field("format");
@@ -236,14 +276,20 @@ void LoadTags(TProjectData& p, const std::string& path) {
         t.Divider = ToSingle(file, line, "divider", field("divider"));
 
         const std::string inversion = field("inversion");
-        if (inversion.empty() || inversion == "0") t.Inversion = 0;
-        else if (inversion == "1") t.Inversion = 1;
-        else Fail(file, line, "column inversion: \"" + inversion + "\" is not 0 or 1");
+        if (inversion.empty() || inversion == "0")
+            t.Inversion = 0;
+        else if (inversion == "1")
+            t.Inversion = 1;
+        else
+            Fail(file, line, "column inversion: \"" + inversion + "\" is not 0 or 1");
 
         const std::string archive = field("archive");
-        if (archive.empty() || archive == "1") t.Archive = true;
-        else if (archive == "0") t.Archive = false;
-        else Fail(file, line, "column archive: \"" + archive + "\" is not 0 or 1");
+        if (archive.empty() || archive == "1")
+            t.Archive = true;
+        else if (archive == "0")
+            t.Archive = false;
+        else
+            Fail(file, line, "column archive: \"" + archive + "\" is not 0 or 1");
 
         const size_t index = p.Tags.size();
         p.ById.emplace(t.Id, index);
@@ -252,7 +298,8 @@ void LoadTags(TProjectData& p, const std::string& path) {
     }
 }
 
-void BuildIndexes(TProjectData& p) {
+void BuildIndexes(TProjectData& p)
+{
     for (size_t i = 0; i < p.Tags.size(); ++i) {
         const TTag& t = p.Tags[i];
         // A routing domain is the part of the address before the first ":".
@@ -262,13 +309,13 @@ void BuildIndexes(TProjectData& p) {
             if (!prefix.empty()) {
                 auto it = std::find_if(p.Domains.begin(), p.Domains.end(),
                                        [&](const TDomain& d) { return d.Name == prefix; });
-                if (it == p.Domains.end()) it = p.Domains.insert(p.Domains.end(), TDomain{prefix, {}});
+                if (it == p.Domains.end())
+                    it = p.Domains.insert(p.Domains.end(), TDomain{prefix, {}});
                 it->Tags.push_back(i);
             }
         }
-        if (std::none_of(p.Groups.begin(), p.Groups.end(), [&](const TGroup& g) {
-                return g.Source == t.Source && g.Name == t.Group;
-            }))
+        if (std::none_of(p.Groups.begin(), p.Groups.end(),
+                         [&](const TGroup& g) { return g.Source == t.Source && g.Name == t.Group; }))
             p.Groups.push_back(TGroup{t.Group, t.Source});
     }
 }
@@ -279,17 +326,21 @@ struct TIniLine {
     std::string Value;
 };
 
-std::optional<std::string> FromHex(std::string_view hex) {
-    if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
+std::optional<std::string> FromHex(std::string_view hex)
+{
+    if (hex.empty() || hex.size() % 2 != 0)
+        return std::nullopt;
     std::string bytes;
     for (size_t i = 0; i < hex.size(); i += 2) {
         int v = 0;
         for (size_t k = i; k < i + 2; ++k) {
             const char c = hex[k];
-            const int d = c >= '0' && c <= '9' ? c - '0'
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (d < 0) return std::nullopt;
+            const int d = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+            if (d < 0)
+                return std::nullopt;
             v = v * 16 + d;
         }
         bytes += char(v);
@@ -299,13 +350,17 @@ std::optional<std::string> FromHex(std::string_view hex) {
 
 // "pbkdf2-sha256$ITERATIONS$SALT$HASH"; the iteration count is bounded, so a project file
 // cannot make a password check run for ever.
-bool ParsePasswordHash(const std::string& text, TOperator& op) {
+bool ParsePasswordHash(const std::string& text, TOperator& op)
+{
     std::vector<std::string> parts(1);
     for (const char c : text) {
-        if (c == '$') parts.emplace_back();
-        else parts.back() += c;
+        if (c == '$')
+            parts.emplace_back();
+        else
+            parts.back() += c;
     }
-    if (parts.size() != 4 || !StrUtils::SameText(parts[0], "pbkdf2-sha256")) return false;
+    if (parts.size() != 4 || !StrUtils::SameText(parts[0], "pbkdf2-sha256"))
+        return false;
     const auto iterations = ParseInteger(parts[1]);
     const auto salt = FromHex(parts[2]);
     const auto hash = FromHex(parts[3]);
@@ -317,7 +372,8 @@ bool ParsePasswordHash(const std::string& text, TOperator& op) {
     return true;
 }
 
-void LoadIni(TProjectData& p, const std::string& path) {
+void LoadIni(TProjectData& p, const std::string& path)
+{
     const std::string file = "project.ini";
     const auto lines = ReadLines(path, file);
     std::map<std::string, std::vector<TIniLine>> sections;  // lower-case name -> keys
@@ -326,13 +382,14 @@ void LoadIni(TProjectData& p, const std::string& path) {
     for (size_t n = 0; n < lines.size(); ++n) {
         const std::string text = StrUtils::Trim(lines[n]);
         const size_t line = n + 1;
-        if (text.empty() || text[0] == ';') continue;
+        if (text.empty() || text[0] == ';')
+            continue;
         if (text.front() == '[') {
-            if (text.back() != ']') Fail(file, line, "a section name must end with \"]\"");
+            if (text.back() != ']')
+                Fail(file, line, "a section name must end with \"]\"");
             current = StrUtils::LowerCase(StrUtils::Trim(text.substr(1, text.size() - 2)));
-            if (current != "project" && current != "modules" && current != "signals" &&
-                current != "events" && current != "archive" && current != "links" &&
-                current != "operator")
+            if (current != "project" && current != "modules" && current != "signals" && current != "events" &&
+                current != "archive" && current != "links" && current != "operator")
                 Fail(file, line, "unknown section " + text);
             if (!sectionLine.emplace(current, line).second)
                 Fail(file, line, "section " + text + " appears twice");
@@ -340,21 +397,26 @@ void LoadIni(TProjectData& p, const std::string& path) {
             continue;
         }
         const size_t eq = text.find('=');
-        if (eq == std::string::npos) Fail(file, line, "expected key=value");
-        if (current.empty()) Fail(file, line, "key outside a section");
+        if (eq == std::string::npos)
+            Fail(file, line, "expected key=value");
+        if (current.empty())
+            Fail(file, line, "key outside a section");
         TIniLine entry{line, StrUtils::Trim(text.substr(0, eq)), StrUtils::Trim(text.substr(eq + 1))};
-        if (entry.Key.empty()) Fail(file, line, "empty key");
+        if (entry.Key.empty())
+            Fail(file, line, "empty key");
         for (const auto& other : sections[current])
             if (StrUtils::AnsiSameText(other.Key, entry.Key))
                 Fail(file, line, "key " + entry.Key + " appears twice");
         sections[current].push_back(std::move(entry));
     }
 
-    if (!sections.count("project")) Fail(file, 0, "section [Project] is missing");
+    if (!sections.count("project"))
+        Fail(file, 0, "section [Project] is missing");
     bool haveName = false;
     for (const auto& e : sections["project"]) {
         if (StrUtils::SameText(e.Key, "Name")) {
-            if (e.Value.empty()) Fail(file, e.Line, "Name is empty");
+            if (e.Value.empty())
+                Fail(file, e.Line, "Name is empty");
             CheckText(file, e.Line, "Name", e.Value, sizeof(CoreRecords::TProjectInfo::Name));
             p.Name = e.Value;
             haveName = true;
@@ -366,18 +428,24 @@ void LoadIni(TProjectData& p, const std::string& path) {
             Fail(file, e.Line, "unknown key " + e.Key + " in [Project]");
         }
     }
-    if (!haveName) Fail(file, sectionLine["project"], "[Project] has no Name");
+    if (!haveName)
+        Fail(file, sectionLine["project"], "[Project] has no Name");
 
     for (const auto& e : sections["modules"]) {
         auto parts = SplitCsv(e.Value);
-        if (!parts || parts->size() != 3) Fail(file, e.Line, "expected kind;library;folder");
+        if (!parts || parts->size() != 3)
+            Fail(file, e.Line, "expected kind;library;folder");
         TModule m;
         m.Instance = e.Key;
         const std::string kind = StrUtils::LowerCase((*parts)[0]);
-        if (kind == "agent") m.Kind = TModuleKind::Agent;
-        else if (kind == "driver") m.Kind = TModuleKind::Driver;
-        else if (kind == "extension") m.Kind = TModuleKind::Extension;
-        else Fail(file, e.Line, "module kind \"" + (*parts)[0] + "\" is not agent, driver or extension");
+        if (kind == "agent")
+            m.Kind = TModuleKind::Agent;
+        else if (kind == "driver")
+            m.Kind = TModuleKind::Driver;
+        else if (kind == "extension")
+            m.Kind = TModuleKind::Extension;
+        else
+            Fail(file, e.Line, "module kind \"" + (*parts)[0] + "\" is not agent, driver or extension");
         m.Library = (*parts)[1];
         if (m.Library.empty() || m.Library == "." || m.Library == ".." ||
             m.Library.find_first_of("/\\") != std::string::npos)
@@ -385,10 +453,13 @@ void LoadIni(TProjectData& p, const std::string& path) {
         const std::string folder = (*parts)[2];
         std::optional<std::string> resolved =
             folder.empty() ? std::optional<std::string>(p.Folder) : ResolveIn(p.Folder, folder);
-        if (!resolved) Fail(file, e.Line, "folder \"" + folder + "\" is not inside the project");
+        if (!resolved)
+            Fail(file, e.Line, "folder \"" + folder + "\" is not inside the project");
         std::error_code ec;
-        if (!fs::is_directory(*resolved, ec)) Fail(file, e.Line, "folder \"" + folder + "\" does not exist");
-        if (resolved->back() != '/') *resolved += '/';
+        if (!fs::is_directory(*resolved, ec))
+            Fail(file, e.Line, "folder \"" + folder + "\" does not exist");
+        if (resolved->back() != '/')
+            *resolved += '/';
         m.Folder = *resolved;
         p.Modules.push_back(std::move(m));
     }
@@ -406,8 +477,8 @@ void LoadIni(TProjectData& p, const std::string& path) {
         auto number = [&](int low, int high) {
             auto v = ParseInteger(e.Value);
             if (!v || *v < low || *v > high)
-                Fail(file, e.Line, e.Key + " must be a whole number from " + std::to_string(low) + " to " +
-                                       std::to_string(high));
+                Fail(file, e.Line,
+                     e.Key + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high));
             return int(*v);
         };
         if (StrUtils::SameText(e.Key, "Enabled")) {
@@ -426,16 +497,19 @@ void LoadIni(TProjectData& p, const std::string& path) {
     {
         const bool folderLike = archiveFile.empty() || archiveFile.back() == '/' || archiveFile.back() == '\\';
         std::optional<std::string> resolved = folderLike ? std::nullopt : ResolveIn(p.Folder, archiveFile);
-        if (!resolved) Fail(file, archiveFileLine, "archive file \"" + archiveFile + "\" is not a file inside the project");
+        if (!resolved)
+            Fail(file, archiveFileLine, "archive file \"" + archiveFile + "\" is not a file inside the project");
         p.Archive.File = *resolved;
     }
 
     for (const auto& e : sections["links"]) {
         const auto module = std::find_if(p.Modules.begin(), p.Modules.end(),
                                          [&](const TModule& m) { return StrUtils::SameText(m.Instance, e.Key); });
-        if (module == p.Modules.end()) Fail(file, e.Line, "link of unknown module \"" + e.Key + "\"");
+        if (module == p.Modules.end())
+            Fail(file, e.Line, "link of unknown module \"" + e.Key + "\"");
         auto index = p.IndexOfName(e.Value);
-        if (!index) Fail(file, e.Line, "link state on unknown tag \"" + e.Value + "\"");
+        if (!index)
+            Fail(file, e.Line, "link state on unknown tag \"" + e.Value + "\"");
         p.Links.push_back(TLink{module->Instance, *index});
     }
 
@@ -455,21 +529,29 @@ void LoadIni(TProjectData& p, const std::string& path) {
 
     for (const auto& e : sections["signals"]) {
         auto index = p.IndexOfName(e.Key);
-        if (!index) Fail(file, e.Line, "signal on unknown tag \"" + e.Key + "\"");
+        if (!index)
+            Fail(file, e.Line, "signal on unknown tag \"" + e.Key + "\"");
         auto parts = SplitCsv(e.Value);
-        if (!parts || parts->size() != 4) Fail(file, e.Line, "expected kind;period;low;high");
+        if (!parts || parts->size() != 4)
+            Fail(file, e.Line, "expected kind;period;low;high");
         TSignal s;
         s.TagIndex = *index;
         const std::string kind = StrUtils::LowerCase((*parts)[0]);
-        if (kind == "sine") s.Kind = TSignalKind::Sine;
-        else if (kind == "ramp") s.Kind = TSignalKind::Ramp;
-        else if (kind == "square") s.Kind = TSignalKind::Square;
-        else Fail(file, e.Line, "signal kind \"" + (*parts)[0] + "\" is not sine, ramp or square");
+        if (kind == "sine")
+            s.Kind = TSignalKind::Sine;
+        else if (kind == "ramp")
+            s.Kind = TSignalKind::Ramp;
+        else if (kind == "square")
+            s.Kind = TSignalKind::Square;
+        else
+            Fail(file, e.Line, "signal kind \"" + (*parts)[0] + "\" is not sine, ramp or square");
         auto period = ParseNumber((*parts)[1]);
         auto low = ParseNumber((*parts)[2]);
         auto high = ParseNumber((*parts)[3]);
-        if (!period || *period <= 0) Fail(file, e.Line, "the period must be a number of seconds above 0");
-        if (!low || !high) Fail(file, e.Line, "low and high must be numbers");
+        if (!period || *period <= 0)
+            Fail(file, e.Line, "the period must be a number of seconds above 0");
+        if (!low || !high)
+            Fail(file, e.Line, "low and high must be numbers");
         s.PeriodS = *period;
         s.Low = *low;
         s.High = *high;
@@ -477,26 +559,30 @@ void LoadIni(TProjectData& p, const std::string& path) {
     }
 }
 
-bool IsDriveLetter(std::string_view s) {
-    return s.size() >= 2 && s[1] == ':' &&
-           ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+bool IsDriveLetter(std::string_view s)
+{
+    return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
 }
 
 // The entry of dir whose name equals part ignoring case; an exact match wins, then the
 // first match in byte order so the answer does not depend on the directory's order.
-std::optional<std::string> FindEntry(const std::string& dir, const std::string& part) {
+std::optional<std::string> FindEntry(const std::string& dir, const std::string& part)
+{
     DIR* d = opendir(dir.c_str());
-    if (!d) return std::nullopt;
+    if (!d)
+        return std::nullopt;
     std::optional<std::string> best;
     const std::string upper = Upper(part);
     while (dirent* e = readdir(d)) {
         const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == "..")
+            continue;
         if (name == part) {
             best = name;
             break;
         }
-        if (Upper(name) == upper && (!best || name < *best)) best = name;
+        if (Upper(name) == upper && (!best || name < *best))
+            best = name;
     }
     closedir(d);
     return best;
@@ -504,30 +590,37 @@ std::optional<std::string> FindEntry(const std::string& dir, const std::string& 
 
 }  // namespace
 
-const TTag* TProjectData::FindByName(std::string_view name) const {
+const TTag* TProjectData::FindByName(std::string_view name) const
+{
     auto i = IndexOfName(name);
     return i ? &Tags[*i] : nullptr;
 }
 
-const TTag* TProjectData::FindById(int32_t id) const {
+const TTag* TProjectData::FindById(int32_t id) const
+{
     auto it = ById.find(id);
     return it == ById.end() ? nullptr : &Tags[it->second];
 }
 
-std::optional<size_t> TProjectData::IndexOfName(std::string_view name) const {
+std::optional<size_t> TProjectData::IndexOfName(std::string_view name) const
+{
     auto it = ByUpperName.find(Upper(StrUtils::Trim(name)));
-    if (it == ByUpperName.end()) return std::nullopt;
+    if (it == ByUpperName.end())
+        return std::nullopt;
     return it->second;
 }
 
-bool Load(const std::string& folder, std::string* error) {
+bool Load(const std::string& folder, std::string* error)
+{
     auto p = std::make_shared<TProjectData>();
     try {
         std::error_code ec;
         fs::path root = fs::canonical(folder, ec);
-        if (ec || !fs::is_directory(root, ec)) Fail(folder, 0, "is not a project folder");
+        if (ec || !fs::is_directory(root, ec))
+            Fail(folder, 0, "is not a project folder");
         p->Folder = root.string();
-        if (p->Folder.back() != '/') p->Folder += '/';
+        if (p->Folder.back() != '/')
+            p->Folder += '/';
         if (Cp1251::ToUtf8(Cp1251::FromUtf8(p->Folder)) != p->Folder ||
             Cp1251::FromUtf8(p->Folder).size() >= sizeof(CoreRecords::TProjectInfo::Folder))
             Fail(folder, 0, "the folder's path does not fit the project record");
@@ -536,7 +629,8 @@ bool Load(const std::string& folder, std::string* error) {
         BuildIndexes(*p);
         LoadIni(*p, p->Folder + "project.ini");
     } catch (const TFault& f) {
-        if (error) *error = f.Message;
+        if (error)
+            *error = f.Message;
         return false;
     }
     // The archive is opened before the project shows (opening takes a while), and before
@@ -553,7 +647,8 @@ bool Load(const std::string& folder, std::string* error) {
     return true;
 }
 
-void Unload() {
+void Unload()
+{
     {
         std::lock_guard<std::mutex> lock(StateLock);
         State.reset();
@@ -563,17 +658,24 @@ void Unload() {
     LoadCount.fetch_add(1, std::memory_order_release);
 }
 
-std::shared_ptr<const TProjectData> Current() {
+std::shared_ptr<const TProjectData> Current()
+{
     std::lock_guard<std::mutex> lock(StateLock);
     return State;
 }
 
-uint64_t Generation() { return LoadCount.load(std::memory_order_acquire); }
+uint64_t Generation()
+{
+    return LoadCount.load(std::memory_order_acquire);
+}
 
-std::optional<std::string> ResolveIn(const std::string& rootIn, std::string_view path) {
-    if (rootIn.empty() || rootIn[0] != '/') return std::nullopt;
+std::optional<std::string> ResolveIn(const std::string& rootIn, std::string_view path)
+{
+    if (rootIn.empty() || rootIn[0] != '/')
+        return std::nullopt;
     std::string root = rootIn;
-    if (root.back() != '/') root += '/';
+    if (root.back() != '/')
+        root += '/';
     std::string rest(path);
     if (rest.rfind(root, 0) == 0) {
         rest.erase(0, root.size());
@@ -589,38 +691,51 @@ std::optional<std::string> ResolveIn(const std::string& rootIn, std::string_view
     size_t start = 0;
     while (start <= rest.size()) {
         size_t end = rest.find_first_of("/\\", start);
-        if (end == std::string::npos) end = rest.size();
+        if (end == std::string::npos)
+            end = rest.size();
         const std::string part = rest.substr(start, end - start);
         start = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == ".." || part.find('\0') != std::string::npos) return std::nullopt;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == ".." || part.find('\0') != std::string::npos)
+            return std::nullopt;
         std::optional<std::string> found;
-        if (existing) found = FindEntry(result, part);
-        if (!found) existing = false;
+        if (existing)
+            found = FindEntry(result, part);
+        if (!found)
+            existing = false;
         result += '/';
         result += found ? *found : part;
     }
-    if (result.size() < root.size()) result += '/';  // the root itself
-    else if (trailing) result += '/';
+    if (result.size() < root.size())
+        result += '/';  // the root itself
+    else if (trailing)
+        result += '/';
 
     // A link inside the folder must not lead out of it.
     std::error_code ec;
     const fs::path canonRoot = fs::canonical(root, ec);
-    if (ec) return std::nullopt;
+    if (ec)
+        return std::nullopt;
     const fs::path canon = fs::weakly_canonical(result, ec);
-    if (ec) return std::nullopt;
+    if (ec)
+        return std::nullopt;
     const std::string c = canon.string(), r = canonRoot.string();
-    if (c != r && c.rfind(r + "/", 0) != 0) return std::nullopt;
+    if (c != r && c.rfind(r + "/", 0) != 0)
+        return std::nullopt;
     return result;
 }
 
-std::optional<std::string> ResolvePath(std::string_view path) {
+std::optional<std::string> ResolvePath(std::string_view path)
+{
     auto p = Current();
-    if (!p) return std::nullopt;
+    if (!p)
+        return std::nullopt;
     return ResolveIn(p->Folder, path);
 }
 
-void StepSignals(uint32_t elapsedMs) {
+void StepSignals(uint32_t elapsedMs)
+{
     std::shared_ptr<const TProjectData> p;
     double t;
     {
@@ -629,7 +744,8 @@ void StepSignals(uint32_t elapsedMs) {
         SignalClockS += elapsedMs / 1000.0;
         t = SignalClockS;
     }
-    if (!p) return;
+    if (!p)
+        return;
     for (const TSignal& s : p->Signals) {
         const double phase = std::fmod(t, s.PeriodS) / s.PeriodS;  // 0 <= phase < 1
         double v = s.Low;
@@ -648,19 +764,23 @@ void StepSignals(uint32_t elapsedMs) {
     }
 }
 
-bool SetValue(std::string_view tagName, float value, std::string* error) {
+bool SetValue(std::string_view tagName, float value, std::string* error)
+{
     auto p = Current();
     if (!p) {
-        if (error) *error = "no project is loaded";
+        if (error)
+            *error = "no project is loaded";
         return false;
     }
     auto index = p->IndexOfName(tagName);
     if (!index) {
-        if (error) *error = "unknown tag \"" + std::string(tagName) + "\"";
+        if (error)
+            *error = "unknown tag \"" + std::string(tagName) + "\"";
         return false;
     }
     if (!std::isfinite(value)) {
-        if (error) *error = "the value is not a number";
+        if (error)
+            *error = "the value is not a number";
         return false;
     }
     return CNApi::SetByIndex(*index, value, 0, 0);

@@ -70,25 +70,25 @@ struct TTag {
     int32_t Id = 0;
     std::string Name;
     std::string Group;
-    uint8_t Source = 0;       // 0 tag, 1 variable
-    uint8_t Type = 0;         // 0 analog, 1 discrete, 2 logical
+    uint8_t Source = 0;  // 0 tag, 1 variable
+    uint8_t Type = 0;    // 0 analog, 1 discrete, 2 logical
     std::string Address;
     std::string Description;
-    float Value = 0;          // initial value
+    float Value = 0;  // initial value
     float Min = 0, Max = 0, WMin = 0, WMax = 0;
     float DeadBand = 0, Scale = 0;
     std::string Units;
     std::string Format;
     int32_t Inversion = 0;
     float Divider = 0;
-    bool Archive = true;      // its changes go to the archive
+    bool Archive = true;  // its changes go to the archive
 };
 
 struct TModule {
-    std::string Instance;     // the key in [Modules]
+    std::string Instance;  // the key in [Modules]
     TModuleKind Kind = TModuleKind::Extension;
-    std::string Library;      // plain file name
-    std::string Folder;       // absolute, with a trailing '/'
+    std::string Library;  // plain file name
+    std::string Folder;   // absolute, with a trailing '/'
 };
 
 struct TSignal {
@@ -99,18 +99,18 @@ struct TSignal {
 };
 
 struct TEvent {
-    std::string Name;         // as written in [Events]
+    std::string Name;  // as written in [Events]
     std::string Description;
 };
 
 struct TLink {
-    std::string Instance;     // as written in [Modules]
-    size_t TagIndex = 0;      // the link-state tag
+    std::string Instance;  // as written in [Modules]
+    size_t TagIndex = 0;   // the link-state tag
 };
 
 struct TDomain {
-    std::string Name;         // the address prefix as written
-    std::vector<size_t> Tags; // indexes into TProjectData::Tags, in file order
+    std::string Name;          // the address prefix as written
+    std::vector<size_t> Tags;  // indexes into TProjectData::Tags, in file order
 };
 
 struct TGroup {
@@ -119,35 +119,35 @@ struct TGroup {
 };
 
 struct TOperator {
-    std::string Name;         // empty: nobody is logged on
+    std::string Name;  // empty: nobody is logged on
     uint32_t Iterations = 0;
-    std::string Salt;         // bytes
-    std::string Hash;         // 32 bytes
+    std::string Salt;  // bytes
+    std::string Hash;  // 32 bytes
 };
 
 struct TArchiveSettings {
     bool Enabled = true;
-    std::string File;         // absolute
-    int RetentionDays = 30;   // 0 keeps everything
-    int DepthS = 600;         // seconds of kept history per tag
+    std::string File;        // absolute
+    int RetentionDays = 30;  // 0 keeps everything
+    int DepthS = 600;        // seconds of kept history per tag
 };
 
 struct TProjectData {
-    std::string Folder;       // absolute, with a trailing '/'
+    std::string Folder;  // absolute, with a trailing '/'
     std::string Name;
     char DecimalSeparator = '.';
     std::vector<TModule> Modules;
-    std::vector<TTag> Tags;   // in file order
+    std::vector<TTag> Tags;  // in file order
     std::vector<TSignal> Signals;
-    std::vector<TEvent> Events;         // in file order; names unique whatever the case
+    std::vector<TEvent> Events;  // in file order; names unique whatever the case
     TArchiveSettings Archive;
-    std::vector<TLink> Links;           // in file order
+    std::vector<TLink> Links;  // in file order
     TOperator Operator;
     // Lookups built at load time.
     std::map<std::string, size_t> ByUpperName;
     std::map<int32_t, size_t> ById;
-    std::vector<TDomain> Domains;       // in order of first appearance
-    std::vector<TGroup> Groups;         // in order of first appearance, per source
+    std::vector<TDomain> Domains;  // in order of first appearance
+    std::vector<TGroup> Groups;    // in order of first appearance, per source
 
     const TTag* FindByName(std::string_view name) const;
     const TTag* FindById(int32_t id) const;

@@ -1,5 +1,6 @@
 #include "core/VLApi.h"
 
+#include <sys/mman.h>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -16,7 +17,6 @@
 #include <deque>
 #include <mutex>
 #include <set>
-#include <sys/mman.h>
 
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
@@ -31,31 +31,31 @@ namespace {
 constexpr size_t kNameBuffer = 301;
 
 std::mutex Lock;
-std::set<void*> Blocks;                        // list blocks handed out and not yet freed
+std::set<void*> Blocks;  // list blocks handed out and not yet freed
 std::deque<std::optional<std::string>> Answers;
 
 std::mutex CacheLock;
-std::shared_ptr<const TDescriptorSet> Cache;   // the descriptors of the last project asked for
+std::shared_ptr<const TDescriptorSet> Cache;  // the descriptors of the last project asked for
 
 // The text fields a stored descriptor keeps in the pool, in pool order.
-constexpr size_t kTextFields[4] = {offsetof(CoreRecords::TVariableInfo, Name),
-                                   offsetof(CoreRecords::TVariableInfo, Address),
-                                   offsetof(CoreRecords::TVariableInfo, Description),
-                                   offsetof(CoreRecords::TVariableInfo, Group)};
-constexpr size_t kTextSizes[4] = {sizeof(CoreRecords::TVariableInfo::Name),
-                                  sizeof(CoreRecords::TVariableInfo::Address),
+constexpr size_t kTextFields[4] = {
+    offsetof(CoreRecords::TVariableInfo, Name), offsetof(CoreRecords::TVariableInfo, Address),
+    offsetof(CoreRecords::TVariableInfo, Description), offsetof(CoreRecords::TVariableInfo, Group)};
+constexpr size_t kTextSizes[4] = {sizeof(CoreRecords::TVariableInfo::Name), sizeof(CoreRecords::TVariableInfo::Address),
                                   sizeof(CoreRecords::TVariableInfo::Description),
                                   sizeof(CoreRecords::TVariableInfo::Group)};
 static_assert(offsetof(CoreRecords::TVariableInfo, Reserved1) + sizeof(CoreRecords::TVariableInfo::Reserved1) ==
               TDescriptorSet::kTailAt);
 
-std::shared_ptr<const TDescriptorSet> Build(std::shared_ptr<const Project::TProjectData> p) {
+std::shared_ptr<const TDescriptorSet> Build(std::shared_ptr<const Project::TProjectData> p)
+{
     auto set = std::make_shared<TDescriptorSet>();
     set->Infos.resize(p->Tags.size());
     set->ById.reserve(p->Tags.size());
     // The pool at its full size at once (1251 texts are never longer than their UTF-8).
     size_t texts = 0;
-    for (const Project::TTag& t : p->Tags) texts += t.Name.size() + t.Address.size() + t.Description.size() + t.Group.size();
+    for (const Project::TTag& t : p->Tags)
+        texts += t.Name.size() + t.Address.size() + t.Description.size() + t.Group.size();
     set->Texts.reserve(texts);
     CoreRecords::TVariableInfo info;
     for (size_t i = 0; i < p->Tags.size(); ++i) {
@@ -85,7 +85,8 @@ std::shared_ptr<const TDescriptorSet> Build(std::shared_ptr<const Project::TProj
         if (span <= 4 * uint64_t(set->ById.size()) + 1024) {
             set->DenseBase = int32_t(low);
             set->Dense.assign(size_t(span), TDescriptorSet::kNoIndex);
-            for (const auto& [id, index] : set->ById) set->Dense[size_t(int64_t(id) - low)] = index;
+            for (const auto& [id, index] : set->ById)
+                set->Dense[size_t(int64_t(id) - low)] = index;
         }
     }
     set->Project = std::move(p);
@@ -93,17 +94,20 @@ std::shared_ptr<const TDescriptorSet> Build(std::shared_ptr<const Project::TProj
 }
 
 // The descriptor of a tag of the set's project.
-void InfoOf(const TDescriptorSet& set, const Project::TTag& t, CoreRecords::TVariableInfo& info) {
+void InfoOf(const TDescriptorSet& set, const Project::TTag& t, CoreRecords::TVariableInfo& info)
+{
     set.Unpack(uint32_t(&t - set.Project->Tags.data()), info);
 }
 
-bool MatchesGroup(const Project::TTag& t, const char* group) {
+bool MatchesGroup(const Project::TTag& t, const char* group)
+{
     return !group || StrUtils::AnsiSameText(t.Group, Cp1251::ToUtf8(group));
 }
 
 // The picker: a filter line over the tags in file order, with the description of the
 // chosen one.
-std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::string& current) {
+std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::string& current)
+{
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Выбор тега"));
     auto* layout = new QVBoxLayout(&dialog);
@@ -121,7 +125,8 @@ std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::
     for (const auto& t : p.Tags) {
         auto* item = new QListWidgetItem(QString::fromStdString(t.Name), list);
         item->setToolTip(QString::fromStdString(t.Description));
-        if (StrUtils::AnsiSameText(t.Name, current)) list->setCurrentItem(item);
+        if (StrUtils::AnsiSameText(t.Name, current))
+            list->setCurrentItem(item);
     }
     auto update = [&] {
         QListWidgetItem* item = list->currentItem();
@@ -145,7 +150,8 @@ std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::
 
 }  // namespace
 
-void FillVariableInfo(const Project::TTag& t, CoreRecords::TVariableInfo& info) {
+void FillVariableInfo(const Project::TTag& t, CoreRecords::TVariableInfo& info)
+{
     std::memset(&info, 0, sizeof info);
     info.Id = t.Id;
     FixedText::WriteZ(info.Name, t.Name);
@@ -167,7 +173,8 @@ void FillVariableInfo(const Project::TTag& t, CoreRecords::TVariableInfo& info) 
     info.Divider = t.Divider;
 }
 
-void TDescriptorSet::Unpack(uint32_t index, CoreRecords::TVariableInfo& info) const {
+void TDescriptorSet::Unpack(uint32_t index, CoreRecords::TVariableInfo& info) const
+{
     const TStored& stored = Infos[index];
     auto* raw = reinterpret_cast<char*>(&info);
     // Everything before the tail is texts and zeros.
@@ -181,29 +188,36 @@ void TDescriptorSet::Unpack(uint32_t index, CoreRecords::TVariableInfo& info) co
     std::memcpy(raw + kTailAt, stored.Tail, kTailSize);
 }
 
-bool TDescriptorSet::CopyById(int32_t id, CoreRecords::TVariableInfo& info) const {
+bool TDescriptorSet::CopyById(int32_t id, CoreRecords::TVariableInfo& info) const
+{
     const uint32_t index = IndexOf(id);
-    if (index == kNoIndex) return false;
+    if (index == kNoIndex)
+        return false;
     Unpack(index, info);
     return true;
 }
 
-std::shared_ptr<const TDescriptorSet> Descriptors() {
+std::shared_ptr<const TDescriptorSet> Descriptors()
+{
     auto p = Project::Current();
-    if (!p) return nullptr;
+    if (!p)
+        return nullptr;
     std::lock_guard<std::mutex> lock(CacheLock);
     // The set holds its project, so an equal pointer is the same project, never a new
     // one at a reused address.
-    if (!Cache || Cache->Project != p) Cache = Build(std::move(p));
+    if (!Cache || Cache->Project != p)
+        Cache = Build(std::move(p));
     return Cache;
 }
 
-void PushNavigatorAnswer(std::optional<std::string> answer) {
+void PushNavigatorAnswer(std::optional<std::string> answer)
+{
     std::lock_guard<std::mutex> lock(Lock);
     Answers.push_back(std::move(answer));
 }
 
-void ClearNavigatorAnswers() {
+void ClearNavigatorAnswers()
+{
     std::lock_guard<std::mutex> lock(Lock);
     Answers.clear();
 }
@@ -214,20 +228,27 @@ using namespace VLApi;
 
 extern "C" {
 
-int32_t VLGetVariableInfoByName(const char* name, int32_t*, CoreRecords::TVariableInfo* info) {
-    if (!name || !info) return kBadArgument;
+int32_t VLGetVariableInfoByName(const char* name, int32_t*, CoreRecords::TVariableInfo* info)
+{
+    if (!name || !info)
+        return kBadArgument;
     auto set = Descriptors();
-    if (!set) return kNoProject;
+    if (!set)
+        return kNoProject;
     const Project::TTag* t = set->Project->FindByName(Cp1251::ToUtf8(name));
-    if (!t) return kNotFound;
+    if (!t)
+        return kNotFound;
     InfoOf(*set, *t, *info);
     return kOk;
 }
 
-int32_t VLGetVariableInfoById(int32_t id, int32_t*, CoreRecords::TVariableInfo* info) {
-    if (!info) return kBadArgument;
+int32_t VLGetVariableInfoById(int32_t id, int32_t*, CoreRecords::TVariableInfo* info)
+{
+    if (!info)
+        return kBadArgument;
     auto set = Descriptors();
-    if (!set) return kNoProject;
+    if (!set)
+        return kNoProject;
     return set->CopyById(id, *info) ? kOk : kNotFound;
 }
 
@@ -236,39 +257,47 @@ namespace {
 // A list block; the caller writes every byte of it. A large project's block is tens of
 // megabytes, mapped afresh for every list: in huge pages it is touched in a few faults
 // instead of one per 4 KB.
-void* AllocateListBlock(size_t bytes) {
+void* AllocateListBlock(size_t bytes)
+{
     constexpr size_t kHugePage = 2u << 20;
-    if (bytes < kHugePage) return std::malloc(bytes);
+    if (bytes < kHugePage)
+        return std::malloc(bytes);
     const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     void* block = std::aligned_alloc(kHugePage, rounded);
-    if (!block) return nullptr;
+    if (!block)
+        return nullptr;
     madvise(block, rounded, MADV_HUGEPAGE);
     return block;
 }
 
 }  // namespace
 
-int32_t VLGetVariablesListByType(uint8_t source, const char* group, const void* type, void** handle) {
-    if (!handle) return kBadArgument;
+int32_t VLGetVariablesListByType(uint8_t source, const char* group, const void* type, void** handle)
+{
+    if (!handle)
+        return kBadArgument;
     *handle = nullptr;
-    if (source > 1) return kBadArgument;
+    if (source > 1)
+        return kBadArgument;
     const int wantedType = type ? *static_cast<const uint8_t*>(type) : -1;
     auto set = Descriptors();
-    if (!set) return kNoProject;
+    if (!set)
+        return kNoProject;
     std::vector<const Project::TTag*> chosen;
     for (const auto& t : set->Project->Tags)
         if (t.Source == source && MatchesGroup(t, group) && (wantedType < 0 || t.Type == wantedType))
             chosen.push_back(&t);
-    const size_t bytes = sizeof(CoreRecords::TVariableListHead) +
-                         chosen.size() * sizeof(CoreRecords::TVariableInfo);
+    const size_t bytes = sizeof(CoreRecords::TVariableListHead) + chosen.size() * sizeof(CoreRecords::TVariableInfo);
     void* block = AllocateListBlock(bytes);
-    if (!block) return kBadArgument;
+    if (!block)
+        return kBadArgument;
     auto* head = static_cast<CoreRecords::TVariableListHead*>(block);
     std::memset(head, 0, sizeof *head);
     head->HeadSize = sizeof(CoreRecords::TVariableListHead);
     head->Count = int32_t(chosen.size());
     auto* infos = reinterpret_cast<CoreRecords::TVariableInfo*>(head + 1);
-    for (size_t i = 0; i < chosen.size(); ++i) InfoOf(*set, *chosen[i], infos[i]);
+    for (size_t i = 0; i < chosen.size(); ++i)
+        InfoOf(*set, *chosen[i], infos[i]);
     {
         std::lock_guard<std::mutex> lock(VLApi::Lock);
         Blocks.insert(block);
@@ -277,19 +306,24 @@ int32_t VLGetVariablesListByType(uint8_t source, const char* group, const void* 
     return kOk;
 }
 
-int32_t VLFreeResource(void** handle) {
-    if (!handle || !*handle) return kBadArgument;
+int32_t VLFreeResource(void** handle)
+{
+    if (!handle || !*handle)
+        return kBadArgument;
     {
         std::lock_guard<std::mutex> lock(VLApi::Lock);
-        if (!Blocks.erase(*handle)) return kNotFound;
+        if (!Blocks.erase(*handle))
+            return kNotFound;
     }
     std::free(*handle);
     *handle = nullptr;
     return kOk;
 }
 
-int16_t VLNavigatorDialog(uint32_t, char* name) {
-    if (!name) return 0;
+int16_t VLNavigatorDialog(uint32_t, char* name)
+{
+    if (!name)
+        return 0;
     std::optional<std::string> answer;
     bool scripted = false;
     {
@@ -302,24 +336,31 @@ int16_t VLNavigatorDialog(uint32_t, char* name) {
     }
     if (!scripted) {
         auto p = Project::Current();
-        if (!p || !MsgBoxes::Interactive() || QThread::currentThread() != qApp->thread()) return 0;
+        if (!p || !MsgBoxes::Interactive() || QThread::currentThread() != qApp->thread())
+            return 0;
         answer = RunPicker(*p, FixedText::ReadZ(name, kNameBuffer));
     }
-    if (!answer) return 0;
+    if (!answer)
+        return 0;
     FixedText::WriteZ(name, kNameBuffer, *answer);
     return 1;
 }
 
-int32_t VLGetRoutingDomainNum() {
+int32_t VLGetRoutingDomainNum()
+{
     auto p = Project::Current();
     return p ? int32_t(p->Domains.size()) : 0;
 }
 
-int32_t VLGetRoutingDomainInfo(int32_t index, CoreRecords::TRoutingDomainInfo* info) {
-    if (!info || info->Size != int32_t(sizeof(CoreRecords::TRoutingDomainInfo))) return kBadArgument;
+int32_t VLGetRoutingDomainInfo(int32_t index, CoreRecords::TRoutingDomainInfo* info)
+{
+    if (!info || info->Size != int32_t(sizeof(CoreRecords::TRoutingDomainInfo)))
+        return kBadArgument;
     auto p = Project::Current();
-    if (!p) return kNoProject;
-    if (index < 0 || size_t(index) >= p->Domains.size()) return kNotFound;
+    if (!p)
+        return kNoProject;
+    if (index < 0 || size_t(index) >= p->Domains.size())
+        return kNotFound;
     const auto& d = p->Domains[size_t(index)];
     std::memset(info, 0, sizeof *info);
     info->Size = sizeof *info;
@@ -329,36 +370,48 @@ int32_t VLGetRoutingDomainInfo(int32_t index, CoreRecords::TRoutingDomainInfo* i
     return kOk;
 }
 
-int32_t VLGetVariableInfoByDomainId(int32_t domainId, int32_t index, CoreRecords::TVariableInfo* info) {
-    if (!info) return kBadArgument;
+int32_t VLGetVariableInfoByDomainId(int32_t domainId, int32_t index, CoreRecords::TVariableInfo* info)
+{
+    if (!info)
+        return kBadArgument;
     auto set = Descriptors();
-    if (!set) return kNoProject;
+    if (!set)
+        return kNoProject;
     const Project::TProjectData& p = *set->Project;
-    if (domainId < 1 || size_t(domainId) > p.Domains.size()) return kNotFound;
+    if (domainId < 1 || size_t(domainId) > p.Domains.size())
+        return kNotFound;
     const auto& d = p.Domains[size_t(domainId - 1)];
-    if (index < 0 || size_t(index) >= d.Tags.size()) return kNotFound;
+    if (index < 0 || size_t(index) >= d.Tags.size())
+        return kNotFound;
     set->Unpack(uint32_t(d.Tags[size_t(index)]), *info);
     return kOk;
 }
 
-int32_t VLGetGroupsNum(int32_t variables) {
+int32_t VLGetGroupsNum(int32_t variables)
+{
     auto p = Project::Current();
-    if (!p) return 0;
+    if (!p)
+        return 0;
     const uint8_t source = variables ? 1 : 0;
     int32_t n = 0;
     for (const auto& g : p->Groups)
-        if (g.Source == source) ++n;
+        if (g.Source == source)
+            ++n;
     return n;
 }
 
-int32_t VLGetGroupInfoByOrder(int32_t variables, int32_t index, char* buffer) {
-    if (!buffer) return kBadArgument;
+int32_t VLGetGroupInfoByOrder(int32_t variables, int32_t index, char* buffer)
+{
+    if (!buffer)
+        return kBadArgument;
     auto p = Project::Current();
-    if (!p) return kNoProject;
+    if (!p)
+        return kNoProject;
     const uint8_t source = variables ? 1 : 0;
     int32_t n = 0;
     for (const auto& g : p->Groups) {
-        if (g.Source != source) continue;
+        if (g.Source != source)
+            continue;
         if (n++ == index) {
             FixedText::WriteZ(buffer, kNameBuffer, g.Name);
             return kOk;
@@ -367,15 +420,19 @@ int32_t VLGetGroupInfoByOrder(int32_t variables, int32_t index, char* buffer) {
     return kNotFound;
 }
 
-int32_t VLGetGroupNameForVariable(const char* name, char* group, char* source) {
-    if (!name || !group) return kBadArgument;
+int32_t VLGetGroupNameForVariable(const char* name, char* group, char* source)
+{
+    if (!name || !group)
+        return kBadArgument;
     auto p = Project::Current();
-    if (!p) return kNoProject;
+    if (!p)
+        return kNoProject;
     const Project::TTag* t = p->FindByName(Cp1251::ToUtf8(name));
-    if (!t) return kNotFound;
+    if (!t)
+        return kNotFound;
     FixedText::WriteZ(group, kNameBuffer, t->Group);
-    if (source) *source = char(t->Source);
+    if (source)
+        *source = char(t->Source);
     return kOk;
 }
-
 }

@@ -24,7 +24,7 @@
 namespace Project {
 struct TTag;
 struct TProjectData;
-}
+}  // namespace Project
 
 namespace VLApi {
 
@@ -51,7 +51,7 @@ struct TDescriptorSet {
         uint8_t Tail[kTailSize] = {};
     };
     std::shared_ptr<const Project::TProjectData> Project;
-    std::vector<TStored> Infos;                  // in the order of the project's tags
+    std::vector<TStored> Infos;  // in the order of the project's tags
     std::string Texts;
     std::unordered_map<int32_t, uint32_t> ById;  // external id -> index into Infos
     // Ids of a tags file mostly run close together: then id - DenseBase indexes this
@@ -61,7 +61,8 @@ struct TDescriptorSet {
     std::vector<uint32_t> Dense;
 
     // Index into Infos, kNoIndex for an unknown id.
-    uint32_t IndexOf(int32_t id) const {
+    uint32_t IndexOf(int32_t id) const
+    {
         if (!Dense.empty()) {
             const uint32_t offset = uint32_t(int64_t(id) - DenseBase);
             return offset < Dense.size() ? Dense[offset] : kNoIndex;
@@ -86,25 +87,21 @@ void ClearNavigatorAnswers();
 
 extern "C" {
 
-KOV_EXPORT int32_t VLGetVariableInfoByName(const char* name, int32_t* reserved,
-                                           CoreRecords::TVariableInfo* info);
+KOV_EXPORT int32_t VLGetVariableInfoByName(const char* name, int32_t* reserved, CoreRecords::TVariableInfo* info);
 KOV_EXPORT int32_t VLGetVariableInfoById(int32_t id, int32_t* reserved, CoreRecords::TVariableInfo* info);
 // source 0 tags, 1 variables; group nullptr for all groups; type points to 0 analog,
 // 1 discrete, 2 logical (only its first byte is read), nullptr for all types.
-KOV_EXPORT int32_t VLGetVariablesListByType(uint8_t source, const char* group, const void* type,
-                                            void** handle);
+KOV_EXPORT int32_t VLGetVariablesListByType(uint8_t source, const char* group, const void* type, void** handle);
 KOV_EXPORT int32_t VLFreeResource(void** handle);
 // name: a 301-byte buffer with the current name; not 0 when a tag was chosen.
 KOV_EXPORT int16_t VLNavigatorDialog(uint32_t owner, char* name);
 KOV_EXPORT int32_t VLGetRoutingDomainNum();
 KOV_EXPORT int32_t VLGetRoutingDomainInfo(int32_t index, CoreRecords::TRoutingDomainInfo* info);
-KOV_EXPORT int32_t VLGetVariableInfoByDomainId(int32_t domainId, int32_t index,
-                                               CoreRecords::TVariableInfo* info);
+KOV_EXPORT int32_t VLGetVariableInfoByDomainId(int32_t domainId, int32_t index, CoreRecords::TVariableInfo* info);
 // variables: 0 tags, not 0 variables.
 KOV_EXPORT int32_t VLGetGroupsNum(int32_t variables);
 // buffer: 301 bytes, filled with the group's name.
 KOV_EXPORT int32_t VLGetGroupInfoByOrder(int32_t variables, int32_t index, char* buffer);
 // group: 301 bytes; source: one byte, 0 tag or 1 variable (may be nullptr).
 KOV_EXPORT int32_t VLGetGroupNameForVariable(const char* name, char* group, char* source);
-
 }

@@ -19,13 +19,18 @@ namespace {
 
 const std::string Prefix = "TEvaluation:: ";
 
-[[noreturn]] void Fail(const std::string& text) { throw EEvaluationError(text); }
-[[noreturn]] void FailOwn(const std::string& text) { Fail(Prefix + text); }
+[[noreturn]] void Fail(const std::string& text)
+{
+    throw EEvaluationError(text);
+}
+[[noreturn]] void FailOwn(const std::string& text)
+{
+    Fail(Prefix + text);
+}
 
 [[noreturn]] void CastError(const TVariant& v, const char* target)
 {
-    Fail(std::string("Could not convert variant of type (") + v.TypeName() + ") into type (" +
-         target + ")");
+    Fail(std::string("Could not convert variant of type (") + v.TypeName() + ") into type (" + target + ")");
 }
 
 // The floating-point unit of the class library raises on these instead of producing
@@ -39,12 +44,15 @@ double Checked(double r)
     return r;
 }
 
-[[noreturn]] void ZeroDivide() { Fail("Floating point division by zero"); }
+[[noreturn]] void ZeroDivide()
+{
+    Fail("Floating point division by zero");
+}
 
 bool IsIntegerKind(TVarType t)
 {
-    return t == TVarType::Boolean || t == TVarType::Byte || t == TVarType::Word ||
-           t == TVarType::Integer || t == TVarType::Empty;
+    return t == TVarType::Boolean || t == TVarType::Byte || t == TVarType::Word || t == TVarType::Integer ||
+           t == TVarType::Empty;
 }
 
 int64_t IntegerOf(const TVariant& v)
@@ -59,7 +67,10 @@ TVariant IntegerResult(int64_t r)
     return TVariant(static_cast<double>(r));
 }
 
-bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool IsQuote(char c)
+{
+    return c == '"' || c == '\'';
+}
 
 // Nesting (groups, signs, function arguments) is bounded so that a hostile formula ends in an
 // error rather than in the end of the thread's stack.
@@ -159,7 +170,10 @@ TVariant Logic(bool isAnd, const TVariant& a, const TVariant& b)
     return TVariant(static_cast<int32_t>(isAnd ? (x & y) : (x | y)));
 }
 
-int Sign(double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
+int Sign(double d)
+{
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
 
 // < 0, 0, > 0. Null equals Null and is less than any other value.
 int Compare(const TVariant& a, const TVariant& b)
@@ -186,16 +200,27 @@ bool CompareOp(int op, const TVariant& a, const TVariant& b)
 {
     const int c = Compare(a, b);
     switch (op) {
-    case 3: return c < 0;
-    case 4: return c > 0;
-    case 5: case 6: return c <= 0;
-    case 7: case 8: return c >= 0;
-    case 9: return c == 0;
-    default: return c != 0;
+    case 3:
+        return c < 0;
+    case 4:
+        return c > 0;
+    case 5:
+    case 6:
+        return c <= 0;
+    case 7:
+    case 8:
+        return c >= 0;
+    case 9:
+        return c == 0;
+    default:
+        return c != 0;
     }
 }
 
-double RoundHalfEven(double d) { return std::nearbyint(d); }
+double RoundHalfEven(double d)
+{
+    return std::nearbyint(d);
+}
 
 // ---- operators and functions ----
 
@@ -206,14 +231,24 @@ struct TOperator {
 
 // Index = the operator's type; 0 is the end of the text.
 constexpr TOperator Operators[] = {
-    {"", 0},   {"&", 1},  {"|", 1},  {"<", 1},  {">", 1},  {"<=", 2}, {"=<", 2},
-    {">=", 2}, {"=>", 2}, {"=", 1},  {"<>", 2}, {"#", 1},  {"!=", 2}, {"+", 1},
-    {"-", 1},  {"/", 1},  {"*", 1},  {"^", 1},  {"!", 1},  {"(", 1},  {")", 1},
+    {"", 0},  {"&", 1},  {"|", 1}, {"<", 1}, {">", 1}, {"<=", 2}, {"=<", 2}, {">=", 2}, {"=>", 2}, {"=", 1}, {"<>", 2},
+    {"#", 1}, {"!=", 2}, {"+", 1}, {"-", 1}, {"/", 1}, {"*", 1},  {"^", 1},  {"!", 1},  {"(", 1},  {")", 1},
 };
 
 enum : int {
-    opEnd = 0, opAnd = 1, opOr = 2, opLess = 3, opNotEqualLast = 12, opPlus = 13, opMinus = 14,
-    opSlash = 15, opStar = 16, opCaret = 17, opBang = 18, opOpen = 19, opClose = 20,
+    opEnd = 0,
+    opAnd = 1,
+    opOr = 2,
+    opLess = 3,
+    opNotEqualLast = 12,
+    opPlus = 13,
+    opMinus = 14,
+    opSlash = 15,
+    opStar = 16,
+    opCaret = 17,
+    opBang = 18,
+    opOpen = 19,
+    opClose = 20,
 };
 
 enum class TParam { Double, Word, Integer, Boolean, Variant };
@@ -227,11 +262,15 @@ struct TFunction {
 template <double (TEvaluation::*F)(double)>
 TFunction Unary(const char* name)
 {
-    return {name, {TParam::Double},
-            [](TEvaluation& e, const std::vector<TVariant>& a) { return TVariant((e.*F)(a[0].AsDouble())); }};
+    return {name, {TParam::Double}, [](TEvaluation& e, const std::vector<TVariant>& a) {
+                return TVariant((e.*F)(a[0].AsDouble()));
+            }};
 }
 
-uint16_t WordOf(const TVariant& v) { return static_cast<uint16_t>(v.AsInteger()); }
+uint16_t WordOf(const TVariant& v)
+{
+    return static_cast<uint16_t>(v.AsInteger());
+}
 
 const std::vector<TFunction>& Functions()
 {
@@ -254,31 +293,37 @@ const std::vector<TFunction>& Functions()
         Unary<&TEvaluation::log10>("log10"),
         {"True", {}, [](TEvaluation& e, const std::vector<TVariant>&) { return TVariant(e.True()); }},
         {"False", {}, [](TEvaluation& e, const std::vector<TVariant>&) { return TVariant(e.False()); }},
-        {"ShiftLeft", {TParam::Word, TParam::Word},
+        {"ShiftLeft",
+         {TParam::Word, TParam::Word},
          [](TEvaluation& e, const std::vector<TVariant>& a) {
              return TVariant(e.ShiftLeft(WordOf(a[0]), WordOf(a[1])));
          }},
-        {"ShiftRight", {TParam::Word, TParam::Word},
+        {"ShiftRight",
+         {TParam::Word, TParam::Word},
          [](TEvaluation& e, const std::vector<TVariant>& a) {
              return TVariant(e.ShiftRight(WordOf(a[0]), WordOf(a[1])));
          }},
-        {"Max", {TParam::Variant, TParam::Variant},
+        {"Max",
+         {TParam::Variant, TParam::Variant},
          [](TEvaluation& e, const std::vector<TVariant>& a) { return e.Max(a[0], a[1]); }},
-        {"Min", {TParam::Variant, TParam::Variant},
+        {"Min",
+         {TParam::Variant, TParam::Variant},
          [](TEvaluation& e, const std::vector<TVariant>& a) { return e.Min(a[0], a[1]); }},
-        {"Swap16", {TParam::Variant},
+        {"Swap16",
+         {TParam::Variant},
          [](TEvaluation& e, const std::vector<TVariant>& a) { return TVariant(e.Swap16(a[0])); }},
 #if defined(KOV_EVAL_DEVICE_SERVER)
-        {"IsBitSet", {TParam::Variant, TParam::Word},
-         [](TEvaluation& e, const std::vector<TVariant>& a) {
-             return TVariant(e.IsBitSet(a[0], WordOf(a[1])));
-         }},
+        {"IsBitSet",
+         {TParam::Variant, TParam::Word},
+         [](TEvaluation& e, const std::vector<TVariant>& a) { return TVariant(e.IsBitSet(a[0], WordOf(a[1]))); }},
 #endif
-        {"Round", {TParam::Double, TParam::Integer},
+        {"Round",
+         {TParam::Double, TParam::Integer},
          [](TEvaluation& e, const std::vector<TVariant>& a) {
              return TVariant(e.Round(a[0].AsDouble(), a[1].AsInteger()));
          }},
-        {"iif", {TParam::Boolean, TParam::Variant, TParam::Variant},
+        {"iif",
+         {TParam::Boolean, TParam::Variant, TParam::Variant},
          [](TEvaluation& e, const std::vector<TVariant>& a) { return e.iif(a[0].AsBoolean(), a[1], a[2]); }},
     };
     return table;
@@ -320,11 +365,20 @@ TVariant Invoke(TEvaluation& e, const TFunction& f, std::vector<TVariant> args)
     for (size_t i = 0; i < args.size(); ++i) {
         try {
             switch (f.Params[i]) {
-            case TParam::Double: args[i] = TVariant(args[i].AsDouble()); break;
-            case TParam::Word: args[i] = TVariant(WordOf(args[i])); break;
-            case TParam::Integer: args[i] = TVariant(args[i].AsInteger()); break;
-            case TParam::Boolean: args[i] = TVariant(args[i].AsBoolean()); break;
-            case TParam::Variant: break;
+            case TParam::Double:
+                args[i] = TVariant(args[i].AsDouble());
+                break;
+            case TParam::Word:
+                args[i] = TVariant(WordOf(args[i]));
+                break;
+            case TParam::Integer:
+                args[i] = TVariant(args[i].AsInteger());
+                break;
+            case TParam::Boolean:
+                args[i] = TVariant(args[i].AsBoolean());
+                break;
+            case TParam::Variant:
+                break;
             }
         } catch (const EEvaluationError&) {
             Fail("Type mismatch in parameter " + std::to_string(i + 1) + " for method " + name);
@@ -366,8 +420,7 @@ TVariant DateValue(const std::string& operand)
 bool IsNumberText(const std::string& operand)
 {
     for (char c : operand)
-        if (!(c == '+' || c == ',' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 'E' ||
-              c == 'e'))
+        if (!(c == '+' || c == ',' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 'E' || c == 'e'))
             return false;
     return true;
 }
@@ -454,8 +507,7 @@ private:
                     const char next = FPos + 1 < n ? FText[FPos + 1] : '\0';
                     for (int t = 1; t <= opClose; ++t) {
                         const TOperator& o = Operators[t];
-                        if (o.Length > Operators[best].Length && o.Text[0] == c &&
-                            (o.Length == 1 || o.Text[1] == next))
+                        if (o.Length > Operators[best].Length && o.Text[0] == c && (o.Length == 1 || o.Text[1] == next))
                             best = t;
                     }
                 }
@@ -690,8 +742,11 @@ TVariant TVariant::FromDate(double days)
 bool TVariant::IsNumeric() const
 {
     switch (FType) {
-    case TVarType::Byte: case TVarType::Word: case TVarType::Integer:
-    case TVarType::Double: case TVarType::Date:
+    case TVarType::Byte:
+    case TVarType::Word:
+    case TVarType::Integer:
+    case TVarType::Double:
+    case TVarType::Date:
         return true;
     default:
         return false;
@@ -701,15 +756,24 @@ bool TVariant::IsNumeric() const
 const char* TVariant::TypeName() const
 {
     switch (FType) {
-    case TVarType::Empty: return "Empty";
-    case TVarType::Null: return "Null";
-    case TVarType::Boolean: return "Boolean";
-    case TVarType::Byte: return "Byte";
-    case TVarType::Word: return "Word";
-    case TVarType::Integer: return "Integer";
-    case TVarType::Double: return "Double";
-    case TVarType::Date: return "Date";
-    case TVarType::String: return "String";
+    case TVarType::Empty:
+        return "Empty";
+    case TVarType::Null:
+        return "Null";
+    case TVarType::Boolean:
+        return "Boolean";
+    case TVarType::Byte:
+        return "Byte";
+    case TVarType::Word:
+        return "Word";
+    case TVarType::Integer:
+        return "Integer";
+    case TVarType::Double:
+        return "Double";
+    case TVarType::Date:
+        return "Date";
+    case TVarType::String:
+        return "String";
     }
     return "Unknown";
 }
@@ -717,10 +781,17 @@ const char* TVariant::TypeName() const
 bool TVariant::AsBoolean() const
 {
     switch (FType) {
-    case TVarType::Empty: return false;
-    case TVarType::Boolean: return FBool;
-    case TVarType::Byte: case TVarType::Word: case TVarType::Integer: return FInt != 0;
-    case TVarType::Double: case TVarType::Date: return FDouble != 0;
+    case TVarType::Empty:
+        return false;
+    case TVarType::Boolean:
+        return FBool;
+    case TVarType::Byte:
+    case TVarType::Word:
+    case TVarType::Integer:
+        return FInt != 0;
+    case TVarType::Double:
+    case TVarType::Date:
+        return FDouble != 0;
     case TVarType::String: {
         const std::string t = StrUtils::Trim(FString);
         if (StrUtils::SameText(t, "True"))
@@ -742,10 +813,18 @@ int32_t TVariant::AsInteger() const
 {
     double d = 0;
     switch (FType) {
-    case TVarType::Empty: return 0;
-    case TVarType::Boolean: return FBool ? -1 : 0;
-    case TVarType::Byte: case TVarType::Word: case TVarType::Integer: return FInt;
-    case TVarType::Double: case TVarType::Date: d = FDouble; break;
+    case TVarType::Empty:
+        return 0;
+    case TVarType::Boolean:
+        return FBool ? -1 : 0;
+    case TVarType::Byte:
+    case TVarType::Word:
+    case TVarType::Integer:
+        return FInt;
+    case TVarType::Double:
+    case TVarType::Date:
+        d = FDouble;
+        break;
     case TVarType::String:
         if (!NumFmt::TryStrToFloat(FString, d))
             CastError(*this, "Integer");
@@ -755,18 +834,24 @@ int32_t TVariant::AsInteger() const
     }
     const double r = RoundHalfEven(d);
     if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()))
-        Fail(std::string("Overflow while converting variant of type (") + TypeName() +
-             ") into type (Integer)");
+        Fail(std::string("Overflow while converting variant of type (") + TypeName() + ") into type (Integer)");
     return static_cast<int32_t>(r);
 }
 
 double TVariant::AsDouble() const
 {
     switch (FType) {
-    case TVarType::Empty: return 0;
-    case TVarType::Boolean: return FBool ? -1 : 0;
-    case TVarType::Byte: case TVarType::Word: case TVarType::Integer: return FInt;
-    case TVarType::Double: case TVarType::Date: return FDouble;
+    case TVarType::Empty:
+        return 0;
+    case TVarType::Boolean:
+        return FBool ? -1 : 0;
+    case TVarType::Byte:
+    case TVarType::Word:
+    case TVarType::Integer:
+        return FInt;
+    case TVarType::Double:
+    case TVarType::Date:
+        return FDouble;
     case TVarType::String: {
         double d = 0;
         if (NumFmt::TryStrToFloat(FString, d))
@@ -782,10 +867,17 @@ double TVariant::AsDouble() const
 std::string TVariant::AsString() const
 {
     switch (FType) {
-    case TVarType::Empty: case TVarType::Null: return {};
-    case TVarType::Boolean: return FBool ? "True" : "False";
-    case TVarType::Byte: case TVarType::Word: case TVarType::Integer: return std::to_string(FInt);
-    case TVarType::Double: return NumFmt::FloatToStr(FDouble);
+    case TVarType::Empty:
+    case TVarType::Null:
+        return {};
+    case TVarType::Boolean:
+        return FBool ? "True" : "False";
+    case TVarType::Byte:
+    case TVarType::Word:
+    case TVarType::Integer:
+        return std::to_string(FInt);
+    case TVarType::Double:
+        return NumFmt::FloatToStr(FDouble);
     case TVarType::Date:
         // A date beyond the calendar has no text; the conversion error says so.
         try {
@@ -793,7 +885,8 @@ std::string TVariant::AsString() const
         } catch (const NumFmt::EInvalidOp& e) {
             throw EEvaluationError(e.what());
         }
-    case TVarType::String: return FString;
+    case TVarType::String:
+        return FString;
     }
     return {};
 }
@@ -803,11 +896,20 @@ bool TVariant::operator==(const TVariant& other) const
     if (FType != other.FType)
         return false;
     switch (FType) {
-    case TVarType::Empty: case TVarType::Null: return true;
-    case TVarType::Boolean: return FBool == other.FBool;
-    case TVarType::Byte: case TVarType::Word: case TVarType::Integer: return FInt == other.FInt;
-    case TVarType::Double: case TVarType::Date: return FDouble == other.FDouble;
-    case TVarType::String: return FString == other.FString;
+    case TVarType::Empty:
+    case TVarType::Null:
+        return true;
+    case TVarType::Boolean:
+        return FBool == other.FBool;
+    case TVarType::Byte:
+    case TVarType::Word:
+    case TVarType::Integer:
+        return FInt == other.FInt;
+    case TVarType::Double:
+    case TVarType::Date:
+        return FDouble == other.FDouble;
+    case TVarType::String:
+        return FString == other.FString;
     }
     return false;
 }
@@ -832,10 +934,19 @@ TVariant TEvaluation::Evaluate(std::string_view expression, std::string& errorMe
     return TVariant::Null();
 }
 
-void TEvaluation::GetBracketValue(const std::string&, TVariant& value) { value = TVariant::Null(); }
+void TEvaluation::GetBracketValue(const std::string&, TVariant& value)
+{
+    value = TVariant::Null();
+}
 
-double TEvaluation::PI() { return 3.141592653589793; }
-double TEvaluation::Exp(double d) { return Checked(std::exp(d)); }
+double TEvaluation::PI()
+{
+    return 3.141592653589793;
+}
+double TEvaluation::Exp(double d)
+{
+    return Checked(std::exp(d));
+}
 
 double TEvaluation::Ln(double d)
 {
@@ -844,17 +955,50 @@ double TEvaluation::Ln(double d)
     return Checked(std::log(d));
 }
 
-double TEvaluation::Abs(double d) { return std::fabs(d); }
-double TEvaluation::Int(double d) { return std::trunc(d); }
-double TEvaluation::Cos(double d) { return Checked(std::cos(d)); }
-double TEvaluation::Sin(double d) { return Checked(std::sin(d)); }
-double TEvaluation::Tan(double d) { return Checked(std::tan(d)); }
-double TEvaluation::Cosh(double d) { return Checked(std::cosh(d)); }
-double TEvaluation::Sinh(double d) { return Checked(std::sinh(d)); }
-double TEvaluation::Tanh(double d) { return Checked(std::tanh(d)); }
-double TEvaluation::Arccos(double d) { return Checked(std::acos(d)); }
-double TEvaluation::Arcsin(double d) { return Checked(std::asin(d)); }
-double TEvaluation::Arctan(double d) { return Checked(std::atan(d)); }
+double TEvaluation::Abs(double d)
+{
+    return std::fabs(d);
+}
+double TEvaluation::Int(double d)
+{
+    return std::trunc(d);
+}
+double TEvaluation::Cos(double d)
+{
+    return Checked(std::cos(d));
+}
+double TEvaluation::Sin(double d)
+{
+    return Checked(std::sin(d));
+}
+double TEvaluation::Tan(double d)
+{
+    return Checked(std::tan(d));
+}
+double TEvaluation::Cosh(double d)
+{
+    return Checked(std::cosh(d));
+}
+double TEvaluation::Sinh(double d)
+{
+    return Checked(std::sinh(d));
+}
+double TEvaluation::Tanh(double d)
+{
+    return Checked(std::tanh(d));
+}
+double TEvaluation::Arccos(double d)
+{
+    return Checked(std::acos(d));
+}
+double TEvaluation::Arcsin(double d)
+{
+    return Checked(std::asin(d));
+}
+double TEvaluation::Arctan(double d)
+{
+    return Checked(std::atan(d));
+}
 
 double TEvaluation::Log2(double d)
 {
@@ -870,8 +1014,14 @@ double TEvaluation::log10(double d)
     return Checked(std::log10(d));
 }
 
-bool TEvaluation::True() { return true; }
-bool TEvaluation::False() { return false; }
+bool TEvaluation::True()
+{
+    return true;
+}
+bool TEvaluation::False()
+{
+    return false;
+}
 
 uint16_t TEvaluation::ShiftLeft(uint16_t d, uint16_t n)
 {
@@ -883,8 +1033,14 @@ uint16_t TEvaluation::ShiftRight(uint16_t d, uint16_t n)
     return static_cast<uint16_t>(static_cast<uint32_t>(d) >> (n & 31));
 }
 
-TVariant TEvaluation::Max(const TVariant& v1, const TVariant& v2) { return Compare(v1, v2) > 0 ? v1 : v2; }
-TVariant TEvaluation::Min(const TVariant& v1, const TVariant& v2) { return Compare(v1, v2) < 0 ? v1 : v2; }
+TVariant TEvaluation::Max(const TVariant& v1, const TVariant& v2)
+{
+    return Compare(v1, v2) > 0 ? v1 : v2;
+}
+TVariant TEvaluation::Min(const TVariant& v1, const TVariant& v2)
+{
+    return Compare(v1, v2) < 0 ? v1 : v2;
+}
 
 int32_t TEvaluation::Swap16(const TVariant& v1)
 {
@@ -918,7 +1074,10 @@ double TEvaluation::Round(double d, int32_t n)
     return d >= 0 ? r : -r;
 }
 
-TVariant TEvaluation::iif(bool c, const TVariant& v1, const TVariant& v2) { return c ? v1 : v2; }
+TVariant TEvaluation::iif(bool c, const TVariant& v1, const TVariant& v2)
+{
+    return c ? v1 : v2;
+}
 
 }  // namespace KOV_EVAL_BUILD
 }  // namespace Evaluations

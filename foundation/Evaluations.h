@@ -65,7 +65,7 @@ public:
 private:
     TVarType FType = TVarType::Empty;
     bool FBool = false;
-    int32_t FInt = 0;  // Byte, Word and Integer
+    int32_t FInt = 0;    // Byte, Word and Integer
     double FDouble = 0;  // Double and Date
     std::string FString;
 };

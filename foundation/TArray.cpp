@@ -8,7 +8,10 @@ namespace TArray {
 namespace {
 constexpr int32_t DefaultDelta = 100;
 
-int32_t ValidDelta(int32_t delta) { return delta < 1 ? 1 : delta; }
+int32_t ValidDelta(int32_t delta)
+{
+    return delta < 1 ? 1 : delta;
+}
 }  // namespace
 
 TKVCollection::TKVCollection() : TKVCollection(DefaultDelta) {}
@@ -19,7 +22,10 @@ TKVCollection::TKVCollection(int32_t delta)
     Resize(Delta);
 }
 
-TKVCollection::~TKVCollection() { FreeAll(); }
+TKVCollection::~TKVCollection()
+{
+    FreeAll();
+}
 
 void TKVCollection::Resize(int32_t capacity)
 {
@@ -79,7 +85,10 @@ void TKVCollection::InsertAt(int32_t index, void* item)
     ++Count;
 }
 
-void TKVCollection::Remove(void* item) { DeleteAt(IndexOf(item)); }
+void TKVCollection::Remove(void* item)
+{
+    DeleteAt(IndexOf(item));
+}
 
 void TKVCollection::Clear()
 {
@@ -111,9 +120,15 @@ int32_t TKVCollection::IndexOf(void* item) const
     return -1;
 }
 
-void TKVCollection::Add(void* item) { InsertAt(Count, item); }
+void TKVCollection::Add(void* item)
+{
+    InsertAt(Count, item);
+}
 
-void TKVCollection::SetDelta(int32_t delta) { Delta = ValidDelta(delta); }
+void TKVCollection::SetDelta(int32_t delta)
+{
+    Delta = ValidDelta(delta);
+}
 
 TKVSortedCollection::TKVSortedCollection() : TKVCollection() {}
 
@@ -132,14 +147,20 @@ void TKVSortedCollection::Add(void* item)
         InsertAt(index, item);
 }
 
-int32_t TKVSortedCollection::Compare(const void*, const void*) const { return 1; }
+int32_t TKVSortedCollection::Compare(const void*, const void*) const
+{
+    return 1;
+}
 
 int32_t TKVSortedCollection::CompareAlt(const void* key1, const void* key2) const
 {
     return Compare(key1, key2);
 }
 
-const void* TKVSortedCollection::KeyOf(void* item) const { return item; }
+const void* TKVSortedCollection::KeyOf(void* item) const
+{
+    return item;
+}
 
 // The item's key is always the first argument of the comparison. An equal key does not
 // end the search: it goes on to the left, so the leftmost of several equal keys is found.

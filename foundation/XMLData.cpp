@@ -9,7 +9,10 @@ namespace {
 
 // Trimming drops every byte up to the space (tabs and line ends included); bytes of
 // code page 1251 above 0x7F are text.
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 
 std::string_view Trim(std::string_view s)
 {

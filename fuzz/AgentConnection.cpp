@@ -48,10 +48,10 @@ TSetup& Setup()
         new QCoreApplication(argc, argv);
 
         AgentFixture::LoadProject("kov-fuzz-connection-",
-            "id;name;address;description;value;min;max;scale;units;divider\n"
-            "1;Alpha;P1:x;;3;0;100;1;;0\n"
-            "65538;Beta;P2:x;;1000;0;1000;0;;100\n"
-            "5;Ab;P3;;-40000;-40000;0;0;;0\n");
+                                  "id;name;address;description;value;min;max;scale;units;divider\n"
+                                  "1;Alpha;P1:x;;3;0;100;1;;0\n"
+                                  "65538;Beta;P2:x;;1000;0;1000;0;;100\n"
+                                  "5;Ab;P3;;-40000;-40000;0;0;;0\n");
         auto* s = new TSetup;
         if (!s->Map.LoadFromProject())
             __builtin_trap();

@@ -27,12 +27,12 @@ TSetup& Setup()
 {
     static TSetup* setup = [] {
         AgentFixture::LoadProject("kov-fuzz-agent-",
-            "id;name;address;description;value;min;max;scale;units;divider\n"
-            "1;Alpha;P1:x;;3;0;100;1;;0\n"
-            "65538;Beta;P2:x;;1000;0;1000;0;;100\n"
-            "4;Gam;P1:y;;-2;-10;10;2.5;;0\n"
-            "5;Ab;P3;;-40000;-40000;0;0;;0\n"
-            "6;Zeta;P3:z;;65536;0;70000;0;;0\n");
+                                  "id;name;address;description;value;min;max;scale;units;divider\n"
+                                  "1;Alpha;P1:x;;3;0;100;1;;0\n"
+                                  "65538;Beta;P2:x;;1000;0;1000;0;;100\n"
+                                  "4;Gam;P1:y;;-2;-10;10;2.5;;0\n"
+                                  "5;Ab;P3;;-40000;-40000;0;0;;0\n"
+                                  "6;Zeta;P3:z;;65536;0;70000;0;;0\n");
         auto* s = new TSetup;
         s->Extend.SetVariableList(&s->Map);
         if (!s->Map.LoadFromProject() || !s->Extend.LoadFromFile(std::string(AGENT_FIXTURES) + "/Pelistor.edd"))

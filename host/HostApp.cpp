@@ -22,8 +22,8 @@
 #include "platform/format/DateTime.h"
 #include "platform/ipc/Process.h"
 #include "platform/text/FixedText.h"
-#include "platform/time/Clock.h"
 #include "platform/text/StrUtils.h"
+#include "platform/time/Clock.h"
 #include "platform/time/LocalClock.h"
 
 namespace HostApp {
@@ -49,9 +49,8 @@ DateTime::TDateTime SystemLocalTime()
     clock_gettime(CLOCK_REALTIME, &ts);
     tm local{};
     localtime_r(&ts.tv_sec, &local);
-    return DateTime::EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                    local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec,
-                                    static_cast<int>(ts.tv_nsec / 1000000));
+    return DateTime::EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                    local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<int>(ts.tv_nsec / 1000000));
 }
 
 // Offset of the fake clock from the machine's clock, in days.
@@ -116,8 +115,7 @@ bool ParseHistoryTime(const std::string& text, int64_t nowKey, bool endOfSecond,
         return true;
     }
     // yyyy-mm-ddThh:nn:ss
-    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-        text[16] != ':')
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
         return false;
     const std::string_view t(text);
     int64_t year, month, day, hour, minute, second;
@@ -304,7 +302,8 @@ Win::LRESULT THost::HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM
         // Only a block that states its own size is taken.
         const auto* block = reinterpret_cast<const ExtRecords::TActionCommandBlock*>(lParam);
         if (block && block->Size == static_cast<int32_t>(sizeof(ExtRecords::TActionCommandBlock)) && FOptions.Headless)
-            Out("command " + std::to_string(wParam) + " " + OneLine(FixedText::ReadShort(block->Text1, sizeof block->Text1)));
+            Out("command " + std::to_string(wParam) + " " +
+                OneLine(FixedText::ReadShort(block->Text1, sizeof block->Text1)));
         return 0;
     }
     return 0;
@@ -470,8 +469,8 @@ bool THost::CheckValue(const std::string& tagName, const std::string& text, bool
     }
     // A tag without a range (max not above min) takes any number.
     if (checkRange && tag->Max > tag->Min && (*value < tag->Min || *value > tag->Max)) {
-        *message = tag->Name + " takes " + NumberText(tag->Min) + ".." + NumberText(tag->Max) + ", not " +
-                   NumberText(*value);
+        *message =
+            tag->Name + " takes " + NumberText(tag->Min) + ".." + NumberText(tag->Max) + ", not " + NumberText(*value);
         return false;
     }
     *tagId = tag->Id;
@@ -500,7 +499,8 @@ bool THost::WriteToDriver(const std::string& instance, const std::string& tagNam
     if (result != 0) {
         const ModuleHost::TModuleInstance* m = FModules.ByName(instance);
         const std::string why = m ? ModuleHost::TModuleHost::ErrorText(*m, result) : std::string();
-        *message = instance + " refused the write with code " + std::to_string(result) + (why.empty() ? "" : " (" + why + ")");
+        *message =
+            instance + " refused the write with code " + std::to_string(result) + (why.empty() ? "" : " (" + why + ")");
         return false;
     }
     return true;

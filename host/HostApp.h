@@ -86,9 +86,9 @@ struct TJournalItem {
 
 // Where a tag's value comes from and whether it can be trusted now.
 struct TValueSource {
-    std::string Instance;   // the driver that serves the tag; empty: the core itself
+    std::string Instance;  // the driver that serves the tag; empty: the core itself
     bool Stale = false;
-    std::string Reason;     // why it is stale (UTF-8, for the operator)
+    std::string Reason;  // why it is stale (UTF-8, for the operator)
 };
 
 class THost {
@@ -150,8 +150,8 @@ private:
     void Out(const std::string& line);
     void TakeJournal(const std::string& source, int32_t code, const std::string& text, int32_t time, int32_t date);
     // The number in text (within the tag's range when checkRange); else false and a message.
-    bool CheckValue(const std::string& tagName, const std::string& text, bool checkRange, float* value,
-                    int32_t* tagId, std::string* message) const;
+    bool CheckValue(const std::string& tagName, const std::string& text, bool checkRange, float* value, int32_t* tagId,
+                    std::string* message) const;
 
     TOptions FOptions;
     ModuleHost::TModuleHost FModules;

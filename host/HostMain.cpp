@@ -8,22 +8,21 @@
 // Without --project it runs the demo project beside the program (or in the source tree)
 // and says so on standard error. At the end it waits, bounded, for the child programs the
 // modules started (a driver's device server), so that none outlives the host.
+#include <unistd.h>
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cerrno>
 #include <cstring>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
-#include <vector>
-#include <unistd.h>
 #include <vector>
 
 #include "host/HostApp.h"
@@ -221,8 +220,9 @@ int main(int argc, char** argv)
     if (options.ProjectDir.empty()) {
         options.ProjectDir = DefaultProject();
         if (options.ProjectDir.empty()) {
-            std::fprintf(stderr, "kovhost: no --project given and no demo project beside the program; "
-                                 "name one with --project DIR\n");
+            std::fprintf(stderr,
+                         "kovhost: no --project given and no demo project beside the program; "
+                         "name one with --project DIR\n");
             return 2;
         }
         std::fprintf(stderr, "kovhost: no --project given: running the demo project %s\n", options.ProjectDir.c_str());
@@ -271,10 +271,12 @@ int main(int argc, char** argv)
         std::thread([&host, quitAtEnd] {
             HostApp::TLineReader reader;
             reader.OnLine = [&host](const std::string& line) {
-                QMetaObject::invokeMethod(qApp, [&host, line] { host.HandleLine(line); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp, [&host, line] { host.HandleLine(line); }, Qt::QueuedConnection);
             };
             reader.OnLongLine = [&host](const std::string& begins) {
-                QMetaObject::invokeMethod(qApp, [&host, begins] { host.RefuseLongLine(begins); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp, [&host, begins] { host.RefuseLongLine(begins); }, Qt::QueuedConnection);
             };
             char buffer[4096];
             for (;;) {
@@ -287,7 +289,8 @@ int main(int argc, char** argv)
             }
             reader.Finish();
             if (quitAtEnd)
-                QMetaObject::invokeMethod(qApp, [&host] { host.HandleLine("quit"); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp, [&host] { host.HandleLine("quit"); }, Qt::QueuedConnection);
         }).detach();
     }
     if (options.ForSeconds > 0)

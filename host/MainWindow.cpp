@@ -1,6 +1,5 @@
 #include "host/MainWindow.h"
 
-#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +17,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/CNApi.h"
 #include "core/Project.h"
@@ -70,9 +70,12 @@ void SetCell(QTableWidget* table, int row, int column, const QString& text)
 const char* KindText(Project::TModuleKind kind)
 {
     switch (kind) {
-    case Project::TModuleKind::Agent: return "агент";
-    case Project::TModuleKind::Driver: return "драйвер";
-    case Project::TModuleKind::Extension: return "библиотека расширения";
+    case Project::TModuleKind::Agent:
+        return "агент";
+    case Project::TModuleKind::Driver:
+        return "драйвер";
+    case Project::TModuleKind::Extension:
+        return "библиотека расширения";
     }
     return "?";
 }
@@ -168,8 +171,8 @@ QWidget* TMainWindow::MakeModulesPage(QWidget* parent)
     FModuleButtons = new QWidget(page);
     auto* buttons = new QHBoxLayout(FModuleButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
-    for (ModuleHost::TDialog dialog : {ModuleHost::TDialog::Setup, ModuleHost::TDialog::State,
-                                       ModuleHost::TDialog::Log, ModuleHost::TDialog::About}) {
+    for (ModuleHost::TDialog dialog : {ModuleHost::TDialog::Setup, ModuleHost::TDialog::State, ModuleHost::TDialog::Log,
+                                       ModuleHost::TDialog::About}) {
         auto* button = new QPushButton(ModuleHost::TModuleHost::DialogName(dialog), FModuleButtons);
         button->setProperty("dialog", static_cast<int>(dialog));
         button->setEnabled(false);
@@ -207,10 +210,9 @@ void TMainWindow::RefreshModules()
 void TMainWindow::UpdateModuleButtons()
 {
     const int row = FModules->currentRow();
-    const ModuleHost::TModuleInstance* m =
-        row >= 0 && row < static_cast<int>(FHost.Modules().Modules().size())
-            ? FHost.Modules().Modules()[static_cast<size_t>(row)].get()
-            : nullptr;
+    const ModuleHost::TModuleInstance* m = row >= 0 && row < static_cast<int>(FHost.Modules().Modules().size())
+                                               ? FHost.Modules().Modules()[static_cast<size_t>(row)].get()
+                                               : nullptr;
     const std::vector<ModuleHost::TDialog> offered =
         m ? ModuleHost::TModuleHost::Dialogs(*m) : std::vector<ModuleHost::TDialog>{};
     for (auto* button : FModuleButtons->findChildren<QPushButton*>()) {
@@ -337,7 +339,10 @@ void TMainWindow::RefreshValues()
         SetCell(FValues, row, kColValue, Q(ValueFormat::WithUnits(tag, value, project->DecimalSeparator)));
         SetCell(FValues, row, kColTime, Q(ValueFormat::StampText(stamp)));
         const HostApp::TValueSource source = FHost.SourceOf(i);
-        SetCell(FValues, row, kColSource, Q(source.Stale ? source.Reason : source.Instance.empty() ? "ядро" : source.Instance));
+        SetCell(FValues, row, kColSource,
+                Q(source.Stale              ? source.Reason
+                  : source.Instance.empty() ? "ядро"
+                                            : source.Instance));
         for (int c = 0; c < FValues->columnCount(); ++c) {
             QTableWidgetItem* item = FValues->item(row, c);
             if (!item)
@@ -544,10 +549,11 @@ QWidget* TMainWindow::MakeServicesPage(QWidget* parent)
             return;
         const int32_t rc = FHost.RunService(instance, index, FServiceParams->toPlainText().toStdString());
         const ModuleHost::TModuleInstance* m = FHost.Modules().ByName(instance);
-        const std::string text = m && rc != HostApp::THost::kNoService ? ModuleHost::TModuleHost::ErrorText(*m, rc) : "";
-        FServiceResult->setText(rc == HostApp::THost::kNoService
-                                    ? QString("Сервис не вызван.")
-                                    : "Сервис ответил кодом " + QString::number(rc) + (text.empty() ? "" : ": " + Q(text)));
+        const std::string text =
+            m && rc != HostApp::THost::kNoService ? ModuleHost::TModuleHost::ErrorText(*m, rc) : "";
+        FServiceResult->setText(rc == HostApp::THost::kNoService ? QString("Сервис не вызван.")
+                                                                 : "Сервис ответил кодом " + QString::number(rc) +
+                                                                       (text.empty() ? "" : ": " + Q(text)));
     });
     connect(setting, &QPushButton::clicked, this, [this, selected] {
         std::string instance;

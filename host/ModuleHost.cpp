@@ -1,8 +1,8 @@
 #include "host/ModuleHost.h"
 
+#include <dlfcn.h>
 #include <algorithm>
 #include <cstring>
-#include <dlfcn.h>
 #include <filesystem>
 
 #include "core/LLApi.h"
@@ -26,9 +26,12 @@ constexpr size_t kSettingBufferBytes = 65536;
 const char* KindText(Project::TModuleKind kind)
 {
     switch (kind) {
-    case Project::TModuleKind::Agent: return "agent";
-    case Project::TModuleKind::Driver: return "driver";
-    case Project::TModuleKind::Extension: return "extension";
+    case Project::TModuleKind::Agent:
+        return "agent";
+    case Project::TModuleKind::Driver:
+        return "driver";
+    case Project::TModuleKind::Extension:
+        return "extension";
     }
     return "?";
 }
@@ -119,7 +122,8 @@ bool TModuleHost::Load(const Project::TProjectData& project, const std::string& 
         m->Handle = dlopen(m->LibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!m->Handle) {
             const char* why = dlerror();
-            *error = "module " + module.Instance + ": cannot load " + m->LibraryPath + ": " + (why ? why : "unknown error");
+            *error =
+                "module " + module.Instance + ": cannot load " + m->LibraryPath + ": " + (why ? why : "unknown error");
             Unload();
             return false;
         }
@@ -167,7 +171,8 @@ bool TModuleHost::Load(const Project::TProjectData& project, const std::string& 
             std::string list;
             for (const std::string& name : missing)
                 list += (list.empty() ? "" : ", ") + name;
-            *error = "module " + module.Instance + ": " + m->LibraryPath + " is not a module of kind " + KindText(module.Kind) + ": missing export " + list;
+            *error = "module " + module.Instance + ": " + m->LibraryPath + " is not a module of kind " +
+                     KindText(module.Kind) + ": missing export " + list;
             FModules.push_back(std::move(m));
             Unload();
             return false;
@@ -381,7 +386,8 @@ bool TModuleHost::RunService(const std::string& instance, int32_t index, const s
     return true;
 }
 
-bool TModuleHost::WriteToDriver(const std::string& instance, int32_t tagId, float value, int32_t* result, std::string* error)
+bool TModuleHost::WriteToDriver(const std::string& instance, int32_t tagId, float value, int32_t* result,
+                                std::string* error)
 {
     TModuleInstance* m = Named(instance, error);
     if (!m)
@@ -444,19 +450,28 @@ std::vector<TDialog> TModuleHost::Dialogs(const TModuleInstance& m)
     std::vector<TDialog> dialogs;
     switch (m.Module.Kind) {
     case Project::TModuleKind::Agent:
-        if (m.Agent.Setup) dialogs.push_back(TDialog::Setup);
-        if (m.Agent.ShowState) dialogs.push_back(TDialog::State);
-        if (m.Agent.About) dialogs.push_back(TDialog::About);
+        if (m.Agent.Setup)
+            dialogs.push_back(TDialog::Setup);
+        if (m.Agent.ShowState)
+            dialogs.push_back(TDialog::State);
+        if (m.Agent.About)
+            dialogs.push_back(TDialog::About);
         break;
     case Project::TModuleKind::Driver:
-        if (m.Driver.Setup) dialogs.push_back(TDialog::Setup);
-        if (m.Driver.ShowState) dialogs.push_back(TDialog::State);
-        if (m.Driver.ShowLog) dialogs.push_back(TDialog::Log);
-        if (m.Driver.About) dialogs.push_back(TDialog::About);
+        if (m.Driver.Setup)
+            dialogs.push_back(TDialog::Setup);
+        if (m.Driver.ShowState)
+            dialogs.push_back(TDialog::State);
+        if (m.Driver.ShowLog)
+            dialogs.push_back(TDialog::Log);
+        if (m.Driver.About)
+            dialogs.push_back(TDialog::About);
         break;
     case Project::TModuleKind::Extension:
-        if (m.Extension.Setup) dialogs.push_back(TDialog::Setup);
-        if (m.Extension.About) dialogs.push_back(TDialog::About);
+        if (m.Extension.Setup)
+            dialogs.push_back(TDialog::Setup);
+        if (m.Extension.About)
+            dialogs.push_back(TDialog::About);
         break;
     }
     return dialogs;
@@ -465,10 +480,14 @@ std::vector<TDialog> TModuleHost::Dialogs(const TModuleInstance& m)
 const char* TModuleHost::DialogName(TDialog dialog)
 {
     switch (dialog) {
-    case TDialog::Setup: return "Настройка…";
-    case TDialog::State: return "Состояние…";
-    case TDialog::Log: return "Журнал модуля…";
-    case TDialog::About: return "О модуле…";
+    case TDialog::Setup:
+        return "Настройка…";
+    case TDialog::State:
+        return "Состояние…";
+    case TDialog::Log:
+        return "Журнал модуля…";
+    case TDialog::About:
+        return "О модуле…";
     }
     return "?";
 }
@@ -529,8 +548,8 @@ bool TModuleHost::ShowDialog(const std::string& instance, TDialog dialog, uint32
     return true;
 }
 
-bool TModuleHost::EditServiceSetting(const std::string& instance, int32_t index, uint32_t owner,
-                                     std::string* params, int32_t* result, std::string* error)
+bool TModuleHost::EditServiceSetting(const std::string& instance, int32_t index, uint32_t owner, std::string* params,
+                                     int32_t* result, std::string* error)
 {
     TModuleInstance* m = RunningExtension(instance, error);
     if (!m)

@@ -78,11 +78,11 @@ struct TModuleInstance {
     Project::TModule Module;
     int32_t Id = 0;
     std::string LibraryPath;
-    std::string Description;  // from the module's own info record (UTF-8)
-    std::string State;        // "loaded", "running", "failed: ...", "stopped"
-    std::string LastError;    // the last failure: export, code and the module's text for it
-    std::string Prefixes;     // a driver's routing prefixes after its init ("P1:P2:")
-    std::vector<std::string> Services;  // an extension library's service names (UTF-8)
+    std::string Description;                // from the module's own info record (UTF-8)
+    std::string State;                      // "loaded", "running", "failed: ...", "stopped"
+    std::string LastError;                  // the last failure: export, code and the module's text for it
+    std::string Prefixes;                   // a driver's routing prefixes after its init ("P1:P2:")
+    std::vector<std::string> Services;      // an extension library's service names (UTF-8)
     std::vector<Guid::TGuid> ServiceGuids;  // in the same order
     void* Handle = nullptr;
     TAgentExports Agent{};

@@ -8,8 +8,8 @@
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
 #include "scheme/SchemeElements.h"
-#include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/elements/ElementClasses.h"
+#include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
 
 namespace SchemeRender {

@@ -12,8 +12,8 @@ namespace SchemeRender {
 
 struct TOptions {
     std::string ProjectDir;
-    std::string Form;      // scheme name in the forms folder; ".gdb" added when it has no extension
-    std::string OutFile;   // the PNG file
+    std::string Form;     // scheme name in the forms folder; ".gdb" added when it has no extension
+    std::string OutFile;  // the PNG file
     std::vector<std::pair<std::string, float>> Values;
     int Ticks = 0;
 };

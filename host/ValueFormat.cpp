@@ -63,8 +63,7 @@ std::string StampText(const CoreRecords::TTimeStamp& stamp)
 {
     if (stamp.Date < 1 || stamp.Time < 0 || stamp.Time >= DateTime::MSecsPerDay)
         return {};
-    return DateTime::FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz",
-                                    DateTime::TimeStampToDateTime({stamp.Time, stamp.Date}));
+    return DateTime::FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", DateTime::TimeStampToDateTime({stamp.Time, stamp.Date}));
 }
 
 }  // namespace ValueFormat

@@ -14,11 +14,13 @@ namespace AboutBox {
 const char* const kMakerNotice = "© Разработчики Kovaltrima. Все права защищены.";
 const char* const kDefaultCaption = "О библиотеке расширений Kovaltrima...";
 
-std::string DefaultText() {
+std::string DefaultText()
+{
     return std::string("Библиотека графической поддержки проекта Kovaltrima\r\nВерсия 2.0\r\n") + kMakerNotice;
 }
 
-TAboutDialog::TAboutDialog(QWidget* owner, const std::string& caption, const std::string& text) : QDialog(owner) {
+TAboutDialog::TAboutDialog(QWidget* owner, const std::string& caption, const std::string& text) : QDialog(owner)
+{
     setWindowTitle(QString::fromStdString(caption));
     auto* logo = new QLabel(this);
     logo->setObjectName("Logo");
@@ -43,9 +45,13 @@ TAboutDialog::TAboutDialog(QWidget* owner, const std::string& caption, const std
     layout->addWidget(buttons);
 }
 
-void ShowAboutBox(QWidget* owner) { ShowAboutBox(owner, kDefaultCaption, DefaultText()); }
+void ShowAboutBox(QWidget* owner)
+{
+    ShowAboutBox(owner, kDefaultCaption, DefaultText());
+}
 
-void ShowAboutBox(QWidget* owner, const std::string& caption, const std::string& text) {
+void ShowAboutBox(QWidget* owner, const std::string& caption, const std::string& text)
+{
     TAboutDialog dialog(owner, caption, text);
     dialog.exec();
 }

@@ -13,25 +13,31 @@ using Canvas::TRect;
 namespace {
 
 // Even widths above 1 are centred half a pixel off, so they start one pixel in.
-int32_t EvenShift(int32_t w) { return (w > 1 && w % 2 == 0) ? 1 : 0; }
+int32_t EvenShift(int32_t w)
+{
+    return (w > 1 && w % 2 == 0) ? 1 : 0;
+}
 
-void Line(Canvas::TCanvas& c, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+void Line(Canvas::TCanvas& c, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
     c.MoveTo(x1, y1);
     c.LineTo(x2, y2);
 }
 
 }  // namespace
 
-void DrawSingleBorder(Canvas::TCanvas& canvas, int32_t w, TColor colour, const TRect& r) {
+void DrawSingleBorder(Canvas::TCanvas& canvas, int32_t w, TColor colour, const TRect& r)
+{
     const int32_t e = EvenShift(w);
     canvas.Pen.Color = colour;
     canvas.Pen.Width = w;
-    const TPoint points[] = {{r.Left + e, r.Top + e}, {r.Right, r.Top + e}, {r.Right, r.Bottom},
-                             {r.Left, r.Bottom}, {r.Left + e, r.Top}};
+    const TPoint points[] = {
+        {r.Left + e, r.Top + e}, {r.Right, r.Top + e}, {r.Right, r.Bottom}, {r.Left, r.Bottom}, {r.Left + e, r.Top}};
     canvas.Polyline(points);
 }
 
-void DrawBorderSides(Canvas::TCanvas& canvas, int32_t w, TColor colour, const TRect& r, uint8_t sides) {
+void DrawBorderSides(Canvas::TCanvas& canvas, int32_t w, TColor colour, const TRect& r, uint8_t sides)
+{
     const int32_t e = EvenShift(w);
     canvas.Pen.Color = colour;
     canvas.Pen.Width = w;
@@ -39,15 +45,20 @@ void DrawBorderSides(Canvas::TCanvas& canvas, int32_t w, TColor colour, const TR
         const TPoint points[] = {a, b};
         canvas.Polyline(points);
     };
-    if (sides & bsTop) two({r.Left + e, r.Top + e}, {r.Right + w, r.Top + e});
-    if (sides & bsRight) two({r.Right, r.Top + e}, {r.Right, r.Bottom + w});
-    if (sides & bsBottom) two({r.Right, r.Bottom}, {r.Left - w, r.Bottom});
-    if (sides & bsLeft) two({r.Left, r.Bottom}, {r.Left + e, r.Top - w});
+    if (sides & bsTop)
+        two({r.Left + e, r.Top + e}, {r.Right + w, r.Top + e});
+    if (sides & bsRight)
+        two({r.Right, r.Top + e}, {r.Right, r.Bottom + w});
+    if (sides & bsBottom)
+        two({r.Right, r.Bottom}, {r.Left - w, r.Bottom});
+    if (sides & bsLeft)
+        two({r.Left, r.Bottom}, {r.Left + e, r.Top - w});
 }
 
 namespace {
 
-void TwoColourFrame(Canvas::TCanvas& canvas, int32_t w, const TRect& r, TColor first, TColor second) {
+void TwoColourFrame(Canvas::TCanvas& canvas, int32_t w, const TRect& r, TColor first, TColor second)
+{
     canvas.Pen.Width = w;
     canvas.Pen.Style = Canvas::TPenStyle::Solid;
     canvas.Pen.Color = first;
@@ -60,16 +71,19 @@ void TwoColourFrame(Canvas::TCanvas& canvas, int32_t w, const TRect& r, TColor f
 
 }  // namespace
 
-void DrawRaisedFrame(Canvas::TCanvas& canvas, int32_t w, const TRect& r) {
+void DrawRaisedFrame(Canvas::TCanvas& canvas, int32_t w, const TRect& r)
+{
     TwoColourFrame(canvas, w, r, Canvas::clWhite, Canvas::clGray);
 }
 
-void DrawSunkenFrame(Canvas::TCanvas& canvas, int32_t w, const TRect& r) {
+void DrawSunkenFrame(Canvas::TCanvas& canvas, int32_t w, const TRect& r)
+{
     TwoColourFrame(canvas, w, r, Canvas::clGray, Canvas::clWhite);
 }
 
 void DrawFrameSides(Canvas::TCanvas& canvas, const TRect& r, TColor colour1, TColor colour2, uint8_t sides,
-                    TRect& inner) {
+                    TRect& inner)
+{
     inner = r;
     canvas.Pen.Color = colour1;
     if (sides & fsLeft) {
@@ -91,7 +105,8 @@ void DrawFrameSides(Canvas::TCanvas& canvas, const TRect& r, TColor colour1, TCo
     }
 }
 
-void DrawBumpBorder(Canvas::TCanvas& canvas, const TRect& r, TColor colour1, TColor colour2) {
+void DrawBumpBorder(Canvas::TCanvas& canvas, const TRect& r, TColor colour1, TColor colour2)
+{
     canvas.SetPixel(r.Right - 1, r.Top, colour2);
     canvas.SetPixel(r.Left, r.Bottom - 1, colour2);
     TRect inner;
@@ -100,7 +115,8 @@ void DrawBumpBorder(Canvas::TCanvas& canvas, const TRect& r, TColor colour1, TCo
 }
 
 void DrawBorderKind(Canvas::TCanvas& canvas, int kind, int32_t w, TColor colour1, TColor colour2, const TRect& r,
-                    uint8_t sides) {
+                    uint8_t sides)
+{
     const TRect grown = Canvas::Rect(r.Left, r.Top, r.Right + 1, r.Bottom + 1);
     switch (kind) {
     case bteSingle:

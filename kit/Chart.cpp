@@ -72,8 +72,8 @@ std::vector<TPoint> Box(const TRect& r)
 }
 
 // Label steps of a date-time axis, in seconds.
-constexpr std::array<double, 22> kTimeSteps = {1,    2,    5,     10,    15,    30,    60,    120,
-                                               300,  600,  900,   1800,  3600,  7200,  10800, 21600,
+constexpr std::array<double, 22> kTimeSteps = {1,     2,     5,      10,     15,      30,      60,    120,
+                                               300,   600,   900,    1800,   3600,    7200,    10800, 21600,
                                                43200, 86400, 172800, 604800, 2592000, 31536000};
 
 }  // namespace
@@ -283,16 +283,18 @@ void TChart::Draw(TChartSurface& s, const TRect& bounds)
         if (LeftAxis.Labels) {
             int32_t widest = 0;
             for (const auto& l : LeftAxis.FLabels)
-                widest = std::max(widest, LeftAxis.LabelsAngle % 180 != 0 ? lineHeight(LeftAxis.LabelsFont)
-                                                                          : s.TextExtent(l.Text, LeftAxis.LabelsFont).cx);
+                widest =
+                    std::max(widest, LeftAxis.LabelsAngle % 180 != 0 ? lineHeight(LeftAxis.LabelsFont)
+                                                                     : s.TextExtent(l.Text, LeftAxis.LabelsFont).cx);
             leftRoom += LeftAxis.LabelsSize > 0 ? LeftAxis.LabelsSize : widest;
         }
         if (!LeftAxis.Title.Caption.empty())
             leftRoom += LeftAxis.TitleSize > 0 ? LeftAxis.TitleSize : lineHeight(LeftAxis.Title.Font) + 2;
     }
     plot.Left += leftRoom;
-    FDepth = View3D ? static_cast<int32_t>(std::max(0, std::min(plot.Width(), plot.Height() + depthGuess)) * percent / 200)
-                    : 0;
+    FDepth = View3D
+                 ? static_cast<int32_t>(std::max(0, std::min(plot.Width(), plot.Height() + depthGuess)) * percent / 200)
+                 : 0;
     plot.Top = r.Top + FDepth;
     plot.Right -= FDepth;
     if (plot.Right <= plot.Left)
@@ -464,7 +466,7 @@ int32_t TChart::DrawTitle(TChartSurface& s, const TChartTitle& t, const TRect& r
     box.Bottom = box.Top + textH + 2 * pad;
     if (t.AdjustFrame) {
         const int32_t bw = widest + 2 * pad + 4;
-        box.Left = t.Alignment == taLeftJustify  ? r.Left
+        box.Left = t.Alignment == taLeftJustify    ? r.Left
                    : t.Alignment == taRightJustify ? r.Right - bw
                                                    : r.Left + (r.Width() - bw) / 2;
         box.Right = box.Left + bw;
@@ -482,7 +484,7 @@ int32_t TChart::DrawTitle(TChartSurface& s, const TChartTitle& t, const TRect& r
     int32_t y = box.Top + pad;
     for (const std::string& line : t.Text) {
         const int32_t lw = s.TextExtent(line, t.Font).cx;
-        const int32_t x = t.Alignment == taLeftJustify  ? box.Left + pad + 2
+        const int32_t x = t.Alignment == taLeftJustify    ? box.Left + pad + 2
                           : t.Alignment == taRightJustify ? box.Right - pad - 2 - lw
                                                           : box.Left + (box.Width() - lw) / 2;
         s.TextOut(x, y, line, t.Font, 0);
@@ -627,9 +629,11 @@ void TChart::DrawWalls(TChartSurface& s)
         s.FillRect(Canvas::Rect(p.Left + d, p.Top - d, p.Right + d, p.Bottom - d), SolidBrush(BackColor));
     const TRect back = Canvas::Rect(p.Left + d, p.Top - d, p.Right + d, p.Bottom - d);
     if (View3D && View3DWalls) {
-        const std::vector<TPoint> left{{p.Left, p.Top}, {p.Left + d, p.Top - d}, {p.Left + d, p.Bottom - d}, {p.Left, p.Bottom}};
+        const std::vector<TPoint> left{
+            {p.Left, p.Top}, {p.Left + d, p.Top - d}, {p.Left + d, p.Bottom - d}, {p.Left, p.Bottom}};
         FillWall(s, LeftWall, left);
-        const std::vector<TPoint> bottom{{p.Left, p.Bottom}, {p.Left + d, p.Bottom - d}, {p.Right + d, p.Bottom - d}, {p.Right, p.Bottom}};
+        const std::vector<TPoint> bottom{
+            {p.Left, p.Bottom}, {p.Left + d, p.Bottom - d}, {p.Right + d, p.Bottom - d}, {p.Right, p.Bottom}};
         FillWall(s, BottomWall, bottom);
     }
     FillWall(s, BackWall, Box(back));
@@ -739,7 +743,8 @@ void TChart::DrawAxis(TChartSurface& s, TChartAxis& axis)
                     labelsW = axis.LabelsSize;
                 else
                     for (const auto& l : axis.FLabels)
-                        labelsW = std::max(labelsW, axis.LabelsAngle % 180 != 0 ? lineH : s.TextExtent(l.Text, axis.LabelsFont).cx);
+                        labelsW = std::max(
+                            labelsW, axis.LabelsAngle % 180 != 0 ? lineH : s.TextExtent(l.Text, axis.LabelsFont).cx);
             }
             const int32_t x = p.Left - tick - 3 - labelsW - 2 - e.cy;
             if (axis.Title.Angle % 180 != 0)
@@ -769,8 +774,9 @@ void TChart::DrawSeries(TChartSurface& s, TLineSeries& series, int32_t lane, int
         pts.push_back(p);
     }
     series.FDrawn = pts;
-    static const std::array<TColor, 8> kEachPoint = {Canvas::clRed, Canvas::clGreen, Canvas::clYellow, Canvas::clBlue,
-                                                    Canvas::clFuchsia, Canvas::clTeal, Canvas::clOlive, Canvas::clLime};
+    static const std::array<TColor, 8> kEachPoint = {Canvas::clRed,   Canvas::clGreen,   Canvas::clYellow,
+                                                     Canvas::clBlue,  Canvas::clFuchsia, Canvas::clTeal,
+                                                     Canvas::clOlive, Canvas::clLime};
     const Canvas::TPenStyle lineStyle = series.LinePen.ToPen().Style == Canvas::TPenStyle::Clear
                                             ? Canvas::TPenStyle::Solid
                                             : series.LinePen.ToPen().Style;
@@ -789,9 +795,8 @@ void TChart::DrawSeries(TChartSurface& s, TLineSeries& series, int32_t lane, int
     } else {
         // A ribbon from the lane's front to its back; flat faces darker with Dark3D.
         const int32_t dz = std::max(z1 - z0, 1);
-        const Canvas::TPen outline = series.LinePen.Visible
-                                         ? Canvas::TPen{series.LinePen.Color, 1, Canvas::TPenStyle::Solid}
-                                         : ClearPen();
+        const Canvas::TPen outline =
+            series.LinePen.Visible ? Canvas::TPen{series.LinePen.Color, 1, Canvas::TPenStyle::Solid} : ClearPen();
         for (size_t i = 1; i < pts.size(); ++i) {
             const TPoint a = pts[i - 1], b = pts[i];
             const std::array<TPoint, 4> face{a, b, TPoint{b.X + dz, b.Y - dz}, TPoint{a.X + dz, a.Y - dz}};
@@ -810,14 +815,18 @@ void TChart::DrawSeries(TChartSurface& s, TLineSeries& series, int32_t lane, int
             const TPoint c{BottomAxis.CalcPosValue(series.X(i)) + z0, LeftAxis.CalcPosValue(series.Y(i)) - z0};
             const TRect box = Canvas::Rect(c.X - hw, c.Y - hh, c.X + hw + 1, c.Y + hh + 1);
             switch (series.Pointer.Style) {
-            case psCircle: s.Ellipse(box, pen, brush); break;
+            case psCircle:
+                s.Ellipse(box, pen, brush);
+                break;
             case psTriangle: {
-                const std::array<TPoint, 3> t{TPoint{c.X, c.Y - hh}, TPoint{c.X + hw, c.Y + hh}, TPoint{c.X - hw, c.Y + hh}};
+                const std::array<TPoint, 3> t{TPoint{c.X, c.Y - hh}, TPoint{c.X + hw, c.Y + hh},
+                                              TPoint{c.X - hw, c.Y + hh}};
                 s.Polygon(t, pen, brush);
                 break;
             }
             case psDownTriangle: {
-                const std::array<TPoint, 3> t{TPoint{c.X - hw, c.Y - hh}, TPoint{c.X + hw, c.Y - hh}, TPoint{c.X, c.Y + hh}};
+                const std::array<TPoint, 3> t{TPoint{c.X - hw, c.Y - hh}, TPoint{c.X + hw, c.Y - hh},
+                                              TPoint{c.X, c.Y + hh}};
                 s.Polygon(t, pen, brush);
                 break;
             }
@@ -843,8 +852,12 @@ void TChart::DrawSeries(TChartSurface& s, TLineSeries& series, int32_t lane, int
                 s.Polygon(t, pen, brush);
                 break;
             }
-            case psSmallDot: s.FillRect(Canvas::Rect(c.X, c.Y, c.X + 1, c.Y + 1), SolidBrush(series.SeriesColor)); break;
-            default: s.Polygon(Box(Canvas::Rect(box.Left, box.Top, box.Right - 1, box.Bottom - 1)), pen, brush); break;
+            case psSmallDot:
+                s.FillRect(Canvas::Rect(c.X, c.Y, c.X + 1, c.Y + 1), SolidBrush(series.SeriesColor));
+                break;
+            default:
+                s.Polygon(Box(Canvas::Rect(box.Left, box.Top, box.Right - 1, box.Bottom - 1)), pen, brush);
+                break;
             }
         }
     }

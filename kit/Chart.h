@@ -45,12 +45,24 @@ enum : uint8_t { psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDashDotDot
 enum : uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 enum : uint8_t { pbmStretch = 0, pbmTile = 1, pbmCenter = 2 };
 enum : uint8_t {
-    gdTopBottom = 0, gdBottomTop = 1, gdLeftRight = 2, gdRightLeft = 3, gdFromCenter = 4, gdFromTopLeft = 5,
+    gdTopBottom = 0,
+    gdBottomTop = 1,
+    gdLeftRight = 2,
+    gdRightLeft = 3,
+    gdFromCenter = 4,
+    gdFromTopLeft = 5,
     gdFromBottomLeft = 6
 };
 enum : uint8_t {
-    psRectangle = 0, psCircle = 1, psTriangle = 2, psDownTriangle = 3, psCross = 4, psDiagCross = 5, psStar = 6,
-    psDiamond = 7, psSmallDot = 8
+    psRectangle = 0,
+    psCircle = 1,
+    psTriangle = 2,
+    psDownTriangle = 3,
+    psCross = 4,
+    psDiagCross = 5,
+    psStar = 6,
+    psDiamond = 7,
+    psSmallDot = 8
 };
 
 struct TChartPen {
@@ -110,7 +122,7 @@ public:
     bool GridCentered = false;
     bool Inverted = false;
     bool Labels = true;
-    int32_t LabelsAngle = 0;  // 0 or 90 (quarter turns)
+    int32_t LabelsAngle = 0;   // 0 or 90 (quarter turns)
     bool LabelsOnAxis = true;  // labels beyond the ends are dropped
     bool Logarithmic = false;
     int32_t LabelsSize = 0;  // room for the labels; 0: measured

@@ -119,7 +119,9 @@ struct TMetafileRecorder::TOp {
 };
 
 TMetafileRecorder::TMetafileRecorder(int32_t width, int32_t height)
-    : FWidth(std::max(width, 1)), FHeight(std::max(height, 1)), FScratch(1, 1, QImage::Format_RGB32),
+    : FWidth(std::max(width, 1)),
+      FHeight(std::max(height, 1)),
+      FScratch(1, 1, QImage::Format_RGB32),
       FMeasure(&FScratch)
 {
 }
@@ -153,8 +155,7 @@ void TMetafileRecorder::Ellipse(const TRect& r, const Canvas::TPen& pen, const C
     FOps.push_back(TOp{TOp::kOval, {{r.Left, r.Top}, {r.Right, r.Bottom}}, pen, brush, {}, {}, 0, {}, {}});
 }
 
-void TMetafileRecorder::TextOut(int32_t x, int32_t y, const std::string& text, const Canvas::TFont& font,
-                                int32_t angle)
+void TMetafileRecorder::TextOut(int32_t x, int32_t y, const std::string& text, const Canvas::TFont& font, int32_t angle)
 {
     if (text.empty())
         return;
@@ -181,8 +182,15 @@ void TMetafileRecorder::StretchDraw(const TRect& r, const QImage& image)
 {
     if (r.IsEmpty() || image.isNull())
         return;
-    FOps.push_back(
-        TOp{TOp::kPicture, {{r.Left, r.Top}, {r.Right, r.Bottom}}, {}, {}, {}, {}, 0, {}, image.convertToFormat(QImage::Format_RGB32)});
+    FOps.push_back(TOp{TOp::kPicture,
+                       {{r.Left, r.Top}, {r.Right, r.Bottom}},
+                       {},
+                       {},
+                       {},
+                       {},
+                       0,
+                       {},
+                       image.convertToFormat(QImage::Format_RGB32)});
 }
 
 namespace {
@@ -194,10 +202,23 @@ public:
     void U32(uint32_t v) { U16(v & 0xFFFF), U16(v >> 16); }
     void I16(int32_t v) { U16(static_cast<uint16_t>(static_cast<int16_t>(std::clamp(v, -32768, 32767)))); }
     void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
-    void F32(float v) { uint32_t u; std::memcpy(&u, &v, 4); U32(u); }
-    void Put32At(size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) B[at + i] = (v >> (8 * i)) & 0xFF; }
+    void F32(float v)
+    {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        U32(u);
+    }
+    void Put32At(size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            B[at + i] = (v >> (8 * i)) & 0xFF;
+    }
     void Put16At(size_t at, uint16_t v) { B[at] = v & 0xFF, B[at + 1] = v >> 8; }
-    void Pad(size_t to) { while (B.size() % to) U8(0); }
+    void Pad(size_t to)
+    {
+        while (B.size() % to)
+            U8(0);
+    }
     std::vector<uint8_t> B;
 };
 
@@ -209,11 +230,16 @@ uint32_t Colorref(Canvas::TColor c)
 uint32_t PenStyleOf(const Canvas::TPen& p)
 {
     switch (p.Style) {
-    case Canvas::TPenStyle::Dash: return 1;
-    case Canvas::TPenStyle::Dot: return 2;
-    case Canvas::TPenStyle::DashDot: return 3;
-    case Canvas::TPenStyle::Clear: return 5;
-    default: return 0;
+    case Canvas::TPenStyle::Dash:
+        return 1;
+    case Canvas::TPenStyle::Dot:
+        return 2;
+    case Canvas::TPenStyle::DashDot:
+        return 3;
+    case Canvas::TPenStyle::Clear:
+        return 5;
+    default:
+        return 0;
     }
 }
 
@@ -249,8 +275,8 @@ std::vector<uint8_t> DibOf(const QImage& image, uint32_t& headerSize)
     TBytes b;
     const int32_t w = image.width(), h = image.height();
     const uint32_t stride = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
-    b.U32(40), b.I32(w), b.I32(h), b.U16(1), b.U16(24), b.U32(0), b.U32(stride * h), b.I32(3780), b.I32(3780),
-        b.U32(0), b.U32(0);
+    b.U32(40), b.I32(w), b.I32(h), b.U16(1), b.U16(24), b.U32(0), b.U32(stride * h), b.I32(3780), b.I32(3780), b.U32(0),
+        b.U32(0);
     headerSize = 40;
     for (int32_t y = h - 1; y >= 0; --y) {
         const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
@@ -287,8 +313,16 @@ std::vector<uint8_t> TMetafileRecorder::EnhancedMetafile() const
     TBytes b;
     uint32_t records = 0;
     size_t recordStart = 0;
-    auto begin = [&](uint32_t type) { recordStart = b.B.size(); b.U32(type); b.U32(0); ++records; };
-    auto end = [&] { b.Pad(4); b.Put32At(recordStart + 4, static_cast<uint32_t>(b.B.size() - recordStart)); };
+    auto begin = [&](uint32_t type) {
+        recordStart = b.B.size();
+        b.U32(type);
+        b.U32(0);
+        ++records;
+    };
+    auto end = [&] {
+        b.Pad(4);
+        b.Put32At(recordStart + 4, static_cast<uint32_t>(b.B.size() - recordStart));
+    };
     auto rectl = [&](const TRect& r) { b.I32(r.Left), b.I32(r.Top), b.I32(r.Right), b.I32(r.Bottom); };
 
     // Header: bounds in pixels, frame in hundredths of a millimetre at 96 DPI.
@@ -307,8 +341,16 @@ std::vector<uint8_t> TMetafileRecorder::EnhancedMetafile() const
     end();
 
     const uint32_t kNullPen = 0x80000008, kNullBrush = 0x80000005;
-    auto select = [&](uint32_t handle) { begin(Emr::SelectObject); b.U32(handle); end(); };
-    auto remove = [&](uint32_t handle) { begin(Emr::DeleteObject); b.U32(handle); end(); };
+    auto select = [&](uint32_t handle) {
+        begin(Emr::SelectObject);
+        b.U32(handle);
+        end();
+    };
+    auto remove = [&](uint32_t handle) {
+        begin(Emr::DeleteObject);
+        b.U32(handle);
+        end();
+    };
     auto pen = [&](const Canvas::TPen& p) {
         begin(Emr::CreatePen);
         b.U32(1), b.U32(PenStyleOf(p)), b.I32(std::max(p.Width, 1)), b.I32(0), b.U32(Colorref(p.Color));
@@ -442,15 +484,27 @@ std::vector<uint8_t> TMetafileRecorder::WindowsMetafile() const
 
     uint32_t maxRecord = 0;
     size_t recordStart = 0;
-    auto begin = [&](uint16_t function) { recordStart = b.B.size(); b.U32(0); b.U16(function); };
+    auto begin = [&](uint16_t function) {
+        recordStart = b.B.size();
+        b.U32(0);
+        b.U16(function);
+    };
     auto end = [&] {
         b.Pad(2);
         const uint32_t words = static_cast<uint32_t>((b.B.size() - recordStart) / 2);
         b.Put32At(recordStart, words);
         maxRecord = std::max(maxRecord, words);
     };
-    auto select = [&](uint16_t index) { begin(Wmr::SelectObject); b.U16(index); end(); };
-    auto remove = [&](uint16_t index) { begin(Wmr::DeleteObject); b.U16(index); end(); };
+    auto select = [&](uint16_t index) {
+        begin(Wmr::SelectObject);
+        b.U16(index);
+        end();
+    };
+    auto remove = [&](uint16_t index) {
+        begin(Wmr::DeleteObject);
+        b.U16(index);
+        end();
+    };
     // Object slots: each object takes the lowest free slot, so creating in the order pen,
     // brush, font and deleting each after use keeps pen 0, brush 1, font 2.
     auto pen = [&](const Canvas::TPen& p) {

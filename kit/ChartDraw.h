@@ -63,16 +63,39 @@ private:
 // Metafile record types written (the platform's numbers).
 namespace Emr {
 enum : uint32_t {
-    Header = 1, Polygon16 = 86, Polyline16 = 87, Eof = 14, SetBkMode = 18, SetTextColor = 24,
-    SelectObject = 37, CreatePen = 38, CreateBrushIndirect = 39, DeleteObject = 40, Ellipse = 42,
-    Rectangle = 43, StretchDIBits = 81, ExtCreateFontIndirectW = 82, ExtTextOutW = 84
+    Header = 1,
+    Polygon16 = 86,
+    Polyline16 = 87,
+    Eof = 14,
+    SetBkMode = 18,
+    SetTextColor = 24,
+    SelectObject = 37,
+    CreatePen = 38,
+    CreateBrushIndirect = 39,
+    DeleteObject = 40,
+    Ellipse = 42,
+    Rectangle = 43,
+    StretchDIBits = 81,
+    ExtCreateFontIndirectW = 82,
+    ExtTextOutW = 84
 };
 }
 namespace Wmr {
 enum : uint16_t {
-    Eof = 0x0000, SetBkMode = 0x0102, SetTextColor = 0x0209, SelectObject = 0x012D, DeleteObject = 0x01F0,
-    CreatePenIndirect = 0x02FA, CreateBrushIndirect = 0x02FC, CreateFontIndirect = 0x02FB, Polygon = 0x0324,
-    Polyline = 0x0325, Rectangle = 0x041B, Ellipse = 0x0418, ExtTextOut = 0x0A32, StretchDIB = 0x0F43
+    Eof = 0x0000,
+    SetBkMode = 0x0102,
+    SetTextColor = 0x0209,
+    SelectObject = 0x012D,
+    DeleteObject = 0x01F0,
+    CreatePenIndirect = 0x02FA,
+    CreateBrushIndirect = 0x02FC,
+    CreateFontIndirect = 0x02FB,
+    Polygon = 0x0324,
+    Polyline = 0x0325,
+    Rectangle = 0x041B,
+    Ellipse = 0x0418,
+    ExtTextOut = 0x0A32,
+    StretchDIB = 0x0F43
 };
 }
 

@@ -18,8 +18,8 @@ constexpr double kScreenDpi = 96.0;
 
 void ShowPrintError()
 {
-    ErrorMessageExt(0, Cp1251::FromUtf8("Ошибка").c_str(),
-                    Cp1251::FromUtf8("Принтер по умолчанию недоступен.").c_str(), 0);
+    ErrorMessageExt(0, Cp1251::FromUtf8("Ошибка").c_str(), Cp1251::FromUtf8("Принтер по умолчанию недоступен.").c_str(),
+                    0);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 
 namespace DateBits {
 
-int32_t TimeStampDiffMs(const DateTime::TTimeStamp& a, const DateTime::TTimeStamp& b) {
+int32_t TimeStampDiffMs(const DateTime::TTimeStamp& a, const DateTime::TTimeStamp& b)
+{
     // Whole stamps fit a 64-bit integer exactly, so there is nothing left to round.
     const int64_t ma = int64_t(a.Date) * DateTime::MSecsPerDay + a.Time;
     const int64_t mb = int64_t(b.Date) * DateTime::MSecsPerDay + b.Time;
@@ -13,7 +14,8 @@ int32_t TimeStampDiffMs(const DateTime::TTimeStamp& a, const DateTime::TTimeStam
     return d > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : int32_t(d);
 }
 
-bool IsValidDateTime(DateTime::TDateTime value) {
+bool IsValidDateTime(DateTime::TDateTime value)
+{
     try {
         return DateTime::DateTimeToTimeStamp(value).Date > 0;
     } catch (...) {
@@ -21,7 +23,8 @@ bool IsValidDateTime(DateTime::TDateTime value) {
     }
 }
 
-bool IsValidTimeStamp(const DateTime::TTimeStamp& stamp) {
+bool IsValidTimeStamp(const DateTime::TTimeStamp& stamp)
+{
     try {
         DateTime::TimeStampToDateTime(stamp);
         return true;
@@ -30,13 +33,17 @@ bool IsValidTimeStamp(const DateTime::TTimeStamp& stamp) {
     }
 }
 
-int32_t GetIntBit(int32_t value, int32_t n) {
-    if (n < 0 || n > 31) return 0;
+int32_t GetIntBit(int32_t value, int32_t n)
+{
+    if (n < 0 || n > 31)
+        return 0;
     return int32_t((uint32_t(value) >> n) & 1u);
 }
 
-int32_t SetIntBit(int32_t value, int32_t n) {
-    if (n < 0 || n > 31) return value;
+int32_t SetIntBit(int32_t value, int32_t n)
+{
+    if (n < 0 || n > 31)
+        return value;
     return int32_t(uint32_t(value) | (1u << n));
 }
 

@@ -5,9 +5,9 @@
 
 #include <QApplication>
 
+#include "kit/AboutBox.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
-#include "kit/AboutBox.h"
 
 namespace ExtFrame {
 
@@ -25,13 +25,20 @@ bool HaveWidgets()
 std::string ResultText(int32_t code)
 {
     switch (code) {
-    case kOk: return "Успешное выполнение операции.";
-    case kBadParams: return "Ошибка в передаваемых библиотеке параметрах.";
-    case kReinitialised: return "Попытка реинициализации библиотеки.";
-    case kNotInitialised: return "Библиотека не инициализирована.";
-    case kWrongMode: return "Ошибка запуска сервиса не в режиме исполнения.";
-    case kCancelled: return "Отмена действия пользователем";
-    default: return "Код ошибки не зарегистрирован в системе";
+    case kOk:
+        return "Успешное выполнение операции.";
+    case kBadParams:
+        return "Ошибка в передаваемых библиотеке параметрах.";
+    case kReinitialised:
+        return "Попытка реинициализации библиотеки.";
+    case kNotInitialised:
+        return "Библиотека не инициализирована.";
+    case kWrongMode:
+        return "Ошибка запуска сервиса не в режиме исполнения.";
+    case kCancelled:
+        return "Отмена действия пользователем";
+    default:
+        return "Код ошибки не зарегистрирован в системе";
     }
 }
 

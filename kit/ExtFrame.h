@@ -137,47 +137,53 @@ private:
 // The eleven exports of an extension library over the TExtLibrary that library() gives.
 // The host's first call (EXTGetLibraryInfo or EXTInitLibrary) may come before anything
 // else of the library ran, so library() builds it on first use.
-#define KOV_EXT_LIBRARY_EXPORTS(library)                                                                           \
-    extern "C" {                                                                                                   \
-    KOV_EXPORT int32_t EXTGetErrorDescription(int32_t code, char* buffer, int32_t size)                            \
-    {                                                                                                              \
-        return ExportGuard::Guarded(ExtFrame::kBadParams,                                                          \
-                                    [&] { return library().GetErrorDescription(code, buffer, size); });            \
-    }                                                                                                              \
-    KOV_EXPORT int32_t EXTUnInstallLibrary(void*, void*) { return ExtFrame::kOk; }                                 \
-    KOV_EXPORT int32_t EXTInstallLibrary(void*, void*, void*) { return ExtFrame::kOk; }                            \
-    KOV_EXPORT int32_t EXTAboutLibrary(uint32_t owner)                                                             \
-    {                                                                                                              \
+#define KOV_EXT_LIBRARY_EXPORTS(library)                                                                          \
+    extern "C" {                                                                                                  \
+    KOV_EXPORT int32_t EXTGetErrorDescription(int32_t code, char* buffer, int32_t size)                           \
+    {                                                                                                             \
+        return ExportGuard::Guarded(ExtFrame::kBadParams,                                                         \
+                                    [&] { return library().GetErrorDescription(code, buffer, size); });           \
+    }                                                                                                             \
+    KOV_EXPORT int32_t EXTUnInstallLibrary(void*, void*)                                                          \
+    {                                                                                                             \
+        return ExtFrame::kOk;                                                                                     \
+    }                                                                                                             \
+    KOV_EXPORT int32_t EXTInstallLibrary(void*, void*, void*)                                                     \
+    {                                                                                                             \
+        return ExtFrame::kOk;                                                                                     \
+    }                                                                                                             \
+    KOV_EXPORT int32_t EXTAboutLibrary(uint32_t owner)                                                            \
+    {                                                                                                             \
         return ExportGuard::Guarded(ExtFrame::kOk, [&] { return library().AboutLibrary(owner); });                \
-    }                                                                                                              \
-    KOV_EXPORT int32_t EXTSetupLibrary(void*)                                                                      \
-    {                                                                                                              \
+    }                                                                                                             \
+    KOV_EXPORT int32_t EXTSetupLibrary(void*)                                                                     \
+    {                                                                                                             \
         return ExportGuard::Guarded(ExtFrame::kCancelled, [&] { return library().SetupLibrary(); });              \
-    }                                                                                                              \
-    KOV_EXPORT int32_t EXTRunService(uint32_t owner, Guid::TGuid service, const char* params)                      \
-    {                                                                                                              \
-        return ExportGuard::Guarded(ExtFrame::kCancelled,                                                          \
-                                    [&] { return library().RunService(owner, service, params); });                 \
-    }                                                                                                              \
-    KOV_EXPORT int32_t EXTServiceSetting(uint32_t owner, Guid::TGuid service, char* params)                        \
-    {                                                                                                              \
-        return ExportGuard::Guarded(ExtFrame::kCancelled,                                                          \
-                                    [&] { return library().ServiceSetting(owner, service, params); });             \
-    }                                                                                                              \
-    KOV_EXPORT int32_t EXTGetServiceInfo(int32_t index, ExtRecords::TExtServiceInfo* info)                         \
-    {                                                                                                              \
+    }                                                                                                             \
+    KOV_EXPORT int32_t EXTRunService(uint32_t owner, Guid::TGuid service, const char* params)                     \
+    {                                                                                                             \
+        return ExportGuard::Guarded(ExtFrame::kCancelled,                                                         \
+                                    [&] { return library().RunService(owner, service, params); });                \
+    }                                                                                                             \
+    KOV_EXPORT int32_t EXTServiceSetting(uint32_t owner, Guid::TGuid service, char* params)                       \
+    {                                                                                                             \
+        return ExportGuard::Guarded(ExtFrame::kCancelled,                                                         \
+                                    [&] { return library().ServiceSetting(owner, service, params); });            \
+    }                                                                                                             \
+    KOV_EXPORT int32_t EXTGetServiceInfo(int32_t index, ExtRecords::TExtServiceInfo* info)                        \
+    {                                                                                                             \
         return ExportGuard::Guarded(ExtFrame::kBadParams, [&] { return library().GetServiceInfo(index, info); }); \
-    }                                                                                                              \
-    KOV_EXPORT int32_t EXTGetLibraryInfo(ExtRecords::TExtLibraryInfo* info)                                        \
-    {                                                                                                              \
+    }                                                                                                             \
+    KOV_EXPORT int32_t EXTGetLibraryInfo(ExtRecords::TExtLibraryInfo* info)                                       \
+    {                                                                                                             \
         return ExportGuard::Guarded(ExtFrame::kBadParams, [&] { return library().GetLibraryInfo(info); });        \
-    }                                                                                                              \
-    KOV_EXPORT int32_t EXTFreeLibrary()                                                                            \
-    {                                                                                                              \
+    }                                                                                                             \
+    KOV_EXPORT int32_t EXTFreeLibrary()                                                                           \
+    {                                                                                                             \
         return ExportGuard::Guarded(ExtFrame::kNotInitialised, [&] { return library().FreeLibrary(); });          \
-    }                                                                                                              \
-    KOV_EXPORT int32_t EXTInitLibrary(ExtRecords::TExtInitInfo info)                                               \
-    {                                                                                                              \
+    }                                                                                                             \
+    KOV_EXPORT int32_t EXTInitLibrary(ExtRecords::TExtInitInfo info)                                              \
+    {                                                                                                             \
         return ExportGuard::Guarded(ExtFrame::kBadParams, [&] { return library().InitLibrary(info); });           \
-    }                                                                                                              \
+    }                                                                                                             \
     }

@@ -17,11 +17,16 @@ TTranslationManager Instance;
 
 }  // namespace
 
-TTranslationManager::~TTranslationManager() { CloseHandles(); }
+TTranslationManager::~TTranslationManager()
+{
+    CloseHandles();
+}
 
-std::string TTranslationManager::TranslateText(const std::string& text) const {
+std::string TTranslationManager::TranslateText(const std::string& text) const
+{
     int32_t handle = 0;
-    if (KVLCGetAssignedHandle(0, &handle) != 0 || handle < 1) return text;
+    if (KVLCGetAssignedHandle(0, &handle) != 0 || handle < 1)
+        return text;
     const std::string key = Cp1251::FromUtf8(kKeyPrefix + text);
     // 12 KB: kept off the stack, as message texts are translated deep inside painting.
     auto data = std::make_unique<KVLCApi::TLocalizeData>();
@@ -31,15 +36,23 @@ std::string TTranslationManager::TranslateText(const std::string& text) const {
     return Cp1251::ToUtf8(std::string_view(data->Text, strnlen(data->Text, sizeof(data->Text))));
 }
 
-void TTranslationManager::CloseHandles() {
+void TTranslationManager::CloseHandles()
+{
     for (int32_t index = 0; index < KVLCApi::kIndexCount; ++index) {
         int32_t handle = 0;
-        if (KVLCGetAssignedHandle(index, &handle) == 0 && handle >= 1) KVLCCloseLocalizeData(handle);
+        if (KVLCGetAssignedHandle(index, &handle) == 0 && handle >= 1)
+            KVLCCloseLocalizeData(handle);
     }
 }
 
-TTranslationManager& TranslationManager() { return Instance; }
+TTranslationManager& TranslationManager()
+{
+    return Instance;
+}
 
-std::string TranslateText(const std::string& text) { return Instance.TranslateText(text); }
+std::string TranslateText(const std::string& text)
+{
+    return Instance.TranslateText(text);
+}
 
 }  // namespace HBremsolt

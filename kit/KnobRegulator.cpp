@@ -9,7 +9,6 @@
 
 namespace KnobRegulator {
 
-
 namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;

@@ -31,7 +31,8 @@ TGlobals& Globals()
 
 std::string WithSeparator(std::string folder)
 {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
     return folder;
 }
 
@@ -45,31 +46,43 @@ IniText::TIniText ParamIni(std::string_view text)
 
 }  // namespace
 
-const ExtRecords::TExtInitInfo& LibInitInfo() { return Globals().Info; }
-const std::string& ProductFolder() { return Globals().ProductFolder; }
-const std::string& SettingsFileName() { return Globals().SettingsFileName; }
+const ExtRecords::TExtInitInfo& LibInitInfo()
+{
+    return Globals().Info;
+}
+const std::string& ProductFolder()
+{
+    return Globals().ProductFolder;
+}
+const std::string& SettingsFileName()
+{
+    return Globals().SettingsFileName;
+}
 
 void InitGlobals(const ExtRecords::TExtInitInfo& info)
 {
     TGlobals& g = Globals();
     g.Info = info;
-    const std::string folder =
-        Cp1251::ToUtf8(FixedText::ReadZ(info.ProductFolder, sizeof(info.ProductFolder)));
+    const std::string folder = Cp1251::ToUtf8(FixedText::ReadZ(info.ProductFolder, sizeof(info.ProductFolder)));
     g.ProductFolder = WithSeparator(StrUtils::Trim(folder));
     CoreRecords::TProjectInfo project{};
     if (PRGGetProjectInfo(&project) == 0) {
-        const std::string projectFolder =
-            Cp1251::ToUtf8(FixedText::ReadZ(project.Folder, sizeof(project.Folder)));
+        const std::string projectFolder = Cp1251::ToUtf8(FixedText::ReadZ(project.Folder, sizeof(project.Folder)));
         g.SettingsFileName = WithSeparator(projectFolder) + kSettingsName;
     }
 }
 
-void FreeGlobals() { Globals().Info = ExtRecords::TExtInitInfo{}; }
+void FreeGlobals()
+{
+    Globals().Info = ExtRecords::TExtInitInfo{};
+}
 
-void ResetGlobals() { Globals() = TGlobals{}; }
+void ResetGlobals()
+{
+    Globals() = TGlobals{};
+}
 
-std::string ReadParamString(std::string_view text, std::string_view section, std::string_view key,
-                            std::string_view def)
+std::string ReadParamString(std::string_view text, std::string_view section, std::string_view key, std::string_view def)
 {
     try {
         return ParamIni(text).ReadString(section, key, def);
@@ -107,38 +120,46 @@ std::string DateRangeToText(const TDateRange& range)
 
 std::string FontToParamText(const Canvas::TFont& font)
 {
-    return font.Name + "|" + std::to_string(font.Size()) + "|" + std::to_string(static_cast<int>(font.Pitch)) +
-           "|" + std::to_string(font.Style) + "|" + std::to_string(font.Charset) + "|" +
-           std::to_string(font.Color);
+    return font.Name + "|" + std::to_string(font.Size()) + "|" + std::to_string(static_cast<int>(font.Pitch)) + "|" +
+           std::to_string(font.Style) + "|" + std::to_string(font.Charset) + "|" + std::to_string(font.Color);
 }
 
 bool ParamTextToFont(std::string_view text, Canvas::TFont* font)
 {
-    if (font == nullptr || text.empty()) return false;
+    if (font == nullptr || text.empty())
+        return false;
     size_t bar = text.find('|');
-    if (bar == std::string_view::npos || bar == 0) return false;
+    if (bar == std::string_view::npos || bar == 0)
+        return false;
     font->Name = std::string(text.substr(0, bar));
     text.remove_prefix(bar + 1);
 
     // Size, pitch, style and charset, each applied as soon as it is read.
     const auto nextField = [&text](int32_t lo, int32_t hi, int32_t& value) {
         const size_t end = text.find('|');
-        if (end == std::string_view::npos || end == 0) return false;
-        if (!NumFmt::TryStrToInt(text.substr(0, end), value) || value < lo || value > hi) return false;
+        if (end == std::string_view::npos || end == 0)
+            return false;
+        if (!NumFmt::TryStrToInt(text.substr(0, end), value) || value < lo || value > hi)
+            return false;
         text.remove_prefix(end + 1);
         return true;
     };
     int32_t value = 0;
-    if (!nextField(-1000, 1000, value)) return false;
+    if (!nextField(-1000, 1000, value))
+        return false;
     font->SetSize(value);
-    if (!nextField(0, 2, value)) return false;
+    if (!nextField(0, 2, value))
+        return false;
     font->Pitch = static_cast<Canvas::TFontPitch>(value);
-    if (!nextField(0, 15, value)) return false;
+    if (!nextField(0, 15, value))
+        return false;
     font->Style = static_cast<uint8_t>(value);
-    if (!nextField(0, 255, value)) return false;
+    if (!nextField(0, 255, value))
+        return false;
     font->Charset = static_cast<uint8_t>(value);
 
-    if (!NumFmt::TryStrToInt(StrUtils::Trim(text), value)) return false;
+    if (!NumFmt::TryStrToInt(StrUtils::Trim(text), value))
+        return false;
     font->Color = value;
     return true;
 }

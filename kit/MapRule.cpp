@@ -55,10 +55,14 @@ int32_t RegisterWidth(uint8_t dataType)
 std::string GetTagDataTypeText(uint8_t dataType)
 {
     switch (dataType) {
-    case kUInt16: return "Unsigned integer 16 bit";
-    case kSInt16: return "Signed integer 16 bit";
-    case kUInt32: return "Unsigned integer 32 bit";
-    case kSInt32: return "Signed integer 32 bit";
+    case kUInt16:
+        return "Unsigned integer 16 bit";
+    case kSInt16:
+        return "Signed integer 16 bit";
+    case kUInt32:
+        return "Unsigned integer 32 bit";
+    case kSInt32:
+        return "Signed integer 32 bit";
     }
     return {};
 }
@@ -66,10 +70,14 @@ std::string GetTagDataTypeText(uint8_t dataType)
 std::string GetDataTypeName(uint8_t dataType)
 {
     switch (dataType) {
-    case kUInt16: return "UInt16";
-    case kSInt16: return "SInt16";
-    case kUInt32: return "UInt32";
-    case kSInt32: return "SInt32";
+    case kUInt16:
+        return "UInt16";
+    case kSInt16:
+        return "SInt16";
+    case kUInt32:
+        return "UInt32";
+    case kSInt32:
+        return "SInt32";
     }
     return {};
 }
@@ -89,7 +97,7 @@ namespace {
 struct TNameKey {
     uint64_t Prefix;  // the first eight bytes, big-endian, zero past the end
     uint32_t Length;
-    int32_t Item;     // position in the caller's list
+    int32_t Item;  // position in the caller's list
 };
 
 TNameKey NameKeyOf(const char* name, size_t length, int32_t item)
@@ -213,8 +221,7 @@ private:
 
     // Inserts below node; when the node had to split, split is its new right sibling
     // and splitSize the number of items under that sibling.
-    void InsertInto(int32_t node, int32_t level, int32_t rank, const TNameKey& item, int32_t& split,
-                    int32_t& splitSize)
+    void InsertInto(int32_t node, int32_t level, int32_t rank, const TNameKey& item, int32_t& split, int32_t& splitSize)
     {
         split = -1;
         if (level == 0) {

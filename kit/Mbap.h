@@ -11,15 +11,15 @@
 
 namespace Mbap {
 
-constexpr size_t kHeadSize = 6;       // transaction id, protocol id, length
-constexpr size_t kHeadAndUnit = 7;    // ... and the unit id
+constexpr size_t kHeadSize = 6;     // transaction id, protocol id, length
+constexpr size_t kHeadAndUnit = 7;  // ... and the unit id
 // The longest unit id and PDU a Modbus-TCP frame carries (253 bytes of PDU).
 constexpr uint16_t kMaxLength = 254;
 
 struct THeader {
     uint16_t Transaction = 0;
     uint16_t Protocol = 0;
-    uint16_t Length = 0;   // unit id and PDU
+    uint16_t Length = 0;  // unit id and PDU
 };
 
 // The header of the first kHeadSize bytes; false when fewer are there.

@@ -8,10 +8,12 @@
 
 namespace ProjectFolder {
 
-std::string GetProjectFolder() {
+std::string GetProjectFolder()
+{
     CoreRecords::TProjectInfo info;
     std::memset(&info, 0, sizeof(info));
-    if (PRGGetProjectInfo(&info) != 0) return {};
+    if (PRGGetProjectInfo(&info) != 0)
+        return {};
     return FixedText::ReadZ(info.Folder);
 }
 

@@ -11,10 +11,10 @@
 namespace RMCtrls {
 
 enum TRMComponentsOption : uint8_t {
-    ocNoCaption = 1,               // no caption bar
-    ocSmallCaption = 2,            // the small caption of tool windows
-    ocDragUsingClientArea = 4,     // stored, no effect
-    ocNoDragUsingCaption = 8,      // the caption does not act as a title bar for the mouse
+    ocNoCaption = 1,            // no caption bar
+    ocSmallCaption = 2,         // the small caption of tool windows
+    ocDragUsingClientArea = 4,  // stored, no effect
+    ocNoDragUsingCaption = 8,   // the caption does not act as a title bar for the mouse
 };
 using TRMComponentsOptions = uint8_t;
 

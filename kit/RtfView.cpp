@@ -29,9 +29,10 @@ struct TGroupState {
 // Destinations whose text is not part of the note.
 bool IsSkippedDestination(const std::string& word)
 {
-    static const char* const names[] = {"fonttbl", "colortbl", "stylesheet", "info", "pict", "header",
-                                        "footer", "headerl", "headerr", "footerl", "footerr", "listtable",
-                                        "listoverridetable", "revtbl", "object", "filetbl", "xmlnstbl"};
+    static const char* const names[] = {"fonttbl", "colortbl",  "stylesheet",        "info",    "pict",
+                                        "header",  "footer",    "headerl",           "headerr", "footerl",
+                                        "footerr", "listtable", "listoverridetable", "revtbl",  "object",
+                                        "filetbl", "xmlnstbl"};
     for (const char* name : names)
         if (word == name)
             return true;

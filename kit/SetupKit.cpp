@@ -15,9 +15,9 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "core/MsgBoxes.h"
 #include "kit/MapRule.h"
 #include "kit/RtfView.h"
-#include "core/MsgBoxes.h"
 #include "platform/format/NumFmt.h"
 
 namespace SetupKit {
@@ -98,8 +98,8 @@ QTableWidget* TagTable(QWidget* parent, const QString& nameHeader, QColor signed
     auto* table = new QTableWidget(parent);
     table->setObjectName("Tags");
     table->setColumnCount(4);
-    table->setHorizontalHeaderLabels({QStringLiteral("Адрес"), nameHeader, QStringLiteral("Делитель"),
-                                      QStringLiteral("Тип")});
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("Адрес"), nameHeader, QStringLiteral("Делитель"), QStringLiteral("Тип")});
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -107,8 +107,7 @@ QTableWidget* TagTable(QWidget* parent, const QString& nameHeader, QColor signed
     return table;
 }
 
-void SetTagRow(QTableWidget* table, int row, int32_t address, const std::string& name, float scale,
-               uint8_t dataType)
+void SetTagRow(QTableWidget* table, int row, int32_t address, const std::string& name, float scale, uint8_t dataType)
 {
     const QString texts[4] = {
         QStringLiteral("%1").arg(address, 4, 10, QLatin1Char('0')),

@@ -67,8 +67,7 @@ private:
 QTableWidget* TagTable(QWidget* parent, const QString& nameHeader, QColor signedColor, QColor unsignedColor);
 // One map entry in a row: the address in four digits, the name, the scale ("-----" for
 // none) and the type text; the row's colour follows the type.
-void SetTagRow(QTableWidget* table, int row, int32_t address, const std::string& name, float scale,
-               uint8_t dataType);
+void SetTagRow(QTableWidget* table, int row, int32_t address, const std::string& name, float scale, uint8_t dataType);
 
 // Adds the "Информация" page: the group " Краткая инструкция  " showing the note at path
 // read-only, or the line missingText (the path in place of its "%s") when it cannot be

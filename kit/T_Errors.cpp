@@ -1,7 +1,7 @@
 #include "kit/T_Errors.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/CoreRecords.h"

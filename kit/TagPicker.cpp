@@ -37,8 +37,7 @@ std::vector<std::string> ItemNames(TSource source, const std::string& group, con
         if (!types[type])
             continue;
         void* handle = nullptr;
-        if (VLGetVariablesListByType(static_cast<uint8_t>(source), groupName.c_str(), &type, &handle) !=
-                VLApi::kOk ||
+        if (VLGetVariablesListByType(static_cast<uint8_t>(source), groupName.c_str(), &type, &handle) != VLApi::kOk ||
             !handle)
             continue;
         const auto* head = static_cast<const CoreRecords::TVariableListHead*>(handle);

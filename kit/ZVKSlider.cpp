@@ -8,7 +8,6 @@
 
 namespace ZVKSlider {
 
-
 // Everything in track coordinates: "along" runs with the track in widget pixels (y for a
 // vertical slider, x for a horizontal one), "across" at right angles to it.
 struct TZVKSlider::TLayout {
@@ -185,7 +184,8 @@ void TZVKSlider::PaintContent(QPainter& painter)
     pointer.ScaleAfter = l.TickDir > 0;
     pointer.Style = FLook.PointerStyle;
     pointer.Face = isEnabled() ? QColor(192, 192, 192) : QColor(212, 208, 200);
-    pointer.Indicator = Canvas::ToQColor(isEnabled() ? FLook.PointerIndicatorActiveColor : FLook.PointerIndicatorInactiveColor);
+    pointer.Indicator =
+        Canvas::ToQColor(isEnabled() ? FLook.PointerIndicatorActiveColor : FLook.PointerIndicatorInactiveColor);
     pointer.Bitmap = &FLook.PointerBitmap;
     pointer.Enabled = isEnabled();
     PositionCtrl::DrawLinearPointer(painter, pointer);

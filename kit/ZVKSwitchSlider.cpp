@@ -8,7 +8,6 @@
 
 namespace ZVKSwitchSlider {
 
-
 // Track coordinates as the slider has them: "along" with the track, "across" at right
 // angles; position 0 at the low "along" end.
 struct TZVKSwitchSlider::TLayout {
@@ -152,8 +151,8 @@ void TZVKSwitchSlider::PaintContent(QPainter& painter)
         const bool active = i == current;
         if (FLook.ShowPositionIndicators) {
             const int size = std::max(FLook.PositionIndicatorSize, 1);
-            const QColor colour =
-                Canvas::ToQColor(Ink(active ? FLook.PositionActiveIndicatorColor : FLook.PositionInActiveIndicatorColor));
+            const QColor colour = Canvas::ToQColor(
+                Ink(active ? FLook.PositionActiveIndicatorColor : FLook.PositionInActiveIndicatorColor));
             QRect r;
             if (FLook.PositionIndicatorStyle == ipsLine)
                 r = l.MapRect(at - size / 2, at - size / 2 + size, l.IndicatorStart,
@@ -190,7 +189,8 @@ void TZVKSwitchSlider::PaintContent(QPainter& painter)
     pointer.ScaleAfter = l.Dir > 0;
     pointer.Style = FLook.PointerStyle;
     pointer.Face = isEnabled() ? Canvas::ToQColor(FLook.PointerColor) : QColor(212, 208, 200);
-    pointer.Indicator = Canvas::ToQColor(isEnabled() ? FLook.PointerIndicatorActiveColor : FLook.PointerIndicatorInactiveColor);
+    pointer.Indicator =
+        Canvas::ToQColor(isEnabled() ? FLook.PointerIndicatorActiveColor : FLook.PointerIndicatorInactiveColor);
     pointer.Bitmap = &FLook.PointerBitmap;
     pointer.Enabled = isEnabled();
     PositionCtrl::DrawLinearPointer(painter, pointer);

@@ -3,11 +3,11 @@
 #include "scheme/Skarnel.h"
 
 #include "kit/ExtFrame.h"
+#include "scheme/SchemeElements.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ExtServices.h"
 #include "scheme/frame/panel/CopyScreenProc.h"
 #include "scheme/frame/panel/GDBDialogBox.h"
-#include "scheme/SchemeElements.h"
 
 namespace {
 

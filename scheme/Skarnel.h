@@ -21,5 +21,4 @@ KOV_EXPORT int32_t EXTGetServiceInfo(int32_t index, ExtRecords::TExtServiceInfo*
 KOV_EXPORT int32_t EXTGetLibraryInfo(ExtRecords::TExtLibraryInfo* info);
 KOV_EXPORT int32_t EXTFreeLibrary();
 KOV_EXPORT int32_t EXTInitLibrary(ExtRecords::TExtInitInfo info);
-
 }

@@ -6,14 +6,14 @@
 
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "kit/AboutBox.h"
+#include "kit/ExportGuard.h"
+#include "kit/ProjectFolder.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
 #include "platform/text/StrUtils.h"
 #include "platform/win/Window.h"
-#include "kit/ExportGuard.h"
-#include "kit/AboutBox.h"
-#include "kit/ProjectFolder.h"
 #include "serverlink/KVTR_BaseClasses.h"
 #include "serverlink/KVTR_Communication.h"
 #include "serverlink/KVTR_Settings.h"
@@ -154,7 +154,8 @@ KOV_EXPORT int32_t DLMInitDeviceDrv(HostRecords::TDlmInitInfo info)
         st.Init = info;
         st.Map = std::make_unique<TProjectVariableList>();
         st.Commands = std::make_unique<TCommandsBuffer>();
-        st.Kernel = std::make_unique<TKernelBuffer>(info.HostWindow, info.MessageNumber, info.ModuleId, st.Errors.get());
+        st.Kernel =
+            std::make_unique<TKernelBuffer>(info.HostWindow, info.MessageNumber, info.ModuleId, st.Errors.get());
         st.Server = std::make_unique<TServer>();
         std::string folder = FixedText::ReadZ(info.Folder);
         while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
@@ -328,5 +329,4 @@ KOV_EXPORT int32_t DLMRemoveDriver(uint32_t, const char* folder)
         return 1;
     });
 }
-
 }

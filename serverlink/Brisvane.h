@@ -28,5 +28,4 @@ KOV_EXPORT void DLMShowLogList(int32_t value);
 KOV_EXPORT int32_t DLMGetErrorStr(int32_t code, char* text, int32_t size);
 KOV_EXPORT int32_t DLMInstallDriver(uint32_t ownerWindow, const char* sourceFolder, const char* targetFolder);
 KOV_EXPORT int32_t DLMRemoveDriver(uint32_t ownerWindow, const char* folder);
-
 }

@@ -30,22 +30,38 @@ std::string TFailureManagerClass::GetSourceName() const
 std::string TFailureManagerClass::GetErrorText(int32_t code, int32_t) const
 {
     switch (code) {
-    case 0: return "Успешное выполнение операции.";
-    case -1: return "Ошибка соединения с сервером.";
-    case -2: return "Ошибка записи в порт.";
-    case -3: return "Сервер не отвечает.";
-    case -4: return "Общая ошибка драйвера.";
-    case -5: return "Ошибка в принятом блоке данных.";
-    case -6: return "Ошибка в адресе пакета данных.";
-    case -7: return "Сервер отвечает кодом ошибки.";
-    case -8: return "Использована не поддерживаемая функция.";
-    case -9: return "Попытка реинициализации драйвера.";
-    case -10: return "Драйвер не инициализирован.";
-    case -11: return "Попытка перезапуска драйвера.";
-    case -12: return "Драйвер не запущен.";
-    case -13: return "Не верные параметры запроса или команды.";
-    case -14: return "Запрос не поддерживается.";
-    case -15: return "Потеря связи с сервером Kovaltrima.";
+    case 0:
+        return "Успешное выполнение операции.";
+    case -1:
+        return "Ошибка соединения с сервером.";
+    case -2:
+        return "Ошибка записи в порт.";
+    case -3:
+        return "Сервер не отвечает.";
+    case -4:
+        return "Общая ошибка драйвера.";
+    case -5:
+        return "Ошибка в принятом блоке данных.";
+    case -6:
+        return "Ошибка в адресе пакета данных.";
+    case -7:
+        return "Сервер отвечает кодом ошибки.";
+    case -8:
+        return "Использована не поддерживаемая функция.";
+    case -9:
+        return "Попытка реинициализации драйвера.";
+    case -10:
+        return "Драйвер не инициализирован.";
+    case -11:
+        return "Попытка перезапуска драйвера.";
+    case -12:
+        return "Драйвер не запущен.";
+    case -13:
+        return "Не верные параметры запроса или команды.";
+    case -14:
+        return "Запрос не поддерживается.";
+    case -15:
+        return "Потеря связи с сервером Kovaltrima.";
     }
     return "Незарегистрированная ошибка. Код=" + std::to_string(code);
 }
@@ -111,7 +127,8 @@ bool TProjectVariableList::LoadFromProject(std::string& prefixes)
     const auto* head = static_cast<const CoreRecords::TVariableListHead*>(handle);
     const auto* bytes = static_cast<const unsigned char*>(handle);
     // The records are packed (alignment 1), so they are read where they lie.
-    const auto* infos = reinterpret_cast<const CoreRecords::TVariableInfo*>(bytes + sizeof(CoreRecords::TVariableListHead));
+    const auto* infos =
+        reinterpret_cast<const CoreRecords::TVariableInfo*>(bytes + sizeof(CoreRecords::TVariableListHead));
     std::vector<std::unique_ptr<TProjectVariable>> entries;
     entries.reserve(static_cast<size_t>(std::max<int32_t>(head->Count, 0)));
     std::set<std::string> seen;
@@ -119,7 +136,8 @@ bool TProjectVariableList::LoadFromProject(std::string& prefixes)
         std::unique_ptr<TProjectVariable> entry = NewEntry(infos[i]);
         if (!entry)
             continue;
-        const std::string prefix = StrUtils::AnsiUpperCase(MapRule::GetRoutingPrefix(MapRule::GetDriverAddress(infos[i])));
+        const std::string prefix =
+            StrUtils::AnsiUpperCase(MapRule::GetRoutingPrefix(MapRule::GetDriverAddress(infos[i])));
         if (seen.insert(prefix).second)
             prefixes += prefix + ":";
         entries.push_back(std::move(entry));
@@ -152,8 +170,7 @@ void TProjectVariableList::BuildIdIndex()
     FIdIndex.clear();
     for (int32_t i = 0; i < Count; ++i)
         FIdIndex.emplace_back(Entry(i)->Id, i);
-    std::stable_sort(FIdIndex.begin(), FIdIndex.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(FIdIndex.begin(), FIdIndex.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 TProjectVariable* TProjectVariableList::FindByAddress(int32_t address) const
@@ -292,8 +309,7 @@ void TCommandsBuffer::Clear()
 // ---------------------------------------------------------------------------------
 // TKernelBuffer
 
-TKernelBuffer::TKernelBuffer(uint32_t hostWindow, int32_t messageNumber, int32_t driverId,
-                             TFailureManagerClass* errors)
+TKernelBuffer::TKernelBuffer(uint32_t hostWindow, int32_t messageNumber, int32_t driverId, TFailureManagerClass* errors)
     : FHostWindow(hostWindow), FMessageNumber(messageNumber), FErrors(errors)
 {
     std::memset(&FBlock, 0, sizeof FBlock);

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/MapRule.h"
-#include "kit/T_Errors.h"
 #include "core/CoreRecords.h"
 #include "core/HostRecords.h"
+#include "kit/MapRule.h"
+#include "kit/T_Errors.h"
 
 namespace KVTR_BaseClasses {
 
@@ -52,7 +52,7 @@ struct TProjectVariable {
     float LoadValue = 0;
     float LastSent = 0;
     float DeadBand = 0;
-    float Scale = 0;   // 0: values are not scaled
+    float Scale = 0;                                 // 0: values are not scaled
     char NameKey[MapRule::kMaxNameLength + 1] = {};  // the name in 1251, the sort key
 };
 
@@ -87,7 +87,7 @@ public:
 
 private:
     MapRule::TAddressIndex FAddressIndex;
-    std::vector<std::pair<int32_t, int32_t>> FIdIndex;       // (tag id, index), by id
+    std::vector<std::pair<int32_t, int32_t>> FIdIndex;  // (tag id, index), by id
     int32_t FCursor = 0;
 };
 

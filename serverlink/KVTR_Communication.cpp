@@ -1,18 +1,18 @@
 #include "serverlink/KVTR_Communication.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cmath>
-#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 
-#include "kit/ByteOrder.h"
 #include "core/VLApi.h"
+#include "kit/ByteOrder.h"
 #include "platform/format/NumFmt.h"
 #include "platform/ipc/Icmp.h"
 #include "platform/text/FixedText.h"
@@ -30,7 +30,7 @@ using KVTR_BaseClasses::kOriginWrite;
 
 namespace {
 
-constexpr size_t kMbapHead = 6;   // transaction id, protocol id, length
+constexpr size_t kMbapHead = 6;  // transaction id, protocol id, length
 constexpr size_t kMaxFrame = kMbapHead + 0xFFFF;
 
 std::atomic<int32_t> gRunningThreads{0};
@@ -161,8 +161,9 @@ void TServer::AddMbapHead(TBytes& pdu)
     if (TransactionId > kMaxTransactionId)
         TransactionId = 1;
     const uint16_t length = static_cast<uint16_t>(pdu.size());
-    const uint8_t head[kMbapHead] = {static_cast<uint8_t>(TransactionId >> 8), static_cast<uint8_t>(TransactionId & 0xFF),
-                                     0, 0, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF)};
+    const uint8_t head[kMbapHead] = {
+        static_cast<uint8_t>(TransactionId >> 8), static_cast<uint8_t>(TransactionId & 0xFF), 0, 0,
+        static_cast<uint8_t>(length >> 8),        static_cast<uint8_t>(length & 0xFF)};
     pdu.insert(pdu.begin(), head, head + kMbapHead);
 }
 
@@ -317,8 +318,7 @@ bool TServer::BuildWriteRequest(int32_t index, const TWriteCommand& command, TBy
     return true;
 }
 
-bool TServer::BuildWrite32Request(int32_t index, const TWriteCommand& command, TBytes& request,
-                                  TReqwestParams& params)
+bool TServer::BuildWrite32Request(int32_t index, const TWriteCommand& command, TBytes& request, TReqwestParams& params)
 {
     request.clear();
     uint32_t raw = 0;

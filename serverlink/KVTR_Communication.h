@@ -59,8 +59,8 @@ struct TReqwestParams {
     int32_t Reserved0 = 0;
     int32_t Reserved1 = 1;
     int32_t TimeOut = 0;
-    int32_t Count = 0;   // registers requested
-    int32_t Start = 0;   // first register
+    int32_t Count = 0;  // registers requested
+    int32_t Start = 0;  // first register
     int32_t ReservedM1 = -1;
     TBytes Request;
     TBytes Answer;
@@ -162,9 +162,9 @@ private:
 // What the terminal window shows, copied from the poll thread.
 struct TTerminalState {
     bool Linked = false;
-    int32_t ResponseMs = 0;    // duration of the last cycle or write
-    int32_t CycleMs = 0;       // between the previous poll and the start of the last one
-    int32_t Values = 0;        // decoded in the last cycle
+    int32_t ResponseMs = 0;  // duration of the last cycle or write
+    int32_t CycleMs = 0;     // between the previous poll and the start of the last one
+    int32_t Values = 0;      // decoded in the last cycle
     std::vector<std::string> PollLines;
     std::vector<std::string> CommandLines;
 };

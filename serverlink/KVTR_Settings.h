@@ -14,16 +14,16 @@ constexpr const char* kFileName = "Brisvane.ini";
 // The values at construction are the server object's own; a load replaces every field,
 // missing keys by the file's defaults (see LoadFromIni).
 struct TLinkSettings {
-    int32_t DeviceAddress = 1;          // unit id of every request; answers must carry it
+    int32_t DeviceAddress = 1;  // unit id of every request; answers must carry it
     std::string IpAddress = "127.0.0.1";
     int32_t IpPort = 502;
-    int32_t TimeOut = 500;              // ms: socket send and receive, answer wait, ping
-    int32_t MaxTryCounter = 3;          // failed requests tolerated before the link is lost
-    bool IcmpEnabled = false;           // ping the agent's station before each connection
-    bool Synchronization = false;       // ask for the agent's clock each cycle and follow it
-    int32_t Interval = 3000;            // ms from the start of one poll cycle to the next
-    std::string LinkStateVarName;       // tag that receives 0 (linked) or 1 (lost)
-    std::string CtrlStateVarName;       // kept and edited only
+    int32_t TimeOut = 500;         // ms: socket send and receive, answer wait, ping
+    int32_t MaxTryCounter = 3;     // failed requests tolerated before the link is lost
+    bool IcmpEnabled = false;      // ping the agent's station before each connection
+    bool Synchronization = false;  // ask for the agent's clock each cycle and follow it
+    int32_t Interval = 3000;       // ms from the start of one poll cycle to the next
+    std::string LinkStateVarName;  // tag that receives 0 (linked) or 1 (lost)
+    std::string CtrlStateVarName;  // kept and edited only
 
     bool operator==(const TLinkSettings&) const = default;
 };

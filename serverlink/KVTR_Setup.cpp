@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 #include <climits>
 
-#include "kit/SetupKit.h"
 #include "core/VLApi.h"
+#include "kit/SetupKit.h"
 #include "platform/text/FixedText.h"
 
 namespace KVTR_Setup {

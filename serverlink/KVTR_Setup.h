@@ -23,9 +23,9 @@ namespace KVTR_Setup {
 // One row of the "Теги" page: a map entry as the driver computed it.
 struct TMapRow {
     int32_t Address = -1;
-    std::string Name;     // UTF-8
-    float Scale = 0;      // 0: no scaling
-    uint8_t DataType = 0; // 0 UInt16, 1 SInt16, 2 UInt32, 3 SInt32
+    std::string Name;      // UTF-8
+    float Scale = 0;       // 0: no scaling
+    uint8_t DataType = 0;  // 0 UInt16, 1 SInt16, 2 UInt32, 3 SInt32
 };
 
 class TKVServerSetting : public QDialog {

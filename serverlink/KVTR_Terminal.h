@@ -23,11 +23,11 @@ constexpr Win::UINT WM_UPDATE_TERMINAL = 1246;
 
 // What the window copies from the poll thread.
 struct TTerminalState {
-    bool Linked = false;         // the link flag of the thread's server
-    int32_t CycleTime = 0;       // ms between the previous poll and the start of the last
-    int32_t ResponseTime = 0;    // ms the last cycle or write took
-    int32_t Values = 0;          // values decoded in the last cycle
-    std::vector<std::string> PollLines;     // UTF-8
+    bool Linked = false;                 // the link flag of the thread's server
+    int32_t CycleTime = 0;               // ms between the previous poll and the start of the last
+    int32_t ResponseTime = 0;            // ms the last cycle or write took
+    int32_t Values = 0;                  // values decoded in the last cycle
+    std::vector<std::string> PollLines;  // UTF-8
     std::vector<std::string> CommandLines;
 };
 

@@ -2,11 +2,11 @@
 // offscreen platform, under machine-wide names of this process alone (inherited by the
 // helper processes a test starts), and what those names left in /dev/shm is removed at
 // the end.
-#include <QApplication>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <string>
 #include <unistd.h>
+#include <QApplication>
+#include <string>
 
 #include "platform/ipc/IpcNames.h"
 #include "testing/ShmNames.h"

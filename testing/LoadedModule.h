@@ -52,8 +52,7 @@ class TExtModule : public TLoadedModule {
 public:
     enum class TOnClose { Keep, FreeLibrary };
 
-    explicit TExtModule(const char* path, TOnClose onClose = TOnClose::Keep)
-        : TLoadedModule(path), OnClose(onClose)
+    explicit TExtModule(const char* path, TOnClose onClose = TOnClose::Keep) : TLoadedModule(path), OnClose(onClose)
     {
         Load(GetErrorDescription, "EXTGetErrorDescription");
         Load(UnInstallLibrary, "EXTUnInstallLibrary");

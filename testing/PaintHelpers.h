@@ -15,7 +15,8 @@ namespace FrameTest {
 constexpr Canvas::TColor kBackground = 0x123456;
 
 struct TImage {
-    TImage(int w, int h) : Image(w, h, QImage::Format_RGB32), Canvas(&Image) {
+    TImage(int w, int h) : Image(w, h, QImage::Format_RGB32), Canvas(&Image)
+    {
         Canvas.Brush.Color = kBackground;
         Canvas.FillRect(Canvas::Rect(0, 0, w, h));
         Canvas.Brush.Color = Canvas::clWhite;
@@ -27,8 +28,8 @@ struct TImage {
 
 // Compares the image with rows of characters; legend maps each character to a colour
 // ('.' is the background).
-inline void ExpectGrid(const TImage& img, const std::vector<std::string>& rows,
-                       std::map<char, Canvas::TColor> legend) {
+inline void ExpectGrid(const TImage& img, const std::vector<std::string>& rows, std::map<char, Canvas::TColor> legend)
+{
     legend['.'] = kBackground;
     ASSERT_EQ(int(rows.size()), img.Image.height());
     for (int y = 0; y < int(rows.size()); ++y) {

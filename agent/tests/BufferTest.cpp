@@ -118,8 +118,8 @@ TEST(ValueBuffer, FromVarBufferOnlyPairsThatStartATag)
         info.Max = max;
         return info;
     };
-    ASSERT_TRUE(map.AddTag(tag(10, "A", 100)));      // 16-bit: register 0
-    ASSERT_TRUE(map.AddTag(tag(20, "B", 100000)));   // 32-bit: registers 1 and 2
+    ASSERT_TRUE(map.AddTag(tag(10, "A", 100)));     // 16-bit: register 0
+    ASSERT_TRUE(map.AddTag(tag(20, "B", 100000)));  // 32-bit: registers 1 and 2
     map.AssignAddresses();
     MBusBuffer::TReceivedBuffer buffer(0, 0, 1);
     MBusVars::TVarBufferClass pairs;

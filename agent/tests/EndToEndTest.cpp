@@ -1,15 +1,15 @@
 // Pelistor loaded by kovhost (a child process) and spoken to over loopback by independent
 // clients: libmodbus, and raw sockets for framing that libmodbus never produces.
-#include <QCoreApplication>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
-#include "platform/ipc/IpcNames.h"
 #include <modbus/modbus.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "platform/ipc/IpcNames.h"
 
 #include <atomic>
 #include <chrono>
@@ -40,7 +40,8 @@ const char* kTags =
 std::string Edd(const std::string& entries)
 {
     return "<extend_proc_params>\r\n   <access_list>\r\n" + entries +
-           "   </access_list>\r\n\r\n   <extend_modbus_registers>\r\n   </extend_modbus_registers>\r\n</extend_proc_params>";
+           "   </access_list>\r\n\r\n   <extend_modbus_registers>\r\n   "
+           "</extend_modbus_registers>\r\n</extend_proc_params>";
 }
 
 std::string AccessRight(const char* ip, int readOnly, int fullAccess)
@@ -75,15 +76,19 @@ public:
         Connected = connect(FFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     }
     ~TRawClient() { close(FFd); }
-    void Write(const std::string& bytes) { ASSERT_EQ(send(FFd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+    void Write(const std::string& bytes)
+    {
+        ASSERT_EQ(send(FFd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
     // Exactly n bytes within timeoutMs, or what came before the time ran out / the peer closed.
     std::string Read(size_t n, int timeoutMs = 5000)
     {
         std::string got;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (got.size() < n) {
-            const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now()).count());
+            const int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count());
             pollfd p{FFd, POLLIN, 0};
             if (left <= 0 || poll(&p, 1, left) <= 0)
                 break;
@@ -281,8 +286,8 @@ TEST_F(PelistorEndToEnd, APartialRequestIsDroppedAfterTheGapAndTheNextOneServed)
         std::string next;
         std::string answer;
     } rows[] = {
-        {"length one too large", Bytes({0, 3, 0, 0, 0, 7, 1, 3, 0, 6, 0, 1}), Bytes({0, 1, 0, 0, 0, 6, 1, 3, 0, 6, 0, 1}),
-         Bytes({0, 1, 0, 0, 0, 3, 1, 0x83, 2})},
+        {"length one too large", Bytes({0, 3, 0, 0, 0, 7, 1, 3, 0, 6, 0, 1}),
+         Bytes({0, 1, 0, 0, 0, 6, 1, 3, 0, 6, 0, 1}), Bytes({0, 1, 0, 0, 0, 3, 1, 0x83, 2})},
         {"a bare header", Bytes({0, 4, 0, 0, 0, 6}), ReadRequest(5, 1, 0, 1), Bytes({0, 5, 0, 0, 0, 5, 1, 3, 2, 0, 9})},
         {"half a header", Bytes({0, 6, 0}), ReadRequest(7, 1, 0, 1), Bytes({0, 7, 0, 0, 0, 5, 1, 3, 2, 0, 9})},
         {"a function code alone", Bytes({0, 0x28, 0, 0, 0, 2, 1, 3}), ReadRequest(8, 1, 0, 1),
@@ -354,8 +359,11 @@ TEST_F(PelistorEndToEnd, AClientThatReadsLateGetsEveryAnswerInOrder)
     // answers (7.5 MB) outgrow the socket's buffers.
     std::string tags = "id;name;type;address;value;min;max\n";
     for (int i = 0; i < 120; ++i)
-        tags += std::to_string(i + 1) + ";R" + (i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i) +
-                ";analog;PLC:" + std::to_string(i) + ";" + std::to_string(i) + ";0;1000\n";
+        tags += std::to_string(i + 1) + ";R" +
+                (i < 10    ? "00"
+                 : i < 100 ? "0"
+                           : "") +
+                std::to_string(i) + ";analog;PLC:" + std::to_string(i) + ";" + std::to_string(i) + ";0;1000\n";
     Dir.Write("tags.csv", tags);
     THostProcess host(Dir.Root, HostOptions());
     modbus_t* other = Connect();

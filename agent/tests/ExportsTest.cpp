@@ -121,7 +121,17 @@ protected:
             timeval tv{5, 0};
             setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
             if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-                const unsigned char req[] = {0, 9, 0, 0, 0, 6, 1, 6, 0, 1, static_cast<unsigned char>(value >> 8),
+                const unsigned char req[] = {0,
+                                             9,
+                                             0,
+                                             0,
+                                             0,
+                                             6,
+                                             1,
+                                             6,
+                                             0,
+                                             1,
+                                             static_cast<unsigned char>(value >> 8),
                                              static_cast<unsigned char>(value & 0xFF)};
                 send(fd, req, sizeof req, MSG_NOSIGNAL);
                 char buf[12];

@@ -63,12 +63,9 @@ TEST_F(ExtendEditorTest, RowsOfReserveTypedAndBitRegisters)
 {
     const auto rows = MBusExtendEditor::BlockRows(SampleBlock());
     const MBusExtendEditor::TModbusViewItemStruct expected[] = {
-        {"100", "---", "Резерв", "16U", "0", "---", 0},
-        {"101", "Alpha", "Уровень", "16U", "1", "Первый", 1},
-        {"102.0", "Alpha", "Первый", "BIT", "1", "---", 2},
-        {"102.1", "---", "Резерв", "BIT", "1", "---", 2},
-        {"102.2", "Gam", "", "BIT", "1", "---", 2},
-        {"103", "Beta", "Расход", "32U", "100", "Второй", 3},
+        {"100", "---", "Резерв", "16U", "0", "---", 0},     {"101", "Alpha", "Уровень", "16U", "1", "Первый", 1},
+        {"102.0", "Alpha", "Первый", "BIT", "1", "---", 2}, {"102.1", "---", "Резерв", "BIT", "1", "---", 2},
+        {"102.2", "Gam", "", "BIT", "1", "---", 2},         {"103", "Beta", "Расход", "32U", "100", "Второй", 3},
         {"105", "Gam", "Z", "16S", "2,5", "", 4},
     };
     ASSERT_EQ(rows.size(), std::size(expected));

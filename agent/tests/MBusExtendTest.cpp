@@ -81,14 +81,11 @@ TEST(AccessList, FirstEnabledMatchingEntryGivesTheRights)
         bool readOnly;
         bool fullAccess;
     } rows[] = {
-        {"192.168.0.5", true, false, true},
-        {" 192.168.0.5 ", true, false, true},
-        {"10.0.0.7", true, true, false},   // mask, no access to the register map
-        {"10.0.0.200", true, true, false},
-        {"10.0.1.7", false, true, false},
+        {"192.168.0.5", true, false, true},  {" 192.168.0.5 ", true, false, true},
+        {"10.0.0.7", true, true, false},  // mask, no access to the register map
+        {"10.0.0.200", true, true, false},   {"10.0.1.7", false, true, false},
         {"172.16.0.1", false, true, false},  // its entry is disabled
-        {"192.168.0.6", false, true, false},
-        {"", false, true, false},
+        {"192.168.0.6", false, true, false}, {"", false, true, false},
         {"   ", false, true, false},
     };
     for (const TRow& row : rows) {
@@ -107,14 +104,9 @@ TEST(AccessList, MasksAndExactEntries)
         const char* client;
         bool allowed;
     } rows[] = {
-        {"10.0.0.7", "10.0.0.7", true},
-        {"10.0.0.7", "10.0.0.70", false},
-        {"10.0.0.7", "10.0.0.8", false},
-        {"192.168.*.*", "192.168.3.4", true},
-        {"192.168.*.*", "192.169.3.4", false},
-        {"*", "1.2.3.4", true},
-        {"10.x.0.1", "10.99.0.1", true},
-        {"10.0.0.", "10.0.0.1", true},  // an absent last octet is a wildcard
+        {"10.0.0.7", "10.0.0.7", true},       {"10.0.0.7", "10.0.0.70", false},      {"10.0.0.7", "10.0.0.8", false},
+        {"192.168.*.*", "192.168.3.4", true}, {"192.168.*.*", "192.169.3.4", false}, {"*", "1.2.3.4", true},
+        {"10.x.0.1", "10.99.0.1", true},      {"10.0.0.", "10.0.0.1", true},  // an absent last octet is a wildcard
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(std::string(row.entry) + " / " + row.client);
@@ -222,9 +214,26 @@ TEST_F(Extended, WritesBecomePairsOfMapRegisters)
         {"signed 16 from the low word", 1004, 0xFFFB, true, {{5, -2}}},
         {"signed 32", 2002, 0xFFFF63C0u, true, {{0, -40000}}},
         {"reserve accepts and changes nothing", 1003, 7, true, {}},
-        {"16 of 20 bit tags", 2000, 0xFFFF, true,
-         {{2, 1}, {2, 1}, {2, 1}, {2, 1}, {2, 1}, {2, 1}, {2, 1}, {2, 1}, {2, 1}, {2, 1}, {2, 1}, {2, 1}, {2, 1},
-          {2, 1}, {2, 1}, {5, 1}}},
+        {"16 of 20 bit tags",
+         2000,
+         0xFFFF,
+         true,
+         {{2, 1},
+          {2, 1},
+          {2, 1},
+          {2, 1},
+          {2, 1},
+          {2, 1},
+          {2, 1},
+          {2, 1},
+          {2, 1},
+          {2, 1},
+          {2, 1},
+          {2, 1},
+          {2, 1},
+          {2, 1},
+          {2, 1},
+          {5, 1}}},
         {"inside a 32-bit register", 1001, 1, false, {}},
         {"read-only register", 1006, 1, false, {}},
         {"unresolved typed tag", 1005, 1, false, {}},
@@ -271,10 +280,10 @@ TEST_F(Extended, ReaderTakesAnyLayoutAndDefaults)
 
     TAdditionalDriverProc other;
     other.SetVariableList(&Map);
-    ASSERT_TRUE(other.LoadFromText(
-        "<extend_proc_params><extend_modbus_registers><modbus_data_block start_address=\"5\">"
-        "<register name=\" R \" tag_list=\" Alpha; ;Beta; \"/></modbus_data_block>"
-        "</extend_modbus_registers></extend_proc_params>"));
+    ASSERT_TRUE(
+        other.LoadFromText("<extend_proc_params><extend_modbus_registers><modbus_data_block start_address=\"5\">"
+                           "<register name=\" R \" tag_list=\" Alpha; ;Beta; \"/></modbus_data_block>"
+                           "</extend_modbus_registers></extend_proc_params>"));
     const auto& two = other.DataList.Blocks.at(0).Registers.at(0);
     EXPECT_EQ(two.Name, "R");
     EXPECT_EQ(two.TagList, "Alpha; ;Beta;");
@@ -296,7 +305,8 @@ TEST_F(Extended, DamagedFilesAreReportedAndKeepWhatWasRead)
         {"not XML", "just text", 0, 0},
         {"empty", "", 0, 0},
         {"text left in the access list",
-         "<extend_proc_params><access_list><access_right ip=\"1.1.1.1\"/>junk</access_list></extend_proc_params>", 1, 0},
+         "<extend_proc_params><access_list><access_right ip=\"1.1.1.1\"/>junk</access_list></extend_proc_params>", 1,
+         0},
         {"a block child that is not a register",
          "<extend_proc_params><access_list><access_right ip=\"1.1.1.1\"/></access_list><extend_modbus_registers>"
          "<modbus_data_block start_address=\"1\"><register/></modbus_data_block>"

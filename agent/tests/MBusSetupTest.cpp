@@ -132,8 +132,8 @@ TEST_F(SetupDialog, FieldsShowTheSettings)
     EXPECT_FALSE(dialog.IgnoreAddress->isChecked());
     EXPECT_EQ(dialog.DefaultValue->value(), 7);
     EXPECT_TRUE(dialog.StrictAddressCheck->isChecked());
-    EXPECT_TRUE(dialog.NoJournal->isChecked());    // journal off
-    EXPECT_FALSE(dialog.NoLogFile->isChecked());   // log file on
+    EXPECT_TRUE(dialog.NoJournal->isChecked());   // journal off
+    EXPECT_FALSE(dialog.NoLogFile->isChecked());  // log file on
     EXPECT_EQ(dialog.OkButton->text(), QStringLiteral("Да"));
     EXPECT_EQ(dialog.CancelButton->text(), QStringLiteral("Отмена"));
     // No editor of the extended configuration given: its button cannot be pressed.
@@ -361,8 +361,7 @@ TEST_F(SetupDialog, HelpPageShowsTheNoteOrTheMissingLine)
 {
     {
         TAgentSetupDialog dialog(nullptr, Dir.Root, nullptr, Extend);
-        EXPECT_EQ(dialog.Help->toPlainText().toStdString(),
-                  "Справочный файл " + Dir.Root + "Pelistor.rtf не найден.");
+        EXPECT_EQ(dialog.Help->toPlainText().toStdString(), "Справочный файл " + Dir.Root + "Pelistor.rtf не найден.");
         EXPECT_TRUE(dialog.Help->isReadOnly());
     }
     std::filesystem::copy_file(std::string(AGENT_SOURCE_DIR) + "/Pelistor.rtf", Dir.Root + "Pelistor.rtf");

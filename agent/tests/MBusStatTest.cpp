@@ -148,9 +148,8 @@ TEST(MBusStat, NoticeAndEmptyRecord)
     s.FunctionCode = 16;
     window.WMAgentState(reinterpret_cast<Win::LPARAM>(&s));
     Win::SendMessage(window.Handle(), MBusComm::kStateMessage, 0, 0);
-    for (QLabel* field : {window.LastTime, window.ReceivedSize, window.SentSize, window.RemoteHost,
-                          window.ErrorCode, window.TagCount, window.FunctionCode, window.PacketBytes,
-                          window.PacketState})
+    for (QLabel* field : {window.LastTime, window.ReceivedSize, window.SentSize, window.RemoteHost, window.ErrorCode,
+                          window.TagCount, window.FunctionCode, window.PacketBytes, window.PacketState})
         EXPECT_EQ(Text(field), "??????");
     EXPECT_EQ(Text(window.ReadMemo), "");
     EXPECT_EQ(Text(window.WriteMemo), "");
@@ -165,8 +164,7 @@ TEST(MBusStat, RecordSentFromAnotherThreadIsShownBeforeTheSendReturns)
     std::thread sender([&] {
         TAGENTThreadDataState s = ReadRecord();
         s.RemoteHost = "127.0.0.2";
-        Win::SendMessage(MBusStat::StateWindowHandle(), MBusComm::kStateMessage, 0,
-                         reinterpret_cast<Win::LPARAM>(&s));
+        Win::SendMessage(MBusStat::StateWindowHandle(), MBusComm::kStateMessage, 0, reinterpret_cast<Win::LPARAM>(&s));
         done = true;
     });
     EXPECT_TRUE(Win::WaitProcessing([&] { return done.load(); }, 5000));

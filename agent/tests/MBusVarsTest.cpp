@@ -47,10 +47,8 @@ TEST_F(RegisterMap, AddressesTypesAndScalesInMapOrder)
         float scale;
         const char* prefix;
     } rows[] = {
-        {"Ab", 0, 5, MapRule::kSInt32, 0, "P3"},
-        {"Alpha", 2, 1, MapRule::kUInt16, 1, "P1"},
-        {"Beta", 3, 65538, MapRule::kUInt32, 100, "P2"},
-        {"Gam", 5, 4, MapRule::kSInt16, 2.5f, "P1"},
+        {"Ab", 0, 5, MapRule::kSInt32, 0, "P3"},         {"Alpha", 2, 1, MapRule::kUInt16, 1, "P1"},
+        {"Beta", 3, 65538, MapRule::kUInt32, 100, "P2"}, {"Gam", 5, 4, MapRule::kSInt16, 2.5f, "P1"},
         {"Zeta", 6, 6, MapRule::kUInt32, 0, "P3"},
     };
     ASSERT_EQ(Map.Count, 5);
@@ -77,7 +75,7 @@ TEST_F(RegisterMap, AddressesTypesAndScalesInMapOrder)
 
 TEST_F(RegisterMap, ReadsScaledValuesLowWordFirst)
 {
-    Dir.Set("Ab", -40000);   // 0xFFFF63C0
+    Dir.Set("Ab", -40000);  // 0xFFFF63C0
     Dir.Set("Alpha", 3);
     Dir.Set("Beta", 1000);   // x100 = 100000 = 0x000186A0
     Dir.Set("Gam", -2);      // x2.5 = -5
@@ -101,9 +99,9 @@ TEST_F(RegisterMap, RangeReadGivesEveryRegisterAsItsOwnReadDoes)
 {
     Dir.Set("Ab", -40000);  // 0xFFFF63C0
     Dir.Set("Alpha", 3);
-    Dir.Set("Beta", 1e30f); // unreadable: both of its registers are missing
-    Dir.Set("Gam", -2);     // x2.5 = -5
-    Dir.Set("Zeta", 65536); // 0x00010000
+    Dir.Set("Beta", 1e30f);  // unreadable: both of its registers are missing
+    Dir.Set("Gam", -2);      // x2.5 = -5
+    Dir.Set("Zeta", 65536);  // 0x00010000
     // Registers -1..9; -1 = missing.
     const int32_t expected[] = {-1, 0x63C0, 0xFFFF, 3, -1, -1, 0xFFFB, 0x0000, 0x0001, -1, -1};
     // Every window, so reads that start or end inside a 32-bit tag are covered.
@@ -150,11 +148,21 @@ TEST(RawValue, RoundsBelowZeroAndKeepsTheLowWord)
         float scale;
         uint32_t raw;
     } rows[] = {
-        {-0.5f, 0, 0},           {0.5f, 0, 0},           {-0.0f, 0, 0},
-        {-0.4f, 0, 0},           {-0.6f, 0, 0xFFFFFFFFu}, {-1.5f, 0, 0xFFFFFFFEu},
-        {-2.5f, 0, 0xFFFFFFFEu}, {-3.5f, 0, 0xFFFFFFFCu}, {-7.25f, 2, 0xFFFFFFF2u},
-        {-1.0f, 0.5f, 0},        {-3.0f, 0.5f, 0xFFFFFFFEu}, {2147483648.0f, 0, 0x80000000u},
-        {-5e9f, 0, 0xD5FA0E00u}, {5e9f, 0, 0x2A05F200u},  {-2147483648.0f, 0, 0x80000000u},
+        {-0.5f, 0, 0},
+        {0.5f, 0, 0},
+        {-0.0f, 0, 0},
+        {-0.4f, 0, 0},
+        {-0.6f, 0, 0xFFFFFFFFu},
+        {-1.5f, 0, 0xFFFFFFFEu},
+        {-2.5f, 0, 0xFFFFFFFEu},
+        {-3.5f, 0, 0xFFFFFFFCu},
+        {-7.25f, 2, 0xFFFFFFF2u},
+        {-1.0f, 0.5f, 0},
+        {-3.0f, 0.5f, 0xFFFFFFFEu},
+        {2147483648.0f, 0, 0x80000000u},
+        {-5e9f, 0, 0xD5FA0E00u},
+        {5e9f, 0, 0x2A05F200u},
+        {-2147483648.0f, 0, 0x80000000u},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(testing::Message() << row.value << " x " << row.scale);

@@ -191,12 +191,16 @@ TEST(MapRule, BulkOrderIsTheOrderOfInsertingOneByOne)
         // as B and AA), and many names repeat.
         {"two letters, ties and repeats", RandomNames(random, 3000, "AB", 4)},
         {"three letters up to 6", RandomNames(random, 5000, "ABC", 6)},
-        {"1251 bytes above 0x7F", RandomNames(random, 4000, "A\xC0\xE0\xFF" "z", 5)},
+        {"1251 bytes above 0x7F", RandomNames(random, 4000,
+                                              "A\xC0\xE0\xFF"
+                                              "z",
+                                              5)},
         // Enough names for a tree of several levels.
         {"many distinct names", RandomNames(random, 40000, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 12)},
         // Equal first eight bytes: the comparison goes on past them, and names of 8 and
         // of 9 or more bytes meet.
-        {"a long common start", [&] {
+        {"a long common start",
+         [&] {
              Names names = RandomNames(random, 5000, "AB\xC0", 6);
              for (std::string& name : names)
                  name = "Station." + name;

@@ -46,10 +46,18 @@ int ShowAndAnswer(const TBoxRow& row, TSeen& seen, const std::string& message = 
         seen.Picture = box->Picture->pixmap().toImage();
         seen.Size = box->size();
         switch (action) {
-        case TAction::ClickYes: QTest::mouseClick(box->YesButton, Qt::LeftButton); break;
-        case TAction::ClickNo: QTest::mouseClick(box->NoButton, Qt::LeftButton); break;
-        case TAction::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
-        case TAction::Close: box->close(); break;
+        case TAction::ClickYes:
+            QTest::mouseClick(box->YesButton, Qt::LeftButton);
+            break;
+        case TAction::ClickNo:
+            QTest::mouseClick(box->NoButton, Qt::LeftButton);
+            break;
+        case TAction::Escape:
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+        case TAction::Close:
+            box->close();
+            break;
         }
     });
     return row.Error ? MessageBoxes::ShowErrorMessageBox(nullptr, "Заголовок", message, row.TwoButtons)

@@ -9,8 +9,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include "kit/TagSelector.h"
 #include "agent/tests/AgentProject.h"
+#include "kit/TagSelector.h"
 
 namespace {
 

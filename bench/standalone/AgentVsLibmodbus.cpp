@@ -12,20 +12,20 @@
 // requests one after another and waits for each answer; the rate is all requests over
 // the time from the common start until the last client is done. Latency is one
 // request's round trip as the client sees it. Each figure is the median of the rounds.
-#include <QCoreApplication>
-#include <QSocketNotifier>
 #include <arpa/inet.h>
 #include <errno.h>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <stdlib.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <chrono>
@@ -245,7 +245,7 @@ private:
 struct TResult {
     bool Ok = false;
     std::string Error;
-    double Rate = 0;   // requests per second
+    double Rate = 0;  // requests per second
     double P50Us = 0;
     double P99Us = 0;
 };
@@ -402,8 +402,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s did not start\n", lib.Listening() ? "kovhost" : "the libmodbus server");
             status = 1;
         } else {
-            std::printf("function 3, %d registers, %d requests per client, loopback, median of %d rounds\n",
-                        kRegisters, requests, rounds);
+            std::printf("function 3, %d registers, %d requests per client, loopback, median of %d rounds\n", kRegisters,
+                        requests, rounds);
             std::printf("clients  server         requests/s    p50 (us)    p99 (us)\n");
             for (int clients : {1, 16}) {
                 // The servers take turns at going first, so neither always runs on a
@@ -434,9 +434,10 @@ int main(int argc, char** argv)
                 else
                     status = 1;
                 if (ceiling.Ok && other.Ok && agent.Ok)
-                    std::printf("         ratio bare Qt/libmodbus: rate %.2f (the host loop's ceiling); "
-                                "Pelistor/bare Qt: rate %.2f\n",
-                                ceiling.Rate / other.Rate, agent.Rate / ceiling.Rate);
+                    std::printf(
+                        "         ratio bare Qt/libmodbus: rate %.2f (the host loop's ceiling); "
+                        "Pelistor/bare Qt: rate %.2f\n",
+                        ceiling.Rate / other.Rate, agent.Rate / ceiling.Rate);
             }
         }
     }

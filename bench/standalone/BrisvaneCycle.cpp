@@ -16,16 +16,16 @@
 // (TDriverTread::PollCycle, no terminal window open): connect, every read block with
 // function 3 (answer read, parsed, decoded and applied to the value block), disconnect.
 // The goal: a 10k-tag cycle within 1.5 times its requests x the loopback round trip.
-#include <QCoreApplication>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <stdlib.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -50,7 +50,7 @@ using namespace KVTR_BaseClasses;
 using namespace KVTR_Communication;
 
 constexpr int kWarmUpCycles = 5;
-constexpr int kEchoBlocks = 10;        // the cycles run in as many blocks, an echo block before each and after the last
+constexpr int kEchoBlocks = 10;  // the cycles run in as many blocks, an echo block before each and after the last
 constexpr int kEchoBlockRounds = 2000;
 constexpr int kTimeOutMs = 3000;
 
@@ -212,11 +212,17 @@ void WriteFile(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-bool Is32BitTag(int i) { return i % 4 == 3; }
+bool Is32BitTag(int i)
+{
+    return i % 4 == 3;
+}
 
 // The value the generated project gives tag i (the register value the agent sends: no
 // scale is set).
-float TagValue(int i) { return Is32BitTag(i) ? float(70000 + i) : float(i % 1000); }
+float TagValue(int i)
+{
+    return Is32BitTag(i) ? float(70000 + i) : float(i % 1000);
+}
 
 // A project folder with Pelistor on the port and the given number of tags, every one
 // mapped. Names of one length keep the map order equal to the numbering.
@@ -236,9 +242,8 @@ std::string MakeProject(int port, int tags)
         csv += line;
     }
     WriteFile(root + "tags.csv", csv);
-    WriteFile(root + "Agent/Pelistor.ini",
-              "[MODBUS TCP Agent]\r\nAddress=1\r\nIgnore Address=1\r\nPort=" + std::to_string(port) +
-                  "\r\nLOG Enabled=0\r\nLOG File Enabled=0\r\n");
+    WriteFile(root + "Agent/Pelistor.ini", "[MODBUS TCP Agent]\r\nAddress=1\r\nIgnore Address=1\r\nPort=" +
+                                               std::to_string(port) + "\r\nLOG Enabled=0\r\nLOG File Enabled=0\r\n");
     std::filesystem::create_directories(root + "Debugger");
     return root;
 }
@@ -334,7 +339,7 @@ struct TResult {
     std::string Error;
     int32_t Registers = 0;
     int32_t Requests = 0;
-    std::vector<int64_t> CycleNs;  // sorted
+    std::vector<int64_t> CycleNs;                      // sorted
     std::vector<int64_t> EchoThreadNs, EchoProcessNs;  // sorted, measured between the cycles
 };
 
@@ -438,12 +443,14 @@ int main(int argc, char** argv)
     }
 
     int status = 0;
-    std::printf("full-map cycle against Pelistor (connect, function 3 blocks, disconnect), %d cycles in %d blocks;\n"
-                "loopback round trip: 1-byte TCP echo by a thread of this process and by a process of its own,\n"
-                "%d rounds of each before every block and after the last\n",
-                cycles, kEchoBlocks, kEchoBlockRounds);
-    std::printf("   tags  registers  requests/cycle  median (ms)  p99 (ms)  per request (us)  echo thread / process (us)"
-                "  per request / echo thread, process\n");
+    std::printf(
+        "full-map cycle against Pelistor (connect, function 3 blocks, disconnect), %d cycles in %d blocks;\n"
+        "loopback round trip: 1-byte TCP echo by a thread of this process and by a process of its own,\n"
+        "%d rounds of each before every block and after the last\n",
+        cycles, kEchoBlocks, kEchoBlockRounds);
+    std::printf(
+        "   tags  registers  requests/cycle  median (ms)  p99 (ms)  per request (us)  echo thread / process (us)"
+        "  per request / echo thread, process\n");
     double goalThread = 0, goalProcess = 0;
     for (int tags : {1000, 10000}) {
         const TResult r = Run(tags, cycles, ipcPrefix, echo);
@@ -466,9 +473,10 @@ int main(int argc, char** argv)
         }
     }
     if (goalThread > 0)
-        std::printf("goal: 10k-tag cycle within 1.50 x (requests x loopback round trip): %.2f x the echo of a thread, "
-                    "%.2f x the echo of a process\n",
-                    goalThread, goalProcess);
+        std::printf(
+            "goal: 10k-tag cycle within 1.50 x (requests x loopback round trip): %.2f x the echo of a thread, "
+            "%.2f x the echo of a process\n",
+            goalThread, goalProcess);
     // The host and this process leave named blocks under the run's prefix in /dev/shm;
     // they are this run's alone.
     ShmNames::RemoveWithPrefix(ipcPrefix);

@@ -17,12 +17,12 @@
 // Memory: kovhost (headless, a child process) with the 50k-tag project, first with no
 // module and then with Pelistor; the resident size (VmRSS) once the agent answers a
 // read, and the peak (VmHWM), beside the goal of 100 MB.
-#include <QCoreApplication>
 #include <modbus/modbus.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -59,9 +59,12 @@ enum class TOrder { Shuffled, Sorted, Reversed };
 const char* OrderName(TOrder order)
 {
     switch (order) {
-    case TOrder::Shuffled: return "shuffled";
-    case TOrder::Sorted: return "sorted";
-    case TOrder::Reversed: return "reversed";
+    case TOrder::Shuffled:
+        return "shuffled";
+    case TOrder::Sorted:
+        return "sorted";
+    case TOrder::Reversed:
+        return "reversed";
     }
     return "";
 }
@@ -103,8 +106,8 @@ std::string MakeProject(int n, TOrder order, int port)
     std::string ini = "[Project]\nName=ScaleBench\n";
     if (port > 0) {
         ini += "\n[Modules]\nPelistor=agent;Pelistor.agn;Agent\n";
-        WriteFile(root + "Agent/Pelistor.ini", "[MODBUS TCP Agent]\r\nPort=" + std::to_string(port) +
-                                                   "\r\nLOG Enabled=0\r\nLOG File Enabled=0\r\n");
+        WriteFile(root + "Agent/Pelistor.ini",
+                  "[MODBUS TCP Agent]\r\nPort=" + std::to_string(port) + "\r\nLOG Enabled=0\r\nLOG File Enabled=0\r\n");
         std::filesystem::create_directories(root + "Debugger");
     }
     WriteFile(root + "project.ini", ini);
@@ -246,12 +249,14 @@ double FittedExponent(const std::vector<int>& ns, const std::vector<double>& ts)
 int MapBuilds(int rounds)
 {
     int status = 0;
-    std::printf("register map builds in a fresh process, median of %d rounds (ms): the core's first directory call\n"
-                "(its descriptors, built once per project), then each map's first and second build; the first\n"
-                "build of a process is the directory call plus the map's first build\n",
-                rounds);
-    std::printf("   tags  order      directory   Pelistor first  second   Brisvane first  second   "
-                "directory + Pelistor first, processor time\n");
+    std::printf(
+        "register map builds in a fresh process, median of %d rounds (ms): the core's first directory call\n"
+        "(its descriptors, built once per project), then each map's first and second build; the first\n"
+        "build of a process is the directory call plus the map's first build\n",
+        rounds);
+    std::printf(
+        "   tags  order      directory   Pelistor first  second   Brisvane first  second   "
+        "directory + Pelistor first, processor time\n");
     const std::vector<int> sizes = {12500, 25000, 50000, 100000, 200000};
     std::vector<double> agentTimes, linkTimes;
     double agentGoal = 0, linkGoal = 0;
@@ -278,12 +283,14 @@ int MapBuilds(int rounds)
     }
     row(kMapGoalTags, TOrder::Sorted);
     row(kMapGoalTags, TOrder::Reversed);
-    std::printf("fitted growth of the first build over 12.5k..200k shuffled: Pelistor n^%.2f, Brisvane n^%.2f "
-                "(n log n here: about n^1.07; quadratic: n^2)\n",
-                FittedExponent(sizes, agentTimes), FittedExponent(sizes, linkTimes));
-    std::printf("goal: first build of a process, 50k tags in any order, under %.0f ms: Pelistor %.1f ms, "
-                "Brisvane %.1f ms (directory call included, slowest order)\n",
-                kMapGoalS * 1e3, agentGoal * 1e3, linkGoal * 1e3);
+    std::printf(
+        "fitted growth of the first build over 12.5k..200k shuffled: Pelistor n^%.2f, Brisvane n^%.2f "
+        "(n log n here: about n^1.07; quadratic: n^2)\n",
+        FittedExponent(sizes, agentTimes), FittedExponent(sizes, linkTimes));
+    std::printf(
+        "goal: first build of a process, 50k tags in any order, under %.0f ms: Pelistor %.1f ms, "
+        "Brisvane %.1f ms (directory call included, slowest order)\n",
+        kMapGoalS * 1e3, agentGoal * 1e3, linkGoal * 1e3);
     return status;
 }
 

@@ -13,7 +13,6 @@
 // "value Velt Level N". Before each change the program pauses a random time shorter than
 // poll interval + module cycle, so the changes fall at every phase of the poll and the
 // cycle instead of just after the previous line (which would favour one phase).
-#include <QCoreApplication>
 #include <arpa/inet.h>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
@@ -22,6 +21,7 @@
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <atomic>

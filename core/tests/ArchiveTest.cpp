@@ -27,7 +27,8 @@ namespace {
 // Journal lines as "SOURCE CODE TEXT", waited for with a bound.
 class TJournalWatch {
 public:
-    TJournalWatch() {
+    TJournalWatch()
+    {
         LLApi::SetSink([this](const LLApi::TJournalEntry& e) {
             std::lock_guard lock(FLock);
             FLines.push_back(e.Source + " " + std::to_string(e.Code) + " " + e.Text);
@@ -36,13 +37,15 @@ public:
     }
     ~TJournalWatch() { LLApi::SetSink(nullptr); }
     // The first line that holds all parts, or "" when none came within the bound.
-    std::string WaitFor(std::initializer_list<std::string> parts, int ms = 5000) {
+    std::string WaitFor(std::initializer_list<std::string> parts, int ms = 5000)
+    {
         std::unique_lock lock(FLock);
         std::string found;
         FChanged.wait_for(lock, std::chrono::milliseconds(ms), [&] {
             for (const std::string& line : FLines) {
                 bool all = true;
-                for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
+                for (const std::string& p : parts)
+                    all = all && line.find(p) != std::string::npos;
                 if (all) {
                     found = line;
                     return true;
@@ -52,10 +55,12 @@ public:
         });
         return found;
     }
-    std::string All() {
+    std::string All()
+    {
         std::lock_guard lock(FLock);
         std::string all;
-        for (const auto& l : FLines) all += l + "\n";
+        for (const auto& l : FLines)
+            all += l + "\n";
         return all;
     }
 
@@ -65,7 +70,8 @@ private:
     std::vector<std::string> FLines;
 };
 
-std::string ReadBytes(const std::string& path) {
+std::string ReadBytes(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -74,11 +80,15 @@ std::string ReadBytes(const std::string& path) {
 
 // A day of the stamps' counting and a key within it.
 constexpr int32_t kDay = 738000;
-int64_t At(int32_t ms) { return Archive::KeyOf(0, kDay) + ms; }
+int64_t At(int32_t ms)
+{
+    return Archive::KeyOf(0, kDay) + ms;
+}
 
 class ArchiveFile : public ::testing::Test {
 protected:
-    std::shared_ptr<Archive::TArchive> Open(size_t capacity = Archive::kQueueCapacity) {
+    std::shared_ptr<Archive::TArchive> Open(size_t capacity = Archive::kQueueCapacity)
+    {
         Archive::TSettings s;
         s.File = Dir.Root + "Data/archive.sqlite";
         s.RetentionDays = 0;
@@ -90,7 +100,8 @@ protected:
         return archive;
     }
     static std::vector<TSample> Read(Archive::TArchive& a, std::vector<int32_t> tags, int64_t from, int64_t to,
-                                     size_t stopAfter = SIZE_MAX) {
+                                     size_t stopAfter = SIZE_MAX)
+    {
         std::vector<TSample> got;
         EXPECT_TRUE(a.Request(tags, from, to, [&](const TSample& s) {
             got.push_back(s);
@@ -101,7 +112,8 @@ protected:
     CoreTest::TTempProject Dir;
 };
 
-std::string Text(const std::vector<TSample>& samples) {
+std::string Text(const std::vector<TSample>& samples)
+{
     std::string text;
     for (const TSample& s : samples)
         text += std::to_string(s.Tag) + "@" + std::to_string(s.Key - At(0)) + "=" + std::to_string(s.Value) + " ";
@@ -109,7 +121,8 @@ std::string Text(const std::vector<TSample>& samples) {
 }
 
 // Tag 1 at 0, 1000, 2000 (twice), 3000; tag 2 at 1000 and 2500.
-void RecordFixture(Archive::TArchive& a) {
+void RecordFixture(Archive::TArchive& a)
+{
     a.Record(1, At(0), 10);
     a.Record(1, At(1000), 11);
     a.Record(2, At(1000), 21);
@@ -121,7 +134,8 @@ void RecordFixture(Archive::TArchive& a) {
 
 }  // namespace
 
-TEST_F(ArchiveFile, RequestGivesTheRangeInTimeOrderBothBoundsIncluded) {
+TEST_F(ArchiveFile, RequestGivesTheRangeInTimeOrderBothBoundsIncluded)
+{
     auto a = Open();
     ASSERT_TRUE(a);
     RecordFixture(*a);
@@ -135,10 +149,18 @@ TEST_F(ArchiveFile, RequestGivesTheRangeInTimeOrderBothBoundsIncluded) {
     };
     const TCase cases[] = {
         // Equal times: tags in the order asked for, one tag's values in recording order.
-        {"range", {2, 1}, At(1000), At(2500), SIZE_MAX,
+        {"range",
+         {2, 1},
+         At(1000),
+         At(2500),
+         SIZE_MAX,
          "2@1000=21.000000 1@1000=11.000000 1@2000=12.000000 1@2000=12.500000 2@2500=22.000000 "},
         {"other order of tags", {1, 2}, At(1000), At(1000), SIZE_MAX, "1@1000=11.000000 2@1000=21.000000 "},
-        {"bounds a millisecond inside", {1}, At(1), At(2999), SIZE_MAX,
+        {"bounds a millisecond inside",
+         {1},
+         At(1),
+         At(2999),
+         SIZE_MAX,
          "1@1000=11.000000 1@2000=12.000000 1@2000=12.500000 "},
         {"unknown and repeated ids", {99, 2, -1, 2}, At(0), At(5000), SIZE_MAX, "2@1000=21.000000 2@2500=22.000000 "},
         {"callback stops", {1, 2}, At(0), At(5000), 2, "1@0=10.000000 1@1000=11.000000 "},
@@ -152,7 +174,8 @@ TEST_F(ArchiveFile, RequestGivesTheRangeInTimeOrderBothBoundsIncluded) {
     }
 }
 
-TEST_F(ArchiveFile, WhatWasRecordedIsThereAfterReopeningAndRecentKeepsTheDepth) {
+TEST_F(ArchiveFile, WhatWasRecordedIsThereAfterReopeningAndRecentKeepsTheDepth)
+{
     {
         auto a = Open();
         ASSERT_TRUE(a);
@@ -180,7 +203,8 @@ TEST_F(ArchiveFile, WhatWasRecordedIsThereAfterReopeningAndRecentKeepsTheDepth) 
     EXPECT_EQ(each, "1: 2@2500=22.000000 2: 1@2000=12.500000 1@3000=13.000000 3: 2@2500=22.000000 ");
 }
 
-TEST_F(ArchiveFile, ValuesOlderThanTheRetentionArePurgedOnOpening) {
+TEST_F(ArchiveFile, ValuesOlderThanTheRetentionArePurgedOnOpening)
+{
     Archive::TSettings s;
     s.File = Dir.Root + "Data/archive.sqlite";
     s.Tags = {{1, "A"}, {-5, "B"}, {9, "C"}, {12, "D"}};
@@ -212,12 +236,14 @@ TEST_F(ArchiveFile, ValuesOlderThanTheRetentionArePurgedOnOpening) {
     EXPECT_EQ(values, (std::vector<float>{2, 3, 5}));
 }
 
-TEST_F(ArchiveFile, AFullQueueDropsAndJournalsTheCount) {
+TEST_F(ArchiveFile, AFullQueueDropsAndJournalsTheCount)
+{
     TJournalWatch journal;
     auto a = Open(8);
     ASSERT_TRUE(a);
     a->HoldWriter(true);
-    for (int i = 0; i < 20; ++i) a->Record(1, At(i), float(i));
+    for (int i = 0; i < 20; ++i)
+        a->Record(1, At(i), float(i));
     EXPECT_EQ(a->Dropped(), 12u);
     const std::string line = journal.WaitFor({"ARCHIVE", "12 values dropped", a->File()});
     EXPECT_FALSE(line.empty()) << journal.All();
@@ -228,13 +254,15 @@ TEST_F(ArchiveFile, AFullQueueDropsAndJournalsTheCount) {
 }
 
 // A file the archive cannot use is refused with its name, and left as it was.
-TEST_F(ArchiveFile, UnusableFilesAreRefusedAndLeftAlone) {
+TEST_F(ArchiveFile, UnusableFilesAreRefusedAndLeftAlone)
+{
     Dir.Write("Data/garbage.sqlite", std::string("this is not a database, only text\n") + std::string(5000, 'x'));
     {
         // A database of some other program.
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((Dir.Root + "Data/other.sqlite").c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(1);", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(1);", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
         sqlite3_close(db);
     }
     Dir.Write("blocker", "a file where a folder should be");
@@ -264,7 +292,8 @@ TEST_F(ArchiveFile, UnusableFilesAreRefusedAndLeftAlone) {
 
 // A folder without write access; root writes into any folder of a normal file system,
 // so it gets one of the process file system, where nobody creates files.
-TEST_F(ArchiveFile, AReadOnlyFolderIsRefused) {
+TEST_F(ArchiveFile, AReadOnlyFolderIsRefused)
+{
     Archive::TSettings s;
     if (geteuid() == 0) {
         s.File = "/proc/self/archive.sqlite";
@@ -285,9 +314,11 @@ TEST_F(ArchiveFile, AReadOnlyFolderIsRefused) {
 class ProjectArchive : public ::testing::Test {
 protected:
     static int32_t Id(const char* utf8) { return CNGetVariableInternalId(Cp1251::FromUtf8(utf8).c_str(), 0, 0); }
-    static std::vector<CoreRecords::TStoredValue> Stored(int32_t id) {
+    static std::vector<CoreRecords::TStoredValue> Stored(int32_t id)
+    {
         const int32_t size = CNGetStoredValueDataSize(id);
-        if (size <= 0) return {};
+        if (size <= 0)
+            return {};
         std::vector<unsigned char> buffer(static_cast<size_t>(size));
         EXPECT_EQ(CNGetStoredValueData(id, buffer.data(), size), 0);
         int32_t count = 0;
@@ -299,7 +330,8 @@ protected:
     CoreTest::TTempProject Dir;
 };
 
-TEST_F(ProjectArchive, ChangesOfArchivedTagsOutliveALoadOfTheProject) {
+TEST_F(ProjectArchive, ChangesOfArchivedTagsOutliveALoadOfTheProject)
+{
     // Pump2 is left out of the archive.
     const std::string tags =
         "id;name;type;archive\n"
@@ -334,10 +366,12 @@ TEST_F(ProjectArchive, ChangesOfArchivedTagsOutliveALoadOfTheProject) {
     EXPECT_EQ(Stored(Id("Level")).size(), 3u);
 }
 
-TEST_F(ProjectArchive, KeptHistoryReachesTheDepthBackFromTheNewestValue) {
+TEST_F(ProjectArchive, KeptHistoryReachesTheDepthBackFromTheNewestValue)
+{
     Dir.LoadStandard(std::string(CoreTest::kIni) + "[Archive]\nDepth=10\n");
     const int32_t level = Id("Level");
-    for (int s = 0; s <= 30; ++s) ASSERT_EQ(CNSetVariableValue(level, float(s), s * 1000, kDay), 0);
+    for (int s = 0; s <= 30; ++s)
+        ASSERT_EQ(CNSetVariableValue(level, float(s), s * 1000, kDay), 0);
     const auto live = Stored(level);
     ASSERT_FALSE(live.empty());
     EXPECT_EQ(live.front().Time, 20000);
@@ -351,7 +385,8 @@ TEST_F(ProjectArchive, KeptHistoryReachesTheDepthBackFromTheNewestValue) {
     EXPECT_EQ(reloaded.back().Value, 30.0f);
 }
 
-TEST_F(ProjectArchive, SettingsAreCheckedWhereTheyAreRead) {
+TEST_F(ProjectArchive, SettingsAreCheckedWhereTheyAreRead)
+{
     struct TCase {
         const char* Name;
         std::string Archive;
@@ -388,7 +423,8 @@ TEST_F(ProjectArchive, SettingsAreCheckedWhereTheyAreRead) {
     EXPECT_FALSE(Archive::Current());
 }
 
-TEST_F(ProjectArchive, ADamagedFileIsJournalledAndTheProjectRunsWithout) {
+TEST_F(ProjectArchive, ADamagedFileIsJournalledAndTheProjectRunsWithout)
+{
     TJournalWatch journal;
     const std::string garbage = "not an archive at all\n" + std::string(3000, '#');
     Dir.Write("Data/archive.sqlite", garbage);

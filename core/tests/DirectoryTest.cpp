@@ -23,11 +23,13 @@ protected:
 };
 
 // The names of a delivered list block, in block order; the block is freed.
-std::vector<std::string> ListNames(uint8_t source, const char* group, const void* type) {
+std::vector<std::string> ListNames(uint8_t source, const char* group, const void* type)
+{
     void* handle = nullptr;
     EXPECT_EQ(VLGetVariablesListByType(source, group, type, &handle), 0);
     std::vector<std::string> names;
-    if (!handle) return names;
+    if (!handle)
+        return names;
     const auto* head = static_cast<const TVariableListHead*>(handle);
     EXPECT_EQ(head->HeadSize, 24);
     const auto* bytes = static_cast<const unsigned char*>(handle);
@@ -45,7 +47,8 @@ using Names = std::vector<std::string>;
 
 }  // namespace
 
-TEST_F(Directory, ByNameInCodePage1251IgnoringCase) {
+TEST_F(Directory, ByNameInCodePage1251IgnoringCase)
+{
     TVariableInfo info;
     int32_t unused = 0;
     const std::string name = Cp1251::FromUtf8("УСТАВКА");
@@ -60,7 +63,8 @@ TEST_F(Directory, ByNameInCodePage1251IgnoringCase) {
     EXPECT_EQ(VLGetVariableInfoByName(nullptr, &unused, &info), VLApi::kBadArgument);
 }
 
-TEST_F(Directory, ByIdFillsEveryDescriptorField) {
+TEST_F(Directory, ByIdFillsEveryDescriptorField)
+{
     TVariableInfo info;
     std::memset(&info, 0xAB, sizeof info);
     ASSERT_EQ(VLGetVariableInfoById(5, nullptr, &info), 0);
@@ -89,7 +93,8 @@ TEST_F(Directory, ByIdFillsEveryDescriptorField) {
     EXPECT_EQ(VLGetVariableInfoById(6, nullptr, &info), VLApi::kNotFound);
 }
 
-TEST_F(Directory, ListsFollowTheFileOrderWithFilters) {
+TEST_F(Directory, ListsFollowTheFileOrderWithFilters)
+{
     const int32_t analog = 0, discrete = 1, logical = 2;
     EXPECT_EQ(ListNames(0, nullptr, nullptr), (Names{"Pump1", "Level", "Pump2", "Уставка", "Temp"}));
     EXPECT_EQ(ListNames(1, nullptr, nullptr), (Names{"Mode"}));
@@ -103,12 +108,14 @@ TEST_F(Directory, ListsFollowTheFileOrderWithFilters) {
     EXPECT_EQ(ListNames(1, nullptr, &typeByte), (Names{"Mode"}));
 }
 
-TEST_F(Directory, ALargeListBlockHoldsEveryTagWithAZeroedHead) {
+TEST_F(Directory, ALargeListBlockHoldsEveryTagWithAZeroedHead)
+{
     // Over 2 MB of records: the block is made in huge pages.
     constexpr int kTags = 3000;
     std::string tags = "id;name;address;value\n";
     for (int i = 0; i < kTags; ++i)
-        tags += std::to_string(i + 1) + ";T" + std::to_string(i) + ";P:" + std::to_string(i) + ";" + std::to_string(i) + "\n";
+        tags += std::to_string(i + 1) + ";T" + std::to_string(i) + ";P:" + std::to_string(i) + ";" + std::to_string(i) +
+                "\n";
     Dir.LoadStandard(CoreTest::kIni, tags);
     void* handle = nullptr;
     ASSERT_EQ(VLGetVariablesListByType(0, nullptr, nullptr, &handle), 0);
@@ -129,7 +136,8 @@ TEST_F(Directory, ALargeListBlockHoldsEveryTagWithAZeroedHead) {
 
 // The directory keeps its descriptors packed: each one it delivers must be the record
 // FillVariableInfo makes of the tag, byte for byte, texts that fill their fields included.
-TEST_F(Directory, EveryDeliveredDescriptorIsTheTagsOwnRecord) {
+TEST_F(Directory, EveryDeliveredDescriptorIsTheTagsOwnRecord)
+{
     std::string tags = CoreTest::kTags;
     tags += "99;" + std::string(40, 'N') + ";" + std::string(100, 'G') + ";tag;analog;" + std::string(254, 'A') + ";" +
             std::string(100, 'D') + ";1,5;-3;7;0;1;0,25;2;" + std::string(14, 'U') + ";" + std::string(25, 'F') +
@@ -157,7 +165,8 @@ TEST_F(Directory, EveryDeliveredDescriptorIsTheTagsOwnRecord) {
     EXPECT_EQ(VLFreeResource(&handle), 0);
 }
 
-TEST_F(Directory, FreeResourceReleasesOnlyDeliveredBlocksOnce) {
+TEST_F(Directory, FreeResourceReleasesOnlyDeliveredBlocksOnce)
+{
     void* handle = nullptr;
     ASSERT_EQ(VLGetVariablesListByType(0, nullptr, nullptr, &handle), 0);
     void* copy = handle;
@@ -172,7 +181,8 @@ TEST_F(Directory, FreeResourceReleasesOnlyDeliveredBlocksOnce) {
     EXPECT_EQ(handle, nullptr);
 }
 
-TEST_F(Directory, RoutingDomainsArePrefixesInOrderOfAppearance) {
+TEST_F(Directory, RoutingDomainsArePrefixesInOrderOfAppearance)
+{
     ASSERT_EQ(VLGetRoutingDomainNum(), 3);
     const struct {
         const char* Name;
@@ -203,7 +213,8 @@ TEST_F(Directory, RoutingDomainsArePrefixesInOrderOfAppearance) {
     EXPECT_EQ(VLGetRoutingDomainInfo(0, &d), VLApi::kBadArgument);
 }
 
-TEST_F(Directory, GroupsPerSourceAndTheGroupOfATag) {
+TEST_F(Directory, GroupsPerSourceAndTheGroupOfATag)
+{
     EXPECT_EQ(VLGetGroupsNum(0), 2);
     EXPECT_EQ(VLGetGroupsNum(1), 1);
     char buffer[301];
@@ -223,7 +234,8 @@ TEST_F(Directory, GroupsPerSourceAndTheGroupOfATag) {
     EXPECT_EQ(VLGetGroupNameForVariable("None", group, second), VLApi::kNotFound);
 }
 
-TEST_F(Directory, NavigatorTakesScriptedAnswersAndDeclinesHeadless) {
+TEST_F(Directory, NavigatorTakesScriptedAnswersAndDeclinesHeadless)
+{
     char name[301] = "Pump1";
     VLApi::PushNavigatorAnswer(std::string("Уставка"));
     VLApi::PushNavigatorAnswer(std::nullopt);
@@ -237,7 +249,8 @@ TEST_F(Directory, NavigatorTakesScriptedAnswersAndDeclinesHeadless) {
     EXPECT_EQ(VLNavigatorDialog(0, nullptr), 0);
 }
 
-TEST(DirectoryNoProject, AnswersCleanlyWithoutAProject) {
+TEST(DirectoryNoProject, AnswersCleanlyWithoutAProject)
+{
     Project::Unload();
     TVariableInfo info;
     void* handle = reinterpret_cast<void*>(1);

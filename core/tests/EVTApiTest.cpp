@@ -16,11 +16,15 @@ const std::string kEventsIni = std::string(CoreTest::kIni) +
                                "PumpStart=Пуск насоса\n"
                                "Авария=\n";
 
-std::string Cp(const std::string& utf8) { return Cp1251::FromUtf8(utf8); }
+std::string Cp(const std::string& utf8)
+{
+    return Cp1251::FromUtf8(utf8);
+}
 
 }  // namespace
 
-TEST(ProjectEvents, ReadInFileOrderAndBadLinesRefused) {
+TEST(ProjectEvents, ReadInFileOrderAndBadLinesRefused)
+{
     CoreTest::TTempProject dir;
     dir.LoadStandard(kEventsIni);
     auto p = Project::Current();
@@ -50,7 +54,8 @@ TEST(ProjectEvents, ReadInFileOrderAndBadLinesRefused) {
     Project::Unload();
 }
 
-TEST(EVTApi, RaiseJournalsKnownEventsWhateverTheCase) {
+TEST(EVTApi, RaiseJournalsKnownEventsWhateverTheCase)
+{
     CoreTest::TTempProject dir;
     dir.LoadStandard(kEventsIni);
     LLApi::Clear();
@@ -68,7 +73,8 @@ TEST(EVTApi, RaiseJournalsKnownEventsWhateverTheCase) {
     EXPECT_EQ(EVTRaiseEvent("PumpStart"), EVTApi::kNoProject);
 }
 
-TEST(EVTApi, InfoByNameAndErrorDisplay) {
+TEST(EVTApi, InfoByNameAndErrorDisplay)
+{
     CoreTest::TTempProject dir;
     dir.LoadStandard(kEventsIni);
     EVTApi::TEventInfo info;
@@ -89,7 +95,8 @@ TEST(EVTApi, InfoByNameAndErrorDisplay) {
     Project::Unload();
 }
 
-TEST(EVTApi, PickerTakesScriptedAnswersAndAnswersNothingHeadless) {
+TEST(EVTApi, PickerTakesScriptedAnswersAndAnswersNothingHeadless)
+{
     CoreTest::TTempProject dir;
     dir.LoadStandard(kEventsIni);
     char name[EVTApi::kNameBuffer] = "PumpStart";

@@ -16,17 +16,22 @@
 namespace {
 
 template <typename T>
-T At(const unsigned char* base, size_t offset) {
+T At(const unsigned char* base, size_t offset)
+{
     T value;
     std::memcpy(&value, base + offset, sizeof value);
     return value;
 }
 
-std::string TextAt(const unsigned char* base, size_t offset) {
+std::string TextAt(const unsigned char* base, size_t offset)
+{
     return Cp1251::ToUtf8(reinterpret_cast<const char*>(base + offset));
 }
 
-std::string Cp(const char* utf8) { return Cp1251::FromUtf8(utf8); }
+std::string Cp(const char* utf8)
+{
+    return Cp1251::FromUtf8(utf8);
+}
 
 class ProductApi : public ::testing::Test {
 protected:
@@ -36,7 +41,8 @@ protected:
 
 }  // namespace
 
-TEST_F(ProductApi, TagInfoByNameAtTheCallersOffsets) {
+TEST_F(ProductApi, TagInfoByNameAtTheCallersOffsets)
+{
     alignas(8) unsigned char record[3702] = {};
     const int32_t size = 3702;
     std::memcpy(record, &size, 4);
@@ -59,7 +65,8 @@ TEST_F(ProductApi, TagInfoByNameAtTheCallersOffsets) {
     EXPECT_EQ(KVGetTagInfoByName(nullptr, info), ::KVApi::kBadArgument);
 }
 
-TEST_F(ProductApi, ProjectRecordNamesTheProjectFile) {
+TEST_F(ProductApi, ProjectRecordNamesTheProjectFile)
+{
     unsigned char record[1042] = {};
     const int32_t size = 1042;
     std::memcpy(record, &size, 4);
@@ -73,7 +80,8 @@ TEST_F(ProductApi, ProjectRecordNamesTheProjectFile) {
 
 // The fixture's groups in order of first appearance: "Насосы" (Pump1, Pump2),
 // "Ёмкости" (Level, Уставка, Temp) and the variable Mode without a group.
-TEST_F(ProductApi, GroupsAndArchivableTagsByKind) {
+TEST_F(ProductApi, GroupsAndArchivableTagsByKind)
+{
     ASSERT_EQ(KVGetTagGroupsNum(), 3);
     unsigned char record[2091];
     std::vector<std::string> names;
@@ -96,9 +104,8 @@ TEST_F(ProductApi, GroupsAndArchivableTagsByKind) {
         int32_t Count;
     };
     const TCase cases[] = {
-        {"Насосы", &states, 2}, {"Насосы", &measurements, 0}, {"Насосы", nullptr, 2},
-        {"Ёмкости", &measurements, 3}, {"", &alarms, 1}, {nullptr, &messages, 0},
-        {nullptr, nullptr, 6}, {"Нет такой", nullptr, 0},
+        {"Насосы", &states, 2}, {"Насосы", &measurements, 0}, {"Насосы", nullptr, 2}, {"Ёмкости", &measurements, 3},
+        {"", &alarms, 1},       {nullptr, &messages, 0},      {nullptr, nullptr, 6},  {"Нет такой", nullptr, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Group ? c.Group : "(all)");
@@ -106,7 +113,8 @@ TEST_F(ProductApi, GroupsAndArchivableTagsByKind) {
     }
 }
 
-TEST_F(ProductApi, GroupsWithoutArchivedTagsAreFlagged) {
+TEST_F(ProductApi, GroupsWithoutArchivedTagsAreFlagged)
+{
     Dir.LoadStandard(CoreTest::kIni, "id;name;group;archive\n1;A;Kept;1\n2;B;Left;0\n");
     unsigned char record[2091] = {};
     const int32_t size = 2091;
@@ -117,7 +125,8 @@ TEST_F(ProductApi, GroupsWithoutArchivedTagsAreFlagged) {
     EXPECT_EQ(KVGetArchivableTagsNumByType(Cp("Left").c_str(), nullptr), 0);
 }
 
-TEST_F(ProductApi, TagListBlockIsLockedReadAndReleasedOnce) {
+TEST_F(ProductApi, TagListBlockIsLockedReadAndReleasedOnce)
+{
     const uint8_t measurements = 0;
     Win::HGLOBAL handle = 0;
     ASSERT_EQ(KVGetArchivableTagsListByType(Cp("Ёмкости").c_str(), &measurements, &handle), 0);
@@ -150,25 +159,32 @@ namespace {
 std::vector<KVRecords::TArchiveValue> Received;
 size_t TakeAtMost = SIZE_MAX;
 
-uint8_t Collect(KVRecords::TArchiveValue value) {
+uint8_t Collect(KVRecords::TArchiveValue value)
+{
     Received.push_back(value);
     return Received.size() < TakeAtMost ? 1 : 0;
 }
 
-double Stamp(int32_t ms, int32_t date) { return DateTime::TimeStampToDateTime({ms, date}); }
+double Stamp(int32_t ms, int32_t date)
+{
+    return DateTime::TimeStampToDateTime({ms, date});
+}
 
-KVRecords::TArchiveRequest Request(std::vector<int64_t> ids, double start, double end) {
+KVRecords::TArchiveRequest Request(std::vector<int64_t> ids, double start, double end)
+{
     KVRecords::TArchiveRequest r;
     r.Size = 284;
     r.Start = start;
     r.End = end;
-    for (int i = 0; i < KVRecords::kRequestSlots; ++i) r.Ids[i] = i < int(ids.size()) ? ids[size_t(i)] : -1;
+    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
+        r.Ids[i] = i < int(ids.size()) ? ids[size_t(i)] : -1;
     return r;
 }
 
 }  // namespace
 
-TEST_F(ProductApi, ArchiveRequestHandsEveryValueToTheCallbackInTimeOrder) {
+TEST_F(ProductApi, ArchiveRequestHandsEveryValueToTheCallbackInTimeOrder)
+{
     const int32_t level = CNGetVariableInternalId("Level", 0, 0), temp = CNGetVariableInternalId("Temp", 0, 0);
     const int32_t day = 738000;
     ASSERT_EQ(CNSetVariableValue(level, 1, 1000, day), 0);
@@ -185,7 +201,11 @@ TEST_F(ProductApi, ArchiveRequestHandsEveryValueToTheCallbackInTimeOrder) {
         std::vector<std::pair<int64_t, double>> Expected;  // id, value
     };
     const TCase cases[] = {
-        {"both tags, bounds included", {5, -1, 41}, Stamp(1000, day), Stamp(3000, day), SIZE_MAX,
+        {"both tags, bounds included",
+         {5, -1, 41},
+         Stamp(1000, day),
+         Stamp(3000, day),
+         SIZE_MAX,
          {{5, 1}, {41, 21}, {5, 2}, {41, 22}}},
         {"next day", {41, 5}, Stamp(2500, day), Stamp(0, day + 2), SIZE_MAX, {{41, 22}, {5, 3}}},
         {"unknown ids", {4, 77, -1}, Stamp(0, day), Stamp(0, day + 2), SIZE_MAX, {}},
@@ -198,7 +218,8 @@ TEST_F(ProductApi, ArchiveRequestHandsEveryValueToTheCallbackInTimeOrder) {
         TakeAtMost = c.TakeAtMost;
         ASSERT_EQ(KVRequestToArchive(0, Request(c.Ids, c.Start, c.End), Collect), 0);
         std::vector<std::pair<int64_t, double>> got;
-        for (const auto& v : Received) got.emplace_back(v.Id, v.Value);
+        for (const auto& v : Received)
+            got.emplace_back(v.Id, v.Value);
         EXPECT_EQ(got, c.Expected);
     }
     // The record: its size, the id as asked, the value's own time.

@@ -14,7 +14,8 @@ protected:
     void TearDown() override { KVLCApi::Clear(); }
 };
 
-TEST_F(KVLCTest, NoTableMeansNoHandle) {
+TEST_F(KVLCTest, NoTableMeansNoHandle)
+{
     for (int32_t index : {-1, 0, 6, 7}) {
         SCOPED_TRACE(index);
         int32_t handle = 99;
@@ -24,7 +25,8 @@ TEST_F(KVLCTest, NoTableMeansNoHandle) {
     EXPECT_EQ(KVLCGetAssignedHandle(0, nullptr), KVLCApi::kBadArgument);
 }
 
-TEST_F(KVLCTest, LooksUpByHandleSectionAndKey) {
+TEST_F(KVLCTest, LooksUpByHandleSectionAndKey)
+{
     ASSERT_TRUE(KVLCApi::AssignTable(2, {{{"resourcestring", "key Привет"}, "Hello"}}));
     int32_t h = 0;
     ASSERT_EQ(KVLCGetAssignedHandle(2, &h), 0);
@@ -48,7 +50,8 @@ TEST_F(KVLCTest, LooksUpByHandleSectionAndKey) {
     EXPECT_EQ(data->Text[0], 0);
 }
 
-TEST_F(KVLCTest, CloseEndsTheHandleAndIgnoresOthers) {
+TEST_F(KVLCTest, CloseEndsTheHandleAndIgnoresOthers)
+{
     ASSERT_TRUE(KVLCApi::AssignTable(0, {{{"s", "k"}, "v"}}));
     int32_t h = 0;
     KVLCGetAssignedHandle(0, &h);

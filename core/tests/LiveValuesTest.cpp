@@ -28,7 +28,8 @@ class LiveValues : public ::testing::Test {
 protected:
     void SetUp() override { Dir.LoadStandard(); }
     static int32_t Id(const char* utf8) { return CNGetVariableInternalId(Cp1251::FromUtf8(utf8).c_str(), 0, 0); }
-    static float Value(int32_t id) {
+    static float Value(int32_t id)
+    {
         float v = NAN;
         EXPECT_EQ(CNGetVariableValue(id, &v, nullptr), 0);
         return v;
@@ -43,9 +44,11 @@ struct TRecorder {
     std::vector<std::thread::id> Threads;
     std::atomic<int> Count{0};
 
-    Win::TMessageHandler Handler() {
+    Win::TMessageHandler Handler()
+    {
         return [this](Win::UINT msg, Win::WPARAM, Win::LPARAM l) -> Win::LRESULT {
-            if (msg != CoreRecords::WM_TAGVALUE) return 0;
+            if (msg != CoreRecords::WM_TAGVALUE)
+                return 0;
             std::lock_guard<std::mutex> lock(Lock);
             Entries.push_back(*reinterpret_cast<const TTagValueEntry*>(l));
             Threads.push_back(std::this_thread::get_id());
@@ -57,9 +60,10 @@ struct TRecorder {
 
 }  // namespace
 
-TEST_F(LiveValues, InternalIdsAreNotExternalIds) {
-    for (const auto& [name, external] : std::vector<std::pair<const char*, int32_t>>{
-             {"Pump1", 17}, {"Level", 5}, {"Уставка", 3}, {"Mode", 40}}) {
+TEST_F(LiveValues, InternalIdsAreNotExternalIds)
+{
+    for (const auto& [name, external] :
+         std::vector<std::pair<const char*, int32_t>>{{"Pump1", 17}, {"Level", 5}, {"Уставка", 3}, {"Mode", 40}}) {
         SCOPED_TRACE(name);
         const int32_t internal = Id(name);
         EXPECT_GT(internal, 0);
@@ -72,7 +76,8 @@ TEST_F(LiveValues, InternalIdsAreNotExternalIds) {
     EXPECT_LT(CNInternalIDToExternalId(5), 0);  // an external id is no internal one
 }
 
-TEST_F(LiveValues, ReadAndWriteWithTimeStamps) {
+TEST_F(LiveValues, ReadAndWriteWithTimeStamps)
+{
     const int32_t level = Id("Level");
     EXPECT_FLOAT_EQ(Value(level), 12.5f);
     ASSERT_EQ(CNSetVariableValue(level, 77.25f, 3600000, 738000), 0);
@@ -95,7 +100,8 @@ TEST_F(LiveValues, ReadAndWriteWithTimeStamps) {
     EXPECT_EQ(CNGetVariableInfoById(5, &info), 0);
 }
 
-TEST_F(LiveValues, NoticeFromAWorkerArrivesOnTheGuiThread) {
+TEST_F(LiveValues, NoticeFromAWorkerArrivesOnTheGuiThread)
+{
     TRecorder rec;
     const Win::HWND window = Win::CreateWindowHandle(rec.Handler());
     ASSERT_NE(window, 0u);
@@ -128,7 +134,8 @@ TEST_F(LiveValues, NoticeFromAWorkerArrivesOnTheGuiThread) {
     Win::DestroyWindowHandle(window);
 }
 
-TEST_F(LiveValues, NoticeToAWindowOfAnotherThreadRunsThere) {
+TEST_F(LiveValues, NoticeToAWindowOfAnotherThreadRunsThere)
+{
     TRecorder rec;
     std::promise<Win::HWND> made;
     std::atomic<bool> stop{false};
@@ -154,13 +161,15 @@ TEST_F(LiveValues, NoticeToAWindowOfAnotherThreadRunsThere) {
     EXPECT_FLOAT_EQ(rec.Entries[0].OldValue, 0);
 }
 
-TEST_F(LiveValues, RegistrationNeedsALiveWindow) {
+TEST_F(LiveValues, RegistrationNeedsALiveWindow)
+{
     const int32_t block[] = {1, Id("Level")};
     EXPECT_EQ(CNRegisterGroupOfVariables(0x7FFFFFF0, block, 1), CNApi::kBadArgument);
     EXPECT_EQ(CNRegisterGroupOfVariables(0x7FFFFFF0, nullptr, 1), CNApi::kBadArgument);
 }
 
-TEST_F(LiveValues, BufferOfOneThreadIsNeverSentByAnother) {
+TEST_F(LiveValues, BufferOfOneThreadIsNeverSentByAnother)
+{
     const int32_t level = Id("Level"), setpoint = Id("Уставка"), pump = Id("Pump2");
     std::promise<void> halfBuilt, otherSent;
     std::thread worker([&] {
@@ -184,7 +193,8 @@ TEST_F(LiveValues, BufferOfOneThreadIsNeverSentByAnother) {
     EXPECT_FLOAT_EQ(Value(setpoint), 2);
 }
 
-TEST_F(LiveValues, BufferSendIsWholeAndClearDropsIt) {
+TEST_F(LiveValues, BufferSendIsWholeAndClearDropsIt)
+{
     const int32_t level = Id("Level"), temp = Id("Temp");
     EXPECT_EQ(CNDataToDataBuffer(TTagValueEntry{level, 5, 0, 100, 738000}), 0);
     EXPECT_EQ(CNClearDataBuffer(), 0);
@@ -204,7 +214,8 @@ TEST_F(LiveValues, BufferSendIsWholeAndClearDropsIt) {
     EXPECT_FLOAT_EQ(Value(level), 8);
 }
 
-TEST_F(LiveValues, KeptHistoryInTheStoredLayout) {
+TEST_F(LiveValues, KeptHistoryInTheStoredLayout)
+{
     const int32_t level = Id("Level");
     EXPECT_LE(CNGetStoredValueDataSize(level), 0);
     ASSERT_EQ(CNSetVariableValue(level, 1.5f, 1000, 738000), 0);
@@ -215,7 +226,7 @@ TEST_F(LiveValues, KeptHistoryInTheStoredLayout) {
     unsigned char buffer[40];
     ASSERT_EQ(CNGetStoredValueData(level, buffer, sizeof buffer), 0);
     const unsigned char expected[40] = {
-        3, 0, 0, 0,                                          // count
+        3,    0,    0,    0,                                            // count
         0x00, 0x00, 0xC0, 0x3F, 0xE8, 0x03, 0, 0, 0xD0, 0x42, 0x0B, 0,  // 1.5, 1000, 738000
         0x00, 0x00, 0x20, 0x40, 0xD0, 0x07, 0, 0, 0xD0, 0x42, 0x0B, 0,  // 2.5, 2000, 738000
         0x00, 0x00, 0x60, 0x40, 0xF4, 0x01, 0, 0, 0xD0, 0x42, 0x0B, 0,  // 3.5, 500, 738000
@@ -229,11 +240,13 @@ TEST_F(LiveValues, KeptHistoryInTheStoredLayout) {
     EXPECT_EQ(std::memcmp(small + 4, expected + 28, 12), 0);
     EXPECT_EQ(CNGetStoredValueData(level, small, 3), CNApi::kBadArgument);
 
-    for (int i = 0; i < int(CNApi::kHistoryDepth) + 10; ++i) CNSetVariableValue(level, float(100 + i), 0, 0);
+    for (int i = 0; i < int(CNApi::kHistoryDepth) + 10; ++i)
+        CNSetVariableValue(level, float(100 + i), 0, 0);
     EXPECT_EQ(CNGetStoredValueDataSize(level), int32_t(4 + CNApi::kHistoryDepth * 12));
 }
 
-TEST_F(LiveValues, DataAccessRecordCarriesTheCurrentValueAt764) {
+TEST_F(LiveValues, DataAccessRecordCarriesTheCurrentValueAt764)
+{
     ASSERT_EQ(CNSetVariableValue(Id("Level"), 66.5f, 1234, 738002), 0);
     unsigned char record[sizeof(CoreRecords::TDtaVariableInfo)];
     ASSERT_EQ(DTAGetVariableInfoByID(5, reinterpret_cast<CoreRecords::TDtaVariableInfo*>(record)), 0);
@@ -251,7 +264,8 @@ TEST_F(LiveValues, DataAccessRecordCarriesTheCurrentValueAt764) {
     EXPECT_EQ(DTAGetVariableInfoByID(5, nullptr), -2);
 }
 
-TEST_F(LiveValues, DataAccessFollowsWritesOfAnotherThreadWithTheirOwnStamps) {
+TEST_F(LiveValues, DataAccessFollowsWritesOfAnotherThreadWithTheirOwnStamps)
+{
     // One writer counts up; the stamp of write n is time n, date 700000 + n. Readers on
     // other threads must never see a value with another write's stamp, nor go back.
     const int32_t level = Id("Level");
@@ -272,14 +286,18 @@ TEST_F(LiveValues, DataAccessFollowsWritesOfAnotherThreadWithTheirOwnStamps) {
                 ASSERT_EQ(DTAGetVariableInfoByID(5, &data), 0);
                 ++n;
                 const int written = int(data.Value);
-                if (float(written) != data.Value || data.Time != written || data.Date != 700000 + written) ++torn;
-                if (data.Value < last) ++backwards;
+                if (float(written) != data.Value || data.Time != written || data.Date != 700000 + written)
+                    ++torn;
+                if (data.Value < last)
+                    ++backwards;
                 last = data.Value;
             }
-            if (last != float(kWrites)) ++backwards;  // the read after the end sees the last write
+            if (last != float(kWrites))
+                ++backwards;  // the read after the end sees the last write
             reads += n;
         });
-    while (readersStarted.load() < 3) std::this_thread::yield();
+    while (readersStarted.load() < 3)
+        std::this_thread::yield();
     std::thread writer([&] {
         for (int n = 2; n <= kWrites; ++n)
             if (CNSetVariableValue(level, float(n), n, 700000 + n) != 0) {
@@ -289,7 +307,8 @@ TEST_F(LiveValues, DataAccessFollowsWritesOfAnotherThreadWithTheirOwnStamps) {
         done = true;
     });
     writer.join();
-    for (auto& t : readers) t.join();
+    for (auto& t : readers)
+        t.join();
     EXPECT_EQ(torn.load(), 0);
     EXPECT_EQ(backwards.load(), 0);
     EXPECT_GE(reads.load(), 3);
@@ -303,7 +322,8 @@ TEST_F(LiveValues, DataAccessFollowsWritesOfAnotherThreadWithTheirOwnStamps) {
     EXPECT_EQ(data.Date, 700005);
 }
 
-TEST_F(LiveValues, DataAccessFindsEveryIdOfCloseAndOfScatteredNumbering) {
+TEST_F(LiveValues, DataAccessFindsEveryIdOfCloseAndOfScatteredNumbering)
+{
     // Close ids are looked up by table, scattered ones by hash: both must find each tag
     // and nothing else, at the ends of the id range and in its gaps.
     struct TCase {
@@ -313,10 +333,14 @@ TEST_F(LiveValues, DataAccessFindsEveryIdOfCloseAndOfScatteredNumbering) {
         std::vector<int32_t> Unknown;
     };
     const TCase cases[] = {
-        {"close ids with a gap", "id;name;address;value\n3;A;P:1;30\n4;B;P:2;40\n9;C;P:3;90\n",
-         {{3, 30}, {4, 40}, {9, 90}}, {1, 2, 5, 8, 10, -1, INT32_MIN, INT32_MAX}},
-        {"scattered ids", "id;name;address;value\n7;A;P:1;1\n1000000000;B;P:2;2\n2147483647;C;P:3;3\n",
-         {{7, 1}, {1000000000, 2}, {INT32_MAX, 3}}, {8, 999999999, 2147483646, -7, 0}},
+        {"close ids with a gap",
+         "id;name;address;value\n3;A;P:1;30\n4;B;P:2;40\n9;C;P:3;90\n",
+         {{3, 30}, {4, 40}, {9, 90}},
+         {1, 2, 5, 8, 10, -1, INT32_MIN, INT32_MAX}},
+        {"scattered ids",
+         "id;name;address;value\n7;A;P:1;1\n1000000000;B;P:2;2\n2147483647;C;P:3;3\n",
+         {{7, 1}, {1000000000, 2}, {INT32_MAX, 3}},
+         {8, 999999999, 2147483646, -7, 0}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -338,7 +362,8 @@ TEST_F(LiveValues, DataAccessFindsEveryIdOfCloseAndOfScatteredNumbering) {
     }
 }
 
-TEST_F(LiveValues, DataAccessOnAnotherThreadFollowsTheProject) {
+TEST_F(LiveValues, DataAccessOnAnotherThreadFollowsTheProject)
+{
     // Each thread keeps its own descriptors: a thread that read the old project must
     // answer from the new one after a load, and with -3 after an unload.
     // One worker thread throughout, so its kept set is the one under test.
@@ -379,7 +404,8 @@ TEST_F(LiveValues, DataAccessOnAnotherThreadFollowsTheProject) {
     worker.join();
 }
 
-TEST_F(LiveValues, DataAccessAndDirectoryFollowAProjectLoadedAnew) {
+TEST_F(LiveValues, DataAccessAndDirectoryFollowAProjectLoadedAnew)
+{
     // Descriptors are kept per project: a new load of the same folder must not answer
     // with the texts, ids or values of the one before.
     unsigned char record[sizeof(CoreRecords::TDtaVariableInfo)];
@@ -411,11 +437,13 @@ TEST_F(LiveValues, DataAccessAndDirectoryFollowAProjectLoadedAnew) {
     EXPECT_EQ(VLGetVariableInfoById(5, nullptr, &info), VLApi::kNoProject);
 }
 
-TEST_F(LiveValues, ValuesOfManyIdsInOneCallFollowWritesAndANewProject) {
+TEST_F(LiveValues, ValuesOfManyIdsInOneCallFollowWritesAndANewProject)
+{
     ASSERT_EQ(CNSetVariableValue(Id("Level"), 66.5f, 1234, 738002), 0);
     // Known, unknown and repeated ids; more than one piece of the call's own batching.
     std::vector<int32_t> ids;
-    for (int i = 0; i < 300; ++i) ids.push_back(i % 3 == 0 ? 5 : (i % 3 == 1 ? 6 : -7));
+    for (int i = 0; i < 300; ++i)
+        ids.push_back(i % 3 == 0 ? 5 : (i % 3 == 1 ? 6 : -7));
     std::vector<float> values(ids.size(), NAN);
     std::vector<uint8_t> found(ids.size(), 9);
     ASSERT_EQ(DTAGetVariableValues(ids.data(), int32_t(ids.size()), values.data(), found.data()), 0);
@@ -428,7 +456,8 @@ TEST_F(LiveValues, ValuesOfManyIdsInOneCallFollowWritesAndANewProject) {
     EXPECT_EQ(DTAGetVariableValues(ids.data(), -1, values.data(), found.data()), -2);
     EXPECT_EQ(DTAGetVariableValues(nullptr, 2, values.data(), found.data()), -2);
 
-    Dir.LoadStandard(CoreTest::kIni, "id;name;address;description;value\n5;Level2;PLC:1;Новый;7\n6;Extra;PLC:2;Ещё;3\n");
+    Dir.LoadStandard(CoreTest::kIni,
+                     "id;name;address;description;value\n5;Level2;PLC:1;Новый;7\n6;Extra;PLC:2;Ещё;3\n");
     ASSERT_EQ(DTAGetVariableValues(ids.data(), 3, values.data(), found.data()), 0);
     EXPECT_EQ(found[0], 1);
     EXPECT_FLOAT_EQ(values[0], 7);

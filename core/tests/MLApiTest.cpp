@@ -5,7 +5,8 @@
 
 #include "core/MLApi.h"
 
-TEST(MLApi, KeyWordBufferHoldsKeywordsThenRemarks) {
+TEST(MLApi, KeyWordBufferHoldsKeywordsThenRemarks)
+{
     int32_t size = MLGetLangKeyWordBufSize(MLApi::kZolmerin);
     const char expected[] = "IF;THEN;ELSE;ENDIF;AND;OR;NOT;XOR;MOD;TRUE;FALSE;CALL;EXIT;|REM;//;";
     ASSERT_EQ(size, int32_t(sizeof(expected)));
@@ -15,7 +16,8 @@ TEST(MLApi, KeyWordBufferHoldsKeywordsThenRemarks) {
     EXPECT_EQ(buffer[size], 'x') << "wrote past the size it announced";
 }
 
-TEST(MLApi, UnknownLanguageAndNilBuffer) {
+TEST(MLApi, UnknownLanguageAndNilBuffer)
+{
     EXPECT_EQ(MLGetLangKeyWordBufSize(0), 0);
     EXPECT_EQ(MLGetLangKeyWordBufSize(2), 0);
     char buffer[8] = "keep";

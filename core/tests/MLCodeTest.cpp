@@ -15,26 +15,34 @@ namespace {
 
 const std::string kEventsIni = std::string(CoreTest::kIni) + "[Events]\nPumpStart=Пуск\n";
 
-std::string Cp(const std::string& utf8) { return Cp1251::FromUtf8(utf8); }
+std::string Cp(const std::string& utf8)
+{
+    return Cp1251::FromUtf8(utf8);
+}
 
-std::vector<uint8_t> Compile(const std::string& utf8) {
+std::vector<uint8_t> Compile(const std::string& utf8)
+{
     const std::string text = Cp(utf8);
     const int32_t size = MLGetMacroCodeSize(MLApi::kZolmerin, text.c_str());
-    if (size <= 0) return {};
+    if (size <= 0)
+        return {};
     std::vector<uint8_t> code(size);
     EXPECT_EQ(MLMacroCodeCompile(MLApi::kZolmerin, text.c_str(), code.data()), 0);
     return code;
 }
 
-float Value(const char* name) {
+float Value(const char* name)
+{
     float v = -999;
     CNApi::GetByName(name, &v, nullptr);
     return v;
 }
 
-int32_t RunText(const std::string& utf8) {
+int32_t RunText(const std::string& utf8)
+{
     auto code = Compile(utf8);
-    if (code.empty()) return 1;
+    if (code.empty())
+        return 1;
     return MLRunMacroCode(MLApi::kZolmerin, code.data(), int32_t(code.size()));
 }
 
@@ -46,7 +54,8 @@ struct TMacro : ::testing::Test {
 
 }  // namespace
 
-TEST_F(TMacro, CompileAndCheckReportCodeAndLine) {
+TEST_F(TMacro, CompileAndCheckReportCodeAndLine)
+{
     struct TCase {
         const char* Name;
         const char* Text;
@@ -94,7 +103,8 @@ TEST_F(TMacro, CompileAndCheckReportCodeAndLine) {
     EXPECT_EQ(MLGetMacroCodeSize(MLApi::kZolmerin, nullptr), MLApi::kBadArgument);
 }
 
-TEST_F(TMacro, CodeTailCarriesItsTextAndDamageIsRefused) {
+TEST_F(TMacro, CodeTailCarriesItsTextAndDamageIsRefused)
+{
     const std::string source = "Level = 42 // сорок два";
     auto code = Compile(source);
     ASSERT_EQ(code.size(), 20 + Cp(source).size() + 1);
@@ -121,7 +131,8 @@ TEST_F(TMacro, CodeTailCarriesItsTextAndDamageIsRefused) {
     EXPECT_NE(Value("Level"), 42.0f) << "nothing ran";
 }
 
-TEST_F(TMacro, RunAssignsTagsFollowsBranchesAndCallsCommands) {
+TEST_F(TMacro, RunAssignsTagsFollowsBranchesAndCallsCommands)
+{
     LLApi::Clear();
     ASSERT_EQ(RunText("Level = (2 + 3) * 4 - 7 MOD 4 / 2"), 0);
     EXPECT_FLOAT_EQ(Value("Level"), 18.5f);
@@ -144,7 +155,8 @@ TEST_F(TMacro, RunAssignsTagsFollowsBranchesAndCallsCommands) {
     EXPECT_EQ(journal[1].Text, "PumpStart");
 }
 
-TEST_F(TMacro, RunTimeErrorsStopTheProgramAndShowTheirLine) {
+TEST_F(TMacro, RunTimeErrorsStopTheProgramAndShowTheirLine)
+{
     EXPECT_EQ(RunText("Level = 3\nLevel = Level / (Pump1 - Pump1)\nLevel = 4"), MLApi::kDivisionByZero);
     EXPECT_FLOAT_EQ(Value("Level"), 3.0f);
     EXPECT_EQ(RunText("CALL RAISE(NotAnEvent)"), MLApi::kCommandFailed);
@@ -159,7 +171,8 @@ TEST_F(TMacro, RunTimeErrorsStopTheProgramAndShowTheirLine) {
     EXPECT_EQ(boxes[0].Text.rfind("Строка 2: Деление на ноль.", 0), 0u) << boxes[0].Text;
 }
 
-TEST_F(TMacro, MacroCommandsRunFromTheirRecord) {
+TEST_F(TMacro, MacroCommandsRunFromTheirRecord)
+{
     MLApi::TMacroCommandInfo info;
     std::memset(&info, 0, sizeof info);
     ASSERT_EQ(MlGetMacroCommandInfo(0, "toggle", &info), 0);
@@ -186,7 +199,8 @@ TEST_F(TMacro, MacroCommandsRunFromTheirRecord) {
     EXPECT_EQ(MLRun(command.Head, 0), MLApi::kUnknownCommand);
 }
 
-TEST_F(TMacro, VariableInfoGivesKindAndLiveValue) {
+TEST_F(TMacro, VariableInfoGivesKindAndLiveValue)
+{
     ASSERT_TRUE(Project::SetValue("Level", 33.5f, nullptr));
     MLApi::TMLVariableInfo info;
     std::memset(&info, 0, sizeof info);

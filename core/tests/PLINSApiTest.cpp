@@ -17,8 +17,10 @@ std::string LastRun;
 uint32_t LastOwner = 0;
 std::string SettingAnswer;
 
-int32_t GetLibraryInfo(ExtRecords::TExtLibraryInfo* info) {
-    if (info->Size != int32_t(sizeof *info)) return -1;
+int32_t GetLibraryInfo(ExtRecords::TExtLibraryInfo* info)
+{
+    if (info->Size != int32_t(sizeof *info))
+        return -1;
     std::memset(info, 0, sizeof *info);
     info->Size = sizeof *info;
     Guid::ToBytes(kLibrary, info->Guid);
@@ -27,8 +29,10 @@ int32_t GetLibraryInfo(ExtRecords::TExtLibraryInfo* info) {
     return 0;
 }
 
-int32_t GetServiceInfo(int32_t index, ExtRecords::TExtServiceInfo* info) {
-    if (info->Size != int32_t(sizeof *info) || index < 0 || index > 1) return -1;
+int32_t GetServiceInfo(int32_t index, ExtRecords::TExtServiceInfo* info)
+{
+    if (info->Size != int32_t(sizeof *info) || index < 0 || index > 1)
+        return -1;
     std::memset(info, 0, sizeof *info);
     info->Size = sizeof *info;
     Guid::ToBytes(index == 0 ? kService0 : kService1, info->Guid);
@@ -36,13 +40,15 @@ int32_t GetServiceInfo(int32_t index, ExtRecords::TExtServiceInfo* info) {
     return 0;
 }
 
-int32_t RunService(uint32_t owner, Guid::TGuid service, const char* params) {
+int32_t RunService(uint32_t owner, Guid::TGuid service, const char* params)
+{
     LastOwner = owner;
     LastRun = Guid::ToString(service) + "|" + params;
     return service == kService1 ? -5 : 0;
 }
 
-int32_t ServiceSetting(uint32_t, Guid::TGuid, char* params) {
+int32_t ServiceSetting(uint32_t, Guid::TGuid, char* params)
+{
     std::strcpy(params, SettingAnswer.c_str());
     return 0;
 }
@@ -51,7 +57,8 @@ int32_t ServiceSetting(uint32_t, Guid::TGuid, char* params) {
 char kKeyA, kKeyB;
 
 struct TRegistered : ::testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         PLINSApi::Clear();
         PLINSApi::TLibraryExports e;
         e.GetLibraryInfo = GetLibraryInfo;
@@ -63,14 +70,15 @@ struct TRegistered : ::testing::Test {
         bare.ServiceSetting = nullptr;
         ASSERT_TRUE(PLINSApi::Register(&kKeyB, bare));  // same GUIDs: the first one wins lookups
         ASSERT_TRUE(PLINSApi::Register(&kKeyA, e));
-        ASSERT_TRUE(PLINSApi::Register(&kKeyA, e));     // again: replaces, no second entry
+        ASSERT_TRUE(PLINSApi::Register(&kKeyA, e));  // again: replaces, no second entry
     }
     void TearDown() override { PLINSApi::Clear(); }
 };
 
 }  // namespace
 
-TEST(PLINSApi, RegistrationNeedsTheDescriptionExports) {
+TEST(PLINSApi, RegistrationNeedsTheDescriptionExports)
+{
     PLINSApi::Clear();
     PLINSApi::TLibraryExports e;
     e.GetLibraryInfo = GetLibraryInfo;
@@ -79,7 +87,8 @@ TEST(PLINSApi, RegistrationNeedsTheDescriptionExports) {
     EXPECT_EQ(PLINSGetExtLibrariesNum(), 0);
 }
 
-TEST_F(TRegistered, ListsLibrariesAndServicesByIndex) {
+TEST_F(TRegistered, ListsLibrariesAndServicesByIndex)
+{
     EXPECT_EQ(PLINSGetExtLibrariesNum(), 2);
     ExtRecords::TExtLibraryInfo lib;
     lib.Size = sizeof lib;
@@ -108,7 +117,8 @@ TEST_F(TRegistered, ListsLibrariesAndServicesByIndex) {
     EXPECT_EQ(PLINSGetExtLibrariesNum(), 1);
 }
 
-TEST_F(TRegistered, RunsAndSetsUpServicesOfTheFirstLibraryWithTheGuid) {
+TEST_F(TRegistered, RunsAndSetsUpServicesOfTheFirstLibraryWithTheGuid)
+{
     PLINSApi::Unregister(&kKeyB);
     LastRun.clear();
     EXPECT_EQ(PLINSRunService(77, kLibrary, kService0, "[A]\r\nB=1\r\n"), 0);

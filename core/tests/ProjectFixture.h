@@ -12,7 +12,8 @@ namespace CoreTest {
 // The tags most tests use, in file order. Ids are not in name order on purpose, and the
 // internal ids differ from them.
 inline const char* kTags =
-    "id;name;group;source;type;address;description;value;min;max;wmin;wmax;deadband;scale;units;format;inversion;divider\n"
+    "id;name;group;source;type;address;description;value;min;max;wmin;wmax;deadband;scale;units;format;inversion;"
+    "divider\n"
     "17;Pump1;Насосы;tag;discrete;\"MB1:DEVICE=1;ADDRESS=1\";Насос 1;0;0;1;0;1;0;1;;0;0;0\n"
     "5;Level;Ёмкости;tag;analog;\"MB2:DEVICE=2;ADDRESS=7\";Уровень;12,5;0;100;10;90;0,5;1;м;2;0;0\n"
     "9;Pump2;Насосы;tag;discrete;\"MB1:DEVICE=1;ADDRESS=2\";Насос 2;1;0;1;0;1;0;1;;0;1;0\n"

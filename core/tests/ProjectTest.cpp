@@ -15,7 +15,8 @@ using CoreTest::TTempProject;
 
 namespace {
 
-float ValueOf(const char* name) {
+float ValueOf(const char* name)
+{
     float v = -1;
     EXPECT_TRUE(CNApi::GetByName(name, &v, nullptr)) << name;
     return v;
@@ -23,7 +24,8 @@ float ValueOf(const char* name) {
 
 }  // namespace
 
-TEST(ProjectLoad, ReadsSettingsModulesAndTagsInFileOrder) {
+TEST(ProjectLoad, ReadsSettingsModulesAndTagsInFileOrder)
+{
     TTempProject dir;
     dir.MakeDir("Drivers/Veltmark");
     dir.MakeDir("Agent");
@@ -52,7 +54,8 @@ TEST(ProjectLoad, ReadsSettingsModulesAndTagsInFileOrder) {
 
     const char* order[] = {"Pump1", "Level", "Pump2", "Уставка", "Mode", "Temp"};
     ASSERT_EQ(p->Tags.size(), std::size(order));
-    for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(p->Tags[i].Name, order[i]);
+    for (size_t i = 0; i < std::size(order); ++i)
+        EXPECT_EQ(p->Tags[i].Name, order[i]);
     const Project::TTag& level = p->Tags[1];
     EXPECT_EQ(level.Id, 5);
     EXPECT_EQ(level.Address, "MB2:DEVICE=2;ADDRESS=7");
@@ -66,9 +69,11 @@ TEST(ProjectLoad, ReadsSettingsModulesAndTagsInFileOrder) {
     EXPECT_FLOAT_EQ(ValueOf("Level"), 12.5f);
 }
 
-TEST(ProjectLoad, BadLinesNameFileAndLineAndLeaveTheLoadedProject) {
+TEST(ProjectLoad, BadLinesNameFileAndLineAndLeaveTheLoadedProject)
+{
     const std::string header =
-        "id;name;group;source;type;address;description;value;min;max;wmin;wmax;deadband;scale;units;format;inversion;divider\n";
+        "id;name;group;source;type;address;description;value;min;max;wmin;wmax;deadband;scale;units;format;inversion;"
+        "divider\n";
     const std::string good = "1;A;;tag;analog;;;0;0;1;0;1;0;1;;0;0;0\n";
     const struct {
         const char* Name;
@@ -82,14 +87,12 @@ TEST(ProjectLoad, BadLinesNameFileAndLineAndLeaveTheLoadedProject) {
          "tags.csv:3:", "used twice"},
         {"id not a number", kIni, header + "x1;A;;tag;analog;;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:2:", "column id"},
         {"id zero", kIni, header + "0;A;;tag;analog;;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:2:", "above 0"},
-        {"bad source", kIni, header + good + "\n2;B;;device;analog;;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:4:",
-         "source"},
+        {"bad source", kIni, header + good + "\n2;B;;device;analog;;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:4:", "source"},
         {"bad type", kIni, header + "2;B;;tag;float;;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:2:", "type"},
         {"bad number", kIni, header + "2;B;;tag;analog;;;1..2;0;1;0;1;0;1;;0;0;0\n", "tags.csv:2:", "value"},
-        {"missing field", kIni, header + "2;B;;tag;analog;;;0;0;1;0;1;0;1;;0;0\n", "tags.csv:2:",
-         "expected 18 fields, found 17"},
-        {"unclosed quote", kIni, header + "2;B;;tag;analog;\"MB1:1;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:2:",
-         "quote"},
+        {"missing field", kIni, header + "2;B;;tag;analog;;;0;0;1;0;1;0;1;;0;0\n",
+         "tags.csv:2:", "expected 18 fields, found 17"},
+        {"unclosed quote", kIni, header + "2;B;;tag;analog;\"MB1:1;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:2:", "quote"},
         {"name too long", kIni, header + "2;" + std::string(41, 'N') + ";;tag;analog;;;0;0;1;0;1;0;1;;0;0;0\n",
          "tags.csv:2:", "longer than 40"},
         {"name outside 1251", kIni, header + "2;B\xE2\x82\xAC\xE4\xB8\xAD;;tag;analog;;;0;0;1;0;1;0;1;;0;0;0\n",
@@ -102,30 +105,29 @@ TEST(ProjectLoad, BadLinesNameFileAndLineAndLeaveTheLoadedProject) {
         {"invalid UTF-8", kIni, header + "2;B\xFF;;tag;analog;;;0;0;1;0;1;0;1;;0;0;0\n", "tags.csv:2:", "UTF-8"},
         {"no [Project]", "[Modules]\n", header + good, "project.ini:", "[Project] is missing"},
         {"no Name", "[Project]\nDecimalSeparator=.\n", header + good, "project.ini:1:", "no Name"},
-        {"bad separator", "[Project]\nName=X\nDecimalSeparator=;\n", header + good, "project.ini:3:",
-         "DecimalSeparator"},
+        {"bad separator", "[Project]\nName=X\nDecimalSeparator=;\n", header + good,
+         "project.ini:3:", "DecimalSeparator"},
         {"line without =", "[Project]\nName=X\n\nGarbage\n", header + good, "project.ini:4:", "key=value"},
         {"key outside a section", "Name=X\n[Project]\n", header + good, "project.ini:1:", "outside a section"},
         {"unknown section", "[Project]\nName=X\n[Drivers]\n", header + good, "project.ini:3:", "unknown section"},
         {"duplicate key", "[Project]\nName=X\nname=Y\n", header + good, "project.ini:3:", "twice"},
-        {"bad module kind", "[Project]\nName=X\n[Modules]\nM=plugin;M.so;\n", header + good, "project.ini:4:",
-         "kind"},
+        {"bad module kind", "[Project]\nName=X\n[Modules]\nM=plugin;M.so;\n", header + good, "project.ini:4:", "kind"},
         {"library with a path", "[Project]\nName=X\n[Modules]\nM=driver;../evil.so;\n", header + good,
          "project.ini:4:", "plain file name"},
         {"module folder escapes", "[Project]\nName=X\n[Modules]\nM=driver;M.dlm;..\\..\\etc\n", header + good,
          "project.ini:4:", "not inside the project"},
         {"module folder missing", "[Project]\nName=X\n[Modules]\nM=driver;M.dlm;Nowhere\n", header + good,
          "project.ini:4:", "does not exist"},
-        {"module fields", "[Project]\nName=X\n[Modules]\nM=driver;M.dlm\n", header + good, "project.ini:4:",
-         "kind;library;folder"},
+        {"module fields", "[Project]\nName=X\n[Modules]\nM=driver;M.dlm\n", header + good,
+         "project.ini:4:", "kind;library;folder"},
         {"signal on unknown tag", "[Project]\nName=X\n[Signals]\nZ=sine;1;0;1\n", header + good,
          "project.ini:4:", "unknown tag"},
-        {"link of unknown module", "[Project]\nName=X\n[Links]\nM=A\n", header + good, "project.ini:4:",
-         "unknown module"},
+        {"link of unknown module", "[Project]\nName=X\n[Links]\nM=A\n", header + good,
+         "project.ini:4:", "unknown module"},
         {"link on unknown tag", "[Project]\nName=X\n[Modules]\nM=driver;M.dlm;\n[Links]\nM=Z\n", header + good,
          "project.ini:6:", "unknown tag"},
-        {"signal period zero", "[Project]\nName=X\n[Signals]\nA=ramp;0;0;1\n", header + good, "project.ini:4:",
-         "period"},
+        {"signal period zero", "[Project]\nName=X\n[Signals]\nA=ramp;0;0;1\n", header + good,
+         "project.ini:4:", "period"},
     };
 
     TTempProject loaded;
@@ -148,7 +150,8 @@ TEST(ProjectLoad, BadLinesNameFileAndLineAndLeaveTheLoadedProject) {
     }
 }
 
-TEST(ProjectLoad, MissingFilesAndFolder) {
+TEST(ProjectLoad, MissingFilesAndFolder)
+{
     TTempProject dir;
     std::string error;
     EXPECT_FALSE(Project::Load(dir.Root + "absent", &error));
@@ -160,7 +163,8 @@ TEST(ProjectLoad, MissingFilesAndFolder) {
     EXPECT_EQ(error, "project.ini: cannot be opened");
 }
 
-TEST(ProjectLoad, GenerationMovesOnEachLoadAndUnloadButNotOnAFailedLoad) {
+TEST(ProjectLoad, GenerationMovesOnEachLoadAndUnloadButNotOnAFailedLoad)
+{
     TTempProject dir;
     const uint64_t start = Project::Generation();
     dir.LoadStandard();
@@ -181,7 +185,8 @@ TEST(ProjectLoad, GenerationMovesOnEachLoadAndUnloadButNotOnAFailedLoad) {
     EXPECT_NE(unloaded, start);
 }
 
-TEST(ProjectLoad, AcceptsBomCrLfBlankLinesCommentsAndShortHeader) {
+TEST(ProjectLoad, AcceptsBomCrLfBlankLinesCommentsAndShortHeader)
+{
     TTempProject dir;
     dir.Write("project.ini", "\xEF\xBB\xBF; the demo\r\n[project]\r\nname = Short\r\n");
     dir.Write("tags.csv", "\xEF\xBB\xBFname;id\r\n\r\nX;7\r\n\"Y;Z\";8\r\n");
@@ -197,7 +202,8 @@ TEST(ProjectLoad, AcceptsBomCrLfBlankLinesCommentsAndShortHeader) {
     EXPECT_EQ(p->Tags[1].Type, 0);
 }
 
-TEST(ProjectPaths, ResolveIgnoresCaseAndStaysInside) {
+TEST(ProjectPaths, ResolveIgnoresCaseAndStaysInside)
+{
     TTempProject dir;
     dir.MakeDir("Forms");
     dir.MakeDir("Data/Alarms");
@@ -229,7 +235,8 @@ TEST(ProjectPaths, ResolveIgnoresCaseAndStaysInside) {
     }
 }
 
-TEST(ProjectPaths, LinkLeadingOutIsRefused) {
+TEST(ProjectPaths, LinkLeadingOutIsRefused)
+{
     TTempProject dir;
     TTempProject outside;
     outside.Write("secret.txt", "x");
@@ -240,7 +247,8 @@ TEST(ProjectPaths, LinkLeadingOutIsRefused) {
     EXPECT_EQ(Project::ResolvePath("data"), std::nullopt);
 }
 
-TEST(ProjectSignals, StepComputesSineRampAndSquare) {
+TEST(ProjectSignals, StepComputesSineRampAndSquare)
+{
     TTempProject dir;
     dir.LoadStandard(std::string(kIni) +
                      "[Signals]\n"
@@ -260,7 +268,8 @@ TEST(ProjectSignals, StepComputesSineRampAndSquare) {
     EXPECT_NEAR(ValueOf("Temp"), 15, 1e-4);
 }
 
-TEST(ProjectSetValue, ByNameAndErrors) {
+TEST(ProjectSetValue, ByNameAndErrors)
+{
     TTempProject dir;
     dir.LoadStandard();
     std::string error;

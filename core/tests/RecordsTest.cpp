@@ -10,7 +10,8 @@
 using namespace CoreRecords;
 using namespace HostRecords;
 
-TEST(Records, Sizes) {
+TEST(Records, Sizes)
+{
     EXPECT_EQ(sizeof(TVariableInfo), 761u);
     EXPECT_EQ(sizeof(TTagValueEntry), 20u);
     EXPECT_EQ(sizeof(TStoredValue), 12u);
@@ -24,7 +25,8 @@ TEST(Records, Sizes) {
     EXPECT_EQ(sizeof(TTagValueBlock), 8u + 1204u * 20u);
 }
 
-TEST(Records, VariableInfoOffsets) {
+TEST(Records, VariableInfoOffsets)
+{
     const struct {
         const char* Field;
         size_t Actual;
@@ -56,7 +58,8 @@ TEST(Records, VariableInfoOffsets) {
     EXPECT_EQ(sizeof(TVariableInfo::Description), 101u);
 }
 
-TEST(Records, OtherOffsets) {
+TEST(Records, OtherOffsets)
+{
     EXPECT_EQ(offsetof(TTagValueEntry, Value), 4u);
     EXPECT_EQ(offsetof(TTagValueEntry, OldValue), 8u);
     EXPECT_EQ(offsetof(TTagValueEntry, Time), 12u);

@@ -11,7 +11,8 @@
 #include "platform/ipc/SharedMemory.h"
 #include "platform/text/Cp1251.h"
 
-TEST(ProjectRecord, FolderWithTrailingSeparatorAndName) {
+TEST(ProjectRecord, FolderWithTrailingSeparatorAndName)
+{
     CoreTest::TTempProject dir;
     dir.LoadStandard();
     CoreRecords::TProjectInfo info;
@@ -25,7 +26,8 @@ TEST(ProjectRecord, FolderWithTrailingSeparatorAndName) {
     EXPECT_EQ(PRGGetProjectInfo(&info), -1);
 }
 
-TEST(Journal, RecordsReachTheSinkInUtf8) {
+TEST(Journal, RecordsReachTheSinkInUtf8)
+{
     LLApi::Clear();
     std::vector<LLApi::TJournalEntry> seen;
     LLApi::SetSink([&](const LLApi::TJournalEntry& e) { seen.push_back(e); });
@@ -57,7 +59,8 @@ TEST(Journal, RecordsReachTheSinkInUtf8) {
     EXPECT_EQ(LLApi::Entries().size(), 2u);
 }
 
-TEST(MessageBoxes, ScriptedAnswersThenHeadlessDefaultsAllLogged) {
+TEST(MessageBoxes, ScriptedAnswersThenHeadlessDefaultsAllLogged)
+{
     MsgBoxes::ClearLog();
     MsgBoxes::ClearAnswers();
     const std::string caption = Cp1251::FromUtf8("Внимание");
@@ -86,7 +89,8 @@ TEST(MessageBoxes, ScriptedAnswersThenHeadlessDefaultsAllLogged) {
     EXPECT_FALSE(MsgBoxes::Interactive());
 }
 
-TEST(Kernel, SecondHostOpensTheBlockTheFirstMade) {
+TEST(Kernel, SecondHostOpensTheBlockTheFirstMade)
+{
     std::string error;
     ASSERT_TRUE(KernelBlock::Open(&error)) << error;
     EXPECT_FALSE(KernelBlock::OpenedExisting());

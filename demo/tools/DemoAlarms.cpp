@@ -27,7 +27,7 @@ struct TDemoAlarm {
     uint8_t Condition;
     float Low, High;
     const char* Message;
-    const char* Help;       // key and file name
+    const char* Help;  // key and file name
     const char* HelpTitle;
     const char* HelpText;
 };
@@ -37,8 +37,8 @@ const TDemoAlarm kAlarms[] = {
      "tank_level", "Уровень в резервуаре",
      "Уровень вышел за рабочий диапазон. Выше 88 % возможен перелив: уменьшите подачу насоса. Ниже 12 % насос "
      "может работать всухую: откройте подачу в резервуар."},
-    {"PumpSpeed", 3, AlarmDefs::akWarning, AlarmDefs::acInRange, 1200, 1500, "Высокие обороты насоса (выше 1200 об/мин)",
-     "pump_speed", "Высокие обороты насоса",
+    {"PumpSpeed", 3, AlarmDefs::akWarning, AlarmDefs::acInRange, 1200, 1500,
+     "Высокие обороты насоса (выше 1200 об/мин)", "pump_speed", "Высокие обороты насоса",
      "Насос работает на оборотах выше 1200 об/мин. Проверьте уставку и нагрузку; при длительной работе растёт износ."},
     {"ValveOpen", 1, AlarmDefs::akWarning, AlarmDefs::acLogical, 0, 0, "Клапан открыт", "valve_open", "Клапан открыт",
      "Клапан на линии слива открыт. Это нормальный режим опорожнения; закройте клапан, если слив не нужен."},
@@ -89,8 +89,7 @@ void WriteHelpPage(const std::string& path, const TDemoAlarm& a)
 
 }  // namespace
 
-void AddAlarmManager(SchemeWriter::TSchemeWriter& writer, const std::string& projectFolder,
-                     const Canvas::TRect& r)
+void AddAlarmManager(SchemeWriter::TSchemeWriter& writer, const std::string& projectFolder, const Canvas::TRect& r)
 {
     namespace fs = std::filesystem;
     // The folders resolve inside the project as the library resolves them (letter case

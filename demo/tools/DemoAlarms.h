@@ -8,7 +8,6 @@ namespace DemoAlarms {
 
 // Adds the manager at r (the background grows for it) and writes the sound, the help pages
 // and the catalogues into the project folder.
-void AddAlarmManager(SchemeWriter::TSchemeWriter& writer, const std::string& projectFolder,
-                     const Canvas::TRect& r);
+void AddAlarmManager(SchemeWriter::TSchemeWriter& writer, const std::string& projectFolder, const Canvas::TRect& r);
 
 }  // namespace DemoAlarms

@@ -17,8 +17,7 @@ constexpr int32_t kRight = kLeft + 300;
 void AddStartButton(SchemeWriter::TSchemeWriter& writer)
 {
     const Canvas::TRect r = Canvas::Rect(kLeft, kTop + 20, kLeft + 130, kTop + 48);
-    ODrawButton::TDrawButton button(nullptr, Element::TElementCreateInfo{}, r, {r.Left, r.Top},
-                                    {r.Right, r.Bottom});
+    ODrawButton::TDrawButton button(nullptr, Element::TElementCreateInfo{}, r, {r.Left, r.Top}, {r.Right, r.Bottom});
     PDrawButton::TDrawButtonParam& p = button.Params();
     p.Caption = "Пуск насоса";
     p.HintString = "Поднимает событие PumpStart";
@@ -80,8 +79,7 @@ void AddModeGroup(SchemeWriter::TSchemeWriter& writer)
 void AddSetpointPanel(SchemeWriter::TSchemeWriter& writer)
 {
     const Canvas::TRect r = Canvas::Rect(kLeft + 70, kTop + 56, kLeft + 130, kTop + 78);
-    ORefPanel::TReferanceTable panel(nullptr, Element::TElementCreateInfo{}, r, {r.Left, r.Top},
-                                     {r.Right, r.Bottom});
+    ORefPanel::TReferanceTable panel(nullptr, Element::TElementCreateInfo{}, r, {r.Left, r.Top}, {r.Right, r.Bottom});
     ORefPanel::TReferancePanelParam& p = panel.Props();
     p.DigitsAfterPoint = 1;
     p.BorderType = 2;

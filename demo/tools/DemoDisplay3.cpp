@@ -29,8 +29,8 @@ struct TPiece {
 };
 
 // A pipe of the pieces on one tag, shaded start to end colour, with the state list.
-void AddPipe(SchemeWriter::TSchemeWriter& writer, const std::vector<TPiece>& pieces, const char* tag,
-             int32_t start, int32_t end, const GradientState::TGradientIndexList& states)
+void AddPipe(SchemeWriter::TSchemeWriter& writer, const std::vector<TPiece>& pieces, const char* tag, int32_t start,
+             int32_t end, const GradientState::TGradientIndexList& states)
 {
     OPipe::TPipe pipe(nullptr, Element::TElementCreateInfo{});
     const Canvas::TRect& first = pieces.front().Bounds;

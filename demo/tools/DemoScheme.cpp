@@ -17,8 +17,9 @@
 #include "demo/tools/DemoControls2.h"
 #include "demo/tools/DemoDisplay2.h"
 #include "demo/tools/DemoDisplay3.h"
-#include "demo/tools/DemoTrend.h"
 #include "demo/tools/DemoTagTools.h"
+#include "demo/tools/DemoTrend.h"
+#include "platform/text/FixedText.h"
 #include "scheme/display/O3DGauge.h"
 #include "scheme/display/OArrow.h"
 #include "scheme/display/OEllips.h"
@@ -27,7 +28,6 @@
 #include "scheme/display/OLine.h"
 #include "scheme/display/OLines.h"
 #include "scheme/display/OText.h"
-#include "platform/text/FixedText.h"
 #include "scheme/frame/model/GraphMat.h"
 #include "scheme/tables/OGrids.h"
 #include "scheme/testkit/LineMaker.h"
@@ -310,7 +310,9 @@ int main(int argc, char** argv)
 
     // The tank level: green low, yellow middle, red and blinking near the top.
     AddLine(writer, {90, 270}, {90, 50}, 5, OLine::ltSolid, OLine::tmPoint, OLine::tmArrow, "TankLevel",
-            {{0, 30, 0x00A000, 0x00A000, 0}, {30, 70, 0x00C0C0, 0x00C0C0, 0}, {70, 90, 0x0080FF, 0x0080FF, 0},
+            {{0, 30, 0x00A000, 0x00A000, 0},
+             {30, 70, 0x00C0C0, 0x00C0C0, 0},
+             {70, 90, 0x0080FF, 0x0080FF, 0},
              {90, 100, 0x0000FF, 0xFFFFFF, 3}});
     // The pump: a dashed pipe whose colour follows the speed.
     AddLine(writer, {140, 130}, {440, 130}, 4, OLine::ltDashed, OLine::tmNone, OLine::tmArrow, "PumpSpeed",

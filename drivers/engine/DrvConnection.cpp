@@ -77,8 +77,7 @@ void TTCPConnection::LogConnecting(TStringList* log)
 
 bool TTCPConnection::SettingsChanged(const TDevicePropertyList& properties)
 {
-    return !(properties.ReadString("DeviceIPAddress", "") == FHost &&
-             properties.ReadInteger("IPPort", -1) == FPort &&
+    return !(properties.ReadString("DeviceIPAddress", "") == FHost && properties.ReadInteger("IPPort", -1) == FPort &&
              properties.ReadInteger("TimeOut", 1000) == FTimeOut);
 }
 

@@ -175,7 +175,7 @@ bool RequestCycle(TDevice& device, TDeviceList& list, TReceiveVariables& values)
                 if (!broadcast.empty()) {
                     device.LogData(DirectionWrite, KindPoll, log, broadcast, "Broadcast request: ");
                     log->Add(connection->Write(broadcast) == int32_t(broadcast.size()) ? "Broadcast request OK!"
-                                                                                        : "Broadcast failure!");
+                                                                                       : "Broadcast failure!");
                 }
                 log->Add("");
                 log->Add("READING DATA --------------");
@@ -256,9 +256,9 @@ bool RequestCycle(TDevice& device, TDeviceList& list, TReceiveVariables& values)
     device.LastCycleResult = ok;
     if (ok || !Stopped(list))
         device.UpdateLinkState(ok);
-    log->Add(FormatMs(ok ? "Запрос обработан. Время обработки: %" PRId64
-                         : "Ошибка доступа к устройству. Время обработки: %" PRId64,
-                      device.CycleDuration));
+    log->Add(FormatMs(
+        ok ? "Запрос обработан. Время обработки: %" PRId64 : "Ошибка доступа к устройству. Время обработки: %" PRId64,
+        device.CycleDuration));
     log->Add("---- END DATA READING.... ----");
     return ok;
 }

@@ -69,21 +69,20 @@ int32_t TextToInt(const std::string& text, int32_t def)
 }
 
 const std::vector<TPropertyKey> BaseKeys = {
-    {"DeviceName", pkText},        {"DeviceIPAddress", pkText},     {"DeviceAddress", pkInteger},
-    {"IPPort", pkInteger},         {"TimeOut", pkInteger},          {"RetryCount", pkInteger},
-    {"Enabled", pkBoolean},        {"RoutingPrefix", pkText},       {"ReqwestInterval", pkInteger},
-    {"PINGTimeOut", pkInteger},    {"ICMPOnConnect", pkBoolean},    {"VarConnectStateName", pkTagName},
-    {"CommandStateName", pkTagName}, {"RS232Port", pkChoice},       {"RS232BaudRate", pkChoice},
-    {"RS232StopBits", pkChoice},   {"RS232ByteSize", pkChoice},     {"RS232Parity", pkChoice},
+    {"DeviceName", pkText},          {"DeviceIPAddress", pkText},  {"DeviceAddress", pkInteger},
+    {"IPPort", pkInteger},           {"TimeOut", pkInteger},       {"RetryCount", pkInteger},
+    {"Enabled", pkBoolean},          {"RoutingPrefix", pkText},    {"ReqwestInterval", pkInteger},
+    {"PINGTimeOut", pkInteger},      {"ICMPOnConnect", pkBoolean}, {"VarConnectStateName", pkTagName},
+    {"CommandStateName", pkTagName}, {"RS232Port", pkChoice},      {"RS232BaudRate", pkChoice},
+    {"RS232StopBits", pkChoice},     {"RS232ByteSize", pkChoice},  {"RS232Parity", pkChoice},
 };
 
 const std::map<std::string, std::string> Defaults = {
-    {"DeviceName", "New device"}, {"DeviceIPAddress", ""},  {"DeviceAddress", "1"},
-    {"IPPort", "502"},            {"TimeOut", "100"},       {"RetryCount", "3"},
-    {"Enabled", "TRUE"},          {"RoutingPrefix", "KOVALTRIMA"}, {"ReqwestInterval", "2000"},
-    {"PINGTimeOut", "500"},       {"ICMPOnConnect", "TRUE"}, {"VarConnectStateName", ""},
-    {"CommandStateName", ""},     {"RS232Port", "COM1"},    {"RS232BaudRate", "9600"},
-    {"RS232StopBits", "0"},       {"RS232ByteSize", "8"},   {"RS232Parity", "0"},
+    {"DeviceName", "New device"}, {"DeviceIPAddress", ""}, {"DeviceAddress", "1"},    {"IPPort", "502"},
+    {"TimeOut", "100"},           {"RetryCount", "3"},     {"Enabled", "TRUE"},       {"RoutingPrefix", "KOVALTRIMA"},
+    {"ReqwestInterval", "2000"},  {"PINGTimeOut", "500"},  {"ICMPOnConnect", "TRUE"}, {"VarConnectStateName", ""},
+    {"CommandStateName", ""},     {"RS232Port", "COM1"},   {"RS232BaudRate", "9600"}, {"RS232StopBits", "0"},
+    {"RS232ByteSize", "8"},       {"RS232Parity", "0"},
 };
 
 const std::map<std::string, std::string> Captions = {
@@ -233,8 +232,8 @@ bool TDevicePropertyList::SetProperty(const std::string& key, const std::string&
     return true;
 }
 
-bool TDevicePropertyList::GetEditInfo(const std::string& key, TStringList& choices, int32_t& minimum,
-                                      int32_t& maximum, uint8_t& kind) const
+bool TDevicePropertyList::GetEditInfo(const std::string& key, TStringList& choices, int32_t& minimum, int32_t& maximum,
+                                      uint8_t& kind) const
 {
     choices.Clear();
     minimum = 0;
@@ -273,8 +272,7 @@ bool TDevicePropertyList::GetEditInfo(const std::string& key, TStringList& choic
     return true;
 }
 
-std::string TDevicePropertyList::TextToValue(const std::string& key, const TStringList& choices,
-                                             int32_t index) const
+std::string TDevicePropertyList::TextToValue(const std::string& key, const TStringList& choices, int32_t index) const
 {
     if (index < 0 || index >= choices.Count())
         return std::string();
@@ -630,14 +628,12 @@ void TDevice::ApplyProperties()
     }
 }
 
-bool TDevice::ConnectProcedure(int32_t mode, TKovaltrimaConnection* connection, TStringList* log,
-                               int32_t argument)
+bool TDevice::ConnectProcedure(int32_t mode, TKovaltrimaConnection* connection, TStringList* log, int32_t argument)
 {
     return DrvCycles::ConnectProcedure(*this, mode, connection, log, argument);
 }
 
-bool TDevice::DisconnectProcedure(int32_t mode, TKovaltrimaConnection* connection, TStringList* log,
-                                  int32_t argument)
+bool TDevice::DisconnectProcedure(int32_t mode, TKovaltrimaConnection* connection, TStringList* log, int32_t argument)
 {
     return DrvCycles::DisconnectProcedure(*this, mode, connection, log, argument);
 }
@@ -660,8 +656,8 @@ void TDevice::BuildBroadcast(TKovaltrimaConnection* connection, std::string& fra
     frame.clear();
 }
 
-void TDevice::BuildRequest(TKovaltrimaConnection* connection, int32_t index, std::string& frame,
-                           TStringList* log, bool& answerExpected)
+void TDevice::BuildRequest(TKovaltrimaConnection* connection, int32_t index, std::string& frame, TStringList* log,
+                           bool& answerExpected)
 {
     frame.clear();
     answerExpected = false;
@@ -686,9 +682,8 @@ int32_t TDevice::DecodeDisconnectAnswer(TKovaltrimaConnection* connection, int32
     return 0;
 }
 
-void TDevice::BuildCommand(TKovaltrimaConnection* connection, int32_t index, std::string& frame,
-                           TStringList* log, bool& answerExpected, int32_t argument,
-                           const TCommandEntry& command)
+void TDevice::BuildCommand(TKovaltrimaConnection* connection, int32_t index, std::string& frame, TStringList* log,
+                           bool& answerExpected, int32_t argument, const TCommandEntry& command)
 {
     frame.clear();
     answerExpected = false;
@@ -705,8 +700,7 @@ bool TDevice::RequestCycle(TDeviceList& list, TReceiveVariables& values)
     return DrvCycles::RequestCycle(*this, list, values);
 }
 
-bool TDevice::ExecuteCommand(TDeviceList& list, const TCommandEntry& command, uint8_t& state,
-                             TReceiveVariables& values)
+bool TDevice::ExecuteCommand(TDeviceList& list, const TCommandEntry& command, uint8_t& state, TReceiveVariables& values)
 {
     return DrvCycles::ExecuteCommand(*this, list, command, state, values);
 }
@@ -822,12 +816,11 @@ bool TDeviceList::SaveToFile(const std::string& path)
         auto boolText = [](bool value) { return std::string(value ? "True" : "False"); };
         TStringList lines;
         lines.Add("<" + shortName + " ThreadOnPort=\"" + boolText(options.ThreadOnPort) + "\"" +
-                  " ErrorMngrDisabled=\"" + boolText(options.ErrorMngrDisabled) + "\"" +
-                  " GeneralCommandInterval=\"" + std::to_string(options.GeneralCommandInterval) + "\"" +
-                  " AutoRunServer=\"" + (options.AutoRunServer ? "-1" : "0") + "\"" +
-                  " CheckServerInterval=\"" + std::to_string(options.CheckServerInterval) + "\"" +
-                  " RAPEnabled=\"" + boolText(options.RAPEnabled) + "\"" + " RAPPort=\"" +
-                  std::to_string(options.RAPPort) + "\" >");
+                  " ErrorMngrDisabled=\"" + boolText(options.ErrorMngrDisabled) + "\"" + " GeneralCommandInterval=\"" +
+                  std::to_string(options.GeneralCommandInterval) + "\"" + " AutoRunServer=\"" +
+                  (options.AutoRunServer ? "-1" : "0") + "\"" + " CheckServerInterval=\"" +
+                  std::to_string(options.CheckServerInterval) + "\"" + " RAPEnabled=\"" + boolText(options.RAPEnabled) +
+                  "\"" + " RAPPort=\"" + std::to_string(options.RAPPort) + "\" >");
         for (int32_t i = 0; i < Count; ++i) {
             lines.Add("   <device>");
             if (!Device(i)->SaveXML(6, lines))
@@ -1167,8 +1160,8 @@ void FlushValues(TReceiveVariables& values)
     }
     for (int32_t i = 0; i < values.Count; ++i) {
         const TReceivedValue* value = values.Item(i);
-        if (!index->SetValue(value->Prefix, value->DeviceAddress, value->Value, value->StrAddress,
-                             value->TagAddress, value->HostUnits) &&
+        if (!index->SetValue(value->Prefix, value->DeviceAddress, value->Value, value->StrAddress, value->TagAddress,
+                             value->HostUnits) &&
             reporter)
             reporter->ReportText(-21, "Ошибка при записи нового значения тега: " + value->Prefix +
                                           ": DEVICE=" + std::to_string(value->DeviceAddress) +

@@ -24,8 +24,8 @@
 
 namespace DrvShared {
 
-using StringList::TStringList;
 using Intercom::TCommandEntry;
+using StringList::TStringList;
 
 class TDevice;
 class TDeviceList;
@@ -61,9 +61,7 @@ public:
     ~TDevicePropertyList() override;
     void FreeItem(void* item) override;
 
-    TDevicePropertyItem* Item(int32_t index) const {
-        return static_cast<TDevicePropertyItem*>(GetItem(index));
-    }
+    TDevicePropertyItem* Item(int32_t index) const { return static_cast<TDevicePropertyItem*>(GetItem(index)); }
 
     // The keys this list is made of, in list order, with their kinds.
     virtual std::vector<TPropertyKey> KeyTable() const;
@@ -82,11 +80,10 @@ public:
 
     // False for an absent key (choices cleared, 0..max int, kind 1); else the kind and the
     // range or the choices of the key.
-    virtual bool GetEditInfo(const std::string& key, TStringList& choices, int32_t& minimum,
-                             int32_t& maximum, uint8_t& kind) const;
+    virtual bool GetEditInfo(const std::string& key, TStringList& choices, int32_t& minimum, int32_t& maximum,
+                             uint8_t& kind) const;
     // The stored text for choice number index (empty when out of range).
-    virtual std::string TextToValue(const std::string& key, const TStringList& choices,
-                                    int32_t index) const;
+    virtual std::string TextToValue(const std::string& key, const TStringList& choices, int32_t index) const;
     // The shown text of a stored value.
     virtual std::string ValueToText(const std::string& key, const std::string& stored) const;
     // Looked up by the upper-cased trimmed key; "???" and false for a key without one.
@@ -115,8 +112,8 @@ public:
     void FreeItem(void* item) override;
 
     TReceivedValue* Item(int32_t index) const { return static_cast<TReceivedValue*>(GetItem(index)); }
-    bool AddValue(const std::string& prefix, int32_t deviceAddress, float value,
-                  const std::string& strAddress, int32_t tagAddress, bool hostUnits = false);
+    bool AddValue(const std::string& prefix, int32_t deviceAddress, float value, const std::string& strAddress,
+                  int32_t tagAddress, bool hostUnits = false);
     // Drops entries from the front until at most n remain; true when none had to go.
     bool TrimTo(int32_t n);
 };
@@ -262,8 +259,7 @@ public:
     virtual bool CheckCommand(const TCommandEntry& command, TStringList* log) { return true; }
     virtual void AfterPoll(TReceiveVariables& values) {}
     // Connect and disconnect dialogues; mode 1 for a poll, 0 for a command.
-    virtual bool ConnectProcedure(int32_t mode, TKovaltrimaConnection* connection, TStringList* log,
-                                  int32_t argument);
+    virtual bool ConnectProcedure(int32_t mode, TKovaltrimaConnection* connection, TStringList* log, int32_t argument);
     virtual bool DisconnectProcedure(int32_t mode, TKovaltrimaConnection* connection, TStringList* log,
                                      int32_t argument);
     virtual void BuildConnectMessage(TKovaltrimaConnection* connection, int32_t index, std::string& frame,
@@ -271,20 +267,18 @@ public:
     virtual int32_t DecodeConnectAnswer(TKovaltrimaConnection* connection, int32_t index, TStringList* log,
                                         const std::string& reply);
     virtual void BuildBroadcast(TKovaltrimaConnection* connection, std::string& frame, TStringList* log);
-    virtual void BuildRequest(TKovaltrimaConnection* connection, int32_t index, std::string& frame,
-                              TStringList* log, bool& answerExpected);
+    virtual void BuildRequest(TKovaltrimaConnection* connection, int32_t index, std::string& frame, TStringList* log,
+                              bool& answerExpected);
     virtual int32_t DecodeReply(TKovaltrimaConnection* connection, int32_t index, TStringList* log,
                                 TReceiveVariables& values, const std::string& reply);
-    virtual void BuildDisconnectMessage(TKovaltrimaConnection* connection, int32_t index,
-                                        std::string& frame, TStringList* log, bool& answerExpected);
-    virtual int32_t DecodeDisconnectAnswer(TKovaltrimaConnection* connection, int32_t index,
-                                           TStringList* log, const std::string& reply);
-    virtual void BuildCommand(TKovaltrimaConnection* connection, int32_t index, std::string& frame,
-                              TStringList* log, bool& answerExpected, int32_t argument,
-                              const TCommandEntry& command);
+    virtual void BuildDisconnectMessage(TKovaltrimaConnection* connection, int32_t index, std::string& frame,
+                                        TStringList* log, bool& answerExpected);
+    virtual int32_t DecodeDisconnectAnswer(TKovaltrimaConnection* connection, int32_t index, TStringList* log,
+                                           const std::string& reply);
+    virtual void BuildCommand(TKovaltrimaConnection* connection, int32_t index, std::string& frame, TStringList* log,
+                              bool& answerExpected, int32_t argument, const TCommandEntry& command);
     virtual int32_t DecodeCommandReply(TKovaltrimaConnection* connection, int32_t index, TStringList* log,
-                                       int32_t argument, const std::string& reply,
-                                       const TCommandEntry& command);
+                                       int32_t argument, const std::string& reply, const TCommandEntry& command);
     // One poll of all requests and one write command through the list's connection.
     virtual bool RequestCycle(TDeviceList& list, TReceiveVariables& values);
     virtual bool ExecuteCommand(TDeviceList& list, const TCommandEntry& command, uint8_t& state,
@@ -488,8 +482,8 @@ public:
     bool Build(Intercom::TIntercomInterface& block);
     // Writes a decoded value into its tag record (divided, inverted as the tag asks);
     // values of addresses without a tag are accepted and ignored.
-    bool SetValue(const std::string& prefix, int32_t deviceAddress, float value,
-                  const std::string& strAddress, int32_t tagAddress, bool hostUnits = false);
+    bool SetValue(const std::string& prefix, int32_t deviceAddress, float value, const std::string& strAddress,
+                  int32_t tagAddress, bool hostUnits = false);
 
 private:
     Intercom::TIntercomInterface* FBlock = nullptr;

@@ -56,8 +56,8 @@ TSelectedTexts TServerState::Texts() const
     return FTexts;
 }
 
-void TServerState::SetPollTexts(const std::string& request, const std::string& interval,
-                                const std::string& duration, const std::string& link)
+void TServerState::SetPollTexts(const std::string& request, const std::string& interval, const std::string& duration,
+                                const std::string& link)
 {
     std::lock_guard lock(FLock);
     FTexts.Request = request;
@@ -221,8 +221,8 @@ void TDeviceThread::TakeCommands(const std::string& prefix, int32_t address)
     if (!block || block->Commands.State() != Intercom::BatchSubmitted || block->Commands.Count() <= 0)
         return;
     const bool single = FDevices->Owner && FDevices->Owner->SingleDevice();
-    if (!single && (PrefixKey(block->Commands.Prefix()) != PrefixKey(prefix) ||
-                    block->Commands.DeviceAddress() != address))
+    if (!single &&
+        (PrefixKey(block->Commands.Prefix()) != PrefixKey(prefix) || block->Commands.DeviceAddress() != address))
         return;
     if (!block->Commands.CopyAll(FCommands.CopyArea))
         return;
@@ -379,10 +379,17 @@ void TDeviceThread::ExecuteNextCommand()
         float acknowledge = 0;
         switch (FCommandState) {
         case CommandUnknownSegment:
-        case CommandFailed: acknowledge = 2; break;
-        case CommandRejected: acknowledge = 3; break;
-        case CommandDone: acknowledge = 1; break;
-        default: break;
+        case CommandFailed:
+            acknowledge = 2;
+            break;
+        case CommandRejected:
+            acknowledge = 3;
+            break;
+        case CommandDone:
+            acknowledge = 1;
+            break;
+        default:
+            break;
         }
         if (Intercom::TIntercomInterface* block = OpenBlock())
             block->Dynamic.SetDynamicTagValue(stateTag, true, acknowledge);
@@ -396,10 +403,17 @@ void TDeviceThread::ExecuteNextCommand()
     const char* result = "Commands process finished.";
     switch (FCommandState) {
     case CommandUnknownSegment:
-    case CommandFailed: result = "No connection to device."; break;
-    case CommandRejected: result = "Command not supported."; break;
-    case CommandDone: result = "Command is successful procesed."; break;
-    default: break;
+    case CommandFailed:
+        result = "No connection to device.";
+        break;
+    case CommandRejected:
+        result = "Command not supported.";
+        break;
+    case CommandDone:
+        result = "Command is successful procesed.";
+        break;
+    default:
+        break;
     }
     device->CommandLog.Add(result);
     char line[96];

@@ -39,7 +39,10 @@ std::string Head(std::string_view text)
     return std::string(text.substr(0, pos));
 }
 
-bool IsBlankText(std::string_view text) { return StrUtils::Trim(text).empty(); }
+bool IsBlankText(std::string_view text)
+{
+    return StrUtils::Trim(text).empty();
+}
 
 bool Fail(std::string& error, std::string text)
 {
@@ -194,9 +197,8 @@ bool InRange(int64_t value, int64_t low, int64_t high, const TXMLDataItem& xml, 
 {
     if (value >= low && value <= high)
         return true;
-    return Fail(error, "XML RANGE ERROR: " + xml.Name + " \"" + xml.GetAttr("name", "") + "\": " + attribute +
-                           "=" + std::to_string(value) + " is outside " + std::to_string(low) + ".." +
-                           std::to_string(high));
+    return Fail(error, "XML RANGE ERROR: " + xml.Name + " \"" + xml.GetAttr("name", "") + "\": " + attribute + "=" +
+                           std::to_string(value) + " is outside " + std::to_string(low) + ".." + std::to_string(high));
 }
 
 // Bits of the raw value an item of this type reads (a bit string gives one value each).
@@ -204,10 +206,13 @@ int RawWidth(uint8_t type)
 {
     switch (type) {
     case btByte:
-    case btShortInt: return 8;
+    case btShortInt:
+        return 8;
     case btSmallInt:
-    case btWord: return 16;
-    default: return 32;
+    case btWord:
+        return 16;
+    default:
+        return 32;
     }
 }
 
@@ -273,12 +278,17 @@ int64_t QuantityLimit(int32_t function)
 {
     switch (function) {
     case 1:
-    case 2: return MaxBitsRead;
+    case 2:
+        return MaxBitsRead;
     case 3:
-    case 4: return MaxRegistersRead;
-    case 15: return MaxBitsWritten;
-    case 16: return MaxRegistersWritten;
-    default: return 65535;
+    case 4:
+        return MaxRegistersRead;
+    case 15:
+        return MaxBitsWritten;
+    case 16:
+        return MaxRegistersWritten;
+    default:
+        return 65535;
     }
 }
 
@@ -479,27 +489,42 @@ bool ReadRaw(uint8_t type, std::string_view data, size_t& pos, bool longHighWord
 const char* ReadErrorText(uint8_t type)
 {
     switch (type) {
-    case btByte: return "DecodeReceivedData: btByte Read buffer error.";
-    case btShortInt: return "DecodeReceivedData: btShortInt Read buffer error.";
-    case btSmallInt: return "DecodeReceivedData: btSmallInt Read buffer error.";
-    case btWord: return "DecodeReceivedData: btWord Read buffer error.";
-    case btLongInt: return "DecodeReceivedData: btLongInt Read buffer error.";
-    case btLongWord: return "DecodeReceivedData: btLongWord Read buffer error.";
-    default: return "DecodeReceivedData: btSingle Read buffer error.";
+    case btByte:
+        return "DecodeReceivedData: btByte Read buffer error.";
+    case btShortInt:
+        return "DecodeReceivedData: btShortInt Read buffer error.";
+    case btSmallInt:
+        return "DecodeReceivedData: btSmallInt Read buffer error.";
+    case btWord:
+        return "DecodeReceivedData: btWord Read buffer error.";
+    case btLongInt:
+        return "DecodeReceivedData: btLongInt Read buffer error.";
+    case btLongWord:
+        return "DecodeReceivedData: btLongWord Read buffer error.";
+    default:
+        return "DecodeReceivedData: btSingle Read buffer error.";
     }
 }
 
 double ConvertToType(uint8_t type, double value)
 {
     switch (type) {
-    case btByte: return double(static_cast<uint8_t>(NumFmt::Round(value)));
-    case btShortInt: return double(static_cast<int8_t>(NumFmt::Round(value)));
-    case btSmallInt: return double(static_cast<int16_t>(NumFmt::Round(value)));
-    case btWord: return double(static_cast<uint16_t>(NumFmt::Round(value)));
-    case btLongInt: return double(static_cast<int32_t>(NumFmt::Round(value)));
-    case btLongWord: return double(static_cast<uint32_t>(NumFmt::Round(value)));
-    case btSingle: return double(static_cast<float>(value));
-    default: return value;
+    case btByte:
+        return double(static_cast<uint8_t>(NumFmt::Round(value)));
+    case btShortInt:
+        return double(static_cast<int8_t>(NumFmt::Round(value)));
+    case btSmallInt:
+        return double(static_cast<int16_t>(NumFmt::Round(value)));
+    case btWord:
+        return double(static_cast<uint16_t>(NumFmt::Round(value)));
+    case btLongInt:
+        return double(static_cast<int32_t>(NumFmt::Round(value)));
+    case btLongWord:
+        return double(static_cast<uint32_t>(NumFmt::Round(value)));
+    case btSingle:
+        return double(static_cast<float>(value));
+    default:
+        return value;
     }
 }
 
@@ -519,11 +544,11 @@ uint8_t TypeCodeOf(std::string_view name)
         const char* Name;
         uint8_t Code;
     } names[] = {
-        {"byte", btByte},         {"8u", btByte},         {"shortint", btShortInt}, {"short", btShortInt},
-        {"8s", btShortInt},       {"smallint", btSmallInt}, {"integer", btSmallInt}, {"16s", btSmallInt},
-        {"int16", btSmallInt},    {"word", btWord},       {"uinteger", btWord},     {"16u", btWord},
-        {"uint16", btWord},       {"longint", btLongInt}, {"32s", btLongInt},       {"longword", btLongWord},
-        {"32u", btLongWord},      {"single", btSingle},
+        {"byte", btByte},      {"8u", btByte},           {"shortint", btShortInt}, {"short", btShortInt},
+        {"8s", btShortInt},    {"smallint", btSmallInt}, {"integer", btSmallInt},  {"16s", btSmallInt},
+        {"int16", btSmallInt}, {"word", btWord},         {"uinteger", btWord},     {"16u", btWord},
+        {"uint16", btWord},    {"longint", btLongInt},   {"32s", btLongInt},       {"longword", btLongWord},
+        {"32u", btLongWord},   {"single", btSingle},
     };
     for (const auto& n : names)
         if (StrUtils::SameText(name, n.Name))
@@ -542,17 +567,41 @@ uint8_t ProcKindOf(std::string_view name)
     return ptNone;
 }
 
-TDataBlock::~TDataBlock() { FreeAll(); }
-void TDataBlock::FreeItem(void* item) { delete static_cast<TDataBlockItem*>(item); }
+TDataBlock::~TDataBlock()
+{
+    FreeAll();
+}
+void TDataBlock::FreeItem(void* item)
+{
+    delete static_cast<TDataBlockItem*>(item);
+}
 
-TDeviceRequestList::~TDeviceRequestList() { FreeAll(); }
-void TDeviceRequestList::FreeItem(void* item) { delete static_cast<TDeviceRequest*>(item); }
+TDeviceRequestList::~TDeviceRequestList()
+{
+    FreeAll();
+}
+void TDeviceRequestList::FreeItem(void* item)
+{
+    delete static_cast<TDeviceRequest*>(item);
+}
 
-TCommandActionList::~TCommandActionList() { FreeAll(); }
-void TCommandActionList::FreeItem(void* item) { delete static_cast<TCommandActionItem*>(item); }
+TCommandActionList::~TCommandActionList()
+{
+    FreeAll();
+}
+void TCommandActionList::FreeItem(void* item)
+{
+    delete static_cast<TCommandActionItem*>(item);
+}
 
-TDeviceCommandList::~TDeviceCommandList() { FreeAll(); }
-void TDeviceCommandList::FreeItem(void* item) { delete static_cast<TDeviceCommand*>(item); }
+TDeviceCommandList::~TDeviceCommandList()
+{
+    FreeAll();
+}
+void TDeviceCommandList::FreeItem(void* item)
+{
+    delete static_cast<TDeviceCommand*>(item);
+}
 
 int32_t TDeviceCommandList::Compare(const void* key1, const void* key2) const
 {
@@ -561,9 +610,15 @@ int32_t TDeviceCommandList::Compare(const void* key1, const void* key2) const
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-const void* TDeviceCommandList::KeyOf(void* item) const { return &static_cast<TDeviceCommand*>(item)->TagAddress; }
+const void* TDeviceCommandList::KeyOf(void* item) const
+{
+    return &static_cast<TDeviceCommand*>(item)->TagAddress;
+}
 
-bool TDeviceCommandList::AddCommand(TDeviceCommand* command) { return AddUnique(*this, command); }
+bool TDeviceCommandList::AddCommand(TDeviceCommand* command)
+{
+    return AddUnique(*this, command);
+}
 
 TDeviceCommand* TDeviceCommandList::FindByAddress(int32_t tagAddress) const
 {
@@ -571,17 +626,29 @@ TDeviceCommand* TDeviceCommandList::FindByAddress(int32_t tagAddress) const
     return Search(&tagAddress, index) ? Item(index) : nullptr;
 }
 
-TEDDV2File::~TEDDV2File() { FreeAll(); }
-void TEDDV2File::FreeItem(void* item) { delete static_cast<TDeviceEntry*>(item); }
+TEDDV2File::~TEDDV2File()
+{
+    FreeAll();
+}
+void TEDDV2File::FreeItem(void* item)
+{
+    delete static_cast<TDeviceEntry*>(item);
+}
 
 int32_t TEDDV2File::Compare(const void* key1, const void* key2) const
 {
     return StrUtils::AnsiCompareStr(*static_cast<const std::string*>(key1), *static_cast<const std::string*>(key2));
 }
 
-const void* TEDDV2File::KeyOf(void* item) const { return &static_cast<TDeviceEntry*>(item)->Name; }
+const void* TEDDV2File::KeyOf(void* item) const
+{
+    return &static_cast<TDeviceEntry*>(item)->Name;
+}
 
-bool TEDDV2File::AddEntry(TDeviceEntry* entry) { return AddUnique(*this, entry); }
+bool TEDDV2File::AddEntry(TDeviceEntry* entry)
+{
+    return AddUnique(*this, entry);
+}
 
 TDeviceEntry* TEDDV2File::FindDevice(std::string_view name) const
 {
@@ -682,8 +749,8 @@ int32_t TEDDV2File::WalkDataBlock(std::string_view data, TDataBlock* block, TStr
                 double value = raw;
                 const std::string expression = StrUtils::Trim(element->Expression);
                 if (!expression.empty()) {
-                    const std::string formula = StrUtils::StringReplace(
-                        expression, "%VALUE%", FormulaNumber(raw, 15), StrUtils::ReplaceAll | StrUtils::IgnoreCase);
+                    const std::string formula = StrUtils::StringReplace(expression, "%VALUE%", FormulaNumber(raw, 15),
+                                                                        StrUtils::ReplaceAll | StrUtils::IgnoreCase);
                     std::string error;
                     Evaluations::TVariant result = evaluation.Evaluation(formula, error);
                     if (!error.empty() || result.IsNull() || result.IsEmpty()) {
@@ -713,19 +780,18 @@ int32_t TEDDV2File::DecodeDataBlock(std::string_view data, const std::string& ro
                                     DrvShared::TReceiveVariables& values, TDeviceRequest& request,
                                     int32_t deviceAddress)
 {
-    return WalkDataBlock(data, request.DataBlock.get(), log, false,
-                         [&](TDataBlockItem& element, double value, int width) {
-                             if (element.TagAddress < 0)
-                                 return;
-                             if (element.Proc == ptBitString) {
-                                 const int64_t bits = NumFmt::Round(value);
-                                 for (int i = 0; i < width; ++i)
-                                     values.AddValue(routingPrefix, deviceAddress, float((bits >> i) & 1), "",
-                                                     element.TagAddress + i);
-                             } else if (element.Proc == ptValue || element.Proc == ptAlarmCode) {
-                                 values.AddValue(routingPrefix, deviceAddress, float(value), "", element.TagAddress);
-                             }
-                         });
+    return WalkDataBlock(
+        data, request.DataBlock.get(), log, false, [&](TDataBlockItem& element, double value, int width) {
+            if (element.TagAddress < 0)
+                return;
+            if (element.Proc == ptBitString) {
+                const int64_t bits = NumFmt::Round(value);
+                for (int i = 0; i < width; ++i)
+                    values.AddValue(routingPrefix, deviceAddress, float((bits >> i) & 1), "", element.TagAddress + i);
+            } else if (element.Proc == ptValue || element.Proc == ptAlarmCode) {
+                values.AddValue(routingPrefix, deviceAddress, float(value), "", element.TagAddress);
+            }
+        });
 }
 
 }  // namespace DrvXmlTools

@@ -70,7 +70,7 @@ public:
     uint8_t Proc = ptNone;
     int32_t TagAddress = -1;
     std::string Expression;
-    double Value = 0;  // the last value decoded for this element
+    double Value = 0;                      // the last value decoded for this element
     std::unique_ptr<TDataBlockItem> Next;  // the chain of sub-items
 };
 

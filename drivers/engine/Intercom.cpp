@@ -704,8 +704,8 @@ bool TIntercomInterface::OpenBlock(const std::string& name)
     const auto* head = reinterpret_cast<const TTagSectionHead*>(Base() + TagsOffset);
     const int32_t count = LoadField(head->Count);
     if (count < 0 || BlockSize(size_t(count)) != FMemory.Size()) {
-        FError = "block size " + std::to_string(FMemory.Size()) + " does not match " +
-                 std::to_string(count) + " tag records";
+        FError = "block size " + std::to_string(FMemory.Size()) + " does not match " + std::to_string(count) +
+                 " tag records";
         FMemory.Close();
         return false;
     }

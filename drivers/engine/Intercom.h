@@ -232,14 +232,30 @@ static_assert(offsetof(TTerminalSection, Text) == 280);
 constexpr size_t InfoOffset = 0;
 constexpr size_t ServerOffset = InfoOffset + sizeof(TInfoSection);
 constexpr size_t TagsOffset = ServerOffset + sizeof(TServerSection);
-constexpr size_t TagSectionSize(size_t n) { return sizeof(TTagSectionHead) + sizeof(TTagRecord) * n; }
-constexpr size_t ErrorsOffset(size_t n) { return TagsOffset + TagSectionSize(n); }
-constexpr size_t DynamicOffset(size_t n) { return ErrorsOffset(n) + sizeof(TErrorSection); }
-constexpr size_t CommandsOffset(size_t n) { return DynamicOffset(n) + sizeof(TDynamicSection); }
-constexpr size_t TerminalOffset(size_t n, int terminal) {
+constexpr size_t TagSectionSize(size_t n)
+{
+    return sizeof(TTagSectionHead) + sizeof(TTagRecord) * n;
+}
+constexpr size_t ErrorsOffset(size_t n)
+{
+    return TagsOffset + TagSectionSize(n);
+}
+constexpr size_t DynamicOffset(size_t n)
+{
+    return ErrorsOffset(n) + sizeof(TErrorSection);
+}
+constexpr size_t CommandsOffset(size_t n)
+{
+    return DynamicOffset(n) + sizeof(TDynamicSection);
+}
+constexpr size_t TerminalOffset(size_t n, int terminal)
+{
     return CommandsOffset(n) + sizeof(TCommandSection) + sizeof(TTerminalSection) * size_t(terminal);
 }
-constexpr size_t BlockSize(size_t n) { return TerminalOffset(n, 3); }
+constexpr size_t BlockSize(size_t n)
+{
+    return TerminalOffset(n, 3);
+}
 static_assert(ServerOffset == 777 && TagsOffset == 9641);
 static_assert(ErrorsOffset(0) == 9905 && DynamicOffset(0) == 37393 && CommandsOffset(0) == 301077);
 static_assert(TerminalOffset(0, 0) == 310661 && TerminalOffset(0, 1) == 367477);

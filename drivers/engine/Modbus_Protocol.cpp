@@ -1,8 +1,8 @@
 #include "drivers/engine/Modbus_Protocol.h"
 
+#include "drivers/engine/DrvConnection.h"
 #include "kit/ByteOrder.h"
 #include "kit/Mbap.h"
-#include "drivers/engine/DrvConnection.h"
 
 #include <climits>
 #include <cmath>
@@ -61,8 +61,7 @@ bool FileExists(const std::string& path)
 
 // The value an action sends for the host's value: the host's value through the action's
 // formula when it has one. False (with the evaluator's text) when the formula gives none.
-bool ActionValue(const DrvXmlTools::TCommandActionItem& action, double hostValue, double& value,
-                 std::string& error)
+bool ActionValue(const DrvXmlTools::TCommandActionItem& action, double hostValue, double& value, std::string& error)
 {
     value = hostValue;
     const std::string expression = StrUtils::Trim(action.Expression);
@@ -95,13 +94,29 @@ bool ValueFits(uint8_t type, uint16_t function, double value)
         int64_t low = 0;
         int64_t high = 0;
         switch (type) {
-        case DrvXmlTools::btByte: high = 255; break;
-        case DrvXmlTools::btShortInt: low = -128; high = 127; break;
-        case DrvXmlTools::btSmallInt: low = -32768; high = 32767; break;
-        case DrvXmlTools::btWord: high = 65535; break;
-        case DrvXmlTools::btLongInt: low = INT32_MIN; high = INT32_MAX; break;
-        case DrvXmlTools::btLongWord: high = UINT32_MAX; break;
-        default: return false;
+        case DrvXmlTools::btByte:
+            high = 255;
+            break;
+        case DrvXmlTools::btShortInt:
+            low = -128;
+            high = 127;
+            break;
+        case DrvXmlTools::btSmallInt:
+            low = -32768;
+            high = 32767;
+            break;
+        case DrvXmlTools::btWord:
+            high = 65535;
+            break;
+        case DrvXmlTools::btLongInt:
+            low = INT32_MIN;
+            high = INT32_MAX;
+            break;
+        case DrvXmlTools::btLongWord:
+            high = UINT32_MAX;
+            break;
+        default:
+            return false;
         }
         if (v < low || v > high)
             return false;
@@ -149,14 +164,20 @@ bool ReplyHeadValid(std::string_view reply, uint16_t transaction)
     // The function code is read behind the unit identifier, so a reply shorter than the
     // head plus that byte is refused here rather than read past its end.
     Mbap::THeader head;
-    return reply.size() >= Mbap::kHeadAndUnit + 1 && Mbap::ReadHeader(reply, head) &&
-           head.Transaction == transaction && head.Protocol == 0 && Mbap::FrameSize(head) == reply.size();
+    return reply.size() >= Mbap::kHeadAndUnit + 1 && Mbap::ReadHeader(reply, head) && head.Transaction == transaction &&
+           head.Protocol == 0 && Mbap::FrameSize(head) == reply.size();
 }
 
 // ---------------------------------------------------------------------------------------
 
-TAlarmTableList::~TAlarmTableList() { FreeAll(); }
-void TAlarmTableList::FreeItem(void* item) { delete static_cast<TAlarmEntry*>(item); }
+TAlarmTableList::~TAlarmTableList()
+{
+    FreeAll();
+}
+void TAlarmTableList::FreeItem(void* item)
+{
+    delete static_cast<TAlarmEntry*>(item);
+}
 
 int32_t TAlarmTableList::Compare(const void* key1, const void* key2) const
 {
@@ -165,7 +186,10 @@ int32_t TAlarmTableList::Compare(const void* key1, const void* key2) const
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-const void* TAlarmTableList::KeyOf(void* item) const { return &static_cast<TAlarmEntry*>(item)->Code; }
+const void* TAlarmTableList::KeyOf(void* item) const
+{
+    return &static_cast<TAlarmEntry*>(item)->Code;
+}
 
 void TAlarmTableList::ClearMarks()
 {
@@ -248,7 +272,10 @@ void TEDDDeviceFile::LoadDefault()
     LoadFromStrings(lines);
 }
 
-TEDDDeviceFile* Description() { return GDescription.get(); }
+TEDDDeviceFile* Description()
+{
+    return GDescription.get();
+}
 
 // ---------------------------------------------------------------------------------------
 
@@ -276,8 +303,8 @@ std::string TModbus_Property::GetDefaultValue(const std::string& key) const
     return DrvShared::TDevicePropertyList::GetDefaultValue(key);
 }
 
-bool TModbus_Property::GetEditInfo(const std::string& key, TStringList& choices, int32_t& minimum,
-                                   int32_t& maximum, uint8_t& kind) const
+bool TModbus_Property::GetEditInfo(const std::string& key, TStringList& choices, int32_t& minimum, int32_t& maximum,
+                                   uint8_t& kind) const
 {
     const bool found = DrvShared::TDevicePropertyList::GetEditInfo(key, choices, minimum, maximum, kind);
     if (!found || StrUtils::Trim(key) != "RequestType")
@@ -303,8 +330,9 @@ bool TModbus_Property::GetCaption(const std::string& key, std::string& text) con
 bool TModbus_Property::GetHint(const std::string& key, std::string& text) const
 {
     if (StrUtils::UpperCase(StrUtils::Trim(key)) == "REQUESTTYPE") {
-        text = "Драйвер способен поддержать несколько различных устройств одновременно. Для каждого типа "
-               "может быть создан собственный список запросов.";
+        text =
+            "Драйвер способен поддержать несколько различных устройств одновременно. Для каждого типа "
+            "может быть создан собственный список запросов.";
         return true;
     }
     return DrvShared::TDevicePropertyList::GetHint(key, text);
@@ -367,8 +395,8 @@ void TModbus_Device::BuildRequest(TKovaltrimaConnection*, int32_t index, std::st
     frame = Frame(pdu);
 }
 
-int32_t TModbus_Device::DecodeReply(TKovaltrimaConnection*, int32_t index, TStringList* log,
-                                    TReceiveVariables& values, const std::string& reply)
+int32_t TModbus_Device::DecodeReply(TKovaltrimaConnection*, int32_t index, TStringList* log, TReceiveVariables& values,
+                                    const std::string& reply)
 {
     TDeviceEntry* entry = Entry();
     if (!entry) {
@@ -492,7 +520,8 @@ void TModbus_Device::BuildCommand(TKovaltrimaConnection*, int32_t index, std::st
 bool TModbus_Device::CheckCommand(const TCommandEntry& command, TStringList* log)
 {
     const TDeviceEntry* entry = Entry();
-    const DrvXmlTools::TDeviceCommand* deviceCommand = entry ? entry->Commands.FindByAddress(command.TagAddress) : nullptr;
+    const DrvXmlTools::TDeviceCommand* deviceCommand =
+        entry ? entry->Commands.FindByAddress(command.TagAddress) : nullptr;
     if (!deviceCommand)
         return true;  // BuildCommand says why nothing is sent
     for (int32_t i = 0; i < deviceCommand->Actions.Count; ++i) {
@@ -540,7 +569,6 @@ int32_t TModbus_Device::DecodeCommandReply(TKovaltrimaConnection* connection, in
 
 // ---------------------------------------------------------------------------------------
 
-
 TKovaltrimaConnection* TMyDeviceList::CreateConnection(const DrvShared::TDevicePropertyList& properties)
 {
     return new DrvConnection::TTCPConnection(properties);
@@ -550,11 +578,23 @@ TKovaltrimaConnection* TMyDeviceList::CreateConnection(const DrvShared::TDeviceP
 
 TModbustcp_Driver::TModbustcp_Driver() = default;
 
-TModbustcp_Driver::~TModbustcp_Driver() { FreeSpecificData(); }
+TModbustcp_Driver::~TModbustcp_Driver()
+{
+    FreeSpecificData();
+}
 
-std::string TModbustcp_Driver::BaseName() const { return "Veltmark"; }
-std::string TModbustcp_Driver::ShortName() const { return "MBUSTCP"; }
-std::string TModbustcp_Driver::SetupCaption() const { return "Свойства драйвера MODBUS TCP..."; }
+std::string TModbustcp_Driver::BaseName() const
+{
+    return "Veltmark";
+}
+std::string TModbustcp_Driver::ShortName() const
+{
+    return "MBUSTCP";
+}
+std::string TModbustcp_Driver::SetupCaption() const
+{
+    return "Свойства драйвера MODBUS TCP...";
+}
 
 std::string TModbustcp_Driver::AboutText() const
 {
@@ -566,12 +606,27 @@ std::string TModbustcp_Driver::AboutText() const
            "Kovaltrima";
 }
 
-std::string TModbustcp_Driver::DisplayName() const { return "Драйвер протоколоа MODBUS TCP"; }
-std::string TModbustcp_Driver::DeviceInfoDescription() const { return "Драйвер протокола MODBUS TCP. Версия 4.0"; }
-std::string TModbustcp_Driver::DeviceInfoGuid() const { return "{43810063-0E5F-4B46-A1BE-E5A598DA61FE}"; }
+std::string TModbustcp_Driver::DisplayName() const
+{
+    return "Драйвер протоколоа MODBUS TCP";
+}
+std::string TModbustcp_Driver::DeviceInfoDescription() const
+{
+    return "Драйвер протокола MODBUS TCP. Версия 4.0";
+}
+std::string TModbustcp_Driver::DeviceInfoGuid() const
+{
+    return "{43810063-0E5F-4B46-A1BE-E5A598DA61FE}";
+}
 
-DrvShared::TDevice* TModbustcp_Driver::CreateDevice() { return new TModbus_Device; }
-DrvShared::TDeviceList* TModbustcp_Driver::CreateDeviceList() { return new TMyDeviceList; }
+DrvShared::TDevice* TModbustcp_Driver::CreateDevice()
+{
+    return new TModbus_Device;
+}
+DrvShared::TDeviceList* TModbustcp_Driver::CreateDeviceList()
+{
+    return new TMyDeviceList;
+}
 
 bool TModbustcp_Driver::LoadSpecificData(bool, const std::string& configPath)
 {

@@ -82,16 +82,16 @@ public:
 
     void BuildRequest(TKovaltrimaConnection* connection, int32_t index, std::string& frame, TStringList* log,
                       bool& answerExpected) override;
-    int32_t DecodeReply(TKovaltrimaConnection* connection, int32_t index, TStringList* log,
-                        TReceiveVariables& values, const std::string& reply) override;
+    int32_t DecodeReply(TKovaltrimaConnection* connection, int32_t index, TStringList* log, TReceiveVariables& values,
+                        const std::string& reply) override;
     // Refuses a command whose value (through an action's formula) its item type or the
     // registers its function writes cannot hold, naming tag and value in the log and to
     // the error reporter.
     bool CheckCommand(const TCommandEntry& command, TStringList* log) override;
     void BuildCommand(TKovaltrimaConnection* connection, int32_t index, std::string& frame, TStringList* log,
                       bool& answerExpected, int32_t argument, const TCommandEntry& command) override;
-    int32_t DecodeCommandReply(TKovaltrimaConnection* connection, int32_t index, TStringList* log,
-                               int32_t argument, const std::string& reply, const TCommandEntry& command) override;
+    int32_t DecodeCommandReply(TKovaltrimaConnection* connection, int32_t index, TStringList* log, int32_t argument,
+                               const std::string& reply, const TCommandEntry& command) override;
 
     // Identifier of the next frame; wraps from 65535 to 0.
     uint16_t TransactionCounter = 0;

@@ -86,8 +86,7 @@ int TSettingRowDelegate::HeadX(QWidget* head) const
            static_cast<QAbstractScrollArea*>(FList)->viewport()->mapTo(FList->window(), QPoint(0, 0)).x();
 }
 
-void TSettingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) const
+void TSettingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const bool selected = option.state & QStyle::State_Selected;
     painter->save();

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "kit/DialogKit.h"
 #include "drivers/engine/DrvShared.h"
+#include "kit/DialogKit.h"
 
 class QHBoxLayout;
 class QLabel;

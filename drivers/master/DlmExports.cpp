@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "core/HostRecords.h"
-#include "kit/ExportGuard.h"
 #include "drivers/master/VeltmarkDrv.h"
+#include "kit/ExportGuard.h"
 
 #define DLM_EXPORT extern "C" KOV_EXPORT
 

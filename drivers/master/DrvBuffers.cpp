@@ -43,7 +43,9 @@ void StampNow(TTagValueEntry& entry)
 // Value buffer
 
 TReceivedBuffer::TReceivedBuffer(Win::HWND hostWindow, int32_t messageNumber, int32_t moduleId)
-    : FBlock(std::make_unique<TTagValueBlock>()), FHostWindow(hostWindow), FMessageNumber(messageNumber),
+    : FBlock(std::make_unique<TTagValueBlock>()),
+      FHostWindow(hostWindow),
+      FMessageNumber(messageNumber),
       FModuleId(moduleId)
 {
     std::memset(FBlock.get(), 0, sizeof(TTagValueBlock));
@@ -121,9 +123,9 @@ bool TReceivedBuffer::SendToHost()
 {
     if (FHostWindow == 0 || FMessageNumber <= 0)
         return false;
-    const Win::LRESULT answer = Win::SendMessage(FHostWindow, Win::UINT(FMessageNumber),
-                                                 Win::WPARAM(HostRecords::kValueBlockParam),
-                                                 reinterpret_cast<Win::LPARAM>(FBlock.get()));
+    const Win::LRESULT answer =
+        Win::SendMessage(FHostWindow, Win::UINT(FMessageNumber), Win::WPARAM(HostRecords::kValueBlockParam),
+                         reinterpret_cast<Win::LPARAM>(FBlock.get()));
     if (answer != HostRecords::kValueBlockParam)
         return false;
     Reset();

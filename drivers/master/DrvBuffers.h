@@ -15,9 +15,9 @@
 #include <string>
 
 #include "core/HostRecords.h"
-#include "drivers/master/DrvVariables.h"
 #include "drivers/engine/DrvShared.h"
 #include "drivers/engine/Intercom.h"
+#include "drivers/master/DrvVariables.h"
 #include "foundation/TArray.h"
 #include "platform/win/Window.h"
 

@@ -182,8 +182,7 @@ bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
 
     const std::string program = module.ServerPath();
     if (module.AttemptCounter == 3)
-        Report(module, -1,
-               "DLM::Ошибка запуска сервера доступа к устройству. " + program + " " + module.ConfigPath);
+        Report(module, -1, "DLM::Ошибка запуска сервера доступа к устройству. " + program + " " + module.ConfigPath);
     if (module.StopFlag)
         return false;
     ProcessId::TProcessIdentity identity{};

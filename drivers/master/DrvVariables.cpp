@@ -18,8 +18,7 @@ void Report(DrvShared::TDriverErrorClass* log, int32_t code, const std::string& 
 
 }  // namespace
 
-std::string MakeKey(const std::string& prefix, int32_t deviceAddress, int32_t tagAddress,
-                    const std::string& strAddress)
+std::string MakeKey(const std::string& prefix, int32_t deviceAddress, int32_t tagAddress, const std::string& strAddress)
 {
     return prefix + ":" + std::to_string(deviceAddress) + ":" + std::to_string(tagAddress) + ":" + strAddress;
 }

@@ -132,8 +132,7 @@ int32_t TDriverModule::Init(const HostRecords::TDlmInitInfo& info)
         }
         if (Driver->SingleDevice()) {
             std::memset(descriptor.Address, 0, sizeof descriptor.Address);
-            FixedText::WriteZ(descriptor.Address,
-                              "KOVALTRIMA: DEVICE=1; ADDRESS=" + std::to_string(tag->Id));
+            FixedText::WriteZ(descriptor.Address, "KOVALTRIMA: DEVICE=1; ADDRESS=" + std::to_string(tag->Id));
         }
         descriptors.push_back(descriptor);
     }

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "core/HostRecords.h"
+#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/Intercom.h"
 #include "drivers/master/DrvBuffers.h"
 #include "drivers/master/DrvThread.h"
 #include "drivers/master/DrvVariables.h"
 #include "drivers/master/VeltDriver.h"
-#include "drivers/engine/DrvShared.h"
-#include "drivers/engine/Intercom.h"
 #include "platform/win/Window.h"
 
 namespace VeltmarkDrv {

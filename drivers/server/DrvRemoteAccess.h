@@ -44,7 +44,7 @@ constexpr uint16_t DefaultPort = 6024;
 #pragma pack(push, 1)
 // Little-endian on the wire, as the machine stores it.
 struct TRemoteRequestHeader {
-    int32_t Size;  // always 311
+    int32_t Size;       // always 311
     char Signature[2];  // "KV"
     uint8_t Unused1[4];
     uint8_t Domain[256];  // routing prefix of the addressed device, length-prefixed

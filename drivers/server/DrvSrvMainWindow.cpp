@@ -20,9 +20,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/data/IniText.h"
 #include "platform/text/Cp1251.h"
@@ -101,10 +101,14 @@ bool DelayOnStart(const std::string& settingsPath)
 std::string StateText(uint8_t state)
 {
     switch (state) {
-    case 1: return "Инициализация";
-    case 2: return "В работе";
-    case 3: return "Остановлен";
-    default: return "Неизвестно";
+    case 1:
+        return "Инициализация";
+    case 2:
+        return "В работе";
+    case 3:
+        return "Остановлен";
+    default:
+        return "Неизвестно";
     }
 }
 
@@ -132,7 +136,9 @@ bool SaveText(const std::string& path, const std::string& text)
 // ---------------------------------------------------------------------------------------
 
 TServerWindow::TServerWindow(DrvShared::TDriver& driver, Intercom::TIntercomInterface* block, TServerFiles files)
-    : QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), FDriver(driver), FBlock(block),
+    : QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
+      FDriver(driver),
+      FBlock(block),
       FFiles(std::move(files))
 {
     setObjectName("ServerWindow");

@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "drivers/server/DrvRemoteAccess.h"
 #include "drivers/engine/DrvShared.h"
 #include "drivers/engine/DrvThreads.h"
 #include "drivers/engine/Intercom.h"
+#include "drivers/server/DrvRemoteAccess.h"
 #include "platform/win/Window.h"
 
 class QCheckBox;
@@ -29,7 +29,7 @@ class QTabWidget;
 namespace DrvSrvMainWindow {
 
 // Window messages of the server (the threads' refresh message is DrvThreads').
-constexpr Win::UINT LogMessage = DrvShared::ServerLogMessage;  // 1246
+constexpr Win::UINT LogMessage = DrvShared::ServerLogMessage;       // 1246
 constexpr Win::UINT TerminalMessage = DrvThreads::TerminalMessage;  // 1357
 constexpr Win::UINT TrayMessage = 1359;
 constexpr Win::WPARAM TrayIconId = 1;

@@ -20,10 +20,9 @@ TEST(EvaluationsDeviceServer, IsBitSetLooksAtTheLow16Bits)
         uint8_t Expected;
     };
     const TRow rows[] = {
-        {"IsBitSet(5,0)", 1},      {"IsBitSet(5,1)", 0},      {"isbitset(5,2)", 1},
-        {"IsBitSet(32768,15)", 1}, {"IsBitSet(65536,16)", 0}, {"IsBitSet(65535,16)", 0},
-        {"IsBitSet(1,32)", 1},     {"IsBitSet(1,33)", 0},     {"IsBitSet(-1,15)", 1},
-        {"IsBitSet('6',1)", 1},
+        {"IsBitSet(5,0)", 1},      {"IsBitSet(5,1)", 0},      {"isbitset(5,2)", 1},  {"IsBitSet(32768,15)", 1},
+        {"IsBitSet(65536,16)", 0}, {"IsBitSet(65535,16)", 0}, {"IsBitSet(1,32)", 1}, {"IsBitSet(1,33)", 0},
+        {"IsBitSet(-1,15)", 1},    {"IsBitSet('6',1)", 1},
     };
     TEvaluation eval;
     for (const TRow& row : rows) {

@@ -142,12 +142,28 @@ TEST_F(EvaluationsTest, StringsJoinAndConvertToNumbers)
 TEST_F(EvaluationsTest, ComparisonOperators)
 {
     ExpectRows({
-        {"1<2", true},   {"2<1", false},  {"2>1", true},   {"1>2", false},
-        {"2<=2", true},  {"3<=2", false}, {"2=<1", false}, {"1=<1", true},
-        {"3>=3", true},  {"2>=3", false}, {"3=>4", false}, {"4=>3", true},
-        {"1=1", true},   {"1=2", false},  {"1<>2", true},  {"1<>1", false},
-        {"1#1", false},  {"1#2", true},   {"1!=2", true},  {"1!=1", false},
-        {"2<-1", false}, {"2>=-2", true},
+        {"1<2", true},
+        {"2<1", false},
+        {"2>1", true},
+        {"1>2", false},
+        {"2<=2", true},
+        {"3<=2", false},
+        {"2=<1", false},
+        {"1=<1", true},
+        {"3>=3", true},
+        {"2>=3", false},
+        {"3=>4", false},
+        {"4=>3", true},
+        {"1=1", true},
+        {"1=2", false},
+        {"1<>2", true},
+        {"1<>1", false},
+        {"1#1", false},
+        {"1#2", true},
+        {"1!=2", true},
+        {"1!=1", false},
+        {"2<-1", false},
+        {"2>=-2", true},
         // a chain compares the Boolean of the first comparison with the next operand
         {"1<2<3", true},
         {"3>2>1", false},
@@ -369,8 +385,8 @@ TEST_F(EvaluationsTest, DeepNestingEndsInAnErrorNotACrash)
                 {nested(100, "-", "1", "").c_str(), 1.0},
                 {nested(50, "max(1,", "2", ")").c_str(), 2.0}});
 
-    for (const std::string& formula : {nested(100000, "(", "1", ")"), nested(100000, "-", "1", ""),
-                                       nested(5000, "max(1,", "2", ")")}) {
+    for (const std::string& formula :
+         {nested(100000, "(", "1", ")"), nested(100000, "-", "1", ""), nested(5000, "max(1,", "2", ")")}) {
         std::string error;
         EXPECT_TRUE(FEval.Evaluation(formula, error).IsNull());
         EXPECT_TRUE(error.ends_with("Stack overflow")) << error.substr(0, 200);
@@ -404,8 +420,8 @@ TEST_F(EvaluationsTest, Dates)
         {"[15.03.2020]=43905", true},
         {"Max([01.01.2020],[03.2020])", TVariant::FromDate(43891)},
     });
-    ExpectErrors({{"[32.01.2020]", "'32.01.2020' is not a valid date"},
-                  {"[13.2020]", "'01.13.2020' is not a valid date"}});
+    ExpectErrors(
+        {{"[32.01.2020]", "'32.01.2020' is not a valid date"}, {"[13.2020]", "'01.13.2020' is not a valid date"}});
 }
 
 TEST_F(EvaluationsTest, DateResultAsText)

@@ -43,13 +43,23 @@ TEST(TXMLDataItem, ParseTable)
         {"self-closing with a blank", "<device />", true, "device", {}, ""},
         {"single quotes stored as double", "<item a='1' b='x y'/>", true, "item", {"a=\"1\"", "b=\"x y\""}, ""},
         {"double quotes, blanks around =", "<item a = \"1\"  b=\" 2 \"/>", true, "item", {"a=\"1\"", "b=\" 2 \""}, ""},
-        {"other quote inside a value", "<q v='say \"hi\"' w=\"it's\"/>", true, "q", {"v=\"say \"hi\"\"", "w=\"it's\""}, ""},
+        {"other quote inside a value",
+         "<q v='say \"hi\"' w=\"it's\"/>",
+         true,
+         "q",
+         {"v=\"say \"hi\"\"", "w=\"it's\""},
+         ""},
         {"empty value", "<a v=''/>", true, "a", {"v=\"\""}, ""},
         {"content and attribute", "<a x='1'>text</a>", true, "a", {"x=\"1\""}, "text"},
         {"content trimmed", "  <a>\n  some text \t</a>  ", true, "a", {}, "some text"},
         {"empty content", "<a b='2'></a>", true, "a", {"b=\"2\""}, ""},
         {"children stay as text", "<a><b>1</b> <b/></a>", true, "a", {}, "<b>1</b> <b/>"},
-        {"code page 1251 bytes kept", "<dev n='\xCA\xEE\xF2\xEB'>\xE2\xF5\xEE\xE4</dev>", true, "dev", {"n=\"\xCA\xEE\xF2\xEB\""}, "\xE2\xF5\xEE\xE4"},
+        {"code page 1251 bytes kept",
+         "<dev n='\xCA\xEE\xF2\xEB'>\xE2\xF5\xEE\xE4</dev>",
+         true,
+         "dev",
+         {"n=\"\xCA\xEE\xF2\xEB\""},
+         "\xE2\xF5\xEE\xE4"},
         {"text after the last attribute is passed over", "<a x='1' junk/>", true, "a", {"x=\"1\""}, ""},
         {"empty text", "", true, "", {}, ""},
         {"blank text", " \r\n\t ", true, "", {}, ""},
@@ -82,9 +92,10 @@ TEST(TXMLDataItem, ParseTable)
 TEST(TXMLDataItem, GettersConvertOrFallBackToTheDefault)
 {
     TXMLDataItem item;
-    ASSERT_TRUE(item.Parse("<t xy='other' x='lower' hex='$1F' neg='-42' allbits='$FFFFFFFF' big='2147483648' "
-                           "bad='12x' dollar='$' empty='' tru='true' two='2' zero='0' fls='False' "
-                           "yes='yes'/>"));
+    ASSERT_TRUE(
+        item.Parse("<t xy='other' x='lower' hex='$1F' neg='-42' allbits='$FFFFFFFF' big='2147483648' "
+                   "bad='12x' dollar='$' empty='' tru='true' two='2' zero='0' fls='False' "
+                   "yes='yes'/>"));
 
     EXPECT_EQ(item.GetAttr("x", "def"), "lower");
     EXPECT_EQ(item.GetAttr("X", "def"), "def");  // names compare with case
@@ -158,7 +169,10 @@ TEST(CutNextElement, Table)
         std::string rest;
     };
     const std::vector<Row> rows = {
-        {"comment, nested same name, then self-closing", "<!-- c --> <a><a>1</a></a><b/>", {"<a><a>1</a></a>", "<b/>"}, ""},
+        {"comment, nested same name, then self-closing",
+         "<!-- c --> <a><a>1</a></a><b/>",
+         {"<a><a>1</a></a>", "<b/>"},
+         ""},
         {"inner self-closing of the same name", "<a><a/></a>", {"<a><a/></a>"}, ""},
         {"inner self-closing with attributes", "<a><a x='1' />t</a>", {"<a><a x='1' />t</a>"}, ""},
         {"plain text is only trimmed", "  plain text \n", {}, "plain text"},

@@ -1,5 +1,6 @@
 // The host's window as an operator uses it, driven through its controls on the offscreen
 // platform, with the test driver and extension library loaded as kovhost loads them.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -66,10 +66,7 @@ protected:
     }
 
     // Lets the event loop run until the condition holds (bounded).
-    static bool WaitFor(const std::function<bool()>& done)
-    {
-        return Win::WaitProcessing(done, 5000);
-    }
+    static bool WaitFor(const std::function<bool()>& done) { return Win::WaitProcessing(done, 5000); }
     template <class T>
     T* Find(const char* name) const
     {
@@ -223,7 +220,8 @@ TEST_F(ConsoleTest, ValuesShowFormatUnitsSeparatorAndTimeAndAreWrittenFromThePag
     EXPECT_EQ(values->item(speed, 3)->text(), "Drv");
     EXPECT_EQ(values->item(speed, 4)->text(), "Скорость");
     const std::string today = DateTime::FormatDateTime("dd.mm.yyyy", DateTime::Now());
-    EXPECT_EQ(values->item(speed, 2)->text().toStdString().rfind(today, 0), 0u) << values->item(speed, 2)->text().toStdString();
+    EXPECT_EQ(values->item(speed, 2)->text().toStdString().rfind(today, 0), 0u)
+        << values->item(speed, 2)->text().toStdString();
 
     // A double-click takes the tag into the write box; the write goes to the driver, which
     // echoes the value doubled.
@@ -312,7 +310,8 @@ TEST_F(ConsoleTest, JournalHoldsStartUpItemsWithTheirTimes)
     const std::string today = DateTime::FormatDateTime("dd.mm.yyyy ", DateTime::Now());
     // Newest first: the init item, the first one, is the last row.
     const int last = journal->rowCount() - 1;
-    EXPECT_EQ(journal->item(last, 0)->text().toStdString().rfind(today, 0), 0u) << journal->item(last, 0)->text().toStdString();
+    EXPECT_EQ(journal->item(last, 0)->text().toStdString().rfind(today, 0), 0u)
+        << journal->item(last, 0)->text().toStdString();
     EXPECT_EQ(journal->item(last, 1)->text(), "TESTDRV");
     EXPECT_EQ(journal->item(last, 2)->text(), "3");
     EXPECT_EQ(journal->item(last, 3)->text(), "инициализирован");
@@ -322,7 +321,8 @@ TEST_F(ConsoleTest, JournalHoldsStartUpItemsWithTheirTimes)
     // The host notes what it did beside what the modules report.
     bool started = false;
     for (int row = 1; row < journal->rowCount(); ++row)
-        started = started || (journal->item(row, 1)->text() == "KOVHOST" && journal->item(row, 3)->text() == "модуль Drv запущен");
+        started = started ||
+                  (journal->item(row, 1)->text() == "KOVHOST" && journal->item(row, 3)->text() == "модуль Drv запущен");
     EXPECT_TRUE(started);
 }
 

@@ -1,15 +1,15 @@
 // kovhost as a real child process: a project with the test driver module, spoken to
 // through the line protocol.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
-#include <unistd.h>
 
 #include "testing/HostProcess.h"
 #include "testing/ShmNames.h"
@@ -65,10 +65,12 @@ TEST_F(HostTest, DriverValueBlocksJournalAndWritesTravelThroughTheLineProtocol)
 
     // The driver's worker sends a block on run; entries carry the tag's external id.
     EXPECT_TRUE(host.WaitForNextLine("value Drv Speed 12.5")) << host.Seen();
-    EXPECT_TRUE(host.WaitForNextLine("journal TESTDRV 7 запущен из " + FDir.path().toStdString() + "/Drv/")) << host.Seen();
+    EXPECT_TRUE(host.WaitForNextLine("journal TESTDRV 7 запущен из " + FDir.path().toStdString() + "/Drv/"))
+        << host.Seen();
 
     EXPECT_TRUE(host.WaitForNextLine("command 1 Главная")) << host.Seen();
-    EXPECT_EQ(host.Seen().find("command 1 Главная"), host.Seen().rfind("command 1 Главная")) << "a block without its size was taken";
+    EXPECT_EQ(host.Seen().find("command 1 Главная"), host.Seen().rfind("command 1 Главная"))
+        << "a block without its size was taken";
 
     host.Send("write Drv Level 3");
     EXPECT_TRUE(host.WaitForNextLine("value Drv Level 6")) << host.Seen();
@@ -283,7 +285,9 @@ TEST_F(HostTest, ADamagedArchiveIsJournalledAndTheHostRunsOn)
     EXPECT_GE(host.Find([&](const std::string& l) {
         return l.rfind("journal ARCHIVE -1 archive " + file + ":", 0) == 0 &&
                l.find("without an archive") != std::string::npos;
-    }), 0) << host.Seen();
+    }),
+              0)
+        << host.Seen();
     host.Send("set Level 7");
     host.Send("get Level");
     EXPECT_TRUE(host.WaitForLine("tag Level 7")) << host.Seen();
@@ -317,7 +321,8 @@ TEST_F(HostTest, HostExitsOnlyAfterTheProgramsItsModulesStartedHaveEnded)
     THostProcess host(Project(), Options());
     const int at = host.Find([](const std::string& line) { return line.rfind("journal TESTDRV 8 child ", 0) == 0; });
     ASSERT_GE(at, 0) << host.Seen();
-    const std::string pid = host.Lines()[static_cast<size_t>(at)].substr(std::string("journal TESTDRV 8 child ").size());
+    const std::string pid =
+        host.Lines()[static_cast<size_t>(at)].substr(std::string("journal TESTDRV 8 child ").size());
     host.Send("quit");
     ASSERT_TRUE(host.Process().waitForFinished(10000));
     EXPECT_EQ(host.Process().exitCode(), 0);
@@ -345,7 +350,9 @@ TEST(HostCommandLine, NamesABadOptionAndTheProjectItRunsWithoutOne)
         {"option without its value", {"run", "--for"}, 2, "--for needs a number of seconds"},
         // Without --project, from a folder outside the repository: the demo, said so. The
         // modules folder is wrong on purpose, so that nothing starts.
-        {"no project", {"run", "--headless", "--modules", "/nonexistent"}, 1,
+        {"no project",
+         {"run", "--headless", "--modules", "/nonexistent"},
+         1,
          "no --project given: running the demo project " + demo},
     };
     for (const TCase& c : cases) {

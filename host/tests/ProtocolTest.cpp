@@ -109,7 +109,8 @@ TEST_F(ProtocolTest, AnOverlongLineIsRefusedWithoutEchoingIt)
         reader.Feed(input.data() + at, std::min<size_t>(4096, input.size() - at));
     reader.Finish();
     ASSERT_EQ(Lines.size(), 2u);
-    EXPECT_EQ(Lines[0], "error set: a line longer than " + std::to_string(HostApp::kMaxLineBytes) + " bytes is refused");
+    EXPECT_EQ(Lines[0],
+              "error set: a line longer than " + std::to_string(HostApp::kMaxLineBytes) + " bytes is refused");
     EXPECT_EQ(Lines[1], "tag Speed 2");
 }
 

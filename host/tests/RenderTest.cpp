@@ -1,8 +1,8 @@
 // kovhost render as a real child process: the demo scheme drawn at two tank levels, and
 // a damaged scheme that ends the command with the panel's structure message.
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,10 +23,10 @@ TRun Render(const std::string& project, const std::string& out, const QStringLis
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("QT_QPA_PLATFORM");  // the command picks the offscreen platform itself
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KOV_BIN_DIR "/kovhost"),
-                  QStringList{"render", "--project", QString::fromStdString(project), "Demo",
-                              QString::fromStdString(out)} +
-                      more);
+    process.start(
+        QStringLiteral(KOV_BIN_DIR "/kovhost"),
+        QStringList{"render", "--project", QString::fromStdString(project), "Demo", QString::fromStdString(out)} +
+            more);
     TRun run;
     if (!process.waitForFinished(30000)) {
         process.kill();

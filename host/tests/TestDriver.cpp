@@ -91,9 +91,11 @@ KOV_EXPORT int32_t DLMRunDeviceDrv()
         ExtRecords::TActionCommandBlock command;
         std::memset(&command, 0, sizeof command);
         FixedText::WriteShort(command.Text1, sizeof command.Text1, "Главная");
-        Win::SendMessage(gInit.HostWindow, ExtRecords::kActionCommandMessage, 1, reinterpret_cast<Win::LPARAM>(&command));
+        Win::SendMessage(gInit.HostWindow, ExtRecords::kActionCommandMessage, 1,
+                         reinterpret_cast<Win::LPARAM>(&command));
         command.Size = sizeof command;
-        Win::SendMessage(gInit.HostWindow, ExtRecords::kActionCommandMessage, 1, reinterpret_cast<Win::LPARAM>(&command));
+        Win::SendMessage(gInit.HostWindow, ExtRecords::kActionCommandMessage, 1,
+                         reinterpret_cast<Win::LPARAM>(&command));
         gWorkerDone = true;
     });
     // The helper ends 300 ms after it was asked to; it is named once it has set that up.
@@ -162,5 +164,4 @@ KOV_EXPORT int32_t DLMGetErrorStr(int32_t code, char* text, int32_t size)
     FixedText::WriteZ(text, static_cast<size_t>(size), message);
     return 1;
 }
-
 }

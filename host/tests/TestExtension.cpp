@@ -117,5 +117,4 @@ KOV_EXPORT int32_t EXTGetErrorDescription(int32_t code, char* buffer, int32_t si
     FixedText::WriteZ(buffer, static_cast<size_t>(size), text);
     return 0;
 }
-
 }

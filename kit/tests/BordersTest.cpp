@@ -12,26 +12,19 @@ using FrameTest::TImage;
 
 constexpr Canvas::TColor kC1 = 0x0000FF;
 constexpr Canvas::TColor kC2 = 0xFF0000;
-const std::map<char, Canvas::TColor> kLegend = {
-    {'1', kC1}, {'2', kC2}, {'w', Canvas::clWhite}, {'g', Canvas::clGray}};
+const std::map<char, Canvas::TColor> kLegend = {{'1', kC1}, {'2', kC2}, {'w', Canvas::clWhite}, {'g', Canvas::clGray}};
 
-TEST(Borders, SingleBorderOutlinesRightAndBottomInclusive) {
+TEST(Borders, SingleBorderOutlinesRightAndBottomInclusive)
+{
     TImage img(8, 7);
     Borders::DrawSingleBorder(img.Canvas, 1, kC1, Canvas::Rect(1, 1, 6, 5));
-    ExpectGrid(img,
-               {"........",
-                ".111111.",
-                ".1....1.",
-                ".1....1.",
-                ".1....1.",
-                ".111111.",
-                "........"},
-               kLegend);
+    ExpectGrid(img, {"........", ".111111.", ".1....1.", ".1....1.", ".1....1.", ".111111.", "........"}, kLegend);
     EXPECT_EQ(img.Canvas.Pen.Color, kC1);
     EXPECT_EQ(img.Canvas.Pen.Width, 1);
 }
 
-TEST(Borders, EvenWideBordersStartOnePixelIn) {
+TEST(Borders, EvenWideBordersStartOnePixelIn)
+{
     // Widths 1 and 3 draw through the rect's corners; widths 2 and 4 move the top-left
     // start one pixel in (e = 1). Compared with the pen drawing the expected polyline.
     const Canvas::TRect r = Canvas::Rect(4, 4, 14, 12);
@@ -50,15 +43,20 @@ TEST(Borders, EvenWideBordersStartOnePixelIn) {
     }
 }
 
-TEST(Borders, BorderSidesOneAtATime) {
+TEST(Borders, BorderSidesOneAtATime)
+{
     const struct {
         const char* Name;
         uint8_t Sides;
         std::vector<std::string> Grid;
     } rows[] = {
         {"top", Borders::bsTop, {"........", ".111111.", "........", "........", "........", "........", "........"}},
-        {"right", Borders::bsRight, {"........", "......1.", "......1.", "......1.", "......1.", "......1.", "........"}},
-        {"bottom", Borders::bsBottom, {"........", "........", "........", "........", "........", ".111111.", "........"}},
+        {"right",
+         Borders::bsRight,
+         {"........", "......1.", "......1.", "......1.", "......1.", "......1.", "........"}},
+        {"bottom",
+         Borders::bsBottom,
+         {"........", "........", "........", "........", "........", ".111111.", "........"}},
         {"left", Borders::bsLeft, {"........", ".1......", ".1......", ".1......", ".1......", ".1......", "........"}},
         {"none", 0, {"........", "........", "........", "........", "........", "........", "........"}},
     };
@@ -70,33 +68,19 @@ TEST(Borders, BorderSidesOneAtATime) {
     }
 }
 
-TEST(Borders, RaisedAndSunkenFrames) {
+TEST(Borders, RaisedAndSunkenFrames)
+{
     // White (L, B) -> (L, T) -> (R, T), then grey (L, B) -> (R, B) -> (R, T): the corner
     // (R, T) is the last point of both and stays unpainted.
     TImage raised(8, 7), sunken(8, 7);
     Borders::DrawRaisedFrame(raised.Canvas, 1, Canvas::Rect(1, 1, 6, 5));
     Borders::DrawSunkenFrame(sunken.Canvas, 1, Canvas::Rect(1, 1, 6, 5));
-    ExpectGrid(raised,
-               {"........",
-                ".wwwww..",
-                ".w....g.",
-                ".w....g.",
-                ".w....g.",
-                ".gggggg.",
-                "........"},
-               kLegend);
-    ExpectGrid(sunken,
-               {"........",
-                ".ggggg..",
-                ".g....w.",
-                ".g....w.",
-                ".g....w.",
-                ".wwwwww.",
-                "........"},
-               kLegend);
+    ExpectGrid(raised, {"........", ".wwwww..", ".w....g.", ".w....g.", ".w....g.", ".gggggg.", "........"}, kLegend);
+    ExpectGrid(sunken, {"........", ".ggggg..", ".g....w.", ".g....w.", ".g....w.", ".wwwwww.", "........"}, kLegend);
 }
 
-TEST(Borders, FrameSidesAndTheirInnerRect) {
+TEST(Borders, FrameSidesAndTheirInnerRect)
+{
     const Canvas::TRect r = Canvas::Rect(1, 1, 6, 5);
     const struct {
         const char* Name;
@@ -104,11 +88,17 @@ TEST(Borders, FrameSidesAndTheirInnerRect) {
         Canvas::TRect Inner;
         std::vector<std::string> Grid;
     } rows[] = {
-        {"all", Borders::fsAll, Canvas::Rect(2, 2, 5, 4),
+        {"all",
+         Borders::fsAll,
+         Canvas::Rect(2, 2, 5, 4),
          {".......", ".11112.", ".1...2.", ".1...2.", ".22222.", ".......", "......."}},
-        {"left and bottom", Borders::fsLeft | Borders::fsBottom, Canvas::Rect(2, 1, 6, 4),
+        {"left and bottom",
+         Borders::fsLeft | Borders::fsBottom,
+         Canvas::Rect(2, 1, 6, 4),
          {".......", ".1.....", ".1.....", ".1.....", ".22222.", ".......", "......."}},
-        {"top and right", Borders::fsTop | Borders::fsRight, Canvas::Rect(1, 2, 5, 5),
+        {"top and right",
+         Borders::fsTop | Borders::fsRight,
+         Canvas::Rect(1, 2, 5, 5),
          {".......", ".11112.", ".....2.", ".....2.", ".....2.", ".......", "......."}},
         {"none", 0, r, {".......", ".......", ".......", ".......", ".......", ".......", "......."}},
     };
@@ -122,19 +112,15 @@ TEST(Borders, FrameSidesAndTheirInnerRect) {
     }
 }
 
-TEST(Borders, BumpBorder) {
+TEST(Borders, BumpBorder)
+{
     TImage img(6, 5);
     Borders::DrawBumpBorder(img.Canvas, Canvas::Rect(0, 0, 6, 5), kC1, kC2);
-    ExpectGrid(img,
-               {"111112",
-                "122212",
-                "12..12",
-                "111112",
-                "222222"},
-               kLegend);
+    ExpectGrid(img, {"111112", "122212", "12..12", "111112", "222222"}, kLegend);
 }
 
-TEST(Borders, BorderKinds) {
+TEST(Borders, BorderKinds)
+{
     const Canvas::TRect r = Canvas::Rect(0, 0, 5, 4);  // an element of 5 x 4
     const struct {
         const char* Name;
@@ -143,22 +129,19 @@ TEST(Borders, BorderKinds) {
         uint8_t Sides;
         std::vector<std::string> Grid;
     } rows[] = {
-        {"none", Borders::bteNone, 1, Borders::bsAll,
-         {"......", "......", "......", "......", "......"}},
-        {"single", Borders::bteSingle, 1, Borders::bsAll,
-         {"111111", "1....1", "1....1", "1....1", "111111"}},
-        {"single on chosen sides", Borders::bteSingle, 1, Borders::bsTop | Borders::bsLeft,
+        {"none", Borders::bteNone, 1, Borders::bsAll, {"......", "......", "......", "......", "......"}},
+        {"single", Borders::bteSingle, 1, Borders::bsAll, {"111111", "1....1", "1....1", "1....1", "111111"}},
+        {"single on chosen sides",
+         Borders::bteSingle,
+         1,
+         Borders::bsTop | Borders::bsLeft,
          {"111111", "1.....", "1.....", "1.....", "1....."}},
         // Two rings of the 3D frame on the rect grown by one to the right and bottom.
-        {"3D single", Borders::bte3DSingle, 2, Borders::bsAll,
-         {"111112", "111122", "11..22", "122222", "222222"}},
-        {"3D bump", Borders::bte3DBump, 1, Borders::bsAll,
-         {"111112", "122212", "12..12", "111112", "222222"}},
+        {"3D single", Borders::bte3DSingle, 2, Borders::bsAll, {"111112", "111122", "11..22", "122222", "222222"}},
+        {"3D bump", Borders::bte3DBump, 1, Borders::bsAll, {"111112", "122212", "12..12", "111112", "222222"}},
         // Two one-pixel borders, the second one pixel inside the first.
-        {"etched", Borders::bteEtched, 1, Borders::bsAll,
-         {"111111", "122221", "12..21", "122221", "111111"}},
-        {"unknown", 9, 1, Borders::bsAll,
-         {"......", "......", "......", "......", "......"}},
+        {"etched", Borders::bteEtched, 1, Borders::bsAll, {"111111", "122221", "12..21", "122221", "111111"}},
+        {"unknown", 9, 1, Borders::bsAll, {"......", "......", "......", "......", "......"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);

@@ -29,11 +29,11 @@ TEST(ChartPrint, TheChartKeepsItsShapeAsLargeAsThePageAllows)
         QSize Shape, Page;
         QRect Place;
     } cases[] = {
-        {{400, 200}, {800, 600}, {0, 100, 800, 400}},   // wide chart, centred top to bottom
-        {{200, 400}, {800, 600}, {250, 0, 300, 600}},   // tall chart, centred left to right
-        {{300, 150}, {1200, 600}, {0, 0, 1200, 600}},   // same proportions: the whole page
-        {{0, 0}, {640, 480}, {0, 0, 640, 480}},         // a chart never shown: the whole page
-        {{1, 1000}, {800, 600}, {399, 0, 1, 600}},      // never narrower than a pixel
+        {{400, 200}, {800, 600}, {0, 100, 800, 400}},  // wide chart, centred top to bottom
+        {{200, 400}, {800, 600}, {250, 0, 300, 600}},  // tall chart, centred left to right
+        {{300, 150}, {1200, 600}, {0, 0, 1200, 600}},  // same proportions: the whole page
+        {{0, 0}, {640, 480}, {0, 0, 640, 480}},        // a chart never shown: the whole page
+        {{1, 1000}, {800, 600}, {399, 0, 1, 600}},     // never narrower than a pixel
     };
     for (const TCase& c : cases)
         EXPECT_EQ(ChartPrint::FitOnPage(c.Shape, c.Page), c.Place) << c.Shape.width() << "x" << c.Shape.height();

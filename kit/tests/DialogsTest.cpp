@@ -28,19 +28,23 @@ const char* kTags =
     "6;Mode;Режимы;variable;logical;Режим\n"
     "7;Counter;Режимы;variable;analog;Счётчик\n";
 
-QStringList Texts(const QListWidget* list) {
+QStringList Texts(const QListWidget* list)
+{
     QStringList texts;
-    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
     return texts;
 }
 
 // Runs exec() of a modal dialog and drives it, once it is up, through drive().
 template <class Exec>
-auto RunModal(std::function<void(QWidget*)> drive, Exec exec) {
+auto RunModal(std::function<void(QWidget*)> drive, Exec exec)
+{
     bool driven = false;
     QTimer::singleShot(0, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
+        if (!modal)
+            return;
         driven = true;
         drive(modal);
     });
@@ -51,14 +55,16 @@ auto RunModal(std::function<void(QWidget*)> drive, Exec exec) {
 
 class TagPicker : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         TagSelectDialog::LastDialogParams() = {};
         Project.Load(kTags);
     }
     void TearDown() override { TagSelectDialog::LastDialogParams() = {}; }
 
     template <class T>
-    static T* Find(QWidget* dialog, const char* name) {
+    static T* Find(QWidget* dialog, const char* name)
+    {
         T* w = dialog->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;
         return w;
@@ -67,7 +73,8 @@ protected:
     TempProject::TTempProject Project;
 };
 
-TEST_F(TagPicker, PreselectedTagIsShownAndChosenWithDa) {
+TEST_F(TagPicker, PreselectedTagIsShownAndChosenWithDa)
+{
     std::string text = "  Level ";
     const bool chosen = RunModal(
         [](QWidget* d) {
@@ -95,7 +102,8 @@ TEST_F(TagPicker, PreselectedTagIsShownAndChosenWithDa) {
     EXPECT_EQ(TagSelectDialog::LastDialogParams().Tag, "Уставка");
 }
 
-TEST_F(TagPicker, DaWithoutATagKeepsTheDialogOpenAndCancelLeavesTheText) {
+TEST_F(TagPicker, DaWithoutATagKeepsTheDialogOpenAndCancelLeavesTheText)
+{
     std::string text = "";
     const bool chosen = RunModal(
         [](QWidget* d) {
@@ -115,7 +123,8 @@ TEST_F(TagPicker, DaWithoutATagKeepsTheDialogOpenAndCancelLeavesTheText) {
     EXPECT_EQ(TagSelectDialog::LastDialogParams().Group, "") << "nothing remembered on cancel";
 }
 
-TEST_F(TagPicker, FiltersAndSourceRefillTheLists) {
+TEST_F(TagPicker, FiltersAndSourceRefillTheLists)
+{
     TTagSelectOptions options;
     options.LogicalAllowed = false;
     TTagSelectDialog d(nullptr, options, "Valve");
@@ -158,7 +167,8 @@ TEST_F(TagPicker, FiltersAndSourceRefillTheLists) {
     EXPECT_EQ(Find<QListWidget>(&next, "TagList")->currentItem()->text(), "Counter");
 }
 
-TEST_F(TagPicker, OnlyTheAllowedSourceIsOffered) {
+TEST_F(TagPicker, OnlyTheAllowedSourceIsOffered)
+{
     TagSelectDialog::LastDialogParams().ShowTags = true;
     TTagSelectOptions options;
     options.TagsAllowed = false;
@@ -168,7 +178,8 @@ TEST_F(TagPicker, OnlyTheAllowedSourceIsOffered) {
     EXPECT_EQ(Texts(Find<QListWidget>(&d, "GroupList")), (QStringList{"Режимы"}));
 }
 
-TEST_F(TagPicker, MultipleSelectionJoinsNamesWithCrLf) {
+TEST_F(TagPicker, MultipleSelectionJoinsNamesWithCrLf)
+{
     TTagSelectOptions options;
     options.MultiSelect = true;
     std::string text = "Pump1";  // ignored in multiple selection
@@ -188,7 +199,8 @@ TEST_F(TagPicker, MultipleSelectionJoinsNamesWithCrLf) {
     EXPECT_EQ(text, "Level\r\nAlarm");
 }
 
-TEST_F(TagPicker, WithTheCurrentTagUnchosenTheFirstChosenIsDescribedAndRemembered) {
+TEST_F(TagPicker, WithTheCurrentTagUnchosenTheFirstChosenIsDescribedAndRemembered)
+{
     TTagSelectOptions options;
     options.MultiSelect = true;
     TTagSelectDialog d(nullptr, options, "");
@@ -206,7 +218,8 @@ TEST_F(TagPicker, WithTheCurrentTagUnchosenTheFirstChosenIsDescribedAndRemembere
     EXPECT_EQ(TagSelectDialog::LastDialogParams().Tag, "Уставка");
 }
 
-TEST(About, ShowsTheLibraryTextsAndClosesOnDa) {
+TEST(About, ShowsTheLibraryTextsAndClosesOnDa)
+{
     QWidget owner;
     RunModal(
         [&](QWidget* d) {
@@ -230,7 +243,8 @@ TEST(About, ShowsTheLibraryTextsAndClosesOnDa) {
     EXPECT_TRUE(owner.findChildren<QDialog*>().isEmpty()) << "the box is freed when it closes";
 }
 
-TEST(About, ShowsAModulesOwnCaptionAndText) {
+TEST(About, ShowsAModulesOwnCaptionAndText)
+{
     QWidget owner;
     RunModal(
         [&](QWidget* d) {

@@ -94,8 +94,7 @@ TEST(ExtFrame, ServicesRunThroughTheirRunnersAndAFailureNeverLeavesTheCall)
     });
     lib.SetRunner(1, [](uint32_t, const std::string&) -> int32_t { throw std::runtime_error("broken"); });
 
-    EXPECT_EQ(lib.RunService(1, lib.ServiceGuid(0), Cp1251::FromUtf8("[Common]\r\nName=Схема").c_str()),
-              ExtFrame::kOk);
+    EXPECT_EQ(lib.RunService(1, lib.ServiceGuid(0), Cp1251::FromUtf8("[Common]\r\nName=Схема").c_str()), ExtFrame::kOk);
     EXPECT_EQ(seen, "[Common]\r\nName=Схема");
     EXPECT_EQ(lib.RunService(1, lib.ServiceGuid(1), nullptr), ExtFrame::kCancelled);
     EXPECT_EQ(lib.RunService(1, lib.ServiceGuid(2), nullptr), ExtFrame::kCancelled);  // no runner yet

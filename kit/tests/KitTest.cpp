@@ -14,7 +14,8 @@ namespace {
 
 // ---- project folder ----
 
-TEST(ProjectFolder, IsTheLoadedProjectsFolderAndEmptyWithout) {
+TEST(ProjectFolder, IsTheLoadedProjectsFolderAndEmptyWithout)
+{
     Project::Unload();
     EXPECT_EQ(ProjectFolder::GetProjectFolder(), "");
     {
@@ -34,14 +35,16 @@ protected:
     void TearDown() override { KVLCApi::Clear(); }
 };
 
-TEST_F(Translation, PassesTextThroughWithoutAHandle) {
+TEST_F(Translation, PassesTextThroughWithoutAHandle)
+{
     EXPECT_EQ(HBremsolt::TranslateText("Ошибка связи"), "Ошибка связи");
     // A table on another index gives index 0 no handle either.
     KVLCApi::AssignTable(3, {{{"resourcestring", ":+:resourcestring:-:Ошибка связи"}, "Link error"}});
     EXPECT_EQ(HBremsolt::TranslateText("Ошибка связи"), "Ошибка связи");
 }
 
-TEST_F(Translation, TakesTheTranslationOfIndexZero) {
+TEST_F(Translation, TakesTheTranslationOfIndexZero)
+{
     KVLCApi::AssignTable(0, {{{"resourcestring", ":+:resourcestring:-:Ошибка связи"}, "Link error"},
                              {{"other", ":+:resourcestring:-:Нет ответа"}, "No answer"}});
     EXPECT_EQ(HBremsolt::TranslateText("Ошибка связи"), "Link error");
@@ -50,7 +53,8 @@ TEST_F(Translation, TakesTheTranslationOfIndexZero) {
     EXPECT_EQ(HBremsolt::TranslateText(""), "");
 }
 
-TEST_F(Translation, ClosingOnUnloadEndsTheOpenHandles) {
+TEST_F(Translation, ClosingOnUnloadEndsTheOpenHandles)
+{
     KVLCApi::AssignTable(0, {});
     KVLCApi::AssignTable(6, {});
     int32_t h0 = 0, h6 = 0;
@@ -65,7 +69,8 @@ TEST_F(Translation, ClosingOnUnloadEndsTheOpenHandles) {
 
 // ---- time stamps ----
 
-TEST(DateBits, TimeStampDiffMs) {
+TEST(DateBits, TimeStampDiffMs)
+{
     const struct {
         const char* Name;
         DateTime::TTimeStamp A, B;
@@ -75,8 +80,7 @@ TEST(DateBits, TimeStampDiffMs) {
         {"within a day", {1000, 738000}, {61000, 738000}, 60000},
         {"across midnight", {1000, 738000}, {86399000, 737999}, 2000},
         {"ten days", {0, 738010}, {0, 738000}, 864000000},
-        {"beyond the Integer range saturates", {0, 738030}, {0, 738000},
-         std::numeric_limits<int32_t>::max()},
+        {"beyond the Integer range saturates", {0, 738030}, {0, 738000}, std::numeric_limits<int32_t>::max()},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.Name);
@@ -85,7 +89,8 @@ TEST(DateBits, TimeStampDiffMs) {
     }
 }
 
-TEST(DateBits, ValidDateTimeAndTimeStamp) {
+TEST(DateBits, ValidDateTimeAndTimeStamp)
+{
     // Day 1 of the time stamp is 693,593 days before the date-time's day 0.
     const struct {
         const char* Name;
@@ -123,19 +128,16 @@ TEST(DateBits, ValidDateTimeAndTimeStamp) {
 
 // ---- bits ----
 
-TEST(DateBits, GetAndSetIntBit) {
+TEST(DateBits, GetAndSetIntBit)
+{
     const int32_t top = std::numeric_limits<int32_t>::min();
     const struct {
         int32_t Value, N, Get, Set;
     } rows[] = {
-        {5, 0, 1, 5},        // set never clears and leaves a set bit as it is
-        {5, 1, 0, 7},
-        {5, 2, 1, 5},
-        {0, 31, 0, top},
-        {top, 31, 1, top},
-        {-1, 32, 0, -1},     // outside 0..31: 0 and unchanged
-        {5, -1, 0, 5},
-        {5, 1000, 0, 5},
+        {5, 0, 1, 5},  // set never clears and leaves a set bit as it is
+        {5, 1, 0, 7},      {5, 2, 1, 5},    {0, 31, 0, top},
+        {top, 31, 1, top}, {-1, 32, 0, -1},  // outside 0..31: 0 and unchanged
+        {5, -1, 0, 5},     {5, 1000, 0, 5},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.Value << " bit " << r.N);

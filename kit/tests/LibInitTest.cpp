@@ -67,19 +67,19 @@ TEST(LibInit, FontTextStopsAtTheFirstBadField)
 
     struct TCase {
         const char* Text;
-        std::string Name;     // the name afterwards
-        int32_t Size;         // the size afterwards
-        uint8_t Style;        // the style afterwards
+        std::string Name;  // the name afterwards
+        int32_t Size;      // the size afterwards
+        uint8_t Style;     // the style afterwards
     };
     const TCase cases[] = {
         {"", start.Name, start.Size(), 0},
-        {"|10|0|1|204|0", start.Name, start.Size(), 0},          // empty name: nothing changes
-        {"Arial", start.Name, start.Size(), 0},                  // no bar at all
-        {"Arial|12", "Arial", start.Size(), 0},                  // no bar after the size
-        {"Arial|12||1|204|0", "Arial", 12, 0},                   // empty pitch: size kept
-        {"Arial|12|0|bold|204|0", "Arial", 12, 0},               // style not a number
-        {"Arial|12|0|1|999|0", "Arial", 12, 1},                  // charset out of range
-        {"Arial|12|0|1|204|red", "Arial", 12, 1},                // colour not a number
+        {"|10|0|1|204|0", start.Name, start.Size(), 0},  // empty name: nothing changes
+        {"Arial", start.Name, start.Size(), 0},          // no bar at all
+        {"Arial|12", "Arial", start.Size(), 0},          // no bar after the size
+        {"Arial|12||1|204|0", "Arial", 12, 0},           // empty pitch: size kept
+        {"Arial|12|0|bold|204|0", "Arial", 12, 0},       // style not a number
+        {"Arial|12|0|1|999|0", "Arial", 12, 1},          // charset out of range
+        {"Arial|12|0|1|204|red", "Arial", 12, 1},        // colour not a number
     };
     for (const TCase& c : cases) {
         Canvas::TFont font;

@@ -12,27 +12,32 @@ using RMCtrls::TRMPanel;
 
 constexpr Canvas::TColor kBarColour = 0x00FF00;
 
-QImage Paint(const TRMPanel& panel) {
+QImage Paint(const TRMPanel& panel)
+{
     QImage image(panel.size(), QImage::Format_RGB32);
     Canvas::TCanvas canvas(&image);
     panel.PaintTo(canvas);
     return image;
 }
 
-int CountColour(const QImage& image, Canvas::TColor colour) {
+int CountColour(const QImage& image, Canvas::TColor colour)
+{
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (Canvas::PixelToColor(image.pixel(x, y)) == colour) ++n;
+            if (Canvas::PixelToColor(image.pixel(x, y)) == colour)
+                ++n;
     return n;
 }
 
-void SendMouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+void SendMouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
+{
     QMouseEvent e(type, QPointF(local), w->mapToGlobal(QPointF(local)), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
 
-TEST(CaptionedPanel, DefaultsShowNoCaptionBar) {
+TEST(CaptionedPanel, DefaultsShowNoCaptionBar)
+{
     TRMPanel panel(nullptr, "AlarmPanel");
     EXPECT_EQ(panel.Caption(), "AlarmPanel");
     EXPECT_EQ(panel.Options(), RMCtrls::ocNoCaption);
@@ -47,7 +52,8 @@ TEST(CaptionedPanel, DefaultsShowNoCaptionBar) {
     EXPECT_EQ(panel.contentsRect(), QRect(0, 0, 60, 40));
 }
 
-TEST(CaptionedPanel, CaptionBarUnderTheDialogFrame) {
+TEST(CaptionedPanel, CaptionBarUnderTheDialogFrame)
+{
     const struct {
         const char* Name;
         RMCtrls::TRMComponentsOptions Options;
@@ -73,7 +79,8 @@ TEST(CaptionedPanel, CaptionBarUnderTheDialogFrame) {
     }
 }
 
-TEST(CaptionedPanel, CaptionTextIsDrawnInTheTextColour) {
+TEST(CaptionedPanel, CaptionTextIsDrawnInTheTextColour)
+{
     TRMPanel panel(nullptr, "P");
     panel.resize(120, 50);
     panel.SetOptions(0);
@@ -85,7 +92,8 @@ TEST(CaptionedPanel, CaptionTextIsDrawnInTheTextColour) {
     EXPECT_GT(CountColour(Paint(panel), 0x0000FF), 0);
 }
 
-TEST(CaptionedPanel, OnlyRealChangesRepaintTheFrame) {
+TEST(CaptionedPanel, OnlyRealChangesRepaintTheFrame)
+{
     TRMPanel panel(nullptr, "P");
     const int start = panel.FrameRepaints();
     panel.SetCaption("P");
@@ -101,7 +109,8 @@ TEST(CaptionedPanel, OnlyRealChangesRepaintTheFrame) {
     EXPECT_EQ(panel.FrameRepaints(), start + 3);
 }
 
-TEST(CaptionedPanel, DraggedByItsCaptionUnlessTold) {
+TEST(CaptionedPanel, DraggedByItsCaptionUnlessTold)
+{
     QWidget parent;
     parent.resize(300, 200);
     auto* panel = new TRMPanel(&parent, "P");

@@ -118,9 +118,12 @@ Canvas::TColor TBitmap::PixelColor(int32_t x, int32_t y) const
 Canvas::TColor TBitmap::TransparentColor() const
 {
     switch (FTransparentMode) {
-    case TTransparentMode::tmFixed: return FTransparentColor;
-    case TTransparentMode::tmTopLeft: return Empty() ? Canvas::clNone : PixelColor(0, 0);
-    case TTransparentMode::tmAuto: break;
+    case TTransparentMode::tmFixed:
+        return FTransparentColor;
+    case TTransparentMode::tmTopLeft:
+        return Empty() ? Canvas::clNone : PixelColor(0, 0);
+    case TTransparentMode::tmAuto:
+        break;
     }
     return Empty() ? Canvas::clNone : PixelColor(0, Height() - 1);
 }

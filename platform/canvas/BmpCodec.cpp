@@ -8,10 +8,19 @@ namespace BmpCodec {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what) { throw EInvalidGraphic("Bitmap image is not valid: " + what); }
+[[noreturn]] void Fail(const std::string& what)
+{
+    throw EInvalidGraphic("Bitmap image is not valid: " + what);
+}
 
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint16_t Get16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t Get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 
 // One colour channel described by a bit mask, scaled to 8 bits with rounding.
 struct TChannel {
@@ -51,11 +60,14 @@ struct THeader {
     uint32_t HeaderSize = 0;
     bool Core = false;
     uint32_t Masks[3] = {0, 0, 0};  // red, green, blue
-    size_t PaletteOffset = 0;     // from the start of the file image
+    size_t PaletteOffset = 0;       // from the start of the file image
     size_t PaletteCount = 0;
 };
 
-uint32_t PackRgb(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
+uint32_t PackRgb(uint32_t r, uint32_t g, uint32_t b)
+{
+    return (r << 16) | (g << 8) | b;
+}
 
 // Reads the headers and checks every field that later code relies on.
 THeader ParseHeader(const uint8_t* data, size_t size)
@@ -101,19 +113,34 @@ THeader ParseHeader(const uint8_t* data, size_t size)
     if (h.Width > MaxSide || h.Height > MaxSide || int64_t(h.Width) * h.Height > MaxPixels)
         Fail("dimensions too large");
     switch (h.BitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: Fail("unsupported bit count " + std::to_string(h.BitCount));
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        Fail("unsupported bit count " + std::to_string(h.BitCount));
     }
     switch (h.Compression) {
-    case BI_RGB: break;
-    case BI_RLE8: if (h.BitCount != 8 || h.TopDown) Fail("RLE8 needs 8 bits, bottom-up"); break;
-    case BI_RLE4: if (h.BitCount != 4 || h.TopDown) Fail("RLE4 needs 4 bits, bottom-up"); break;
+    case BI_RGB:
+        break;
+    case BI_RLE8:
+        if (h.BitCount != 8 || h.TopDown)
+            Fail("RLE8 needs 8 bits, bottom-up");
+        break;
+    case BI_RLE4:
+        if (h.BitCount != 4 || h.TopDown)
+            Fail("RLE4 needs 4 bits, bottom-up");
+        break;
     case BI_BITFIELDS:
     case BI_ALPHABITFIELDS:
         if (h.BitCount != 16 && h.BitCount != 32)
             Fail("bit fields need 16 or 32 bits");
         break;
-    default: Fail("unsupported compression " + std::to_string(h.Compression));
+    default:
+        Fail("unsupported compression " + std::to_string(h.Compression));
     }
 
     size_t after = hdr + hdrSize;
@@ -130,9 +157,13 @@ THeader ParseHeader(const uint8_t* data, size_t size)
             after += n;
         }
     } else if (h.BitCount == 16) {
-        h.Masks[0] = 0x7C00; h.Masks[1] = 0x03E0; h.Masks[2] = 0x001F;
+        h.Masks[0] = 0x7C00;
+        h.Masks[1] = 0x03E0;
+        h.Masks[2] = 0x001F;
     } else if (h.BitCount == 32) {
-        h.Masks[0] = 0x00FF0000; h.Masks[1] = 0x0000FF00; h.Masks[2] = 0x000000FF;
+        h.Masks[0] = 0x00FF0000;
+        h.Masks[1] = 0x0000FF00;
+        h.Masks[2] = 0x000000FF;
     }
 
     h.PaletteOffset = after;
@@ -149,7 +180,10 @@ THeader ParseHeader(const uint8_t* data, size_t size)
     return h;
 }
 
-size_t Stride(int32_t width, int bitCount) { return ((size_t(width) * bitCount + 31) / 32) * 4; }
+size_t Stride(int32_t width, int bitCount)
+{
+    return ((size_t(width) * bitCount + 31) / 32) * 4;
+}
 
 void DecodeRle(const THeader& h, const uint8_t* src, size_t len, const std::vector<uint32_t>& palette, QImage& img)
 {
@@ -254,7 +288,9 @@ TDecoded Decode(const uint8_t* data, size_t size)
                 d[x] = idx < palette.size() ? palette[idx] : 0;
                 break;
             }
-            case 24: d[x] = PackRgb(s[3 * x + 2], s[3 * x + 1], s[3 * x]); break;
+            case 24:
+                d[x] = PackRgb(s[3 * x + 2], s[3 * x + 1], s[3 * x]);
+                break;
             case 16: {
                 const uint32_t px = Get16(s + 2 * x);
                 d[x] = PackRgb(r.Get(px), g.Get(px), b.Get(px));

@@ -20,7 +20,10 @@ namespace Canvas {
 
 // ---- geometry ----------------------------------------------------------------------------
 
-TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) { return {left, top, right, bottom}; }
+TRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return {left, top, right, bottom};
+}
 
 TRect Bounds(int32_t left, int32_t top, int32_t width, int32_t height)
 {
@@ -29,14 +32,12 @@ TRect Bounds(int32_t left, int32_t top, int32_t width, int32_t height)
 
 TRect NormalizeRect(const TRect& r)
 {
-    return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
-            std::max(r.Top, r.Bottom)};
+    return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right), std::max(r.Top, r.Bottom)};
 }
 
 TRect IntersectRect(const TRect& a, const TRect& b)
 {
-    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-            std::min(a.Bottom, b.Bottom)};
+    TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
     if (r.IsEmpty())
         return {};
     return r;
@@ -80,15 +81,24 @@ int64_t FloorDiv(__int128 num, __int128 den)
     return static_cast<int64_t>(q);
 }
 
-int64_t CeilDiv(__int128 num, __int128 den) { return -FloorDiv(-num, den); }
+int64_t CeilDiv(__int128 num, __int128 den)
+{
+    return -FloorDiv(-num, den);
+}
 
-int64_t Width64(const TRect& r) { return static_cast<int64_t>(r.Right) - r.Left; }
-int64_t Height64(const TRect& r) { return static_cast<int64_t>(r.Bottom) - r.Top; }
+int64_t Width64(const TRect& r)
+{
+    return static_cast<int64_t>(r.Right) - r.Left;
+}
+int64_t Height64(const TRect& r)
+{
+    return static_cast<int64_t>(r.Bottom) - r.Top;
+}
 
 int32_t ClampInt(int64_t v)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -311,10 +321,7 @@ struct TMask {
             return false;
         return Bits[static_cast<size_t>(y - Area.Top) * Area.Width() + (x - Area.Left)] != 0;
     }
-    void Set(int32_t x, int32_t y)
-    {
-        Bits[static_cast<size_t>(y - Area.Top) * Area.Width() + (x - Area.Left)] = 1;
-    }
+    void Set(int32_t x, int32_t y) { Bits[static_cast<size_t>(y - Area.Top) * Area.Width() + (x - Area.Left)] = 1; }
     // Pixels [xl, xr) of row y, cut to the area.
     void Span(int32_t y, int64_t xl, int64_t xr)
     {
@@ -425,10 +432,14 @@ std::span<const int> PenPattern(TPenStyle style)
     static constexpr int dot[] = {3, 3};
     static constexpr int dashDot[] = {9, 6, 3, 6};
     switch (style) {
-    case TPenStyle::Dash: return dash;
-    case TPenStyle::Dot: return dot;
-    case TPenStyle::DashDot: return dashDot;
-    default: return {};
+    case TPenStyle::Dash:
+        return dash;
+    case TPenStyle::Dot:
+        return dot;
+    case TPenStyle::DashDot:
+        return dashDot;
+    default:
+        return {};
     }
 }
 
@@ -452,8 +463,7 @@ bool PatternOn(std::span<const int> pattern, int64_t pos)
 // coordinate of step i is the exact one rounded to the nearest pixel, halves toward the
 // smaller coordinate. patternPos counts steps across the segments of one figure; the gaps
 // of a styled pen take the background when it is opaque.
-void CosmeticLine(TPainter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, const TPen& pen,
-                  int64_t& patternPos)
+void CosmeticLine(TPainter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, const TPen& pen, int64_t& patternPos)
 {
     int64_t dx = x1 - x0;
     int64_t dy = y1 - y0;
@@ -492,7 +502,10 @@ void CosmeticLine(TPainter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, c
     patternPos += n;
 }
 
-bool IsWide(const TPen& pen) { return pen.Width > 1; }
+bool IsWide(const TPen& pen)
+{
+    return pen.Width > 1;
+}
 
 struct TPt {
     int64_t X = 0;
@@ -657,7 +670,7 @@ void RoundedMask(TMask& mask, const TRect& box, int64_t cw, int64_t ch)
 // The pen tip of a geometric pen: the pixels of a width x width ellipse whose box starts
 // width / 2 up and left of the point, as row spans relative to the point.
 struct TPenTip {
-    int64_t Top = 0;  // first row, relative
+    int64_t Top = 0;                                // first row, relative
     std::vector<std::pair<int64_t, int64_t>> Rows;  // [xl, xr) relative
 
     explicit TPenTip(int64_t width)
@@ -803,7 +816,8 @@ private:
                     const int64_t num = hi.X * ey + (y - hi.Y) * (lo.X - hi.X);
                     xs[n++] = num >= 0 ? (num + ey - 1) / ey : -(-num / ey);
                 } else {
-                    const __int128 num = static_cast<__int128>(hi.X) * ey + static_cast<__int128>(y - hi.Y) * (lo.X - hi.X);
+                    const __int128 num =
+                        static_cast<__int128>(hi.X) * ey + static_cast<__int128>(y - hi.Y) * (lo.X - hi.X);
                     xs[n++] = CeilDiv(num, ey);
                 }
             }
@@ -894,8 +908,8 @@ void PolygonMask(TMask& mask, std::span<const TPoint> points)
             if (y < top.Y || y >= bottom.Y)
                 continue;
             int64_t dy = static_cast<int64_t>(bottom.Y) - top.Y;
-            __int128 num = static_cast<__int128>(top.X) * dy +
-                           static_cast<__int128>(static_cast<int64_t>(y) - top.Y) * (static_cast<int64_t>(bottom.X) - top.X);
+            __int128 num = static_cast<__int128>(top.X) * dy + static_cast<__int128>(static_cast<int64_t>(y) - top.Y) *
+                                                                   (static_cast<int64_t>(bottom.X) - top.X);
             xs.push_back(CeilDiv(num, dy));
         }
         std::sort(xs.begin(), xs.end());
@@ -908,7 +922,10 @@ void PolygonMask(TMask& mask, std::span<const TPoint> points)
 
 // ---- the canvas --------------------------------------------------------------------------
 
-TCanvas::TCanvas(QImage* image) { SetImage(image); }
+TCanvas::TCanvas(QImage* image)
+{
+    SetImage(image);
+}
 
 void TCanvas::SetImage(QImage* image)
 {
@@ -962,7 +979,10 @@ TBackdrop BackdropOf(const TCanvas& c)
 
 }  // namespace
 
-void TCanvas::MoveTo(int32_t x, int32_t y) { FPenPos = {x, y}; }
+void TCanvas::MoveTo(int32_t x, int32_t y)
+{
+    FPenPos = {x, y};
+}
 
 void TCanvas::LineTo(int32_t x, int32_t y)
 {
@@ -1026,8 +1046,11 @@ void TCanvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom
         p.BrushSpan(y, r.Left + inset, static_cast<int64_t>(r.Right) - 1, Brush);
     if (Pen.Style == TPenStyle::Clear)
         return;
-    TPoint pts[5] = {{r.Right - 1, r.Top}, {r.Left, r.Top}, {r.Left, r.Bottom - 1},
-                     {r.Right - 1, r.Bottom - 1}, {r.Right - 1, r.Top}};
+    TPoint pts[5] = {{r.Right - 1, r.Top},
+                     {r.Left, r.Top},
+                     {r.Left, r.Bottom - 1},
+                     {r.Right - 1, r.Bottom - 1},
+                     {r.Right - 1, r.Top}};
     if (IsWide(Pen)) {
         TWideStroke(p, Pen).Polyline(std::span<const TPoint>(pts, 4), true);
         return;
@@ -1092,8 +1115,8 @@ void TCanvas::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom
     RoundedShape(p, box, cw, ch, Pen, Brush);
 }
 
-void TCanvas::Pie(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x1, int32_t y1,
-                  int32_t x2, int32_t y2)
+void TCanvas::Pie(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x1, int32_t y1, int32_t x2,
+                  int32_t y2)
 {
     if (!FImage || FClip.IsEmpty())
         return;
@@ -1186,7 +1209,10 @@ void TCanvas::SetPixel(int32_t x, int32_t y, TColor color)
 
 namespace {
 
-bool FontsAvailable() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+bool FontsAvailable()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 }  // namespace
 
@@ -1384,9 +1410,15 @@ const TFontInfo& TCanvas::FontInfo() const
     return *FFontInfo;
 }
 
-int32_t TCanvas::TextWidth(const std::string& text) const { return TextExtent(text).cx; }
+int32_t TCanvas::TextWidth(const std::string& text) const
+{
+    return TextExtent(text).cx;
+}
 
-int32_t TCanvas::TextHeight(const std::string& text) const { return TextExtent(text).cy; }
+int32_t TCanvas::TextHeight(const std::string& text) const
+{
+    return TextExtent(text).cy;
+}
 
 TSize TCanvas::TextExtent(const std::string& text) const
 {
@@ -1455,7 +1487,8 @@ int32_t TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags)
         else if (flags & DT_BOTTOM)
             top = static_cast<int64_t>(r.Bottom) - total;
     }
-    int32_t result = ClampInt((flags & DT_SINGLELINE) && (flags & (DT_VCENTER | DT_BOTTOM)) ? top - r.Top + total : total);
+    int32_t result =
+        ClampInt((flags & DT_SINGLELINE) && (flags & (DT_VCENTER | DT_BOTTOM)) ? top - r.Top + total : total);
     if (flags & DT_CALCRECT) {
         r.Right = ClampInt(static_cast<int64_t>(r.Left) + widest);
         r.Bottom = ClampInt(static_cast<int64_t>(r.Top) + total);

@@ -84,7 +84,10 @@ constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 
 // System colours: $FF000000 plus the index of the platform's colour table.
-constexpr TColor SystemColor(int index) { return static_cast<TColor>(0xFF000000u | static_cast<uint32_t>(index)); }
+constexpr TColor SystemColor(int index)
+{
+    return static_cast<TColor>(0xFF000000u | static_cast<uint32_t>(index));
+}
 constexpr TColor clScrollBar = SystemColor(0);
 constexpr TColor clBackground = SystemColor(1);
 constexpr TColor clActiveCaption = SystemColor(2);
@@ -126,14 +129,24 @@ TColor ColorToRGB(TColor color);
 uint32_t ColorToPixel(TColor color);
 // The colour of a pixel (fourth byte ignored).
 TColor PixelToColor(uint32_t pixel);
-inline TColor RGB(int r, int g, int b) { return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16); }
+inline TColor RGB(int r, int g, int b)
+{
+    return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
+}
 
 // ---- pens, brushes, fonts ----------------------------------------------------------------
 
 // The class library's ordinal values, as stored records carry them.
 enum class TPenStyle : uint8_t { Solid = 0, Dash = 1, Dot = 2, DashDot = 3, Clear = 5 };
 enum class TBrushStyle : uint8_t {
-    Solid = 0, Clear = 1, Horizontal = 2, Vertical = 3, FDiagonal = 4, BDiagonal = 5, Cross = 6, DiagCross = 7
+    Solid = 0,
+    Clear = 1,
+    Horizontal = 2,
+    Vertical = 3,
+    FDiagonal = 4,
+    BDiagonal = 5,
+    Cross = 6,
+    DiagCross = 7
 };
 // A stored brush style number; values outside 0..7 give Solid.
 TBrushStyle BrushStyleFromInt(int value);
@@ -194,8 +207,17 @@ enum class TBkMode : uint8_t { Transparent = 1, Opaque = 2 };
 
 // DrawText flags, with the platform's values.
 enum : uint32_t {
-    DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
-    DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_NOCLIP = 0x100, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800
+    DT_TOP = 0x0,
+    DT_LEFT = 0x0,
+    DT_CENTER = 0x1,
+    DT_RIGHT = 0x2,
+    DT_VCENTER = 0x4,
+    DT_BOTTOM = 0x8,
+    DT_WORDBREAK = 0x10,
+    DT_SINGLELINE = 0x20,
+    DT_NOCLIP = 0x100,
+    DT_CALCRECT = 0x400,
+    DT_NOPREFIX = 0x800
 };
 
 class TCanvas {
@@ -268,8 +290,7 @@ public:
     void RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t w, int32_t h);
     // The wedge of the ellipse in the box, counter-clockwise from the radial through
     // (x1, y1) to the radial through (x2, y2); equal radials give the whole ellipse.
-    void Pie(int32_t left, int32_t top, int32_t right, int32_t bottom,
-             int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void Pie(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
     // Border: the 4-connected area around (x, y) up to pixels of colour; Surface: the
     // 4-connected area of pixels equal to colour. Filled with the brush; nothing when the
@@ -304,8 +325,8 @@ private:
     const struct TFontInfo& FontInfo() const;
 
     struct TBackground {
-        bool Set = false;   // SetBkMode or SetBkColor called since the brush last changed
-        TBrush Under;       // the brush they were called under
+        bool Set = false;  // SetBkMode or SetBkColor called since the brush last changed
+        TBrush Under;      // the brush they were called under
         TBkMode Mode = TBkMode::Opaque;
         TColor Color = clWhite;
     };

@@ -87,7 +87,10 @@ void FlatRing(TPixelWriter& w, const TRect& r, uint32_t pixel)
     w.VLine(r.Right - 1, r.Top, r.Bottom, pixel);
 }
 
-TRect Inset(const TRect& r, int32_t n) { return {r.Left + n, r.Top + n, r.Right - n, r.Bottom - n}; }
+TRect Inset(const TRect& r, int32_t n)
+{
+    return {r.Left + n, r.Top + n, r.Right - n, r.Bottom - n};
+}
 
 }  // namespace
 
@@ -162,8 +165,10 @@ void DrawKeyed(TCanvas& canvas, int32_t x, int32_t y, const QImage& source, TCol
     const uint32_t k = KeyPixel(key);
     const TRect& clip = w.Clip();
     // Only the rows and columns that land inside the clip rectangle.
-    const int64_t sy0 = std::max<int64_t>(0, int64_t(clip.Top) - y), sy1 = std::min<int64_t>(src.height(), int64_t(clip.Bottom) - y);
-    const int64_t sx0 = std::max<int64_t>(0, int64_t(clip.Left) - x), sx1 = std::min<int64_t>(src.width(), int64_t(clip.Right) - x);
+    const int64_t sy0 = std::max<int64_t>(0, int64_t(clip.Top) - y),
+                  sy1 = std::min<int64_t>(src.height(), int64_t(clip.Bottom) - y);
+    const int64_t sx0 = std::max<int64_t>(0, int64_t(clip.Left) - x),
+                  sx1 = std::min<int64_t>(src.width(), int64_t(clip.Right) - x);
     for (int64_t sy = sy0; sy < sy1; ++sy) {
         const auto* row = reinterpret_cast<const uint32_t*>(src.constScanLine(int(sy)));
         for (int64_t sx = sx0; sx < sx1; ++sx) {
@@ -188,8 +193,9 @@ void StretchDrawKeyed(TCanvas& canvas, const TRect& dest, const QImage& source, 
         return;
     std::memset(stretched.bits(), 0, size_t(stretched.sizeInBytes()));
     TCanvas temp(&stretched);
-    temp.StretchDraw(Canvas::Rect(dest.Left - clip.Left, dest.Top - clip.Top, dest.Right - clip.Left, dest.Bottom - clip.Top),
-                     source);
+    temp.StretchDraw(
+        Canvas::Rect(dest.Left - clip.Left, dest.Top - clip.Top, dest.Right - clip.Left, dest.Bottom - clip.Top),
+        source);
     DrawKeyed(canvas, clip.Left, clip.Top, stretched, key);
 }
 
@@ -235,8 +241,10 @@ void DrawTransformed(TCanvas& canvas, const TXForm& xf, int32_t x, int32_t y, co
     for (const auto& [cx, cy] : {std::pair{0.0, 0.0}, {sw, 0.0}, {0.0, sh}, {sw, sh}}) {
         const double wx = x + cx, wy = y + cy;
         const double dx = wx * xf.eM11 + wy * xf.eM21 + xf.eDx, dy = wx * xf.eM12 + wy * xf.eM22 + xf.eDy;
-        minX = std::min(minX, dx); maxX = std::max(maxX, dx);
-        minY = std::min(minY, dy); maxY = std::max(maxY, dy);
+        minX = std::min(minX, dx);
+        maxX = std::max(maxX, dx);
+        minY = std::min(minY, dy);
+        maxY = std::max(maxY, dy);
     }
     const TRect& clip = w.Clip();
     const double fx0 = std::clamp(std::floor(minX), double(clip.Left), double(clip.Right));

@@ -52,7 +52,8 @@ QImage DecodeAs(const QByteArray& bytes, const char* format, TPictureFormat expe
     QImageReader reader(&buffer, format);
     QImage image = reader.read();
     if (image.isNull())
-        throw BmpCodec::EInvalidGraphic(std::string("Damaged ") + name + " picture: " + reader.errorString().toStdString());
+        throw BmpCodec::EInvalidGraphic(std::string("Damaged ") + name +
+                                        " picture: " + reader.errorString().toStdString());
     if (image.width() > BmpCodec::MaxSide || image.height() > BmpCodec::MaxSide ||
         int64_t(image.width()) * image.height() > BmpCodec::MaxPixels)
         throw BmpCodec::EInvalidGraphic(std::string(name) + " picture too large");
@@ -236,7 +237,8 @@ void TPicture::LoadFromStream(Stream::TStream& stream)
         FFormat = TPictureFormat::Png;
         return;
     }
-    case TPictureFormat::Unknown: break;
+    case TPictureFormat::Unknown:
+        break;
     }
     throw BmpCodec::EInvalidGraphic("Unknown picture format");
 }

@@ -5,10 +5,10 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace IniText {
 
@@ -80,8 +80,8 @@ void TIniText::WriteString(std::string_view section, std::string_view key, std::
     // here rather than written into a text that no longer says what was stored.
     if (HasLineBreak(section))
         throw EIniError("Ini section name holds a line break");
-    if (key.empty() || HasLineBreak(key) || key.find('=') != std::string_view::npos ||
-        key.front() == ';' || key.front() == '[')
+    if (key.empty() || HasLineBreak(key) || key.find('=') != std::string_view::npos || key.front() == ';' ||
+        key.front() == '[')
         throw EIniError("Ini key name \"" + std::string(key) + "\" cannot be written");
     if (HasLineBreak(value))
         throw EIniError("Ini value of key \"" + std::string(key) + "\" holds a line break");
@@ -308,8 +308,8 @@ void TIniText::LoadFromFile(const std::string& fileName)
 {
     Stream::TMemoryStream file;
     file.LoadFromFile(fileName);
-    SetText(Cp1251::ToUtf8(std::string_view(reinterpret_cast<const char*>(file.Memory()),
-                                            static_cast<size_t>(file.Size()))));
+    SetText(Cp1251::ToUtf8(
+        std::string_view(reinterpret_cast<const char*>(file.Memory()), static_cast<size_t>(file.Size()))));
 }
 
 void TIniText::SaveToFile(const std::string& fileName) const

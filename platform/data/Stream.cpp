@@ -2,14 +2,14 @@
 
 #include "platform/text/Cp1251.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Stream {
 
@@ -73,8 +73,8 @@ void TStream::ReadBuffer(void* buffer, size_t count)
     const size_t got = Read(buffer, count);
     if (got != count) {
         Seek(start, TSeekOrigin::Beginning);
-        throw EReadError("Stream read error: " + std::to_string(count) + " bytes wanted at " +
-                         std::to_string(start) + ", " + std::to_string(got) + " available");
+        throw EReadError("Stream read error: " + std::to_string(count) + " bytes wanted at " + std::to_string(start) +
+                         ", " + std::to_string(got) + " available");
     }
 }
 
@@ -84,8 +84,8 @@ void TStream::WriteBuffer(const void* buffer, size_t count)
         return;
     const size_t put = Write(buffer, count);
     if (put != count)
-        throw EWriteError("Stream write error: " + std::to_string(put) + " of " +
-                          std::to_string(count) + " bytes written");
+        throw EWriteError("Stream write error: " + std::to_string(put) + " of " + std::to_string(count) +
+                          " bytes written");
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count)
@@ -98,8 +98,8 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count)
         throw EReadError("Stream read error: negative count");
     const int64_t start = source.Position();
     if (source.Size() - start < count)
-        throw EReadError("Stream read error: " + std::to_string(count) + " bytes wanted at " +
-                         std::to_string(start) + " to copy");
+        throw EReadError("Stream read error: " + std::to_string(count) + " bytes wanted at " + std::to_string(start) +
+                         " to copy");
     uint8_t chunk[64 * 1024];
     int64_t left = count;
     while (left > 0) {
@@ -142,9 +142,15 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
 {
     int64_t base = 0;
     switch (origin) {
-    case TSeekOrigin::Beginning: base = 0; break;
-    case TSeekOrigin::Current: base = FPosition; break;
-    case TSeekOrigin::End: base = static_cast<int64_t>(FData.size()); break;
+    case TSeekOrigin::Beginning:
+        base = 0;
+        break;
+    case TSeekOrigin::Current:
+        base = FPosition;
+        break;
+    case TSeekOrigin::End:
+        base = static_cast<int64_t>(FData.size());
+        break;
     }
     const int64_t pos = base + offset;
     if (pos < 0)
@@ -205,9 +211,15 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
 {
     int flags = O_CLOEXEC;
     switch (mode) {
-    case TFileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case TFileMode::OpenRead: flags |= O_RDONLY; break;
-    case TFileMode::OpenReadWrite: flags |= O_RDWR; break;
+    case TFileMode::Create:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+    case TFileMode::OpenRead:
+        flags |= O_RDONLY;
+        break;
+    case TFileMode::OpenReadWrite:
+        flags |= O_RDWR;
+        break;
     }
     do
         FHandle = ::open(fileName.c_str(), flags, 0666);
@@ -266,9 +278,15 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
 {
     int whence = SEEK_SET;
     switch (origin) {
-    case TSeekOrigin::Beginning: whence = SEEK_SET; break;
-    case TSeekOrigin::Current: whence = SEEK_CUR; break;
-    case TSeekOrigin::End: whence = SEEK_END; break;
+    case TSeekOrigin::Beginning:
+        whence = SEEK_SET;
+        break;
+    case TSeekOrigin::Current:
+        whence = SEEK_CUR;
+        break;
+    case TSeekOrigin::End:
+        whence = SEEK_END;
+        break;
     }
     const off_t pos = ::lseek(FHandle, static_cast<off_t>(offset), whence);
     if (pos < 0)
@@ -297,31 +315,103 @@ void TFileStream::SetSize(int64_t newSize)
 
 // ---- typed values ----
 
-int8_t ReadInt8(TStream& s) { return ReadLE<int8_t>(s); }
-int16_t ReadInt16(TStream& s) { return ReadLE<int16_t>(s); }
-int32_t ReadInt32(TStream& s) { return ReadLE<int32_t>(s); }
-int64_t ReadInt64(TStream& s) { return ReadLE<int64_t>(s); }
-uint8_t ReadUInt8(TStream& s) { return ReadLE<uint8_t>(s); }
-uint16_t ReadUInt16(TStream& s) { return ReadLE<uint16_t>(s); }
-uint32_t ReadUInt32(TStream& s) { return ReadLE<uint32_t>(s); }
-uint64_t ReadUInt64(TStream& s) { return ReadLE<uint64_t>(s); }
-uint8_t ReadByte(TStream& s) { return ReadLE<uint8_t>(s); }
-bool ReadBool(TStream& s) { return ReadLE<uint8_t>(s) != 0; }
-float ReadSingle(TStream& s) { return std::bit_cast<float>(ReadLE<uint32_t>(s)); }
-double ReadDouble(TStream& s) { return std::bit_cast<double>(ReadLE<uint64_t>(s)); }
+int8_t ReadInt8(TStream& s)
+{
+    return ReadLE<int8_t>(s);
+}
+int16_t ReadInt16(TStream& s)
+{
+    return ReadLE<int16_t>(s);
+}
+int32_t ReadInt32(TStream& s)
+{
+    return ReadLE<int32_t>(s);
+}
+int64_t ReadInt64(TStream& s)
+{
+    return ReadLE<int64_t>(s);
+}
+uint8_t ReadUInt8(TStream& s)
+{
+    return ReadLE<uint8_t>(s);
+}
+uint16_t ReadUInt16(TStream& s)
+{
+    return ReadLE<uint16_t>(s);
+}
+uint32_t ReadUInt32(TStream& s)
+{
+    return ReadLE<uint32_t>(s);
+}
+uint64_t ReadUInt64(TStream& s)
+{
+    return ReadLE<uint64_t>(s);
+}
+uint8_t ReadByte(TStream& s)
+{
+    return ReadLE<uint8_t>(s);
+}
+bool ReadBool(TStream& s)
+{
+    return ReadLE<uint8_t>(s) != 0;
+}
+float ReadSingle(TStream& s)
+{
+    return std::bit_cast<float>(ReadLE<uint32_t>(s));
+}
+double ReadDouble(TStream& s)
+{
+    return std::bit_cast<double>(ReadLE<uint64_t>(s));
+}
 
-void WriteInt8(TStream& s, int8_t v) { WriteLE(s, v); }
-void WriteInt16(TStream& s, int16_t v) { WriteLE(s, v); }
-void WriteInt32(TStream& s, int32_t v) { WriteLE(s, v); }
-void WriteInt64(TStream& s, int64_t v) { WriteLE(s, v); }
-void WriteUInt8(TStream& s, uint8_t v) { WriteLE(s, v); }
-void WriteUInt16(TStream& s, uint16_t v) { WriteLE(s, v); }
-void WriteUInt32(TStream& s, uint32_t v) { WriteLE(s, v); }
-void WriteUInt64(TStream& s, uint64_t v) { WriteLE(s, v); }
-void WriteByte(TStream& s, uint8_t v) { WriteLE(s, v); }
-void WriteBool(TStream& s, bool v) { WriteLE<uint8_t>(s, v ? 1 : 0); }
-void WriteSingle(TStream& s, float v) { WriteLE(s, std::bit_cast<uint32_t>(v)); }
-void WriteDouble(TStream& s, double v) { WriteLE(s, std::bit_cast<uint64_t>(v)); }
+void WriteInt8(TStream& s, int8_t v)
+{
+    WriteLE(s, v);
+}
+void WriteInt16(TStream& s, int16_t v)
+{
+    WriteLE(s, v);
+}
+void WriteInt32(TStream& s, int32_t v)
+{
+    WriteLE(s, v);
+}
+void WriteInt64(TStream& s, int64_t v)
+{
+    WriteLE(s, v);
+}
+void WriteUInt8(TStream& s, uint8_t v)
+{
+    WriteLE(s, v);
+}
+void WriteUInt16(TStream& s, uint16_t v)
+{
+    WriteLE(s, v);
+}
+void WriteUInt32(TStream& s, uint32_t v)
+{
+    WriteLE(s, v);
+}
+void WriteUInt64(TStream& s, uint64_t v)
+{
+    WriteLE(s, v);
+}
+void WriteByte(TStream& s, uint8_t v)
+{
+    WriteLE(s, v);
+}
+void WriteBool(TStream& s, bool v)
+{
+    WriteLE<uint8_t>(s, v ? 1 : 0);
+}
+void WriteSingle(TStream& s, float v)
+{
+    WriteLE(s, std::bit_cast<uint32_t>(v));
+}
+void WriteDouble(TStream& s, double v)
+{
+    WriteLE(s, std::bit_cast<uint64_t>(v));
+}
 
 std::string ReadShortString(TStream& s, size_t capacity)
 {

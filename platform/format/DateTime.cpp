@@ -459,9 +459,18 @@ bool ScanDate(TScanner& sc, TDateTime& value, const Locale::TFormatSettings& fs)
     enum { DMY, MDY, YMD } order = MDY;
     for (char c : fs.ShortDateFormat) {
         char u = Upper(c);
-        if (u == 'D') { order = DMY; break; }
-        if (u == 'M') { order = MDY; break; }
-        if (u == 'Y') { order = YMD; break; }
+        if (u == 'D') {
+            order = DMY;
+            break;
+        }
+        if (u == 'M') {
+            order = MDY;
+            break;
+        }
+        if (u == 'Y') {
+            order = YMD;
+            break;
+        }
     }
     int n1, n2, n3, l1, l2, l3;
     if (!sc.Number(n1, l1) || !sc.Char(fs.DateSeparator) || !sc.Number(n2, l2))
@@ -471,9 +480,27 @@ bool ScanDate(TScanner& sc, TDateTime& value, const Locale::TFormatSettings& fs)
         if (!sc.Number(n3, l3))
             return false;
         switch (order) {
-        case DMY: d = n1; m = n2; y = n3; if (l3 <= 2) y = ExpandYear(y, fs); break;
-        case MDY: m = n1; d = n2; y = n3; if (l3 <= 2) y = ExpandYear(y, fs); break;
-        default:  y = n1; m = n2; d = n3; if (l1 <= 2) y = ExpandYear(y, fs); break;
+        case DMY:
+            d = n1;
+            m = n2;
+            y = n3;
+            if (l3 <= 2)
+                y = ExpandYear(y, fs);
+            break;
+        case MDY:
+            m = n1;
+            d = n2;
+            y = n3;
+            if (l3 <= 2)
+                y = ExpandYear(y, fs);
+            break;
+        default:
+            y = n1;
+            m = n2;
+            d = n3;
+            if (l1 <= 2)
+                y = ExpandYear(y, fs);
+            break;
         }
     } else {
         y = CurrentYear();

@@ -56,8 +56,7 @@ TDateTime TimeStampToDateTime(const TTimeStamp& stamp);
 // right after h or hh), yy yyyy, h hh, n nn, s ss, z zzz, t tt, am/pm a/p ampm, "/" and ":"
 // as the settings' separators, '...' and "..." literals. An empty pattern means "c".
 std::string FormatDateTime(std::string_view pattern, TDateTime value);
-std::string FormatDateTime(std::string_view pattern, TDateTime value,
-                           const Locale::TFormatSettings& settings);
+std::string FormatDateTime(std::string_view pattern, TDateTime value, const Locale::TFormatSettings& settings);
 
 std::string DateToStr(TDateTime value);      // short date format
 std::string TimeToStr(TDateTime value);      // long time format

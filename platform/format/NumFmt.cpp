@@ -169,29 +169,49 @@ std::string CurrencyText(const std::string& body, bool negative, const Locale::T
     const std::string& c = fs.CurrencyString;
     if (!negative) {
         switch (fs.CurrencyFormat) {
-        case 0: return c + body;
-        case 1: return body + c;
-        case 2: return c + " " + body;
-        default: return body + " " + c;
+        case 0:
+            return c + body;
+        case 1:
+            return body + c;
+        case 2:
+            return c + " " + body;
+        default:
+            return body + " " + c;
         }
     }
     switch (fs.NegCurrFormat) {
-    case 0: return "(" + c + body + ")";
-    case 1: return "-" + c + body;
-    case 2: return c + "-" + body;
-    case 3: return c + body + "-";
-    case 4: return "(" + body + c + ")";
-    case 5: return "-" + body + c;
-    case 6: return body + "-" + c;
-    case 7: return body + c + "-";
-    case 9: return "-" + c + " " + body;
-    case 10: return body + " " + c + "-";
-    case 11: return c + " " + body + "-";
-    case 12: return c + " -" + body;
-    case 13: return body + "- " + c;
-    case 14: return "(" + c + " " + body + ")";
-    case 15: return "(" + body + " " + c + ")";
-    default: return "-" + body + " " + c;
+    case 0:
+        return "(" + c + body + ")";
+    case 1:
+        return "-" + c + body;
+    case 2:
+        return c + "-" + body;
+    case 3:
+        return c + body + "-";
+    case 4:
+        return "(" + body + c + ")";
+    case 5:
+        return "-" + body + c;
+    case 6:
+        return body + "-" + c;
+    case 7:
+        return body + c + "-";
+    case 9:
+        return "-" + c + " " + body;
+    case 10:
+        return body + " " + c + "-";
+    case 11:
+        return c + " " + body + "-";
+    case 12:
+        return c + " -" + body;
+    case 13:
+        return body + "- " + c;
+    case 14:
+        return "(" + c + " " + body + ")";
+    case 15:
+        return "(" + body + " " + c + ")";
+    default:
+        return "-" + body + " " + c;
     }
 }
 
@@ -223,8 +243,7 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
     return FloatToStrF(value, format, precision, digits, *Locale::Current());
 }
 
-std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
-                        const Locale::TFormatSettings& fs)
+std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits, const Locale::TFormatSettings& fs)
 {
     if (std::isnan(value))
         return "NAN";

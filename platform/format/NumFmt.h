@@ -54,20 +54,18 @@ struct TVarRec {
     const void* P = nullptr;
 
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
-    TVarRec(T v)
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>) TVarRec(T v)
     {
         if constexpr (sizeof(T) <= 4) {
-            Kind = (std::is_unsigned_v<T> && sizeof(T) == 4 && static_cast<uint64_t>(v) > INT32_MAX)
-                       ? TKind::Int64 : TKind::Int32;
+            Kind = (std::is_unsigned_v<T> && sizeof(T) == 4 && static_cast<uint64_t>(v) > INT32_MAX) ? TKind::Int64
+                                                                                                     : TKind::Int32;
         } else {
             Kind = TKind::Int64;
         }
         I = static_cast<int64_t>(v);
     }
     template <class T>
-        requires std::is_floating_point_v<T>
-    TVarRec(T v) : Kind(TKind::Double), D(static_cast<double>(v)) {}
+    requires std::is_floating_point_v<T> TVarRec(T v) : Kind(TKind::Double), D(static_cast<double>(v)) {}
     TVarRec(const char* s) : Kind(TKind::String), S(s ? s : "") {}
     TVarRec(std::string_view s) : Kind(TKind::String), S(s) {}
     TVarRec(const std::string& s) : Kind(TKind::String), S(s) {}
@@ -82,8 +80,7 @@ struct TVarRec {
 // p pointer or integer in upper-case hex, at least 8 digits.
 // Throws EConvertError for an unknown type, a missing argument or one of the wrong kind.
 std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args);
-std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args,
-                   const Locale::TFormatSettings& settings);
+std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args, const Locale::TFormatSettings& settings);
 
 std::string IntToStr(int64_t value);
 // Upper-case hexadecimal with at least digits digits; a negative value as the two's

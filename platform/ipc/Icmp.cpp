@@ -1,17 +1,17 @@
 #include "platform/ipc/Icmp.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/ip_icmp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <netinet/in.h>
-#include <netinet/ip_icmp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace Icmp {
 namespace {
@@ -110,7 +110,8 @@ int PingVia(TSocketKind kind, const std::string& address, int timeoutMs, std::st
             return -1;
         sockaddr_in from{};
         socklen_t fromSize = sizeof from;
-        const ssize_t got = recvfrom(socket_.Fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+        const ssize_t got =
+            recvfrom(socket_.Fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
@@ -128,7 +129,8 @@ int PingVia(TSocketKind kind, const std::string& address, int timeoutMs, std::st
         const uint8_t* reply = buffer + offset;
         const bool ours = reply[0] == kEchoReply && reply[1] == 0 &&
                           (!raw || (reply[4] == request[4] && reply[5] == request[5])) && reply[6] == request[6] &&
-                          reply[7] == request[7] && std::memcmp(reply + kHeaderSize, request + kHeaderSize, kDataSize) == 0;
+                          reply[7] == request[7] &&
+                          std::memcmp(reply + kHeaderSize, request + kHeaderSize, kDataSize) == 0;
         if (!ours)
             continue;
         char text[INET_ADDRSTRLEN];

@@ -1,9 +1,9 @@
 #include "platform/ipc/ProcessId.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace ProcessId {
 

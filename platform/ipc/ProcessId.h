@@ -1,8 +1,8 @@
 #pragma once
 // Identity of a process that a reused pid cannot fake: the pid together with the
 // process's start time in clock ticks since boot (from /proc/<pid>/stat).
-#include <cstdint>
 #include <sys/types.h>
+#include <cstdint>
 
 namespace ProcessId {
 

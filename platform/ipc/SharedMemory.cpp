@@ -2,14 +2,14 @@
 
 #include "platform/ipc/IpcNames.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <utility>
 
 namespace SharedMemory {
@@ -110,12 +110,18 @@ bool Publish(int fd, const std::string& path)
 const char* ErrorText(TError error)
 {
     switch (error) {
-    case TError::None: return "no error";
-    case TError::NotFound: return "shared memory block not found";
-    case TError::AlreadyExists: return "shared memory block already exists";
-    case TError::TooSmall: return "shared memory block is smaller than required";
-    case TError::InvalidArgument: return "invalid shared memory name or size";
-    case TError::SystemError: return "system error on shared memory block";
+    case TError::None:
+        return "no error";
+    case TError::NotFound:
+        return "shared memory block not found";
+    case TError::AlreadyExists:
+        return "shared memory block already exists";
+    case TError::TooSmall:
+        return "shared memory block is smaller than required";
+    case TError::InvalidArgument:
+        return "invalid shared memory name or size";
+    case TError::SystemError:
+        return "system error on shared memory block";
     }
     return "unknown error";
 }

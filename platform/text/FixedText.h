@@ -19,28 +19,34 @@ std::string ReadShort(const void* field, size_t fieldSize);
 void WriteShort(void* field, size_t fieldSize, std::string_view utf8);
 
 template <size_t N>
-std::string ReadZ(const char (&field)[N]) {
-  return ReadZ(field, N);
+std::string ReadZ(const char (&field)[N])
+{
+    return ReadZ(field, N);
 }
 template <size_t N>
-void WriteZ(char (&field)[N], std::string_view utf8) {
-  WriteZ(field, N, utf8);
+void WriteZ(char (&field)[N], std::string_view utf8)
+{
+    WriteZ(field, N, utf8);
 }
 template <size_t N>
-std::string ReadShort(const char (&field)[N]) {
-  return ReadShort(field, N);
+std::string ReadShort(const char (&field)[N])
+{
+    return ReadShort(field, N);
 }
 template <size_t N>
-std::string ReadShort(const unsigned char (&field)[N]) {
-  return ReadShort(field, N);
+std::string ReadShort(const unsigned char (&field)[N])
+{
+    return ReadShort(field, N);
 }
 template <size_t N>
-void WriteShort(char (&field)[N], std::string_view utf8) {
-  WriteShort(field, N, utf8);
+void WriteShort(char (&field)[N], std::string_view utf8)
+{
+    WriteShort(field, N, utf8);
 }
 template <size_t N>
-void WriteShort(unsigned char (&field)[N], std::string_view utf8) {
-  WriteShort(field, N, utf8);
+void WriteShort(unsigned char (&field)[N], std::string_view utf8)
+{
+    WriteShort(field, N, utf8);
 }
 
 }  // namespace FixedText

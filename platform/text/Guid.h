@@ -12,12 +12,12 @@ namespace Guid {
 
 #pragma pack(push, 1)
 struct TGuid {
-  uint32_t Data1;
-  uint16_t Data2;
-  uint16_t Data3;
-  uint8_t Data4[8];
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
 
-  bool operator==(const TGuid&) const = default;
+    bool operator==(const TGuid&) const = default;
 };
 #pragma pack(pop)
 static_assert(sizeof(TGuid) == 16);

@@ -32,12 +32,13 @@ bool AnsiSameText(std::string_view a, std::string_view b);
 int AnsiCompareStr(std::string_view a, std::string_view b);
 
 enum TReplaceFlags : unsigned {
-  ReplaceNone = 0,
-  ReplaceAll = 1,  // every occurrence, not only the first
-  IgnoreCase = 2,  // matched as AnsiUpperCase texts
+    ReplaceNone = 0,
+    ReplaceAll = 1,  // every occurrence, not only the first
+    IgnoreCase = 2,  // matched as AnsiUpperCase texts
 };
-constexpr TReplaceFlags operator|(TReplaceFlags a, TReplaceFlags b) {
-  return TReplaceFlags(unsigned(a) | unsigned(b));
+constexpr TReplaceFlags operator|(TReplaceFlags a, TReplaceFlags b)
+{
+    return TReplaceFlags(unsigned(a) | unsigned(b));
 }
 
 // Replaced text is not searched again. An empty pattern leaves s unchanged.

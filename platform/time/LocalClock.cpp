@@ -20,8 +20,8 @@ DateTime::TDateTime SystemGetLocalTime()
     localtime_r(&ts.tv_sec, &local);
     // A leap second is shown as the last second of its minute.
     int sec = local.tm_sec > 59 ? 59 : local.tm_sec;
-    return DateTime::EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                    local.tm_min, sec, static_cast<int>(ts.tv_nsec / 1000000));
+    return DateTime::EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                    sec, static_cast<int>(ts.tv_nsec / 1000000));
 }
 
 bool SystemSetLocalTime(DateTime::TDateTime value, std::string* error)

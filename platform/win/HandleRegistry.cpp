@@ -2,28 +2,34 @@
 
 #include "platform/ipc/IpcNames.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
-#include <set>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace HandleRegistry {
 namespace {
 
 constexpr const char* ShmDir = "/dev/shm/";
 
-std::string EntryStem() { return IpcNames::Prefix() + "hwnd_"; }
+std::string EntryStem()
+{
+    return IpcNames::Prefix() + "hwnd_";
+}
 
-std::string CounterPath() { return ShmDir + EntryStem() + "counter"; }
+std::string CounterPath()
+{
+    return ShmDir + EntryStem() + "counter";
+}
 
 // Handles this process published and has not withdrawn; their entries go at exit.
 struct TPublished {
@@ -89,10 +95,9 @@ void SweepStale()
         const std::string digits = name.substr(stem.size());
         if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 10)
             continue;
-        THandleEntry entry {};
+        THandleEntry entry{};
         const std::string path = ShmDir + name;
-        if (ReadEntryFile(path, entry) && std::to_string(entry.Handle) == digits &&
-            !ProcessId::IsAlive(entry.Owner))
+        if (ReadEntryFile(path, entry) && std::to_string(entry.Handle) == digits && !ProcessId::IsAlive(entry.Owner))
             ::unlink(path.c_str());
     }
     ::closedir(dir);
@@ -119,10 +124,10 @@ void Listen(int fd, std::function<void(const TRemoteMessage&)> deliver)
 {
     const uid_t self = ::geteuid();
     for (;;) {
-        TRemoteMessage m {};
-        iovec iov {&m, sizeof m};
+        TRemoteMessage m{};
+        iovec iov{&m, sizeof m};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
-        msghdr msg {};
+        msghdr msg{};
         msg.msg_iov = &iov;
         msg.msg_iovlen = 1;
         msg.msg_control = control;
@@ -137,7 +142,7 @@ void Listen(int fd, std::function<void(const TRemoteMessage&)> deliver)
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
             if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
                 c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
-                ucred cred {};
+                ucred cred{};
                 std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
                 sameUser = cred.uid == self;
             }
@@ -151,7 +156,10 @@ void Listen(int fd, std::function<void(const TRemoteMessage&)> deliver)
 
 }  // namespace
 
-std::string EntryPath(uint32_t handle) { return ShmDir + EntryStem() + std::to_string(handle); }
+std::string EntryPath(uint32_t handle)
+{
+    return ShmDir + EntryStem() + std::to_string(handle);
+}
 
 uint32_t Allocate()
 {
@@ -174,7 +182,7 @@ uint32_t Allocate()
     uint32_t last = 0;
     if (::pread(counter, &last, sizeof last, 0) != static_cast<ssize_t>(sizeof last))
         last = 0;
-    const THandleEntry proto {EntrySignature, 0, ProcessId::Self()};
+    const THandleEntry proto{EntrySignature, 0, ProcessId::Self()};
     uint32_t result = 0;
     int savedErrno = 0;
     // A live entry blocks its number; a run of them this long means something else is wrong.
@@ -238,7 +246,7 @@ bool ReadEntry(uint32_t handle, THandleEntry& entry)
 
 bool IsAlive(uint32_t handle)
 {
-    THandleEntry entry {};
+    THandleEntry entry{};
     return ReadEntry(handle, entry) && ProcessId::IsAlive(entry.Owner);
 }
 
@@ -269,7 +277,7 @@ bool StartListener(std::function<void(const TRemoteMessage&)> deliver)
 
 bool PostToOwner(uint32_t handle, uint32_t msg, uint64_t wParam, int64_t lParam)
 {
-    THandleEntry entry {};
+    THandleEntry entry{};
     if (!ReadEntry(handle, entry) || !ProcessId::IsAlive(entry.Owner))
         return false;
     const ProcessId::TProcessIdentity self = ProcessId::Self();
@@ -282,7 +290,7 @@ bool PostToOwner(uint32_t handle, uint32_t msg, uint64_t wParam, int64_t lParam)
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    const TRemoteMessage m {MessageSignature, handle, msg, 0, wParam, lParam};
+    const TRemoteMessage m{MessageSignature, handle, msg, 0, wParam, lParam};
     // A full queue at the owner fails the post rather than blocking the poster.
     ssize_t n;
     do

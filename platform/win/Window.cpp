@@ -47,7 +47,7 @@ struct TWindow {
     std::shared_ptr<TThreadQueue> Owner;
     std::thread::id OwnerThread;
     bool Alive = true;  // guarded by Owner->Mutex
-    std::atomic<bool> Destroying {false};
+    std::atomic<bool> Destroying{false};
     std::map<uintptr_t, QTimer*> Timers;  // owner thread only
 };
 
@@ -84,7 +84,10 @@ std::shared_ptr<TWindow> Find(HWND h)
     return it == r.Windows.end() ? nullptr : it->second;
 }
 
-bool IsOwnerThread(const TWindow& w) { return w.OwnerThread == std::this_thread::get_id(); }
+bool IsOwnerThread(const TWindow& w)
+{
+    return w.OwnerThread == std::this_thread::get_id();
+}
 
 void Complete(const std::shared_ptr<TItem>& item, TState state, LRESULT result)
 {
@@ -124,7 +127,9 @@ void EnsureDispatcher(const std::shared_ptr<TThreadQueue>& q)
 {
     if (q->Dispatcher || !QCoreApplication::instance())
         return;
-    { QEventLoop ensureEventDispatcher; }
+    {
+        QEventLoop ensureEventDispatcher;
+    }
     auto* dispatcher = new QObject;
     std::lock_guard lock(q->Mutex);
     q->Dispatcher = dispatcher;
@@ -154,7 +159,8 @@ void StopTimerObject(QTimer* timer)
     timer->stop();
     QObject::disconnect(timer, nullptr, nullptr, nullptr);
     // The timer may be the one whose tick is running right now: delete it from the loop.
-    QMetaObject::invokeMethod(timer->parent(), [timer] { delete timer; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        timer->parent(), [timer] { delete timer; }, Qt::QueuedConnection);
 }
 
 void StopAllTimers(TWindow& w)
@@ -418,7 +424,7 @@ bool IsWindow(HWND h)
         return false;
     if (Find(h))
         return true;
-    HandleRegistry::THandleEntry entry {};
+    HandleRegistry::THandleEntry entry{};
     if (!HandleRegistry::ReadEntry(h, entry))
         return false;
     const ProcessId::TProcessIdentity self = ProcessId::Self();
@@ -497,8 +503,7 @@ bool WaitProcessing(const std::function<bool()>& done, uint32_t timeoutMs)
             return false;
         const uint64_t slice = timeoutMs == INFINITE ? SliceMs : std::min<uint64_t>(SliceMs, timeoutMs - elapsed);
         std::unique_lock lock(q->Mutex);
-        q->Cv.wait_for(lock, std::chrono::milliseconds(slice),
-                       [&] { return !q->Sends.empty() || !q->Posts.empty(); });
+        q->Cv.wait_for(lock, std::chrono::milliseconds(slice), [&] { return !q->Sends.empty() || !q->Posts.empty(); });
     }
 }
 

@@ -62,7 +62,8 @@ void TColorButton::Click()
 {
     if (!MsgBoxes::Interactive())
         return;
-    const QColor chosen = QColorDialog::getColor(Canvas::ToQColor(FColor), this, QString(), QColorDialog::DontUseNativeDialog);
+    const QColor chosen =
+        QColorDialog::getColor(Canvas::ToQColor(FColor), this, QString(), QColorDialog::DontUseNativeDialog);
     if (chosen.isValid())
         SetColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
 }

@@ -23,9 +23,9 @@ namespace ControlDialog {
 
 // By default a dialog runs modally when a display is present and counts as cancelled
 // without one. Tests answer through their own runner.
-using DialogKit::TDialogRunner;
-using DialogKit::SetDialogRunner;
 using DialogKit::RunDialog;
+using DialogKit::SetDialogRunner;
+using DialogKit::TDialogRunner;
 
 // A colour panel with its button; the button (or a double click on the panel) opens the
 // colour dialog (solid colours) preset with the current colour.

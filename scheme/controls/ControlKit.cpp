@@ -38,9 +38,9 @@ bool LoadBitmapFile(QWidget* owner, const char* title, const char* filter, Bitma
 {
     if (!MsgBoxes::Interactive())
         return false;
-    const QString file = QFileDialog::getOpenFileName(owner, QString::fromUtf8(title), QString(),
-                                                      QString::fromUtf8(filter), nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString file =
+        QFileDialog::getOpenFileName(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter), nullptr,
+                                     QFileDialog::DontUseNativeDialog);
     if (file.isEmpty())
         return false;
     picture = Bitmap::TBitmap();

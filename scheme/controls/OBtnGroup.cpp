@@ -65,9 +65,12 @@ Canvas::TColor Shadow()
 size_t ItemRecordSize(TGroupKind kind)
 {
     switch (kind) {
-        case TGroupKind::Fix: return sizeof(TButtonItemRecord);
-        case TGroupKind::Check: return sizeof(TChkBtnItemRecord);
-        case TGroupKind::Radio: return sizeof(TRadioBtnItemRecord);
+    case TGroupKind::Fix:
+        return sizeof(TButtonItemRecord);
+    case TGroupKind::Check:
+        return sizeof(TChkBtnItemRecord);
+    case TGroupKind::Radio:
+        return sizeof(TRadioBtnItemRecord);
     }
     return 0;
 }
@@ -158,9 +161,15 @@ bool TGroupItems::ClickAt(const Canvas::TPoint& p, bool run, bool allOff)
         if (!Inside(Item(i).Rect, p))
             continue;
         switch (FKind) {
-            case TGroupKind::Fix: Press(allOff, i, run); break;
-            case TGroupKind::Check: Toggle(i, run); break;
-            case TGroupKind::Radio: Select(i + 1, run); break;
+        case TGroupKind::Fix:
+            Press(allOff, i, run);
+            break;
+        case TGroupKind::Check:
+            Toggle(i, run);
+            break;
+        case TGroupKind::Radio:
+            Select(i + 1, run);
+            break;
         }
         return true;
     }
@@ -188,23 +197,23 @@ void TGroupItems::SetValue(int64_t v)
 {
     const int32_t n = Count();
     switch (FKind) {
-        case TGroupKind::Fix: {
-            const int64_t on = v > 0 ? std::min<int64_t>(v, n) - 1 : -1;
-            for (int32_t i = 0; i < n; ++i)
-                Item(i).State = i == on ? 1 : 0;
-            break;
+    case TGroupKind::Fix: {
+        const int64_t on = v > 0 ? std::min<int64_t>(v, n) - 1 : -1;
+        for (int32_t i = 0; i < n; ++i)
+            Item(i).State = i == on ? 1 : 0;
+        break;
+    }
+    case TGroupKind::Check:
+        for (int32_t i = 0; i < n; ++i) {
+            TGroupItem& item = Item(i);
+            if (item.Bit >= 1 && item.Bit <= 32)
+                item.State = (static_cast<uint64_t>(v) >> (item.Bit - 1)) & 1 ? 1 : 0;
         }
-        case TGroupKind::Check:
-            for (int32_t i = 0; i < n; ++i) {
-                TGroupItem& item = Item(i);
-                if (item.Bit >= 1 && item.Bit <= 32)
-                    item.State = (static_cast<uint64_t>(v) >> (item.Bit - 1)) & 1 ? 1 : 0;
-            }
-            break;
-        case TGroupKind::Radio:
-            for (int32_t i = 0; i < n; ++i)
-                Item(i).State = i + 1 == v ? 1 : 0;
-            break;
+        break;
+    case TGroupKind::Radio:
+        for (int32_t i = 0; i < n; ++i)
+            Item(i).State = i + 1 == v ? 1 : 0;
+        break;
     }
 }
 
@@ -479,10 +488,14 @@ void TButtonGroup::Construct(int32_t count)
 bool TButtonGroup::AcceptsButton(Element::TMouseButton button) const
 {
     switch (FBlock.Params.SwitchMode) {
-        case smLeft: return button == Element::TMouseButton::mbLeft;
-        case smRight: return button == Element::TMouseButton::mbRight;
-        case smEither: return button != Element::TMouseButton::mbMiddle;
-        default: return false;
+    case smLeft:
+        return button == Element::TMouseButton::mbLeft;
+    case smRight:
+        return button == Element::TMouseButton::mbRight;
+    case smEither:
+        return button != Element::TMouseButton::mbMiddle;
+    default:
+        return false;
     }
 }
 
@@ -542,8 +555,9 @@ void TButtonGroup::WriteValue()
     const VarBase::TVarEntry* tag = FTags.Item(0);
     // A mask is written as an unsigned number: the box of bit 32 must not turn the value
     // negative, which would hide the group.
-    const double value = FKind == TGroupKind::Check ? static_cast<double>(static_cast<uint32_t>(FBlock.Items.GetValue()))
-                                                    : static_cast<double>(FBlock.Items.GetValue());
+    const double value = FKind == TGroupKind::Check
+                             ? static_cast<double>(static_cast<uint32_t>(FBlock.Items.GetValue()))
+                             : static_cast<double>(FBlock.Items.GetValue());
     if (value == static_cast<double>(tag->Value) || tag->Id < 0)
         return;
     CoreRecords::TTagValueEntry entry{tag->Id, static_cast<float>(value), tag->Value, 0, 0};
@@ -603,8 +617,8 @@ void TButtonGroup::Draw(Canvas::TCanvas& canvas, bool)
         if (p.TransparentBackground && FInfo.Background) {
             AdjustEraseRect();
             c.CopyRect(Canvas::Rect(0, 0, w, h), FInfo.Background->Image(),
-                       Canvas::Rect(std::max(0, FBounds.Left), std::max(0, FBounds.Top),
-                                    std::max(0, FBounds.Left) + w, std::max(0, FBounds.Top) + h));
+                       Canvas::Rect(std::max(0, FBounds.Left), std::max(0, FBounds.Top), std::max(0, FBounds.Left) + w,
+                                    std::max(0, FBounds.Top) + h));
         } else {
             c.Brush = Canvas::TBrush{p.BackgroundColor, Canvas::TBrushStyle::Solid};
             c.FillRect(Canvas::Rect(0, 0, w, h));
@@ -726,38 +740,39 @@ void TButtonGroup::DrawListBorder(Canvas::TCanvas& c, int32_t w, int32_t h)
             Frames::Frame3D(c, r, top, bottom, k);
     };
     switch (p.BorderType) {
-        case 1:
-            c.Pen = Canvas::TPen{p.BorderColor, bw, Canvas::TPenStyle::Solid};
-            c.MoveTo(bw / 2, 0);
-            c.LineTo(bw / 2, h + 1);
-            c.MoveTo(w - (bw + 1) / 2, 0);
-            c.LineTo(w - (bw + 1) / 2, h + 1);
-            c.MoveTo(0, bw / 2);
-            c.LineTo(w, bw / 2);
-            c.MoveTo(0, h - (bw + 1) / 2);
-            c.LineTo(w, h - (bw + 1) / 2);
-            break;
-        case 2:
-            ring(Highlight(), Shadow(), 1);
-            ring(Canvas::clSilver, Canvas::clSilver, bw - 1);
-            ring(Shadow(), Highlight(), 1);
-            break;
-        case 3:
-            ring(Highlight(), Shadow(), 1);
-            ring(Highlight(), Shadow(), bw - 1);
-            ring(Highlight(), Shadow(), 1);
-            break;
-        case 4:
-            ring(Shadow(), Highlight(), 1);
-            ring(Shadow(), Highlight(), bw - 1);
-            ring(Shadow(), Highlight(), 1);
-            break;
-        case 5:
-            ring(Shadow(), Highlight(), 1);
-            ring(Canvas::clSilver, Canvas::clSilver, bw - 1);
-            ring(Highlight(), Shadow(), 1);
-            break;
-        default: break;
+    case 1:
+        c.Pen = Canvas::TPen{p.BorderColor, bw, Canvas::TPenStyle::Solid};
+        c.MoveTo(bw / 2, 0);
+        c.LineTo(bw / 2, h + 1);
+        c.MoveTo(w - (bw + 1) / 2, 0);
+        c.LineTo(w - (bw + 1) / 2, h + 1);
+        c.MoveTo(0, bw / 2);
+        c.LineTo(w, bw / 2);
+        c.MoveTo(0, h - (bw + 1) / 2);
+        c.LineTo(w, h - (bw + 1) / 2);
+        break;
+    case 2:
+        ring(Highlight(), Shadow(), 1);
+        ring(Canvas::clSilver, Canvas::clSilver, bw - 1);
+        ring(Shadow(), Highlight(), 1);
+        break;
+    case 3:
+        ring(Highlight(), Shadow(), 1);
+        ring(Highlight(), Shadow(), bw - 1);
+        ring(Highlight(), Shadow(), 1);
+        break;
+    case 4:
+        ring(Shadow(), Highlight(), 1);
+        ring(Shadow(), Highlight(), bw - 1);
+        ring(Shadow(), Highlight(), 1);
+        break;
+    case 5:
+        ring(Shadow(), Highlight(), 1);
+        ring(Canvas::clSilver, Canvas::clSilver, bw - 1);
+        ring(Highlight(), Shadow(), 1);
+        break;
+    default:
+        break;
     }
 }
 

@@ -317,8 +317,7 @@ public:
     bool SaveToStream(Stream::TStream* stream) override;
     bool LoadFromStream(Stream::TStream* stream) override;
     bool RunMouseDown(Element::TMouseButton button, Element::TShiftState shift, int32_t x, int32_t y) override;
-    bool RunRightMouseDown(Element::TMouseButton button, Element::TShiftState shift, int32_t x,
-                           int32_t y) override;
+    bool RunRightMouseDown(Element::TMouseButton button, Element::TShiftState shift, int32_t x, int32_t y) override;
 
     // The first tag's value applied to the items (hidden below 0).
     void ApplyTagValue();
@@ -350,29 +349,38 @@ private:
 
 class TFixButton : public TButtonGroup {
 public:
-    TFixButton(QWidget* owner, const Element::TElementCreateInfo& info)
-        : TButtonGroup(owner, info, TGroupKind::Fix) {}
+    TFixButton(QWidget* owner, const Element::TElementCreateInfo& info) : TButtonGroup(owner, info, TGroupKind::Fix) {}
     TFixButton(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
                const Element::TPoint& a, const Element::TPoint& b)
-        : TButtonGroup(owner, info, r, a, b, TGroupKind::Fix) {}
+        : TButtonGroup(owner, info, r, a, b, TGroupKind::Fix)
+    {
+    }
 };
 
 class TCheckListView : public TButtonGroup {
 public:
     TCheckListView(QWidget* owner, const Element::TElementCreateInfo& info)
-        : TButtonGroup(owner, info, TGroupKind::Check) {}
+        : TButtonGroup(owner, info, TGroupKind::Check)
+    {
+    }
     TCheckListView(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
                    const Element::TPoint& a, const Element::TPoint& b)
-        : TButtonGroup(owner, info, r, a, b, TGroupKind::Check) {}
+        : TButtonGroup(owner, info, r, a, b, TGroupKind::Check)
+    {
+    }
 };
 
 class TRadioListView : public TButtonGroup {
 public:
     TRadioListView(QWidget* owner, const Element::TElementCreateInfo& info)
-        : TButtonGroup(owner, info, TGroupKind::Radio) {}
+        : TButtonGroup(owner, info, TGroupKind::Radio)
+    {
+    }
     TRadioListView(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
                    const Element::TPoint& a, const Element::TPoint& b)
-        : TButtonGroup(owner, info, r, a, b, TGroupKind::Radio) {}
+        : TButtonGroup(owner, info, r, a, b, TGroupKind::Radio)
+    {
+    }
 };
 
 }  // namespace OBtnGroup

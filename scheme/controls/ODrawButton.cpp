@@ -251,16 +251,36 @@ Bitmap::TBitmap TDrawButton::MakeBackground()
         under();
     } else {
         switch (look.BkGndType) {
-            case 0: solid(c1); break;
-            case 1: under(); break;
-            case 2: gradient(0, c1, c2); break;
-            case 3: b.Canvas().Draw(0, 0, GradientPaint::MakeMirroredGradientBitmap(w, h, c1, false, c2)->Image()); break;
-            case 4: b.Canvas().Draw(0, 0, GradientPaint::MakeMirroredGradientBitmap(w, h, c2, false, c1)->Image()); break;
-            case 5: gradient(3, c1, c2); break;
-            case 6: gradient(4, c1, c2); break;
-            case 7: gradient(5, c1, c2); break;
-            case 8: gradient(6, c1, c2); break;
-            default: solid(c1); break;
+        case 0:
+            solid(c1);
+            break;
+        case 1:
+            under();
+            break;
+        case 2:
+            gradient(0, c1, c2);
+            break;
+        case 3:
+            b.Canvas().Draw(0, 0, GradientPaint::MakeMirroredGradientBitmap(w, h, c1, false, c2)->Image());
+            break;
+        case 4:
+            b.Canvas().Draw(0, 0, GradientPaint::MakeMirroredGradientBitmap(w, h, c2, false, c1)->Image());
+            break;
+        case 5:
+            gradient(3, c1, c2);
+            break;
+        case 6:
+            gradient(4, c1, c2);
+            break;
+        case 7:
+            gradient(5, c1, c2);
+            break;
+        case 8:
+            gradient(6, c1, c2);
+            break;
+        default:
+            solid(c1);
+            break;
         }
     }
     if (FParams.UsePicture && !FGlyphs.empty() && FLook >= 0 && FLook < static_cast<int32_t>(FGlyphs.size())) {
@@ -328,7 +348,8 @@ void TDrawButton::DrawBorder(Canvas::TCanvas& canvas)
 {
     const TKVButtonStateProperty& look = FParams.Looks[static_cast<size_t>(FLook)];
     // A width from a damaged set draws at most the whole button.
-    const int32_t width = std::min<int32_t>(look.BorderWidth, std::max(FBounds.Right - FBounds.Left, FBounds.Bottom - FBounds.Top) + 1);
+    const int32_t width =
+        std::min<int32_t>(look.BorderWidth, std::max(FBounds.Right - FBounds.Left, FBounds.Bottom - FBounds.Top) + 1);
     Borders::DrawBorderKind(canvas, look.BorderType, width, look.BorderColor, look.BorderColorExt,
                             Canvas::Rect(0, 0, FBounds.Right - FBounds.Left, FBounds.Bottom - FBounds.Top),
                             look.BorderLines);

@@ -385,28 +385,29 @@ bool TReferancesPanel::eventFilter(QObject* watched, QEvent* event)
     if (watched != Plain && watched != Calc)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
-        case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Escape) {
-                EndEdit();
-                return true;
-            }
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                EditEnter();
-                return true;
-            }
-            break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            EndEdit();
+            return true;
         }
-        case QEvent::MouseButtonDblClick:
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             EditEnter();
             return true;
-        case QEvent::FocusOut:
-            // Leaving the editor ends the edit without writing; a message box opened by the
-            // write itself takes the focus only for a moment.
-            if (!FEnding && static_cast<QWidget*>(watched)->isVisible() && !QApplication::activeModalWidget())
-                EndEdit();
-            break;
-        default: break;
+        }
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        EditEnter();
+        return true;
+    case QEvent::FocusOut:
+        // Leaving the editor ends the edit without writing; a message box opened by the
+        // write itself takes the focus only for a moment.
+        if (!FEnding && static_cast<QWidget*>(watched)->isVisible() && !QApplication::activeModalWidget())
+            EndEdit();
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -583,26 +584,46 @@ void TReferanceTable::ComposeLook(Canvas::TCanvas& canvas, int32_t w, int32_t h)
     } else if (inside && MouseOverMarks(FProps.MouseEnterChangeBkGndIfEdit)) {
         const int32_t c1 = FProps.MouseEnterBkGndColor, c2 = FProps.MouseEnterExtBkGndColor;
         switch (FProps.MouseEnterBkGndType) {
-            case 1: paste(GradientPaint::MakeGradientBitmap(w, h, c1, 0, c2)); break;
-            case 2: paste(GradientPaint::MakeMirroredGradientBitmap(w, h, c1, false, c2)); break;
-            case 3: paste(GradientPaint::MakeMirroredGradientBitmap(w, h, c2, false, c1)); break;
-            case 4:
-            case 5:
-            case 6:
-            case 7: paste(GradientPaint::MakeGradientBitmap(w, h, c1, FProps.MouseEnterBkGndType - 1, c2)); break;
-            default: paste(GradientPaint::MakeFramedBitmap(w, h, c1, 0, c1)); break;
+        case 1:
+            paste(GradientPaint::MakeGradientBitmap(w, h, c1, 0, c2));
+            break;
+        case 2:
+            paste(GradientPaint::MakeMirroredGradientBitmap(w, h, c1, false, c2));
+            break;
+        case 3:
+            paste(GradientPaint::MakeMirroredGradientBitmap(w, h, c2, false, c1));
+            break;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            paste(GradientPaint::MakeGradientBitmap(w, h, c1, FProps.MouseEnterBkGndType - 1, c2));
+            break;
+        default:
+            paste(GradientPaint::MakeFramedBitmap(w, h, c1, 0, c1));
+            break;
         }
     } else {
         const int32_t c1 = FState.Color1, c2 = FState.Color2;
         switch (kind) {
-            case 7: paste(GradientPaint::MakeGradientBitmap(w, h, c1, 0, c2)); break;
-            case 8: paste(GradientPaint::MakeMirroredGradientBitmap(w, h, c1, false, c2)); break;
-            case 9: paste(GradientPaint::MakeMirroredGradientBitmap(w, h, c2, false, c1)); break;
-            case 10:
-            case 11:
-            case 12:
-            case 13: paste(GradientPaint::MakeGradientBitmap(w, h, c1, kind - 7, c2)); break;
-            default: paste(GradientPaint::MakeFramedBitmap(w, h, c1, 0, c1)); break;
+        case 7:
+            paste(GradientPaint::MakeGradientBitmap(w, h, c1, 0, c2));
+            break;
+        case 8:
+            paste(GradientPaint::MakeMirroredGradientBitmap(w, h, c1, false, c2));
+            break;
+        case 9:
+            paste(GradientPaint::MakeMirroredGradientBitmap(w, h, c2, false, c1));
+            break;
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+            paste(GradientPaint::MakeGradientBitmap(w, h, c1, kind - 7, c2));
+            break;
+        default:
+            paste(GradientPaint::MakeFramedBitmap(w, h, c1, 0, c1));
+            break;
         }
     }
     // The text.
@@ -741,9 +762,9 @@ bool TReferanceTable::ApplyEditText(const std::string& typed)
         }
     }
     if (FProps.Confirmation) {
-        const int32_t answer = QuestionMessageExt(static_cast<uint32_t>(FInfo.NotifyWindow),
-                                                  Cp1251::FromUtf8("Внимание").c_str(),
-                                                  Cp1251::FromUtf8(FProps.ConfirmationMessage).c_str(), 0);
+        const int32_t answer =
+            QuestionMessageExt(static_cast<uint32_t>(FInfo.NotifyWindow), Cp1251::FromUtf8("Внимание").c_str(),
+                               Cp1251::FromUtf8(FProps.ConfirmationMessage).c_str(), 0);
         if (answer != 1)
             return true;
     }

@@ -46,8 +46,7 @@ public:
     explicit TSwitchSliderControl(QWidget* parent) : TZVKSwitchSlider(parent) {}
 };
 
-class TSwitchSliderElement
-    : public SliderFamily::TPositionElementOf<TSwitchSliderControl, TSwitchSliderProperty> {
+class TSwitchSliderElement : public SliderFamily::TPositionElementOf<TSwitchSliderControl, TSwitchSliderProperty> {
 public:
     TSwitchSliderElement(QWidget* owner, const Element::TElementCreateInfo& info);
     TSwitchSliderElement(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,

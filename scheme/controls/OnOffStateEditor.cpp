@@ -127,7 +127,8 @@ bool TOnOffStateList::SetText(const std::string& text)
             return false;
         double lo = 0, hi = 0;
         int32_t state = 0;
-        if (!NumFmt::TryStrToFloat(StrUtils::Trim(parts[0]), lo) || !NumFmt::TryStrToFloat(StrUtils::Trim(parts[1]), hi) ||
+        if (!NumFmt::TryStrToFloat(StrUtils::Trim(parts[0]), lo) ||
+            !NumFmt::TryStrToFloat(StrUtils::Trim(parts[1]), hi) ||
             !NumFmt::TryStrToInt(StrUtils::Trim(parts[2]), state))
             return false;
         Add(lo, hi, static_cast<uint8_t>(state & 0xFF));

@@ -4,8 +4,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QIcon>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -83,15 +83,17 @@ int32_t CountFromText(const std::string& text)
 const char* CaptionOf(TGroupKind kind)
 {
     switch (kind) {
-        case TGroupKind::Fix: return "Свойства зависимых переключателя...";
-        case TGroupKind::Check: return "Свойства битового переключателя...";
-        case TGroupKind::Radio: return "Свойства группы радиокнопок";
+    case TGroupKind::Fix:
+        return "Свойства зависимых переключателя...";
+    case TGroupKind::Check:
+        return "Свойства битового переключателя...";
+    case TGroupKind::Radio:
+        return "Свойства группы радиокнопок";
     }
     return "";
 }
 
-TBtnGroupDialog::TBtnGroupDialog(QWidget* owner, const OBtnGroup::TGroupBlock& block,
-                                 const VarBase::TBaseVarList* tags)
+TBtnGroupDialog::TBtnGroupDialog(QWidget* owner, const OBtnGroup::TGroupBlock& block, const VarBase::TBaseVarList* tags)
     : TControlDialog(owner, CaptionOf(block.Items.Kind()), tags), Kind(block.Items.Kind()), Block(Kind)
 {
     FFilling = true;
@@ -188,8 +190,8 @@ void TBtnGroupDialog::BuildGeneralPage()
         look->addLayout(space);
 
         QVBoxLayout* border = SubPage(tabs, "Бордюр");
-        static const char* const borders[] = {"Без бордюра",       "Простой бордюр",    "Выпуклая рамка",
-                                              "Выпуклая панель",   "Вдавленная панель", "Вдавленная рамка"};
+        static const char* const borders[] = {"Без бордюра",     "Простой бордюр",    "Выпуклая рамка",
+                                              "Выпуклая панель", "Вдавленная панель", "Вдавленная рамка"};
         RadioGroup(Group(border, " Тип бордюра "), BorderButtons, 6, borders, p.BorderType);
         BorderColor = new ControlDialog::TColorButton(this, "Цвет бордюра", p.BorderColor);
         border->addWidget(BorderColor);
@@ -262,8 +264,8 @@ void TBtnGroupDialog::BuildItemsPage()
         colours->addWidget(FaceOn);
         GradientCheck = new QCheckBox("Градиентная заливка", this);
         colours->addWidget(GradientCheck);
-        static const char* const directions[] = {"Сверху вниз ",     "Снизу вверх", "Слева направо",
-                                                 "Справа налево",    "От центра",   "От верхнего левого угла",
+        static const char* const directions[] = {"Сверху вниз ",          "Снизу вверх", "Слева направо",
+                                                 "Справа налево",         "От центра",   "От верхнего левого угла",
                                                  "От нижнего левого угла"};
         RadioGroup(Group(colours, " Направление градиента "), DirectionButtons, 7, directions, 0);
         GradientOff = new ControlDialog::TColorButton(this, "Выключено (градиент)", 0);

@@ -6,8 +6,8 @@
 // entry point hands them back only on "Да".
 #include <cstdint>
 
-#include "scheme/controls/OBtnGroup.h"
 #include "scheme/controls/ControlDialog.h"
+#include "scheme/controls/OBtnGroup.h"
 
 class QCheckBox;
 class QComboBox;
@@ -49,8 +49,8 @@ public:
     OBtnGroup::TGroupKind Kind;
     OBtnGroup::TGroupBlock Block;
 
-    QSpinBox* CountSpin = nullptr;      // types 19 and 21
-    QLineEdit* CountEdit = nullptr;     // type 20
+    QSpinBox* CountSpin = nullptr;   // types 19 and 21
+    QLineEdit* CountEdit = nullptr;  // type 20
     QPushButton* ApplyCountButton = nullptr;
     QRadioButton* ModeButtons[4] = {};
     QRadioButton* LayoutButtons[2] = {};

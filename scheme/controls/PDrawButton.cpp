@@ -23,14 +23,10 @@ const char* const kLookPrefixes[kLookCount] = {"Normal", "NormalMouseEnter", "Pr
                                                "NormalLock"};
 const char* const kLookNames[kLookCount] = {"Нормальное", "Нормальное + мышь", "Нажатое", "Нажатое + мышь",
                                             "Заблокированное"};
-const char* const kBackgroundNames[9] = {"Нормальный",
-                                         "Прозрачный",
-                                         "Градиент сверху-вниз",
-                                         "Выпуклый градиент",
-                                         "Вогнутый градиент",
-                                         "Градиент справа-налево",
-                                         "Градиент от центра",
-                                         "Градиент сверху-налево",
+const char* const kBackgroundNames[9] = {"Нормальный",           "Прозрачный",
+                                         "Градиент сверху-вниз", "Выпуклый градиент",
+                                         "Вогнутый градиент",    "Градиент справа-налево",
+                                         "Градиент от центра",   "Градиент сверху-налево",
                                          "Градиент снизу-налево"};
 const char* const kBorderNames[5] = {"bteNone", "bteSingle", "bte3DSingle", "bte3DBump", "bteEtched"};
 
@@ -314,8 +310,8 @@ TDrawButtonEditor::TDrawButtonEditor(QWidget* owner, const TDrawButtonParam& par
     borderForm->addRow(BorderColorExt);
     borderForm->addRow("Ширина бордюра:", BorderWidth);
     border->addLayout(borderForm);
-    const char* const sides[4] = {"Отрисовывать верхнюю линию", "Отрисовывать нижнюю линию",
-                                  "Отрисовывать левую линию", "Отрисовывать правую линию"};
+    const char* const sides[4] = {"Отрисовывать верхнюю линию", "Отрисовывать нижнюю линию", "Отрисовывать левую линию",
+                                  "Отрисовывать правую линию"};
     for (int i = 0; i < 4; ++i) {
         SideChecks[i] = new QCheckBox(QString::fromUtf8(sides[i]), this);
         border->addWidget(SideChecks[i]);

@@ -127,16 +127,17 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     TransparentCheck = Check(this, "Прозрачный", p.IsTransparent);
     DefaultTableCheck = Check(this, "Декодировка по умолчанию", useGlobalTable);
     ColourTableButton = new QPushButton("Таблица декодировки...", this);
-    for (QWidget* w : std::initializer_list<QWidget*>{ColorButton, TransparentCheck, DefaultTableCheck, ColourTableButton})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ColorButton, TransparentCheck, DefaultTableCheck, ColourTableButton})
         normal->addWidget(w);
     QVBoxLayout* selected = AddGroup(background, "Выделенный фон");
     MouseBkGnd = new ControlDialog::TColorButton(this, "Основной цвет:", p.MouseEnterBkGndColor);
     MouseBkGndExt = new ControlDialog::TColorButton(this, "Дополнительный цвет:", p.MouseEnterExtBkGndColor);
-    MouseBkGndTypeList = List(this,
-                              {"Нормальный", "Градиент сверху-вниз", "Выпуклый градиент", "Вогнутый градиент",
-                               "Градиент справа-налево", "Градиент от центра", "Градиент сверху-налево",
-                               "Градиент снизу-налево"},
-                              p.MouseEnterBkGndType);
+    MouseBkGndTypeList =
+        List(this,
+             {"Нормальный", "Градиент сверху-вниз", "Выпуклый градиент", "Вогнутый градиент", "Градиент справа-налево",
+              "Градиент от центра", "Градиент сверху-налево", "Градиент снизу-налево"},
+             p.MouseEnterBkGndType);
     EditMarkCheck = Check(this, "Маркер редактирования", p.MouseEnterChangeBkGndIfEdit);
     ActionMarkCheck = Check(this, "Маркер действия", p.MouseEnterChangeBkGndAction);
     auto* selectedForm = new QFormLayout;

@@ -595,8 +595,7 @@ void TScaleControls::AddMinorAlignmentAndShow(TPositionDialog* dialog, QFormLayo
     group->addRow(ShowMinorBox);
 }
 
-void TScaleControls::AddLabelFormat(TPositionDialog* dialog, QFormLayout* page,
-                                    const SliderFamily::TScaleValues& scale)
+void TScaleControls::AddLabelFormat(TPositionDialog* dialog, QFormLayout* page, const SliderFamily::TScaleValues& scale)
 {
     PrecisionStyleBox = dialog->Choice({"Знаковый", "Фиксированный"}, scale.PrecisionStyle);
     page->addRow(QString::fromUtf8("Стиль формата маркера:"), PrecisionStyleBox);

@@ -219,8 +219,7 @@ struct TScaleControls {
     // Rows of the minor ticks' group.
     void AddMinorColour(TPositionDialog* dialog, QFormLayout* group, const SliderFamily::TScaleValues& scale);
     void AddMinorCountAndLength(TPositionDialog* dialog, QFormLayout* group, const SliderFamily::TScaleValues& scale);
-    void AddMinorAlignmentAndShow(TPositionDialog* dialog, QFormLayout* group,
-                                  const SliderFamily::TScaleValues& scale);
+    void AddMinorAlignmentAndShow(TPositionDialog* dialog, QFormLayout* group, const SliderFamily::TScaleValues& scale);
     // The tick labels' "Стиль формата маркера:", "Кол-во знаков:" and "Отступ от шкалы:".
     void AddLabelFormat(TPositionDialog* dialog, QFormLayout* page, const SliderFamily::TScaleValues& scale);
     void CollectScale(SliderFamily::TScaleValues& scale) const;

@@ -186,7 +186,10 @@ public:
     void Bool(const char* key, bool& value) { value = FIni.ReadBool(FSection, key, value); }
     void Integer(const char* key, int32_t& value) { value = FIni.ReadInteger(FSection, key, value); }
     void Byte(const char* key, uint8_t& value) { value = static_cast<uint8_t>(FIni.ReadInteger(FSection, key, value)); }
-    void Short(const char* key, int32_t& value) { value = static_cast<int16_t>(FIni.ReadInteger(FSection, key, value)); }
+    void Short(const char* key, int32_t& value)
+    {
+        value = static_cast<int16_t>(FIni.ReadInteger(FSection, key, value));
+    }
     void Whole(const char* key, double& value) { value = FIni.ReadInteger(FSection, key, static_cast<int32_t>(value)); }
     void Float(const char* key, double& value) { value = FIni.ReadFloat(FSection, key, value); }
     void Text(const char* key, std::string& value) { value = FIni.ReadString(FSection, key, value); }

@@ -13,7 +13,9 @@ namespace ArrParam {
 
 TSetArrowParamsDlg::TSetArrowParamsDlg(QWidget* owner, const OArrow::TArrowParams& params, OText::TTextLabel& label,
                                        const VarBase::TBaseVarList* tags)
-    : TPropertyDialog(owner, kCaption, tags), Params(params), LabelParams(label.Params()),
+    : TPropertyDialog(owner, kCaption, tags),
+      Params(params),
+      LabelParams(label.Params()),
       LabelUseGlobalTable(label.UseGlobalTable())
 {
     LabelTable.AppendFrom(&label.TextTable());

@@ -194,10 +194,11 @@ bool TAviClip::LoadFromBytes(std::vector<uint8_t> bytes)
     if (FFrames.empty())
         return Fail("the clip has no frames");
     if (FRate > 0 && FScale > 0)
-        FIntervalMs = static_cast<int32_t>(std::clamp<uint64_t>(uint64_t{FScale} * 1000 / FRate, kMinIntervalMs,
-                                                                kMaxIntervalMs));
+        FIntervalMs =
+            static_cast<int32_t>(std::clamp<uint64_t>(uint64_t{FScale} * 1000 / FRate, kMinIntervalMs, kMaxIntervalMs));
     else if (FMicroSecPerFrame > 0)
-        FIntervalMs = static_cast<int32_t>(std::clamp<uint32_t>(FMicroSecPerFrame / 1000, kMinIntervalMs, kMaxIntervalMs));
+        FIntervalMs =
+            static_cast<int32_t>(std::clamp<uint32_t>(FMicroSecPerFrame / 1000, kMinIntervalMs, kMaxIntervalMs));
     FIndices.assign(static_cast<size_t>(FWidth) * FHeight, 0);
     FLoaded = true;
     return true;

@@ -91,7 +91,7 @@ private:
     size_t FMovieStart = 0;          // of the "movi" word
     size_t FMovieEnd = 0;
     std::vector<TFrameRef> FFrames;
-    std::vector<uint8_t> FIndices;   // the current 8-bit picture
+    std::vector<uint8_t> FIndices;  // the current 8-bit picture
     QImage FPicture;
     int32_t FCurrent = -1;
 };

@@ -104,14 +104,14 @@ namespace {
 Canvas::TColor KeyColor(const Bitmap::TBitmap& picture, TKey key, Canvas::TColor fixed)
 {
     switch (key) {
-        case TKey::BottomLeft:
-            return picture.PixelColor(0, picture.Height() - 1);
-        case TKey::TopLeft:
-            return picture.PixelColor(0, 0);
-        case TKey::Fixed:
-            return fixed;
-        case TKey::None:
-            break;
+    case TKey::BottomLeft:
+        return picture.PixelColor(0, picture.Height() - 1);
+    case TKey::TopLeft:
+        return picture.PixelColor(0, 0);
+    case TKey::Fixed:
+        return fixed;
+    case TKey::None:
+        break;
     }
     return Canvas::clNone;
 }

@@ -26,7 +26,8 @@ TButtonParamDlg::TButtonParamDlg(QWidget* owner, const OBitBtn::TButtonParams& p
     CaptionEdit = new QLineEdit(QString::fromStdString(FixedText::ReadShort(params.Caption)), caption->parentWidget());
     caption->addWidget(CaptionEdit);
     QVBoxLayout* justify = AddGroup(general, " Выравнивание заголовка ");
-    const char* texts[3] = {"Выравнивать по правому краю", "Выравнивать по левому краю", "Выравнивать по центру элемента"};
+    const char* texts[3] = {"Выравнивать по правому краю", "Выравнивать по левому краю",
+                            "Выравнивать по центру элемента"};
     for (int i = 0; i < 3; ++i) {
         JustifyButtons[i] = new QRadioButton(QString::fromUtf8(texts[i]), justify->parentWidget());
         justify->addWidget(JustifyButtons[i]);

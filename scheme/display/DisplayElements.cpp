@@ -9,13 +9,13 @@
 #include "scheme/display/OBmpTbl.h"
 #include "scheme/display/OCntBmp.h"
 #include "scheme/display/ODate.h"
-#include "scheme/display/OMsgCtrl.h"
 #include "scheme/display/OEllips.h"
 #include "scheme/display/OGauge.h"
 #include "scheme/display/OHotSpot.h"
 #include "scheme/display/OL_Scale.h"
 #include "scheme/display/OLine.h"
 #include "scheme/display/OLines.h"
+#include "scheme/display/OMsgCtrl.h"
 #include "scheme/display/OPipe.h"
 #include "scheme/display/OText.h"
 #include "scheme/display/OVirtualScreen.h"
@@ -44,7 +44,8 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<OPipe::TPipe>(OPipe::kTypeCode, "Трубопровод"));
     all &= registry.Register(ClassOf<MTrends::TMicroTrend>(MTrends::kTypeCode, "Микро-тренд"));
     all &= registry.Register(ClassOf<OAnimate::TAnimationElement>(OAnimate::kTypeCode, "Анимация"));
-    all &= registry.Register(ClassOf<OVirtualScreen::TVirtualScreenElement>(OVirtualScreen::kTypeCode, "Виртуальный экран"));
+    all &= registry.Register(
+        ClassOf<OVirtualScreen::TVirtualScreenElement>(OVirtualScreen::kTypeCode, "Виртуальный экран"));
     // The virtual screen's forms are embedded through the core's screen-forms calls.
     OVirtualScreen::InstallFormPanels();
     return all;

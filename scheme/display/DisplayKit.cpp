@@ -226,11 +226,24 @@ Canvas::TRect ShadowRect(const Canvas::TRect& r, uint8_t type, int32_t d)
 {
     int32_t dx = 0, dy = 0;
     switch (type) {
-    case 1: dx = d; dy = -d; break;
-    case 2: dx = -d; dy = -d; break;
-    case 3: dx = d; dy = d; break;
-    case 4: dx = -d; dy = d; break;
-    default: return r;
+    case 1:
+        dx = d;
+        dy = -d;
+        break;
+    case 2:
+        dx = -d;
+        dy = -d;
+        break;
+    case 3:
+        dx = d;
+        dy = d;
+        break;
+    case 4:
+        dx = -d;
+        dy = d;
+        break;
+    default:
+        return r;
     }
     return Canvas::NormalizeRect(Canvas::Rect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy));
 }
@@ -239,11 +252,24 @@ Canvas::TRect WidenByShadow(const Canvas::TRect& r, uint8_t type, int32_t d)
 {
     Canvas::TRect w = r;
     switch (type) {
-    case 1: w.Top -= d; w.Right += d; break;
-    case 2: w.Top -= d; w.Left -= d; break;
-    case 3: w.Bottom += d; w.Right += d; break;
-    case 4: w.Bottom += d; w.Left -= d; break;
-    default: break;
+    case 1:
+        w.Top -= d;
+        w.Right += d;
+        break;
+    case 2:
+        w.Top -= d;
+        w.Left -= d;
+        break;
+    case 3:
+        w.Bottom += d;
+        w.Right += d;
+        break;
+    case 4:
+        w.Bottom += d;
+        w.Left -= d;
+        break;
+    default:
+        break;
     }
     return w;
 }
@@ -251,10 +277,17 @@ Canvas::TRect WidenByShadow(const Canvas::TRect& r, uint8_t type, int32_t d)
 void DrawBoardBorder(Canvas::TCanvas& canvas, uint8_t type, const Canvas::TRect& r)
 {
     switch (type) {
-    case btSimple: Borders::DrawSingleBorder(canvas, 1, Canvas::clBlack, r); break;
-    case btRaised: Borders::DrawRaisedFrame(canvas, 1, r); break;
-    case btSunken: Borders::DrawSunkenFrame(canvas, 1, r); break;
-    default: break;
+    case btSimple:
+        Borders::DrawSingleBorder(canvas, 1, Canvas::clBlack, r);
+        break;
+    case btRaised:
+        Borders::DrawRaisedFrame(canvas, 1, r);
+        break;
+    case btSunken:
+        Borders::DrawSunkenFrame(canvas, 1, r);
+        break;
+    default:
+        break;
     }
 }
 

@@ -30,9 +30,9 @@ namespace DisplayKit {
 
 // How a display element's dialog is run: by default modally when a display is present and
 // as cancelled without one. Tests answer through their own runner.
-using DialogKit::TDialogRunner;
-using DialogKit::SetDialogRunner;
 using DialogKit::RunDialog;
+using DialogKit::SetDialogRunner;
+using DialogKit::TDialogRunner;
 
 // The names of the board border types 0..5 and of the drop shadow types 0..4, as the
 // dialogs list them.
@@ -114,7 +114,7 @@ public:
     QPushButton* TagButton = nullptr;
     QPushButton* OkButton;
     QPushButton* CancelButton;
-    QHBoxLayout* ButtonRow;   // "Принять", "Отменить" and any button a dialog adds
+    QHBoxLayout* ButtonRow;  // "Принять", "Отменить" and any button a dialog adds
 
 protected:
     virtual void Collect() = 0;

@@ -206,8 +206,10 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     backButtons->addStretch();
     backRow->addLayout(backButtons);
     back->addLayout(backRow);
-    InternalColorButton = new DisplayKit::TColorButton(backPage, "Прозрачный цвет внутри", props.InternalTransparentColor);
-    ExternalColorButton = new DisplayKit::TColorButton(backPage, "Прозрачный цвет снаружи", props.ExternalTransparentColor);
+    InternalColorButton =
+        new DisplayKit::TColorButton(backPage, "Прозрачный цвет внутри", props.InternalTransparentColor);
+    ExternalColorButton =
+        new DisplayKit::TColorButton(backPage, "Прозрачный цвет снаружи", props.ExternalTransparentColor);
     LockExternalCheck = new QCheckBox("Не использовать", backPage);
     LockExternalCheck->setChecked(props.LockExternalTransparentColor);
     back->addWidget(InternalColorButton);

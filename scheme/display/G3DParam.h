@@ -69,7 +69,7 @@ public:
     QComboBox* BorderTypeBox;
     DisplayKit::TColorButton* BorderColorButton;
     QSpinBox* BorderWidthEdit;
-    QCheckBox* SideChecks[4];   // left, right, top, bottom
+    QCheckBox* SideChecks[4];  // left, right, top, bottom
     // "Оформление" / "Текст"
     QSpinBox* PrecisionEdit;
     QSpinBox* DigitsEdit;

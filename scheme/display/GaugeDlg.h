@@ -27,7 +27,7 @@ public:
     QSpinBox* DefaultValueEdit;
     QRadioButton* DirectionButtons[4];
     QCheckBox* NoBorderCheck;
-    QCheckBox* LineChecks[4];   // left, right, upper, lower
+    QCheckBox* LineChecks[4];  // left, right, upper, lower
     DisplayKit::TColorButton* FillColorButton;
     DisplayKit::TColorButton* FreeColorButton;
     QRadioButton* FormatButtons[2];

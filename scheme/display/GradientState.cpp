@@ -25,8 +25,8 @@
 
 namespace GradientState {
 
-const char* const kKindNames[7] = {"Нормальный",          "Скрытый",           "Скрытый-Мигающий", "Мигающий",
-                                   "Прозрачный", "Прозрачный-Мигающий", "Прозрачный-Скрытый"};
+const char* const kKindNames[7] = {
+    "Нормальный", "Скрытый", "Скрытый-Мигающий", "Мигающий", "Прозрачный", "Прозрачный-Мигающий", "Прозрачный-Скрытый"};
 
 namespace {
 
@@ -281,8 +281,8 @@ TGradientStateDialog::TGradientStateDialog(QWidget* owner, const TGradientIndexL
     HelpButton = new QPushButton("Помощь", this);
     OkButton = new QPushButton("Да", this);
     CancelButton = new QPushButton("Отмена", this);
-    for (auto* b : {AddButton, ChangeButton, DeleteButton, ExportButton, ImportButton, HelpButton, OkButton,
-                    CancelButton})
+    for (auto* b :
+         {AddButton, ChangeButton, DeleteButton, ExportButton, ImportButton, HelpButton, OkButton, CancelButton})
         buttons->addWidget(b);
     layout->addLayout(buttons);
 

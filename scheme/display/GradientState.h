@@ -39,7 +39,7 @@ struct TGradientEntry {
     int32_t MainEnd;
     int32_t ExtraStart;
     int32_t ExtraEnd;
-    uint8_t Kind;   // Element::dk* (0..3 offered by the dialog)
+    uint8_t Kind;  // Element::dk* (0..3 offered by the dialog)
     uint8_t Padding[3];
 };
 #pragma pack(pop)

@@ -2,8 +2,8 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QIcon>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPalette>
@@ -224,8 +224,8 @@ bool ExecuteHotSpotEditor(QWidget* owner, OHotSpot::THotSpot& element)
     if (const Bitmap::TBitmap* background = element.CreateInfo().Background)
         picture.Canvas().CopyRect(Canvas::Rect(0, 0, w, h), background->Image(), b);
     THotSpotEditor editor(owner, &element.Tags());
-    editor.LoadParams(picture, element.FillPoints(), element.BrushTable(), element.Color2(),
-                      element.RestrictedColors(), element.Protected());
+    editor.LoadParams(picture, element.FillPoints(), element.BrushTable(), element.Color2(), element.RestrictedColors(),
+                      element.Protected());
     if (!DisplayKit::RunDialog(editor))
         return false;
     element.FillPoints() = editor.Points;

@@ -42,8 +42,12 @@ QComboBox* TerminatorBox(QWidget* parent)
 TLineParamDialog::TLineParamDialog(QWidget* owner, const OLine::TLineParams& params, bool useGlobalTable,
                                    const ColorIndex::TColorIndexList& table, bool applyToGroup,
                                    const VarBase::TBaseVarList* tags)
-    : QDialog(owner), Params(params), UseGlobalTable(useGlobalTable), ApplyToGroup(applyToGroup),
-      HasTags(tags != nullptr), FColor(params.LineColor)
+    : QDialog(owner),
+      Params(params),
+      UseGlobalTable(useGlobalTable),
+      ApplyToGroup(applyToGroup),
+      HasTags(tags != nullptr),
+      FColor(params.LineColor)
 {
     setWindowTitle(QString::fromUtf8(kCaption));
     Table.AppendFrom(table);

@@ -80,8 +80,7 @@ bool NewPen(const std::string& name, TPen& pen)
 
 // ---- the dialog --------------------------------------------------------------------------
 
-TMicroTrendParamsDlg::TMicroTrendParamsDlg(QWidget* owner, const TMicroTrendParams& params,
-                                           const TTrendVariables& pens)
+TMicroTrendParamsDlg::TMicroTrendParamsDlg(QWidget* owner, const TMicroTrendParams& params, const TTrendVariables& pens)
     : TPropertyDialog(owner, kCaption, nullptr), Params(params)
 {
     for (const TPen& pen : pens)

@@ -37,20 +37,20 @@ struct TMicroTrendParams {
     int32_t BkColor;
     uint8_t Transparent;
     uint8_t Padding1[3];
-    int32_t Window;          // seconds
+    int32_t Window;  // seconds
     int32_t CrossColor;
     uint8_t CrossKind;
     uint8_t Padding2[3];
-    int32_t Reserved;        // 1000 in new elements, read back, no effect
+    int32_t Reserved;  // 1000 in new elements, read back, no effect
     uint8_t NormalizeY;
     uint8_t InvertX;
     uint8_t InvertY;
     uint8_t Padding3;
-    uint32_t PenListRef;     // meaningless in the stream
+    uint32_t PenListRef;  // meaningless in the stream
 };
 
 struct TTrendPen {
-    uint8_t Name[256];       // ShortString[255]
+    uint8_t Name[256];  // ShortString[255]
     int32_t Id;
     float High;
     float Low;
@@ -58,7 +58,7 @@ struct TTrendPen {
     int32_t Width;
     uint8_t UseWorkRange;
     uint8_t Padding[3];
-    uint32_t PointListRef;   // meaningless in the stream
+    uint32_t PointListRef;  // meaningless in the stream
 };
 #pragma pack(pop)
 static_assert(sizeof(TMicroTrendParams) == 40);
@@ -102,7 +102,7 @@ public:
     void UpdateEnabled();
 
     TMicroTrendParams Params;
-    TTrendVariables Pens;   // copies without points
+    TTrendVariables Pens;  // copies without points
 
     QCheckBox* TransparentCheck;
     DisplayKit::TColorButton* BkColorButton;

@@ -110,11 +110,20 @@ void DrawBorder(Canvas::TCanvas& c, const T3DGaugeParams& p, int32_t w, int32_t 
             line(0, h - (bw + 1) / 2, w, h - (bw + 1) / 2);
         break;
     }
-    case bt3RaisedFrame: steps(H, S, silver, silver, S, H); break;
-    case bt3RaisedPanel: steps(H, S, H, S, H, S); break;
-    case bt3SunkenPanel: steps(S, H, S, H, S, H); break;
-    case bt3SunkenFrame: steps(S, H, silver, silver, H, S); break;
-    default: break;
+    case bt3RaisedFrame:
+        steps(H, S, silver, silver, S, H);
+        break;
+    case bt3RaisedPanel:
+        steps(H, S, H, S, H, S);
+        break;
+    case bt3SunkenPanel:
+        steps(S, H, S, H, S, H);
+        break;
+    case bt3SunkenFrame:
+        steps(S, H, silver, silver, H, S);
+        break;
+    default:
+        break;
     }
 }
 
@@ -223,7 +232,8 @@ double FillPercent(double value, double low, double high)
     return p;
 }
 
-TBarRects CalcBarRects(const Canvas::TRect& bounds, double t, uint8_t direction, const T3DGaugeAdditionalProperty& props)
+TBarRects CalcBarRects(const Canvas::TRect& bounds, double t, uint8_t direction,
+                       const T3DGaugeAdditionalProperty& props)
 {
     int64_t L = bounds.Left, T = bounds.Top, R = bounds.Right, B = bounds.Bottom;
     const int64_t elementW = R - L, elementH = B - T;

@@ -44,19 +44,19 @@ constexpr uint8_t bsBottom = 8;
 
 #pragma pack(push, 1)
 struct T3DGaugeParams {
-    int32_t DefaultValue;   // percent, shown without a bound tag
-    int32_t FillColor1;     // "Основной рабочий цвет"
-    int32_t FillColor2;     // "Дополнительный рабочий цвет"
-    int32_t EmptyColor1;    // "Основной цвет фона"
-    int32_t EmptyColor2;    // "Дополнительный цвет фона"
-    int32_t Density;        // colour steps of the gradient
+    int32_t DefaultValue;  // percent, shown without a bound tag
+    int32_t FillColor1;    // "Основной рабочий цвет"
+    int32_t FillColor2;    // "Дополнительный рабочий цвет"
+    int32_t EmptyColor1;   // "Основной цвет фона"
+    int32_t EmptyColor2;   // "Дополнительный цвет фона"
+    int32_t Density;       // colour steps of the gradient
     uint8_t Direction;
     uint8_t BorderType;
     uint8_t BorderSides;
     uint8_t Padding;
     int32_t BorderWidth;
     int32_t BorderColor;
-    uint8_t Extended;       // the additional property set follows
+    uint8_t Extended;  // the additional property set follows
     uint8_t Reserved[103];
 };
 #pragma pack(pop)
@@ -79,7 +79,7 @@ constexpr int32_t jBottom = 1;
 
 // The values of the ini-text part, with the defaults of a new set.
 struct T3DGaugeValues {
-    int32_t Color = 0x008000;   // "Цвет фона элемента"
+    int32_t Color = 0x008000;  // "Цвет фона элемента"
     std::string Prefix;
     std::string Postfix;
     int32_t Precision = 8;
@@ -94,7 +94,7 @@ struct T3DGaugeValues {
     int32_t VElementMargine = 0;
     int32_t HElementScale = 100;
     int32_t VElementScale = 100;
-    int32_t DrawStyle = 0;   // 0 plain, 1 segmented
+    int32_t DrawStyle = 0;  // 0 plain, 1 segmented
     int32_t DrawStep = 10;
     bool LockTextOutput = true;
     int32_t InternalTransparentColor = 0;
@@ -139,8 +139,8 @@ std::vector<Canvas::TRect> Segments(const Canvas::TRect& bar, uint8_t direction,
 class T3DGauge : public Element::TElement {
 public:
     T3DGauge(QWidget* owner, const Element::TElementCreateInfo& info);
-    T3DGauge(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
-             const Element::TPoint& a, const Element::TPoint& b);
+    T3DGauge(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r, const Element::TPoint& a,
+             const Element::TPoint& b);
 
     void Draw(Canvas::TCanvas& canvas, bool fromTick) override;
     bool EditProperties(QWidget* owner) override;

@@ -110,8 +110,7 @@ std::string DataName(const std::string& name)
 
 // ---- the element -------------------------------------------------------------------------
 
-TAnimationElement::TAnimationElement(QWidget* owner, const Element::TElementCreateInfo& info)
-    : TElement(owner, info)
+TAnimationElement::TAnimationElement(QWidget* owner, const Element::TElementCreateInfo& info) : TElement(owner, info)
 {
     FParams = DefaultParams();
     CreateControl();

@@ -25,10 +25,10 @@ constexpr int32_t kTypeCode = 24;
 
 #pragma pack(push, 1)
 struct TAnimationParams {
-    uint8_t FileName[256];   // ShortString[255]: a full path once set up
+    uint8_t FileName[256];  // ShortString[255]: a full path once set up
     float From;
     float To;
-    int32_t Color;           // the background when the colour table has no entry
+    int32_t Color;  // the background when the colour table has no entry
     uint8_t HideInactive;
     uint8_t Padding[3];
 };

@@ -48,18 +48,30 @@ TNeedle NeedleAt(const TArrowParams& params, int32_t w, int32_t h, double p)
 {
     TNeedle n{};
     switch (params.Sweep) {
-    case sw90Left: n.Pivot = {w + params.PivotDX, h + params.PivotDY}; break;
-    case sw90Right: n.Pivot = {params.PivotDX, h + params.PivotDY}; break;
-    default: n.Pivot = {w / 2 + params.PivotDX, h / 2 + params.PivotDY}; break;
+    case sw90Left:
+        n.Pivot = {w + params.PivotDX, h + params.PivotDY};
+        break;
+    case sw90Right:
+        n.Pivot = {params.PivotDX, h + params.PivotDY};
+        break;
+    default:
+        n.Pivot = {w / 2 + params.PivotDX, h / 2 + params.PivotDY};
+        break;
     }
     constexpr float pi = std::numbers::pi_v<float>;
     const float share = static_cast<float>(p);
     float a = 0;
     switch (params.Sweep) {
     case sw90Left:
-    case sw90Right: a = share * pi / 2 / 100; break;
-    case sw180: a = share * pi / 100; break;
-    default: a = share * 3 * pi / 2 / 100 - pi / 4; break;
+    case sw90Right:
+        a = share * pi / 2 / 100;
+        break;
+    case sw180:
+        a = share * pi / 100;
+        break;
+    default:
+        a = share * 3 * pi / 2 / 100 - pi / 4;
+        break;
     }
     const double len = params.NeedleLength;
     const double cx = n.Pivot.X, cy = n.Pivot.Y;
@@ -272,6 +284,5 @@ bool TArrowElement::LoadFromStream(Stream::TStream* stream)
     FColorTable.AppendFrom(FLabel->ColorTable());
     return true;
 }
-
 
 }  // namespace OArrow

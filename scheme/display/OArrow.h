@@ -26,7 +26,7 @@ constexpr uint8_t sw270 = 3;
 
 #pragma pack(push, 1)
 struct TArrowParams {
-    int32_t DefaultValue;     // percent, without a bound tag
+    int32_t DefaultValue;  // percent, without a bound tag
     uint8_t Sweep;
     uint8_t Padding1[3];
     int32_t NeedleColor;
@@ -36,7 +36,7 @@ struct TArrowParams {
     int32_t PivotDX;
     int32_t PivotDY;
     uint8_t UseWorkingRange;
-    uint8_t ShowLabel;        // "Использовать табло"
+    uint8_t ShowLabel;  // "Использовать табло"
     uint8_t Padding2[2];
 };
 #pragma pack(pop)
@@ -102,6 +102,5 @@ private:
     float FFullLow = 0, FFullHigh = 100, FWorkLow = 0, FWorkHigh = 100;
     bool FLabelDrag = false;
 };
-
 
 }  // namespace OArrow

@@ -22,15 +22,15 @@ struct TButtonParams {
     uint8_t Caption[256];
     int32_t FillColor;
     int32_t FrameDepth;
-    uint32_t FontRef;       // meaningless in a stream
-    uint8_t Justify;        // 0 right, 1 left, 2 centre
+    uint32_t FontRef;  // meaningless in a stream
+    uint8_t Justify;   // 0 right, 1 left, 2 centre
     uint8_t FontShadow;
     uint8_t Pad1[2];
     int32_t FontShadowDepth;
     int32_t FontShadowColor;
     uint8_t UsePicture;
     uint8_t Pad2[3];
-    uint32_t PictureRef;    // meaningless in a stream
+    uint32_t PictureRef;  // meaningless in a stream
 };
 #pragma pack(pop)
 static_assert(sizeof(TButtonParams) == 288);

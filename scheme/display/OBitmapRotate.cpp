@@ -152,50 +152,50 @@ Bitmap::TBitmap TBitmapRotate::MakeBackground(int32_t w, int32_t h)
         c1 = FFill.Color1;
         c2 = FFill.Color2;
         switch (FFill.Kind) {
-            case 0:
-            case 3:
-                type = 0;
-                break;
-            case 2:
-            case 5:
-                type = FBlinkPhase == 1 ? 1 : 0;
-                break;
-            case 1:
-            case 4:
-            case 6:
-                type = 1;
-                break;
-            default:
-                type = FFill.Kind >= 7 && FFill.Kind <= 13 ? FFill.Kind - 5 : FProps.BackgroundType;
-                break;
+        case 0:
+        case 3:
+            type = 0;
+            break;
+        case 2:
+        case 5:
+            type = FBlinkPhase == 1 ? 1 : 0;
+            break;
+        case 1:
+        case 4:
+        case 6:
+            type = 1;
+            break;
+        default:
+            type = FFill.Kind >= 7 && FFill.Kind <= 13 ? FFill.Kind - 5 : FProps.BackgroundType;
+            break;
         }
     }
     std::unique_ptr<Bitmap::TBitmap> made;
     switch (type) {
-        case 1:
-            if (FInfo.Background) {
-                made = std::make_unique<Bitmap::TBitmap>(w, h);
-                made->Canvas().CopyRect(Canvas::Rect(0, 0, w, h), FInfo.Background->Image(),
-                                        Canvas::Rect(FBounds.Left, FBounds.Top, FBounds.Left + w, FBounds.Top + h));
-            }
-            break;
-        case 2:
-            made = GradientPaint::MakeGradientBitmap(w, h, c1, 0, c2);
-            break;
-        case 3:
-            made = GradientPaint::MakeMirroredGradientBitmap(w, h, c1, false, c2);
-            break;
-        case 4:
-            made = GradientPaint::MakeMirroredGradientBitmap(w, h, c2, false, c1);
-            break;
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-            made = GradientPaint::MakeGradientBitmap(w, h, c1, type - 2, c2);
-            break;
-        default:
-            break;
+    case 1:
+        if (FInfo.Background) {
+            made = std::make_unique<Bitmap::TBitmap>(w, h);
+            made->Canvas().CopyRect(Canvas::Rect(0, 0, w, h), FInfo.Background->Image(),
+                                    Canvas::Rect(FBounds.Left, FBounds.Top, FBounds.Left + w, FBounds.Top + h));
+        }
+        break;
+    case 2:
+        made = GradientPaint::MakeGradientBitmap(w, h, c1, 0, c2);
+        break;
+    case 3:
+        made = GradientPaint::MakeMirroredGradientBitmap(w, h, c1, false, c2);
+        break;
+    case 4:
+        made = GradientPaint::MakeMirroredGradientBitmap(w, h, c2, false, c1);
+        break;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        made = GradientPaint::MakeGradientBitmap(w, h, c1, type - 2, c2);
+        break;
+    default:
+        break;
     }
     if (!made)
         made = GradientPaint::MakeFramedBitmap(w, h, c1, 1, c1);

@@ -102,7 +102,8 @@ void TBitmapWithLable::DrawBoard(Canvas::TCanvas& canvas)
         return;
     const int32_t w = static_cast<int32_t>(w64), h = static_cast<int32_t>(h64);
     const Bitmap::TBitmap* strip = FStrip.Fetch(FInfo.Source);
-    const Bitmap::TBitmap frame = strip ? BmpStrip::CutFrame(*strip, FParams.FrameCount, FState.Color1) : Bitmap::TBitmap();
+    const Bitmap::TBitmap frame =
+        strip ? BmpStrip::CutFrame(*strip, FParams.FrameCount, FState.Color1) : Bitmap::TBitmap();
     FStrip.Release();
     Bitmap::TBitmap work(w, h);
     Canvas::TCanvas& c = work.Canvas();

@@ -28,13 +28,13 @@ struct TBitmapTableHead {
     uint8_t FontShadow;
     int32_t FontShadowColor;
     int32_t FontShadowDepth;
-    uint8_t HJustify;       // 0 right, 1 left, 2 centre
-    uint8_t VPosition;      // 0 top, 1 bottom, 2 centre
+    uint8_t HJustify;   // 0 right, 1 left, 2 centre
+    uint8_t VPosition;  // 0 top, 1 bottom, 2 centre
     uint16_t HMargin;
     uint16_t VMargin;
-    int32_t DigitsBefore;   // significant digits
-    int32_t DigitsAfter;    // decimals
-    uint8_t DataType;       // 0 number, 1 text from the value-to-text table
+    int32_t DigitsBefore;  // significant digits
+    int32_t DigitsAfter;   // decimals
+    uint8_t DataType;      // 0 number, 1 text from the value-to-text table
     uint8_t Prefix[256];
     uint8_t Suffix[256];
     int32_t FrameCount;

@@ -25,7 +25,7 @@ struct TBitmapCounterParams {
     int32_t Count;        // frames in the strip
     uint8_t Transparent;  // 1: the frame's bottom-left colour shows the background
     uint8_t Pad[3];
-    uint32_t StripRef;    // meaningless in a stream
+    uint32_t StripRef;  // meaningless in a stream
     uint32_t TableRef;
 };
 #pragma pack(pop)

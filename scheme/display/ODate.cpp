@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
+#include "kit/Borders.h"
 #include "platform/canvas/Frames.h"
 #include "platform/format/DateTime.h"
+#include "platform/text/StrUtils.h"
 #include "platform/time/LocalClock.h"
-#include "kit/Borders.h"
 #include "scheme/display/DisplayKit.h"
 #include "scheme/display/PDate.h"
 #include "scheme/frame/model/GraphMat.h"
 #include "scheme/frame/model/Streamer.h"
-#include "platform/text/StrUtils.h"
 
 namespace ODate {
 
@@ -23,7 +23,8 @@ constexpr Canvas::TColor kSilver = 0xC0C0C0;
 
 int32_t BorderLimit(const Canvas::TRect& r)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>(std::max(int64_t{r.Right} - r.Left, int64_t{r.Bottom} - r.Top), 0, 16384));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(std::max(int64_t{r.Right} - r.Left, int64_t{r.Bottom} - r.Top), 0, 16384));
 }
 
 void DrawBoardFrame(Canvas::TCanvas& canvas, const Canvas::TRect& r, uint8_t kind, int32_t middleWidth)
@@ -38,20 +39,20 @@ void DrawBoardFrame(Canvas::TCanvas& canvas, const Canvas::TRect& r, uint8_t kin
             Frames::Frame3D(canvas, rect, top, bottom, width);
     };
     switch (kind) {
-        case bbRaisedFrame:
-            step(h, s, 1), step(kSilver, kSilver, middleWidth), step(s, h, 1);
-            break;
-        case bbRaisedPanel:
-            step(h, s, 1), step(h, s, middleWidth), step(h, s, 1);
-            break;
-        case bbSunkenPanel:
-            step(s, h, 1), step(s, h, middleWidth), step(s, h, 1);
-            break;
-        case bbSunkenFrame:
-            step(s, h, 1), step(kSilver, kSilver, middleWidth), step(h, s, 1);
-            break;
-        default:
-            break;
+    case bbRaisedFrame:
+        step(h, s, 1), step(kSilver, kSilver, middleWidth), step(s, h, 1);
+        break;
+    case bbRaisedPanel:
+        step(h, s, 1), step(h, s, middleWidth), step(h, s, 1);
+        break;
+    case bbSunkenPanel:
+        step(s, h, 1), step(s, h, middleWidth), step(s, h, 1);
+        break;
+    case bbSunkenFrame:
+        step(s, h, 1), step(kSilver, kSilver, middleWidth), step(h, s, 1);
+        break;
+    default:
+        break;
     }
 }
 
@@ -129,12 +130,12 @@ bool TDateTimeTableProperty::LoadFromIni(const IniText::TIniText& ini)
 std::string ClockText(uint8_t type, DateTime::TDateTime now)
 {
     switch (type) {
-        case dtTime:
-            return DateTime::TimeToStr(now);
-        case dtDateTime:
-            return DateTime::DateToStr(now) + " " + DateTime::TimeToStr(now);
-        default:
-            return DateTime::DateToStr(now);
+    case dtTime:
+        return DateTime::TimeToStr(now);
+    case dtDateTime:
+        return DateTime::DateToStr(now) + " " + DateTime::TimeToStr(now);
+    default:
+        return DateTime::DateToStr(now);
     }
 }
 

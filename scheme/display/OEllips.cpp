@@ -26,22 +26,34 @@ std::vector<Canvas::TPoint> FigurePoints(uint8_t type, int32_t w, int32_t h, int
 {
     const int32_t w1 = w - 1, h1 = h - 1;
     switch (type) {
-    case ftTriangleUp: return {{e + w / 2, 0}, {w, h}, {0, h}};
-    case ftTriangleDown: return {{0, 0}, {w, 0}, {e + w / 2, h}};
-    case ftTriangleLeft: return {{0, e + h / 2}, {w, 0}, {w, h}};
-    case ftTriangleRight: return {{0, 0}, {w, e + h / 2}, {0, h}};
-    case ftRightTriangle1: return {{0, 0}, {0, h1}, {w1, h1}};
-    case ftRightTriangle2: return {{0, 0}, {w1, 0}, {0, h1}};
-    case ftRightTriangle3: return {{w1, 0}, {w1, h1}, {0, h1}};
-    case ftRightTriangle4: return {{0, 0}, {w1, 0}, {w1, h1}};
-    case ftRhombus: return {{e + w / 2, 0}, {w, e + h / 2}, {w / 2 - e, h}, {0, h / 2 - e}};
+    case ftTriangleUp:
+        return {{e + w / 2, 0}, {w, h}, {0, h}};
+    case ftTriangleDown:
+        return {{0, 0}, {w, 0}, {e + w / 2, h}};
+    case ftTriangleLeft:
+        return {{0, e + h / 2}, {w, 0}, {w, h}};
+    case ftTriangleRight:
+        return {{0, 0}, {w, e + h / 2}, {0, h}};
+    case ftRightTriangle1:
+        return {{0, 0}, {0, h1}, {w1, h1}};
+    case ftRightTriangle2:
+        return {{0, 0}, {w1, 0}, {0, h1}};
+    case ftRightTriangle3:
+        return {{w1, 0}, {w1, h1}, {0, h1}};
+    case ftRightTriangle4:
+        return {{0, 0}, {w1, 0}, {w1, h1}};
+    case ftRhombus:
+        return {{e + w / 2, 0}, {w, e + h / 2}, {w / 2 - e, h}, {0, h / 2 - e}};
     case ftParallelogram:
         if (e >= 0)
             return {{e, 0}, {w1, 0}, {w1 - e, h1}, {0, h1}};
         return {{0, 0}, {w1 + e, 0}, {w1, h1}, {-e, h1}};
-    case ftValveH: return {{0, 0}, {w1, h1}, {w1, 0}, {0, h1}};
-    case ftValveV: return {{0, 0}, {w1, 0}, {0, h1}, {w1, h1}};
-    default: return {};
+    case ftValveH:
+        return {{0, 0}, {w1, h1}, {w1, 0}, {0, h1}};
+    case ftValveV:
+        return {{0, 0}, {w1, 0}, {0, h1}, {w1, h1}};
+    default:
+        return {};
     }
 }
 
@@ -107,10 +119,22 @@ void TShapes::AdjustEraseRect()
         return;
     const int32_t d = std::clamp(FParams.ShadowDept, -kMaxOffset, kMaxOffset);
     switch (FParams.ShadowType) {
-    case 0: FBounds.Top -= d; FBounds.Left -= d; break;
-    case 1: FBounds.Bottom += d; FBounds.Left -= d; break;
-    case 2: FBounds.Top -= d; FBounds.Right += d; break;
-    default: FBounds.Bottom += d; FBounds.Right += d; break;
+    case 0:
+        FBounds.Top -= d;
+        FBounds.Left -= d;
+        break;
+    case 1:
+        FBounds.Bottom += d;
+        FBounds.Left -= d;
+        break;
+    case 2:
+        FBounds.Top -= d;
+        FBounds.Right += d;
+        break;
+    default:
+        FBounds.Bottom += d;
+        FBounds.Right += d;
+        break;
     }
 }
 
@@ -166,9 +190,15 @@ void TShapes::DrawFigure(Canvas::TCanvas& c, int32_t W, int32_t H)
 
     auto paint = [&](int32_t dx, int32_t dy) {
         switch (type) {
-        case ftEllipse: c.Ellipse(dx, dy, dx + w, dy + h); break;
-        case ftRectangle: c.Rectangle(dx, dy, dx + w, dy + h); break;
-        case ftRoundRect: c.RoundRect(dx, dy, dx + w, dy + h, e, e); break;
+        case ftEllipse:
+            c.Ellipse(dx, dy, dx + w, dy + h);
+            break;
+        case ftRectangle:
+            c.Rectangle(dx, dy, dx + w, dy + h);
+            break;
+        case ftRoundRect:
+            c.RoundRect(dx, dy, dx + w, dy + h, e, e);
+            break;
         default: {
             std::vector<Canvas::TPoint> moved = corners;
             for (Canvas::TPoint& pt : moved) {
@@ -185,10 +215,26 @@ void TShapes::DrawFigure(Canvas::TCanvas& c, int32_t W, int32_t H)
     if (p.UseShadow) {
         int32_t sx = d, sy = d;
         switch (p.ShadowType) {
-        case 0: sx = 0; sy = 0; fx = d; fy = d; break;
-        case 1: sx = 0; sy = d; fx = d; fy = 0; break;
-        case 2: sx = d; sy = 0; fx = 0; fy = d; break;
-        default: break;
+        case 0:
+            sx = 0;
+            sy = 0;
+            fx = d;
+            fy = d;
+            break;
+        case 1:
+            sx = 0;
+            sy = d;
+            fx = d;
+            fy = 0;
+            break;
+        case 2:
+            sx = d;
+            sy = 0;
+            fx = 0;
+            fy = d;
+            break;
+        default:
+            break;
         }
         c.Pen = Canvas::TPen{p.ShadowColor, 1, Canvas::TPenStyle::Solid};
         c.Brush = Canvas::TBrush{p.ShadowColor, Canvas::TBrushStyle::Solid};
@@ -260,11 +306,20 @@ void TShapes::DrawBorder(Canvas::TCanvas& c, int32_t W, int32_t H)
         line(0, H - (b + 1) / 2, W, H - (b + 1) / 2);
         break;
     }
-    case 2: steps(H3, S3, silver, silver, S3, H3); break;
-    case 3: steps(H3, S3, H3, S3, H3, S3); break;
-    case 4: steps(S3, H3, S3, H3, S3, H3); break;
-    case 5: steps(S3, H3, silver, silver, H3, S3); break;
-    default: break;
+    case 2:
+        steps(H3, S3, silver, silver, S3, H3);
+        break;
+    case 3:
+        steps(H3, S3, H3, S3, H3, S3);
+        break;
+    case 4:
+        steps(S3, H3, S3, H3, S3, H3);
+        break;
+    case 5:
+        steps(S3, H3, silver, silver, H3, S3);
+        break;
+    default:
+        break;
     }
 }
 

@@ -21,8 +21,20 @@ constexpr int32_t kTypeCode = 4;
 
 // Figure types.
 enum : uint8_t {
-    ftEllipse = 0, ftRectangle, ftRoundRect, ftTriangleUp, ftTriangleDown, ftTriangleLeft, ftTriangleRight,
-    ftRightTriangle1, ftRightTriangle2, ftRightTriangle3, ftRightTriangle4, ftRhombus, ftParallelogram, ftValveH,
+    ftEllipse = 0,
+    ftRectangle,
+    ftRoundRect,
+    ftTriangleUp,
+    ftTriangleDown,
+    ftTriangleLeft,
+    ftTriangleRight,
+    ftRightTriangle1,
+    ftRightTriangle2,
+    ftRightTriangle3,
+    ftRightTriangle4,
+    ftRhombus,
+    ftParallelogram,
+    ftValveH,
     ftValveV
 };
 
@@ -33,8 +45,8 @@ std::vector<Canvas::TPoint> FigurePoints(uint8_t type, int32_t w, int32_t h, int
 class TShapes : public Element::TElement {
 public:
     TShapes(QWidget* owner, const Element::TElementCreateInfo& info);
-    TShapes(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
-            const Element::TPoint& a, const Element::TPoint& b);
+    TShapes(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r, const Element::TPoint& a,
+            const Element::TPoint& b);
 
     void Draw(Canvas::TCanvas& canvas, bool fromTick) override;
     Element::TElementDisplayState GetDisplayState() override;

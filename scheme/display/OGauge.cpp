@@ -39,7 +39,9 @@ void SplitRect(const Element::TRect& b, uint8_t direction, double p, Element::TR
 {
     const int64_t h = int64_t{b.Bottom} - b.Top;
     const int64_t w = int64_t{b.Right} - b.Left;
-    auto part = [p](int64_t span) { return static_cast<int32_t>(std::nearbyint(static_cast<double>(span) * p / 100.0)); };
+    auto part = [p](int64_t span) {
+        return static_cast<int32_t>(std::nearbyint(static_cast<double>(span) * p / 100.0));
+    };
     switch (direction) {
     case gdTopDown:
         fill = Canvas::Rect(b.Left, b.Top, b.Right, b.Top + part(h));
@@ -174,6 +176,5 @@ bool TSimpleGauge::LoadFromStream(Stream::TStream* stream)
     LoadRange(id);
     return true;
 }
-
 
 }  // namespace OGauge

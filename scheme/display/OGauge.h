@@ -25,11 +25,11 @@ constexpr uint8_t dfPercent = 1;
 
 #pragma pack(push, 1)
 struct TGaugeParams {
-    int32_t DefaultValue;   // percent, shown without a bound tag
-    int32_t FillColor;      // "Элемент..."
-    int32_t FreeColor;      // "Данные..."
+    int32_t DefaultValue;  // percent, shown without a bound tag
+    int32_t FillColor;     // "Элемент..."
+    int32_t FreeColor;     // "Данные..."
     uint8_t Direction;
-    uint8_t Border;         // 0: no border lines at all
+    uint8_t Border;  // 0: no border lines at all
     uint8_t LeftLine;
     uint8_t RightLine;
     uint8_t TopLine;
@@ -87,6 +87,5 @@ private:
     float FLow = 0;
     float FHigh = 100;
 };
-
 
 }  // namespace OGauge

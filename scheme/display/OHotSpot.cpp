@@ -11,7 +11,8 @@ namespace {
 // in a filled region is skipped rather than filled again.
 bool AlreadyFilled(const Canvas::TBrush& brush, Canvas::TColor colour)
 {
-    return brush.Style == Canvas::TBrushStyle::Solid && Canvas::ColorToPixel(brush.Color) == Canvas::ColorToPixel(colour);
+    return brush.Style == Canvas::TBrushStyle::Solid &&
+           Canvas::ColorToPixel(brush.Color) == Canvas::ColorToPixel(colour);
 }
 
 }  // namespace
@@ -104,14 +105,14 @@ void THotSpot::FillDirect(Canvas::TCanvas& canvas, const Canvas::TBrush& brush)
 Element::TRect THotSpot::CornerGripRect(const Element::TPoint& p0, const Element::TPoint& p1, int corner)
 {
     switch (corner) {
-        case 0:
-            return Canvas::Rect(p0.X, p0.Y, p0.X + 8, p0.Y + 8);
-        case 1:
-            return Canvas::Rect(p1.X - 8, p1.Y - 8, p1.X, p1.Y);
-        case 2:
-            return Canvas::Rect(p1.X - 8, p0.Y, p1.X, p0.Y + 8);
-        default:
-            return Canvas::Rect(p0.X, p1.Y - 8, p0.X + 8, p1.Y);
+    case 0:
+        return Canvas::Rect(p0.X, p0.Y, p0.X + 8, p0.Y + 8);
+    case 1:
+        return Canvas::Rect(p1.X - 8, p1.Y - 8, p1.X, p1.Y);
+    case 2:
+        return Canvas::Rect(p1.X - 8, p0.Y, p1.X, p0.Y + 8);
+    default:
+        return Canvas::Rect(p0.X, p1.Y - 8, p0.X + 8, p1.Y);
     }
 }
 

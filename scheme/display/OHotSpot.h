@@ -24,8 +24,8 @@ constexpr int32_t kMaxPoints = 100000;
 class THotSpot : public Element::TElement {
 public:
     THotSpot(QWidget* owner, const Element::TElementCreateInfo& info);
-    THotSpot(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
-             const Element::TPoint& a, const Element::TPoint& b);
+    THotSpot(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r, const Element::TPoint& a,
+             const Element::TPoint& b);
 
     bool GetEditorFlag() const override;
     // A hot spot stays where it is when a group is moved by an offset.

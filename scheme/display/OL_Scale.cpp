@@ -197,5 +197,4 @@ bool TLinearScale::LoadFromStream(Stream::TStream* stream)
     return true;
 }
 
-
 }  // namespace OL_Scale

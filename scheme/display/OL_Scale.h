@@ -24,7 +24,7 @@ constexpr int32_t kMaxParts = 10000;
 struct TLinearScaleParams {
     int32_t Minimum;
     int32_t Maximum;
-    uint8_t Unit[11];         // ShortString[10]
+    uint8_t Unit[11];  // ShortString[10]
     uint8_t Padding1;
     int32_t Parts;
     int32_t Decimals;
@@ -32,7 +32,7 @@ struct TLinearScaleParams {
     uint8_t IgnoreSign;
     uint8_t HideUnit;
     uint8_t Padding2;
-    uint8_t Location;         // 0..6
+    uint8_t Location;  // 0..6
     uint8_t Padding3[3];
     int32_t Offset;
     int32_t BaseColor;
@@ -41,7 +41,7 @@ struct TLinearScaleParams {
     uint8_t Gradient;
     uint8_t GradientStyle;
     uint8_t Padding4;
-    uint32_t FontRef;         // meaningless in a stream
+    uint32_t FontRef;  // meaningless in a stream
 };
 #pragma pack(pop)
 static_assert(sizeof(TLinearScaleParams) == 56);
@@ -65,8 +65,8 @@ std::vector<std::string> LabelTexts(float lo, float hi, int32_t parts, int32_t d
                                     const std::string& unit);
 
 // The top-left corners of n labels of the widths in a W x H area for the location.
-std::vector<Element::TPoint> LayoutLabels(uint8_t location, int32_t w, int32_t h, int32_t textHeight,
-                                          int32_t offset, const std::vector<int32_t>& widths);
+std::vector<Element::TPoint> LayoutLabels(uint8_t location, int32_t w, int32_t h, int32_t textHeight, int32_t offset,
+                                          const std::vector<int32_t>& widths);
 
 class TLinearScale : public Element::TElement {
 public:
@@ -92,6 +92,5 @@ private:
     Canvas::TFont FFont;
     std::vector<std::string> FLabels;
 };
-
 
 }  // namespace OL_Scale

@@ -88,8 +88,8 @@ TLine::TLine(QWidget* owner, const Element::TElementCreateInfo& info)
 {
 }
 
-TLine::TLine(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
-             const Element::TPoint& a, const Element::TPoint& b)
+TLine::TLine(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r, const Element::TPoint& a,
+             const Element::TPoint& b)
     : TElement(owner, info, r, a, b), FParams(DefaultParams(FColor1))
 {
 }
@@ -108,9 +108,7 @@ void TLine::MoveTo(const Element::TPoint& p, bool)
     Recalculate();
 }
 
-void TLine::SetBounds(const Element::TRect&)
-{
-}
+void TLine::SetBounds(const Element::TRect&) {}
 
 ColorIndex::TElementDisplayState TLine::GetDisplayState()
 {
@@ -319,9 +317,7 @@ Element::TRect TLine::EraseRect() const
     const int64_t reach = std::max<int64_t>(FParams.Width, 1) + 7;
     const ColorIndex::TActivePoint* a = FPoints.Point(0);
     const ColorIndex::TActivePoint* b = FPoints.Point(1);
-    auto clamp = [](int64_t v) {
-        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    };
+    auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     return Canvas::Rect(clamp(std::min<int64_t>(a->X, b->X) - reach), clamp(std::min<int64_t>(a->Y, b->Y) - reach),
                         clamp(std::max<int64_t>(a->X, b->X) + reach + 1),
                         clamp(std::max<int64_t>(a->Y, b->Y) + reach + 1));

@@ -36,9 +36,9 @@ struct TLineParams {
     uint8_t LineType;
     uint8_t Padding1;
     int32_t DashLength;
-    int32_t GapLength;        // also the dot of a dash-dot line
+    int32_t GapLength;  // also the dot of a dash-dot line
     int32_t LineColor;
-    uint8_t DefaultColor;     // 1: a confirmed dialog makes the colour every new element's colour1
+    uint8_t DefaultColor;  // 1: a confirmed dialog makes the colour every new element's colour1
     uint8_t Padding2[3];
 };
 #pragma pack(pop)
@@ -61,8 +61,8 @@ TLineParams DefaultParams(int32_t color);
 class TLine : public Element::TElement {
 public:
     TLine(QWidget* owner, const Element::TElementCreateInfo& info);
-    TLine(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
-          const Element::TPoint& a, const Element::TPoint& b);
+    TLine(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r, const Element::TPoint& a,
+          const Element::TPoint& b);
 
     // The start goes to p and the end keeps its offset from the start.
     void MoveTo(const Element::TPoint& p, bool offset) override;

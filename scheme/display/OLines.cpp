@@ -53,8 +53,10 @@ void TLineList::BuildMenu()
         QObject::connect(a, &QAction::triggered, [this, handler] { handler(this); });
         return a;
     };
-    add("Добавить элемент", [](TLineList* l) { l->AddCopy(); }, "Ins");
-    FDeleteAction = add("Удалить элемент", [](TLineList* l) { l->DeleteSegment(); }, "Del");
+    add(
+        "Добавить элемент", [](TLineList* l) { l->AddCopy(); }, "Ins");
+    FDeleteAction = add(
+        "Удалить элемент", [](TLineList* l) { l->DeleteSegment(); }, "Del");
     FMenu->addSeparator();
     add("От начала - вверх", [](TLineList* l) { l->AddFromStart(0, -kStep); });
     add("От начала - вниз", [](TLineList* l) { l->AddFromStart(0, kStep); });

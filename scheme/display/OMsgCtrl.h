@@ -38,8 +38,8 @@ struct TMsgDataRecord {
 };
 
 struct TMsgTableParams {
-    int32_t Timeout;       // ms; 0 = none
-    uint8_t Justify;       // 0 right, 1 left, 2 centre
+    int32_t Timeout;  // ms; 0 = none
+    uint8_t Justify;  // 0 right, 1 left, 2 centre
     uint8_t VCenter;
     uint8_t DefaultText[256];
     uint8_t LogoPresent;
@@ -51,7 +51,7 @@ struct TMsgTableParams {
     int32_t FillColor;
     int32_t TextOffset;
     uint32_t ListRef;
-    uint8_t BorderType;    // 0..5 as the date and time board's
+    uint8_t BorderType;  // 0..5 as the date and time board's
     uint8_t Pad3[3];
     int32_t BorderWidth;
     int32_t BorderColor;

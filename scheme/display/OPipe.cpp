@@ -25,8 +25,8 @@ using SegmentList::kArrowDown, SegmentList::kArrowLeft, SegmentList::kArrowRight
 constexpr Canvas::TColor kSeeThrough = 0xFF00FF;
 bool Blinks(uint8_t kind)
 {
-    return kind == Element::dkHiddenBlinking || kind == Element::dkBlinking ||
-           kind == Element::dkTransparentBlinking || kind == Element::dkTransparentHidden;
+    return kind == Element::dkHiddenBlinking || kind == Element::dkBlinking || kind == Element::dkTransparentBlinking ||
+           kind == Element::dkTransparentHidden;
 }
 
 Element::TPoint PointOf(Element::TElement& e, int32_t i)
@@ -90,8 +90,8 @@ void TPipeElement::MoveTo(const Element::TPoint& p, bool)
 
 GradientState::TGradientState TPipeElement::GetValueState() const
 {
-    GradientState::TGradientState s{FProps.DefPrimaryColor, FProps.DefSecondaryColor, FProps.DefPrimaryColor,
-                                    FProps.DefSecondaryColor, Element::dkNormal, 0};
+    GradientState::TGradientState s{FProps.DefPrimaryColor,   FProps.DefSecondaryColor, FProps.DefPrimaryColor,
+                                    FProps.DefSecondaryColor, Element::dkNormal,        0};
     if (FTags.GetCount() > 0)
         FProps.StateList.Lookup(FTags.Item(0)->Value, s);
     return s;
@@ -110,7 +110,11 @@ Element::TElementDisplayState TPipeElement::GetDefaultState()
 
 QImage TPipeElement::Compose(int32_t a, int32_t b) const
 {
-    const TPictureKey key{a, b, int64_t{FBounds.Right} - FBounds.Left, int64_t{FBounds.Bottom} - FBounds.Top, FProps.Type(),
+    const TPictureKey key{a,
+                          b,
+                          int64_t{FBounds.Right} - FBounds.Left,
+                          int64_t{FBounds.Bottom} - FBounds.Top,
+                          FProps.Type(),
                           FProps.Quality};
     if (FPicture.isNull() || !(key == FPictureKey)) {
         FPicture = Build(a, b);
@@ -151,14 +155,30 @@ QImage TPipeElement::Build(int32_t a, int32_t b) const
     Bitmap::TBitmap over = verticalOnTop ? vertical() : horizontal();
     Canvas::TCanvas& o = over.Canvas();
     switch (type) {
-    case PPipe::ptRightUpConer: Cut(o, {tl, tr, br}); break;     // horizontal below TL-BR
-    case PPipe::ptRightDownConer: Cut(o, {tr, br, bl}); break;   // horizontal above BL-TR
-    case PPipe::ptLeftUpConer: Cut(o, {tl, tr, bl}); break;      // horizontal below TR-BL
-    case PPipe::ptLeftDownConer: Cut(o, {tl, br, bl}); break;    // horizontal above TL-BR
-    case PPipe::ptHorzTripletDown: Cut(o, {bl, br, c}); break;
-    case PPipe::ptHorzTripletUp: Cut(o, {tl, tr, c}); break;
-    case PPipe::ptVertTripletRight: Cut(o, {tr, br, c}); break;
-    case PPipe::ptVertTripletLeft: Cut(o, {tl, bl, c}); break;
+    case PPipe::ptRightUpConer:
+        Cut(o, {tl, tr, br});
+        break;  // horizontal below TL-BR
+    case PPipe::ptRightDownConer:
+        Cut(o, {tr, br, bl});
+        break;  // horizontal above BL-TR
+    case PPipe::ptLeftUpConer:
+        Cut(o, {tl, tr, bl});
+        break;  // horizontal below TR-BL
+    case PPipe::ptLeftDownConer:
+        Cut(o, {tl, br, bl});
+        break;  // horizontal above TL-BR
+    case PPipe::ptHorzTripletDown:
+        Cut(o, {bl, br, c});
+        break;
+    case PPipe::ptHorzTripletUp:
+        Cut(o, {tl, tr, c});
+        break;
+    case PPipe::ptVertTripletRight:
+        Cut(o, {tr, br, c});
+        break;
+    case PPipe::ptVertTripletLeft:
+        Cut(o, {tl, bl, c});
+        break;
     default:  // the crossing: vertical in the top and bottom triangles
         Cut(o, {tl, tr, c});
         Cut(o, {bl, br, c});
@@ -187,15 +207,19 @@ void TPipeElement::Draw(Canvas::TCanvas& canvas, bool)
     if (!Design()) {
         switch (s.Kind) {
         case Element::dkNormal:
-        case Element::dkBlinking: break;
-        case Element::dkHidden: EraseBackground(canvas); return;
+        case Element::dkBlinking:
+            break;
+        case Element::dkHidden:
+            EraseBackground(canvas);
+            return;
         case Element::dkHiddenBlinking:
             if (FBlinkPhase) {
                 EraseBackground(canvas);
                 return;
             }
             break;
-        default: return;
+        default:
+            return;
         }
     }
     const QImage picture = Compose(a, b);
@@ -233,10 +257,18 @@ bool TPipeElement::EditorKeyDown(int32_t key, Element::TShiftState shift)
     int32_t dx = 0, dy = 0;
     const int32_t step = shift == Element::ssShift ? 1 : (shift == Element::ssCtrl ? 1 : 5);
     switch (key) {
-    case kArrowLeft: dx = -step; break;
-    case kArrowUp: dy = -step; break;
-    case kArrowRight: dx = step; break;
-    default: dy = step; break;
+    case kArrowLeft:
+        dx = -step;
+        break;
+    case kArrowUp:
+        dy = -step;
+        break;
+    case kArrowRight:
+        dx = step;
+        break;
+    default:
+        dy = step;
+        break;
     }
     ColorIndex::TActivePoint& b = EnsurePoint(1);
     b.X += dx;
@@ -436,17 +468,28 @@ Element::TRect TPipe::PlaceNew(int32_t type, int32_t t, const Element::TRect& c)
     auto in = [t](std::initializer_list<int32_t> set) { return std::find(set.begin(), set.end(), t) != set.end(); };
     using namespace PPipe;
     switch (type) {
-    case ptHorizontalPipe: return in({2, 3, 9}) ? Element::TRect{L - 50, T, L, T + R - L} : right50;
-    case ptVerticalPipe: return in({3, 5, 6}) ? below50 : above50;
-    case ptRightUpConer: return t == 0 ? rightSquare : in({1, 8, 9}) ? belowSquare : above50;
-    case ptRightDownConer: return t == 0 ? rightSquare : in({1, 8, 9}) ? aboveSquare : above50;
-    case ptLeftUpConer: return in({1, 8}) ? belowSquare : in({0, 7}) ? leftSquare : above50;
-    case ptLeftDownConer: return in({0, 7}) ? leftSquare : in({1, 8, 9}) ? aboveSquare : above50;
-    case ptHorzTripletDown: return t == 0 ? rightSquare : t == 1 ? aboveSquare : rightSame;
-    case ptHorzTripletUp: return t == 0 ? rightSquare : t == 1 ? belowSquare : rightSame;
-    case ptVertTripletRight: return in({0, 3}) ? leftSquare : aboveSquare;
-    case ptVertTripletLeft: return in({0, 4, 5}) ? rightSquare : t == 3 ? belowSquare : aboveSquare;
-    default: return t == 1 ? aboveSquare : rightSquare;
+    case ptHorizontalPipe:
+        return in({2, 3, 9}) ? Element::TRect{L - 50, T, L, T + R - L} : right50;
+    case ptVerticalPipe:
+        return in({3, 5, 6}) ? below50 : above50;
+    case ptRightUpConer:
+        return t == 0 ? rightSquare : in({1, 8, 9}) ? belowSquare : above50;
+    case ptRightDownConer:
+        return t == 0 ? rightSquare : in({1, 8, 9}) ? aboveSquare : above50;
+    case ptLeftUpConer:
+        return in({1, 8}) ? belowSquare : in({0, 7}) ? leftSquare : above50;
+    case ptLeftDownConer:
+        return in({0, 7}) ? leftSquare : in({1, 8, 9}) ? aboveSquare : above50;
+    case ptHorzTripletDown:
+        return t == 0 ? rightSquare : t == 1 ? aboveSquare : rightSame;
+    case ptHorzTripletUp:
+        return t == 0 ? rightSquare : t == 1 ? belowSquare : rightSame;
+    case ptVertTripletRight:
+        return in({0, 3}) ? leftSquare : aboveSquare;
+    case ptVertTripletLeft:
+        return in({0, 4, 5}) ? rightSquare : t == 3 ? belowSquare : aboveSquare;
+    default:
+        return t == 1 ? aboveSquare : rightSquare;
     }
 }
 

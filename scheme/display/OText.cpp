@@ -265,5 +265,4 @@ bool TTextLabel::LoadFromStream(Stream::TStream* stream)
     return true;
 }
 
-
 }  // namespace OText

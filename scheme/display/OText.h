@@ -124,5 +124,4 @@ private:
 void SaveParams(Stream::TStream* stream, const TTextLabelParams& params, const DLinkLst::TDataToStrList& table);
 void LoadParams(Stream::TStream* stream, TTextLabelParams& params, DLinkLst::TDataToStrList& table);
 
-
 }  // namespace OText

@@ -94,7 +94,8 @@ uint32_t LoadPanel(uint32_t holderHandle, const std::string& form)
         return 0;
     // A form already shown by a panel this holder sits in would embed itself for ever.
     for (QWidget* w = holder; w; w = w->parentWidget())
-        if (auto* outer = dynamic_cast<GDBPanel::TGDBPanel*>(w); outer && StrUtils::AnsiSameText(outer->ShemeName(), fileName)) {
+        if (auto* outer = dynamic_cast<GDBPanel::TGDBPanel*>(w);
+            outer && StrUtils::AnsiSameText(outer->ShemeName(), fileName)) {
             std::string text = HBremsolt::TranslateText(kCycleText);
             const size_t at = text.find("%s");
             if (at != std::string::npos)
@@ -118,34 +119,41 @@ uint32_t LoadPanel(uint32_t holderHandle, const std::string& form)
 
 void InstallFormPanels()
 {
-    GDBApi::SetPanelMaker(GDBApi::TPanelMaker{
-        LoadPanel,
-        [](uint32_t handle, bool show) {
-            const auto p = Embedded().find(handle);
-            if (p == Embedded().end() || !p->second)
-                return false;
-            p->second->SetActive(show);
-            if (show)
-                p->second->raise();
-            return true;
-        },
-        [](uint32_t handle) {
-            const auto p = Embedded().find(handle);
-            if (p == Embedded().end())
-                return false;
-            delete p->second.data();
-            Embedded().erase(p);
-            return true;
-        }});
+    GDBApi::SetPanelMaker(GDBApi::TPanelMaker{LoadPanel,
+                                              [](uint32_t handle, bool show) {
+                                                  const auto p = Embedded().find(handle);
+                                                  if (p == Embedded().end() || !p->second)
+                                                      return false;
+                                                  p->second->SetActive(show);
+                                                  if (show)
+                                                      p->second->raise();
+                                                  return true;
+                                              },
+                                              [](uint32_t handle) {
+                                                  const auto p = Embedded().find(handle);
+                                                  if (p == Embedded().end())
+                                                      return false;
+                                                  delete p->second.data();
+                                                  Embedded().erase(p);
+                                                  return true;
+                                              }});
 }
 
 void ApplyBorder(QFrame& frame, uint8_t type, int32_t bevelWidth, int32_t borderWidth)
 {
     switch (type) {
-    case vbNone: frame.setFrameStyle(QFrame::NoFrame); break;
-    case vbSingle: frame.setFrameStyle(QFrame::Box | QFrame::Plain); break;
-    case vbLoweredOuter: frame.setFrameStyle(QFrame::WinPanel | QFrame::Sunken); break;
-    default: frame.setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
+    case vbNone:
+        frame.setFrameStyle(QFrame::NoFrame);
+        break;
+    case vbSingle:
+        frame.setFrameStyle(QFrame::Box | QFrame::Plain);
+        break;
+    case vbLoweredOuter:
+        frame.setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+        break;
+    default:
+        frame.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        break;
     }
     frame.setLineWidth(std::clamp(bevelWidth, 1, 100));
     const int border = std::clamp(borderWidth, 0, 100);
@@ -328,11 +336,12 @@ void TVirtualScreenElement::ApplyProperties()
         c.Caption->setText(QStringLiteral("Virtual Screen"));
     }
     c.Tabs->setShape(n.AtTop ? QTabBar::RoundedNorth : QTabBar::RoundedSouth);
-    c.Tabs->setStyleSheet(QStringLiteral("QTabBar { background: %1; } QTabBar::tab { background: %2; padding: 3px 10px; "
-                                         "border: 1px solid #808080; } QTabBar::tab:selected { background: %3; } "
-                                         "QTabBar::tab:first { margin-left: %4px; }")
-                              .arg(Css(n.Color), Css(n.UnselectedColor), Css(n.SelectedColor))
-                              .arg(std::clamp(n.LeftMargin, 0, 1000)));
+    c.Tabs->setStyleSheet(
+        QStringLiteral("QTabBar { background: %1; } QTabBar::tab { background: %2; padding: 3px 10px; "
+                       "border: 1px solid #808080; } QTabBar::tab:selected { background: %3; } "
+                       "QTabBar::tab:first { margin-left: %4px; }")
+            .arg(Css(n.Color), Css(n.UnselectedColor), Css(n.SelectedColor))
+            .arg(std::clamp(n.LeftMargin, 0, 1000)));
     QFont font(QString::fromStdString(FProps.Font.Name));
     font.setPixelSize(std::max(1, std::abs(FProps.Font.Height)));
     c.Tabs->setFont(font);

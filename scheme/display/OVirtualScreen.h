@@ -42,7 +42,8 @@ constexpr uint8_t vbLoweredOuter = 3;
 
 inline constexpr const char* kNoFormsText = "Имя активной мнемосхемы не определено проектом.";
 inline constexpr const char* kUnknownCaption = "unknoun";
-inline constexpr const char* kCycleText = "Мнемосхема %s не встраивается сама в себя: виртуальный экран её не загружает.";
+inline constexpr const char* kCycleText =
+    "Мнемосхема %s не встраивается сама в себя: виртуальный экран её не загружает.";
 
 #pragma pack(push, 1)
 struct TNavigatorBlock {
@@ -55,9 +56,9 @@ struct TNavigatorBlock {
     int32_t UnselectedColor;
     int32_t LeftMargin;
     uint8_t ShowHint;
-    uint8_t Hint[256];        // ShortString[255]
+    uint8_t Hint[256];  // ShortString[255]
     uint8_t Padding[3];
-    uint32_t FontRef;         // meaningless in the stream
+    uint32_t FontRef;  // meaningless in the stream
     uint8_t Reserved[284];
 };
 #pragma pack(pop)
@@ -105,7 +106,7 @@ public:
     explicit TScreenControl(QWidget* parent);
     QTabBar* Tabs;
     TGDBHolderPanel* Holder;
-    QLabel* Caption;   // over the holder: the design caption or the no-forms text
+    QLabel* Caption;  // over the holder: the design caption or the no-forms text
     void Layout(bool atTop, bool tabsVisible);
 
 protected:
@@ -154,7 +155,7 @@ private:
 
     TVScreenPropertyClass FProps;
     QPointer<TScreenControl> FControl;
-    std::vector<uint32_t> FPanels;   // per form, 0 when not loaded
+    std::vector<uint32_t> FPanels;  // per form, 0 when not loaded
     bool FInValueUpdate = false;
     int32_t FShownTab = -1;
 };

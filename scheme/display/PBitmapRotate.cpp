@@ -261,11 +261,11 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     auto* fillForm = new QFormLayout(fillPage);
     ColorButton = new DisplayKit::TColorButton(fillPage, "...", Props.Color);
     ExtColorButton = new DisplayKit::TColorButton(fillPage, "...", Props.ExtColor);
-    FillTypeBox = Combo(fillPage,
-                        {"Нормальный", "Прозрачный", "Градиент сверху-вниз", "Выпуклый градиент", "Вогнутый градиент",
-                         "Градиент справа-налево", "Градиент от центра", "Градиент сверху-налево",
-                         "Градиент снизу-налево"},
-                        Props.BackgroundType);
+    FillTypeBox =
+        Combo(fillPage,
+              {"Нормальный", "Прозрачный", "Градиент сверху-вниз", "Выпуклый градиент", "Вогнутый градиент",
+               "Градиент справа-налево", "Градиент от центра", "Градиент сверху-налево", "Градиент снизу-налево"},
+              Props.BackgroundType);
     auto* fillDecoder = new QPushButton("Декодировка...", fillPage);
     fillForm->addRow("Основной цвет фона:", ColorButton);
     fillForm->addRow("Доп. цвет фона:", ExtColorButton);
@@ -359,9 +359,8 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     auto* stateDecoder = new QPushButton("Декодировка...", self);
     tag->addWidget(stateDecoder);
     tag->addStretch();
-    connect(stateDecoder, &QPushButton::clicked, this, [this] {
-        StateEdt::ExecuteStateTableEditor(this, std::max(1, Props.StateCounter), &Props.StateTable);
-    });
+    connect(stateDecoder, &QPushButton::clicked, this,
+            [this] { StateEdt::ExecuteStateTableEditor(this, std::max(1, Props.StateCounter), &Props.StateTable); });
     StripEdit::AddHelpButton(*this, ButtonRow);
 }
 

@@ -35,9 +35,9 @@ public:
     bool Transparent;
     int32_t TransparentColor, BkGndTransparentColor;
     bool GliphTransparent;
-    int32_t GliphVJustify, GliphHJustify;   // V: 0 top, 1 bottom, 2 centre; H: 0 right, 1 left, 2 centre
+    int32_t GliphVJustify, GliphHJustify;  // V: 0 top, 1 bottom, 2 centre; H: 0 right, 1 left, 2 centre
     int32_t GlipgMargineX, GlipgMargineY;
-    int32_t BackgroundType;                 // 0..8
+    int32_t BackgroundType;  // 0..8
     int32_t StateCounter;
     int32_t BorderType, BorderWidth, BorderColor, ExtBorderColor, BorderLines;
     ColorIndex::TColorIndexList FillTable;

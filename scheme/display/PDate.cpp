@@ -89,7 +89,8 @@ TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTable
         connect(b, &QRadioButton::toggled, this, [this] { UpdateEnabled(); });
     connect(FontShadowCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     connect(GlobalTableCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
-    connect(DecoderButton, &QPushButton::clicked, this, [this] { ClEdtExt::ExecuteColorTableEditor(this, &Table, false); });
+    connect(DecoderButton, &QPushButton::clicked, this,
+            [this] { ClEdtExt::ExecuteColorTableEditor(this, &Table, false); });
     UpdateEnabled();
 }
 

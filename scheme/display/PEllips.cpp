@@ -87,7 +87,9 @@ bool TEllipsParams::LoadFromIni(const IniText::TIniText& ini)
 {
     try {
         auto i = [&](const char* key, int32_t def) { return ini.ReadInteger(kSection, key, def); };
-        auto u8 = [&](const char* key, int32_t def) { return static_cast<uint8_t>(ini.ReadInteger(kSection, key, def)); };
+        auto u8 = [&](const char* key, int32_t def) {
+            return static_cast<uint8_t>(ini.ReadInteger(kSection, key, def));
+        };
         // Any non-zero integer is true.
         auto b = [&](const char* key, bool def) { return ini.ReadInteger(kSection, key, def ? 1 : 0) != 0; };
         auto s = [&](const char* key, const char* def) {
@@ -224,10 +226,20 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
 
     QVBoxLayout* look = AddPage("Вид");
     QVBoxLayout* figures = Group(look, " Тип фигуры ");
-    const char* const figureTexts[15] = {"Эллипс", "Прямоугольник", "Скругленный прямоугольник", "Треугольник вверх",
-                                         "Треугольник вниз", "Треугольник влево", "Треугольник вправо",
-                                         "Прям. треугольник тип 1", "Прям. треугольник тип 2", "Прям. треугольник тип 3",
-                                         "Прям. треугольник тип 4", "Ромб", "Параллепипед", "Вентиль горизонтальный",
+    const char* const figureTexts[15] = {"Эллипс",
+                                         "Прямоугольник",
+                                         "Скругленный прямоугольник",
+                                         "Треугольник вверх",
+                                         "Треугольник вниз",
+                                         "Треугольник влево",
+                                         "Треугольник вправо",
+                                         "Прям. треугольник тип 1",
+                                         "Прям. треугольник тип 2",
+                                         "Прям. треугольник тип 3",
+                                         "Прям. треугольник тип 4",
+                                         "Ромб",
+                                         "Параллепипед",
+                                         "Вентиль горизонтальный",
                                          "Вентиль вертикальный"};
     DisplayKit::AddRadios(figures, FigureButtons, figureTexts, p.FigureType);
     auto* extForm = new QFormLayout;
@@ -248,7 +260,8 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     fixForm->addRow("Префикс:", PrefixEdit);
     fixForm->addRow("Постфикс:", PostfixEdit);
     fixes->addLayout(fixForm);
-    const char* const hTexts[3] = {"Выравнивание по правому краю", "Выравнивание по левому краю", "Выравнивание по центру"};
+    const char* const hTexts[3] = {"Выравнивание по правому краю", "Выравнивание по левому краю",
+                                   "Выравнивание по центру"};
     const char* const vTexts[3] = {"Надпись сверху", "Надпись снизу", "Надпись по центру"};
     QVBoxLayout* h = Group(text, " Выравнивание по горизонтали ");
     DisplayKit::AddRadios(h, HJustifyButtons, hTexts, p.HJustify);
@@ -297,9 +310,9 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     colour->addWidget(sub);
     QVBoxLayout* fill = SubPage(sub, "Заливка");
     QVBoxLayout* fillStyles = Group(fill, " Способ заливки ");
-    const char* const fillTexts[8] = {"Полная заливка", "Прозрачная", "Горизонтальная", "Вертикальная",
-                                      "Диагональная слева", "Диагональная справа", "Пересеченная",
-                                      "Пересеченная по диагонали"};
+    const char* const fillTexts[8] = {
+        "Полная заливка",     "Прозрачная",          "Горизонтальная", "Вертикальная",
+        "Диагональная слева", "Диагональная справа", "Пересеченная",   "Пересеченная по диагонали"};
     DisplayKit::AddRadios(fillStyles, FillStyleButtons, fillTexts, p.FillStyle);
     FillColorButton = new DisplayKit::TColorButton(fill->parentWidget(), "...", p.DefFillColor);
     BaseDefaultCheck = new QCheckBox("Декодировка по умолчанию", fill->parentWidget());

@@ -26,7 +26,7 @@ struct TEllipsValues {
     int32_t BorderColor = 0;
     int32_t BorderWidth = 1;
     int32_t ShadowDept = 2;
-    uint8_t ShadowType = 3;   // 0 up-left, 1 down-left, 2 up-right, 3 down-right
+    uint8_t ShadowType = 3;  // 0 up-left, 1 down-left, 2 up-right, 3 down-right
     int32_t DefFillColor = 0x008000;
     int32_t FillStyle = 0;
     uint8_t FigureType = 0;
@@ -106,7 +106,7 @@ public:
     QSpinBox* VMargineEdit;
     // "Тень и бордюр "
     QCheckBox* UseShadowCheck;
-    QRadioButton* ShadowButtons[4];   // "Сверху слева", "Снизу справа", "Сверху справа", "Снизу слева"
+    QRadioButton* ShadowButtons[4];  // "Сверху слева", "Снизу справа", "Сверху справа", "Снизу слева"
     DisplayKit::TColorButton* ShadowColorButton;
     QSpinBox* ShadowDepthEdit;
     QRadioButton* BorderButtons[6];

@@ -70,8 +70,11 @@ TLinearScaleDialog::TLinearScaleDialog(QWidget* owner, const OL_Scale::TLinearSc
     offset->addRow("Смещение шкалы:", OffsetEdit);
     place->addLayout(offset);
     QVBoxLayout* locations = AddGroup(place, " Расположение шкалы ");
-    const char* locationTexts[7] = {"Вертикально слева", "Вертикально справа", "Вертикально по центру",
-                                    "Горизонтально снизу", "Горизонтально сверху",
+    const char* locationTexts[7] = {"Вертикально слева",
+                                    "Вертикально справа",
+                                    "Вертикально по центру",
+                                    "Горизонтально снизу",
+                                    "Горизонтально сверху",
                                     "Горизонтально снизу (инвертированная)",
                                     "Горизонтально сверху (инвертированная)"};
     for (int i = 0; i < 7; ++i) {
@@ -95,8 +98,9 @@ TLinearScaleDialog::TLinearScaleDialog(QWidget* owner, const OL_Scale::TLinearSc
     GradientCheck->setChecked(params.Gradient != 0);
     back->addWidget(GradientCheck);
     QVBoxLayout* gradient = AddGroup(back, " Направление градиента ");
-    const char* styles[7] = {"Сверху вниз ", "Снизу вверх", "Слева направо", "Справа налево", "От центра",
-                             "От верхнего левого угла", "От нижнего левого угла"};
+    const char* styles[7] = {"Сверху вниз ",          "Снизу вверх", "Слева направо",
+                             "Справа налево",         "От центра",   "От верхнего левого угла",
+                             "От нижнего левого угла"};
     for (int i = 0; i < 7; ++i) {
         GradientButtons[i] = new QRadioButton(QString::fromUtf8(styles[i]), gradient->parentWidget());
         gradient->addWidget(GradientButtons[i]);

@@ -1,17 +1,17 @@
 #include "scheme/display/PMsgCtrl.h"
 
 #include <QApplication>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "core/MsgBoxes.h"
@@ -99,8 +99,7 @@ void SetItemRunner(TItemRunner runner)
     ItemRunner() = std::move(runner);
 }
 
-TMsgDataItemDialog::TMsgDataItemDialog(QWidget* owner, const OMsgCtrl::TMsgDataItem& item)
-    : QDialog(owner), Item(item)
+TMsgDataItemDialog::TMsgDataItemDialog(QWidget* owner, const OMsgCtrl::TMsgDataItem& item) : QDialog(owner), Item(item)
 {
     setWindowTitle(QString::fromUtf8(kItemCaption));
     auto* layout = new QVBoxLayout(this);
@@ -175,7 +174,8 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
     form->addRow("Таймаут:", TimeoutEdit);
     settings->addLayout(form);
     QVBoxLayout* value = AddGroup(general, " Значение ");
-    DefaultTextEdit = new QLineEdit(QString::fromStdString(FixedText::ReadShort(params.DefaultText)), value->parentWidget());
+    DefaultTextEdit =
+        new QLineEdit(QString::fromStdString(FixedText::ReadShort(params.DefaultText)), value->parentWidget());
     DefaultTextEdit->setMaxLength(254);
     value->addWidget(DefaultTextEdit);
     LogoPreview = new StripEdit::TZoomPreview(value->parentWidget());

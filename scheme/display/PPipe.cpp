@@ -16,10 +16,10 @@
 
 namespace PPipe {
 
-const char* const kPipeTypeNames[kPipeTypeCount] = {
-    "ptHorizontalPipe",  "ptVerticalPipe",   "ptRightUpConer",     "ptRightDownConer",
-    "ptLeftUpConer",     "ptLeftDownConer",  "ptHorzTripletDown",  "ptHorzTripletUp",
-    "ptVertTripletRight", "ptVertTripletLeft", "ptPipeCrossing"};
+const char* const kPipeTypeNames[kPipeTypeCount] = {"ptHorizontalPipe",  "ptVerticalPipe",  "ptRightUpConer",
+                                                    "ptRightDownConer",  "ptLeftUpConer",   "ptLeftDownConer",
+                                                    "ptHorzTripletDown", "ptHorzTripletUp", "ptVertTripletRight",
+                                                    "ptVertTripletLeft", "ptPipeCrossing"};
 
 namespace {
 

@@ -21,17 +21,17 @@ namespace PPipe {
 
 // Segment types and the sides each one joins.
 enum TPipeType : int32_t {
-    ptHorizontalPipe = 0,   // left, right
-    ptVerticalPipe,         // top, bottom
-    ptRightUpConer,         // left, top
-    ptRightDownConer,       // left, bottom
-    ptLeftUpConer,          // right, top
-    ptLeftDownConer,        // right, bottom
-    ptHorzTripletDown,      // left, right, bottom
-    ptHorzTripletUp,        // left, right, top
-    ptVertTripletRight,     // top, bottom, right
-    ptVertTripletLeft,      // top, bottom, left
-    ptPipeCrossing,         // all four
+    ptHorizontalPipe = 0,  // left, right
+    ptVerticalPipe,        // top, bottom
+    ptRightUpConer,        // left, top
+    ptRightDownConer,      // left, bottom
+    ptLeftUpConer,         // right, top
+    ptLeftDownConer,       // right, bottom
+    ptHorzTripletDown,     // left, right, bottom
+    ptHorzTripletUp,       // left, right, top
+    ptVertTripletRight,    // top, bottom, right
+    ptVertTripletLeft,     // top, bottom, left
+    ptPipeCrossing,        // all four
 };
 constexpr int32_t kPipeTypeCount = 11;
 extern const char* const kPipeTypeNames[kPipeTypeCount];

@@ -146,8 +146,8 @@ void TStripEditor::RebuildList()
     const int32_t rows = std::clamp(Count, 1, std::max(1, Strip.Width()));
     for (int32_t i = 0; i < rows; ++i) {
         const Bitmap::TBitmap frame = BmpStrip::CutFrame(Strip, Count, i);
-        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(frame.Image())),
-                                         QStringLiteral("Состояние %1").arg(i), List);
+        auto* item =
+            new QListWidgetItem(QIcon(QPixmap::fromImage(frame.Image())), QStringLiteral("Состояние %1").arg(i), List);
         item->setSizeHint(QSize(frame.Width() + 120, std::max(frame.Height(), 16) + 2));
     }
     List->setIconSize(QSize(std::max(1, Strip.Width() / rows), std::max(1, Strip.Height())));

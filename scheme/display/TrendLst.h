@@ -11,8 +11,8 @@ namespace TrendLst {
 
 struct TTrendPoint {
     float Value = 0;
-    int32_t Time = 0;   // milliseconds since midnight
-    int32_t Date = 0;   // day number
+    int32_t Time = 0;  // milliseconds since midnight
+    int32_t Date = 0;  // day number
     int32_t X = 0;
     int32_t Y = 0;
 };

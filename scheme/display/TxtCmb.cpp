@@ -14,7 +14,9 @@ namespace TxtCmb {
 
 TBitmapTableParamDlg::TBitmapTableParamDlg(QWidget* owner, OBmpTbl::TBitmapWithLable& board,
                                            const Bitmap::TBitmap* strip)
-    : TPropertyDialog(owner, kCaption, &board.Tags()), Params(board.Params()), Font(board.Font()),
+    : TPropertyDialog(owner, kCaption, &board.Tags()),
+      Params(board.Params()),
+      Font(board.Font()),
       Transparent(board.Transparent())
 {
     TextTable.AppendFrom(&board.TextTable());
@@ -105,7 +107,8 @@ TBitmapTableParamDlg::TBitmapTableParamDlg(QWidget* owner, OBmpTbl::TBitmapWithL
 
     connect(FontShadowCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     connect(DataTypeButtons[0], &QRadioButton::toggled, this, [this] { UpdateEnabled(); });
-    connect(TextTableButton, &QPushButton::clicked, this, [this] { DtaToStr::ExecuteTextTableEditor(this, &TextTable); });
+    connect(TextTableButton, &QPushButton::clicked, this,
+            [this] { DtaToStr::ExecuteTextTableEditor(this, &TextTable); });
     UpdateEnabled();
 }
 

@@ -36,30 +36,30 @@ constexpr uint8_t akAlarm = 1;
 
 #pragma pack(push, 1)
 struct TAlarmDefinition {
-    uint8_t TagName[256];     // ShortString[255]; the key
-    int32_t TagId;            // the internal id at run time
+    uint8_t TagName[256];  // ShortString[255]; the key
+    int32_t TagId;         // the internal id at run time
     uint8_t TagUsed;
-    uint8_t Priority;         // 0..9
-    uint8_t Kind;             // akAlarm, akWarning
-    uint8_t Condition;        // ac*
-    uint8_t AlarmValue;       // 0 or 1 (logical and bit conditions)
+    uint8_t Priority;    // 0..9
+    uint8_t Kind;        // akAlarm, akWarning
+    uint8_t Condition;   // ac*
+    uint8_t AlarmValue;  // 0 or 1 (logical and bit conditions)
     uint8_t Pad1[3];
-    int32_t BitNumber;        // 0..31 (bit condition)
-    float LowLimit;           // range conditions
+    int32_t BitNumber;  // 0..31 (bit condition)
+    float LowLimit;     // range conditions
     float HighLimit;
     uint8_t Message[256];
-    uint8_t SoundName[256];   // key of the sound catalogue
-    uint8_t HelpName[256];    // key of the help catalogue
-    uint8_t GroupName[256];   // written by the lookup by tag id
-    float LastValue;          // the value that last raised the alarm
+    uint8_t SoundName[256];  // key of the sound catalogue
+    uint8_t HelpName[256];   // key of the help catalogue
+    uint8_t GroupName[256];  // written by the lookup by tag id
+    float LastValue;         // the value that last raised the alarm
     uint8_t Reserved[28];
 };
 
 struct TAlarmGroupRecord {
-    uint8_t Name[256];        // ShortString[255]; the key
+    uint8_t Name[256];  // ShortString[255]; the key
     uint8_t Enabled;
     uint8_t Pad[3];
-    uint32_t ListRef;         // the definition list in memory; stored as zero
+    uint32_t ListRef;  // the definition list in memory; stored as zero
 };
 #pragma pack(pop)
 static_assert(sizeof(TAlarmDefinition) == 1336);

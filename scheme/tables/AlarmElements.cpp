@@ -6,8 +6,8 @@ namespace AlarmElements {
 
 bool Register(ElementClasses::TRegistry& registry)
 {
-    return registry.Register(ElementClasses::ClassOf<OAlarmsManager::TAlarmsManagerElement>(
-        OAlarmsManager::kTypeCode, "Менеджер тревог"));
+    return registry.Register(
+        ElementClasses::ClassOf<OAlarmsManager::TAlarmsManagerElement>(OAlarmsManager::kTypeCode, "Менеджер тревог"));
 }
 
 }  // namespace AlarmElements

@@ -77,14 +77,14 @@ template class TKeyedList<THistoryRecord>;
 std::string TCurrentAlarmList::KeyOf(const TActiveAlarm& a) const
 {
     switch (SortMode) {
-        case smGroup:
-            return a.Group;
-        case smPriority:
-            return PriorityKey(a.Priority);
-        case smMessage:
-            return a.Message;
-        default:
-            return DateKey(a.Start);
+    case smGroup:
+        return a.Group;
+    case smPriority:
+        return PriorityKey(a.Priority);
+    case smMessage:
+        return a.Message;
+    default:
+        return DateKey(a.Start);
     }
 }
 
@@ -131,14 +131,14 @@ void TCurrentAlarmList::CopySorted(uint8_t mode, TCurrentAlarmList& target) cons
 std::string THistoryAlarmList::KeyOf(const THistoryRecord& r) const
 {
     switch (SortMode) {
-        case smGroup:
-            return AlarmDefs::Text(r.Group);
-        case smPriority:
-            return PriorityKey(r.Priority);
-        case smMessage:
-            return AlarmDefs::Text(r.Message);
-        default:
-            return DateKey(TimeKind == 0 ? r.End : r.Start);
+    case smGroup:
+        return AlarmDefs::Text(r.Group);
+    case smPriority:
+        return PriorityKey(r.Priority);
+    case smMessage:
+        return AlarmDefs::Text(r.Message);
+    default:
+        return DateKey(TimeKind == 0 ? r.End : r.Start);
     }
 }
 
@@ -186,22 +186,22 @@ void THistoryAlarmList::CopySorted(uint8_t mode, THistoryAlarmList& target) cons
 bool ConditionHolds(const AlarmDefs::TAlarmDefinition& d, float v)
 {
     switch (d.Condition) {
-        case AlarmDefs::acLogical:
-            return d.AlarmValue == 1 ? v == 1.0f : (d.AlarmValue == 0 && v == 0.0f);
-        case AlarmDefs::acBit: {
-            if (d.BitNumber < 0 || d.BitNumber > 31)
-                return d.AlarmValue == 0;
-            // Values beyond the integers (and NaN) have no bits to test.
-            const uint32_t bits = std::fabs(v) < 9.0e18f ? static_cast<uint32_t>(NumFmt::Round(v)) : 0u;
-            const uint32_t bit = (bits >> d.BitNumber) & 1u;
-            return d.AlarmValue == 1 ? bit == 1 : (d.AlarmValue == 0 && bit == 0);
-        }
-        case AlarmDefs::acInRange:
-            return d.LowLimit <= v && v <= d.HighLimit;
-        case AlarmDefs::acOutOfRange:
-            return v < d.LowLimit || v > d.HighLimit;
-        default:
-            return false;
+    case AlarmDefs::acLogical:
+        return d.AlarmValue == 1 ? v == 1.0f : (d.AlarmValue == 0 && v == 0.0f);
+    case AlarmDefs::acBit: {
+        if (d.BitNumber < 0 || d.BitNumber > 31)
+            return d.AlarmValue == 0;
+        // Values beyond the integers (and NaN) have no bits to test.
+        const uint32_t bits = std::fabs(v) < 9.0e18f ? static_cast<uint32_t>(NumFmt::Round(v)) : 0u;
+        const uint32_t bit = (bits >> d.BitNumber) & 1u;
+        return d.AlarmValue == 1 ? bit == 1 : (d.AlarmValue == 0 && bit == 0);
+    }
+    case AlarmDefs::acInRange:
+        return d.LowLimit <= v && v <= d.HighLimit;
+    case AlarmDefs::acOutOfRange:
+        return v < d.LowLimit || v > d.HighLimit;
+    default:
+        return false;
     }
 }
 

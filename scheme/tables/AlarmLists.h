@@ -54,8 +54,8 @@ struct THistoryRecord {
     double Start;
     double End;
     uint8_t Reserved1[16];
-    uint8_t Group[256];       // ShortString[255]
-    uint8_t Message[256];     // ShortString[255]
+    uint8_t Group[256];    // ShortString[255]
+    uint8_t Message[256];  // ShortString[255]
     float Value;
     uint8_t Reserved2[4];
 };
@@ -85,10 +85,7 @@ public:
     };
 
     int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
-    T* At(int32_t i) const
-    {
-        return i >= 0 && i < Count() ? FItems[static_cast<size_t>(i)].Record.get() : nullptr;
-    }
+    T* At(int32_t i) const { return i >= 0 && i < Count() ? FItems[static_cast<size_t>(i)].Record.get() : nullptr; }
     const std::string& KeyAt(int32_t i) const { return FItems[static_cast<size_t>(i)].Key; }
     void Delete(int32_t i)
     {

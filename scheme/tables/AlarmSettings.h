@@ -37,8 +37,8 @@ struct TPriorityColors {
 struct TSettingsRecord {
     uint8_t ShowAlarms;
     uint8_t ShowWarnings;
-    uint8_t SortOrder;            // 0 date, 1 group, 2 priority, 3 message
-    uint16_t Priorities;          // evaluated priorities: bit n = priority n
+    uint8_t SortOrder;    // 0 date, 1 group, 2 priority, 3 message
+    uint16_t Priorities;  // evaluated priorities: bit n = priority n
     uint8_t ControlPanel;
     uint8_t HeaderPanel;
     uint8_t HelpPanel;
@@ -46,9 +46,9 @@ struct TSettingsRecord {
     uint8_t GridLines;
     uint8_t HistoryPage;
     uint8_t Pad1;
-    int32_t HistoryDepth;         // 0..10000
+    int32_t HistoryDepth;  // 0..10000
     uint8_t WholeWindow;
-    uint8_t Columns;              // sc* bits
+    uint8_t Columns;  // sc* bits
     uint8_t Pad2[2];
     int32_t DateWidth;
     int32_t TimeWidth;
@@ -58,20 +58,20 @@ struct TSettingsRecord {
     uint8_t NoColorDesign;
     uint8_t SoundsEnabled;
     uint8_t Reserved1[6];
-    int32_t SoundThreshold;       // lowest priority that sounds, 0..9
+    int32_t SoundThreshold;  // lowest priority that sounds, 0..9
     uint8_t Reserved2[8];
     int32_t ActiveListColor;
     int32_t HistoryListColor;
     int32_t ControlPanelColor;
     uint8_t UseDefaultSound;
     uint8_t UseDefaultHelp;
-    uint8_t HistoryFileName[256]; // ShortString[255], stored trimmed
+    uint8_t HistoryFileName[256];  // ShortString[255], stored trimmed
     uint8_t Reserved3[1578];
     uint8_t KeepHistory;
     uint8_t CaptionPanel;
     uint8_t Reserved4[10];
-    uint32_t FontRef;             // the font in memory; stored as zero
-    uint32_t GroupsRef;           // the definitions in memory; stored as zero
+    uint32_t FontRef;    // the font in memory; stored as zero
+    uint32_t GroupsRef;  // the definitions in memory; stored as zero
 };
 #pragma pack(pop)
 static_assert(sizeof(TPriorityColors) == 36);

@@ -40,10 +40,9 @@ public:
             FOutput = std::make_unique<QAudioOutput>();
             FPlayer = std::make_unique<QMediaPlayer>();
             FPlayer->setAudioOutput(FOutput.get());
-            QObject::connect(FPlayer.get(), &QMediaPlayer::errorOccurred,
-                             [](QMediaPlayer::Error, const QString& text) {
-                                 TellOnce("Звук тревог: " + text.toStdString());
-                             });
+            QObject::connect(FPlayer.get(), &QMediaPlayer::errorOccurred, [](QMediaPlayer::Error, const QString& text) {
+                TellOnce("Звук тревог: " + text.toStdString());
+            });
             QObject::connect(FPlayer.get(), &QMediaPlayer::mediaStatusChanged, FPlayer.get(),
                              [this](QMediaPlayer::MediaStatus status) {
                                  if (status == QMediaPlayer::EndOfMedia && OnFinished)
@@ -72,10 +71,7 @@ public:
             FPlayer->stop();
     }
 
-    bool IsPlaying() const override
-    {
-        return FPlayer && FPlayer->playbackState() == QMediaPlayer::PlayingState;
-    }
+    bool IsPlaying() const override { return FPlayer && FPlayer->playbackState() == QMediaPlayer::PlayingState; }
 
 private:
     std::unique_ptr<QAudioOutput> FOutput;

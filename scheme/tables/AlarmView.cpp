@@ -259,7 +259,8 @@ void TAlarmViewDialog::BuildControls()
     auto* activePage = new QVBoxLayout(AlarmsTabSheet);
     activePage->setContentsMargins(0, 0, 0, 0);
     Splitter = new QSplitter(Qt::Vertical, AlarmsTabSheet);
-    AlarmsListView = MakeList(Splitter, {Tr("П"), Tr("Дата"), Tr("Время"), Tr("Группа"), Tr("Описание"), Tr("Значение")});
+    AlarmsListView =
+        MakeList(Splitter, {Tr("П"), Tr("Дата"), Tr("Время"), Tr("Группа"), Tr("Описание"), Tr("Значение")});
     AlarmsListView->setItemDelegate(new TActiveDelegate(this));
     AlarmsListView->header()->setSectionsClickable(true);
     AlarmsListView->header()->setSectionResizeMode(colPriority, QHeaderView::Fixed);
@@ -371,7 +372,8 @@ void TAlarmViewDialog::FitColumns()
     h->resizeSection(colMessage, std::max(0, viewWidth - others - 10));
     QHeaderView* hh = HistoryListView->header();
     const int historyWidth = HistoryListView->viewport()->width() > 0 ? HistoryListView->viewport()->width() : width();
-    hh->resizeSection(hcMessage, std::max(0, historyWidth - hh->sectionSize(0) - hh->sectionSize(1) - hh->sectionSize(2)));
+    hh->resizeSection(hcMessage,
+                      std::max(0, historyWidth - hh->sectionSize(0) - hh->sectionSize(1) - hh->sectionSize(2)));
 }
 
 void TAlarmViewDialog::resizeEvent(QResizeEvent* event)
@@ -408,7 +410,8 @@ const AlarmLists::TActiveAlarm* TAlarmViewDialog::RowAlarm(int row) const
 
 void TAlarmViewDialog::FillActiveView()
 {
-    const int selected = AlarmsListView->currentItem() ? AlarmsListView->indexOfTopLevelItem(AlarmsListView->currentItem()) : -1;
+    const int selected =
+        AlarmsListView->currentItem() ? AlarmsListView->indexOfTopLevelItem(AlarmsListView->currentItem()) : -1;
     const QSignalBlocker blocker(AlarmsListView);
     int row = 0;
     for (int32_t i = 0; i < FState.Active.Count(); ++i) {
@@ -573,21 +576,21 @@ void TAlarmViewDialog::OnAlarmHeaderClick(int section)
 {
     int mode = -1;
     switch (section) {
-        case colDate:
-        case colTime:
-            mode = AlarmLists::smDate;
-            break;
-        case colGroup:
-            mode = AlarmLists::smGroup;
-            break;
-        case colMessage:
-            mode = AlarmLists::smMessage;
-            break;
-        case colPriority:
-            mode = AlarmLists::smPriority;
-            break;
-        default:
-            break;
+    case colDate:
+    case colTime:
+        mode = AlarmLists::smDate;
+        break;
+    case colGroup:
+        mode = AlarmLists::smGroup;
+        break;
+    case colMessage:
+        mode = AlarmLists::smMessage;
+        break;
+    case colPriority:
+        mode = AlarmLists::smPriority;
+        break;
+    default:
+        break;
     }
     if (mode >= 0 && (mode == AlarmLists::smDate || mode != SortByComboBox->currentIndex()))
         ResortDataType(mode);
@@ -599,25 +602,25 @@ void TAlarmViewDialog::HistoryHeaderControlSectionClick(int section)
 {
     int mode = -1;
     switch (section) {
-        case hcStart:
-            mode = AlarmLists::smDate;
-            FState.History.TimeKind = 1;
-            break;
-        case hcEnd:
-            mode = AlarmLists::smDate;
-            FState.History.TimeKind = 0;
-            break;
-        case hcGroup:
-            mode = AlarmLists::smGroup;
-            break;
-        case hcMessage:
-            mode = AlarmLists::smMessage;
-            break;
-        case hcPriority:
-            mode = AlarmLists::smPriority;
-            break;
-        default:
-            break;
+    case hcStart:
+        mode = AlarmLists::smDate;
+        FState.History.TimeKind = 1;
+        break;
+    case hcEnd:
+        mode = AlarmLists::smDate;
+        FState.History.TimeKind = 0;
+        break;
+    case hcGroup:
+        mode = AlarmLists::smGroup;
+        break;
+    case hcMessage:
+        mode = AlarmLists::smMessage;
+        break;
+    case hcPriority:
+        mode = AlarmLists::smPriority;
+        break;
+    default:
+        break;
     }
     if (mode >= 0)
         ResortDataType(mode);

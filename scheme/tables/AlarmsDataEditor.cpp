@@ -356,8 +356,8 @@ QWidget* TAlarmDataEditor::BuildCataloguePage(bool sounds)
     connect(p.Import, &QPushButton::clicked, this, [this, sounds] { OnImport(sounds); });
     connect(p.Export, &QPushButton::clicked, this, [this, sounds] { OnExport(sounds); });
     auto pickInto = [this, sounds](QLineEdit* edit) {
-        const std::string folder = FileData::TCustomDataFile::ProjectFolder() +
-                                   (sounds ? std::string() : std::string("Data/Alarms/Help"));
+        const std::string folder =
+            FileData::TCustomDataFile::ProjectFolder() + (sounds ? std::string() : std::string("Data/Alarms/Help"));
         const std::string chosen =
             PickFile(this, sounds ? "Открыть звуковой файл..." : "Выберете файл справочника...",
                      sounds ? "Звуковые файлы (*.wav)" : "Файлы формата RTF (*.rtf);;Файлы формата HTML (*.html)",
@@ -664,8 +664,8 @@ void TAlarmDataEditor::OnAddCatalogueItem(bool sounds)
     const std::string key = StrUtils::Trim(S(p.Key->text()));
     if (key.empty())
         return;
-    const FileData::TCatalogueEntry e = FileData::MakeEntry(key, StrUtils::Trim(S(p.File->text())),
-                                                           Cut255(S(p.Comment->toPlainText())), p.Enabled->isChecked());
+    const FileData::TCatalogueEntry e = FileData::MakeEntry(
+        key, StrUtils::Trim(S(p.File->text())), Cut255(S(p.Comment->toPlainText())), p.Enabled->isChecked());
     if (!Catalogue(sounds).AddEntry(e))
         return;
     const QSignalBlocker blocker(p.List);
@@ -713,10 +713,10 @@ void TAlarmDataEditor::OnDeleteCatalogueItem(bool sounds)
 
 void TAlarmDataEditor::OnImport(bool sounds)
 {
-    const std::string file = PickFile(this, "Импортировать данные...",
-                                      sounds ? "Звуковые данные менеджера тревог (*.asd)"
-                                             : "Справочники менеджера тревог (*.ahd)",
-                                      FileData::TCustomDataFile::ProjectFolder(), false);
+    const std::string file =
+        PickFile(this, "Импортировать данные...",
+                 sounds ? "Звуковые данные менеджера тревог (*.asd)" : "Справочники менеджера тревог (*.ahd)",
+                 FileData::TCustomDataFile::ProjectFolder(), false);
     if (file.empty())
         return;
     FileData::TCustomDataFile& c = Catalogue(sounds);
@@ -730,10 +730,10 @@ void TAlarmDataEditor::OnImport(bool sounds)
 
 void TAlarmDataEditor::OnExport(bool sounds)
 {
-    const std::string file = PickFile(this, "Экспортировать данные...",
-                                      sounds ? "Звуковые данные менеджера тревог (*.asd)"
-                                             : "Справочники менеджера тревог (*.ahd)",
-                                      FileData::TCustomDataFile::ProjectFolder(), true);
+    const std::string file =
+        PickFile(this, "Экспортировать данные...",
+                 sounds ? "Звуковые данные менеджера тревог (*.asd)" : "Справочники менеджера тревог (*.ahd)",
+                 FileData::TCustomDataFile::ProjectFolder(), true);
     if (file.empty())
         return;
     FileData::TCustomDataFile& c = Catalogue(sounds);

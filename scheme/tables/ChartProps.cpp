@@ -14,7 +14,6 @@ constexpr int64_t kFontBlockSize = int64_t(sizeof(Streamer::TDataTagHeader)) + i
 
 // ---- record <-> chart pieces ---------------------------------------------------------------
 
-
 void ReadPen(const Chart::TChartPen& from, int32_t& color, uint8_t& smallDots, uint8_t& style, uint8_t& visible,
              int32_t& width)
 {

@@ -163,8 +163,8 @@ bool TCustomDataFile::AddEntry(const TCatalogueEntry& entry)
     int32_t position = 0;
     if (FindEntry(Short(entry.Key), position))
         return false;
-    auto* copy = new TCatalogueEntry(MakeEntry(Short(entry.Key), Short(entry.FileName), Short(entry.Comment),
-                                               entry.Enabled != 0));
+    auto* copy = new TCatalogueEntry(
+        MakeEntry(Short(entry.Key), Short(entry.FileName), Short(entry.Comment), entry.Enabled != 0));
     Add(copy);
     FIndex.Add(new TIndexItem{Upper(Short(entry.Key)), Count - 1});
     return true;

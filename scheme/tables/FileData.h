@@ -27,14 +27,14 @@ inline constexpr const char* kBanner =
 
 #pragma pack(push, 1)
 struct TCatalogueEntry {
-    uint8_t Key[256];         // ShortString[255]
-    uint8_t FileName[256];    // name only, no folder
+    uint8_t Key[256];       // ShortString[255]
+    uint8_t FileName[256];  // name only, no folder
     uint8_t Comment[256];
-    uint8_t Enabled;          // a disabled entry resolves to no file
+    uint8_t Enabled;  // a disabled entry resolves to no file
 };
 
 struct TCatalogueFileHeader {
-    uint8_t Banner[256];      // ShortString[255]
+    uint8_t Banner[256];  // ShortString[255]
     char DefaultFileName[1025];
     char Folder[1025];
     uint8_t Relative;
@@ -55,7 +55,7 @@ static_assert(offsetof(TCatalogueFileHeader, Count) == 2308);
 TCatalogueEntry MakeEntry(std::string_view key, std::string_view fileName, std::string_view comment, bool enabled);
 
 struct TIndexItem {
-    std::string Key;          // trimmed, upper-cased 1251 bytes
+    std::string Key;  // trimmed, upper-cased 1251 bytes
     int32_t Position;
 };
 

@@ -114,22 +114,22 @@ std::string FormatPiece(const std::string& piece, char letter, const std::string
 {
     try {
         switch (letter) {
-            case 'd':
-            case 'x':
-                return NumFmt::Format(piece, {NumFmt::Round(x)});
-            case 'u':
-            case 'p':
-                return NumFmt::Format(piece, {std::llabs(NumFmt::Round(x))});
-            case 'e':
-            case 'f':
-            case 'g':
-            case 'n':
-            case 'm':
-                return NumFmt::Format(piece, {x});
-            case 's':
-                return NumFmt::Format(piece, {t});
-            default:
-                return {};
+        case 'd':
+        case 'x':
+            return NumFmt::Format(piece, {NumFmt::Round(x)});
+        case 'u':
+        case 'p':
+            return NumFmt::Format(piece, {std::llabs(NumFmt::Round(x))});
+        case 'e':
+        case 'f':
+        case 'g':
+        case 'n':
+        case 'm':
+            return NumFmt::Format(piece, {x});
+        case 's':
+            return NumFmt::Format(piece, {t});
+        default:
+            return {};
         }
     } catch (...) {
         return {};

@@ -221,21 +221,21 @@ void TKVInplaceEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     switch (key) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Insert:
-        case Qt::Key_Delete:
-            // Nothing to move a caret over: navigation and the key commands are the grid's.
-            QApplication::sendEvent(FGrid, event);
-            return;
-        default:
-            event->accept();
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Insert:
+    case Qt::Key_Delete:
+        // Nothing to move a caret over: navigation and the key commands are the grid's.
+        QApplication::sendEvent(FGrid, event);
+        return;
+    default:
+        event->accept();
     }
 }
 
@@ -270,25 +270,25 @@ void TPopupListbox::mouseReleaseEvent(QMouseEvent* event)
 void TPopupListbox::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            FEditor->CloseUp(true);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        FEditor->CloseUp(true);
+        return;
+    case Qt::Key_Escape:
+        FEditor->CloseUp(false);
+        return;
+    case Qt::Key_F4:
+        FEditor->CloseUp(false);
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (event->modifiers() & Qt::AltModifier) {
+            FEditor->CloseUp(event->key() == Qt::Key_Up);
             return;
-        case Qt::Key_Escape:
-            FEditor->CloseUp(false);
-            return;
-        case Qt::Key_F4:
-            FEditor->CloseUp(false);
-            return;
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            if (event->modifiers() & Qt::AltModifier) {
-                FEditor->CloseUp(event->key() == Qt::Key_Up);
-                return;
-            }
-            break;
-        default:
-            break;
+        }
+        break;
+    default:
+        break;
     }
     QListWidget::keyPressEvent(event);
 }
@@ -1206,57 +1206,57 @@ bool TKVValueListEditor::KeyDown(QKeyEvent* event)
     int32_t row = FRow;
     int32_t col = FCol;
     switch (event->key()) {
-        case Qt::Key_Up:
-            --row;
-            break;
-        case Qt::Key_Down: {
-            // keyAdd: Down on the last line opens a new empty one below it, unless that
-            // line is itself still empty.
-            const int32_t line = LineOf(FRow);
-            if ((FKeyOptions & keyAdd) && line == LineCount() - 1 && line >= 0 &&
-                !(FLines[line].Key.empty() && FLines[line].Value.empty())) {
-                KeyOperation([&] {
-                    const int32_t at = InsertRow("", "", true);
-                    SelectCell(FCol, at + FixedRows());
-                });
-                return true;
-            }
-            ++row;
-            break;
+    case Qt::Key_Up:
+        --row;
+        break;
+    case Qt::Key_Down: {
+        // keyAdd: Down on the last line opens a new empty one below it, unless that
+        // line is itself still empty.
+        const int32_t line = LineOf(FRow);
+        if ((FKeyOptions & keyAdd) && line == LineCount() - 1 && line >= 0 &&
+            !(FLines[line].Key.empty() && FLines[line].Value.empty())) {
+            KeyOperation([&] {
+                const int32_t at = InsertRow("", "", true);
+                SelectCell(FCol, at + FixedRows());
+            });
+            return true;
         }
-        case Qt::Key_PageUp:
-            row -= VisibleDataRows();
-            break;
-        case Qt::Key_PageDown:
-            row += VisibleDataRows();
-            break;
-        case Qt::Key_Home:
-            row = FixedRows();
-            break;
-        case Qt::Key_End:
-            row = RowCount() - 1;
-            break;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-            // The key column is reached only with key editing.
-            col = event->key() == Qt::Key_Left ? 0 : 1;
-            if (col == 0 && (!(FKeyOptions & keyEdit) || FFixedCols > 0))
-                return true;
-            SelectCell(col, FRow);
+        ++row;
+        break;
+    }
+    case Qt::Key_PageUp:
+        row -= VisibleDataRows();
+        break;
+    case Qt::Key_PageDown:
+        row += VisibleDataRows();
+        break;
+    case Qt::Key_Home:
+        row = FixedRows();
+        break;
+    case Qt::Key_End:
+        row = RowCount() - 1;
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        // The key column is reached only with key editing.
+        col = event->key() == Qt::Key_Left ? 0 : 1;
+        if (col == 0 && (!(FKeyOptions & keyEdit) || FFixedCols > 0))
             return true;
-        case Qt::Key_Insert:
-            if (FKeyOptions & keyAdd)
-                KeyOperation([&] {
-                    const int32_t at = InsertRow("", "", false);
-                    SelectCell(FCol, at + FixedRows());
-                });
-            return true;
-        case Qt::Key_Delete:
-            if (ctrl && (FKeyOptions & keyDelete))
-                KeyOperation([&] { DeleteRow(FRow); });
-            return true;
-        default:
-            return false;
+        SelectCell(col, FRow);
+        return true;
+    case Qt::Key_Insert:
+        if (FKeyOptions & keyAdd)
+            KeyOperation([&] {
+                const int32_t at = InsertRow("", "", false);
+                SelectCell(FCol, at + FixedRows());
+            });
+        return true;
+    case Qt::Key_Delete:
+        if (ctrl && (FKeyOptions & keyDelete))
+            KeyOperation([&] { DeleteRow(FRow); });
+        return true;
+    default:
+        return false;
     }
     SelectCell(FCol, std::clamp(row, FixedRows(), RowCount() - 1));
     return true;

@@ -95,7 +95,8 @@ void TAlarmsManagerElement::ApplySettings()
             PlaceControl();
         } else {
             // Filled to the panel's origin, then back to the element's own size.
-            FView->setGeometry(0, 0, std::max(0, FBounds.Right - FBounds.Left), std::max(0, FBounds.Bottom - FBounds.Top));
+            FView->setGeometry(0, 0, std::max(0, FBounds.Right - FBounds.Left),
+                               std::max(0, FBounds.Bottom - FBounds.Top));
         }
     }
     ReleaseSnapshot();

@@ -47,9 +47,9 @@ void MakeDesignChart(Chart::TChart& c)
     c.BottomAxis.DateTimeFormat = "dd.MM.yy  hh.mm.ss";
     c.BottomAxis.Increment = kSecond;
     c.LeftAxis.SetMinMax(0, 100);
-    static const Canvas::TColor kColours[ChartProps::kPenCount] = {
-        Canvas::clRed, Canvas::clGreen, Canvas::clYellow, Canvas::clBlue,
-        Canvas::clPurple, 0x808040, Canvas::clOlive, Canvas::clLime};
+    static const Canvas::TColor kColours[ChartProps::kPenCount] = {Canvas::clRed,   Canvas::clGreen,  Canvas::clYellow,
+                                                                   Canvas::clBlue,  Canvas::clPurple, 0x808040,
+                                                                   Canvas::clOlive, Canvas::clLime};
     for (int32_t i = 0; i < ChartProps::kPenCount; ++i) {
         Chart::TLineSeries& s = c.AddSeries();
         s.Name = "Series" + std::to_string(i + 1);
@@ -259,9 +259,12 @@ bool TTrendChartForm::SaveChartAs(const std::string& fileName, int filterIndex)
     Chart::TChart& c = Chart();
     const int32_t w = std::max(FChart->width(), 1), h = std::max(FChart->height(), 1);
     switch (filterIndex) {
-    case 1: return c.SaveToBitmapFile(path, w, h);
-    case 2: return c.SaveToMetafile(path, w, h);
-    default: return c.SaveToMetafileEnh(path, w, h);
+    case 1:
+        return c.SaveToBitmapFile(path, w, h);
+    case 2:
+        return c.SaveToMetafile(path, w, h);
+    default:
+        return c.SaveToMetafileEnh(path, w, h);
     }
 }
 
@@ -297,8 +300,8 @@ TTrendChartElement::TTrendChartElement(QWidget* owner, const Element::TElementCr
     FForm->OnBackgroundClick = [this] { ClickOwnerAtCorner(); };
 }
 
-TTrendChartElement::TTrendChartElement(QWidget* owner, const Element::TElementCreateInfo& info,
-                                       const Element::TRect& r, const Element::TPoint& a, const Element::TPoint& b)
+TTrendChartElement::TTrendChartElement(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
+                                       const Element::TPoint& a, const Element::TPoint& b)
     : TWinElement(owner, info, r, a, b)
 {
     FForm = new TTrendChartForm(owner);

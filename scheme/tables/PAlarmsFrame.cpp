@@ -41,7 +41,8 @@ QString Css(int32_t c)
 
 void PaintSample(QLabel* label, int32_t back, int32_t text)
 {
-    label->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border: 1px solid gray").arg(Css(back), Css(text)));
+    label->setStyleSheet(
+        QStringLiteral("background-color: %1; color: %2; border: 1px solid gray").arg(Css(back), Css(text)));
 }
 
 }  // namespace

@@ -172,8 +172,8 @@ void TColorBox::Picked(int index)
         FLast = index;
         return;
     }
-    const QColor chosen =
-        QColorDialog::getColor(Canvas::ToQColor(itemData(FLast).toInt()), this, QString(), QColorDialog::DontUseNativeDialog);
+    const QColor chosen = QColorDialog::getColor(Canvas::ToQColor(itemData(FLast).toInt()), this, QString(),
+                                                 QColorDialog::DontUseNativeDialog);
     if (chosen.isValid())
         SetSelectedColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
     else

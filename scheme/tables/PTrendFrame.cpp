@@ -18,10 +18,10 @@
 #include <cstring>
 #include <list>
 
+#include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
-#include "core/MsgBoxes.h"
 #include "scheme/frame/tables/FontChooser.h"
 
 namespace PTrendFrame {
@@ -33,15 +33,15 @@ QString Q(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-const QStringList kPenStyles{Q("Сплошная"), Q("Штрих"), Q("Точки"), Q("Штрих-точка"), Q("Штрих-точка-точка"),
-                             Q("Нет"), Q("Внутри рамки")};
-const QStringList kBrushStyles{Q("Сплошная"), Q("Прозрачная"), Q("Горизонтальная"), Q("Вертикальная"),
-                               Q("Диагональ вперёд"), Q("Диагональ назад"), Q("Клетка"), Q("Косая клетка")};
+const QStringList kPenStyles{Q("Сплошная"),          Q("Штрих"), Q("Точки"),       Q("Штрих-точка"),
+                             Q("Штрих-точка-точка"), Q("Нет"),   Q("Внутри рамки")};
+const QStringList kBrushStyles{Q("Сплошная"),         Q("Прозрачная"),      Q("Горизонтальная"), Q("Вертикальная"),
+                               Q("Диагональ вперёд"), Q("Диагональ назад"), Q("Клетка"),         Q("Косая клетка")};
 const QStringList kAlignments{Q("По левому краю"), Q("По правому краю"), Q("По центру")};
 const QStringList kBevels{Q("Нет (bvNone)"), Q("Внутрь (bvLowered)"), Q("Наружу (bvRaised)"), Q("Плоская (bvSpace)")};
 
 const char* const kSeriesNames[ChartProps::kPenCount] = {
-    "Первая серия данных", "Вторая серия данных", "Третья серия данных", "Четвертая серия данных",
+    "Первая серия данных", "Вторая серия данных", "Третья серия данных",  "Четвертая серия данных",
     "Пятая серия данных",  "Шестая серия данных", "Седьмая серия данных", "Восьмая серия данных"};
 
 std::string TagDescriptionOf(const std::string& name)
@@ -231,18 +231,22 @@ void TTrendPropertyDialog::Build()
             b.Text(f, name("_Text_Edit"), "Текст", foot ? &r.FootText : &r.TitleText);
             b.Combo(f, name("_Alignment_ComboBox"), "Выравнивание", kAlignments,
                     [&r, foot] { return foot ? &r.FootAlignment : &r.TitleAlignment; });
-            b.Check(f, name("_Visible_CheckBox"), "Видимость", [&r, foot] { return foot ? &r.FootVisible : &r.TitleVisible; });
+            b.Check(f, name("_Visible_CheckBox"), "Видимость",
+                    [&r, foot] { return foot ? &r.FootVisible : &r.TitleVisible; });
             b.Check(f, name("_AdjustFrame_CheckBox"), "Подгонять рамку",
                     [&r, foot] { return foot ? &r.FootAdjustFrame : &r.TitleAdjustFrame; });
             b.Combo(f, name("_Frame_Style_ComboBox"), "Стиль рамки", kPenStyles,
                     [&r, foot] { return foot ? &r.FootFrameStyle : &r.TitleFrameStyle; });
             b.Spin(f, name("_Frame_Width_SpinEdit"), "Толщина рамки", 1, 10,
                    [&r, foot] { return foot ? &r.FootFrameWidth : &r.TitleFrameWidth; });
-            b.Check(f, name("_Frame_Visible_CheckBox"), "Рамка", [&r, foot] { return foot ? &r.FootFrameVisible : &r.TitleFrameVisible; });
-            b.Colour(f, name("_Frame_Color_Button"), "Цвет рамки", [&r, foot] { return foot ? &r.FootFrameColor : &r.TitleFrameColor; });
+            b.Check(f, name("_Frame_Visible_CheckBox"), "Рамка",
+                    [&r, foot] { return foot ? &r.FootFrameVisible : &r.TitleFrameVisible; });
+            b.Colour(f, name("_Frame_Color_Button"), "Цвет рамки",
+                     [&r, foot] { return foot ? &r.FootFrameColor : &r.TitleFrameColor; });
             b.Combo(f, name("_Brush_Style_ComboBox"), "Заливка", kBrushStyles,
                     [&r, foot] { return foot ? &r.FootBrushStyle : &r.TitleBrushStyle; });
-            b.Colour(f, name("_Brush_Color_Button"), "Цвет заливки", [&r, foot] { return foot ? &r.FootBrushColor : &r.TitleBrushColor; });
+            b.Colour(f, name("_Brush_Color_Button"), "Цвет заливки",
+                     [&r, foot] { return foot ? &r.FootBrushColor : &r.TitleBrushColor; });
             b.Colour(f, name("_Color_Button"), "Цвет", [&r, foot] { return foot ? &r.FootColor : &r.TitleColor; });
             b.Font(f, name("_Font_Button"), foot ? ChartProps::fnFoot : ChartProps::fnTitle);
         }
@@ -301,7 +305,8 @@ void TTrendPropertyDialog::Build()
             const char* Title;
             const char* Prefix;
             ChartProps::TWallRecord* Wall;
-        } kWalls[] = {{"Задняя", "BackWall", &r.BackWall}, {"Нижняя", "BottomWall", &r.BottomWall},
+        } kWalls[] = {{"Задняя", "BackWall", &r.BackWall},
+                      {"Нижняя", "BottomWall", &r.BottomWall},
                       {"Левая", "LeftWall", &r.LeftWall}};
         for (const auto& w : kWalls) {
             QVBoxLayout* page = TBuilder::Page(walls, w.Title);
@@ -312,16 +317,18 @@ void TTrendPropertyDialog::Build()
             b.Colour(f, name("_Brush_Color_Button"), "Цвет заливки", [wall] { return &wall->BrushColor; });
             b.Combo(f, name("_Brush_Style_ComboBox"), "Заливка", kBrushStyles, [wall] { return &wall->BrushStyle; });
             b.Colour(f, name("_Color_Button"), "Цвет стенки", [wall] { return &wall->Color; });
-            b.PenGroup(f, p + "_Pen", [wall] { return &wall->PenColor; }, [wall] { return &wall->PenStyle; },
-                       [wall] { return &wall->PenSmallDots; }, [wall] { return &wall->PenVisible; },
-                       [wall] { return &wall->PenWidth; });
+            b.PenGroup(
+                f, p + "_Pen", [wall] { return &wall->PenColor; }, [wall] { return &wall->PenStyle; },
+                [wall] { return &wall->PenSmallDots; }, [wall] { return &wall->PenVisible; },
+                [wall] { return &wall->PenWidth; });
         }
     }
     {
         QVBoxLayout* page = TBuilder::Page(general, "Фрейм");
         QFormLayout* f = TBuilder::Group(page, "Фрейм");
-        b.PenGroup(f, "Frame", [&r] { return &r.FrameColor; }, [&r] { return &r.FrameStyle; },
-                   [&r] { return &r.FrameSmallDots; }, [&r] { return &r.FrameVisible; }, [&r] { return &r.FrameWidth; });
+        b.PenGroup(
+            f, "Frame", [&r] { return &r.FrameColor; }, [&r] { return &r.FrameStyle; },
+            [&r] { return &r.FrameSmallDots; }, [&r] { return &r.FrameVisible; }, [&r] { return &r.FrameWidth; });
     }
 
     // ---- axes --------------------------------------------------------------------------------
@@ -334,22 +341,26 @@ void TTrendPropertyDialog::Build()
             QVBoxLayout* page = TBuilder::Page(axisTabs, "Ось");
             QFormLayout* f = TBuilder::Group(page, "Ось");
             if (left)
-                b.PenGroup(f, p + "_Axis", [&r] { return &r.LeftAxisColor; }, [&r] { return &r.LeftAxisStyle; },
-                           [&r] { return &r.LeftAxisSmallDots; }, [&r] { return &r.LeftAxisVisible; },
-                           [&r] { return &r.LeftAxisWidth; });
+                b.PenGroup(
+                    f, p + "_Axis", [&r] { return &r.LeftAxisColor; }, [&r] { return &r.LeftAxisStyle; },
+                    [&r] { return &r.LeftAxisSmallDots; }, [&r] { return &r.LeftAxisVisible; },
+                    [&r] { return &r.LeftAxisWidth; });
             else
-                b.PenGroup(f, p + "_Axis", [&r] { return &r.BottomAxisColor; }, [&r] { return &r.BottomAxisStyle; },
-                           [&r] { return &r.BottomAxisSmallDots; }, [&r] { return &r.BottomAxisVisible; },
-                           [&r] { return &r.BottomAxisWidth; });
+                b.PenGroup(
+                    f, p + "_Axis", [&r] { return &r.BottomAxisColor; }, [&r] { return &r.BottomAxisStyle; },
+                    [&r] { return &r.BottomAxisSmallDots; }, [&r] { return &r.BottomAxisVisible; },
+                    [&r] { return &r.BottomAxisWidth; });
             if (left) {
                 b.Spin(f, "LeftAxis_Divider_SpinEdit", "Делитель", 0, 1000000000, [&r] { return &r.LeftDivider; });
-                b.Check(f, "ScaleToRange_CheckBox", "Масштабировать в % от диапазона", [&r] { return &r.ScaleToRange; });
+                b.Check(f, "ScaleToRange_CheckBox", "Масштабировать в % от диапазона",
+                        [&r] { return &r.ScaleToRange; });
             }
         }
         {
             QVBoxLayout* page = TBuilder::Page(axisTabs, "Шкала");
             QFormLayout* f = TBuilder::Group(page, "Шкала");
-            b.Check(f, name("_Labels_CheckBox"), "Надписи", [&r, left] { return left ? &r.LeftLabels : &r.BottomLabels; });
+            b.Check(f, name("_Labels_CheckBox"), "Надписи",
+                    [&r, left] { return left ? &r.LeftLabels : &r.BottomLabels; });
             b.Spin(f, name("_LabelsAngle_SpinEdit"), "Угол надписей", 0, 359,
                    [&r, left] { return left ? &r.LeftLabelsAngle : &r.BottomLabelsAngle; });
             b.Spin(f, name("_LabelsSize_SpinEdit"), "Размер надписей", 0, 1000,
@@ -366,24 +377,27 @@ void TTrendPropertyDialog::Build()
                 min->setRange(-2000000000, 2000000000);
                 f->addRow(Q("Максимум"), max);
                 f->addRow(Q("Минимум"), min);
-                b.Add([max, min, &r] {
-                          max->setValue(static_cast<int>(std::lround(r.LeftMaximum)));
-                          min->setValue(static_cast<int>(std::lround(r.LeftMinimum)));
-                      },
-                      [max, min, &r] {
-                          r.LeftMaximum = static_cast<float>(max->value());
-                          r.LeftMinimum = static_cast<float>(min->value());
-                      });
+                b.Add(
+                    [max, min, &r] {
+                        max->setValue(static_cast<int>(std::lround(r.LeftMaximum)));
+                        min->setValue(static_cast<int>(std::lround(r.LeftMinimum)));
+                    },
+                    [max, min, &r] {
+                        r.LeftMaximum = static_cast<float>(max->value());
+                        r.LeftMinimum = static_cast<float>(min->value());
+                    });
             } else {
                 b.Check(f, "SingleLineLabels_CheckBox", "Однострочные надписи", [&r] { return &r.SingleLineLabels; });
                 b.Spin(f, "Interval_SpinEdit", "Интервал, с", ChartProps::kMinInterval, ChartProps::kMaxInterval,
                        [&r] { return &r.Interval; });
                 b.Check(f, "TimeAxis_CheckBox", "Отображать время", [&r] { return &r.TimeAxis; });
             }
-            b.Check(f, name("_Inverted_CheckBox"), "Инвертировать", [&r, left] { return left ? &r.LeftInverted : &r.BottomInverted; });
+            b.Check(f, name("_Inverted_CheckBox"), "Инвертировать",
+                    [&r, left] { return left ? &r.LeftInverted : &r.BottomInverted; });
             b.Check(f, name("_GridCentered_CheckBox"), "Центрировать сетку",
                     [&r, left] { return left ? &r.LeftGridCentered : &r.BottomGridCentered; });
-            b.Check(f, name("_Visible_CheckBox"), "Видимость", [&r, left] { return left ? &r.LeftVisible : &r.BottomVisible; });
+            b.Check(f, name("_Visible_CheckBox"), "Видимость",
+                    [&r, left] { return left ? &r.LeftVisible : &r.BottomVisible; });
             b.Font(f, name("_LabelsFont_Button"), left ? ChartProps::fnLeftLabels : ChartProps::fnBottomLabels);
         }
         {
@@ -400,13 +414,15 @@ void TTrendPropertyDialog::Build()
             QVBoxLayout* page = TBuilder::Page(axisTabs, "Сетка");
             QFormLayout* f = TBuilder::Group(page, "Сетка");
             if (left)
-                b.PenGroup(f, p + "_Grid", [&r] { return &r.LeftGridColor; }, [&r] { return &r.LeftGridStyle; },
-                           [&r] { return &r.LeftGridSmallDots; }, [&r] { return &r.LeftGridVisible; },
-                           [&r] { return &r.LeftGridWidth; });
+                b.PenGroup(
+                    f, p + "_Grid", [&r] { return &r.LeftGridColor; }, [&r] { return &r.LeftGridStyle; },
+                    [&r] { return &r.LeftGridSmallDots; }, [&r] { return &r.LeftGridVisible; },
+                    [&r] { return &r.LeftGridWidth; });
             else
-                b.PenGroup(f, p + "_Grid", [&r] { return &r.BottomGridColor; }, [&r] { return &r.BottomGridStyle; },
-                           [&r] { return &r.BottomGridSmallDots; }, [&r] { return &r.BottomGridVisible; },
-                           [&r] { return &r.BottomGridWidth; });
+                b.PenGroup(
+                    f, p + "_Grid", [&r] { return &r.BottomGridColor; }, [&r] { return &r.BottomGridStyle; },
+                    [&r] { return &r.BottomGridSmallDots; }, [&r] { return &r.BottomGridVisible; },
+                    [&r] { return &r.BottomGridWidth; });
         }
     }
 
@@ -424,7 +440,8 @@ void TTrendPropertyDialog::Build()
         QFormLayout* f = TBuilder::Group(page, "Управление");
         b.Check(f, "ControlPanel_CheckBox", "Использовать панель управления", [&r] { return &r.ControlPanelShown; });
         b.Check(f, "PopupMenu_CheckBox", "Разрешить всплывающее меню", [&r] { return &r.PopupAllowed; });
-        b.Check(f, "PanelSwitchable_CheckBox", "Разрешить управление панелью из меню", [&r] { return &r.PanelSwitchable; });
+        b.Check(f, "PanelSwitchable_CheckBox", "Разрешить управление панелью из меню",
+                [&r] { return &r.PanelSwitchable; });
         b.Colour(f, "ControlPanelColor_Button", "Цвет панели управления", [&r] { return &r.ControlPanelColor; });
         page->addStretch(1);
     }
@@ -456,8 +473,9 @@ void TTrendPropertyDialog::Build()
             TagDescription = new QLabel;
             TagDescription->setObjectName("Tag_Description_Label");
             f->addRow(TagDescription);
-            pb.Add([this] { TagNameEdit->setText(QString::fromStdString(ChartProps::TextOf(PenRec().TagName))); },
-                   [this] { ChartProps::SetText(PenRec().TagName, StrUtils::Trim(TagNameEdit->text().toStdString())); });
+            pb.Add(
+                [this] { TagNameEdit->setText(QString::fromStdString(ChartProps::TextOf(PenRec().TagName))); },
+                [this] { ChartProps::SetText(PenRec().TagName, StrUtils::Trim(TagNameEdit->text().toStdString())); });
             connect(TagNameEdit, &QLineEdit::textChanged, this, [this] { OnUpdateSeries(); });
             connect(pick, &QPushButton::clicked, this, [this] { OnSelectTag(); });
             pb.Check(f, "Series_Active_CheckBox", "Активизировать график", [this] { return &PenRec().Active; });
@@ -468,36 +486,51 @@ void TTrendPropertyDialog::Build()
             QVBoxLayout* sub = TBuilder::Page(tabs, "Линия");
             QFormLayout* f = TBuilder::Group(sub, "Линия");
             pb.Check(f, "Series_Dark3D_CheckBox", "3D затемнение", [this] { return &PenRec().Dark3D; });
-            pb.Check(f, "Series_ColorEachPoint_CheckBox", "Свой цвет для каждого участка", [this] { return &PenRec().ColorEachPoint; });
+            pb.Check(f, "Series_ColorEachPoint_CheckBox", "Свой цвет для каждого участка",
+                     [this] { return &PenRec().ColorEachPoint; });
             pb.Combo(f, "Series_LineBrush_ComboBox", "Заливка", kBrushStyles, [this] { return &PenRec().LineBrush; });
             pb.Check(f, "Series_Stairs_CheckBox", "Соединять ступеньками", [this] { return &PenRec().Stairs; });
-            pb.Check(f, "Series_InvertedStairs_CheckBox", "Инвертировать соединения", [this] { return &PenRec().InvertedStairs; });
-            pb.Combo(f, "Series_LinePen_Style_ComboBox", "Стиль линии", kPenStyles, [this] { return &PenRec().LinePenStyle; });
-            pb.Check(f, "Series_LinePen_SmallDots_CheckBox", "Бордюр в виде точек", [this] { return &PenRec().LinePenSmallDots; });
+            pb.Check(f, "Series_InvertedStairs_CheckBox", "Инвертировать соединения",
+                     [this] { return &PenRec().InvertedStairs; });
+            pb.Combo(f, "Series_LinePen_Style_ComboBox", "Стиль линии", kPenStyles,
+                     [this] { return &PenRec().LinePenStyle; });
+            pb.Check(f, "Series_LinePen_SmallDots_CheckBox", "Бордюр в виде точек",
+                     [this] { return &PenRec().LinePenSmallDots; });
             pb.Colour(f, "Series_LinePen_Color_Button", "Цвет", [this] { return &PenRec().LinePenColor; });
-            pb.Check(f, "Series_LinePen_Visible_CheckBox", "Использовать бордюр", [this] { return &PenRec().LinePenVisible; });
+            pb.Check(f, "Series_LinePen_Visible_CheckBox", "Использовать бордюр",
+                     [this] { return &PenRec().LinePenVisible; });
         }
         {
             QVBoxLayout* sub = TBuilder::Page(tabs, "Маркера");
             QFormLayout* f = TBuilder::Group(sub, "Маркера");
-            pb.Check(f, "Series_Pointer_Visible_CheckBox", "Показывать точки в узлах", [this] { return &PenRec().PointerVisible; });
-            pb.Spin(f, "Series_Pointer_VertSize_SpinEdit", "Высота точки", 1, 10, [this] { return &PenRec().PointerVertSize; });
-            pb.Spin(f, "Series_Pointer_HorizSize_SpinEdit", "Ширина точки", 1, 10, [this] { return &PenRec().PointerHorizSize; });
-            pb.Combo(f, "Series_Pointer_Style_ComboBox", "Вид точки",
-                     {Q("Прямоугольник (psRectangle)"), Q("Круг (psCircle)"), Q("Треугольник (psTriangle)"),
-                      Q("Перевёрнутый треугольник (psDownTriangle)"), Q("Крест (psCross)"),
-                      Q("Косой крест (psDiagCross)"), Q("Звезда (psStar)"), Q("Ромб (psDiamond)"),
-                      Q("Точка (psSmallDot)")},
-                     [this] { return &PenRec().PointerStyle; });
+            pb.Check(f, "Series_Pointer_Visible_CheckBox", "Показывать точки в узлах",
+                     [this] { return &PenRec().PointerVisible; });
+            pb.Spin(f, "Series_Pointer_VertSize_SpinEdit", "Высота точки", 1, 10,
+                    [this] { return &PenRec().PointerVertSize; });
+            pb.Spin(f, "Series_Pointer_HorizSize_SpinEdit", "Ширина точки", 1, 10,
+                    [this] { return &PenRec().PointerHorizSize; });
+            pb.Combo(
+                f, "Series_Pointer_Style_ComboBox", "Вид точки",
+                {Q("Прямоугольник (psRectangle)"), Q("Круг (psCircle)"), Q("Треугольник (psTriangle)"),
+                 Q("Перевёрнутый треугольник (psDownTriangle)"), Q("Крест (psCross)"), Q("Косой крест (psDiagCross)"),
+                 Q("Звезда (psStar)"), Q("Ромб (psDiamond)"), Q("Точка (psSmallDot)")},
+                [this] { return &PenRec().PointerStyle; });
             pb.Check(f, "Series_Marks_Visible_CheckBox", "Показать маркера", [this] { return &PenRec().MarksVisible; });
-            pb.Check(f, "Series_Marks_Clip_CheckBox", "Только в регионе отрисовки", [this] { return &PenRec().MarksClip; });
+            pb.Check(f, "Series_Marks_Clip_CheckBox", "Только в регионе отрисовки",
+                     [this] { return &PenRec().MarksClip; });
             pb.Colour(f, "Series_Marks_BackColor_Button", "Цвет маркера", [this] { return &PenRec().MarksBackColor; });
-            pb.Check(f, "Series_Marks_Transparent_CheckBox", "Прозрачный фон", [this] { return &PenRec().MarksTransparent; });
-            pb.Spin(f, "Series_Marks_ArrowLength_SpinEdit", "Длина стрелки", 0, 100, [this] { return &PenRec().MarksArrowLength; });
-            pb.Check(f, "Series_Marks_Frame_Visible_CheckBox", "Использовать бордюр", [this] { return &PenRec().MarksFrameVisible; });
-            pb.Combo(f, "Series_Marks_Frame_Style_ComboBox", "Стиль", kPenStyles, [this] { return &PenRec().MarksFrameStyle; });
-            pb.Check(f, "Series_Marks_Frame_SmallDots_CheckBox", "Точки", [this] { return &PenRec().MarksFrameSmallDots; });
-            pb.Spin(f, "Series_Marks_Frame_Width_SpinEdit", "Толщина", 1, 10, [this] { return &PenRec().MarksFrameWidth; });
+            pb.Check(f, "Series_Marks_Transparent_CheckBox", "Прозрачный фон",
+                     [this] { return &PenRec().MarksTransparent; });
+            pb.Spin(f, "Series_Marks_ArrowLength_SpinEdit", "Длина стрелки", 0, 100,
+                    [this] { return &PenRec().MarksArrowLength; });
+            pb.Check(f, "Series_Marks_Frame_Visible_CheckBox", "Использовать бордюр",
+                     [this] { return &PenRec().MarksFrameVisible; });
+            pb.Combo(f, "Series_Marks_Frame_Style_ComboBox", "Стиль", kPenStyles,
+                     [this] { return &PenRec().MarksFrameStyle; });
+            pb.Check(f, "Series_Marks_Frame_SmallDots_CheckBox", "Точки",
+                     [this] { return &PenRec().MarksFrameSmallDots; });
+            pb.Spin(f, "Series_Marks_Frame_Width_SpinEdit", "Толщина", 1, 10,
+                    [this] { return &PenRec().MarksFrameWidth; });
             pb.Colour(f, "Series_Marks_Frame_Color_Button", "Цвет", [this] { return &PenRec().MarksFrameColor; });
         }
         connect(SeriesComboBox, &QComboBox::currentIndexChanged, this, [this](int i) { OnSelectSeries(i); });

@@ -71,9 +71,9 @@ private:
 
 // How the dialogs of the trend chart run: modally when a display is present and as
 // cancelled without one; tests answer through their own runner.
-using DialogKit::TDialogRunner;
-using DialogKit::SetDialogRunner;
 using DialogKit::RunDialog;
+using DialogKit::SetDialogRunner;
+using DialogKit::TDialogRunner;
 
 // Runs the dialog on the record; on "Да" the record takes the dialog's values. Answers
 // whether "Да" was chosen.

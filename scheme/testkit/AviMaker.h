@@ -13,9 +13,9 @@ namespace AviMaker {
 struct TClipSpec {
     int32_t Width = 8;
     int32_t Height = 4;
-    uint32_t Compression = 0;          // 0 uncompressed, 1 RLE8
+    uint32_t Compression = 0;  // 0 uncompressed, 1 RLE8
     uint32_t MicroSecPerFrame = 100000;
-    std::vector<uint32_t> Palette;     // 0x00RRGGBB; 256 grey levels when empty
+    std::vector<uint32_t> Palette;             // 0x00RRGGBB; 256 grey levels when empty
     std::vector<std::vector<uint8_t>> Frames;  // each frame's chunk data
     bool Index = true;
 };

@@ -103,12 +103,11 @@ std::vector<TCase> CasesOf(const ElementClasses::TRegistry& registry, const std:
 {
     std::vector<TCase> cases;
     for (const int32_t code : registry.TypeCodes()) {
-        cases.push_back(TCase{code, "Designer",
-                              [&registry, code](QWidget* owner, const Element::TElementCreateInfo& info) {
-                                  const Element::TRect& r = kSampleRect;
-                                  return registry.CreateByPoints(code, owner, info, r, {r.Left, r.Top},
-                                                                 {r.Right, r.Bottom});
-                              }});
+        cases.push_back(
+            TCase{code, "Designer", [&registry, code](QWidget* owner, const Element::TElementCreateInfo& info) {
+                      const Element::TRect& r = kSampleRect;
+                      return registry.CreateByPoints(code, owner, info, r, {r.Left, r.Top}, {r.Right, r.Bottom});
+                  }});
         for (const TSample& s : samples)
             if (s.TypeCode == code)
                 cases.push_back(TCase{code, s.Name, s.Make});
@@ -190,9 +189,8 @@ TEST_P(ElementClassContract, RecordReadsBackToTheSameBytes)
     while (at < again.size() && at < record.size() && again[at] == record[at])
         ++at;
     EXPECT_TRUE(again == record) << "the records part at byte " << at << " of " << record.size() << " (read back "
-                                 << again.size() << " bytes): "
-                                 << (at < record.size() ? int(record[at]) : -1) << " written, "
-                                 << (at < again.size() ? int(again[at]) : -1) << " read back";
+                                 << again.size() << " bytes): " << (at < record.size() ? int(record[at]) : -1)
+                                 << " written, " << (at < again.size() ? int(again[at]) : -1) << " read back";
 }
 
 TEST_P(ElementClassContract, RecordCutAtAnyLengthEndsTheLoadWithTheStructureMessage)
@@ -260,7 +258,7 @@ TEST_P(ElementClassContract, HitInsideAndNoneOutside)
     reach.Top = std::min(reach.Top, b.Top) - 10;
     reach.Right = std::max(reach.Right, b.Right) + 10;
     reach.Bottom = std::max(reach.Bottom, b.Bottom) + 10;
-    const Element::TPoint outside[] = {{reach.Left, centre.Y}, {reach.Right, centre.Y}, {centre.X, reach.Top},
+    const Element::TPoint outside[] = {{reach.Left, centre.Y},   {reach.Right, centre.Y}, {centre.X, reach.Top},
                                        {centre.X, reach.Bottom}, {reach.Left, reach.Top}, {reach.Right, reach.Bottom}};
     for (const Element::TPoint& p : outside)
         EXPECT_EQ(loaded->HitTest(p), 0) << "(" << p.X << ", " << p.Y << ") outside " << ElementContract::Text(b);

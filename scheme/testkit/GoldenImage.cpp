@@ -48,9 +48,9 @@ bool Updating()
         return " (the picture drawn is " + ActualFile(pngFile) + "; KOV_UPDATE_GOLDEN=1 takes it)";
     };
     if (expected.size() != actual.size())
-        return ::testing::AssertionFailure() << pngFile << " is " << expected.width() << " x " << expected.height()
-                                             << ", the picture " << actual.width() << " x " << actual.height()
-                                             << keep();
+        return ::testing::AssertionFailure()
+               << pngFile << " is " << expected.width() << " x " << expected.height() << ", the picture "
+               << actual.width() << " x " << actual.height() << keep();
     int64_t differing = 0;
     int firstX = -1, firstY = -1;
     for (int y = 0; y < actual.height(); ++y)

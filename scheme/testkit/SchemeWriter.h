@@ -38,7 +38,7 @@ public:
     TSchemeWriter();
 
     std::string Signature = "GDB";
-    float Version = 2.0f;     // above 1.0: the file carries hot areas
+    float Version = 2.0f;  // above 1.0: the file carries hot areas
     std::string Title;
     Bitmap::TBitmap Background;
     ActnData::TActionsList PanelActions;

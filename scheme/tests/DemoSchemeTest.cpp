@@ -4,15 +4,15 @@
 
 #include <array>
 
+#include <QTabBar>
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "platform/canvas/Bitmap.h"
 #include "scheme/display/OAnimate.h"
 #include "scheme/display/OLine.h"
-#include "scheme/display/OVirtualScreen.h"
-#include <QTabBar>
 #include "scheme/display/OText.h"
-#include "platform/canvas/Bitmap.h"
+#include "scheme/display/OVirtualScreen.h"
 #include "scheme/frame/actions/OnOffStateDialog.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"

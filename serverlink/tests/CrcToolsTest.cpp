@@ -19,9 +19,9 @@ const TCrcCase kCases[] = {
     {"empty", {}, 0xFFFF},
     {"check string", {'1', '2', '3', '4', '5', '6', '7', '8', '9'}, 0x374B},
     {"read 10 registers of unit 1", {0x01, 0x03, 0x00, 0x00, 0x00, 0x0A}, 0xC5CD},
-    {"one zero byte", {0x00}, 0xBF40},    // CRC 0x40BF
-    {"one 0x01 byte", {0x01}, 0x7E80},    // CRC 0x807E
-    {"one 0xFF byte", {0xFF}, 0xFF00},    // CRC 0x00FF
+    {"one zero byte", {0x00}, 0xBF40},                                     // CRC 0x40BF
+    {"one 0x01 byte", {0x01}, 0x7E80},                                     // CRC 0x807E
+    {"one 0xFF byte", {0xFF}, 0xFF00},                                     // CRC 0x00FF
     {"status request of unit 1", {0x01, 0x2B, 0x0E, 0x04, 0x80}, 0x7287},  // CRC 0x8772
 };
 

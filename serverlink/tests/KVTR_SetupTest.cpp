@@ -203,11 +203,8 @@ TEST_F(SetupDialog, TagButtonsTakeThePickersChoice)
 TEST_F(SetupDialog, TagsPageListsTheMap)
 {
     const std::vector<TMapRow> rows = {
-        {0, "Tank.Level", 0, 0},
-        {1, "Температура", 10, 1},
-        {2, "Counter", 0.125f, 2},
-        {4, "Offset", 1.0f / 3, 3},
-        {12345, "Far", 0, 0},
+        {0, "Tank.Level", 0, 0},    {1, "Температура", 10, 1}, {2, "Counter", 0.125f, 2},
+        {4, "Offset", 1.0f / 3, 3}, {12345, "Far", 0, 0},
     };
     TLinkSettings server = Sample();
     TModuleSwitches switches;
@@ -217,10 +214,8 @@ TEST_F(SetupDialog, TagsPageListsTheMap)
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(dialog.Tags->horizontalHeaderItem(c)->text(), QString::fromUtf8(headers[c]));
     const char* expected[5][4] = {
-        {"0000", "Tank.Level", "-----", "UInt16"},
-        {"0001", "Температура", "10", "SInt16"},
-        {"0002", "Counter", "0.125", "UInt32"},
-        {"0004", "Offset", "0.33333334", "SInt32"},
+        {"0000", "Tank.Level", "-----", "UInt16"}, {"0001", "Температура", "10", "SInt16"},
+        {"0002", "Counter", "0.125", "UInt32"},    {"0004", "Offset", "0.33333334", "SInt32"},
         {"12345", "Far", "-----", "UInt16"},
     };
     ASSERT_EQ(dialog.Tags->rowCount(), 5);

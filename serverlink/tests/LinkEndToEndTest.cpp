@@ -1,7 +1,7 @@
 // Brisvane and Pelistor run by kovhost (child processes) over loopback: both modules in
 // one host, and two stations (an agent's host and a link's host) with one tags file.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 #include "platform/ipc/IpcNames.h"
 
@@ -108,9 +108,8 @@ TEST_F(TwoStations, ValuesMoveWithScaleAndSignAndWritesReachTheAgent)
     // The same name on both sides carries the same value: the maps agree on every
     // address, also past the first read block.
     const std::pair<const char*, const char*> values[] = {
-        {"Level", "123"}, {"Temp", "-12.5"}, {"Count", "70000"}, {"Offset", "-100000"},
-        {"F000", "1"},    {"F097", "2"},     {"F150", "3"},      {"F151", "4"},
-        {"F250", "5"},    {"F299", "6"},
+        {"Level", "123"}, {"Temp", "-12.5"}, {"Count", "70000"}, {"Offset", "-100000"}, {"F000", "1"},
+        {"F097", "2"},    {"F150", "3"},     {"F151", "4"},      {"F250", "5"},         {"F299", "6"},
     };
     for (const auto& [tag, value] : values)
         agent.Send(std::string("set ") + tag + " " + value);
@@ -152,9 +151,9 @@ TEST_F(TwoStations, LinkLostAtMaxTryPlusTwoAndRestored)
     const size_t restart = link.Lines().size();
     THostProcess again(Agent.Root, HostOptions());
     EXPECT_TRUE(link.WaitForLine("value Brisvane LinkState 0", restart)) << link.Seen();
-    EXPECT_EQ(link.Count([](const std::string& l) { return l.find(" -15 ") != std::string::npos; }, 0,
-                         link.Lines().size()),
-              1);
+    EXPECT_EQ(
+        link.Count([](const std::string& l) { return l.find(" -15 ") != std::string::npos; }, 0, link.Lines().size()),
+        1);
 }
 
 TEST_F(TwoStations, ClockFollowsAnAgent11SecondsAheadButNot9)
@@ -203,8 +202,9 @@ TEST(OneHost, BothModulesOverLoopback)
 {
     TempDir::TTempDir dir;
     const int port = LoopbackPort::Free();
-    dir.Write("project.ini",
-              "[Project]\nName=Both\n\n[Modules]\nPelistor=agent;Pelistor.agn;Agent\nBrisvane=driver;Brisvane.dlm;Link\n");
+    dir.Write(
+        "project.ini",
+        "[Project]\nName=Both\n\n[Modules]\nPelistor=agent;Pelistor.agn;Agent\nBrisvane=driver;Brisvane.dlm;Link\n");
     dir.Write("tags.csv", Tags());
     dir.Write("Agent/Pelistor.ini", AgentIni(port));
     dir.Write("Link/Brisvane.ini", LinkIni(port));

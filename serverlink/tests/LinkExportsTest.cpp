@@ -118,7 +118,7 @@ TEST_F(LinkExports, LifeCycle)
     EXPECT_EQ(Driver.Write(block.get(), 1), -13);
     EXPECT_EQ(Driver.Read(nullptr, 0), -14);
     EXPECT_EQ(Driver.Stop(), 0);
-    ASSERT_EQ(Driver.Run(), 0);  // run and stop may alternate
+    ASSERT_EQ(Driver.Run(), 0);   // run and stop may alternate
     EXPECT_EQ(Driver.Done(), 0);  // also ends the running thread
     EXPECT_EQ(Driver.Done(), -10);
 }

@@ -38,8 +38,8 @@ TEST(LinkMap, SameAddressesAsTheAgentForSeveralHundredTags)
         const int kind = int(random() % 4);
         const float lo = kind == 1 ? -10.0f : (kind == 3 ? -40000.0f : 0.0f);
         const float hi = kind == 2 ? 100000.0f : 100.0f;
-        infos.push_back(MakeInfo({i + 1, name, i % 11 == 0 ? "" : "P:" + std::to_string(i), lo, hi, 0,
-                                  i % 5 == 0 ? 100.0f : 0.0f}));
+        infos.push_back(MakeInfo(
+            {i + 1, name, i % 11 == 0 ? "" : "P:" + std::to_string(i), lo, hi, 0, i % 5 == 0 ? 100.0f : 0.0f}));
     }
     MBusVars::TAGENTVariableList agent;
     TProjectVariableList link;
@@ -231,11 +231,11 @@ TEST(LinkValueBlock, ScaleAndDeadBand)
     TKernelBuffer kernel(host.Handle, LinkTest::THostWindow::kMessage, 4, nullptr);
     TReceivedBuffer received;
     const std::pair<int32_t, float> arrivals[] = {
-        {0, 25},   // 2.5: exactly the dead band away from 2: not sent
-        {0, 26},   // 2.6: sent
-        {1, 0},    // equal to the last sent 0: not sent
-        {1, 1},    // any change with dead band 0: sent
-        {7, 99},   // starts no tag: dropped
+        {0, 25},  // 2.5: exactly the dead band away from 2: not sent
+        {0, 26},  // 2.6: sent
+        {1, 0},   // equal to the last sent 0: not sent
+        {1, 1},   // any change with dead band 0: sent
+        {7, 99},  // starts no tag: dropped
     };
     for (const auto& [address, value] : arrivals)
         AddReceivedValue(received, 1, address, kOriginPoll, value);
@@ -309,7 +309,7 @@ TEST(LinkFailures, JournalAndLogFile)
         TFailureManagerClass errors(" " + path + " ");
         errors.ReportError(-3);  // the file switch is off at construction
         errors.LogFileEnabled = true;
-        errors.ReportError(0);   // code 0 without an exception: nothing
+        errors.ReportError(0);  // code 0 without an exception: nothing
         errors.ReportMessage(-1, std::string(150, 'x'));
     }
     {

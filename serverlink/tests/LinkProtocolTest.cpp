@@ -211,7 +211,8 @@ TEST(LinkAnswers, BlockReadDecodesSignAndLowWordFirst)
 {
     TDecodeLink link;
     // A 7, B -2, C 0x00011170 = 70000 (low word first), D 0xFFFE7960 = -100000
-    const TBytes answer = Frame(9, {0x01, 0x03, 12, 0x00, 0x07, 0xFF, 0xFE, 0x11, 0x70, 0x00, 0x01, 0x79, 0x60, 0xFF, 0xFE});
+    const TBytes answer =
+        Frame(9, {0x01, 0x03, 12, 0x00, 0x07, 0xFF, 0xFE, 0x11, 0x70, 0x00, 0x01, 0x79, 0x60, 0xFF, 0xFE});
     ASSERT_EQ(link.Server.ParseReadResponse(14, answer, link.Received, link.Params), 0);
     EXPECT_EQ(link.Server.TransactionId, 9);
     ASSERT_EQ(link.Received.size(), 4u);
@@ -263,7 +264,9 @@ TEST(LinkAnswers, WriteAnswers)
     c16.Address = 1;
     c16.DataType = kSInt16;
     c16.Signed = true;
-    EXPECT_EQ(link.Server.ParseWriteResponse(0, c16, link.Received, link.Params, Frame(1, {0x01, 0x06, 0, 1, 0xFF, 0xFE})), 0);
+    EXPECT_EQ(
+        link.Server.ParseWriteResponse(0, c16, link.Received, link.Params, Frame(1, {0x01, 0x06, 0, 1, 0xFF, 0xFE})),
+        0);
     ASSERT_EQ(link.Received.size(), 1u);
     EXPECT_EQ(link.Received[0].Value, -2);
     EXPECT_EQ(link.Received[0].Origin, kOriginWrite);
@@ -272,8 +275,10 @@ TEST(LinkAnswers, WriteAnswers)
 
     EXPECT_EQ(link.Server.ParseWriteResponse(0, c16, link.Received, link.Params, Frame(1, {0x01, 0x86, 0x02})), -7);
     EXPECT_EQ(link.Server.LastException, 2);
-    EXPECT_EQ(link.Server.ParseWriteResponse(0, c16, link.Received, link.Params, Frame(1, {0x01, 0x06, 0, 2, 0, 1})), -5);
-    EXPECT_EQ(link.Server.ParseWriteResponse(1, c16, link.Received, link.Params, Frame(1, {0x01, 0x06, 0, 1, 0, 1})), -4);
+    EXPECT_EQ(link.Server.ParseWriteResponse(0, c16, link.Received, link.Params, Frame(1, {0x01, 0x06, 0, 2, 0, 1})),
+              -5);
+    EXPECT_EQ(link.Server.ParseWriteResponse(1, c16, link.Received, link.Params, Frame(1, {0x01, 0x06, 0, 1, 0, 1})),
+              -4);
     EXPECT_TRUE(link.Received.empty());
 
     // A 32-bit write is confirmed with the host's own values: new on success, the
@@ -284,7 +289,8 @@ TEST(LinkAnswers, WriteAnswers)
     c32.Scale = 10;
     c32.NewValue = 12.5f;
     c32.OldValue = 3;
-    EXPECT_EQ(link.Server.ParseWriteResponse(0, c32, link.Received, link.Params, Frame(1, {0x01, 0x10, 0, 2, 0, 2})), 0);
+    EXPECT_EQ(link.Server.ParseWriteResponse(0, c32, link.Received, link.Params, Frame(1, {0x01, 0x10, 0, 2, 0, 2})),
+              0);
     EXPECT_EQ(link.Server.ParseWriteResponse(0, c32, link.Received, link.Params, Frame(1, {0x01, 0x90, 0x07})), -7);
     EXPECT_EQ(link.Server.LastException, 7);
     ASSERT_EQ(link.Received.size(), 2u);
@@ -335,8 +341,8 @@ TEST_F(LinkClock, FollowsTheRemoteClockFrom10SecondsOn)
         bool set;
     };
     const TRow rows[] = {
-        {"10 s behind", -10, true}, {"10 s ahead", 10, true},   {"9 s behind", -9, false},
-        {"9.9 s behind", -9.9, false}, {"in step", 0, false}, {"an hour ahead", 3600, true},
+        {"10 s behind", -10, true},    {"10 s ahead", 10, true}, {"9 s behind", -9, false},
+        {"9.9 s behind", -9.9, false}, {"in step", 0, false},    {"an hour ahead", 3600, true},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -354,7 +360,7 @@ TEST_F(LinkClock, MalformedStatusNeverTouchesTheClock)
 {
     Local = Remote + 1;
     const char* texts[] = {"4|15-3-2009 10:20:30:400|57", "|15-3-2009 10:20:30:400|57", "1||57",
-                           "1|15-3-2009 10:20:30:400|-1", "1|15-3-2009 10:20:30:400", "1|15-3-2009 10:20:30|57",
+                           "1|15-3-2009 10:20:30:400|-1", "1|15-3-2009 10:20:30:400",   "1|15-3-2009 10:20:30|57",
                            "1|32-3-2009 10:20:30:400|57", "1|15-3-2009 25:20:30:400|57"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);

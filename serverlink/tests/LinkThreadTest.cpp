@@ -100,7 +100,8 @@ private:
 class TModbusServer {
 public:
     explicit TModbusServer(int registers)
-        : FContext(modbus_new_tcp("127.0.0.1", 0)), Mapping(modbus_mapping_new(0, 0, registers, 0)),
+        : FContext(modbus_new_tcp("127.0.0.1", 0)),
+          Mapping(modbus_mapping_new(0, 0, registers, 0)),
           FServer([this](int fd) { Serve(fd); })
     {
     }
@@ -148,12 +149,12 @@ private:
 struct TLinkRig {
     TLinkRig()
     {
-        Map.AddTag(MakeInfo({1, "A", "S:1", 0, 100}));                        // 0 UInt16
-        Map.AddTag(MakeInfo({2, "B", "S:1", -100, 100, 0, 0, 10}));           // 1 SInt16, scale 10
-        Map.AddTag(MakeInfo({3, "C", "S:1", 0, 100000}));                     // 2-3 UInt32
-        Map.AddTag(MakeInfo({4, "D", "S:1", -100000, 100000}));               // 4-5 SInt32
+        Map.AddTag(MakeInfo({1, "A", "S:1", 0, 100}));               // 0 UInt16
+        Map.AddTag(MakeInfo({2, "B", "S:1", -100, 100, 0, 0, 10}));  // 1 SInt16, scale 10
+        Map.AddTag(MakeInfo({3, "C", "S:1", 0, 100000}));            // 2-3 UInt32
+        Map.AddTag(MakeInfo({4, "D", "S:1", -100000, 100000}));      // 4-5 SInt32
         char name[8];
-        for (int i = 0; i < 146; ++i) {                                       // 6-151 UInt16
+        for (int i = 0; i < 146; ++i) {  // 6-151 UInt16
             std::snprintf(name, sizeof name, "F%03d", i);
             Map.AddTag(MakeInfo({100 + i, name, "S:1", 0, 100}));
         }
@@ -253,7 +254,8 @@ TEST(LinkThread, WritesGoAsFunction6AndFunction16HighWordFirst)
     // The echo of the 16-bit write comes back scaled down; the 32-bit one as the host gave it.
     EXPECT_EQ(rig.Host.ValuesOf(2), std::vector<float>{-3.5f});
     EXPECT_EQ(rig.Host.ValuesOf(3), std::vector<float>{123456});
-    EXPECT_EQ(thread.TerminalState().CommandLines.back(), "SERVER-->: (00)(02)(00)(00)(00)(06)(01)(10)(00)(02)(00)(02)");
+    EXPECT_EQ(thread.TerminalState().CommandLines.back(),
+              "SERVER-->: (00)(02)(00)(00)(00)(06)(01)(10)(00)(02)(00)(02)");
 }
 
 TEST(LinkThread, AnAnswerSplitOverSegmentsIsOneAnswer)

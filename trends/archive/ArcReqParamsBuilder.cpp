@@ -25,8 +25,14 @@ constexpr Canvas::TColor kEditColour = 12639424;
 constexpr Canvas::TColor kKey = 0xFF00FF;
 constexpr int32_t kPiece = 30;
 
-DateTime::TDateTime DatePart(DateTime::TDateTime v) { return std::floor(v); }
-DateTime::TDateTime TimePart(DateTime::TDateTime v) { return v - std::floor(v); }
+DateTime::TDateTime DatePart(DateTime::TDateTime v)
+{
+    return std::floor(v);
+}
+DateTime::TDateTime TimePart(DateTime::TDateTime v)
+{
+    return v - std::floor(v);
+}
 
 // A soft blue-grey tile with a faint diagonal weave.
 Bitmap::TBitmap MakeBackgroundTile()
@@ -45,7 +51,7 @@ Bitmap::TBitmap MakePanelFrame()
 {
     Bitmap::TBitmap b(90, 90);
     Canvas::TCanvas& c = b.Canvas();
-    const Canvas::TColor tones[] = {Canvas::RGB(70, 82, 100), Canvas::RGB(70, 82, 100), Canvas::RGB(150, 164, 186),
+    const Canvas::TColor tones[] = {Canvas::RGB(70, 82, 100),   Canvas::RGB(70, 82, 100),   Canvas::RGB(150, 164, 186),
                                     Canvas::RGB(210, 218, 230), Canvas::RGB(150, 164, 186), Canvas::RGB(110, 124, 146)};
     int32_t i = 0;
     for (Canvas::TColor tone : tones) {
@@ -305,8 +311,9 @@ void TArcRequestParamsBuilder::Build(bool viewSelector, bool allowBoth,
         int32_t at = -1;
         return FAdapter->GetTag(index, tag) && FSelection.Find(static_cast<int32_t>(tag.Id), at);
     };
-    FChosenViewer->OnActivate = [this](TKVDataSetViewer&, KVArcComponents::TKVDataSetViewer::TAdapter&,
-                                       int32_t index) { RemoveChosen(index); };
+    FChosenViewer->OnActivate = [this](TKVDataSetViewer&, KVArcComponents::TKVDataSetViewer::TAdapter&, int32_t index) {
+        RemoveChosen(index);
+    };
     LayoutPanels();
 }
 

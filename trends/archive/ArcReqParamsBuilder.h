@@ -24,12 +24,12 @@ class TKVSpinEditBase;
 class TKVDateSpinEdit;
 class TKVTimeSpinEdit;
 class TKVOptionalSpinEdit;
-}
+}  // namespace KV_SpinEdit
 
 namespace ArcReqParamsBuilder {
 
 constexpr int32_t kMaxChosenTags = 8;
-constexpr int32_t kUserInterval = 6;  // "Интервал пользователя"
+constexpr int32_t kUserInterval = 6;    // "Интервал пользователя"
 extern const char* const kTooManyTags;  // followed by the maximum
 
 // What a request asks for.
@@ -113,7 +113,8 @@ private:
     static void StyleEdit(KV_SpinProperty::TKVSpinProperty& p, bool separator);
     // The picture of a file in the picture folder, else of the library's resource.
     std::unique_ptr<Bitmap::TBitmap> LoadPicture(const std::string& file, const std::string& resource) const;
-    std::unique_ptr<Bitmap::TBitmap> PanelPicture(int32_t w, int32_t h, const std::string& file, bool silverCentre) const;
+    std::unique_ptr<Bitmap::TBitmap> PanelPicture(int32_t w, int32_t h, const std::string& file,
+                                                  bool silverCentre) const;
 
     KVVariableAdapter::TArchivableTagsAdapter* FAdapter = nullptr;
     KVVariableAdapter::TSelectedItemsAdapter FSelection{4};

@@ -230,7 +230,8 @@ TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
         if (!name.endsWith(".txt", Qt::CaseInsensitive))
             name += ".txt";
         if (SaveToFile(name.toStdString()))
-            Lib_Init::ShowInfoMessage(0, "Информация", "Данные всех активных серий успешно сохранены во внешнем файле.");
+            Lib_Init::ShowInfoMessage(0, "Информация",
+                                      "Данные всех активных серий успешно сохранены во внешнем файле.");
         else
             Lib_Init::ShowErrorMessage(0, "Ошибка",
                                        "Ошибка записи данных. Возможно на диске недостаточно свободного места.");
@@ -339,8 +340,9 @@ void TArcTableViewerFrame::Receive(const DBDateUtils::TArchiveValue& value)
     if (!storage)
         return;
     storage->AddValue(value);
-    FStrip->setText(QString::fromStdString("Обработан диапазон: " + DateTime::DateTimeToStr(storage->Values().front().Time) +
-                                           " - " + DateTime::DateTimeToStr(storage->Values().back().Time)));
+    FStrip->setText(
+        QString::fromStdString("Обработан диапазон: " + DateTime::DateTimeToStr(storage->Values().front().Time) +
+                               " - " + DateTime::DateTimeToStr(storage->Values().back().Time)));
     FStrip->setStyleSheet("color: #FFFF00; background: #800000;");
     QCoreApplication::processEvents();
 }

@@ -14,8 +14,8 @@
 
 #include <QWidget>
 
-#include "platform/canvas/Canvas.h"
 #include "platform/canvas/Bitmap.h"
+#include "platform/canvas/Canvas.h"
 #include "trends/archive/DBDateUtils.h"
 
 class QLabel;

@@ -32,8 +32,8 @@ namespace {
 
 bool gOpenWithoutDisplay = false;
 
-const char* const kColourKeys[] = {"HeaderLoColor", "HeaderHiColor", "DefBkGndColor", "LoRangeColor", "HiRangeColor",
-                                   "SelectedBkgndColor"};
+const char* const kColourKeys[] = {"HeaderLoColor", "HeaderHiColor", "DefBkGndColor",
+                                   "LoRangeColor",  "HiRangeColor",  "SelectedBkgndColor"};
 const char* const kFontKeys[] = {"DefaultFont", "LowRangeFont", "HiRangeFont", "HeaderFont", "SelectedFont"};
 
 }  // namespace
@@ -133,8 +133,8 @@ TArcViewSetupDialog::TArcViewSetupDialog(QWidget* owner, const std::string& text
     // "Таблица".
     auto* table = new QWidget;
     auto* tbl = new QVBoxLayout(table);
-    const Canvas::TColor colourDefaults[] = {Canvas::RGB(243, 245, 247), Canvas::RGB(164, 179, 200), 16572602, 16572602,
-                                             16572602, 8388608};
+    const Canvas::TColor colourDefaults[] = {
+        Canvas::RGB(243, 245, 247), Canvas::RGB(164, 179, 200), 16572602, 16572602, 16572602, 8388608};
     for (int i = 0; i < 6; ++i)
         FColours[kColourKeys[i]] = Lib_Init::ReadParamInteger(text, "TableView", kColourKeys[i], colourDefaults[i]);
     Canvas::TFont base;
@@ -221,9 +221,15 @@ void TArcViewSetupDialog::ApplyPositionRule()
     FPosition[3]->setEnabled(!FFullScreen->isChecked());
 }
 
-void TArcViewSetupDialog::AddTag() { FTags->AddTag(); }
+void TArcViewSetupDialog::AddTag()
+{
+    FTags->AddTag();
+}
 
-void TArcViewSetupDialog::RemoveTag() { FTags->RemoveTag(); }
+void TArcViewSetupDialog::RemoveTag()
+{
+    FTags->RemoveTag();
+}
 
 std::string TArcViewSetupDialog::BuildText() const
 {
@@ -262,6 +268,9 @@ int32_t ShowArcViewSetupDialog(uint32_t, std::string& paramText)
     return ExtFrame::kOk;
 }
 
-void SetOpenWithoutDisplay(bool allowed) { gOpenWithoutDisplay = allowed; }
+void SetOpenWithoutDisplay(bool allowed)
+{
+    gOpenWithoutDisplay = allowed;
+}
 
 }  // namespace ArcViewSetup

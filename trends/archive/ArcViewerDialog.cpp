@@ -23,8 +23,10 @@ namespace {
 
 bool gOpenWithoutDisplay = false;
 
-double RangeLength(int range) { return range == 1 ? 1.0 : range == 2 ? 30.0 : 10.0 / 1440; }
-
+double RangeLength(int range)
+{
+    return range == 1 ? 1.0 : range == 2 ? 30.0 : 10.0 / 1440;
+}
 
 }  // namespace
 
@@ -131,7 +133,10 @@ void TArcViewerWindow::SetRange(DateTime::TDateTime start, DateTime::TDateTime e
     FBuilder->SetRange(start, end);
 }
 
-bool TArcViewerWindow::ViewSelectorShown() const { return FBuilder->ViewEdit() != nullptr; }
+bool TArcViewerWindow::ViewSelectorShown() const
+{
+    return FBuilder->ViewEdit() != nullptr;
+}
 
 int TArcViewerWindow::LoadTagsList(const std::string& text)
 {
@@ -196,6 +201,9 @@ int32_t ShowArcViewerWindow(uint32_t owner, const std::string& paramText)
     return ExtFrame::kOk;
 }
 
-void SetOpenWithoutDisplay(bool allowed) { gOpenWithoutDisplay = allowed; }
+void SetOpenWithoutDisplay(bool allowed)
+{
+    gOpenWithoutDisplay = allowed;
+}
 
 }  // namespace ArcViewerDialog

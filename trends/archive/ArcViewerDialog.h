@@ -17,7 +17,6 @@
 
 class QPushButton;
 
-
 namespace ArcViewerDialog {
 
 extern const char* const kConfigurationError;

@@ -22,8 +22,8 @@ KVRecords::TArchiveRequest BuildRequest(const TIdArray& ids, DateTime::TDateTime
     return request;
 }
 
-bool RequestArchiveData(uint32_t window, const TIdArray& ids, TArchiveCallback callback,
-                        DateTime::TDateTime start, DateTime::TDateTime end)
+bool RequestArchiveData(uint32_t window, const TIdArray& ids, TArchiveCallback callback, DateTime::TDateTime start,
+                        DateTime::TDateTime end)
 {
     return KVRequestToArchive(window, BuildRequest(ids, start, end), callback) == KVApi::kOk;
 }

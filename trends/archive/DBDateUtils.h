@@ -37,8 +37,8 @@ using TIdArray = std::array<int32_t, kIdSlots>;
 // slots 1..17 (the record's first 17 slots), -1 in every other slot.
 KVRecords::TArchiveRequest BuildRequest(const TIdArray& ids, DateTime::TDateTime start, DateTime::TDateTime end);
 // True when the archive completed the request (its answer 0).
-bool RequestArchiveData(uint32_t window, const TIdArray& ids, TArchiveCallback callback,
-                        DateTime::TDateTime start, DateTime::TDateTime end);
+bool RequestArchiveData(uint32_t window, const TIdArray& ids, TArchiveCallback callback, DateTime::TDateTime start,
+                        DateTime::TDateTime end);
 
 class TRequestParamsHolder {
 public:

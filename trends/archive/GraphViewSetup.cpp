@@ -57,7 +57,8 @@ TTrendViewSetupDialog::TTrendViewSetupDialog(QWidget* owner, const std::string& 
     layout->addWidget(FAutomatic);
     layout->addWidget(FNormalize);
     layout->addWidget(TrendSetupParts::NewOkCancel(this));
-    connect(colour, &QPushButton::clicked, this, [this, colour] { TrendSetupParts::PickColour(this, FColour, colour); });
+    connect(colour, &QPushButton::clicked, this,
+            [this, colour] { TrendSetupParts::PickColour(this, FColour, colour); });
 
     const std::string text = StrUtils::Trim(paramText);
     FCaption->setText(QString::fromStdString(Lib_Init::ReadParamString(text, "Common", "Caption", "")));
@@ -71,11 +72,20 @@ TTrendViewSetupDialog::TTrendViewSetupDialog(QWidget* owner, const std::string& 
     FTags->Load(text, "Не верное значение тега");
 }
 
-void TTrendViewSetupDialog::AddRow(const std::string& name) { FTags->AddRow(name, "Не верное значение тега"); }
+void TTrendViewSetupDialog::AddRow(const std::string& name)
+{
+    FTags->AddRow(name, "Не верное значение тега");
+}
 
-void TTrendViewSetupDialog::AddTag() { FTags->AddTag(); }
+void TTrendViewSetupDialog::AddTag()
+{
+    FTags->AddTag();
+}
 
-void TTrendViewSetupDialog::RemoveTag() { FTags->RemoveTag(); }
+void TTrendViewSetupDialog::RemoveTag()
+{
+    FTags->RemoveTag();
+}
 
 std::string TTrendViewSetupDialog::BuildText() const
 {
@@ -100,6 +110,9 @@ int32_t ShowTrendViewSetupDialog(uint32_t, std::string& paramText)
     return ExtFrame::kOk;
 }
 
-void SetOpenWithoutDisplay(bool allowed) { gOpenWithoutDisplay = allowed; }
+void SetOpenWithoutDisplay(bool allowed)
+{
+    gOpenWithoutDisplay = allowed;
+}
 
 }  // namespace GraphViewSetup

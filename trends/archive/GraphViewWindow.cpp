@@ -8,8 +8,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRubberBand>
 #include <QSpinBox>
@@ -40,10 +40,13 @@ bool gOpenWithoutDisplay = false;
 constexpr double kMinute = 1.0 / 1440;
 constexpr double kHour = 1.0 / 24;
 
-const Canvas::TColor kSeriesColours[kSeries] = {Canvas::clRed,  Canvas::clGreen, Canvas::clYellow, Canvas::clBlue,
-                                                Canvas::clPurple, 0x408080,      Canvas::clOlive,  Canvas::clLime};
+const Canvas::TColor kSeriesColours[kSeries] = {Canvas::clRed,    Canvas::clGreen, Canvas::clYellow, Canvas::clBlue,
+                                                Canvas::clPurple, 0x408080,        Canvas::clOlive,  Canvas::clLime};
 
-QString CssColour(Canvas::TColor c) { return Canvas::ToQColor(c).name(); }
+QString CssColour(Canvas::TColor c)
+{
+    return Canvas::ToQColor(c).name();
+}
 
 QPushButton* Tool(const QString& text, const QString& hint, bool checkable = false)
 {
@@ -67,8 +70,7 @@ TTrendParams ReadParams(const std::string& text)
     // Tags until the first missing or blank key; a parameter text is at most a few
     // kilobytes, so the walk is bounded by the text itself.
     for (int i = 1;; ++i) {
-        const std::string name =
-            StrUtils::Trim(Lib_Init::ReadParamString(text, "Tags", "Tag" + std::to_string(i), ""));
+        const std::string name = StrUtils::Trim(Lib_Init::ReadParamString(text, "Tags", "Tag" + std::to_string(i), ""));
         if (name.empty())
             break;
         p.Tags.push_back(name);
@@ -78,9 +80,8 @@ TTrendParams ReadParams(const std::string& text)
 
 double PresetLength(int set, int button)
 {
-    static const double lengths[3][3] = {{10 * kMinute, 20 * kMinute, 30 * kMinute},
-                                         {1 * kHour, 6 * kHour, 12 * kHour},
-                                         {1, 7, 31}};
+    static const double lengths[3][3] = {
+        {10 * kMinute, 20 * kMinute, 30 * kMinute}, {1 * kHour, 6 * kHour, 12 * kHour}, {1, 7, 31}};
     if (set < 0 || set > 2)
         return std::array<double, 3>{1 * kHour, 12 * kHour, 24 * kHour}[button];
     return lengths[set][button];
@@ -210,7 +211,8 @@ void TTrendViewForm::Build()
     FPointsPerPage->setRange(10, 5000);
     FPointsPerPage->setValue(30);
     static const char* const pages[] = {"|◀", "◀", "▶", "▶|"};
-    for (QWidget* w : std::initializer_list<QWidget*>{FColour, FStepDown, FStepUp, FDirect, FPoints, FMarks, FScale, F3D, FDepth})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{FColour, FStepDown, FStepUp, FDirect, FPoints, FMarks, FScale, F3D, FDepth})
         vl->addWidget(w);
     vl->addWidget(new QLabel("Толщина линии:"));
     vl->addWidget(FWidth);
@@ -361,7 +363,8 @@ void TTrendViewForm::Build()
         if (!name.endsWith(ext, Qt::CaseInsensitive))
             name += ext;
         if (SaveToFile(name.toStdString()))
-            Lib_Init::ShowInfoMessage(0, "Информация", "Данные всех активных серий успешно сохранены во внешнем файле.");
+            Lib_Init::ShowInfoMessage(0, "Информация",
+                                      "Данные всех активных серий успешно сохранены во внешнем файле.");
         else
             Lib_Init::ShowErrorMessage(0, "Ошибка",
                                        "Ошибка записи данных. Возможно на диске недостаточно свободного места.");
@@ -601,7 +604,8 @@ bool TTrendViewForm::eventFilter(QObject* watched, QEvent* event)
                 ZoomToRect(QRect(FDragFrom, to));
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -657,7 +661,10 @@ void TTrendViewForm::UndoZoom()
     FPage = 0;
 }
 
-int PageCount(int points, int perPage) { return perPage <= 0 ? 1 : std::max(1, (points + perPage - 1) / perPage); }
+int PageCount(int points, int perPage)
+{
+    return perPage <= 0 ? 1 : std::max(1, (points + perPage - 1) / perPage);
+}
 
 void TTrendViewForm::UpdatePages()
 {
@@ -704,10 +711,18 @@ void TTrendViewForm::GoToPage(int button)
         most = std::max(most, FChart->Chart().Series(i).Count());
     const int pages = PageCount(most, FScale->isChecked() ? 0 : FPointsPerPage->value());
     switch (button) {
-    case 0: FPage = 0; break;
-    case 1: FPage = std::max(0, FPage - 1); break;
-    case 2: FPage = std::min(pages - 1, FPage + 1); break;
-    default: FPage = pages - 1; break;
+    case 0:
+        FPage = 0;
+        break;
+    case 1:
+        FPage = std::max(0, FPage - 1);
+        break;
+    case 2:
+        FPage = std::min(pages - 1, FPage + 1);
+        break;
+    default:
+        FPage = pages - 1;
+        break;
     }
     UpdatePages();
 }
@@ -735,10 +750,13 @@ void TTrendViewForm::showEvent(QShowEvent* e)
         return;
     FFirstShow = false;
     // The first request runs once the window is on screen.
-    QMetaObject::invokeMethod(this, [this] {
-        Request();
-        ShowStrip("Диапазон выборки " + Lib_Init::DateRangeToText({FStart, FEnd}), Canvas::clBlack);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Request();
+            ShowStrip("Диапазон выборки " + Lib_Init::DateRangeToText({FStart, FEnd}), Canvas::clBlack);
+        },
+        Qt::QueuedConnection);
 }
 
 int32_t ShowTrendViewForm(uint32_t, const std::string& paramText)
@@ -750,6 +768,9 @@ int32_t ShowTrendViewForm(uint32_t, const std::string& paramText)
     return ExtFrame::kOk;
 }
 
-void SetOpenWithoutDisplay(bool allowed) { gOpenWithoutDisplay = allowed; }
+void SetOpenWithoutDisplay(bool allowed)
+{
+    gOpenWithoutDisplay = allowed;
+}
 
 }  // namespace GraphViewWindow

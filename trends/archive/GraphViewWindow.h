@@ -8,8 +8,8 @@
 // refuses them when none is open. A request made while one runs (the window pumps its
 // messages while values arrive) is refused. GUI thread only; modal.
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>

@@ -36,8 +36,7 @@ std::vector<std::string> Words(const std::string& text)
 }
 
 // The words of text from (x0, y0) within right; answers the number of lines used.
-int32_t FlowText(Canvas::TCanvas& canvas, const std::string& text, int32_t x0, int32_t y0, int32_t right,
-                 bool draw)
+int32_t FlowText(Canvas::TCanvas& canvas, const std::string& text, int32_t x0, int32_t y0, int32_t right, bool draw)
 {
     const int32_t lineHeight = canvas.TextHeight("W");
     const int32_t blank = canvas.TextWidth(" ");
@@ -214,8 +213,7 @@ TRect TKVCustomScroller::TrackerPlacement() const
         return kEmptyPart;
     // An empty range keeps the tracker at the top rather than dividing by zero.
     const float span = std::fabs(FMax - FMin);
-    const int32_t top =
-        (span > 0 ? static_cast<int32_t>(std::lround(track * FPosition / span)) : 0) + s + b;
+    const int32_t top = (span > 0 ? static_cast<int32_t>(std::lround(track * FPosition / span)) : 0) + s + b;
     return Canvas::Rect(b, top, width() - b, top + t);
 }
 
@@ -226,9 +224,12 @@ TRect TKVCustomScroller::PartRect(TScrollerPart part) const
     const TRect down = Canvas::Rect(b, h - s - b, w - b, h - b);
     const TRect tracker = TrackerPlacement();
     switch (part) {
-    case TScrollerPart::UpButton: return up;
-    case TScrollerPart::DownButton: return down;
-    case TScrollerPart::Tracker: return tracker;
+    case TScrollerPart::UpButton:
+        return up;
+    case TScrollerPart::DownButton:
+        return down;
+    case TScrollerPart::Tracker:
+        return tracker;
     case TScrollerPart::PageUp:
         if (tracker == kEmptyPart || tracker.Top - 1 <= up.Bottom + 1)
             return kEmptyPart;
@@ -237,7 +238,8 @@ TRect TKVCustomScroller::PartRect(TScrollerPart part) const
         if (tracker == kEmptyPart || down.Top - 1 <= tracker.Bottom + 1)
             return kEmptyPart;
         return Canvas::Rect(b, tracker.Bottom + 1, w - b, down.Top - 1);
-    case TScrollerPart::None: break;
+    case TScrollerPart::None:
+        break;
     }
     return kEmptyPart;
 }
@@ -305,12 +307,23 @@ void TKVCustomScroller::MouseDown(int32_t x, int32_t y)
     FPointer = QPoint(x, y);
     FHeld = PartAt(x, y);
     switch (FHeld) {
-    case TScrollerPart::UpButton: Notify(saLineUp, 0); break;
-    case TScrollerPart::DownButton: Notify(saLineDown, 0); break;
-    case TScrollerPart::PageUp: Notify(saPageUp, 0); break;
-    case TScrollerPart::PageDown: Notify(saPageDown, 0); break;
-    case TScrollerPart::Tracker: Drag(y); return;
-    case TScrollerPart::None: return;
+    case TScrollerPart::UpButton:
+        Notify(saLineUp, 0);
+        break;
+    case TScrollerPart::DownButton:
+        Notify(saLineDown, 0);
+        break;
+    case TScrollerPart::PageUp:
+        Notify(saPageUp, 0);
+        break;
+    case TScrollerPart::PageDown:
+        Notify(saPageDown, 0);
+        break;
+    case TScrollerPart::Tracker:
+        Drag(y);
+        return;
+    case TScrollerPart::None:
+        return;
     }
     FRepeat.start(kFirstRepeatMs);
 }
@@ -350,11 +363,20 @@ void TKVCustomScroller::RepeatTick()
     if (PartAt(FPointer.x(), FPointer.y()) != FHeld)
         return;
     switch (FHeld) {
-    case TScrollerPart::UpButton: Notify(saLineUp, 0); break;
-    case TScrollerPart::DownButton: Notify(saLineDown, 0); break;
-    case TScrollerPart::PageUp: Notify(saPageUp, 0); break;
-    case TScrollerPart::PageDown: Notify(saPageDown, 0); break;
-    default: break;
+    case TScrollerPart::UpButton:
+        Notify(saLineUp, 0);
+        break;
+    case TScrollerPart::DownButton:
+        Notify(saLineDown, 0);
+        break;
+    case TScrollerPart::PageUp:
+        Notify(saPageUp, 0);
+        break;
+    case TScrollerPart::PageDown:
+        Notify(saPageDown, 0);
+        break;
+    default:
+        break;
     }
 }
 
@@ -527,13 +549,17 @@ void TDrawBackgroundSelected::Paint(Canvas::TCanvas& canvas, TRect rect, bool, i
         canvas.FillRect(rect);
     };
     const auto mirrored = [&] {
-        const auto picture = GradientPaint::MakeMirroredGradientBitmap(rect.Width(), rect.Height(), Color1, false,
-                                                                       Color2);
+        const auto picture =
+            GradientPaint::MakeMirroredGradientBitmap(rect.Width(), rect.Height(), Color1, false, Color2);
         canvas.Draw(rect.Left, rect.Top, picture->Image());
     };
     switch (Style) {
-    case 0: plain(); break;
-    case 1: mirrored(); break;
+    case 0:
+        plain();
+        break;
+    case 1:
+        mirrored();
+        break;
     case 2:
         if (rect.Height() <= 20) {
             mirrored();
@@ -541,11 +567,12 @@ void TDrawBackgroundSelected::Paint(Canvas::TCanvas& canvas, TRect rect, bool, i
             plain();
             GradientPaint::FillGradientRect(canvas, Canvas::Rect(rect.Left, rect.Top, rect.Right, rect.Top + 10),
                                             Color1, 0, Color2);
-            GradientPaint::FillGradientRect(
-                canvas, Canvas::Rect(rect.Left, rect.Bottom - 10, rect.Right, rect.Bottom), Color2, 0, Color1);
+            GradientPaint::FillGradientRect(canvas, Canvas::Rect(rect.Left, rect.Bottom - 10, rect.Right, rect.Bottom),
+                                            Color2, 0, Color1);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -619,7 +646,6 @@ void TKVDataSetViewer::SetSelected(int32_t index)
     FScroller->SetPosition(static_cast<float>(index));
     update();
 }
-
 
 void TKVDataSetViewer::SetSelectionPainter(std::unique_ptr<TDrawBackgroundSelected> painter)
 {
@@ -775,10 +801,18 @@ void TKVDataSetViewer::KeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     const bool ctrl = modifiers & Qt::ControlModifier;
     switch (key) {
-    case Qt::Key_Up: LineUp(); break;
-    case Qt::Key_Down: LineDown(); break;
-    case Qt::Key_PageUp: PageUp(); break;
-    case Qt::Key_PageDown: PageDown(); break;
+    case Qt::Key_Up:
+        LineUp();
+        break;
+    case Qt::Key_Down:
+        LineDown();
+        break;
+    case Qt::Key_PageUp:
+        PageUp();
+        break;
+    case Qt::Key_PageDown:
+        PageDown();
+        break;
     case Qt::Key_Home:
         if (ctrl && Count() > 0) {
             FFirstShown = 0;
@@ -791,7 +825,8 @@ void TKVDataSetViewer::KeyDown(int key, Qt::KeyboardModifiers modifiers)
             SetSelected(FFirstShown);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -808,10 +843,18 @@ void TKVDataSetViewer::DoubleClickAt(int32_t x, int32_t y)
 void TKVDataSetViewer::ScrollerNotify(int action, int32_t value)
 {
     switch (action) {
-    case saLineUp: LineUp(); break;
-    case saLineDown: LineDown(); break;
-    case saPageUp: PageUp(); break;
-    case saPageDown: PageDown(); break;
+    case saLineUp:
+        LineUp();
+        break;
+    case saLineDown:
+        LineDown();
+        break;
+    case saPageUp:
+        PageUp();
+        break;
+    case saPageDown:
+        PageDown();
+        break;
     case saTrack:
         if (value >= 0 && value < Count())
             SetSelected(value);
@@ -822,7 +865,8 @@ void TKVDataSetViewer::ScrollerNotify(int action, int32_t value)
         if (value >= 0 && value < Count())
             SetSelected(value);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

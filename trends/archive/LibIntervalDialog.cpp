@@ -26,7 +26,10 @@ QString ItemText(int item)
         return "--------------";
     const int hours = item - 4;
     const int last = hours % 10;
-    const char* word = (hours >= 5 && hours <= 20) ? "часов" : last == 1 ? "час" : (last >= 2 && last <= 4) ? "часа" : "часов";
+    const char* word = (hours >= 5 && hours <= 20) ? "часов"
+                       : last == 1                 ? "час"
+                       : (last >= 2 && last <= 4)  ? "часа"
+                                                   : "часов";
     return QString("%1 %2").arg(hours).arg(QString::fromUtf8(word));
 }
 
@@ -117,13 +120,17 @@ void TIntervalDialog::PickItem(int item)
     Fill({now - PresetLength(item), now});
 }
 
-int TIntervalDialog::CheckedItem() const { return FItems->checkedId(); }
+int TIntervalDialog::CheckedItem() const
+{
+    return FItems->checkedId();
+}
 
 TRange TIntervalDialog::ReadRange() const
 {
     auto read = [this](const QLineEdit* date, const QTimeEdit* time) {
-        const std::string text = date->text().toStdString() + " " + DateTime::TimeToStr(DateTime::EncodeTime(
-                                     time->time().hour(), time->time().minute(), time->time().second(), 0));
+        const std::string text = date->text().toStdString() + " " +
+                                 DateTime::TimeToStr(DateTime::EncodeTime(time->time().hour(), time->time().minute(),
+                                                                          time->time().second(), 0));
         DateTime::TDateTime value = 0;
         return DateTime::TryStrToDateTime(text, value) ? value : FClock();
     };

@@ -22,9 +22,10 @@ namespace TrendSetupParts {
 
 QLabel* NewHeading()
 {
-    auto* heading = new QLabel("Вы можете настроить ряд свойств менеджера трендов комплекса Kovaltrima. К ним "
-                               "относятся заголовок трендов, цвет фона окна просмотра, диапазоны по умолчанию и список "
-                               "тегов.");
+    auto* heading = new QLabel(
+        "Вы можете настроить ряд свойств менеджера трендов комплекса Kovaltrima. К ним "
+        "относятся заголовок трендов, цвет фона окна просмотра, диапазоны по умолчанию и список "
+        "тегов.");
     heading->setWordWrap(true);
     return heading;
 }
@@ -33,7 +34,8 @@ QGroupBox* NewRangeBox(QButtonGroup* buttons)
 {
     auto* range = new QGroupBox(" Диапазон по умолчанию ");
     auto* rl = new QVBoxLayout(range);
-    const char* items[] = {"Минуты до получаса (10, 20, 30 ...)", "Часы до половины суток (1, 6, 12...)", "Дни до месяца"};
+    const char* items[] = {"Минуты до получаса (10, 20, 30 ...)", "Часы до половины суток (1, 6, 12...)",
+                           "Дни до месяца"};
     for (int i = 0; i < 3; ++i) {
         auto* r = new QRadioButton(items[i]);
         buttons->addButton(r, i);
@@ -42,9 +44,15 @@ QGroupBox* NewRangeBox(QButtonGroup* buttons)
     return range;
 }
 
-QCheckBox* NewAutomaticBox() { return new QCheckBox("Автоматически максиммизировать по оси У"); }
+QCheckBox* NewAutomaticBox()
+{
+    return new QCheckBox("Автоматически максиммизировать по оси У");
+}
 
-QCheckBox* NewNormalizeBox() { return new QCheckBox("Нормализовать значения по оси У"); }
+QCheckBox* NewNormalizeBox()
+{
+    return new QCheckBox("Нормализовать значения по оси У");
+}
 
 QDialogButtonBox* NewOkCancel(QDialog* dialog)
 {

@@ -7,7 +7,10 @@ namespace GradientUtils {
 
 namespace {
 
-int Channel(TColor c, int shift) { return (Canvas::ColorToRGB(c) >> shift) & 0xFF; }
+int Channel(TColor c, int shift)
+{
+    return (Canvas::ColorToRGB(c) >> shift) & 0xFF;
+}
 
 void SetPenAndBrush(Canvas::TCanvas& c, TColor colour)
 {
@@ -28,12 +31,24 @@ void Line(Canvas::TCanvas& c, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 void DrawStep(Canvas::TCanvas& c, int style, int32_t i, int32_t w, int32_t h)
 {
     switch (style) {
-    case 0: Line(c, -1, i, w + 1, i); break;
-    case 1: Line(c, i, -1, i, h + 1); break;
-    case 2: Line(c, -1, i - 1, i - 1, -1); break;
-    case 3: Line(c, w - i - 1, -1, w + 1, i + 1); break;
-    case 4: Line(c, -1, h - i - 1, i + 1, h + 1); break;
-    case 5: Line(c, w - i - 1, h + 1, w + 1, h - i + 1); break;
+    case 0:
+        Line(c, -1, i, w + 1, i);
+        break;
+    case 1:
+        Line(c, i, -1, i, h + 1);
+        break;
+    case 2:
+        Line(c, -1, i - 1, i - 1, -1);
+        break;
+    case 3:
+        Line(c, w - i - 1, -1, w + 1, i + 1);
+        break;
+    case 4:
+        Line(c, -1, h - i - 1, i + 1, h + 1);
+        break;
+    case 5:
+        Line(c, w - i - 1, h + 1, w + 1, h - i + 1);
+        break;
     case 6:
         c.Pie(-w / 2, 0, w / 2 - i, h, 0, h, 0, 0);
         c.Pie(w / 2 + i, 0, 3 * w / 2, h, w, 0, w, h);
@@ -47,8 +62,11 @@ void DrawStep(Canvas::TCanvas& c, int style, int32_t i, int32_t w, int32_t h)
         c.Ellipse(i - k, i - k, w + k - i, h + k - i);
         break;
     }
-    case 9: c.Rectangle(i, i, w - i, h - i); break;
-    default: break;
+    case 9:
+        c.Rectangle(i, i, w - i, h - i);
+        break;
+    default:
+        break;
     }
 }
 
@@ -106,17 +124,27 @@ int32_t NeededEntries(int style, int32_t w, int32_t h)
     w = std::abs(w);
     h = std::abs(h);
     switch (style) {
-    case 0: return h;
-    case 1: return w;
-    case 2: case 3: case 4: case 5: return w + h;
-    case 6: return w / 2;
-    case 7: return h / 2;
+    case 0:
+        return h;
+    case 1:
+        return w;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        return w + h;
+    case 6:
+        return w / 2;
+    case 7:
+        return h / 2;
     case 8: {
         const int32_t m = std::min(w, h);
         return m > 0 ? (w + h) * 15 / m + m / 2 : 0;
     }
-    case 9: return std::min(w, h) / 2;
-    default: return 0;
+    case 9:
+        return std::min(w, h) / 2;
+    default:
+        return 0;
     }
 }
 
@@ -218,18 +246,34 @@ void PaintBand(Canvas::TCanvas& c, int32_t w, TColor colour, const Canvas::TRect
     SetPenAndBrush(c, colour);
     if (w == 1) {
         switch (side) {
-        case sdTop: Line(c, r.Left, r.Top, r.Right, r.Top); break;
-        case sdRight: Line(c, r.Right - w, r.Top, r.Right - w, r.Bottom); break;
-        case sdLeft: Line(c, r.Left, r.Top, r.Left, r.Bottom); break;
-        case sdBottom: Line(c, r.Left, r.Bottom - w, r.Right, r.Bottom - w); break;
+        case sdTop:
+            Line(c, r.Left, r.Top, r.Right, r.Top);
+            break;
+        case sdRight:
+            Line(c, r.Right - w, r.Top, r.Right - w, r.Bottom);
+            break;
+        case sdLeft:
+            Line(c, r.Left, r.Top, r.Left, r.Bottom);
+            break;
+        case sdBottom:
+            Line(c, r.Left, r.Bottom - w, r.Right, r.Bottom - w);
+            break;
         }
         return;
     }
     switch (side) {
-    case sdTop: c.Rectangle(r.Left, r.Top, r.Right, r.Top + w); break;
-    case sdRight: c.Rectangle(r.Right - w, r.Top, r.Right, r.Bottom); break;
-    case sdLeft: c.Rectangle(r.Left, r.Top, r.Left + w, r.Bottom); break;
-    case sdBottom: c.Rectangle(r.Left + w, r.Bottom - w, r.Right - w, r.Bottom); break;
+    case sdTop:
+        c.Rectangle(r.Left, r.Top, r.Right, r.Top + w);
+        break;
+    case sdRight:
+        c.Rectangle(r.Right - w, r.Top, r.Right, r.Bottom);
+        break;
+    case sdLeft:
+        c.Rectangle(r.Left, r.Top, r.Left + w, r.Bottom);
+        break;
+    case sdBottom:
+        c.Rectangle(r.Left + w, r.Bottom - w, r.Right - w, r.Bottom);
+        break;
     }
 }
 
@@ -263,15 +307,21 @@ void PaintSunkenBorder(Canvas::TCanvas* canvas, int32_t w, const Canvas::TRect& 
 void PaintFrame(Canvas::TCanvas* canvas, int type, int32_t w, TColor colour, const Canvas::TRect& rect)
 {
     switch (type) {
-    case ftFlat: PaintFlatBorder(canvas, w, colour, rect); break;
-    case ftRaised: PaintRaisedBorder(canvas, w, rect); break;
-    case ftSunken: PaintSunkenBorder(canvas, w, rect); break;
-    default: break;
+    case ftFlat:
+        PaintFlatBorder(canvas, w, colour, rect);
+        break;
+    case ftRaised:
+        PaintRaisedBorder(canvas, w, rect);
+        break;
+    case ftSunken:
+        PaintSunkenBorder(canvas, w, rect);
+        break;
+    default:
+        break;
     }
 }
 
-int32_t DrawBitmapTiled(Canvas::TCanvas& canvas, const Bitmap::TBitmap& bitmap, const Canvas::TRect& rect,
-                        bool tiled)
+int32_t DrawBitmapTiled(Canvas::TCanvas& canvas, const Bitmap::TBitmap& bitmap, const Canvas::TRect& rect, bool tiled)
 {
     if (bitmap.Empty() || rect.IsEmpty())
         return 0;

@@ -20,10 +20,10 @@ using Canvas::TColor;
 using TColorArray = std::vector<TColor>;
 
 constexpr int32_t kPainted = 0;
-constexpr int32_t kNoTarget = -1;         // no bitmap or canvas, or a style outside 0..9
-constexpr int32_t kWrongLength = -200;    // the array's length does not fit
+constexpr int32_t kNoTarget = -1;       // no bitmap or canvas, or a style outside 0..9
+constexpr int32_t kWrongLength = -200;  // the array's length does not fit
 constexpr int32_t kNoColors = -201;
-constexpr int32_t kBadCount = -202;       // a requested count of 0 or less
+constexpr int32_t kBadCount = -202;  // a requested count of 0 or less
 constexpr int32_t kEmptyRect = -203;
 constexpr int32_t kTooManyColors = -204;  // more colours given than entries requested
 constexpr int32_t kNoCanvas = -205;
@@ -64,7 +64,6 @@ void PaintFrame(Canvas::TCanvas* canvas, int type, int32_t w, TColor colour, con
 
 // The bitmap's top-left part into rect, or tiled from rect's top-left corner with the
 // last tile of each row and column cut by the rectangle. Answers the number of copies.
-int32_t DrawBitmapTiled(Canvas::TCanvas& canvas, const Bitmap::TBitmap& bitmap, const Canvas::TRect& rect,
-                        bool tiled);
+int32_t DrawBitmapTiled(Canvas::TCanvas& canvas, const Bitmap::TBitmap& bitmap, const Canvas::TRect& rect, bool tiled);
 
 }  // namespace GradientUtils

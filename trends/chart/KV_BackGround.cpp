@@ -63,8 +63,8 @@ bool TKVCustomBackGround::Unchanged(const TInputs& inputs)
 void TKVCustomBackGround::LayoutWindow(const Canvas::TRect& rect)
 {
     PKVChart::TKVChartProperty* p = FGetProperty ? FGetProperty() : nullptr;
-    if (p && Unchanged({0, rect, p->FGradientBkGnd, p->FTileBackGround, false, p->BkGndFirstColor,
-                        p->BkGndSecondColor, p->BkGndDirection, p->TileGeneration()}))
+    if (p && Unchanged({0, rect, p->FGradientBkGnd, p->FTileBackGround, false, p->BkGndFirstColor, p->BkGndSecondColor,
+                        p->BkGndDirection, p->TileGeneration()}))
         return;
     if (!Prepare(rect, p))
         return;

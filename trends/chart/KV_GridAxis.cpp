@@ -115,16 +115,24 @@ void TKVCustomAxis::PaintAxes(const PKVChart::TKVChartProperty& p)
     c.Brush.Style = Canvas::TBrushStyle::Solid;
     c.Brush.Color = p.FAxisColor;
     if (w == 1) {
-        if (p.FLeftAxis) Line(c, 0, 0, 0, H);
-        if (p.FRightAxis) Line(c, W - 1, 0, W - 1, H);
-        if (p.FBottomAxis) Line(c, 0, H - 1, W, H - 1);
-        if (p.FTopAxis) Line(c, 0, 0, W, 0);
+        if (p.FLeftAxis)
+            Line(c, 0, 0, 0, H);
+        if (p.FRightAxis)
+            Line(c, W - 1, 0, W - 1, H);
+        if (p.FBottomAxis)
+            Line(c, 0, H - 1, W, H - 1);
+        if (p.FTopAxis)
+            Line(c, 0, 0, W, 0);
         return;
     }
-    if (p.FLeftAxis) c.FillRect(Canvas::Rect(0, 0, w, H));
-    if (p.FRightAxis) c.FillRect(Canvas::Rect(W - w, 0, W, H));
-    if (p.FBottomAxis) c.FillRect(Canvas::Rect(0, H - w, W, H));
-    if (p.FTopAxis) c.FillRect(p.FRightAxis ? Canvas::Rect(0, 0, W - w, w) : Canvas::Rect(0, 0, W, w));
+    if (p.FLeftAxis)
+        c.FillRect(Canvas::Rect(0, 0, w, H));
+    if (p.FRightAxis)
+        c.FillRect(Canvas::Rect(W - w, 0, W, H));
+    if (p.FBottomAxis)
+        c.FillRect(Canvas::Rect(0, H - w, W, H));
+    if (p.FTopAxis)
+        c.FillRect(p.FRightAxis ? Canvas::Rect(0, 0, W - w, w) : Canvas::Rect(0, 0, W, w));
 }
 
 void TKVCustomAxis::PaintGrid(const PKVChart::TKVChartProperty& p)
@@ -160,8 +168,10 @@ void TKVCustomAxis::PaintGrid(const PKVChart::TKVChartProperty& p)
             for (int32_t i = 1; i <= divisions; ++i) {
                 if (pos >= length)
                     break;
-                if (vertical) Line(c, pos, 0, pos, h);
-                else Line(c, 0, pos, w, pos);
+                if (vertical)
+                    Line(c, pos, 0, pos, h);
+                else
+                    Line(c, 0, pos, w, pos);
                 if (i == divisions)
                     break;
                 step = RoundToInt((length - pos - step / 2.0) / (divisions - i));
@@ -183,8 +193,10 @@ void TKVCustomAxis::PaintGrid(const PKVChart::TKVChartProperty& p)
                 pos += step;
                 if (pos >= length || step / 2.0 > length - pos)
                     break;
-                if (vertical) Line(c, pos, 0, pos, h);
-                else Line(c, 0, pos, w, pos);
+                if (vertical)
+                    Line(c, pos, 0, pos, h);
+                else
+                    Line(c, 0, pos, w, pos);
                 if (i == divisions)
                     break;
                 step = RoundToInt(double(length - pos) / (divisions - i));

@@ -32,8 +32,12 @@ TDrawBounds TKVChartPainter::Bounds(const PKVChart::TKVChartProperty& p)
     const KV_Series::TKVSeriesManager& m = p.Series();
     KV_Series::TBounds b;
     switch (p.FYScalingMode) {
-    case 0: b = m.GetBounds(); break;
-    case 1: b = m.GetRangeBounds(); break;
+    case 0:
+        b = m.GetBounds();
+        break;
+    case 1:
+        b = m.GetRangeBounds();
+        break;
     default:
         b = m.GetRangeBounds();
         b.MinValue = 0;
@@ -102,8 +106,10 @@ void TKVChartPainter::DrawSeries(const PKVChart::TKVChartProperty& p, const TDra
         bool first = true;
         for (const auto& point : s.Points()) {
             const Canvas::TPoint q = Map(p, b, s, point, w, h);
-            if (first) c.MoveTo(q.X, q.Y);
-            else c.LineTo(q.X, q.Y);
+            if (first)
+                c.MoveTo(q.X, q.Y);
+            else
+                c.LineTo(q.X, q.Y);
             first = false;
         }
         return;
@@ -133,25 +139,34 @@ void TKVChartPainter::DrawSeries(const PKVChart::TKVChartProperty& p, const TDra
             switch (key) {
             case 1:  // normal axis, step down
                 Box(c, X - a, Y + bb, pX - a, Y - a);
-                if (pY < Y) Box(c, pX - a, pY, pX + bb, Y + bb);
-                if (pY > Y) Box(c, pX - a, Y - a, pX + bb, pY);
+                if (pY < Y)
+                    Box(c, pX - a, pY, pX + bb, Y + bb);
+                if (pY > Y)
+                    Box(c, pX - a, Y - a, pX + bb, pY);
                 break;
             case 2:  // normal axis, step up
                 Box(c, X - a, pY - a, pX, pY + bb);
-                if (pY < Y) Box(c, X - a, pY - a, X + bb, Y + a);
-                if (pY > Y) Box(c, X - a, Y - a, X + bb, pY + bb);
+                if (pY < Y)
+                    Box(c, X - a, pY - a, X + bb, Y + a);
+                if (pY > Y)
+                    Box(c, X - a, Y - a, X + bb, pY + bb);
                 break;
             case 11:  // inverted axis, step down
                 Box(c, X - a, pY - a, pX - a, pY + bb);
-                if (pY < Y) Box(c, X - a, pY - a, X + bb, Y - a);
-                if (pY > Y) Box(c, X - a, Y - a, X + bb, pY + bb);
+                if (pY < Y)
+                    Box(c, X - a, pY - a, X + bb, Y - a);
+                if (pY > Y)
+                    Box(c, X - a, Y - a, X + bb, pY + bb);
                 break;
             case 12:  // inverted axis, step up
                 Box(c, X - a, Y + bb, pX - a, Y - a);
-                if (pY < Y) Box(c, pX - a, pY - a, pX + bb, Y + bb);
-                if (pY > Y) Box(c, pX - a, Y - a, pX + bb, pY + bb);
+                if (pY < Y)
+                    Box(c, pX - a, pY - a, pX + bb, Y + bb);
+                if (pY > Y)
+                    Box(c, pX - a, Y - a, pX + bb, pY + bb);
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         prev = q;

@@ -25,9 +25,8 @@ public:
 
     static TDrawBounds Bounds(const PKVChart::TKVChartProperty& p);
     // The pixel of a point in a w x h picture; (-10, -10) for a window without spread.
-    static Canvas::TPoint Map(const PKVChart::TKVChartProperty& p, const TDrawBounds& b,
-                              const KV_Series::TKVSeries& s, const KV_Series::TChartPoint& point, int32_t w,
-                              int32_t h);
+    static Canvas::TPoint Map(const PKVChart::TKVChartProperty& p, const TDrawBounds& b, const KV_Series::TKVSeries& s,
+                              const KV_Series::TChartPoint& point, int32_t w, int32_t h);
 
 private:
     void DrawSeries(const PKVChart::TKVChartProperty& p, const TDrawBounds& b, const KV_Series::TKVSeries& s);

@@ -30,7 +30,8 @@ TValueBounds ValueBounds(const PKVChart::TKVChartProperty& p, double topPercent)
         const auto b = p.Series().GetRangeBounds();
         return {b.MinValue, b.MaxValue};
     }
-    default: return {0, topPercent};
+    default:
+        return {0, topPercent};
     }
 }
 
@@ -53,13 +54,15 @@ std::string TKVCustomRank::TimeText(const PKVChart::TKVChartProperty& p, double 
 {
     const KV_Series::TKVSeriesManager& m = p.Series();
     switch (m.XValueType) {
-    case 0: return DateTime::TimeToStr(v);
+    case 0:
+        return DateTime::TimeToStr(v);
     case 1: {
         const double newest = m.GetBounds().MaxTime;
         const double ms = std::trunc(std::fabs(newest - v) * DateTime::MSecsPerDay);
         return NumFmt::FloatToStrF(ms / 1000.0, NumFmt::TFloatFormat::Fixed, 15, std::min(digits, 18));
     }
-    default: return previous;
+    default:
+        return previous;
     }
 }
 
@@ -70,7 +73,8 @@ int32_t TKVCustomRank::ColumnWidth() const
         return -1;
     const TValueBounds b = ValueBounds(*p, 120);
     FMeasure.Canvas().Font = p->FRanksFont;
-    return std::max(FMeasure.Canvas().TextWidth(ValueText(*p, b.Max)), FMeasure.Canvas().TextWidth(ValueText(*p, b.Min))) +
+    return std::max(FMeasure.Canvas().TextWidth(ValueText(*p, b.Max)),
+                    FMeasure.Canvas().TextWidth(ValueText(*p, b.Min))) +
            10;
 }
 
@@ -83,8 +87,8 @@ int32_t TKVCustomRank::RowHeight() const
     return FMeasure.Canvas().TextHeight("0") + 10;
 }
 
-int32_t TKVCustomRank::Stride(const PKVChart::TKVChartProperty& p, bool vertical, int32_t avail, int32_t k,
-                              double step, double max, double min) const
+int32_t TKVCustomRank::Stride(const PKVChart::TKVChartProperty& p, bool vertical, int32_t avail, int32_t k, double step,
+                              double max, double min) const
 {
     // An iterative form of the trial layout: each failed trial tries the next stride.
     Canvas::TCanvas& c = FMeasure.Canvas();
@@ -156,9 +160,15 @@ bool TKVCustomRank::DrawValues(Bitmap::TBitmap* bitmap, int side) const
         const int32_t tw = c.TextWidth(text);
         int32_t x;
         switch (side) {
-        case vsLeft: x = W - tw - 5; break;
-        case vsRight: x = 5; break;
-        default: x = RoundToInt(W / 2.0) - RoundToInt(tw / 2.0); break;
+        case vsLeft:
+            x = W - tw - 5;
+            break;
+        case vsRight:
+            x = 5;
+            break;
+        default:
+            x = RoundToInt(W / 2.0) - RoundToInt(tw / 2.0);
+            break;
         }
         const int32_t y = H - reserve - RoundToInt(th0 / 2.0) - (points[n - 1].Y - points[i].Y);
         if (y <= 0)

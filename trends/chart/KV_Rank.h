@@ -31,8 +31,7 @@ public:
     // The texts as the scales write them (tests and the stride use them too).
     static std::string ValueText(const PKVChart::TKVChartProperty& p, double v);
     // previous: kept when the manager's x value type writes no text.
-    static std::string TimeText(const PKVChart::TKVChartProperty& p, double v, int digits,
-                                const std::string& previous);
+    static std::string TimeText(const PKVChart::TKVChartProperty& p, double v, int digits, const std::string& previous);
 
     // The stride k for an available length; vertical: heights and a gap of 5.
     int32_t Stride(const PKVChart::TKVChartProperty& p, bool vertical, int32_t avail, int32_t k, double step,

@@ -28,7 +28,10 @@ bool LookUpTag(const std::string& name, CoreRecords::TVariableInfo& info)
     return VLGetVariableInfoByName(cp.c_str(), &unused, &info) == 0;
 }
 
-TDateTime SystemNow() { return DateTime::Now(); }
+TDateTime SystemNow()
+{
+    return DateTime::Now();
+}
 
 }  // namespace
 
@@ -74,8 +77,8 @@ void TKVCustomSeries::RecalcBounds()
     }
     MaxTime = FPoints.front().Time;
     MinTime = FPoints.back().Time;
-    const auto [lo, hi] = std::minmax_element(FPoints.begin(), FPoints.end(),
-                                              [](const TChartPoint& a, const TChartPoint& b) { return a.Value < b.Value; });
+    const auto [lo, hi] = std::minmax_element(
+        FPoints.begin(), FPoints.end(), [](const TChartPoint& a, const TChartPoint& b) { return a.Value < b.Value; });
     MinValue = lo->Value;
     MaxValue = hi->Value;
 }
@@ -326,12 +329,18 @@ TBounds TKVSeriesManager::GetRangeBounds() const
 Canvas::TColor TKVSeriesManager::DefaultColor(const std::string& name) const
 {
     switch (IndexOfName(name)) {
-    case 0: return Canvas::clRed;
-    case 1: return Canvas::clBlue;
-    case 2: return Canvas::clGreen;
-    case 3: return Canvas::clYellow;
-    case 4: return Canvas::clBlack;
-    default: return RandomColor();
+    case 0:
+        return Canvas::clRed;
+    case 1:
+        return Canvas::clBlue;
+    case 2:
+        return Canvas::clGreen;
+    case 3:
+        return Canvas::clYellow;
+    case 4:
+        return Canvas::clBlack;
+    default:
+        return RandomColor();
     }
 }
 
@@ -361,7 +370,10 @@ namespace {
 
 constexpr const char* kCountSection = "Series Count";
 
-std::string SectionOf(int32_t index) { return "Series" + std::to_string(index); }
+std::string SectionOf(int32_t index)
+{
+    return "Series" + std::to_string(index);
+}
 
 }  // namespace
 

@@ -184,10 +184,14 @@ Canvas::TRect TKVChartDraw::PlotRect(int32_t w, int32_t h) const
     const PKVChart::TKVChartProperty& p = *FProperty;
     Canvas::TRect r = ChartRect(w, h);
     const int32_t a = p.FAxisWidth;
-    if (p.FLeftAxis) r.Left += a;
-    if (p.FRightAxis) r.Right -= a;
-    if (p.FTopAxis) r.Top += a;
-    if (p.FBottomAxis) r.Bottom -= a;
+    if (p.FLeftAxis)
+        r.Left += a;
+    if (p.FRightAxis)
+        r.Right -= a;
+    if (p.FTopAxis)
+        r.Top += a;
+    if (p.FBottomAxis)
+        r.Bottom -= a;
     return r;
 }
 
@@ -226,7 +230,9 @@ void TKVChartDraw::Compose(int32_t w, int32_t h)
         if (strip.IsEmpty())
             return;
         // Each strip keeps its own picture between paints, so none is allocated anew.
-        Bitmap::TBitmap& temp = FStrips[strip.Width() == w ? (strip.Top == 0 ? 0 : strip.Bottom == h ? 1 : 2)
+        Bitmap::TBitmap& temp = FStrips[strip.Width() == w ? (strip.Top == 0      ? 0
+                                                              : strip.Bottom == h ? 1
+                                                                                  : 2)
                                                            : (strip.Left == 0 ? 3 : 4)];
         temp.SetSize(strip.Width(), strip.Height());
         temp.Canvas().ResetClip();
@@ -265,15 +271,40 @@ void TKVChartDraw::Compose(int32_t w, int32_t h)
         const int32_t cx = RoundToInt(w / 2.0 - lw / 2.0), cy = RoundToInt(h / 2.0 - lh / 2.0);
         int32_t x = 5, y = 5;
         switch (p.FLegendPosition) {
-        case 0: x = 5; y = 5; break;
-        case 1: x = 5; y = h - lh - 5; break;
-        case 2: x = w - lw - 5; y = 5; break;
-        case 3: x = w - lw - 5; y = h - lh - 5; break;
-        case 4: x = 5; y = cy; break;
-        case 5: x = cx; y = 5; break;
-        case 6: x = w - lw - 5; y = cy; break;
-        case 7: x = cx; y = h - lh - 5; break;
-        default: break;
+        case 0:
+            x = 5;
+            y = 5;
+            break;
+        case 1:
+            x = 5;
+            y = h - lh - 5;
+            break;
+        case 2:
+            x = w - lw - 5;
+            y = 5;
+            break;
+        case 3:
+            x = w - lw - 5;
+            y = h - lh - 5;
+            break;
+        case 4:
+            x = 5;
+            y = cy;
+            break;
+        case 5:
+            x = cx;
+            y = 5;
+            break;
+        case 6:
+            x = w - lw - 5;
+            y = cy;
+            break;
+        case 7:
+            x = cx;
+            y = h - lh - 5;
+            break;
+        default:
+            break;
         }
         FLegend->DrawAt(&FOffscreen, x, y);
     }

@@ -27,7 +27,10 @@ void DeleteFile(const std::string& path)
         std::filesystem::remove(path, ec);
 }
 
-int32_t Enum(int32_t value, int32_t max) { return value >= 0 && value <= max ? value : 0; }
+int32_t Enum(int32_t value, int32_t max)
+{
+    return value >= 0 && value <= max ? value : 0;
+}
 
 }  // namespace
 
@@ -415,8 +418,15 @@ void TKVChartProperty::SetTileBitmap(const Bitmap::TBitmap* bitmap)
 
 // ---- setters ------------------------------------------------------------------------------
 
-void TKVChartProperty::SetContinuousTime(bool v) { FContinuousTime = v; }
-void TKVChartProperty::SetGradientBkGnd(bool v) { FGradientBkGnd = v; Changed(); }
+void TKVChartProperty::SetContinuousTime(bool v)
+{
+    FContinuousTime = v;
+}
+void TKVChartProperty::SetGradientBkGnd(bool v)
+{
+    FGradientBkGnd = v;
+    Changed();
+}
 void TKVChartProperty::SetBackground(TColor first, TColor second, uint8_t direction)
 {
     BkGndFirstColor = first;
@@ -424,9 +434,21 @@ void TKVChartProperty::SetBackground(TColor first, TColor second, uint8_t direct
     BkGndDirection = direction;
     Changed();
 }
-void TKVChartProperty::SetTileBackGround(bool v) { FTileBackGround = v; Changed(); }
-void TKVChartProperty::SetChartBkGndTransparent(bool v) { FChartBkGndTransparent = v; Changed(); }
-void TKVChartProperty::SetGradientChart(bool v) { FGradientChart = v; Changed(); }
+void TKVChartProperty::SetTileBackGround(bool v)
+{
+    FTileBackGround = v;
+    Changed();
+}
+void TKVChartProperty::SetChartBkGndTransparent(bool v)
+{
+    FChartBkGndTransparent = v;
+    Changed();
+}
+void TKVChartProperty::SetGradientChart(bool v)
+{
+    FGradientChart = v;
+    Changed();
+}
 void TKVChartProperty::SetChartGradient(TColor first, TColor second, uint8_t direction)
 {
     ChartGradFirstColor = first;
@@ -434,10 +456,26 @@ void TKVChartProperty::SetChartGradient(TColor first, TColor second, uint8_t dir
     ChartGradDirection = direction;
     Changed();
 }
-void TKVChartProperty::SetLeftAxis(bool v) { FLeftAxis = v; Changed(); }
-void TKVChartProperty::SetRightAxis(bool v) { FRightAxis = v; Changed(); }
-void TKVChartProperty::SetTopAxis(bool v) { FTopAxis = v; Changed(); }
-void TKVChartProperty::SetBottomAxis(bool v) { FBottomAxis = v; Changed(); }
+void TKVChartProperty::SetLeftAxis(bool v)
+{
+    FLeftAxis = v;
+    Changed();
+}
+void TKVChartProperty::SetRightAxis(bool v)
+{
+    FRightAxis = v;
+    Changed();
+}
+void TKVChartProperty::SetTopAxis(bool v)
+{
+    FTopAxis = v;
+    Changed();
+}
+void TKVChartProperty::SetBottomAxis(bool v)
+{
+    FBottomAxis = v;
+    Changed();
+}
 void TKVChartProperty::SetAxisColor(TColor v)
 {
     FAxisColor = v;
@@ -450,8 +488,16 @@ void TKVChartProperty::SetAxisWidth(uint16_t v)
     if (FLeftAxis || FRightAxis || FTopAxis || FBottomAxis)
         Changed();
 }
-void TKVChartProperty::SetDrawGrid(bool v) { FDrawGrid = v; Changed(); }
-void TKVChartProperty::SetDrawSubGrid(bool v) { FDrawSubGrid = v; Changed(); }
+void TKVChartProperty::SetDrawGrid(bool v)
+{
+    FDrawGrid = v;
+    Changed();
+}
+void TKVChartProperty::SetDrawSubGrid(bool v)
+{
+    FDrawSubGrid = v;
+    Changed();
+}
 void TKVChartProperty::SetGridColor(TColor v)
 {
     FGridColor = v;
@@ -464,8 +510,16 @@ void TKVChartProperty::SetSubGridColor(TColor v)
     if (FDrawGrid)
         Changed();
 }
-void TKVChartProperty::SetFrequencyXAxis(uint16_t v) { FFrequencyXAxis = v; Changed(); }
-void TKVChartProperty::SetFrequencyYAxis(uint16_t v) { FFrequencyYAxis = v; Changed(); }
+void TKVChartProperty::SetFrequencyXAxis(uint16_t v)
+{
+    FFrequencyXAxis = v;
+    Changed();
+}
+void TKVChartProperty::SetFrequencyYAxis(uint16_t v)
+{
+    FFrequencyYAxis = v;
+    Changed();
+}
 void TKVChartProperty::SetLimitYPercentValue(int32_t v)
 {
     if (v < 100 || v > 500)
@@ -473,25 +527,74 @@ void TKVChartProperty::SetLimitYPercentValue(int32_t v)
     FLimitYPercentValue = v;
     Changed();
 }
-void TKVChartProperty::SetDrawBottomRank(bool v) { FDrawBottomRank = v; Changed(); }
-void TKVChartProperty::SetDrawLeftRank(bool v) { FDrawLeftRank = v; Changed(); }
-void TKVChartProperty::SetDrawTopRank(bool v) { FDrawTopRank = v; Changed(); }
-void TKVChartProperty::SetDrawRightRank(bool v) { FDrawRightRank = v; Changed(); }
+void TKVChartProperty::SetDrawBottomRank(bool v)
+{
+    FDrawBottomRank = v;
+    Changed();
+}
+void TKVChartProperty::SetDrawLeftRank(bool v)
+{
+    FDrawLeftRank = v;
+    Changed();
+}
+void TKVChartProperty::SetDrawTopRank(bool v)
+{
+    FDrawTopRank = v;
+    Changed();
+}
+void TKVChartProperty::SetDrawRightRank(bool v)
+{
+    FDrawRightRank = v;
+    Changed();
+}
 void TKVChartProperty::SetRanksFont(const Canvas::TFont* font)
 {
     if (font)
         FRanksFont = *font;
     Changed();
 }
-void TKVChartProperty::SetXDigitCount(uint16_t v) { FXDigitCount = v; Changed(); }
-void TKVChartProperty::SetYDigitCount(uint16_t v) { FYDigitCount = v; Changed(); }
-void TKVChartProperty::SetBorderLeftWidth(int32_t v) { FBorderLeftWidth = v; Changed(); }
-void TKVChartProperty::SetBorderRightWidth(int32_t v) { FBorderRightWidth = v; Changed(); }
-void TKVChartProperty::SetBorderTopWidth(int32_t v) { FBorderTopWidth = v; Changed(); }
-void TKVChartProperty::SetBorderBottomWidth(int32_t v) { FBorderBottomtWidth = v; Changed(); }
-void TKVChartProperty::SetCrossEnable(bool v) { FCrossEnable = v; }
-void TKVChartProperty::SetCrossColor(TColor v) { FCrossColor = v; }
-void TKVChartProperty::SetCrossWidth(uint16_t v) { FCrossWidth = v > 5 ? 5 : v; }
+void TKVChartProperty::SetXDigitCount(uint16_t v)
+{
+    FXDigitCount = v;
+    Changed();
+}
+void TKVChartProperty::SetYDigitCount(uint16_t v)
+{
+    FYDigitCount = v;
+    Changed();
+}
+void TKVChartProperty::SetBorderLeftWidth(int32_t v)
+{
+    FBorderLeftWidth = v;
+    Changed();
+}
+void TKVChartProperty::SetBorderRightWidth(int32_t v)
+{
+    FBorderRightWidth = v;
+    Changed();
+}
+void TKVChartProperty::SetBorderTopWidth(int32_t v)
+{
+    FBorderTopWidth = v;
+    Changed();
+}
+void TKVChartProperty::SetBorderBottomWidth(int32_t v)
+{
+    FBorderBottomtWidth = v;
+    Changed();
+}
+void TKVChartProperty::SetCrossEnable(bool v)
+{
+    FCrossEnable = v;
+}
+void TKVChartProperty::SetCrossColor(TColor v)
+{
+    FCrossColor = v;
+}
+void TKVChartProperty::SetCrossWidth(uint16_t v)
+{
+    FCrossWidth = v > 5 ? 5 : v;
+}
 void TKVChartProperty::SetLegendFont(const Canvas::TFont* font)
 {
     if (font)
@@ -504,7 +607,11 @@ void TKVChartProperty::SetLegendPosition(uint8_t v)
     if (FActiveLegend)
         Changed();
 }
-void TKVChartProperty::SetActiveLegend(bool v) { FActiveLegend = v; Changed(); }
+void TKVChartProperty::SetActiveLegend(bool v)
+{
+    FActiveLegend = v;
+    Changed();
+}
 void TKVChartProperty::SetLegendFrameWidth(uint16_t v)
 {
     FLegendFrameWidth = v;
@@ -529,16 +636,36 @@ void TKVChartProperty::SetLegendSecondColor(TColor v)
     if (FActiveLegend)
         Changed();
 }
-void TKVChartProperty::SetYScalingMode(uint8_t v) { FYScalingMode = v; Changed(); }
-void TKVChartProperty::SetShowLastSec(int32_t v) { FShowLastSec = v; Changed(); }
-void TKVChartProperty::SetChartCaption(const std::string& v) { FChartCaption = v; Changed(); }
+void TKVChartProperty::SetYScalingMode(uint8_t v)
+{
+    FYScalingMode = v;
+    Changed();
+}
+void TKVChartProperty::SetShowLastSec(int32_t v)
+{
+    FShowLastSec = v;
+    Changed();
+}
+void TKVChartProperty::SetChartCaption(const std::string& v)
+{
+    FChartCaption = v;
+    Changed();
+}
 void TKVChartProperty::SetChartCaptionFont(const Canvas::TFont* font)
 {
     if (font)
         FChartCaptionFont = *font;
     Changed();
 }
-void TKVChartProperty::SetXAxisStyle(uint8_t v) { FXAxisStyle = v; Changed(); }
-void TKVChartProperty::SetChartDrawStyle(uint8_t v) { FChartDrawStyle = v; Changed(); }
+void TKVChartProperty::SetXAxisStyle(uint8_t v)
+{
+    FXAxisStyle = v;
+    Changed();
+}
+void TKVChartProperty::SetChartDrawStyle(uint8_t v)
+{
+    FChartDrawStyle = v;
+    Changed();
+}
 
 }  // namespace PKVChart

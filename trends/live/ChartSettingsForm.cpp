@@ -1,8 +1,8 @@
 #include "trends/live/ChartSettingsForm.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QCheckBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFormLayout>
@@ -34,16 +34,25 @@ bool gOpenWithoutDisplay = false;
 constexpr double kSecond = 1.0 / 86400.0;
 constexpr int kHeaderHeight = 72;
 
-const char* const kDirections[] = {"Горизонтально", "Вертикально", "От левого верхнего угла",
-                                   "От правого верхнего угла", "От левого нижнего угла", "От правого нижнего угла",
-                                   "Полусфера (левая-правая)", "Полусфера (нижняя-верхняя)", "Центральная сфера",
+const char* const kDirections[] = {"Горизонтально",
+                                   "Вертикально",
+                                   "От левого верхнего угла",
+                                   "От правого верхнего угла",
+                                   "От левого нижнего угла",
+                                   "От правого нижнего угла",
+                                   "Полусфера (левая-правая)",
+                                   "Полусфера (нижняя-верхняя)",
+                                   "Центральная сфера",
                                    "Конверт"};
 const char* const kLegendItems[] = {"Левый верхний угол", "Левый нижний угол", "Правый верхний угол",
                                     "Правый нижний угол", "Слева по центру",   "Справа по центу",
                                     "Сверху по центу",    "Снизу по центру"};
 const int32_t kWindows[] = {30, 60, 120, 240};
 
-Canvas::TColor FromQColor(const QColor& c) { return Canvas::RGB(c.red(), c.green(), c.blue()); }
+Canvas::TColor FromQColor(const QColor& c)
+{
+    return Canvas::RGB(c.red(), c.green(), c.blue());
+}
 
 Canvas::TFont FromQFont(const QFont& f, Canvas::TColor colour)
 {
@@ -105,7 +114,10 @@ int LegendItemOfPosition(int position)
     return position >= 0 && position <= 7 ? position : 0;
 }
 
-int LegendPositionOfItem(int item) { return LegendItemOfPosition(item); }
+int LegendPositionOfItem(int item)
+{
+    return LegendItemOfPosition(item);
+}
 
 TKVChartSettings::TKVChartSettings(QWidget* owner) : QDialog(owner)
 {
@@ -116,7 +128,10 @@ TKVChartSettings::TKVChartSettings(QWidget* owner) : QDialog(owner)
     FillControls();
 }
 
-TKVChartSettings::~TKVChartSettings() { FDraw.reset(); }
+TKVChartSettings::~TKVChartSettings()
+{
+    FDraw.reset();
+}
 
 void TKVChartSettings::paintEvent(QPaintEvent* e)
 {
@@ -164,9 +179,10 @@ void TKVChartSettings::Build()
     auto* info = new QLabel(this);
     info->setGeometry(70, 4, 700, kHeaderHeight - 8);
     info->setWordWrap(true);
-    info->setText("Данное окно позволяем вам настроить весь функционал расширения KovaltrimaChart.\n"
-                  "На правой панели отображается внешний вид настраиваемого компонента согласно "
-                  "установленному набору свойств, для более удобной работы с расширением.");
+    info->setText(
+        "Данное окно позволяем вам настроить весь функционал расширения KovaltrimaChart.\n"
+        "На правой панели отображается внешний вид настраиваемого компонента согласно "
+        "установленному набору свойств, для более удобной работы с расширением.");
 
     FPages = new QTabWidget(this);
     FPages->setGeometry(0, kHeaderHeight, 409, 391);
@@ -199,8 +215,9 @@ void TKVChartSettings::Build()
     {
         auto* page = new QWidget;
         auto* v = new QVBoxLayout(page);
-        v->addWidget(Help("Данная вкладка позволяет настроить фон подложки\r\nОбласть непосредственно под самим "
-                          "графиком может быть настроена отдельно на вкладке \"График\""));
+        v->addWidget(
+            Help("Данная вкладка позволяет настроить фон подложки\r\nОбласть непосредственно под самим "
+                 "графиком может быть настроена отдельно на вкладке \"График\""));
         auto* modeForm = new QFormLayout;
         FFillMode = new QComboBox;
         FFillMode->addItems({"Залить", "Замостить"});
@@ -214,10 +231,12 @@ void TKVChartSettings::Build()
         fill->addRow(FGradientBkGnd);
         auto background = [this] {
             PKVChart::TKVChartProperty& pr = Property();
-            pr.SetBackground(pr.BkGndFirstColor, pr.BkGndSecondColor, static_cast<uint8_t>(FGradDirection->currentIndex()));
+            pr.SetBackground(pr.BkGndFirstColor, pr.BkGndSecondColor,
+                             static_cast<uint8_t>(FGradDirection->currentIndex()));
         };
-        fill->addRow("Основной цвет:", ColourRow([&p] { return p.BkGndFirstColor; },
-                                                 [&p](Canvas::TColor c) { p.SetBackground(c, p.BkGndSecondColor, p.BkGndDirection); }));
+        fill->addRow("Основной цвет:",
+                     ColourRow([&p] { return p.BkGndFirstColor; },
+                               [&p](Canvas::TColor c) { p.SetBackground(c, p.BkGndSecondColor, p.BkGndDirection); }));
         fill->addRow("Дополнительный цвет:",
                      ColourRow([&p] { return p.BkGndSecondColor; },
                                [&p](Canvas::TColor c) { p.SetBackground(p.BkGndFirstColor, c, p.BkGndDirection); }));
@@ -279,10 +298,18 @@ void TKVChartSettings::Build()
             connect(FAxis[i], &QCheckBox::clicked, this, [this, i](bool on) {
                 PKVChart::TKVChartProperty& pr = Property();
                 switch (i) {
-                case 0: pr.SetLeftAxis(on); break;
-                case 1: pr.SetRightAxis(on); break;
-                case 2: pr.SetBottomAxis(on); break;
-                default: pr.SetTopAxis(on); break;
+                case 0:
+                    pr.SetLeftAxis(on);
+                    break;
+                case 1:
+                    pr.SetRightAxis(on);
+                    break;
+                case 2:
+                    pr.SetBottomAxis(on);
+                    break;
+                default:
+                    pr.SetTopAxis(on);
+                    break;
                 }
             });
         }
@@ -291,16 +318,18 @@ void TKVChartSettings::Build()
         auto* af = new QFormLayout(axisGroup);
         FAxisWidth = Spin(0, 65535);
         af->addRow("Толщина осей:", FAxisWidth);
-        af->addRow("Цвет осей:", ColourRow([&p] { return p.FAxisColor; }, [&p](Canvas::TColor c) { p.SetAxisColor(c); },
-                                           true));
-        connect(FAxisWidth, &QSpinBox::valueChanged, this, guard([this](int w) { Property().SetAxisWidth(uint16_t(w)); }));
+        af->addRow("Цвет осей:",
+                   ColourRow([&p] { return p.FAxisColor; }, [&p](Canvas::TColor c) { p.SetAxisColor(c); }, true));
+        connect(FAxisWidth, &QSpinBox::valueChanged, this,
+                guard([this](int w) { Property().SetAxisWidth(uint16_t(w)); }));
         v->addWidget(axisGroup);
         auto* gridGroup = new QGroupBox("Параметры сетки");
         auto* gf = new QFormLayout(gridGroup);
         FGrid = new QCheckBox("Основная сетка");
         FSubGrid = new QCheckBox("Вспом. сетка");
         gf->addRow(FGrid, FSubGrid);
-        gf->addRow("Цвет сетки:", ColourRow([&p] { return p.FGridColor; }, [&p](Canvas::TColor c) { p.SetGridColor(c); }));
+        gf->addRow("Цвет сетки:",
+                   ColourRow([&p] { return p.FGridColor; }, [&p](Canvas::TColor c) { p.SetGridColor(c); }));
         gf->addRow("Цвет вспом. сетки:",
                    ColourRow([&p] { return p.FSubGridColor; }, [&p](Canvas::TColor c) { p.SetSubGridColor(c); }));
         FFrequencyX = Spin(0, 65535);
@@ -340,10 +369,18 @@ void TKVChartSettings::Build()
             connect(FRanks[i], &QCheckBox::clicked, this, [this, i](bool on) {
                 PKVChart::TKVChartProperty& pr = Property();
                 switch (i) {
-                case 0: pr.SetDrawTopRank(on); break;
-                case 1: pr.SetDrawBottomRank(on); break;
-                case 2: pr.SetDrawRightRank(on); break;
-                default: pr.SetDrawLeftRank(on); break;
+                case 0:
+                    pr.SetDrawTopRank(on);
+                    break;
+                case 1:
+                    pr.SetDrawBottomRank(on);
+                    break;
+                case 2:
+                    pr.SetDrawRightRank(on);
+                    break;
+                default:
+                    pr.SetDrawLeftRank(on);
+                    break;
                 }
             });
         }
@@ -386,13 +423,16 @@ void TKVChartSettings::Build()
         FPages->addTab(scale, "Шкала");
 
         connect(FShowLastSec, &QComboBox::activated, this, [this](int i) { Property().SetShowLastSec(kWindows[i]); });
-        connect(FXDigits, &QSpinBox::valueChanged, this, guard([this](int d) { Property().SetXDigitCount(uint16_t(d)); }));
-        connect(FYDigits, &QSpinBox::valueChanged, this, guard([this](int d) { Property().SetYDigitCount(uint16_t(d)); }));
+        connect(FXDigits, &QSpinBox::valueChanged, this,
+                guard([this](int d) { Property().SetXDigitCount(uint16_t(d)); }));
+        connect(FYDigits, &QSpinBox::valueChanged, this,
+                guard([this](int d) { Property().SetYDigitCount(uint16_t(d)); }));
         connect(FYScaleMode, &QComboBox::activated, this, [this](int i) {
             Property().SetYScalingMode(uint8_t(i));
             FYLimit->setEnabled(i == 2);
         });
-        connect(FXValueType, &QComboBox::activated, this, [this](int i) { Property().Series().SetXValueType(uint8_t(i)); });
+        connect(FXValueType, &QComboBox::activated, this,
+                [this](int i) { Property().Series().SetXValueType(uint8_t(i)); });
         connect(FInvertedX, &QCheckBox::clicked, this, [this](bool on) { Property().SetXAxisStyle(on ? 1 : 0); });
         connect(FYLimit, &QSpinBox::valueChanged, this, guard([this](int v) { Property().SetLimitYPercentValue(v); }));
     }
@@ -412,12 +452,14 @@ void TKVChartSettings::Build()
         auto* gf = new QFormLayout(group);
         FGradientChart = new QCheckBox("Градиентная заливка фона");
         gf->addRow(FGradientChart);
-        gf->addRow("Основной цвет:",
-                   ColourRow([&p] { return p.ChartGradFirstColor; },
-                             [&p](Canvas::TColor c) { p.SetChartGradient(c, p.ChartGradSecondColor, p.ChartGradDirection); }));
-        gf->addRow("Дополнительный цвет:",
-                   ColourRow([&p] { return p.ChartGradSecondColor; },
-                             [&p](Canvas::TColor c) { p.SetChartGradient(p.ChartGradFirstColor, c, p.ChartGradDirection); }));
+        gf->addRow("Основной цвет:", ColourRow([&p] { return p.ChartGradFirstColor; },
+                                               [&p](Canvas::TColor c) {
+                                                   p.SetChartGradient(c, p.ChartGradSecondColor, p.ChartGradDirection);
+                                               }));
+        gf->addRow(
+            "Дополнительный цвет:",
+            ColourRow([&p] { return p.ChartGradSecondColor; },
+                      [&p](Canvas::TColor c) { p.SetChartGradient(p.ChartGradFirstColor, c, p.ChartGradDirection); }));
         FChartGradDirection = new QComboBox;
         for (const char* d : kDirections)
             FChartGradDirection->addItem(d);
@@ -465,7 +507,8 @@ void TKVChartSettings::Build()
         connect(FChartCaption, &QLineEdit::textEdited, this,
                 [this](const QString& t) { Property().SetChartCaption(t.toStdString()); });
         ConnectFontButton(
-            this, captionFontBtn, FChartCaptionFont, [this]() -> const Canvas::TFont& { return Property().FChartCaptionFont; },
+            this, captionFontBtn, FChartCaptionFont,
+            [this]() -> const Canvas::TFont& { return Property().FChartCaptionFont; },
             [this](const Canvas::TFont* font) { Property().SetChartCaptionFont(font); });
 
         auto* timer = new QWidget;
@@ -481,7 +524,8 @@ void TKVChartSettings::Build()
         tv->addWidget(timerGroup);
         tv->addStretch();
         chart->addTab(timer, "Управление таймером");
-        connect(FTimerFreq, &QSpinBox::valueChanged, this, guard([this](int ms) { Property().Series().SetRepeatInterval(ms); }));
+        connect(FTimerFreq, &QSpinBox::valueChanged, this,
+                guard([this](int ms) { Property().Series().SetRepeatInterval(ms); }));
         connect(FActiveTimer, &QCheckBox::clicked, this, [this](bool on) { Property().SetContinuousTime(on); });
 
         auto* legend = new QWidget;
@@ -491,11 +535,12 @@ void TKVChartSettings::Build()
         lv->addWidget(FActiveLegend);
         auto* colours = new QGroupBox("Цвет легенды");
         auto* lf = new QFormLayout(colours);
-        lf->addRow("Цвет фона", ColourRow([&p] { return p.FLegendColor; }, [&p](Canvas::TColor c) { p.SetLegendColor(c); }));
-        lf->addRow("Цвет рамки №1:",
-                   ColourRow([&p] { return p.FLegendFirstColor; }, [&p](Canvas::TColor c) { p.SetLegendFirstColor(c); }));
-        lf->addRow("Цвет рамки №2:",
-                   ColourRow([&p] { return p.FLegendSecondColor; }, [&p](Canvas::TColor c) { p.SetLegendSecondColor(c); }));
+        lf->addRow("Цвет фона",
+                   ColourRow([&p] { return p.FLegendColor; }, [&p](Canvas::TColor c) { p.SetLegendColor(c); }));
+        lf->addRow("Цвет рамки №1:", ColourRow([&p] { return p.FLegendFirstColor; },
+                                               [&p](Canvas::TColor c) { p.SetLegendFirstColor(c); }));
+        lf->addRow("Цвет рамки №2:", ColourRow([&p] { return p.FLegendSecondColor; },
+                                               [&p](Canvas::TColor c) { p.SetLegendSecondColor(c); }));
         lv->addWidget(colours);
         auto* geometry = new QGroupBox("Геометрия легенды");
         auto* gg = new QFormLayout(geometry);
@@ -530,8 +575,9 @@ void TKVChartSettings::Build()
     {
         auto* page = new QWidget;
         auto* v = new QVBoxLayout(page);
-        v->addWidget(Help("Данная вкладка позволяет настроить ширину бордюров с каждой стороны графика и "
-                          "параметры перекрестия при нажатии мышкой над графиком."));
+        v->addWidget(
+            Help("Данная вкладка позволяет настроить ширину бордюров с каждой стороны графика и "
+                 "параметры перекрестия при нажатии мышкой над графиком."));
         auto* cross = new QGroupBox("Параметры перекрестия");
         auto* cf = new QFormLayout(cross);
         FCrossEnable = new QCheckBox("Активировать перекрестие");
@@ -549,10 +595,18 @@ void TKVChartSettings::Build()
             connect(FBorders[i], &QSpinBox::valueChanged, this, guard([this, i](int w) {
                         PKVChart::TKVChartProperty& pr = Property();
                         switch (i) {
-                        case 0: pr.SetBorderLeftWidth(w); break;
-                        case 1: pr.SetBorderRightWidth(w); break;
-                        case 2: pr.SetBorderTopWidth(w); break;
-                        default: pr.SetBorderBottomWidth(w); break;
+                        case 0:
+                            pr.SetBorderLeftWidth(w);
+                            break;
+                        case 1:
+                            pr.SetBorderRightWidth(w);
+                            break;
+                        case 2:
+                            pr.SetBorderTopWidth(w);
+                            break;
+                        default:
+                            pr.SetBorderBottomWidth(w);
+                            break;
                         }
                     }));
         }
@@ -560,15 +614,17 @@ void TKVChartSettings::Build()
         v->addStretch();
         FPages->addTab(page, "Дополнительно");
         connect(FCrossEnable, &QCheckBox::clicked, this, [this](bool on) { Property().SetCrossEnable(on); });
-        connect(FCrossWidth, &QSpinBox::valueChanged, this, guard([this](int w) { Property().SetCrossWidth(uint16_t(w)); }));
+        connect(FCrossWidth, &QSpinBox::valueChanged, this,
+                guard([this](int w) { Property().SetCrossWidth(uint16_t(w)); }));
     }
 
     // ---- "Переменные" ---------------------------------------------------------------------
     {
         auto* page = new QWidget;
         auto* v = new QVBoxLayout(page);
-        v->addWidget(Help("Данная вкладка позволяет настроить контролируемые теги.\r\nДобавляя новые переменные "
-                          "необходимо учитывать, что имя переменной должно быть уникальным."));
+        v->addWidget(
+            Help("Данная вкладка позволяет настроить контролируемые теги.\r\nДобавляя новые переменные "
+                 "необходимо учитывать, что имя переменной должно быть уникальным."));
         auto* buttons = new QHBoxLayout;
         auto* add = new QPushButton("Добавить");
         auto* remove = new QPushButton("Удалить");
@@ -816,6 +872,9 @@ int32_t ShowChartSettings(uint32_t, std::string& paramText)
     return ExtFrame::kOk;
 }
 
-void SetOpenWithoutDisplay(bool allowed) { gOpenWithoutDisplay = allowed; }
+void SetOpenWithoutDisplay(bool allowed)
+{
+    gOpenWithoutDisplay = allowed;
+}
 
 }  // namespace ChartSettingsForm

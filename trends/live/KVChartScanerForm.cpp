@@ -32,11 +32,11 @@ constexpr int kColourColumn = 3;
 
 // The colour selector's list: the sixteen standard colours.
 const std::pair<Canvas::TColor, const char*> kStandardColours[] = {
-    {Canvas::clBlack, "Чёрный"},     {Canvas::clMaroon, "Бордовый"},  {Canvas::clGreen, "Зелёный"},
-    {Canvas::clOlive, "Оливковый"},  {Canvas::clNavy, "Тёмно-синий"}, {Canvas::clPurple, "Пурпурный"},
-    {Canvas::clTeal, "Сине-зелёный"}, {Canvas::clGray, "Серый"},      {Canvas::clSilver, "Серебристый"},
-    {Canvas::clRed, "Красный"},      {Canvas::clLime, "Салатовый"},   {Canvas::clYellow, "Жёлтый"},
-    {Canvas::clBlue, "Синий"},       {Canvas::clFuchsia, "Фуксия"},   {Canvas::clAqua, "Голубой"},
+    {Canvas::clBlack, "Чёрный"},      {Canvas::clMaroon, "Бордовый"},  {Canvas::clGreen, "Зелёный"},
+    {Canvas::clOlive, "Оливковый"},   {Canvas::clNavy, "Тёмно-синий"}, {Canvas::clPurple, "Пурпурный"},
+    {Canvas::clTeal, "Сине-зелёный"}, {Canvas::clGray, "Серый"},       {Canvas::clSilver, "Серебристый"},
+    {Canvas::clRed, "Красный"},       {Canvas::clLime, "Салатовый"},   {Canvas::clYellow, "Жёлтый"},
+    {Canvas::clBlue, "Синий"},        {Canvas::clFuchsia, "Фуксия"},   {Canvas::clAqua, "Голубой"},
     {Canvas::clWhite, "Белый"},
 };
 
@@ -76,8 +76,7 @@ QPushButton* ToolButton(const QString& text, const QString& hint, QWidget* paren
 
 }  // namespace
 
-TKVChartScaner::TKVChartScaner(QWidget* owner, const std::string& paramText, KV_Series::TClock clock)
-    : QDialog(owner)
+TKVChartScaner::TKVChartScaner(QWidget* owner, const std::string& paramText, KV_Series::TClock clock) : QDialog(owner)
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(755, 577);
@@ -376,7 +375,10 @@ void TKVChartScaner::RefreshStatus()
     FStatus[1]->setText(QString::number(m.PointCount()));
 }
 
-QString TKVChartScaner::StatusText(int panel) const { return FStatus[panel]->text(); }
+QString TKVChartScaner::StatusText(int panel) const
+{
+    return FStatus[panel]->text();
+}
 
 KV_Series::TKVSeries* TKVChartScaner::SelectedSeries() const
 {
@@ -435,6 +437,9 @@ int32_t ShowChartScaner(uint32_t, const std::string& paramText)
     return ExtFrame::kOk;
 }
 
-void SetOpenWithoutDisplay(bool allowed) { gOpenWithoutDisplay = allowed; }
+void SetOpenWithoutDisplay(bool allowed)
+{
+    gOpenWithoutDisplay = allowed;
+}
 
 }  // namespace KVChartScanerForm

@@ -14,7 +14,10 @@ namespace {
 const char* const kMonths[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
                                "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
 
-std::string TwoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string TwoDigits(int v)
+{
+    return (v < 10 ? "0" : "") + std::to_string(v);
+}
 
 bool StrictlyInside(const Canvas::TRect& r, int32_t x, int32_t y)
 {
@@ -258,9 +261,12 @@ std::string TKVDateSpinPainter::Order() const
 int32_t TKVDateSpinPainter::NaturalWidth(Canvas::TCanvas& c, char kind) const
 {
     switch (kind) {
-    case 'd': return c.TextWidth("100") + 10;
-    case 'm': return c.TextWidth(FDate.FShowMonthName ? "Сентябрь" : "12") + 10;
-    default: return c.TextWidth("7777") + 10;
+    case 'd':
+        return c.TextWidth("100") + 10;
+    case 'm':
+        return c.TextWidth(FDate.FShowMonthName ? "Сентябрь" : "12") + 10;
+    default:
+        return c.TextWidth("7777") + 10;
     }
 }
 
@@ -269,18 +275,27 @@ std::string TKVDateSpinPainter::Text(char kind) const
     int y, m, d;
     DateTime::DecodeDate(FDate.Value, y, m, d);
     switch (kind) {
-    case 'd': return TwoDigits(d);
-    case 'm': return FDate.FShowMonthName ? kMonths[m - 1] : TwoDigits(m);
-    default: return std::to_string(y);
+    case 'd':
+        return TwoDigits(d);
+    case 'm':
+        return FDate.FShowMonthName ? kMonths[m - 1] : TwoDigits(m);
+    default:
+        return std::to_string(y);
     }
 }
 
 void TKVDateSpinPainter::Step(char kind, int direction)
 {
     switch (kind) {
-    case 'd': FDate.Value += direction; break;
-    case 'm': FDate.Value = DateTime::IncMonth(FDate.Value, direction); break;
-    default: FDate.Value = DateTime::IncMonth(FDate.Value, 12 * direction); break;
+    case 'd':
+        FDate.Value += direction;
+        break;
+    case 'm':
+        FDate.Value = DateTime::IncMonth(FDate.Value, direction);
+        break;
+    default:
+        FDate.Value = DateTime::IncMonth(FDate.Value, 12 * direction);
+        break;
     }
 }
 
@@ -324,6 +339,9 @@ std::string TKVOptionalSpinPainter::Text(char) const
     return index >= 0 && index < int32_t(FOption.Items().size()) ? FOption.Items()[index] : std::string();
 }
 
-void TKVOptionalSpinPainter::Step(char, int direction) { FOption.SetItemIndex(FOption.ItemIndex() + direction); }
+void TKVOptionalSpinPainter::Step(char, int direction)
+{
+    FOption.SetItemIndex(FOption.ItemIndex() + direction);
+}
 
 }  // namespace KV_SpinPainter

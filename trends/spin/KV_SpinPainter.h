@@ -73,7 +73,10 @@ private:
 
 class TKVDateSpinPainter : public TKVSpinPainter {
 public:
-    TKVDateSpinPainter(KV_SpinProperty::TKVDateSpinProperty& p, TClock clock) : TKVSpinPainter(p, std::move(clock)), FDate(p) {}
+    TKVDateSpinPainter(KV_SpinProperty::TKVDateSpinProperty& p, TClock clock)
+        : TKVSpinPainter(p, std::move(clock)), FDate(p)
+    {
+    }
 
 protected:
     std::string Kinds() const override { return "dmy"; }
@@ -89,7 +92,10 @@ private:
 
 class TKVTimeSpinPainter : public TKVSpinPainter {
 public:
-    TKVTimeSpinPainter(KV_SpinProperty::TKVTimeSpinProperty& p, TClock clock) : TKVSpinPainter(p, std::move(clock)), FTime(p) {}
+    TKVTimeSpinPainter(KV_SpinProperty::TKVTimeSpinProperty& p, TClock clock)
+        : TKVSpinPainter(p, std::move(clock)), FTime(p)
+    {
+    }
 
 protected:
     std::string Kinds() const override { return "hns"; }

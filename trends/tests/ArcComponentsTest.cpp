@@ -38,7 +38,10 @@ public:
     std::vector<std::string> Descriptions;  // "about <title>" when empty
 };
 
-Canvas::TColor Pixel(const Bitmap::TBitmap& b, int x, int y) { return const_cast<Bitmap::TBitmap&>(b).Canvas().GetPixel(x, y); }
+Canvas::TColor Pixel(const Bitmap::TBitmap& b, int x, int y)
+{
+    return const_cast<Bitmap::TBitmap&>(b).Canvas().GetPixel(x, y);
+}
 
 // ---- scroller ------------------------------------------------------------------------------
 
@@ -161,9 +164,9 @@ TEST(Scroller, HeldButtonRepeatsAfterHalfASecondThenEvery50ms)
         EXPECT_EQ(action, saTrack);
         values.push_back(value);
     };
-    s.MouseDown(10, 30);     // on the tracker at the top
-    s.MouseMove(10, 100);    // 100 * (100 - 20) / 160 = 50
-    s.MouseMove(10, 500);    // clamped to the bottom: 100
+    s.MouseDown(10, 30);   // on the tracker at the top
+    s.MouseMove(10, 100);  // 100 * (100 - 20) / 160 = 50
+    s.MouseMove(10, 500);  // clamped to the bottom: 100
     s.MouseUp(10, 500);
     EXPECT_EQ(values, (std::vector<int32_t>{6, 50, 100}));
     EXPECT_FLOAT_EQ(s.Position(), 100);
@@ -241,9 +244,9 @@ TEST_F(TViewerFixture, TooLowForOneItemStillDrawsTheFirst)
 
 TEST_F(TViewerFixture, TitlesWrapAtBlanksOnly)
 {
-    Adapter = std::make_unique<TFixtureAdapter>(std::vector<std::string>{
-        "Short", "Word word word word word word word word word word word word word",
-        "Averyveryveryveryveryveryveryveryveryverylongsingleword"});
+    Adapter = std::make_unique<TFixtureAdapter>(
+        std::vector<std::string>{"Short", "Word word word word word word word word word word word word word",
+                                 "Averyveryveryveryveryveryveryveryveryverylongsingleword"});
     Adapter->Descriptions = {"d", "d", "d"};
     Viewer.resize(200, 400);
     Viewer.SetAdapter(Adapter.get());
@@ -490,7 +493,8 @@ TEST_F(TBuilderFixture, LaysOutItsPanelsByTheMargins)
     EXPECT_EQ(builder.DataPanel()->geometry(), QRect(385, 10, 1000 - 385 - 10, 648));
     const int cw = 605;
     const QRect groups = builder.CaptionedPanel("Группы параметров")->geometry();
-    EXPECT_EQ(groups, QRect(15, 20, static_cast<int>(std::lround((cw - 30) / 1.618033)), static_cast<int>(std::lround(648 * 0.4))));
+    EXPECT_EQ(groups, QRect(15, 20, static_cast<int>(std::lround((cw - 30) / 1.618033)),
+                            static_cast<int>(std::lround(648 * 0.4))));
     const QRect types = builder.CaptionedPanel("Тип параметра")->geometry();
     EXPECT_EQ(types.left(), groups.right() + 1 + 5);
     EXPECT_EQ(types.width(), cw - groups.width() - 30);
@@ -543,8 +547,9 @@ TEST_F(TBuilderFixture, ParamsRoundTripAndTheRequestRules)
 
     params.End = params.Start;
     builder.ShowParams(params);
-    EXPECT_EQ(builder.Validate(8), "Не верно определен интервал выборки данных в запросе. Начальное время должно быть "
-                                   "меньше конечного.");
+    EXPECT_EQ(builder.Validate(8),
+              "Не верно определен интервал выборки данных в запросе. Начальное время должно быть "
+              "меньше конечного.");
     params.End = params.Start + 1;
     params.Tags.clear();
     builder.ShowParams(params);

@@ -56,8 +56,8 @@ protected:
     {
         Project.Load(kTags, "[Project]\nName=Viewer\n[Archive]\nEnabled=1\n");
         const DateTime::TDateTime start = DateTime::Now() - 60 * kSecond;
-        Write(0, 10, start);             // below the lower boundary 20
-        Write(0, 100, start + kSecond);  // normal
+        Write(0, 10, start);                 // below the lower boundary 20
+        Write(0, 100, start + kSecond);      // normal
         Write(0, 180, start + 2 * kSecond);  // at the upper boundary
         Write(1, 700, start + 3 * kSecond);
     }
@@ -244,8 +244,9 @@ TEST_F(TViewer, TheBuilderTogglesTagsPresetsRangesAndChecksARequest)
 
     // Eight chosen (the window's list takes the same tag more than once): the ninth is
     // refused with the error box.
-    window.LoadTagsList("[Tags]\r\nTag1=Pump\r\nTag2=Pump\r\nTag3=Pump\r\nTag4=Pump\r\nTag5=Pump\r\n"
-                        "Tag6=Pump\r\nTag7=Pump\r\n");
+    window.LoadTagsList(
+        "[Tags]\r\nTag1=Pump\r\nTag2=Pump\r\nTag3=Pump\r\nTag4=Pump\r\nTag5=Pump\r\n"
+        "Tag6=Pump\r\nTag7=Pump\r\n");
     DoubleClickItem(window.TagList(), 0);
     EXPECT_EQ(window.Selection().Count(), 8) << "the eighth is taken";
     MsgBoxes::ClearLog();
@@ -260,8 +261,9 @@ TEST_F(TViewer, TheBuilderTogglesTagsPresetsRangesAndChecksARequest)
     EXPECT_EQ(window.IntervalEdit()->ItemIndex(), 3);
 
     using ArcViewerDialog::Validate;
-    EXPECT_EQ(Validate(5, 5, 1, 8), "Не верно определен интервал выборки данных в запросе. Начальное время должно быть "
-                                    "меньше конечного.");
+    EXPECT_EQ(Validate(5, 5, 1, 8),
+              "Не верно определен интервал выборки данных в запросе. Начальное время должно быть "
+              "меньше конечного.");
     EXPECT_EQ(Validate(5, 6, 0, 8), "Не выбран ни один тег для отправки запроса серверу.");
     EXPECT_EQ(Validate(5, 6, 9, 8),
               "Выбрано слишком много запрашиваемых параметров. Максимальное число параметров не должно превышать 8");

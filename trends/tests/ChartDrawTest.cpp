@@ -28,7 +28,10 @@ protected:
         Project.Load("id;name;min;max\n1;Level;0;200\n2;Speed;-50;50\n3;Flat;0;0\n");
         Property.OnChange = nullptr;
     }
-    PKVChart::TGetProperty Get() { return [this] { return &Property; }; }
+    PKVChart::TGetProperty Get()
+    {
+        return [this] { return &Property; };
+    }
     // Axes off, so the grid fills the picture.
     void GridOnly()
     {
@@ -76,7 +79,10 @@ TEST_F(TChartDraw, GridLinesForSmallAndDegenerateDivisions)
     ASSERT_TRUE(axis.Layout(Canvas::Rect(0, 0, 7, 30)));
     std::string columns;
     for (int x = 0; x < 7; ++x)
-        columns += ColumnHas(axis.Picture(), x, Property.FGridColor) && axis.Picture().PixelColor(x, 1) == Property.FGridColor ? '|' : '.';
+        columns +=
+            ColumnHas(axis.Picture(), x, Property.FGridColor) && axis.Picture().PixelColor(x, 1) == Property.FGridColor
+                ? '|'
+                : '.';
     EXPECT_EQ(columns, "..|.|..");
 
     for (int frequency : {0, 1}) {
@@ -315,7 +321,8 @@ TEST_F(TChartDraw, ScaleTextsAndStrides)
     Bitmap::TBitmap measure(1, 1);
     measure.Canvas().Font = Property.FRanksFont;
     const int32_t expected = std::max(measure.Canvas().TextWidth(KV_Rank::TKVCustomRank::ValueText(Property, 120)),
-                                      measure.Canvas().TextWidth(KV_Rank::TKVCustomRank::ValueText(Property, 0))) + 10;
+                                      measure.Canvas().TextWidth(KV_Rank::TKVCustomRank::ValueText(Property, 0))) +
+                             10;
     Property.FLimitYPercentValue = 300;
     EXPECT_EQ(rank.ColumnWidth(), expected) << "percent mode sizes for 0 and 120 whatever the limit";
 
@@ -323,8 +330,8 @@ TEST_F(TChartDraw, ScaleTextsAndStrides)
     KV_Series::TKVSeries* level = Property.Series().AddSeries("Level");
     Property.Series().AddPoint(level, kNoon, 1);
     Property.Series().AddPoint(level, kNoon - 100 * kSecond, 1);
-    EXPECT_EQ(KV_Rank::TKVCustomRank::TimeText(Property, kNoon, Property.FXDigitCount, ""), "0" +
-              std::string(1, Locale::DecimalSeparator()) + "0");
+    EXPECT_EQ(KV_Rank::TKVCustomRank::TimeText(Property, kNoon, Property.FXDigitCount, ""),
+              "0" + std::string(1, Locale::DecimalSeparator()) + "0");
     EXPECT_EQ(KV_Rank::TKVCustomRank::TimeText(Property, kNoon - 30 * kSecond, 0, ""), "30");
     Property.Series().XValueType = 2;
     EXPECT_EQ(KV_Rank::TKVCustomRank::TimeText(Property, kNoon, 1, "kept"), "kept");
@@ -454,8 +461,8 @@ TEST_F(TChartControl, TheLegendSitsWhereItsPositionSays)
     const Canvas::TRect box = legend.Measure();
     const int32_t W = 400, H = 240, w = box.Width(), h = box.Height();
     const int32_t cx = Canvas::RoundToInt(W / 2.0 - w / 2.0), cy = Canvas::RoundToInt(H / 2.0 - h / 2.0);
-    const Canvas::TPoint expected[8] = {{5, 5},         {5, H - h - 5}, {W - w - 5, 5}, {W - w - 5, H - h - 5},
-                                        {5, cy},        {cx, 5},        {W - w - 5, cy}, {cx, H - h - 5}};
+    const Canvas::TPoint expected[8] = {{5, 5},  {5, H - h - 5}, {W - w - 5, 5},  {W - w - 5, H - h - 5},
+                                        {5, cy}, {cx, 5},        {W - w - 5, cy}, {cx, H - h - 5}};
     for (int position = 0; position < 8; ++position) {
         SCOPED_TRACE(position);
         P->FLegendPosition = static_cast<uint8_t>(position);

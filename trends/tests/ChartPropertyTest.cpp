@@ -232,9 +232,10 @@ TEST_F(TChartProperty, ATileNameWithAFolderPartIsNeverOpenedNorDeleted)
 {
     WriteTile("pictures-keep.bmp");
     // The first name would reach the file through the product folder's parent.
-    const std::string around = "../" + std::filesystem::path(Project.Root).parent_path().filename().string() + "/pictures-keep.bmp";
-    for (const std::string& name : {around, std::string("sub/tile.bmp"), std::string("C:\\tile.bmp"),
-                                    std::string(".."), std::string()}) {
+    const std::string around =
+        "../" + std::filesystem::path(Project.Root).parent_path().filename().string() + "/pictures-keep.bmp";
+    for (const std::string& name :
+         {around, std::string("sub/tile.bmp"), std::string("C:\\tile.bmp"), std::string(".."), std::string()}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(PKVChart::IsBareFileName(name));
         TKVChartProperty p;

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "core/ExtRecords.h"
+#include "core/Project.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
-#include "core/Project.h"
 #include "testing/HostProcess.h"
 #include "testing/LoadedModule.h"
 #include "testing/TempDir.h"

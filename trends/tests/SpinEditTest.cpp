@@ -106,7 +106,10 @@ TEST(SpinProperty, BackgroundKindsAndOptionIndexes)
 class TSpin : public ::testing::Test {
 protected:
     DateTime::TDateTime Now = kDay;
-    KV_SpinPainter::TClock Clock() { return [this] { return Now; }; }
+    KV_SpinPainter::TClock Clock()
+    {
+        return [this] { return Now; };
+    }
 };
 
 TEST_F(TSpin, PartsFollowTheFormatAndShareTheWidth)

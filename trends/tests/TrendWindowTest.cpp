@@ -260,8 +260,8 @@ TEST_F(TTrendWindow, TheCallbackRefusesWithoutAWindow)
 
 TEST_F(TTrendWindow, SetupWritesTheKeysAndTheTags)
 {
-    GraphViewSetup::TTrendViewSetupDialog dialog(nullptr, Text("Caption=Бак\r\nRange=1\r\nAutomatic Y=1\r\n",
-                                                                {"Level", "Nowhere"}));
+    GraphViewSetup::TTrendViewSetupDialog dialog(
+        nullptr, Text("Caption=Бак\r\nRange=1\r\nAutomatic Y=1\r\n", {"Level", "Nowhere"}));
     EXPECT_EQ(dialog.CaptionEdit()->text(), "Бак");
     ASSERT_EQ(dialog.TagList()->topLevelItemCount(), 2);
     EXPECT_EQ(dialog.TagList()->topLevelItem(0)->text(1), "Уровень");

@@ -204,7 +204,8 @@ TEST_F(DrvCyclesTest, FailedEchoSkipsTheConnection)
     TWiredDevice& device = AddDevice(*FList, {.Port = server.Port(), .Icmp = true});
     EXPECT_FALSE(device.RequestCycle(*FList, FValues));
     Icmp::ResetPingFunction();
-    EXPECT_TRUE(LogHas(device.RequestLog, "127.0.0.1: Ошибка контроля связи по протоколу ICMP. Устройство не доступно."));
+    EXPECT_TRUE(
+        LogHas(device.RequestLog, "127.0.0.1: Ошибка контроля связи по протоколу ICMP. Устройство не доступно."));
     EXPECT_TRUE(LogHas(device.RequestLog, "Ошибка установки соединения с устройством."));
     EXPECT_EQ(server.Connections(), 0);
     EXPECT_EQ(device.FailureCount, 1);

@@ -46,12 +46,15 @@ TEST(DrvSharedProperties, DefaultsInListOrder)
         uint8_t Kind;
     };
     const TRow rows[] = {
-        {"DeviceName", "New device", 0},   {"DeviceIPAddress", "", 0},        {"DeviceAddress", "1", 1},
-        {"IPPort", "502", 1},              {"TimeOut", "100", 1},             {"RetryCount", "3", 1},
-        {"Enabled", "TRUE", 2},            {"RoutingPrefix", "KOVALTRIMA", 0}, {"ReqwestInterval", "2000", 1},
-        {"PINGTimeOut", "500", 1},         {"ICMPOnConnect", "TRUE", 2},      {"VarConnectStateName", "", 5},
-        {"CommandStateName", "", 5},       {"RS232Port", "COM1", 4},          {"RS232BaudRate", "9600", 4},
-        {"RS232StopBits", "0", 4},         {"RS232ByteSize", "8", 4},         {"RS232Parity", "0", 4},
+        {"DeviceName", "New device", 0}, {"DeviceIPAddress", "", 0},
+        {"DeviceAddress", "1", 1},       {"IPPort", "502", 1},
+        {"TimeOut", "100", 1},           {"RetryCount", "3", 1},
+        {"Enabled", "TRUE", 2},          {"RoutingPrefix", "KOVALTRIMA", 0},
+        {"ReqwestInterval", "2000", 1},  {"PINGTimeOut", "500", 1},
+        {"ICMPOnConnect", "TRUE", 2},    {"VarConnectStateName", "", 5},
+        {"CommandStateName", "", 5},     {"RS232Port", "COM1", 4},
+        {"RS232BaudRate", "9600", 4},    {"RS232StopBits", "0", 4},
+        {"RS232ByteSize", "8", 4},       {"RS232Parity", "0", 4},
     };
     ASSERT_EQ(list.Count, int32_t(std::size(rows)));
     for (int i = 0; i < list.Count; ++i) {
@@ -130,9 +133,8 @@ TEST(DrvSharedProperties, EditInfoChoicesAndStoredValues)
         int32_t Index;
         const char* Stored;
     };
-    for (const TRow row : {TRow{"RS232StopBits", 0, "0"}, TRow{"RS232StopBits", 1, "1"},
-                           TRow{"RS232StopBits", 2, "2"}, TRow{"RS232ByteSize", 0, "8"},
-                           TRow{"RS232ByteSize", 1, "4"}, TRow{"RS232Parity", 0, "0"},
+    for (const TRow row : {TRow{"RS232StopBits", 0, "0"}, TRow{"RS232StopBits", 1, "1"}, TRow{"RS232StopBits", 2, "2"},
+                           TRow{"RS232ByteSize", 0, "8"}, TRow{"RS232ByteSize", 1, "4"}, TRow{"RS232Parity", 0, "0"},
                            TRow{"RS232Parity", 4, "4"}}) {
         SCOPED_TRACE(std::string(row.Key) + " " + std::to_string(row.Index));
         ASSERT_TRUE(list.GetEditInfo(row.Key, choices, minimum, maximum, kind));
@@ -376,8 +378,7 @@ TEST(DrvSharedErrors, ServerReporterStoresIntoTheBlockAndTellsTheWindow)
     ASSERT_TRUE(block.Errors.TakeAll(errors));
     ASSERT_EQ(errors.Count, 2);
     EXPECT_EQ(errors.Entries[1].Code, -1);
-    EXPECT_EQ(Intercom::TServerErrorList::EntryText(errors.Entries[1]),
-              "Ошибка установки соединения с устройством.");
+    EXPECT_EQ(Intercom::TServerErrorList::EntryText(errors.Entries[1]), "Ошибка установки соединения с устройством.");
 }
 
 TEST(DrvSharedReceived, AddAndTrim)

@@ -198,8 +198,8 @@ TEST_F(DrvThreadsTest, RejectedAndFailedCommandsSetTheAcknowledgeTag)
     TModbusTestServer server;
     server.FailFunction(6, 2);
     AddDevice(*FDevices, {.Name = "plc", .Port = server.Port(), .Interval = 100000, .CommandStateName = "CMD1"});
-    AddDevice(*FDevices, {.Name = "gone", .Port = DeadPort(), .Interval = 100000, .Address = 2,
-                          .CommandStateName = "CMD2"});
+    AddDevice(*FDevices,
+              {.Name = "gone", .Port = DeadPort(), .Interval = 100000, .Address = 2, .CommandStateName = "CMD2"});
     ASSERT_TRUE(FBlock.Dynamic.SetDynamicTagValue("CMD1", false, 0));
     ASSERT_TRUE(FBlock.Dynamic.SetDynamicTagValue("CMD2", false, 0));
     DrvThreads::TThreadsList threads;

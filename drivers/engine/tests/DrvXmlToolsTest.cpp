@@ -21,15 +21,17 @@ using HexBytes::Bytes;
 
 const std::string Fixtures = DRV_PROTOCOL_FIXTURES;
 
-void SetLines(TStringList& lines, const std::string& text) { lines.SetText(text); }
+void SetLines(TStringList& lines, const std::string& text)
+{
+    lines.SetText(text);
+}
 
 // A description with one device "D" and one request whose datablock holds the items given.
 std::string OneRequest(const std::string& items, const std::string& blockAttr = "")
 {
     return "<EDDV2_Kovaltrima><device name=\"D\"><requestlist>"
            "<reguest name=\"R\" address=\"0\" size=\"10\"><datablock" +
-           blockAttr + ">" + items +
-           "</datablock></reguest></requestlist></device></EDDV2_Kovaltrima>";
+           blockAttr + ">" + items + "</datablock></reguest></requestlist></device></EDDV2_Kovaltrima>";
 }
 
 struct TDecoded {
@@ -153,19 +155,23 @@ TEST(DrvXmlToolsLoad, DamagedTextsFailWithTheirMessage)
          "XML ERROR: <reguest name=\"R\" address=\"0\" size=\"0\"/>"},
         {"request without name", "<EDDV2_Kovaltrima>" + device + "<reguest address=\"0\" size=\"2\"/>" + tail,
          "XML ERROR: <reguest address"},
-        {"request with empty name", "<EDDV2_Kovaltrima>" + device + "<reguest name=\"\" address=\"0\" size=\"2\"/>" + tail,
+        {"request with empty name",
+         "<EDDV2_Kovaltrima>" + device + "<reguest name=\"\" address=\"0\" size=\"2\"/>" + tail,
          "XML ERROR: <reguest name"},
         {"request without address", "<EDDV2_Kovaltrima>" + device + "<reguest name=\"R\" size=\"2\"/>" + tail,
          "XML ERROR: <reguest name"},
-        {"request spelt request", "<EDDV2_Kovaltrima>" + device + "<request name=\"R\" address=\"0\" size=\"2\"/>" + tail,
+        {"request spelt request",
+         "<EDDV2_Kovaltrima>" + device + "<request name=\"R\" address=\"0\" size=\"2\"/>" + tail,
          "XML ERROR: <request"},
         {"item of unknown type",
          "<EDDV2_Kovaltrima>" + device +
-             "<reguest name=\"R\" address=\"0\" size=\"2\"><datablock><item type=\"float\"/></datablock></reguest>" + tail,
+             "<reguest name=\"R\" address=\"0\" size=\"2\"><datablock><item type=\"float\"/></datablock></reguest>" +
+             tail,
          "XML ERROR: <reguest"},
         {"item without type",
          "<EDDV2_Kovaltrima>" + device +
-             "<reguest name=\"R\" address=\"0\" size=\"2\"><datablock><item proc=\"value\"/></datablock></reguest>" + tail,
+             "<reguest name=\"R\" address=\"0\" size=\"2\"><datablock><item proc=\"value\"/></datablock></reguest>" +
+             tail,
          "XML ERROR: <reguest"},
         {"text left in a request list", "<EDDV2_Kovaltrima>" + device + goodRequest + " stray" + tail,
          "XML END DATA ERROR: stray"},
@@ -179,7 +185,8 @@ TEST(DrvXmlToolsLoad, DamagedTextsFailWithTheirMessage)
          "<EDDV2_Kovaltrima><device name=\"N\"><commands><command type=\"word\" tsaddress=\"1\"><a function=\"6\"/>"
          "</command></commands></device></EDDV2_Kovaltrima>",
          "WRONG XML COMMANDS DATA!<command type=\"word\""},
-        {"text left in a device", "<EDDV2_Kovaltrima><device name=\"N\"><requestlist/> stray</device></EDDV2_Kovaltrima>",
+        {"text left in a device",
+         "<EDDV2_Kovaltrima><device name=\"N\"><requestlist/> stray</device></EDDV2_Kovaltrima>",
          "XML DATA ERROR: stray"},
         {"text left in an item",
          "<EDDV2_Kovaltrima>" + device +
@@ -239,18 +246,19 @@ TEST(DrvXmlToolsLoad, DefaultsSortingAndDuplicates)
 {
     TEDDV2File file;
     TStringList lines;
-    SetLines(lines,
-             "<EDDV2_Kovaltrima>\n"
-             "<DEVICE name=\"b\"><RequestList><REGUEST name=\"r\" address=\"$10\" size=\"2\">"
-             "<DataBlock type=\"alarmcode\"><ITEM type=\"16U\"><note/><SubItem/></ITEM></DataBlock>"
-             "<other/></REGUEST></RequestList>"
-             "<Commands><command name=\"first\" type=\"int16\" tsaddress=\"5\"><x address=\"1\" sleep=\"\" wait=\"40\"/>"
-             "<y address=\"2\" sleep=\"7\" wait=\"40\"/></command>"
-             "<command name=\"second\" type=\"byte\" tsaddress=\"5\"><x address=\"1\"/></command>"
-             "<command name=\"low\" type=\"byte\" tsaddress=\"-3\"/></Commands></DEVICE>\n"
-             "<something/>\n"
-             "<device name=\"B\"/><device name=\"a\"/><device name=\"b\"><requestlist/></device><device/>\n"
-             "</EDDV2_Kovaltrima>");
+    SetLines(
+        lines,
+        "<EDDV2_Kovaltrima>\n"
+        "<DEVICE name=\"b\"><RequestList><REGUEST name=\"r\" address=\"$10\" size=\"2\">"
+        "<DataBlock type=\"alarmcode\"><ITEM type=\"16U\"><note/><SubItem/></ITEM></DataBlock>"
+        "<other/></REGUEST></RequestList>"
+        "<Commands><command name=\"first\" type=\"int16\" tsaddress=\"5\"><x address=\"1\" sleep=\"\" wait=\"40\"/>"
+        "<y address=\"2\" sleep=\"7\" wait=\"40\"/></command>"
+        "<command name=\"second\" type=\"byte\" tsaddress=\"5\"><x address=\"1\"/></command>"
+        "<command name=\"low\" type=\"byte\" tsaddress=\"-3\"/></Commands></DEVICE>\n"
+        "<something/>\n"
+        "<device name=\"B\"/><device name=\"a\"/><device name=\"b\"><requestlist/></device><device/>\n"
+        "</EDDV2_Kovaltrima>");
     ASSERT_TRUE(file.LoadFromStrings(lines)) << file.LastError;
     ASSERT_EQ(file.Count, 4);
     // 1251 byte order, case-sensitive: "B" < "Unknown" < "a" < "b".
@@ -292,11 +300,11 @@ TEST(DrvXmlToolsLoad, TypeAndProcNames)
     const struct {
         const char* Name;
         uint8_t Code;
-    } types[] = {{"byte", btByte},         {"8U", btByte},        {"ShortInt", btShortInt}, {"short", btShortInt},
-                 {"8s", btShortInt},       {"smallint", btSmallInt}, {"Integer", btSmallInt}, {"16s", btSmallInt},
-                 {"INT16", btSmallInt},    {"word", btWord},      {"uinteger", btWord},     {"16u", btWord},
-                 {"uint16", btWord},       {"longint", btLongInt}, {"32S", btLongInt},      {"longword", btLongWord},
-                 {"32u", btLongWord},      {"Single", btSingle},  {"float", btUnknown},     {"", btUnknown},
+    } types[] = {{"byte", btByte},      {"8U", btByte},           {"ShortInt", btShortInt}, {"short", btShortInt},
+                 {"8s", btShortInt},    {"smallint", btSmallInt}, {"Integer", btSmallInt},  {"16s", btSmallInt},
+                 {"INT16", btSmallInt}, {"word", btWord},         {"uinteger", btWord},     {"16u", btWord},
+                 {"uint16", btWord},    {"longint", btLongInt},   {"32S", btLongInt},       {"longword", btLongWord},
+                 {"32u", btLongWord},   {"Single", btSingle},     {"float", btUnknown},     {"", btUnknown},
                  {"int32", btUnknown}};
     for (const auto& t : types)
         EXPECT_EQ(TypeCodeOf(t.Name), t.Code) << t.Name;
@@ -327,7 +335,8 @@ TEST(DrvXmlToolsDecode, RawValueOfEveryTypeWithoutFormula)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
-        const TDecoded d = Decode(std::string("<item type=\"") + row.Type + "\" proc=\"value\" tsaddress=\"3\"/>", row.Data);
+        const TDecoded d =
+            Decode(std::string("<item type=\"") + row.Type + "\" proc=\"value\" tsaddress=\"3\"/>", row.Data);
         EXPECT_EQ(d.Result, 0);
         ASSERT_EQ(d.Values.size(), 1u);
         EXPECT_EQ(d.Values[0].first, 3);
@@ -342,25 +351,25 @@ TEST(DrvXmlToolsDecode, FormulaResultConvertedToTheElementType)
         const char* Expression;
         float Expected;
     } rows[] = {
-        {"byte", "%VALUE% + 300", 45},          // 301, low 8 bits
-        {"shortint", "%VALUE% + 199", -56},      // 200
+        {"byte", "%VALUE% + 300", 45},       // 301, low 8 bits
+        {"shortint", "%VALUE% + 199", -56},  // 200
         {"smallint", "%VALUE% + 40000", -25535},
         {"word", "%VALUE% - 2", 65535},
         {"longint", "%VALUE% * 4294967296 - 1", -1},
         {"longword", "%VALUE% - 2", 4294967295.0f},
         {"single", "%VALUE% / 4", 0.25f},
-        {"word", "%VALUE% + 1.5", 2},            // halves to even
+        {"word", "%VALUE% + 1.5", 2},  // halves to even
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.Type) + " " + row.Expression);
         // The raw value is 1 whatever the width (bytes, words or a low-first 32-bit value).
-        const std::string data = std::string(row.Type) == "single" ? SingleBytesLowWordFirst(1.0f)
+        const std::string data = std::string(row.Type) == "single"         ? SingleBytesLowWordFirst(1.0f)
                                  : std::string(row.Type).find("long") == 0 ? Bytes({0, 1, 0, 0})
                                  : std::string(row.Type) == "byte" || std::string(row.Type) == "shortint"
                                      ? Bytes({1})
                                      : Bytes({0, 1});
-        const TDecoded d = Decode(std::string("<item type=\"") + row.Type + "\" proc=\"value\" tsaddress=\"0\" expression=\"" +
-                                      row.Expression + "\"/>",
+        const TDecoded d = Decode(std::string("<item type=\"") + row.Type +
+                                      "\" proc=\"value\" tsaddress=\"0\" expression=\"" + row.Expression + "\"/>",
                                   data);
         EXPECT_EQ(d.Result, 0);
         ASSERT_EQ(d.Values.size(), 1u);
@@ -389,9 +398,10 @@ TEST(DrvXmlToolsDecode, BitStringsGiveOneValuePerBitOfTheRawWidth)
     EXPECT_EQ(longword.Values[31].second, 1.0f);
     EXPECT_EQ(longword.Values[16].second, 0.0f);
     // No tag address: nothing; proc "Empty": nothing, but the walk goes on over the data.
-    const TDecoded none = Decode("<item type=\"word\" proc=\"bitstring\"/><item type=\"byte\"/>"
-                                 "<item type=\"byte\" proc=\"alarmcode\" tsaddress=\"9\"/>",
-                                 Bytes({1, 2, 3, 4}));
+    const TDecoded none = Decode(
+        "<item type=\"word\" proc=\"bitstring\"/><item type=\"byte\"/>"
+        "<item type=\"byte\" proc=\"alarmcode\" tsaddress=\"9\"/>",
+        Bytes({1, 2, 3, 4}));
     EXPECT_EQ(none.Result, 0);
     ASSERT_EQ(none.Values.size(), 1u);
     EXPECT_EQ(none.Values[0], std::make_pair(9, 4.0f));
@@ -407,9 +417,9 @@ TEST(DrvXmlToolsDecode, ExampleFormulasAndSubItemsStartFromTheRawValue)
         Bytes({0x00, 0xFE}));
     EXPECT_EQ(d.Result, 0);
     ASSERT_EQ(d.Values.size(), 3u);
-    EXPECT_EQ(d.Values[0], std::make_pair(1000, 31.0f));   // 0xFE >> 3
-    EXPECT_EQ(d.Values[1], std::make_pair(10000, 6.0f));   // low 3 bits of 0xFE
-    EXPECT_EQ(d.Values[2], std::make_pair(10001, 254.0f)); // the raw value, not 31
+    EXPECT_EQ(d.Values[0], std::make_pair(1000, 31.0f));    // 0xFE >> 3
+    EXPECT_EQ(d.Values[1], std::make_pair(10000, 6.0f));    // low 3 bits of 0xFE
+    EXPECT_EQ(d.Values[2], std::make_pair(10001, 254.0f));  // the raw value, not 31
 }
 
 TEST(DrvXmlToolsDecode, FormulaArgumentKeepsItsPointUnderACommaLocale)
@@ -418,8 +428,9 @@ TEST(DrvXmlToolsDecode, FormulaArgumentKeepsItsPointUnderACommaLocale)
     Locale::TFormatSettings comma = saved;
     comma.DecimalSeparator = ',';
     Locale::Set(comma);
-    const TDecoded d = Decode("<item type=\"single\" proc=\"value\" tsaddress=\"1\" expression=\"Max(%VALUE%, 0) * 2\"/>",
-                              SingleBytesLowWordFirst(1.25f));
+    const TDecoded d =
+        Decode("<item type=\"single\" proc=\"value\" tsaddress=\"1\" expression=\"Max(%VALUE%, 0) * 2\"/>",
+               SingleBytesLowWordFirst(1.25f));
     Locale::Set(saved);
     EXPECT_EQ(d.Result, 0);
     ASSERT_EQ(d.Values.size(), 1u);
@@ -443,8 +454,8 @@ TEST(DrvXmlToolsDecode, ReadPastTheEndNamesTheTypeAndKeepsEarlierValues)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Type);
-        const TDecoded d = Decode(std::string("<item type=\"byte\" proc=\"value\" tsaddress=\"1\"/><item type=\"") + row.Type +
-                                      "\" proc=\"value\" tsaddress=\"2\"/>",
+        const TDecoded d = Decode(std::string("<item type=\"byte\" proc=\"value\" tsaddress=\"1\"/><item type=\"") +
+                                      row.Type + "\" proc=\"value\" tsaddress=\"2\"/>",
                                   Bytes({5}) + row.Data);
         EXPECT_EQ(d.Result, -12);
         ASSERT_EQ(d.Values.size(), 1u);
@@ -465,9 +476,10 @@ TEST(DrvXmlToolsDecode, EmptyDataMissingBlockAndFormulaFailures)
     EXPECT_EQ(log[0], "DecodeReceivedData: Undefinite data block.");
 
     // An evaluator error skips the element only; a result that is no number ends the decode.
-    const TDecoded skipped = Decode("<item type=\"byte\" proc=\"value\" tsaddress=\"1\" expression=\"%VALUE% +\"/>"
-                                    "<item type=\"byte\" proc=\"value\" tsaddress=\"2\"/>",
-                                    Bytes({1, 2}));
+    const TDecoded skipped = Decode(
+        "<item type=\"byte\" proc=\"value\" tsaddress=\"1\" expression=\"%VALUE% +\"/>"
+        "<item type=\"byte\" proc=\"value\" tsaddress=\"2\"/>",
+        Bytes({1, 2}));
     EXPECT_EQ(skipped.Result, 0);
     ASSERT_EQ(skipped.Values.size(), 1u);
     EXPECT_EQ(skipped.Values[0], std::make_pair(2, 2.0f));
@@ -475,9 +487,10 @@ TEST(DrvXmlToolsDecode, EmptyDataMissingBlockAndFormulaFailures)
     EXPECT_EQ(skipped.Log[0].rfind("Decoding error(%VALUE% +): ", 0), 0u) << skipped.Log[0];
     EXPECT_GT(skipped.Log[0].size(), std::string("Decoding error(%VALUE% +): ").size());
 
-    const TDecoded text = Decode("<item type=\"byte\" proc=\"value\" tsaddress=\"1\"/>"
-                                 "<item type=\"byte\" proc=\"value\" tsaddress=\"2\" expression=\"'abc'\"/>",
-                                 Bytes({1, 2}));
+    const TDecoded text = Decode(
+        "<item type=\"byte\" proc=\"value\" tsaddress=\"1\"/>"
+        "<item type=\"byte\" proc=\"value\" tsaddress=\"2\" expression=\"'abc'\"/>",
+        Bytes({1, 2}));
     EXPECT_EQ(text.Result, -12);
     ASSERT_EQ(text.Values.size(), 1u);
     EXPECT_EQ(text.Log, std::vector<std::string>{"Expression error: 'abc'"});
@@ -512,8 +525,7 @@ TEST(DrvXmlToolsLoad, ValuesBeyondWhatTheWireCarriesFailNamingElementAndAttribut
          ""},
         {"2001 bits with function 1", requests("<reguest name=\"R\" address=\"0\" size=\"2001\" function=\"1\"/>"),
          "XML RANGE ERROR: reguest \"R\": size=2001 is outside 1..2000"},
-        {"2000 bits with function 2", requests("<reguest name=\"R\" address=\"0\" size=\"2000\" function=\"2\"/>"),
-         ""},
+        {"2000 bits with function 2", requests("<reguest name=\"R\" address=\"0\" size=\"2000\" function=\"2\"/>"), ""},
         {"function 0", requests("<reguest name=\"R\" address=\"0\" size=\"1\" function=\"0\"/>"),
          "XML RANGE ERROR: reguest \"R\": function=0 is outside 1..127"},
         {"function 128", requests("<reguest name=\"R\" address=\"0\" size=\"1\" function=\"128\"/>"),

@@ -138,9 +138,9 @@ TEST(IntercomOpen, RefusesBlocksWhoseSizeDoesNotMatchTheirTagCount)
             int32_t Count;
             bool Accepted;
         };
-        for (const TRow row : {TRow{481109, 0, true}, TRow{481110, 0, false}, TRow{481109 + 777, 0, false},
-                               TRow{481109 + 777, 1, true}, TRow{481109 + 776, 1, false},
-                               TRow{481109 + 777 * 4, -4, false}, TRow{481109, 2147483647, false}}) {
+        for (const TRow row :
+             {TRow{481109, 0, true}, TRow{481110, 0, false}, TRow{481109 + 777, 0, false}, TRow{481109 + 777, 1, true},
+              TRow{481109 + 776, 1, false}, TRow{481109 + 777 * 4, -4, false}, TRow{481109, 2147483647, false}}) {
             SCOPED_TRACE(std::to_string(row.Size) + " / " + std::to_string(row.Count));
             const std::string name = UniqueName("raw");
             SharedMemory::TSharedMemory raw;
@@ -471,8 +471,8 @@ TEST(IntercomChild, AnotherProcessOpensTheBlockAndWrites)
     module.Commands.HandOver();
 
     ProcessId::TProcessIdentity child{};
-    ASSERT_TRUE(Process::Start(DRV_BLOCK_HELPER, {name, "write", "1", "12.75", "Read from device: (01)", "Связь"},
-                               "", child));
+    ASSERT_TRUE(
+        Process::Start(DRV_BLOCK_HELPER, {name, "write", "1", "12.75", "Read from device: (01)", "Связь"}, "", child));
     const auto status = Process::Reap(child.Pid, 20000);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->Code, 0);

@@ -187,7 +187,8 @@ TEST_F(ModbusProtocol, ExampleInputImageDecodes)
     bool answer;
     device.BuildRequest(nullptr, 0, frame, nullptr, answer);
     // Five registers: 0x00FE, 0x0109, 0x8005, 0, 0.
-    const std::string reply = frame.substr(0, 2) + Bytes({0, 0, 0, 13, 3, 3, 10, 0x00, 0xFE, 0x01, 0x09, 0x80, 0x05, 0, 0, 0, 0});
+    const std::string reply =
+        frame.substr(0, 2) + Bytes({0, 0, 0, 13, 3, 3, 10, 0x00, 0xFE, 0x01, 0x09, 0x80, 0x05, 0, 0, 0, 0});
     TReceiveVariables values;
     ASSERT_EQ(device.DecodeReply(nullptr, 0, nullptr, values, reply), 0);
     std::vector<std::pair<int32_t, float>> got;
@@ -204,9 +205,10 @@ TEST_F(ModbusProtocol, ExampleInputImageDecodes)
 
 TEST_F(ModbusProtocol, UnknownBlockTypeAnswers31)
 {
-    AddDescription("<EDDV2_Kovaltrima><device name=\"odd\"><requestlist>"
-                   "<reguest name=\"r\" address=\"0\" size=\"1\"><datablock type=\"events\"><item type=\"word\"/>"
-                   "</datablock></reguest></requestlist></device></EDDV2_Kovaltrima>");
+    AddDescription(
+        "<EDDV2_Kovaltrima><device name=\"odd\"><requestlist>"
+        "<reguest name=\"r\" address=\"0\" size=\"1\"><datablock type=\"events\"><item type=\"word\"/>"
+        "</datablock></reguest></requestlist></device></EDDV2_Kovaltrima>");
     TModbus_Device device;
     Configure(device, "odd", 1);
     std::string frame;
@@ -219,12 +221,13 @@ TEST_F(ModbusProtocol, UnknownBlockTypeAnswers31)
 
 TEST_F(ModbusProtocol, AlarmCodesAreReportedWhileSeenThenOnceAsZero)
 {
-    AddDescription("<EDDV2_Kovaltrima><device name=\"alarms\"><requestlist>"
-                   "<reguest name=\"r\" address=\"0\" size=\"4\"><datablock type=\"AlarmCode\">"
-                   "<item type=\"word\" proc=\"alarmcode\" tsaddress=\"100\"/>"
-                   "<item type=\"word\" proc=\"alarmcode\" tsaddress=\"200\" expression=\"%VALUE% / 4\"/>"
-                   "<item type=\"longint\" proc=\"value\" tsaddress=\"7\"/>"
-                   "</datablock></reguest></requestlist></device></EDDV2_Kovaltrima>");
+    AddDescription(
+        "<EDDV2_Kovaltrima><device name=\"alarms\"><requestlist>"
+        "<reguest name=\"r\" address=\"0\" size=\"4\"><datablock type=\"AlarmCode\">"
+        "<item type=\"word\" proc=\"alarmcode\" tsaddress=\"100\"/>"
+        "<item type=\"word\" proc=\"alarmcode\" tsaddress=\"200\" expression=\"%VALUE% / 4\"/>"
+        "<item type=\"longint\" proc=\"value\" tsaddress=\"7\"/>"
+        "</datablock></reguest></requestlist></device></EDDV2_Kovaltrima>");
     TModbus_Device device;
     Configure(device, "alarms", 1);
     const auto poll = [&](std::initializer_list<int> registers) {
@@ -252,12 +255,13 @@ TEST_F(ModbusProtocol, AlarmCodesAreReportedWhileSeenThenOnceAsZero)
 
 TEST_F(ModbusProtocol, AlarmBlockRefusesBitStringsAndStillReportsAfterAFailure)
 {
-    AddDescription("<EDDV2_Kovaltrima><device name=\"alarms\"><requestlist>"
-                   "<reguest name=\"r\" address=\"0\" size=\"4\"><datablock type=\"ALARMCODE\">"
-                   "<item type=\"word\" proc=\"bitstring\" tsaddress=\"0\"/>"
-                   "<item type=\"word\" proc=\"alarmcode\" tsaddress=\"0\"/>"
-                   "<item type=\"longword\" proc=\"value\" tsaddress=\"1\"/>"
-                   "</datablock></reguest></requestlist></device></EDDV2_Kovaltrima>");
+    AddDescription(
+        "<EDDV2_Kovaltrima><device name=\"alarms\"><requestlist>"
+        "<reguest name=\"r\" address=\"0\" size=\"4\"><datablock type=\"ALARMCODE\">"
+        "<item type=\"word\" proc=\"bitstring\" tsaddress=\"0\"/>"
+        "<item type=\"word\" proc=\"alarmcode\" tsaddress=\"0\"/>"
+        "<item type=\"longword\" proc=\"value\" tsaddress=\"1\"/>"
+        "</datablock></reguest></requestlist></device></EDDV2_Kovaltrima>");
     TModbus_Device device;
     Configure(device, "alarms", 1);
     device.AlarmTable.Mark(55);
@@ -282,12 +286,14 @@ TEST_F(ModbusProtocol, AlarmBlockRefusesBitStringsAndStillReportsAfterAFailure)
 
 TEST_F(ModbusProtocol, CommandFramesByteForByte)
 {
-    AddDescription("<EDDV2_Kovaltrima><device name=\"cmd\"><commands>"
-                   "<command name=\"coil\" type=\"word\" tsaddress=\"1\"><a address=\"3\" function=\"5\" sleep=\"25\"/></command>"
-                   "<command name=\"reg\" type=\"word\" tsaddress=\"2\"><a address=\"4\" function=\"6\"/></command>"
-                   "<command name=\"regs\" type=\"longint\" tsaddress=\"3\"><a address=\"10\" function=\"16\"/></command>"
-                   "<command name=\"scaled\" type=\"word\" tsaddress=\"4\"><a address=\"5\" function=\"6\" expression=\"%value% * 10\"/></command>"
-                   "</commands></device></EDDV2_Kovaltrima>");
+    AddDescription(
+        "<EDDV2_Kovaltrima><device name=\"cmd\"><commands>"
+        "<command name=\"coil\" type=\"word\" tsaddress=\"1\"><a address=\"3\" function=\"5\" sleep=\"25\"/></command>"
+        "<command name=\"reg\" type=\"word\" tsaddress=\"2\"><a address=\"4\" function=\"6\"/></command>"
+        "<command name=\"regs\" type=\"longint\" tsaddress=\"3\"><a address=\"10\" function=\"16\"/></command>"
+        "<command name=\"scaled\" type=\"word\" tsaddress=\"4\"><a address=\"5\" function=\"6\" expression=\"%value% * "
+        "10\"/></command>"
+        "</commands></device></EDDV2_Kovaltrima>");
     const struct {
         const char* Name;
         int32_t Tag;
@@ -323,11 +329,14 @@ TEST_F(ModbusProtocol, CommandFramesByteForByte)
 
 TEST_F(ModbusProtocol, CommandLogAndWhatSendsNothing)
 {
-    AddDescription("<EDDV2_Kovaltrima><device name=\"cmd\"><commands>"
-                   "<command name=\"read\" type=\"word\" tsaddress=\"1\"><a address=\"3\" function=\"3\"/></command>"
-                   "<command name=\"bad\" type=\"word\" tsaddress=\"2\"><a address=\"3\" function=\"6\" expression=\"%VALUE% +\"/></command>"
-                   "<command name=\"text\" type=\"word\" tsaddress=\"3\"><a address=\"3\" function=\"6\" expression=\"'on'\"/></command>"
-                   "</commands></device></EDDV2_Kovaltrima>");
+    AddDescription(
+        "<EDDV2_Kovaltrima><device name=\"cmd\"><commands>"
+        "<command name=\"read\" type=\"word\" tsaddress=\"1\"><a address=\"3\" function=\"3\"/></command>"
+        "<command name=\"bad\" type=\"word\" tsaddress=\"2\"><a address=\"3\" function=\"6\" expression=\"%VALUE% "
+        "+\"/></command>"
+        "<command name=\"text\" type=\"word\" tsaddress=\"3\"><a address=\"3\" function=\"6\" "
+        "expression=\"'on'\"/></command>"
+        "</commands></device></EDDV2_Kovaltrima>");
     TModbus_Device device;
     Configure(device, "cmd", 1);
     std::string frame;
@@ -372,9 +381,11 @@ TEST_F(ModbusProtocol, CommandLogAndWhatSendsNothing)
 
 TEST_F(ModbusProtocol, CommandFormulaArgumentKeepsItsPointUnderACommaLocale)
 {
-    AddDescription("<EDDV2_Kovaltrima><device name=\"cmd\"><commands>"
-                   "<command type=\"word\" tsaddress=\"4\"><a address=\"5\" function=\"6\" expression=\"Max(%VALUE%, 0) * 4\"/></command>"
-                   "</commands></device></EDDV2_Kovaltrima>");
+    AddDescription(
+        "<EDDV2_Kovaltrima><device name=\"cmd\"><commands>"
+        "<command type=\"word\" tsaddress=\"4\"><a address=\"5\" function=\"6\" expression=\"Max(%VALUE%, 0) * "
+        "4\"/></command>"
+        "</commands></device></EDDV2_Kovaltrima>");
     const Locale::TFormatSettings saved = Locale::Get();
     Locale::TFormatSettings comma = saved;
     comma.DecimalSeparator = ',';
@@ -390,10 +401,11 @@ TEST_F(ModbusProtocol, CommandFormulaArgumentKeepsItsPointUnderACommaLocale)
 
 TEST_F(ModbusProtocol, CommandReplyChecks)
 {
-    AddDescription("<EDDV2_Kovaltrima><device name=\"cmd\"><commands>"
-                   "<command type=\"word\" tsaddress=\"1\"><a address=\"3\" function=\"6\" sleep=\"1\"/>"
-                   "<a address=\"4\" function=\"6\"/><a address=\"5\" function=\"6\"/></command>"
-                   "</commands></device></EDDV2_Kovaltrima>");
+    AddDescription(
+        "<EDDV2_Kovaltrima><device name=\"cmd\"><commands>"
+        "<command type=\"word\" tsaddress=\"1\"><a address=\"3\" function=\"6\" sleep=\"1\"/>"
+        "<a address=\"4\" function=\"6\"/><a address=\"5\" function=\"6\"/></command>"
+        "</commands></device></EDDV2_Kovaltrima>");
     const struct {
         const char* Name;
         int32_t Index;
@@ -436,8 +448,8 @@ TEST_F(ModbusProtocol, PropertyListOfTheModbusDevice)
         keys.push_back(p.Item(i)->Name);
     EXPECT_EQ(keys, (std::vector<std::string>{"DeviceName", "DeviceIPAddress", "DeviceAddress", "IPPort", "TimeOut",
                                               "RetryCount", "Enabled", "RoutingPrefix", "ReqwestInterval",
-                                              "PINGTimeOut", "ICMPOnConnect", "VarConnectStateName",
-                                              "CommandStateName", "RS232Port", "RequestType"}));
+                                              "PINGTimeOut", "ICMPOnConnect", "VarConnectStateName", "CommandStateName",
+                                              "RS232Port", "RequestType"}));
     EXPECT_EQ(p.ReadString("RoutingPrefix", ""), "MODBUS-TCP");
     EXPECT_EQ(p.ReadString("DeviceName", ""), "Modbus TCP device");
     EXPECT_EQ(p.ReadString("RequestType", ""), "default");
@@ -473,10 +485,11 @@ TEST_F(ModbusProtocol, DriverNamesAndIdentity)
     EXPECT_EQ(driver.ShortName(), "MBUSTCP");
     EXPECT_EQ(driver.SetupCaption(), "Свойства драйвера MODBUS TCP...");
     EXPECT_EQ(driver.DisplayName(), "Драйвер протоколоа MODBUS TCP");
-    EXPECT_EQ(driver.AboutText().rfind("\r\nДрайвер обмена данными с периферийными устройствами по протоколу  MODBUS TCP "
-                                       "(Master).\r\n\r\nВерсия 4.0\r\n\r\n",
-                                       0),
-              0u);
+    EXPECT_EQ(
+        driver.AboutText().rfind("\r\nДрайвер обмена данными с периферийными устройствами по протоколу  MODBUS TCP "
+                                 "(Master).\r\n\r\nВерсия 4.0\r\n\r\n",
+                                 0),
+        0u);
     EXPECT_FALSE(driver.SupportsRemoteAccess());
     EXPECT_FALSE(driver.SingleDevice());
     std::unique_ptr<DrvShared::TDevice> device(driver.CreateDevice());

@@ -3,8 +3,8 @@
 // served in its own thread, one connection at a time. It keeps every request it was sent,
 // byte for byte, and the number of connections it accepted. Its register map is reached
 // under a lock, since the server thread writes into it while it replies.
-#include <modbus/modbus.h>
 #include <arpa/inet.h>
+#include <modbus/modbus.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/select.h>

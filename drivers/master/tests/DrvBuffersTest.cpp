@@ -17,8 +17,8 @@ using DrvBuffers::TCommandsBuffer;
 using DrvBuffers::TReceivedBuffer;
 using HostRecords::TTagValueBlock;
 
-using VeltFixture::THostWindow;
 using VeltFixture::kMessage;
+using VeltFixture::THostWindow;
 
 TEST(DrvBuffers, FullBufferDropsTheOldestHundredWhenTheHostRefuses)
 {
@@ -58,8 +58,8 @@ TEST(DrvBuffers, FlushWithoutHostWindowLogsAndEmpties)
     EXPECT_TRUE(buffer.Flush());
     EXPECT_EQ(buffer.Count(), 0);
     EXPECT_TRUE(buffer.Flush());
-    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"0: Invalid message ID or HostWindow",
-                                                      "0: Invalid message ID or HostWindow"}));
+    EXPECT_EQ(log.Lines(),
+              (std::vector<std::string>{"0: Invalid message ID or HostWindow", "0: Invalid message ID or HostWindow"}));
 }
 
 TEST(DrvBuffers, EntriesAreStampedWithTheCurrentTime)
@@ -79,8 +79,8 @@ class CommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string tags = std::string(VeltFixture::kTags) +
-                                 "7;Gate;T;tag;analog;\"B: DEVICE=1; ADDRESS=1\";;0;0;1;0;1;0;1;;0;0;0\n";
+        const std::string tags =
+            std::string(VeltFixture::kTags) + "7;Gate;T;tag;analog;\"B: DEVICE=1; ADDRESS=1\";;0;0;1;0;1;0;1;;0;0;0\n";
         FDir = std::make_unique<VeltFixture::TProjectDir>(tags);
         ASSERT_TRUE(FDir->Load());
         Driver.Devices().AddDefault();

@@ -66,10 +66,10 @@ TEST_F(DrvInstallTest, AllFilesPresentAreCopiedAndLoggedInOrder)
         "GUID={43810063-0E5F-4B46-A1BE-E5A598DA61FE}",
         "Name=Драйвер протокола MODBUS TCP. Версия 4.0",
     };
-    const char* const stages[] = {
-        "Копируем сервер доступа к устройству...", "Копируется конфигурационный файл по умолчанию...",
-        "Копируется конфигурационный файл по умолчанию...", "Копируется файл описания устройства...",
-        "Копируется файл пиктограммы сервера..."};
+    const char* const stages[] = {"Копируем сервер доступа к устройству...",
+                                  "Копируется конфигурационный файл по умолчанию...",
+                                  "Копируется конфигурационный файл по умолчанию...",
+                                  "Копируется файл описания устройства...", "Копируется файл пиктограммы сервера..."};
     for (int i = 0; i < 5; ++i)
         expected << QString::fromUtf8(stages[i]) << "Исходный файл: " + src + "/" + kFiles[i]
                  << "Целевой файл: " + dst + "/" + kFiles[i] << QStringLiteral("Успешное копирование файла.");
@@ -103,9 +103,15 @@ TEST_F(DrvInstallTest, MissingFilesTable)
         const char* LogLine;
     } cases[] = {
         {"server missing", {"Veltmark.cfg", "Veltmark.ini", "Veltmark.edd"}, false, true, "ERROR: Файл не найден!"},
-        {"description missing", {"Veltmark.srv", "Veltmark.cfg", "Veltmark.ini"}, true, false,
+        {"description missing",
+         {"Veltmark.srv", "Veltmark.cfg", "Veltmark.ini"},
+         true,
+         false,
          "WARRNING: Файл описания устроства не определен."},
-        {"configuration missing", {"Veltmark.srv", "Veltmark.edd"}, true, false,
+        {"configuration missing",
+         {"Veltmark.srv", "Veltmark.edd"},
+         true,
+         false,
          "WARRNING: Файл конфигурации поумолчанию не определен."},
     };
     for (const auto& row : cases) {
@@ -188,10 +194,14 @@ TEST_F(DrvInstallTest, NamesThatLeaveTheFolderAreRefused)
         const char* Name;
         bool Joined;
     } cases[] = {
-        {"/opt/drivers", "Veltmark.srv", true},  {"/opt/drivers/", "Veltmark.srv", true},
-        {"", "Veltmark.srv", false},             {"/opt/drivers", "../Veltmark.srv", false},
-        {"/opt/drivers", "sub/Veltmark.srv", false}, {"/opt/drivers", "..\\Veltmark.srv", false},
-        {"/opt/drivers", "..", false},           {"/opt/drivers", "", false},
+        {"/opt/drivers", "Veltmark.srv", true},
+        {"/opt/drivers/", "Veltmark.srv", true},
+        {"", "Veltmark.srv", false},
+        {"/opt/drivers", "../Veltmark.srv", false},
+        {"/opt/drivers", "sub/Veltmark.srv", false},
+        {"/opt/drivers", "..\\Veltmark.srv", false},
+        {"/opt/drivers", "..", false},
+        {"/opt/drivers", "", false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(std::string(row.Folder) + " + " + row.Name);

@@ -25,8 +25,9 @@ TEST(DrvLog, ShowsTheLinesKeptSoFar)
     TLogWindow window(nullptr, errors);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Журнал работы драйвера..."));
     EXPECT_EQ(window.ExplanationLabel->text().toStdString(), DrvLog::kExplanation);
-    EXPECT_EQ(Memo(window), QStringLiteral("0: Конфигурационный файл не найден.\n"
-                                           "-3: Устройству приписан пустой префикс или такого префикса нет в базе тегов."));
+    EXPECT_EQ(Memo(window),
+              QStringLiteral("0: Конфигурационный файл не найден.\n"
+                             "-3: Устройству приписан пустой префикс или такого префикса нет в базе тегов."));
     EXPECT_TRUE(window.LogMemo->isReadOnly());
 }
 
@@ -56,8 +57,8 @@ TEST(DrvLog, LineFromTheModuleThreadReachesTheOpenWindow)
     TLogWindow window(nullptr, errors);
     errors.LogWindow = window.Handle();
     std::thread worker([&] { errors.ReportText(1, "Ошибка записи файла конфигурации."); });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Memo(window) == QStringLiteral("1: Ошибка записи файла конфигурации."); },
-                                5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return Memo(window) == QStringLiteral("1: Ошибка записи файла конфигурации."); }, 5000));
     worker.join();
 }
 

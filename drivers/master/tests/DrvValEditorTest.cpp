@@ -30,9 +30,9 @@ public:
 struct TTypedCase {
     const char* Name;
     const char* Key;
-    const char* Typed;     // typed into the emptied edit
-    const char* Shown;     // what the edit then holds
-    const char* Stored;    // value after "Да"
+    const char* Typed;   // typed into the emptied edit
+    const char* Shown;   // what the edit then holds
+    const char* Stored;  // value after "Да"
 };
 
 TEST(DrvValEditor, TypedValuesAreFilteredByKindAndStoredOnOk)

@@ -47,8 +47,8 @@ TEST(DrvVariables, PrefixesDifferingInCaseBindTheDomainOnce)
 
 TEST(DrvVariables, TwoPrefixesMakeTheListWithDoubleColons)
 {
-    const std::string tags = std::string(VeltFixture::kTags) +
-                             "7;Valve;T;tag;analog;\"B: DEVICE=1; ADDRESS=1\";;0;0;1;0;1;0;1;;0;0;0\n";
+    const std::string tags =
+        std::string(VeltFixture::kTags) + "7;Valve;T;tag;analog;\"B: DEVICE=1; ADDRESS=1\";;0;0;1;0;1;0;1;;0;0;0\n";
     VeltFixture::TProjectDir dir(tags);
     ASSERT_TRUE(dir.Load());
     TDevices devices{"VELT", "b"};

@@ -66,11 +66,8 @@ TEST(VeltDriver, QuoteAttributeTable)
         const char* written;
     };
     const Row rows[] = {
-        {"plain", true, "K=\"plain\""},
-        {"", true, "K=\"\""},
-        {"say \"hi\"", true, "K='say \"hi\"'"},
-        {"it's", true, "K=\"it's\""},
-        {"\"'", false, ""},
+        {"plain", true, "K=\"plain\""}, {"", true, "K=\"\""}, {"say \"hi\"", true, "K='say \"hi\"'"},
+        {"it's", true, "K=\"it's\""},   {"\"'", false, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);

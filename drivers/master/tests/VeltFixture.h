@@ -1,8 +1,8 @@
 #pragma once
 // A project in a temporary folder for the module's tests: tags.csv with tags of the
 // routing prefix VELT, the driver's folder Drv/ and the files a test puts there.
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include <fstream>
 #include <mutex>

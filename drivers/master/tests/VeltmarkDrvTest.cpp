@@ -3,11 +3,11 @@
 // window of the test).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDir>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "drivers/master/VeltmarkDrv.h"
 #include "drivers/master/tests/VeltFixture.h"

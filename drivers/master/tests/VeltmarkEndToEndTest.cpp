@@ -2,18 +2,18 @@
 // server (copied into the driver's folder by the host), the server polls a libmodbus
 // device on loopback, and values and writes travel between the device and the host's
 // line protocol.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <set>
 
-#include "drivers/master/tests/VeltFixture.h"
 #include "drivers/engine/tests/ModbusTestServer.h"
+#include "drivers/master/tests/VeltFixture.h"
 #include "testing/HostProcess.h"
 
 namespace {
@@ -200,7 +200,8 @@ TEST_F(EndToEndTest, KilledServerIsStartedAgainAndASecondServerIsRefused)
     EXPECT_TRUE(Eventually([&] {
         now = Servers();
         return now.size() == 1 && now != first;
-    })) << "servers: " << Text(now);
+    })) << "servers: "
+        << Text(now);
 
     Device.WithMap([](modbus_mapping_t& map) { map.tab_registers[0] = 44; });
     EXPECT_TRUE(host.WaitForNextLine("value Velt Level 44")) << host.Seen();

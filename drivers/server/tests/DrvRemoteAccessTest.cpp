@@ -5,8 +5,8 @@
 
 #include <sys/socket.h>
 
-#include "drivers/server/DrvRemoteAccess.h"
 #include "drivers/engine/tests/ModbusTestServer.h"
+#include "drivers/server/DrvRemoteAccess.h"
 #include "drivers/server/tests/ServerFixture.h"
 
 using namespace SrvTest;
@@ -114,8 +114,7 @@ TEST(DrvRemoteAccessRead, RefusedAndFailedReads)
          false, ReadRefused},
         {"body shorter than announced, time-out", [] { return Request("<ZPX></ZPX>").substr(0, 315); }, false,
          ReadFailed},
-        {"connection closed before the header is whole", [] { return Request("").substr(0, 200); }, true,
-         ReadRefused},
+        {"connection closed before the header is whole", [] { return Request("").substr(0, 200); }, true, ReadRefused},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -141,11 +140,13 @@ TEST(DrvRemoteAccessZpx, ReplyLines)
         std::vector<std::string> Lines;
     };
     const TRow rows[] = {
-        {"<ZPX><GET_SERVICE_NAME/><OTHER/></ZPX>", true,
+        {"<ZPX><GET_SERVICE_NAME/><OTHER/></ZPX>",
+         true,
          {"<ZPX>", "<GET_SERVICE_NAME name=\"SVC\"/>", "<ERROR Message=\"Unknoun command!\"/>", "</ZPX>"}},
         {"<ZPX><get_service_name /></ZPX>", true, {"<ZPX>", "<GET_SERVICE_NAME name=\"SVC\"/>", "</ZPX>"}},
         {"<ZPX></ZPX>", true, {"<ZPX>", "</ZPX>"}},
-        {"<ZPX><GET_SERVICE_NAME/> loose text</ZPX>", true,
+        {"<ZPX><GET_SERVICE_NAME/> loose text</ZPX>",
+         true,
          {"<ZPX>", "<GET_SERVICE_NAME name=\"SVC\"/>", "<ERROR Message=\"Invalid expression!\"/>", "</ZPX>"}},
         {"<zpx><GET_SERVICE_NAME/></zpx>", false, {}},
         {"<ZPX></ZPX><ZPX></ZPX>", false, {}},

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "drivers/server/DrvSrvMainWindow.h"
 #include "drivers/engine/tests/ModbusTestServer.h"
+#include "drivers/server/DrvSrvMainWindow.h"
 #include "drivers/server/tests/ServerFixture.h"
 
 using namespace SrvTest;

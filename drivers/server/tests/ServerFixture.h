@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "drivers/server/DrvRemoteAccess.h"
 #include "drivers/engine/Intercom.h"
 #include "drivers/engine/tests/DrvCyclesFixture.h"
+#include "drivers/server/DrvRemoteAccess.h"
 #include "platform/text/Cp1251.h"
 #include "platform/time/Clock.h"
 
@@ -84,8 +84,8 @@ inline std::string ConfigText(const TConfigOptions& o)
            std::string(o.RemoteEnabled ? "True" : "False") + "\" RAPPort=\"" + std::to_string(o.RemotePort) +
            "\" >\r\n   <device>\r\n"
            "      <session DeviceName=\"PLC 1\" DeviceIPAddress=\"127.0.0.1\" DeviceAddress=\"" +
-           std::to_string(o.Address) + "\" IPPort=\"" + std::to_string(o.Port) +
-           "\" TimeOut=\"" + std::to_string(o.TimeOut) + "\" RetryCount=\"1\" Enabled=\"TRUE\" RoutingPrefix=\"" + o.Prefix +
+           std::to_string(o.Address) + "\" IPPort=\"" + std::to_string(o.Port) + "\" TimeOut=\"" +
+           std::to_string(o.TimeOut) + "\" RetryCount=\"1\" Enabled=\"TRUE\" RoutingPrefix=\"" + o.Prefix +
            "\" ReqwestInterval=\"" + std::to_string(o.Interval) +
            "\" PINGTimeOut=\"500\" ICMPOnConnect=\"FALSE\" VarConnectStateName=\"\" CommandStateName=\"\" "
            "RS232Port=\"COM1\" RS232BaudRate=\"9600\" RS232StopBits=\"0\" RS232ByteSize=\"8\" RS232Parity=\"0\" "
@@ -142,8 +142,8 @@ inline float RecordValue(const Intercom::TIntercomInterface& block, int32_t inde
 // ---------------------------------------------------------------------------------------
 // Remote-access client
 
-inline DrvRemoteAccess::TRemoteRequestHeader RequestHeader(const std::string& domain, int32_t address,
-                                                           int32_t code, size_t bodyLength)
+inline DrvRemoteAccess::TRemoteRequestHeader RequestHeader(const std::string& domain, int32_t address, int32_t code,
+                                                           size_t bodyLength)
 {
     DrvRemoteAccess::TRemoteRequestHeader header{};
     header.Size = DrvRemoteAccess::HeaderSize;

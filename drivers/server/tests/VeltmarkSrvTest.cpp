@@ -49,8 +49,8 @@ protected:
     {
         ProcessId::TProcessIdentity child{};
         int error = 0;
-        EXPECT_TRUE(Process::Start(FFolder.File("Veltmark.srv"), {FFolder.File("Veltmark.cfg")}, FFolder.Path(),
-                                   child, &error))
+        EXPECT_TRUE(
+            Process::Start(FFolder.File("Veltmark.srv"), {FFolder.File("Veltmark.cfg")}, FFolder.Path(), child, &error))
             << error;
         FChildren.push_back(child);
         return child;
@@ -101,8 +101,7 @@ TEST_F(VeltmarkSrvTest, RegistersPollsExecutesCommandsAndEndsWhenTheRunFlagIsCle
     EXPECT_EQ(FBlock.Server.RunFlag(), 1);  // set by the server itself
 
     // Polling starts at the first timer tick: register 0 as a word, register 1 as a smallint.
-    ASSERT_TRUE(WaitUntil([&] { return RecordValue(FBlock, 0) == 1234.0f && RecordValue(FBlock, 1) == -5.0f; },
-                          10000));
+    ASSERT_TRUE(WaitUntil([&] { return RecordValue(FBlock, 0) == 1234.0f && RecordValue(FBlock, 1) == -5.0f; }, 10000));
     EXPECT_TRUE(WaitUntil([&] { return FBlock.Server.Heartbeat() >= 2; }, 5000));
 
     FBlock.Commands.Reset();

@@ -132,7 +132,12 @@ TEST(Bitmap, SavesAndLoadsBothDepthsThroughStreamsAndFiles)
 TEST(Bitmap, LowerDepthFilesLoadAs24Bits)
 {
     BmpTestKit::TLayout s;
-    s.Width = 1; s.Height = 1; s.BitCount = 8; s.ClrUsed = 1; s.Palette = {0x123456}; s.Pixels = {0, 0, 0, 0};
+    s.Width = 1;
+    s.Height = 1;
+    s.BitCount = 8;
+    s.ClrUsed = 1;
+    s.Palette = {0x123456};
+    s.Pixels = {0, 0, 0, 0};
     Stream::TMemoryStream ms(BmpTestKit::Build(s));
     TBitmap b;
     b.SetPixelFormat(TPixelFormat::pf32bit);

@@ -55,14 +55,21 @@ QImage LoadPpm(const std::string& path)
     return img;
 }
 
-TColor Hex(const std::string& s) { return static_cast<TColor>(std::stoul(s, nullptr, 16)); }
+TColor Hex(const std::string& s)
+{
+    return static_cast<TColor>(std::stoul(s, nullptr, 16));
+}
 
 TPenStyle PenStyleOf(const std::string& s)
 {
-    if (s == "dash") return TPenStyle::Dash;
-    if (s == "dot") return TPenStyle::Dot;
-    if (s == "dashdot") return TPenStyle::DashDot;
-    if (s == "clear") return TPenStyle::Clear;
+    if (s == "dash")
+        return TPenStyle::Dash;
+    if (s == "dot")
+        return TPenStyle::Dot;
+    if (s == "dashdot")
+        return TPenStyle::DashDot;
+    if (s == "clear")
+        return TPenStyle::Clear;
     return TPenStyle::Solid;
 }
 
@@ -133,9 +140,12 @@ QImage Replay(const std::string& path)
         } else if (cmd == "rect" || cmd == "ellipse" || cmd == "fillrect") {
             TRect r;
             ls >> r.Left >> r.Top >> r.Right >> r.Bottom;
-            if (cmd == "rect") c.Rectangle(r);
-            else if (cmd == "ellipse") c.Ellipse(r);
-            else c.FillRect(r);
+            if (cmd == "rect")
+                c.Rectangle(r);
+            else if (cmd == "ellipse")
+                c.Ellipse(r);
+            else
+                c.FillRect(r);
         } else if (cmd == "roundrect") {
             int l, t, r, b, w, h;
             ls >> l >> t >> r >> b >> w >> h;
@@ -191,12 +201,22 @@ std::set<std::pair<int, int>> PaintedPixels(const QImage& img, uint32_t backgrou
 TEST(CanvasOracle, ScriptsMatchReferenceImages)
 {
     const char* const scenes[] = {
-        "lines.ppm", "polygons.ppm", "floodfill.ppm", "penstyles.ppm", "hatches.ppm", "shapes.ppm", "widepens.ppm",
+        "lines.ppm",
+        "polygons.ppm",
+        "floodfill.ppm",
+        "penstyles.ppm",
+        "hatches.ppm",
+        "shapes.ppm",
+        "widepens.ppm",
         // Ellipses of every size to 64 x 64, round rectangles with every corner size up to
         // the box, geometric pens of width 2 to 8 (lines in every direction, joins, shape
         // outlines), boxes 1 to 3 pixels across, and the background behind styled pens and
         // hatches.
-        "ellipse_sweep.png", "roundrect_sweep.png", "widepen_sweep.png", "degenerate.png", "background.png",
+        "ellipse_sweep.png",
+        "roundrect_sweep.png",
+        "widepen_sweep.png",
+        "degenerate.png",
+        "background.png",
     };
     for (const std::string scene : scenes) {
         SCOPED_TRACE(scene);
@@ -284,13 +304,24 @@ TEST(CanvasColor, SystemColoursComeFromTheFixedTable)
         TColor Color;
         TColor Rgb;
     } rows[] = {
-        {clBtnFace, 0xC8D0D4},     {clBtnShadow, 0x808080}, {clBtnHighlight, 0xFFFFFF},
-        {clHighlight, 0x6A240A},   {clHighlightText, 0xFFFFFF}, {clInfoBk, 0xE1FFFF},
-        {clInfoText, 0x000000},    {clActiveCaption, 0x6A240A}, {clCaptionText, 0xFFFFFF},
-        {clWindow, 0xFFFFFF},      {clWindowText, 0x000000}, {cl3DDkShadow, 0x404040},
-        {clInactiveCaption, 0x808080}, {clGradientActiveCaption, 0xF0CAA6},
+        {clBtnFace, 0xC8D0D4},
+        {clBtnShadow, 0x808080},
+        {clBtnHighlight, 0xFFFFFF},
+        {clHighlight, 0x6A240A},
+        {clHighlightText, 0xFFFFFF},
+        {clInfoBk, 0xE1FFFF},
+        {clInfoText, 0x000000},
+        {clActiveCaption, 0x6A240A},
+        {clCaptionText, 0xFFFFFF},
+        {clWindow, 0xFFFFFF},
+        {clWindowText, 0x000000},
+        {cl3DDkShadow, 0x404040},
+        {clInactiveCaption, 0x808080},
+        {clGradientActiveCaption, 0xF0CAA6},
         {static_cast<TColor>(0xFF0000FFu), 0x000000},  // past the table
-        {0x123456, 0x123456},      {clWhite, 0xFFFFFF},     {clNone, clNone},
+        {0x123456, 0x123456},
+        {clWhite, 0xFFFFFF},
+        {clNone, clNone},
     };
     for (const TRow& row : rows)
         EXPECT_EQ(ColorToRGB(row.Color), row.Rgb) << std::hex << row.Color;
@@ -310,9 +341,9 @@ TEST(CanvasArithmetic, FloatToIntegerIsGuarded)
         double Value;
         int32_t Round, Trunc;
     } rows[] = {
-        {2.5, 2, 2},       {3.5, 4, 3},           {-2.5, -2, -2},      {-3.5, -4, -3},
-        {0.49999, 0, 0},   {-0.7, -1, 0},         {1e300, maxI, maxI}, {-1e300, minI, minI},
-        {inf, maxI, maxI}, {-inf, minI, minI},    {std::nan(""), 0, 0}, {2147483647.4, maxI, maxI},
+        {2.5, 2, 2},       {3.5, 4, 3},        {-2.5, -2, -2},       {-3.5, -4, -3},
+        {0.49999, 0, 0},   {-0.7, -1, 0},      {1e300, maxI, maxI},  {-1e300, minI, minI},
+        {inf, maxI, maxI}, {-inf, minI, minI}, {std::nan(""), 0, 0}, {2147483647.4, maxI, maxI},
     };
     for (const TRow& row : rows) {
         EXPECT_EQ(RoundToInt(row.Value), row.Round) << row.Value;
@@ -375,10 +406,18 @@ TEST(CanvasPixels, HugeCoordinatesPaintOnlyTheVisiblePartAndEnd)
         c.SetImage(&img3);
         const TPoint poly[] = {{-big, -big}, {big, -big}, {big, big}, {-big, big}};
         switch (shape) {
-        case 0: c.Rectangle(-big, -big, big, big); break;
-        case 1: c.Ellipse(-big, -big, big, big); break;
-        case 2: c.Polygon(poly); break;
-        case 3: c.RoundRect(-big, -big, big, big, big, big); break;
+        case 0:
+            c.Rectangle(-big, -big, big, big);
+            break;
+        case 1:
+            c.Ellipse(-big, -big, big, big);
+            break;
+        case 2:
+            c.Polygon(poly);
+            break;
+        case 3:
+            c.RoundRect(-big, -big, big, big, big, big);
+            break;
         }
         EXPECT_EQ(PaintedPixels(img3).size(), 200u);
     }
@@ -464,7 +503,8 @@ TEST(CanvasShapes, HatchedFillRectAndPie)
     struct TRow {
         int X, Y;
         bool In;
-    } rows[] = {{15, 5, true}, {12, 2, true}, {18, 8, true}, {5, 5, false}, {5, 15, false}, {15, 15, false}, {2, 2, false}};
+    } rows[] = {{15, 5, true},  {12, 2, true},   {18, 8, true}, {5, 5, false},
+                {5, 15, false}, {15, 15, false}, {2, 2, false}};
     for (const TRow& row : rows)
         EXPECT_EQ(p.GetPixel(row.X, row.Y) == clBlue, row.In) << row.X << "," << row.Y;
     // Equal radials: the whole ellipse.
@@ -489,7 +529,9 @@ TEST(CanvasBlit, DrawStretchAndCopyRect)
     reinterpret_cast<uint32_t*>(src.scanLine(0))[1] = b;
     reinterpret_cast<uint32_t*>(src.scanLine(1))[0] = d;
     reinterpret_cast<uint32_t*>(src.scanLine(1))[1] = e;
-    auto px = [](const QImage& img, int x, int y) { return reinterpret_cast<const uint32_t*>(img.constScanLine(y))[x]; };
+    auto px = [](const QImage& img, int x, int y) {
+        return reinterpret_cast<const uint32_t*>(img.constScanLine(y))[x];
+    };
     {
         QImage img = White(6, 6);
         TCanvas c(&img);

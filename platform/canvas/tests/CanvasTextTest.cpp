@@ -40,10 +40,14 @@ TEST(CanvasFont, FaceNamesMapToInstalledMetricCompatibleFaces)
         const char* Name;
         const char* Installed;
     } rows[] = {
-        {"Arial", "Liberation Sans"},        {"MS Sans Serif", "Liberation Sans"},
-        {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
-        {"Verdana", "DejaVu Sans"},          {"Tahoma", "DejaVu Sans Condensed"},
-        {"arial", "Liberation Sans"},        {"Some Other Face", "Some Other Face"},
+        {"Arial", "Liberation Sans"},
+        {"MS Sans Serif", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+        {"Verdana", "DejaVu Sans"},
+        {"Tahoma", "DejaVu Sans Condensed"},
+        {"arial", "Liberation Sans"},
+        {"Some Other Face", "Some Other Face"},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);

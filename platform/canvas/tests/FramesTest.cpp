@@ -84,21 +84,20 @@ TEST(Frames, Frame3DPaintsNestedRingsAndShrinksTheRect)
         std::vector<std::string> Expected;
     };
     const TRow rows[] = {
-        {"one ring", Rect(1, 1, 6, 5), 1, Rect(2, 2, 5, 4),
-         {"........",
-          ".TTTTB..",
-          ".T...B..",
-          ".T...B..",
-          ".BBBBB..",
-          "........"}},
-        {"two rings", Rect(0, 0, 7, 6), 2, Rect(2, 2, 5, 4),
-         {"TTTTTTB.",
-          "TTTTTBB.",
-          "TT...BB.",
-          "TT...BB.",
-          "TBBBBBB.",
-          "BBBBBBB."}},
-        {"no width", Rect(1, 1, 6, 5), 0, Rect(1, 1, 6, 5),
+        {"one ring",
+         Rect(1, 1, 6, 5),
+         1,
+         Rect(2, 2, 5, 4),
+         {"........", ".TTTTB..", ".T...B..", ".T...B..", ".BBBBB..", "........"}},
+        {"two rings",
+         Rect(0, 0, 7, 6),
+         2,
+         Rect(2, 2, 5, 4),
+         {"TTTTTTB.", "TTTTTBB.", "TT...BB.", "TT...BB.", "TBBBBBB.", "BBBBBBB."}},
+        {"no width",
+         Rect(1, 1, 6, 5),
+         0,
+         Rect(1, 1, 6, 5),
          {"........", "........", "........", "........", "........", "........"}},
     };
     for (const TRow& row : rows) {
@@ -117,8 +116,8 @@ TEST(Frames, Frame3DResolvesSystemColoursAndKeepsToTheClip)
     s.C.SetClipRect(Rect(0, 0, 3, 4));
     TRect r = Rect(0, 0, 6, 4);
     Frames::Frame3D(s.C, r, clBtnHighlight, clBtnShadow, 1);
-    const std::map<TColor, char> legend = {{clBlack, '.'}, {ColorToRGB(clBtnHighlight), 'H'},
-                                           {ColorToRGB(clBtnShadow), 'S'}};
+    const std::map<TColor, char> legend = {
+        {clBlack, '.'}, {ColorToRGB(clBtnHighlight), 'H'}, {ColorToRGB(clBtnShadow), 'S'}};
     EXPECT_EQ(s.Map(legend), (std::vector<std::string>{"HHH...", "H.....", "H.....", "SSS..."}));
 }
 
@@ -134,14 +133,13 @@ struct TRoles {
     std::map<TColor, char> Ours;
     TRoles()
     {
-        const std::pair<uint32_t, TColor> roles[] = {
-            {0x00FF00, clLime},
-            {0xFFFFFF, ColorToRGB(clBtnHighlight)},
-            {0xE3E3E3, ColorToRGB(cl3DLight)},
-            {0xF5F5F5, ColorToRGB(clBtnFace)},
-            {0xA6A6A6, ColorToRGB(clBtnShadow)},
-            {0x6A6A6A, ColorToRGB(cl3DDkShadow)},
-            {0x9E9E9E, ColorToRGB(clWindowFrame)}};
+        const std::pair<uint32_t, TColor> roles[] = {{0x00FF00, clLime},
+                                                     {0xFFFFFF, ColorToRGB(clBtnHighlight)},
+                                                     {0xE3E3E3, ColorToRGB(cl3DLight)},
+                                                     {0xF5F5F5, ColorToRGB(clBtnFace)},
+                                                     {0xA6A6A6, ColorToRGB(clBtnShadow)},
+                                                     {0x6A6A6A, ColorToRGB(cl3DDkShadow)},
+                                                     {0x9E9E9E, ColorToRGB(clWindowFrame)}};
         // Roles that share a colour in this canvas's table (3-D light and face) share
         // a letter on both sides.
         const char* letters = ".HLFSDW";
@@ -266,7 +264,7 @@ TBitmap KeySample()
     return b;
 }
 
-const std::map<TColor, char> Legend = {{clWhite, '.'}, {clRed, 'r'}, {clLime, 'g'}, {clBlue, 'b'},
+const std::map<TColor, char> Legend = {{clWhite, '.'},  {clRed, 'r'},  {clLime, 'g'}, {clBlue, 'b'},
                                        {clYellow, 'y'}, {clNavy, 'n'}, {clBlack, 'k'}};
 
 }  // namespace
@@ -287,8 +285,20 @@ TEST(Frames, DrawsBitmapsWithTheirColourKey)
         {"key from bottom-left", true, TTransparentMode::tmAuto, clNone, 1, 1, {".....", ".rgb.", "..n..", "....."}},
         {"key from top-left", true, TTransparentMode::tmTopLeft, clNone, 1, 1, {".....", "..gb.", ".yny.", "....."}},
         {"fixed key", true, TTransparentMode::tmFixed, clLime, 1, 1, {".....", ".r.b.", ".yny.", "....."}},
-        {"fixed key that is absent", true, TTransparentMode::tmFixed, clBlack, 1, 1, {".....", ".rgb.", ".yny.", "....."}},
-        {"cut by the image edges", true, TTransparentMode::tmFixed, clLime, -1, 3, {".....", ".....", ".....", ".b..."}},
+        {"fixed key that is absent",
+         true,
+         TTransparentMode::tmFixed,
+         clBlack,
+         1,
+         1,
+         {".....", ".rgb.", ".yny.", "....."}},
+        {"cut by the image edges",
+         true,
+         TTransparentMode::tmFixed,
+         clLime,
+         -1,
+         3,
+         {".....", ".....", ".....", ".b..."}},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -327,33 +337,18 @@ TEST(Frames, StretchedDrawingTakesTheNearestPixelAndHonoursTheKey)
     TBitmap b = KeySample();
     TSurface s(7, 5, clWhite);
     Frames::StretchDraw(s.C, Rect(1, 0, 6, 4), b);
-    EXPECT_EQ(s.Map(Legend), (std::vector<std::string>{
-                                 ".rrggb.",
-                                 ".rrggb.",
-                                 ".yynny.",
-                                 ".yynny.",
-                                 "......."}));
+    EXPECT_EQ(s.Map(Legend), (std::vector<std::string>{".rrggb.", ".rrggb.", ".yynny.", ".yynny.", "......."}));
 
     b.SetTransparent(true);  // bottom-left yellow is see-through
     TSurface k(7, 5, clWhite);
     Frames::StretchDraw(k.C, Rect(1, 0, 6, 4), b);
-    EXPECT_EQ(k.Map(Legend), (std::vector<std::string>{
-                                 ".rrggb.",
-                                 ".rrggb.",
-                                 "...nn..",
-                                 "...nn..",
-                                 "......."}));
+    EXPECT_EQ(k.Map(Legend), (std::vector<std::string>{".rrggb.", ".rrggb.", "...nn..", "...nn..", "......."}));
 
     // Clipped on the left: the stretch rule still counts from the destination's edge.
     TSurface c(7, 5, clWhite);
     c.C.SetClipRect(Rect(3, 0, 7, 5));
     Frames::StretchDraw(c.C, Rect(1, 0, 6, 4), b);
-    EXPECT_EQ(c.Map(Legend), (std::vector<std::string>{
-                                 "...ggb.",
-                                 "...ggb.",
-                                 "...nn..",
-                                 "...nn..",
-                                 "......."}));
+    EXPECT_EQ(c.Map(Legend), (std::vector<std::string>{"...ggb.", "...ggb.", "...nn..", "...nn..", "......."}));
 }
 
 // ---- drawing under a rotation -------------------------------------------------------------
@@ -381,14 +376,10 @@ TEST(Frames, QuarterTurnsMovePixelsExactly)
         std::vector<std::string> Expected;
     };
     const TRow rows[] = {
-        {"0 degrees", 1, 0,
-         {".......", ".......", "..rgb..", "..yny..", ".......", ".......", "......."}},
-        {"90 degrees clockwise", 0, 1,
-         {".......", ".......", "..yr...", "..ng...", "..yb...", ".......", "......."}},
-        {"180 degrees", -1, 0,
-         {".......", ".......", ".yny...", ".bgr...", ".......", ".......", "......."}},
-        {"270 degrees", 0, -1,
-         {".......", "..by...", "..gn...", "..ry...", ".......", ".......", "......."}},
+        {"0 degrees", 1, 0, {".......", ".......", "..rgb..", "..yny..", ".......", ".......", "......."}},
+        {"90 degrees clockwise", 0, 1, {".......", ".......", "..yr...", "..ng...", "..yb...", ".......", "......."}},
+        {"180 degrees", -1, 0, {".......", ".......", ".yny...", ".bgr...", ".......", ".......", "......."}},
+        {"270 degrees", 0, -1, {".......", "..by...", "..gn...", "..ry...", ".......", ".......", "......."}},
     };
     const TBitmap b = KeySample();
     for (const TRow& row : rows) {
@@ -401,8 +392,8 @@ TEST(Frames, QuarterTurnsMovePixelsExactly)
     // With the key, yellow stays out.
     TSurface s(7, 7, clWhite);
     Frames::DrawTransformed(s.C, Rotation(0, 1, 3, 3), -1, -1, b.Image(), true, clYellow);
-    EXPECT_EQ(s.Map(Legend), (std::vector<std::string>{".......", ".......", "...r...", "..ng...", "...b...",
-                                                       ".......", "......."}));
+    EXPECT_EQ(s.Map(Legend),
+              (std::vector<std::string>{".......", ".......", "...r...", "..ng...", "...b...", ".......", "......."}));
 }
 
 TEST(Frames, TransformedDrawingCoversTheTurnedPictureWithoutHoles)

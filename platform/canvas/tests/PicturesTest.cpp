@@ -50,7 +50,10 @@ int MaxChannelError(const TBitmap& a, const TBitmap& b, int margin = 0)
     return worst;
 }
 
-std::vector<uint8_t> Bytes(const Stream::TMemoryStream& ms) { return ms.Bytes(); }
+std::vector<uint8_t> Bytes(const Stream::TMemoryStream& ms)
+{
+    return ms.Bytes();
+}
 
 }  // namespace
 

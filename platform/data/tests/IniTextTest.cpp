@@ -101,12 +101,10 @@ TEST(IniText, SectionsAndKeysAreFoundWithoutRegardToCaseCyrillicToo)
         const char* expected;
     };
     const Row rows[] = {
-        {"Common", "Caption", "Насос"},      {"COMMON", "caption", "Насос"},
-        {"common", "CAPTION", "Насос"},      {"Общие", "Имя", "Клапан"},
-        {"ОБЩИЕ", "иМЯ", "Клапан"},          {"общие", "ИМЯ", "Клапан"},
-        {"Общие", "ёлка", "1"},              {"modbus tcp agent", "PORT", "502"},
-        {"Common", "Имя", "нет"},            {"Общие", "Caption", "нет"},
-        {"Commo", "Caption", "нет"},         {"Common ", "Caption", "нет"},
+        {"Common", "Caption", "Насос"}, {"COMMON", "caption", "Насос"},      {"common", "CAPTION", "Насос"},
+        {"Общие", "Имя", "Клапан"},     {"ОБЩИЕ", "иМЯ", "Клапан"},          {"общие", "ИМЯ", "Клапан"},
+        {"Общие", "ёлка", "1"},         {"modbus tcp agent", "PORT", "502"}, {"Common", "Имя", "нет"},
+        {"Общие", "Caption", "нет"},    {"Commo", "Caption", "нет"},         {"Common ", "Caption", "нет"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.section) + "/" + row.key);
@@ -189,7 +187,7 @@ TEST(IniText, FloatsUseTheProcessDecimalSeparator)
     };
     const Row rows[] = {
         {"1,5", 1.5}, {"-0,25", -0.25}, {"1E3", 1000.0}, {"7", 7.0},
-        {"1.5", 9.0}, {"abc", 9.0}, {"", 9.0}, {"1,5x", 9.0},
+        {"1.5", 9.0}, {"abc", 9.0},     {"", 9.0},       {"1,5x", 9.0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);

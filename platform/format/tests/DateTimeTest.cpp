@@ -39,11 +39,14 @@ protected:
 
 TEST_F(DateTimeTest, EncodeDateCountsDaysFrom30December1899)
 {
-    struct Row { int y, m, d; double serial; };
+    struct Row {
+        int y, m, d;
+        double serial;
+    };
     const Row rows[] = {
-        {1899, 12, 30, 0},  {1899, 12, 31, 1},     {1900, 1, 1, 2},    {1900, 3, 1, 61},
-        {2000, 1, 1, 36526}, {2023, 3, 15, 45000}, {2024, 1, 1, 45292}, {2024, 3, 1, 45352},
-        {1899, 12, 29, -1}, {1, 1, 1, -693593},    {9999, 12, 31, 2958465},
+        {1899, 12, 30, 0},   {1899, 12, 31, 1},    {1900, 1, 1, 2},         {1900, 3, 1, 61},
+        {2000, 1, 1, 36526}, {2023, 3, 15, 45000}, {2024, 1, 1, 45292},     {2024, 3, 1, 45352},
+        {1899, 12, 29, -1},  {1, 1, 1, -693593},   {9999, 12, 31, 2958465},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.y) + "-" + std::to_string(r.m) + "-" + std::to_string(r.d));
@@ -58,9 +61,11 @@ TEST_F(DateTimeTest, EncodeDateCountsDaysFrom30December1899)
 
 TEST_F(DateTimeTest, InvalidDatesAndTimesAreRefused)
 {
-    struct Row { int y, m, d; };
-    const Row dates[] = {{2023, 2, 29}, {1900, 2, 29}, {0, 1, 1}, {10000, 1, 1}, {2024, 13, 1},
-                         {2024, 0, 1}, {2024, 4, 31}, {2024, 1, 0}, {-5, 1, 1}};
+    struct Row {
+        int y, m, d;
+    };
+    const Row dates[] = {{2023, 2, 29}, {1900, 2, 29}, {0, 1, 1},    {10000, 1, 1}, {2024, 13, 1},
+                         {2024, 0, 1},  {2024, 4, 31}, {2024, 1, 0}, {-5, 1, 1}};
     for (const Row& r : dates) {
         SCOPED_TRACE(std::to_string(r.y) + "-" + std::to_string(r.m) + "-" + std::to_string(r.d));
         TDateTime v = 123;
@@ -136,24 +141,24 @@ TEST_F(DateTimeTest, TimeOfDayAndWeekday)
     DateTime::DecodeDate(-1.25, y, m, d);
     EXPECT_EQ(d, 29);
 
-    EXPECT_EQ(DateTime::DayOfWeek(0), 7);                             // Saturday
+    EXPECT_EQ(DateTime::DayOfWeek(0), 7);                                 // Saturday
     EXPECT_EQ(DateTime::DayOfWeek(DateTime::EncodeDate(2024, 1, 1)), 2);  // Monday
-    EXPECT_EQ(DateTime::DayOfWeek(At(2024, 3, 10, 23, 0)), 1);         // Sunday
-    EXPECT_EQ(DateTime::DayOfWeek(DateTime::EncodeDate(1, 1, 1)), 2);  // Monday
+    EXPECT_EQ(DateTime::DayOfWeek(At(2024, 3, 10, 23, 0)), 1);            // Sunday
+    EXPECT_EQ(DateTime::DayOfWeek(DateTime::EncodeDate(1, 1, 1)), 2);     // Monday
 }
 
 TEST_F(DateTimeTest, IncMonthClampsToTheMonthsEnd)
 {
-    struct Row { TDateTime from; int months; TDateTime to; };
+    struct Row {
+        TDateTime from;
+        int months;
+        TDateTime to;
+    };
     const Row rows[] = {
-        {At(2024, 1, 31), 1, At(2024, 2, 29)},
-        {At(2023, 1, 31), 1, At(2023, 2, 28)},
-        {At(2024, 3, 31), -1, At(2024, 2, 29)},
-        {At(2024, 2, 29), 12, At(2025, 2, 28)},
-        {At(2023, 12, 15), 1, At(2024, 1, 15)},
-        {At(2024, 1, 15), -13, At(2022, 12, 15)},
-        {At(2024, 1, 31, 12), 1, At(2024, 2, 29, 12)},
-        {At(2024, 5, 31, 6, 30), 1, At(2024, 6, 30, 6, 30)},
+        {At(2024, 1, 31), 1, At(2024, 2, 29)},         {At(2023, 1, 31), 1, At(2023, 2, 28)},
+        {At(2024, 3, 31), -1, At(2024, 2, 29)},        {At(2024, 2, 29), 12, At(2025, 2, 28)},
+        {At(2023, 12, 15), 1, At(2024, 1, 15)},        {At(2024, 1, 15), -13, At(2022, 12, 15)},
+        {At(2024, 1, 31, 12), 1, At(2024, 2, 29, 12)}, {At(2024, 5, 31, 6, 30), 1, At(2024, 6, 30, 6, 30)},
         {At(2024, 5, 31), 0, At(2024, 5, 31)},
     };
     for (const Row& r : rows) {
@@ -165,7 +170,11 @@ TEST_F(DateTimeTest, IncMonthClampsToTheMonthsEnd)
 
 TEST_F(DateTimeTest, TimeStampsCountDaysFromYearOne)
 {
-    struct Row { TDateTime dt; int32_t time; int32_t date; };
+    struct Row {
+        TDateTime dt;
+        int32_t time;
+        int32_t date;
+    };
     const Row rows[] = {
         {DateTime::EncodeDate(1, 1, 1), 0, 1},
         {0.0, 0, 693594},
@@ -194,7 +203,10 @@ TEST_F(DateTimeTest, TimeStampsCountDaysFromYearOne)
 TEST_F(DateTimeTest, FormatDateTimePatterns)
 {
     const TDateTime t = At(2024, 3, 5, 7, 8, 9, 45);  // a Tuesday
-    struct Row { const char* pattern; const char* out; };
+    struct Row {
+        const char* pattern;
+        const char* out;
+    };
     const Row rows[] = {
         {"dd.mm.yyyy hh:mm:ss", "05.03.2024 07:08:09"},
         {"d.m.yy h:n:s", "5.3.24 7:8:9"},
@@ -247,23 +259,20 @@ TEST_F(DateTimeTest, DateTimeToStrLeavesOutMidnight)
 
 TEST_F(DateTimeTest, StrToDateReadsTheShortDateOrder)
 {
-    struct Row { const char* in; bool ok; int y, m, d; };
+    struct Row {
+        const char* in;
+        bool ok;
+        int y, m, d;
+    };
     const Row rows[] = {
-        {"15.03.2020", true, 2020, 3, 15},
-        {" 1.3.2020 ", true, 2020, 3, 1},
-        {"15.03", true, 2024, 3, 15},   // the current year of the clock
-        {"15.03.20", true, 2020, 3, 15},
-        {"15.03.74", true, 1974, 3, 15},  // the window starts 50 years back
-        {"15.03.73", true, 2073, 3, 15},
-        {"29.02.2024", true, 2024, 2, 29},
-        {"29.02.2023", false, 0, 0, 0},
-        {"2020.03.15", false, 0, 0, 0},
-        {"15-03-2020", false, 0, 0, 0},
-        {"15.03.2020x", false, 0, 0, 0},
-        {"15.03.2020 7:00", false, 0, 0, 0},
-        {"", false, 0, 0, 0},
-        {"15..2020", false, 0, 0, 0},
-        {"15.03.", false, 0, 0, 0},
+        {"15.03.2020", true, 2020, 3, 15},   {" 1.3.2020 ", true, 2020, 3, 1},
+        {"15.03", true, 2024, 3, 15},                                          // the current year of the clock
+        {"15.03.20", true, 2020, 3, 15},     {"15.03.74", true, 1974, 3, 15},  // the window starts 50 years back
+        {"15.03.73", true, 2073, 3, 15},     {"29.02.2024", true, 2024, 2, 29},
+        {"29.02.2023", false, 0, 0, 0},      {"2020.03.15", false, 0, 0, 0},
+        {"15-03-2020", false, 0, 0, 0},      {"15.03.2020x", false, 0, 0, 0},
+        {"15.03.2020 7:00", false, 0, 0, 0}, {"", false, 0, 0, 0},
+        {"15..2020", false, 0, 0, 0},        {"15.03.", false, 0, 0, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.in);
@@ -286,13 +295,26 @@ TEST_F(DateTimeTest, StrToDateReadsTheShortDateOrder)
 
 TEST_F(DateTimeTest, StrToTimeAndStrToDateTime)
 {
-    struct Row { const char* in; bool ok; int h, mi, s, ms; };
+    struct Row {
+        const char* in;
+        bool ok;
+        int h, mi, s, ms;
+    };
     const Row times[] = {
-        {"7:08:09", true, 7, 8, 9, 0},   {"7:08", true, 7, 8, 0, 0},    {"7", true, 7, 0, 0, 0},
-        {"07:08:09,045", true, 7, 8, 9, 45}, {" 23:59:59 ", true, 23, 59, 59, 0},
-        {"7 PM", true, 19, 0, 0, 0},     {"12:30 AM", true, 0, 30, 0, 0}, {"12:30 pm", true, 12, 30, 0, 0},
-        {"25:00", false, 0, 0, 0, 0},    {"7:60", false, 0, 0, 0, 0},   {"13 PM", false, 0, 0, 0, 0},
-        {"7:08:", false, 0, 0, 0, 0},    {"", false, 0, 0, 0, 0},       {"7-08", false, 0, 0, 0, 0},
+        {"7:08:09", true, 7, 8, 9, 0},
+        {"7:08", true, 7, 8, 0, 0},
+        {"7", true, 7, 0, 0, 0},
+        {"07:08:09,045", true, 7, 8, 9, 45},
+        {" 23:59:59 ", true, 23, 59, 59, 0},
+        {"7 PM", true, 19, 0, 0, 0},
+        {"12:30 AM", true, 0, 30, 0, 0},
+        {"12:30 pm", true, 12, 30, 0, 0},
+        {"25:00", false, 0, 0, 0, 0},
+        {"7:60", false, 0, 0, 0, 0},
+        {"13 PM", false, 0, 0, 0, 0},
+        {"7:08:", false, 0, 0, 0, 0},
+        {"", false, 0, 0, 0, 0},
+        {"7-08", false, 0, 0, 0, 0},
     };
     for (const Row& r : times) {
         SCOPED_TRACE(r.in);

@@ -30,9 +30,22 @@ protected:
 
 TEST_F(NumFmtTest, RoundTakesHalvesToTheEvenNeighbour)
 {
-    struct Row { double in; int64_t out; };
-    const Row rows[] = {{0.5, 0},   {1.5, 2},   {2.5, 2},   {3.5, 4},   {-0.5, 0},   {-1.5, -2},
-                        {-2.5, -2}, {-3.5, -4}, {2.4999, 2}, {2.5001, 3}, {12.7, 13}, {-12.7, -13},
+    struct Row {
+        double in;
+        int64_t out;
+    };
+    const Row rows[] = {{0.5, 0},
+                        {1.5, 2},
+                        {2.5, 2},
+                        {3.5, 4},
+                        {-0.5, 0},
+                        {-1.5, -2},
+                        {-2.5, -2},
+                        {-3.5, -4},
+                        {2.4999, 2},
+                        {2.5001, 3},
+                        {12.7, 13},
+                        {-12.7, -13},
                         {4503599627370497.0, 4503599627370497}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.in);
@@ -47,7 +60,11 @@ TEST_F(NumFmtTest, RoundTakesHalvesToTheEvenNeighbour)
 
 TEST_F(NumFmtTest, FloatToStrIsTheShortestGeneralFormWith15Digits)
 {
-    struct Row { double in; const char* comma; const char* point; };
+    struct Row {
+        double in;
+        const char* comma;
+        const char* point;
+    };
     const Row rows[] = {
         {0.1, "0,1", "0.1"},
         {1.0 / 3.0, "0,333333333333333", "0.333333333333333"},
@@ -88,7 +105,13 @@ TEST_F(NumFmtTest, FloatToStrUsesTheProcessWideSeparator)
 
 TEST_F(NumFmtTest, FloatToStrFTable)
 {
-    struct Row { double in; TFloatFormat f; int prec; int digits; const char* comma; };
+    struct Row {
+        double in;
+        TFloatFormat f;
+        int prec;
+        int digits;
+        const char* comma;
+    };
     const Row rows[] = {
         // Fixed: at most prec significant digits, exactly digits decimals.
         {1234.5678, TFloatFormat::Fixed, 8, 2, "1234,57"},
@@ -111,7 +134,9 @@ TEST_F(NumFmtTest, FloatToStrFTable)
         {9999.6, TFloatFormat::Fixed, 4, 0, "1E4"},
         // Number: fixed with thousands separators.
         {999.0, TFloatFormat::Number, 15, 2, "999,00"},
-        {-1234.5, TFloatFormat::Number, 15, 0, "-1\xC2\xA0" "235"},
+        {-1234.5, TFloatFormat::Number, 15, 0,
+         "-1\xC2\xA0"
+         "235"},
         // Exponent: prec digits in all, sign and at least digits exponent digits.
         {1234.5, TFloatFormat::Exponent, 4, 2, "1,235E+03"},
         {0.00123, TFloatFormat::Exponent, 3, 0, "1,23E-3"},
@@ -137,7 +162,8 @@ TEST_F(NumFmtTest, FloatToStrFTable)
             EXPECT_EQ(NumFmt::FloatToStrF(r.in, r.f, r.prec, r.digits, Point()), point);
         }
     }
-    EXPECT_EQ(NumFmt::FloatToStrF(1234567.891, TFloatFormat::Number, 15, 2, Comma()), "1" + Nbsp + "234" + Nbsp + "567,89");
+    EXPECT_EQ(NumFmt::FloatToStrF(1234567.891, TFloatFormat::Number, 15, 2, Comma()),
+              "1" + Nbsp + "234" + Nbsp + "567,89");
     EXPECT_EQ(NumFmt::FloatToStrF(1234567.891, TFloatFormat::Number, 15, 2, Point()), "1,234,567.89");
     EXPECT_EQ(NumFmt::FloatToStrF(1234.5, TFloatFormat::Currency, 15, 2, Comma()), "1" + Nbsp + "234,50 р.");
     EXPECT_EQ(NumFmt::FloatToStrF(-1234.5, TFloatFormat::Currency, 15, 2, Comma()), "-1" + Nbsp + "234,50 р.");
@@ -145,7 +171,11 @@ TEST_F(NumFmtTest, FloatToStrFTable)
 
 TEST_F(NumFmtTest, FormatConversions)
 {
-    struct Row { const char* name; std::string out; std::string expected; };
+    struct Row {
+        const char* name;
+        std::string out;
+        std::string expected;
+    };
     const Locale::TFormatSettings p = Point();
     const Row rows[] = {
         {"d", NumFmt::Format("%d", {42}), "42"},
@@ -224,17 +254,37 @@ TEST_F(NumFmtTest, IntToStrAndIntToHex)
 
 TEST_F(NumFmtTest, StrToIntTable)
 {
-    struct Row { const char* in; bool ok; int32_t value; };
+    struct Row {
+        const char* in;
+        bool ok;
+        int32_t value;
+    };
     const Row rows[] = {
-        {"12", true, 12},          {" 12", true, 12},         {"   -12", true, -12},
-        {"+7", true, 7},           {"$FF", true, 255},        {"$ff", true, 255},
-        {"0x1A", true, 26},        {"0X1a", true, 26},        {"-$10", true, -16},
-        {"$FFFFFFFF", true, -1},   {"$80000000", true, INT32_MIN},
-        {"2147483647", true, INT32_MAX}, {"-2147483648", true, INT32_MIN},
-        {"2147483648", false, 0},  {"$100000000", false, 0},  {"12a", false, 0},
-        {"12 ", false, 0},         {"", false, 0},            {"   ", false, 0},
-        {"$", false, 0},           {"0x", false, 0},          {"1.5", false, 0},
-        {"-", false, 0},           {"1 2", false, 0},         {"$G", false, 0},
+        {"12", true, 12},
+        {" 12", true, 12},
+        {"   -12", true, -12},
+        {"+7", true, 7},
+        {"$FF", true, 255},
+        {"$ff", true, 255},
+        {"0x1A", true, 26},
+        {"0X1a", true, 26},
+        {"-$10", true, -16},
+        {"$FFFFFFFF", true, -1},
+        {"$80000000", true, INT32_MIN},
+        {"2147483647", true, INT32_MAX},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"$100000000", false, 0},
+        {"12a", false, 0},
+        {"12 ", false, 0},
+        {"", false, 0},
+        {"   ", false, 0},
+        {"$", false, 0},
+        {"0x", false, 0},
+        {"1.5", false, 0},
+        {"-", false, 0},
+        {"1 2", false, 0},
+        {"$G", false, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.in);
@@ -253,23 +303,23 @@ TEST_F(NumFmtTest, StrToIntTable)
 
 TEST_F(NumFmtTest, StrToFloatUnderEachSeparator)
 {
-    struct Row { const char* in; char sep; bool ok; double value; };
+    struct Row {
+        const char* in;
+        char sep;
+        bool ok;
+        double value;
+    };
     const Row rows[] = {
-        {"1,5", ',', true, 1.5},         {"1.5", ',', false, 0},
-        {"1.5", '.', true, 1.5},         {"1,5", '.', false, 0},
-        {" -2,25E2 ", ',', true, -225},  {"1e3", ',', true, 1000},
-        {"+1E-3", '.', true, 0.001},     {"1,", ',', true, 1},
-        {",5", ',', true, 0.5},          {"12", '.', true, 12},
-        {",", ',', false, 0},            {"", ',', false, 0},
-        {"  ", '.', false, 0},           {"1e", '.', false, 0},
-        {"1e+", '.', false, 0},          {"E5", '.', false, 0},
-        {"1 000", '.', false, 0},        {"1e400", '.', false, 0},
-        {"1e-400", '.', true, 0},        {"0.0001e-400", '.', true, 0},
-        {"1000e-310", '.', true, 1e-307}, {"0.001e311", '.', true, 1e308},
-        {"0.1e310", '.', false, 0},      {"abc", '.', false, 0},
-        {"1.2.3", '.', false, 0},        {"0x10", '.', false, 0},
-        {"--1", '.', false, 0},          {"1.5x", '.', false, 0},
-        {"0.1", '.', true, 0.1},
+        {"1,5", ',', true, 1.5},         {"1.5", ',', false, 0},         {"1.5", '.', true, 1.5},
+        {"1,5", '.', false, 0},          {" -2,25E2 ", ',', true, -225}, {"1e3", ',', true, 1000},
+        {"+1E-3", '.', true, 0.001},     {"1,", ',', true, 1},           {",5", ',', true, 0.5},
+        {"12", '.', true, 12},           {",", ',', false, 0},           {"", ',', false, 0},
+        {"  ", '.', false, 0},           {"1e", '.', false, 0},          {"1e+", '.', false, 0},
+        {"E5", '.', false, 0},           {"1 000", '.', false, 0},       {"1e400", '.', false, 0},
+        {"1e-400", '.', true, 0},        {"0.0001e-400", '.', true, 0},  {"1000e-310", '.', true, 1e-307},
+        {"0.001e311", '.', true, 1e308}, {"0.1e310", '.', false, 0},     {"abc", '.', false, 0},
+        {"1.2.3", '.', false, 0},        {"0x10", '.', false, 0},        {"--1", '.', false, 0},
+        {"1.5x", '.', false, 0},         {"0.1", '.', true, 0.1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.in) + " sep " + r.sep);
@@ -301,12 +351,24 @@ TEST_F(NumFmtTest, StrToFloatFollowsTheProcessWideSeparator)
 
 TEST_F(NumFmtTest, MulDivRoundsHalvesAwayFromZero)
 {
-    struct Row { int32_t a, b, c, out; };
+    struct Row {
+        int32_t a, b, c, out;
+    };
     const Row rows[] = {
-        {5, 1, 2, 3},      {-5, 1, 2, -3},    {5, -1, 2, -3},   {-5, -1, 2, 3},
-        {3, 1, 2, 2},      {7, 1, 2, 4},      {1, 1, 3, 0},     {2, 1, 3, 1},
-        {100, 255, 256, 100}, {10, 10, 0, -1}, {0, 0, 0, -1},   {INT32_MAX, 2, 1, -1},
-        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MIN, 1, 1, INT32_MIN},
+        {5, 1, 2, 3},
+        {-5, 1, 2, -3},
+        {5, -1, 2, -3},
+        {-5, -1, 2, 3},
+        {3, 1, 2, 2},
+        {7, 1, 2, 4},
+        {1, 1, 3, 0},
+        {2, 1, 3, 1},
+        {100, 255, 256, 100},
+        {10, 10, 0, -1},
+        {0, 0, 0, -1},
+        {INT32_MAX, 2, 1, -1},
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MIN, 1, 1, INT32_MIN},
         {INT32_MIN, -1, 1, -1},  // 2^31 does not fit
         {65536, 65536, 65536, 65536},
     };

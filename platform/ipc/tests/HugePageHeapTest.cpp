@@ -41,7 +41,8 @@ std::vector<std::string> RunHelper(const std::optional<std::string>& tunables, p
     else
         unsetenv("GLIBC_TUNABLES");
     ProcessId::TProcessIdentity child{};
-    const bool started = Process::Start(IpcTestSupport::HelperPath(), {"hugepages", report, "two words", ""}, "", child);
+    const bool started =
+        Process::Start(IpcTestSupport::HelperPath(), {"hugepages", report, "two words", ""}, "", child);
     if (saved)
         setenv("GLIBC_TUNABLES", saved->c_str(), 1);
     else
@@ -71,12 +72,14 @@ TEST(HugePageHeap, TheProgramRunsAgainOnceInTheSameProcessWithItsArgumentsAndNam
     const std::string start = "start " + std::to_string(pid);
     const std::string name = HelperName();
     if (!SystemGivesHugePages()) {
-        EXPECT_EQ(lines, (std::vector<std::string>{start, name, "tunables glibc.malloc.check=0", "arg two words", "arg "}));
+        EXPECT_EQ(lines,
+                  (std::vector<std::string>{start, name, "tunables glibc.malloc.check=0", "arg two words", "arg "}));
         return;
     }
     // The caller's own settings are kept in front of the added one.
-    EXPECT_EQ(lines, (std::vector<std::string>{start, start, name, "tunables glibc.malloc.check=0:glibc.malloc.hugetlb=1",
-                                               "arg two words", "arg "}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{start, start, name, "tunables glibc.malloc.check=0:glibc.malloc.hugetlb=1",
+                                        "arg two words", "arg "}));
 }
 
 TEST(HugePageHeap, ASettingAlreadyGivenIsNotAskedForAgain)
@@ -84,9 +87,8 @@ TEST(HugePageHeap, ASettingAlreadyGivenIsNotAskedForAgain)
     pid_t pid = 0;
     for (const std::string given : {"glibc.malloc.hugetlb=1", "glibc.malloc.hugetlb=0"}) {
         const std::vector<std::string> lines = RunHelper(given, pid);
-        EXPECT_EQ(lines, (std::vector<std::string>{"start " + std::to_string(pid),
-                                                   HelperName(),
-                                                   "tunables " + given, "arg two words", "arg "}));
+        EXPECT_EQ(lines, (std::vector<std::string>{"start " + std::to_string(pid), HelperName(), "tunables " + given,
+                                                   "arg two words", "arg "}));
     }
 }
 

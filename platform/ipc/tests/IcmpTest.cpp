@@ -1,11 +1,11 @@
 #include "platform/ipc/Icmp.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -52,7 +52,7 @@ TEST_F(IcmpTest, AddressTextMustMatchTheReplyExactly)
     };
     // Leading zeros and short forms reach 127.0.0.1, which then answers as "127.0.0.1".
     const TRow rows[] = {{"127.000.000.001", "127.0.0.1"}, {"127.1", "127.0.0.1"}, {"", ""},
-                         {"not an address", ""}, {"127.0.0.1x", ""}, {"127.0.0.256", ""}};
+                         {"not an address", ""},           {"127.0.0.1x", ""},     {"127.0.0.256", ""}};
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Address);
         std::string reply = "stale";

@@ -14,13 +14,13 @@
 #include "platform/ipc/HugePageHeap.h"
 #include "platform/ipc/SharedMemory.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

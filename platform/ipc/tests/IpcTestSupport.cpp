@@ -3,11 +3,11 @@
 #include "platform/ipc/IpcNames.h"
 #include "platform/ipc/Process.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 
 namespace IpcTestSupport {
 namespace {

@@ -104,9 +104,8 @@ int RunSystemSetterWithoutRight(TDateTime value, bool (*check)(bool, const std::
 TEST_F(LocalClockTest, SystemSetterReportsAMissingRight)
 {
     // Asked to set the clock to the time it already shows.
-    int rc = RunSystemSetterWithoutRight(0.0, [](bool ok, const std::string& error) {
-        return !ok && error.find("CAP_SYS_TIME") != std::string::npos;
-    });
+    int rc = RunSystemSetterWithoutRight(
+        0.0, [](bool ok, const std::string& error) { return !ok && error.find("CAP_SYS_TIME") != std::string::npos; });
     if (rc == 77)
         GTEST_SKIP() << "could not give up the right to set the clock";
     EXPECT_EQ(rc, 0);

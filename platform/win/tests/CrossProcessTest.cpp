@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <climits>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <string>
 
 extern char** environ;
 
@@ -71,7 +71,7 @@ public:
                 Buffer.erase(0, nl + 1);
                 return line;
             }
-            pollfd p {Out, POLLIN, 0};
+            pollfd p{Out, POLLIN, 0};
             if (poll(&p, 1, BoundMs) <= 0)
                 return "";
             char chunk[256];
@@ -88,7 +88,7 @@ public:
         const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, Pid, 0));
         if (pidfd < 0)
             return -1;
-        pollfd p {pidfd, POLLIN, 0};
+        pollfd p{pidfd, POLLIN, 0};
         const int ready = poll(&p, 1, BoundMs);
         close(pidfd);
         if (ready <= 0)
@@ -103,7 +103,7 @@ public:
     void KillAndLeaveZombie()
     {
         kill(Pid, SIGKILL);
-        siginfo_t info {};
+        siginfo_t info{};
         waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOWAIT);
     }
 
@@ -184,8 +184,14 @@ TEST(WindowCrossProcess, EntriesThatMustNotPassForLiveWindows)
         {"reused pid", 0x7FFFFF01, {HandleRegistry::EntrySignature, 0x7FFFFF01, {self.Pid, self.StartTicks + 1}}, 20},
         {"own process, window gone", 0x7FFFFF02, {HandleRegistry::EntrySignature, 0x7FFFFF02, self}, 20},
         {"wrong signature", 0x7FFFFF03, {0x12345678, 0x7FFFFF03, {getppid(), ProcessId::StartTicksOf(getppid())}}, 20},
-        {"other handle inside", 0x7FFFFF04, {HandleRegistry::EntrySignature, 0x7FFFFF05, {getppid(), ProcessId::StartTicksOf(getppid())}}, 20},
-        {"short file", 0x7FFFFF06, {HandleRegistry::EntrySignature, 0x7FFFFF06, {getppid(), ProcessId::StartTicksOf(getppid())}}, 12},
+        {"other handle inside",
+         0x7FFFFF04,
+         {HandleRegistry::EntrySignature, 0x7FFFFF05, {getppid(), ProcessId::StartTicksOf(getppid())}},
+         20},
+        {"short file",
+         0x7FFFFF06,
+         {HandleRegistry::EntrySignature, 0x7FFFFF06, {getppid(), ProcessId::StartTicksOf(getppid())}},
+         12},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -200,8 +206,8 @@ TEST(WindowCrossProcess, EntriesThatMustNotPassForLiveWindows)
     }
     // The same well-formed entry naming the live parent does read alive.
     const uint32_t live = 0x7FFFFF07;
-    const HandleRegistry::THandleEntry entry {HandleRegistry::EntrySignature, live,
-                                              {getppid(), ProcessId::StartTicksOf(getppid())}};
+    const HandleRegistry::THandleEntry entry{
+        HandleRegistry::EntrySignature, live, {getppid(), ProcessId::StartTicksOf(getppid())}};
     const std::string path = HandleRegistry::EntryPath(live);
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);

@@ -5,7 +5,8 @@
 
 #include "platform/win/GlobalMemory.h"
 
-TEST(GlobalMemory, LockGivesTheBlockAndFreeEndsTheHandle) {
+TEST(GlobalMemory, LockGivesTheBlockAndFreeEndsTheHandle)
+{
     const Win::HGLOBAL block = Win::GlobalAlloc(Win::GMEM_MOVEABLE | Win::GMEM_ZEROINIT, 64);
     ASSERT_NE(block, 0u);
     EXPECT_EQ(Win::GlobalSize(block), 64u);

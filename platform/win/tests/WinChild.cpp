@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {

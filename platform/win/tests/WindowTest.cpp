@@ -60,8 +60,8 @@ TEST(WindowSend, SameThreadSendRunsTheHandlerAtOnce)
 
 TEST(WindowSend, CrossThreadSendWaitsUntilTheOwnerHandledIt)
 {
-    std::atomic<bool> senderReturned {false};
-    std::atomic<bool> returnedBeforeHandled {false};
+    std::atomic<bool> senderReturned{false};
+    std::atomic<bool> returnedBeforeHandled{false};
     std::thread::id ranOn;
     const HWND h = CreateWindowHandle([&](UINT msg, WPARAM w, LPARAM) -> LRESULT {
         ranOn = std::this_thread::get_id();
@@ -104,7 +104,7 @@ TEST(WindowSend, PendingSendGivesUpWhenTheWindowDies)
     enum class TDeath { DestroyedByOwner, DestroyedFromAnotherThread, OwnerThreadEnds };
     for (TDeath death : {TDeath::DestroyedByOwner, TDeath::DestroyedFromAnotherThread, TDeath::OwnerThreadEnds}) {
         SCOPED_TRACE(static_cast<int>(death));
-        std::atomic<int> userMessages {0};
+        std::atomic<int> userMessages{0};
         auto handler = [&](UINT msg, WPARAM, LPARAM) -> LRESULT {
             if (msg >= WM_USER)
                 ++userMessages;
@@ -149,10 +149,10 @@ TEST(WindowSend, PendingSendGivesUpWhenTheWindowDies)
 // with WaitProcessing serves that send, so the worker can see the stop and end.
 TEST(WindowSend, OwnerStopsAWorkerThatIsInsideASend)
 {
-    std::atomic<int> handled {0};
+    std::atomic<int> handled{0};
     const HWND h = CreateWindowHandle([&](UINT, WPARAM, LPARAM) -> LRESULT { return ++handled; });
     ASSERT_NE(h, 0u);
-    std::atomic<bool> finished {false};
+    std::atomic<bool> finished{false};
     std::jthread worker([&](std::stop_token stop) {
         while (!stop.stop_requested())
             SendMessage(h, WM_USER + 200, 2002, 0);
@@ -171,7 +171,7 @@ TEST(WindowSend, OwnerStopsAWorkerThatIsInsideASend)
 TEST(WindowSend, NestedSendBackToAWaitingSenderCompletes)
 {
     std::promise<HWND> bCreated;
-    std::atomic<bool> aDone {false};
+    std::atomic<bool> aDone{false};
     std::thread::id aHandlerThread, aThread;
     LRESULT aResult = 0;
     std::thread b([&] {
@@ -229,8 +229,8 @@ TEST(WindowPost, PostsArriveInOrderAndOnlyWhenTheOwnerServes)
 TEST(WindowPost, ThreadWithoutQtLoopGetsPostsOnProcessMessages)
 {
     std::promise<HWND> created;
-    std::atomic<int> got {0};
-    std::atomic<bool> stop {false};
+    std::atomic<int> got{0};
+    std::atomic<bool> stop{false};
     std::thread owner([&] {
         const HWND h = CreateWindowHandle([&](UINT msg, WPARAM, LPARAM) -> LRESULT {
             if (msg == WM_CLOSE)

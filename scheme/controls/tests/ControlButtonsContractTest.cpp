@@ -23,8 +23,8 @@ ElementContract::TSampleMaker Group(std::function<void(OBtnGroup::TButtonGroup&)
 {
     return [set](QWidget* owner, const Element::TElementCreateInfo& info) -> std::unique_ptr<Element::TElement> {
         const Element::TRect& r = ElementContract::kSampleRect;
-        auto group = std::make_unique<T>(owner, info, r, Element::TPoint{r.Left, r.Top},
-                                         Element::TPoint{r.Right, r.Bottom});
+        auto group =
+            std::make_unique<T>(owner, info, r, Element::TPoint{r.Left, r.Top}, Element::TPoint{r.Right, r.Bottom});
         set(*group);
         return group;
     };

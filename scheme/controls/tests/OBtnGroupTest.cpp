@@ -7,14 +7,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QRadioButton>
-#include <QValidator>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QValidator>
 
 #include "core/CNApi.h"
-#include "scheme/controls/OBtnGroup.h"
 #include "scheme/controls/ControlDialog.h"
+#include "scheme/controls/OBtnGroup.h"
 #include "scheme/controls/PBtnGroup.h"
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/YesNoDlg.h"
@@ -34,9 +34,12 @@ const Canvas::TRect kRect = Canvas::Rect(10, 20, 130, 60);
 std::unique_ptr<TButtonGroup> Make(TGroupKind kind, const Element::TElementCreateInfo& info)
 {
     switch (kind) {
-        case TGroupKind::Fix: return std::make_unique<OBtnGroup::TFixButton>(nullptr, info);
-        case TGroupKind::Check: return std::make_unique<OBtnGroup::TCheckListView>(nullptr, info);
-        case TGroupKind::Radio: return std::make_unique<OBtnGroup::TRadioListView>(nullptr, info);
+    case TGroupKind::Fix:
+        return std::make_unique<OBtnGroup::TFixButton>(nullptr, info);
+    case TGroupKind::Check:
+        return std::make_unique<OBtnGroup::TCheckListView>(nullptr, info);
+    case TGroupKind::Radio:
+        return std::make_unique<OBtnGroup::TRadioListView>(nullptr, info);
     }
     return nullptr;
 }
@@ -310,8 +313,8 @@ TEST_F(ButtonGroupTest, WithoutATagOrWithAnUnknownOneItemsChangeButNothingIsWrit
 
 TEST_F(ButtonGroupTest, OwnLockConditionTakesThePressesAway)
 {
-    auto group = RunTime(TGroupKind::Radio, 3, "Level",
-                         [](TButtonGroup& g) { g.Block().Lock->SetConditions("Pressure > 0"); });
+    auto group =
+        RunTime(TGroupKind::Radio, 3, "Level", [](TButtonGroup& g) { g.Block().Lock->SetConditions("Pressure > 0"); });
     OBtnGroup::SetCursorSource([](QWidget*) { return Canvas::TPoint{kRect.Left + 5, kRect.Top + 5}; });
     EXPECT_EQ(group->GetCursorKind(), Element::ckArrow);
     ASSERT_TRUE(CNSetVariableValue(kPressureId, 0, 0, 0) >= 0);
@@ -334,7 +337,7 @@ TEST_F(ButtonGroupTest, LayoutsAndSharedEdges)
     radio.SetCount(3);
     radio.SetBounds(true, Canvas::Rect(0, 0, 50, 100));
     EXPECT_EQ(radio.Item(2).Rect.Bottom, 100);  // the last takes the remainder
-    EXPECT_EQ(radio.IndexAt({10, 33}), 1);       // the shared edge goes to the first (number 1)
+    EXPECT_EQ(radio.IndexAt({10, 33}), 1);      // the shared edge goes to the first (number 1)
 
     OBtnGroup::TGroupItems fix(TGroupKind::Fix);
     fix.SetCount(3);
@@ -588,8 +591,8 @@ TEST_F(ButtonGroupDialogTest, ErroneousLockConditionAnsweredNoKeepsTheDialogOpen
     EXPECT_EQ(group->Block().Lock->Conditions(), "Level >");
     // At run time the faulty condition counts as False: the group stays usable.
     OBtnGroup::SetCursorSource([](QWidget*) { return Canvas::TPoint{kRect.Left + 5, kRect.Top + 5}; });
-    auto reloaded = RunTime(TGroupKind::Radio, 3, "Level",
-                            [](TButtonGroup& g) { g.Block().Lock->SetConditions("Level >"); });
+    auto reloaded =
+        RunTime(TGroupKind::Radio, 3, "Level", [](TButtonGroup& g) { g.Block().Lock->SetConditions("Level >"); });
     EXPECT_EQ(reloaded->GetCursorKind(), Element::ckClickable);
 }
 

@@ -6,17 +6,17 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QValidator>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QValidator>
 
 #include "core/CNApi.h"
 #include "core/MsgBoxes.h"
 #include "platform/data/IniText.h"
-#include "scheme/frame/actions/CondCtrl.h"
 #include "platform/format/Locale.h"
 #include "scheme/controls/ODrawButton.h"
+#include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/testkit/GoldenImage.h"
 #include "scheme/testkit/SchemeWriter.h"
@@ -74,9 +74,9 @@ TEST_F(OnOffTableTest, TextFormOfTheDefaultsAndMalformedTexts)
         int32_t Entries;
     } cases[] = {
         {"2|0,00000000/0,00000000/0|1,00000000/1,00000000/1|", true, 2},
-        {"2|0,5/1,5/1|", false, 0},      // count 2, one entry
-        {"1|1/2/1|3/4/0|", false, 0},    // count mismatch
-        {"2|1/2/1|3/4|", false, 1},      // the first entry stays
+        {"2|0,5/1,5/1|", false, 0},    // count 2, one entry
+        {"1|1/2/1|3/4/0|", false, 0},  // count mismatch
+        {"2|1/2/1|3/4|", false, 1},    // the first entry stays
         {"1|a/2/1|", false, 0},
         {"", false, 0},
         {" 1 | 1,5 / 2 / 257 | ", true, 1},  // trimmed; the state's low byte
@@ -333,9 +333,9 @@ TEST_F(DrawButtonTest, PictureNamedByTheSetReplacesTheGlyphOnlyFromTheProjectsPi
         const char* Name;
         int32_t GlyphWidth;  // 0: no glyph
     } cases[] = {
-        {"start.BMP", 50},                 // letter case does not matter
-        {"Missing.bmp", 20},               // the stored glyph stays
-        {"..\\Outside\\Other.bmp", 20},   // never outside the folder
+        {"start.BMP", 50},               // letter case does not matter
+        {"Missing.bmp", 20},             // the stored glyph stays
+        {"..\\Outside\\Other.bmp", 20},  // never outside the folder
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -362,18 +362,15 @@ TEST_F(DrawButtonTest, GoldenLooks)
         float Temp;
         uint8_t Inside;
     } looks[] = {
-        {"drawbutton_normal.png", 0, 0, 0},
-        {"drawbutton_normal_mouse.png", 0, 0, 1},
-        {"drawbutton_on.png", 1, 0, 0},
-        {"drawbutton_on_mouse.png", 1, 0, 1},
-        {"drawbutton_locked.png", 1, 20, 0},
+        {"drawbutton_normal.png", 0, 0, 0},   {"drawbutton_normal_mouse.png", 0, 0, 1}, {"drawbutton_on.png", 1, 0, 0},
+        {"drawbutton_on_mouse.png", 1, 0, 1}, {"drawbutton_locked.png", 1, 20, 0},
     };
     for (const auto& l : looks) {
         SCOPED_TRACE(l.File);
         ASSERT_GE(CNSetVariableValue(kTempId, l.Temp, 0, 0), 0);
         b->MouseEnterLeave(l.Inside);
-        EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(*b, {{"Level", l.Level}}, 90, 40, 0xE0E0E0),
-                                         Golden(l.File)));
+        EXPECT_TRUE(
+            GoldenImage::Matches(GoldenImage::DrawAt(*b, {{"Level", l.Level}}, 90, 40, 0xE0E0E0), Golden(l.File)));
     }
 }
 

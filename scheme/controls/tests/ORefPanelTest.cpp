@@ -109,8 +109,7 @@ TEST_F(RefPanelTest, TextForTheValue)
     };
     const TCase cases[] = {
         {"defaults: up to 8 digits, no decimals, halves up", {}, 12.5f, "13"},
-        {"decimals with a point whatever the separator",
-         [](auto& p) { p.DigitsAfterPoint = 2; }, 12.5f, "12.50"},
+        {"decimals with a point whatever the separator", [](auto& p) { p.DigitsAfterPoint = 2; }, 12.5f, "12.50"},
         {"formula", [](auto& p) { p.Evaluation = "((%value%) - 25)/3.14"; }, 28, "1"},
         {"formula error", [](auto& p) { p.Evaluation = "((%VALUE%) - "; }, 28, "EvltErr"},
         {"formula without a number", [](auto& p) { p.Evaluation = "'abc'"; }, 28, "---"},
@@ -168,18 +167,12 @@ TEST_F(RefPanelTest, EnteredTextIsWrittenOnlyWhenItIsANumberInRange)
         const char* Typed;
         bool CheckRange;
         bool Closes;
-        float Written;    // the value Pressure holds after
-        bool Refused;     // a message was shown
+        float Written;  // the value Pressure holds after
+        bool Refused;   // a message was shown
     } const cases[] = {
-        {"2,5", true, true, 2.5f, false},
-        {"3.5", true, true, 3.5f, false},
-        {"0", true, true, 0, false},
-        {"abc", true, false, 1, true},
-        {"-", true, false, 1, true},
-        {"", true, false, 1, true},
-        {"25", true, false, 1, true},
-        {"-3", true, false, 1, true},
-        {"25", false, true, 25, false},
+        {"2,5", true, true, 2.5f, false}, {"3.5", true, true, 3.5f, false}, {"0", true, true, 0, false},
+        {"abc", true, false, 1, true},    {"-", true, false, 1, true},      {"", true, false, 1, true},
+        {"25", true, false, 1, true},     {"-3", true, false, 1, true},     {"25", false, true, 25, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string("'") + c.Typed + "'" + (c.CheckRange ? " checked" : ""));
@@ -341,7 +334,7 @@ TEST_F(RefPanelTest, MouseOverLookMarksAnEditablePanel)
     Bitmap::TBitmap outside = panel->RenderLook(0);
     Bitmap::TBitmap inside = panel->RenderLook(1);
     EXPECT_EQ(outside.PixelColor(3, 3), 0x202020);
-    EXPECT_EQ(inside.PixelColor(3, 3), 0x008000);  // the mouse-over background
+    EXPECT_EQ(inside.PixelColor(3, 3), 0x008000);   // the mouse-over background
     EXPECT_EQ(inside.PixelColor(0, 0), 0x0000FF);   // the mouse-over border
     EXPECT_EQ(outside.PixelColor(0, 0), 0x202020);  // no border
 }

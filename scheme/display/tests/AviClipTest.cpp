@@ -128,10 +128,12 @@ TEST(AviClip, DamagedClipsAreRefusedWithTheirReason)
         {"index entry with a wrong size", [](auto& b) { PutU32(b, Find(b, "idx1") + 8 + 16 + 12, 99); },
          "index entry 1"},
         {"no movie list", [](auto& b) { std::copy_n("xovi", 4, b.begin() + Find(b, "movi")); }, "no movie list"},
-        {"no frames", [](auto& b) {
+        {"no frames",
+         [](auto& b) {
              for (size_t at = Find(b, "00dc"); at != std::string::npos; at = Find(b, "00dc", at + 4))
                  b[at + 2] = 'w';
-         }, "no frames"},
+         },
+         "no frames"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -55,7 +55,11 @@ TEST(BmpStrip, RefusesHeadersThatDoNotFitTheRecord)
         {"cut inside the file header", [](std::vector<uint8_t>& b) { b.resize(10); }},
         {"not BM", [](std::vector<uint8_t>& b) { b[0] = 'X'; }},
         {"size beyond the stream", [](std::vector<uint8_t>& b) { b.resize(b.size() - 1); }},
-        {"size below the header", [](std::vector<uint8_t>& b) { std::memset(&b[2], 0, 4); b[2] = 5; }},
+        {"size below the header",
+         [](std::vector<uint8_t>& b) {
+             std::memset(&b[2], 0, 4);
+             b[2] = 5;
+         }},
         {"size of 4 GB", [](std::vector<uint8_t>& b) { std::memset(&b[2], 0xFF, 4); }},
     };
     for (const TCase& c : cases) {

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "scheme/display/DisplayElements.h"
-#include "scheme/display/OBitBtn.h"
-#include "scheme/display/OHotSpot.h"
-#include "scheme/display/OMsgCtrl.h"
-#include "scheme/display/ODate.h"
 #include "scheme/display/O3DGauge.h"
+#include "scheme/display/OBitBtn.h"
+#include "scheme/display/ODate.h"
 #include "scheme/display/OEllips.h"
+#include "scheme/display/OHotSpot.h"
 #include "scheme/display/OLine.h"
+#include "scheme/display/OMsgCtrl.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/model/GraphMat.h"
 #include "scheme/testkit/ElementContract.h"
@@ -44,7 +44,8 @@ ElementContract::TSampleMaker Over(std::function<void(T&)> set)
 {
     return [set](QWidget* owner, const Element::TElementCreateInfo& info) -> std::unique_ptr<Element::TElement> {
         const Element::TRect& r = ElementContract::kSampleRect;
-        auto element = std::make_unique<T>(owner, info, r, Element::TPoint{r.Left, r.Top}, Element::TPoint{r.Right, r.Bottom});
+        auto element =
+            std::make_unique<T>(owner, info, r, Element::TPoint{r.Left, r.Top}, Element::TPoint{r.Right, r.Bottom});
         set(*element);
         return element;
     };
@@ -77,30 +78,37 @@ std::vector<TSample> Samples()
              e.Params().FrameDepth = 3;
              e.Params().FontShadow = 1;
          })},
-        {OLine::kTypeCode, "WideWithArrows", Line({100, 120}, {220, 120}, [](OLine::TLineParams& p) {
-             p.Width = 7;
-             p.StartTerminator = OLine::tmArrow;
-             p.EndTerminator = OLine::tmArrow;
-         })},
-        {OLine::kTypeCode, "WideUpwardWithPoints", Line({150, 160}, {150, 70}, [](OLine::TLineParams& p) {
-             p.Width = 9;
-             p.StartTerminator = OLine::tmPoint;
-             p.EndTerminator = OLine::tmSmallPoint;
-         })},
-        {OLine::kTypeCode, "DashDotBackwards", Line({230, 150}, {110, 90}, [](OLine::TLineParams& p) {
-             p.Width = 3;
-             p.LineType = OLine::ltDashDot;
-             p.DashLength = 9;
-             p.GapLength = 3;
-             p.StartTerminator = OLine::tmSmallPoint;
-             p.EndTerminator = OLine::tmPoint;
-         })},
+        {OLine::kTypeCode, "WideWithArrows",
+         Line({100, 120}, {220, 120},
+              [](OLine::TLineParams& p) {
+                  p.Width = 7;
+                  p.StartTerminator = OLine::tmArrow;
+                  p.EndTerminator = OLine::tmArrow;
+              })},
+        {OLine::kTypeCode, "WideUpwardWithPoints",
+         Line({150, 160}, {150, 70},
+              [](OLine::TLineParams& p) {
+                  p.Width = 9;
+                  p.StartTerminator = OLine::tmPoint;
+                  p.EndTerminator = OLine::tmSmallPoint;
+              })},
+        {OLine::kTypeCode, "DashDotBackwards",
+         Line({230, 150}, {110, 90},
+              [](OLine::TLineParams& p) {
+                  p.Width = 3;
+                  p.LineType = OLine::ltDashDot;
+                  p.DashLength = 9;
+                  p.GapLength = 3;
+                  p.StartTerminator = OLine::tmSmallPoint;
+                  p.EndTerminator = OLine::tmPoint;
+              })},
     };
 }
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Display, ElementClassContract, ::testing::ValuesIn(ElementContract::CasesOf(Registered(), Samples())),
+INSTANTIATE_TEST_SUITE_P(Display, ElementClassContract,
+                         ::testing::ValuesIn(ElementContract::CasesOf(Registered(), Samples())),
                          ElementContract::CaseName);
 
 namespace {

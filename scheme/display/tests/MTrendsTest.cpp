@@ -242,8 +242,10 @@ TEST_F(MicroTrendTest, CrossHairFollowsTheHeldMouseInItsKind)
     struct TCase {
         uint8_t Kind;
         bool Vertical, Horizontal;
-    } cases[] = {{MTrParam::chBoth, true, true}, {MTrParam::chVertical, true, false},
-                 {MTrParam::chHorizontal, false, true}, {MTrParam::chNone, false, false}};
+    } cases[] = {{MTrParam::chBoth, true, true},
+                 {MTrParam::chVertical, true, false},
+                 {MTrParam::chHorizontal, false, true},
+                 {MTrParam::chNone, false, false}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(int(c.Kind));
         auto trend = Loaded({}, 30, [&](MTrParam::TMicroTrendParams& p) {

@@ -97,8 +97,20 @@ TEST_F(Gauge3DTest, RecordAndSetInTheStream)
     ASSERT_TRUE(gauge.SaveToStream(&s));
     TBytes record;
     record.Append(common.Bytes())
-        .I32(50).I32(0x800000).I32(0xFF0000).I32(0x808080).I32(0xC0C0C0).I32(10)
-        .U8(0).U8(0).U8(15).U8(0).I32(1).I32(0).U8(1).Zeros(103);
+        .I32(50)
+        .I32(0x800000)
+        .I32(0xFF0000)
+        .I32(0x808080)
+        .I32(0xC0C0C0)
+        .I32(10)
+        .U8(0)
+        .U8(0)
+        .U8(15)
+        .U8(0)
+        .I32(1)
+        .I32(0)
+        .U8(1)
+        .Zeros(103);
     const std::vector<uint8_t> bytes = s.Bytes();
     ASSERT_GT(bytes.size(), record.Get().size());
     EXPECT_TRUE(std::equal(record.Get().begin(), record.Get().end(), bytes.begin()))
@@ -108,12 +120,30 @@ TEST_F(Gauge3DTest, RecordAndSetInTheStream)
     Stream::TMemoryStream rest(std::vector<uint8_t>(bytes.begin() + record.Get().size(), bytes.end()));
     std::string text;
     ASSERT_TRUE(Streamer::ReadTextBlock(&rest, text));
-    const char* keys[] = {"[T3DGauge]", "Color=32768", "Prefix=", "Postfix=", "Precision=8", "Digits=0",
-                          "HJustify=2", "VJustify=2", "HMargine=0", "VMargine=0", "HElementJustify=2",
-                          "VElementJustify=2", "HElementMargine=0", "VElementMargine=0", "HElementScale=100",
-                          "VElementScale=100", "DrawStyle=0", "DrawStep=10", "LockTextOutput=1",
-                          "InternalTransparentColor=0", "ExternalTransparentColor=16777215",
-                          "LockExternalTransparentColor=1", "Font=", "BackgroundImage="};
+    const char* keys[] = {"[T3DGauge]",
+                          "Color=32768",
+                          "Prefix=",
+                          "Postfix=",
+                          "Precision=8",
+                          "Digits=0",
+                          "HJustify=2",
+                          "VJustify=2",
+                          "HMargine=0",
+                          "VMargine=0",
+                          "HElementJustify=2",
+                          "VElementJustify=2",
+                          "HElementMargine=0",
+                          "VElementMargine=0",
+                          "HElementScale=100",
+                          "VElementScale=100",
+                          "DrawStyle=0",
+                          "DrawStep=10",
+                          "LockTextOutput=1",
+                          "InternalTransparentColor=0",
+                          "ExternalTransparentColor=16777215",
+                          "LockExternalTransparentColor=1",
+                          "Font=",
+                          "BackgroundImage="};
     size_t at = 0;
     for (const char* key : keys) {
         const size_t found = text.find(key, at);
@@ -163,7 +193,9 @@ TEST_F(Gauge3DTest, OldRecordsAndDamagedBlocks)
     EXPECT_THROW(loaded.LoadFromStream(&shortStream), Stream::EStreamError);
     p.Extended = 1;
     TBytes damaged;
-    damaged.Append(common.Bytes()).Chars(std::string_view(reinterpret_cast<const char*>(&p), sizeof p)).Chars("not a block");
+    damaged.Append(common.Bytes())
+        .Chars(std::string_view(reinterpret_cast<const char*>(&p), sizeof p))
+        .Chars("not a block");
     Stream::TMemoryStream d(damaged.Get());
     EXPECT_FALSE(loaded.LoadFromStream(&d));
 }
@@ -203,8 +235,8 @@ TEST_F(Gauge3DTest, FillShareAndRange)
         double Value, Low, High, Percent;
     };
     const std::vector<TCase> cases = {
-        {50, 0, 200, 25}, {-30, 0, 100, 30}, {250, 0, 100, 100}, {7, 10, 10, 0}, {std::nan(""), 0, 100, 0},
-        {-20, -50, 50, 30},
+        {50, 0, 200, 25}, {-30, 0, 100, 30},         {250, 0, 100, 100},
+        {7, 10, 10, 0},   {std::nan(""), 0, 100, 0}, {-20, -50, 50, 30},
     };
     for (const TCase& c : cases)
         EXPECT_DOUBLE_EQ(O3DGauge::FillPercent(c.Value, c.Low, c.High), c.Percent) << c.Value;
@@ -358,9 +390,19 @@ TEST_F(Gauge3DTest, TextAndBorders)
     };
     const Canvas::TColor H = Canvas::ColorToRGB(Canvas::clBtnHighlight), S = Canvas::ColorToRGB(Canvas::clBtnShadow);
     const std::vector<TCase> cases = {
-        {O3DGauge::bt3Simple, O3DGauge::bsLeft | O3DGauge::bsBottom, 3,
-         {{0, 50, 0x0000FF}, {2, 50, 0x0000FF}, {3, 50, kEmpty}, {19, 50, kEmpty}, {10, 99, 0x0000FF}, {10, 97, 0x0000FF}}},
-        {O3DGauge::bt3RaisedFrame, 0, 3, {{0, 50, H}, {19, 50, S}, {1, 50, Canvas::clSilver}, {2, 50, Canvas::clSilver}, {3, 50, S}, {4, 50, kEmpty}}},
+        {O3DGauge::bt3Simple,
+         O3DGauge::bsLeft | O3DGauge::bsBottom,
+         3,
+         {{0, 50, 0x0000FF},
+          {2, 50, 0x0000FF},
+          {3, 50, kEmpty},
+          {19, 50, kEmpty},
+          {10, 99, 0x0000FF},
+          {10, 97, 0x0000FF}}},
+        {O3DGauge::bt3RaisedFrame,
+         0,
+         3,
+         {{0, 50, H}, {19, 50, S}, {1, 50, Canvas::clSilver}, {2, 50, Canvas::clSilver}, {3, 50, S}, {4, 50, kEmpty}}},
         {O3DGauge::bt3SunkenPanel, 0, 1, {{0, 50, S}, {19, 50, H}, {1, 50, S}, {2, 50, kEmpty}}},
         {O3DGauge::bt3SunkenFrame, 0, 2, {{0, 50, S}, {1, 50, Canvas::clSilver}, {2, 50, H}, {17, 50, S}}},
     };

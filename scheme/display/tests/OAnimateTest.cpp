@@ -51,7 +51,8 @@ protected:
         TElementFixture::TearDown();
     }
     // A run-time element on the owner, loaded from a record naming the clip as stored.
-    std::unique_ptr<TAnimationElement> Loaded(const std::string& storedName, std::function<void(TAnimationElement&)> set = {})
+    std::unique_ptr<TAnimationElement> Loaded(const std::string& storedName,
+                                              std::function<void(TAnimationElement&)> set = {})
     {
         TElementCreateInfo design;
         design.Design = 1;
@@ -80,7 +81,10 @@ TEST_F(AnimationTest, PlaysInsideTheRangeAndStopsOutside)
         float Value;
         bool Hide;
         bool Playing, Shown;
-    } cases[] = {{1, true, true, true}, {0, true, false, false}, {2, true, false, false}, {2, false, false, true},
+    } cases[] = {{1, true, true, true},
+                 {0, true, false, false},
+                 {2, true, false, false},
+                 {2, false, false, true},
                  {1, false, true, true}};
     for (const TCase& c : cases) {
         e->Params().HideInactive = c.Hide;

@@ -96,9 +96,9 @@ TEST_F(ArrowTest, TipPositionsForEverySweep)
     };
     // A 100 x 100 element, needle 45: the centre is (50, 50); 45 * cos 45 degrees = 31.8.
     const std::vector<TCase> cases = {
-        {OArrow::sw180, 0, {5, 50}},     {OArrow::sw180, 50, {50, 5}},    {OArrow::sw180, 100, {95, 50}},
-        {OArrow::sw270, 0, {18, 82}},    {OArrow::sw270, 50, {50, 5}},    {OArrow::sw270, 100, {82, 82}},
-        {OArrow::sw90Left, 0, {55, 100}}, {OArrow::sw90Left, 50, {68, 68}}, {OArrow::sw90Left, 100, {100, 55}},
+        {OArrow::sw180, 0, {5, 50}},       {OArrow::sw180, 50, {50, 5}},      {OArrow::sw180, 100, {95, 50}},
+        {OArrow::sw270, 0, {18, 82}},      {OArrow::sw270, 50, {50, 5}},      {OArrow::sw270, 100, {82, 82}},
+        {OArrow::sw90Left, 0, {55, 100}},  {OArrow::sw90Left, 50, {68, 68}},  {OArrow::sw90Left, 100, {100, 55}},
         {OArrow::sw90Right, 0, {45, 100}}, {OArrow::sw90Right, 50, {32, 68}}, {OArrow::sw90Right, 100, {0, 55}},
     };
     OArrow::TArrowParams p = OArrow::DefaultParams();
@@ -126,8 +126,8 @@ TEST_F(ArrowTest, ShareOverTheFullOrWorkingRange)
         double Percent;
     };
     const std::vector<TCase> cases = {
-        {-5, 0, 100, 0}, {0, 0, 100, 0}, {25, 0, 100, 25}, {150, 0, 100, 100},
-        {60, 50, 50, 100}, {50, 50, 50, 0}, {40, 50, 50, 0}, {std::nanf(""), 0, 100, 0},
+        {-5, 0, 100, 0},   {0, 0, 100, 0},  {25, 0, 100, 25}, {150, 0, 100, 100},
+        {60, 50, 50, 100}, {50, 50, 50, 0}, {40, 50, 50, 0},  {std::nanf(""), 0, 100, 0},
     };
     for (const TCase& c : cases)
         EXPECT_DOUBLE_EQ(OArrow::Percent(c.Value, c.Low, c.High), c.Percent) << c.Value;

@@ -30,8 +30,8 @@ TEST(RotatingBitmapAngle, FractionOfTheRange)
         double Degrees;
     };
     const TCase cases[] = {
-        {50, 0, 100, 90}, {150, 0, 100, 180}, {-50, 0, 100, 90}, {0, 0, 100, 0},
-        {100, 100, 100, 0}, {25, 0, 50, 90}, {std::nanf(""), 0, 100, 0},
+        {50, 0, 100, 90},   {150, 0, 100, 180}, {-50, 0, 100, 90},          {0, 0, 100, 0},
+        {100, 100, 100, 0}, {25, 0, 50, 90},    {std::nanf(""), 0, 100, 0},
     };
     for (const TCase& c : cases)
         EXPECT_DOUBLE_EQ(OBitmapRotate::AngleDegrees(c.Value, c.Low, c.High, 0, 180), c.Degrees) << c.Value;

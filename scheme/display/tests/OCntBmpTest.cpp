@@ -13,11 +13,11 @@
 #include "core/MsgBoxes.h"
 #include "scheme/display/CntParam.h"
 #include "scheme/display/DisplayElements.h"
-#include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/display/OCntBmp.h"
 #include "scheme/display/StripEdit.h"
-#include "scheme/frame/tables/CountDlg.h"
+#include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/panel/GDBPanel.h"
+#include "scheme/frame/tables/CountDlg.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/testkit/SchemeWriter.h"
 #include "testing/ModalDriver.h"
@@ -135,7 +135,8 @@ TEST_F(BitmapCounterTest, KindsBlinkingAndTransparency)
         uint8_t Kind;
         Canvas::TColor Shown;
     };
-    const TCase cases[] = {{Element::dkHidden, kUnder}, {Element::dkTransparent, kBackground},
+    const TCase cases[] = {{Element::dkHidden, kUnder},
+                           {Element::dkTransparent, kBackground},
                            {Element::dkTransparentHidden, kBackground}};
     for (const TCase& c : cases) {
         counter->Table().Entry(0)->Kind = c.Kind;

@@ -96,9 +96,10 @@ TEST_F(ShapesTest, NewFigureAndItsStreamForm)
     std::string text;
     ASSERT_TRUE(Streamer::ReadTextBlock(&rest, text));
     EXPECT_EQ(rest.Position(), rest.Size()) << "one text block and nothing else";
-    const char* keys[] = {"[TEllips]", "UseShadow=1", "BorderType=0", "ShadowDept=2", "ShadowType=3",
-                          "DefFillColor=32768", "Prefix=\"\"", "LockTextOutput=0", "DefStrOutput=\"0.0\"", "Font=\"",
-                          "BkGndTransparent=1", "BkGndColor=128", "ValueToStrDecoder=\"\"", "FontColorDecoder=\"\""};
+    const char* keys[] = {
+        "[TEllips]",          "UseShadow=1",    "BorderType=0",           "ShadowDept=2",         "ShadowType=3",
+        "DefFillColor=32768", "Prefix=\"\"",    "LockTextOutput=0",       "DefStrOutput=\"0.0\"", "Font=\"",
+        "BkGndTransparent=1", "BkGndColor=128", "ValueToStrDecoder=\"\"", "FontColorDecoder=\"\""};
     size_t at = 0;
     for (const char* key : keys) {
         const size_t found = text.find(key, at);
@@ -123,9 +124,11 @@ TEST_F(ShapesTest, MissingKeysAndDamagedBlocks)
         m.SetPosition(0);
         PEllips::TEllipsParams p;
         EXPECT_TRUE(p.LoadFromStream(&m));
-        return std::make_tuple(p.LockTextOutput, p.BkGndTransparent, p.BkGndColor, p.DefStrOutput, p.UseShadow, p.FigureType);
+        return std::make_tuple(p.LockTextOutput, p.BkGndTransparent, p.BkGndColor, p.DefStrOutput, p.UseShadow,
+                               p.FigureType);
     };
-    EXPECT_EQ(load("[TEllips]\nFigureType=5\n"), std::make_tuple(true, false, 0x008000, std::string("####"), true, uint8_t(5)));
+    EXPECT_EQ(load("[TEllips]\nFigureType=5\n"),
+              std::make_tuple(true, false, 0x008000, std::string("####"), true, uint8_t(5)));
     EXPECT_EQ(load("[TEllips]\nLockTextOutput=7\nUseShadow=0\n"),
               std::make_tuple(true, false, 0x008000, std::string("####"), false, uint8_t(0)))
         << "any non-zero integer is true";
@@ -319,9 +322,10 @@ TEST_F(ShapesTest, TextBorderAndErasedArea)
     // The erased area takes the shadow's sides.
     s->Params().UseShadow = true;
     s->Params().ShadowDept = 5;
-    for (auto [type, r] : std::vector<std::pair<uint8_t, Canvas::TRect>>{
-             {0, Canvas::Rect(5, 5, 50, 40)}, {1, Canvas::Rect(5, 10, 50, 45)},
-             {2, Canvas::Rect(10, 5, 55, 40)}, {3, Canvas::Rect(10, 10, 55, 45)}}) {
+    for (auto [type, r] : std::vector<std::pair<uint8_t, Canvas::TRect>>{{0, Canvas::Rect(5, 5, 50, 40)},
+                                                                         {1, Canvas::Rect(5, 10, 50, 45)},
+                                                                         {2, Canvas::Rect(10, 5, 55, 40)},
+                                                                         {3, Canvas::Rect(10, 10, 55, 45)}}) {
         s->Params().ShadowType = type;
         s->SetBounds(Canvas::Rect(10, 10, 50, 40));
         s->AdjustEraseRect();

@@ -158,7 +158,8 @@ TEST_F(HotSpotTest, GoldenTankAndPipe)
     spot->FillPoints().push_back({5, 5});  // the paper around the tank
     spot->Tags().AddByName("Level");
     spot->BrushTable().AddItem({0, 100, 0x008000, 0x008000, 0, 4, {}});
-    EXPECT_TRUE(GoldenImage::Matches(Painted(*spot).Image, KOV_SOURCE_DIR "/scheme/display/tests/golden/hotspot_tank.png"));
+    EXPECT_TRUE(
+        GoldenImage::Matches(Painted(*spot).Image, KOV_SOURCE_DIR "/scheme/display/tests/golden/hotspot_tank.png"));
 }
 
 TEST_F(HotSpotTest, EditorPicksPointsAtAnyZoom)

@@ -16,14 +16,14 @@
 #include "core/CNApi.h"
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
-#include "scheme/display/LinePrm.h"
 #include "scheme/display/DisplayElements.h"
+#include "scheme/display/LinePrm.h"
 #include "scheme/display/OLine.h"
 #include "scheme/frame/panel/GDBPanel.h"
-#include "testing/ByteBuilder.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "testing/PaintHelpers.h"
 #include "scheme/testkit/SchemeWriter.h"
+#include "testing/ByteBuilder.h"
+#include "testing/PaintHelpers.h"
 
 namespace {
 
@@ -150,7 +150,13 @@ TEST_F(LineTest, DashWalkFollowsTheDivisionPoints)
         {"dashed 7 long: the rest is drawn", OLine::ltDashed, 4, 4, {0, 1}, {7, 1}, Span(0, 6)},
         {"shorter than the dash", OLine::ltDashed, 4, 4, {0, 1}, {3, 1}, Span(0, 2)},
         {"zero length", OLine::ltDashed, 4, 4, {5, 1}, {5, 1}, {}},
-        {"dash-dot", OLine::ltDashDot, 6, 2, {0, 1}, {24, 1}, join({Span(0, 5), Span(8, 9), Span(12, 17), Span(20, 23)})},
+        {"dash-dot",
+         OLine::ltDashDot,
+         6,
+         2,
+         {0, 1},
+         {24, 1},
+         join({Span(0, 5), Span(8, 9), Span(12, 17), Span(20, 23)})},
         {"right to left", OLine::ltDashed, 4, 4, {20, 1}, {0, 1}, join({Span(17, 20), Span(9, 12), Span(1, 4)})},
     };
     for (const TCase& c : cases) {
@@ -234,8 +240,9 @@ TEST_F(LineTest, DashWalkOnlyVisitsTheCanvasAndDrawsTheSameDashesThere)
         auto line = Line(far.X > 0 ? TPoint{0, 1} : TPoint{29, 1}, far);
         line->Params().LineType = OLine::ltDashed;
         line->Draw(img.Canvas, false);
-        const std::set<int> expected = far.X > 0 ? std::set<int>{0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27}
-                                                 : std::set<int>{29, 28, 27, 26, 21, 20, 19, 18, 13, 12, 11, 10, 5, 4, 3, 2};
+        const std::set<int> expected = far.X > 0
+                                           ? std::set<int>{0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27}
+                                           : std::set<int>{29, 28, 27, 26, 21, 20, 19, 18, 13, 12, 11, 10, 5, 4, 3, 2};
         EXPECT_EQ(Row(img, 1), expected);
     }
     TImage img(30, 3);

@@ -76,7 +76,7 @@ TEST_F(PolylineTest, SegmentsAddedAtTheEndsAndDeleted)
     p->Segments().Segment(0)->Params().LineColor = 0x0000FF;
     p->Tags().AddByName("Level");
     Recorder.Messages.clear();
-    p->AddFromEnd(20, 0);   // "От конца - вправо"
+    p->AddFromEnd(20, 0);  // "От конца - вправо"
     ASSERT_EQ(p->Segments().Count, 2);
     EXPECT_EQ(p->Segments().GetCurrentIndex(), 1);
     EXPECT_EQ(Ends(p->Segments().Segment(1)), std::make_pair(TPoint{50, 10}, TPoint{70, 10}));
@@ -92,7 +92,7 @@ TEST_F(PolylineTest, SegmentsAddedAtTheEndsAndDeleted)
     EXPECT_EQ(Ends(p->Segments().Segment(2)), std::make_pair(TPoint{70, 10}, TPoint{70, 30}));
 
     p->Segments().SetCurrentIndex(0);
-    p->AddCopy();   // "Добавить элемент"
+    p->AddCopy();  // "Добавить элемент"
     EXPECT_EQ(Ends(p->Segments().Segment(3)), std::make_pair(TPoint{5, 5}, TPoint{45, 5}));
     p->Segments().SetCurrentIndex(0);
     p->AddFromStart(0, -20);
@@ -124,7 +124,7 @@ TEST_F(PolylineTest, StreamFormAndDamagedCounts)
 {
     auto p = Designed();
     p->AddFromEnd(0, 20);
-    p->SetSelected(false);   // remembers the current segment
+    p->SetSelected(false);  // remembers the current segment
     EXPECT_EQ(p->RememberedIndex(), 1);
     Stream::TMemoryStream common;
     p->TElement::SaveToStream(&common);

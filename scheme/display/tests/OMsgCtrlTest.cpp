@@ -189,8 +189,9 @@ TEST_F(MessageTableTest, LogoPlaceWrappingAndClipping)
     // A long message wraps into lines inside the offsets and is clipped at the board.
     board->Params().LogoPresent = 0;
     board->Messages().Clear();
-    board->Messages().AddMessage(Message(0, 100, "Давление в коллекторе выше нормы проверьте задвижку номер три "
-                                               "на линии подачи и насосы второго контура",
+    board->Messages().AddMessage(Message(0, 100,
+                                         "Давление в коллекторе выше нормы проверьте задвижку номер три "
+                                         "на линии подачи и насосы второго контура",
                                          0x000000, 0xFFFFFF));
     board->Tags().Item(0)->Id = kLevelId;
     board->TagValueChanged(Value(1));

@@ -60,8 +60,8 @@ TEST(GradientList, FirstMatchingEntryInListOrderWithInclusiveBounds)
         float Value;
         bool Found;
         int32_t A;
-    } cases[] = {{7, true, 1}, {10, true, 1}, {0, true, 1}, {10.5f, true, 3}, {20, true, 3}, {20.01f, false, 0},
-                 {-1, false, 0}};
+    } cases[] = {{7, true, 1},  {10, true, 1},      {0, true, 1},  {10.5f, true, 3},
+                 {20, true, 3}, {20.01f, false, 0}, {-1, false, 0}};
     for (const TCase& c : cases) {
         TGradientState s{};
         EXPECT_EQ(list.Lookup(c.Value, s), c.Found) << c.Value;
@@ -209,13 +209,10 @@ TEST_F(PipeTest, StateFollowsTheValueAndBlinksWithThePhase)
         uint8_t Phase;
         Canvas::TColor Top;
     } cases[] = {
-        {0, 0, kA},              // no entry: the default colours
-        {0, 1, kA},
-        {1, 0, 0x00FF00},        // blinking: main pair, then the extra pair
-        {1, 1, 0x0000FF},
-        {2, 0, 0x00FF00},        // hidden-blinking: drawn, then the background
-        {2, 1, 0x404040},
-        {3, 0, 0x404040},        // hidden
+        {0, 0, kA},                          // no entry: the default colours
+        {0, 1, kA},       {1, 0, 0x00FF00},  // blinking: main pair, then the extra pair
+        {1, 1, 0x0000FF}, {2, 0, 0x00FF00},  // hidden-blinking: drawn, then the background
+        {2, 1, 0x404040}, {3, 0, 0x404040},  // hidden
     };
     for (const TCase& c : cases) {
         seg.TagValueChanged(Value(kLevelId, c.Value));
@@ -287,26 +284,19 @@ TEST_F(PipeTest, NewSegmentsArePlacedByTheirTypeAndTheCurrentOne)
         int32_t New, Current;
         Element::TRect Expected;
     } cases[] = {
-        {0, 0, {150, 100, 200, 120}},   // right, 50 long
-        {0, 3, {50, 100, 100, 150}},    // left of a corner, its height the width
-        {1, 0, {100, 50, 150, 100}},    // above
-        {1, 3, {100, 120, 150, 170}},   // below a right-down corner, 50 high
-        {2, 0, {150, 100, 170, 120}},   // right square
-        {2, 1, {100, 120, 150, 170}},   // below square
-        {3, 1, {100, 50, 150, 100}},    // above square
-        {4, 7, {80, 100, 100, 120}},    // left square
-        {4, 8, {100, 120, 150, 170}},
-        {5, 9, {100, 50, 150, 100}},
-        {5, 2, {100, 50, 150, 100}},    // default: above, 50
-        {6, 2, {150, 100, 200, 120}},   // right, same size
-        {6, 1, {100, 50, 150, 100}},
-        {7, 1, {100, 120, 150, 170}},
-        {8, 3, {80, 100, 100, 120}},
-        {8, 2, {100, 50, 150, 100}},
-        {9, 3, {100, 120, 150, 170}},
-        {9, 5, {150, 100, 170, 120}},
-        {10, 0, {150, 100, 170, 120}},
-        {10, 1, {100, 50, 150, 100}},
+        {0, 0, {150, 100, 200, 120}},  // right, 50 long
+        {0, 3, {50, 100, 100, 150}},   // left of a corner, its height the width
+        {1, 0, {100, 50, 150, 100}},   // above
+        {1, 3, {100, 120, 150, 170}},  // below a right-down corner, 50 high
+        {2, 0, {150, 100, 170, 120}},  // right square
+        {2, 1, {100, 120, 150, 170}},  // below square
+        {3, 1, {100, 50, 150, 100}},   // above square
+        {4, 7, {80, 100, 100, 120}},   // left square
+        {4, 8, {100, 120, 150, 170}},  {5, 9, {100, 50, 150, 100}},  {5, 2, {100, 50, 150, 100}},  // default: above, 50
+        {6, 2, {150, 100, 200, 120}},                                                              // right, same size
+        {6, 1, {100, 50, 150, 100}},   {7, 1, {100, 120, 150, 170}}, {8, 3, {80, 100, 100, 120}},
+        {8, 2, {100, 50, 150, 100}},   {9, 3, {100, 120, 150, 170}}, {9, 5, {150, 100, 170, 120}},
+        {10, 0, {150, 100, 170, 120}}, {10, 1, {100, 50, 150, 100}},
     };
     for (const TCase& k : cases)
         EXPECT_EQ(TPipe::PlaceNew(k.New, k.Current, c), k.Expected) << "new " << k.New << " next to " << k.Current;

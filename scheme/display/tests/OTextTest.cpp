@@ -8,8 +8,8 @@
 #include "scheme/frame/elements/ElementClasses.h"
 
 #include <QCheckBox>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -178,7 +178,7 @@ TEST_F(TextLabelTest, StreamBlockAndDamagedBlocks)
     EXPECT_EQ(bytes[at + 282], 6);
     EXPECT_EQ(bytes[at + 286], 1);
     EXPECT_EQ(bytes[at + 290], OText::dtText);
-    EXPECT_EQ(bytes[at + 562], 1);  // the table's count
+    EXPECT_EQ(bytes[at + 562], 1);        // the table's count
     EXPECT_EQ(bytes[at + 566 + 264], 2);  // the prefix's length
     EXPECT_EQ(bytes[at + 566 + 264 + 256], 2);
 
@@ -282,10 +282,8 @@ TEST_F(TextLabelTest, ShadowBorderAndTheEraseRectangle)
         Element::TRect Erased;
     };
     const std::vector<TCase> cases = {
-        {DisplayKit::btNone, 0, Canvas::Rect(10, 10, 70, 30)},
-        {DisplayKit::btRaised, 0, Canvas::Rect(8, 8, 72, 32)},
-        {DisplayKit::btNone, 1, Canvas::Rect(10, 6, 74, 30)},
-        {DisplayKit::btSunken, 2, Canvas::Rect(4, 4, 72, 32)},
+        {DisplayKit::btNone, 0, Canvas::Rect(10, 10, 70, 30)}, {DisplayKit::btRaised, 0, Canvas::Rect(8, 8, 72, 32)},
+        {DisplayKit::btNone, 1, Canvas::Rect(10, 6, 74, 30)},  {DisplayKit::btSunken, 2, Canvas::Rect(4, 4, 72, 32)},
         {DisplayKit::btNone, 4, Canvas::Rect(6, 10, 70, 34)},
     };
     for (const TCase& c : cases) {

@@ -11,9 +11,9 @@
 #include "core/MLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "kit/HBremsolt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
-#include "kit/HBremsolt.h"
 
 namespace ActnData {
 
@@ -73,13 +73,14 @@ const TEventText kEvents[] = {
 };
 
 const char* const kTypeNames[] = {
-    "Выполнить макрокод",     "Выполнить макрокоманду", "Активизировать событие", "Активизировать  мнемосхему",
-    "Активизировать компонент", "Закрыть приложение",   "Запустить приложение",   "Библиотека расширений",
-    "Всплывающее меню",       "Выключить компьютер",    "Закрыть диалоговое окно",
+    "Выполнить макрокод",       "Выполнить макрокоманду", "Активизировать событие",  "Активизировать  мнемосхему",
+    "Активизировать компонент", "Закрыть приложение",     "Запустить приложение",    "Библиотека расширений",
+    "Всплывающее меню",         "Выключить компьютер",    "Закрыть диалоговое окно",
 };
 
 // At most 255 characters, as the catalogue's short strings hold.
-std::string Cut255(const std::string& utf8) {
+std::string Cut255(const std::string& utf8)
+{
     const std::string bytes = Cp1251::FromUtf8(utf8);
     return bytes.size() <= 255 ? utf8 : Cp1251::ToUtf8(bytes.substr(0, 255));
 }
@@ -91,51 +92,63 @@ TAskYesNo AskHook;
 TFormLookup FormHook;
 
 // The characters of a short string field: the length byte is believed up to 255.
-std::string ShortBytes(const uint8_t* field, size_t maxChars = 255) {
+std::string ShortBytes(const uint8_t* field, size_t maxChars = 255)
+{
     size_t n = field[0];
-    if (n > maxChars) n = maxChars;
+    if (n > maxChars)
+        n = maxChars;
     return std::string(reinterpret_cast<const char*>(field + 1), n);
 }
 
-void PutShortBytes(uint8_t* field, const std::string& bytes) {
+void PutShortBytes(uint8_t* field, const std::string& bytes)
+{
     const size_t n = bytes.size() > 255 ? 255 : bytes.size();
     field[0] = static_cast<uint8_t>(n);
     std::memcpy(field + 1, bytes.data(), n);
 }
 
-ExtRecords::TActionCommandBlock NewCommandBlock() {
+ExtRecords::TActionCommandBlock NewCommandBlock()
+{
     ExtRecords::TActionCommandBlock block;
     std::memset(&block, 0, sizeof block);
     block.Size = sizeof block;
     return block;
 }
 
-const TNameBlock* NameBlockOf(const TActionRecord& r) {
+const TNameBlock* NameBlockOf(const TActionRecord& r)
+{
     return r.Tail.size() == sizeof(TNameBlock) ? reinterpret_cast<const TNameBlock*>(r.Tail.data()) : nullptr;
 }
 
-bool Send(uint32_t command, ExtRecords::TActionCommandBlock& block) {
+bool Send(uint32_t command, ExtRecords::TActionCommandBlock& block)
+{
     Win::SendMessage(Target, ExtRecords::kActionCommandMessage, command, reinterpret_cast<Win::LPARAM>(&block));
     return true;
 }
 
-bool RunClose(const TActionRecord& r, uint32_t command) {
+bool RunClose(const TActionRecord& r, uint32_t command)
+{
     const TNameBlock* names = NameBlockOf(r);
-    if (!names || Target == 0) return false;
+    if (!names || Target == 0)
+        return false;
     auto block = NewCommandBlock();
-    if (names->NoQuestion == 0) PutShortBytes(block.Text2, ShortBytes(names->Text));
+    if (names->NoQuestion == 0)
+        PutShortBytes(block.Text2, ShortBytes(names->Text));
     return Send(command, block);
 }
 
-bool RunAction(Win::HWND owner, const TActionRecord& r) {
+bool RunAction(Win::HWND owner, const TActionRecord& r)
+{
     switch (r.Type) {
     case atMacroCode: {
-        if (!r.HasTail()) return false;
+        if (!r.HasTail())
+            return false;
         const int32_t rc = MLRunMacroCode(MLApi::kZolmerin, r.Tail.data(), static_cast<int32_t>(r.Tail.size()));
         return MLShowError(owner, MLApi::kZolmerin, rc) == 0;
     }
     case atMacroCommand: {
-        if (r.Tail.size() != kMacroCommandSize) return false;
+        if (r.Tail.size() != kMacroCommandSize)
+            return false;
         MLApi::TMacroCommandHead head;
         std::memcpy(&head, r.Tail.data(), sizeof head);
         const int32_t rc = MLRun(head, r.Tail[sizeof head]);
@@ -143,43 +156,54 @@ bool RunAction(Win::HWND owner, const TActionRecord& r) {
     }
     case atRaiseEvent: {
         const TNameBlock* names = NameBlockOf(r);
-        if (!names) return false;
+        if (!names)
+            return false;
         const std::string name = ShortBytes(names->Name, 100);
         const int32_t rc = EVTRaiseEvent(name.c_str());
         return EVTShowError(owner, rc) == 0;
     }
     case atShowScheme: {
         const TNameBlock* names = NameBlockOf(r);
-        if (!names || Target == 0) return false;
+        if (!names || Target == 0)
+            return false;
         auto block = NewCommandBlock();
         PutShortBytes(block.Text1, ShortBytes(names->Name));
         return Send(cmShowScheme, block);
     }
     case atShowComponent: {
         const TNameBlock* names = NameBlockOf(r);
-        if (!names || Target == 0) return false;
+        if (!names || Target == 0)
+            return false;
         auto block = NewCommandBlock();
         const std::string word = ShortBytes(names->Name);
         PutShortBytes(block.Text1, word);
-        static const std::pair<const char*, uint32_t> kWords[] = {
-            {"VARVIEWER", cmVarViewer}, {"ARCVIEWER", cmArcViewer}, {"GDBSELECT", cmGdbSelect}, {"ALARMMNG", cmAlarmManager}};
+        static const std::pair<const char*, uint32_t> kWords[] = {{"VARVIEWER", cmVarViewer},
+                                                                  {"ARCVIEWER", cmArcViewer},
+                                                                  {"GDBSELECT", cmGdbSelect},
+                                                                  {"ALARMMNG", cmAlarmManager}};
         for (const auto& [text, command] : kWords)
-            if (word == text) return Send(command, block);
+            if (word == text)
+                return Send(command, block);
         return true;
     }
-    case atCloseApplication: return RunClose(r, cmCloseApplication);
-    case atShutDown: return RunClose(r, cmShutDown);
-    case atCloseDialog: return RunClose(r, cmCloseDialog);
+    case atCloseApplication:
+        return RunClose(r, cmCloseApplication);
+    case atShutDown:
+        return RunClose(r, cmShutDown);
+    case atCloseDialog:
+        return RunClose(r, cmCloseDialog);
     case atRunProgram: {
         const TNameBlock* names = NameBlockOf(r);
-        if (!names || Target == 0) return false;
+        if (!names || Target == 0)
+            return false;
         auto block = NewCommandBlock();
         PutShortBytes(block.Text1, ShortBytes(names->Path));
         PutShortBytes(block.Text2, ShortBytes(names->Text));
         return Send(cmRunProgram, block);
     }
     case atExtensionService: {
-        if (r.Tail.size() != kServiceBlockSize || Target == 0) return false;
+        if (r.Tail.size() != kServiceBlockSize || Target == 0)
+            return false;
         const auto* service = reinterpret_cast<const TServiceBlock*>(r.Tail.data());
         auto block = NewCommandBlock();
         PutShortBytes(block.Text1, ShortBytes(service->Library));
@@ -191,7 +215,8 @@ bool RunAction(Win::HWND owner, const TActionRecord& r) {
     }
     case atPopupMenu: {
         ClearPopupMenuBuffer();
-        if (!r.HasTail() || Target == 0) return false;
+        if (!r.HasTail() || Target == 0)
+            return false;
         MenuBuffer.Menu = r.Tail;
         const QPoint at = QCursor::pos();
         MenuBuffer.X = at.x();
@@ -200,29 +225,39 @@ bool RunAction(Win::HWND owner, const TActionRecord& r) {
         Win::PostMessage(Target, ExtRecords::kActionCommandMessage, cmPopupMenu, 0);
         return true;
     }
-    default: return true;
+    default:
+        return true;
     }
 }
 
-std::string ErrorRecordText(int32_t code) {
+std::string ErrorRecordText(int32_t code)
+{
     MLApi::TMacroError error;
     MLGetMacroErrorStr(MLApi::kZolmerin, code, &error);
     return FixedText::ReadZ(error.Text);
 }
 
 // The screen-forms library knows the project's schemes.
-bool DefaultFormLookup(const std::string& name) {
+bool DefaultFormLookup(const std::string& name)
+{
     GDBApi::TFormInfo info{};
     return GDBGetFormInfoByName(Cp1251::FromUtf8(name).c_str(), &info) == GDBApi::kOk;
 }
 
 }  // namespace
 
-void ClearAction(TActionRecord& record) { record = TActionRecord{}; }
+void ClearAction(TActionRecord& record)
+{
+    record = TActionRecord{};
+}
 
-void FreeAction(TActionRecord& record) { record = TActionRecord{}; }
+void FreeAction(TActionRecord& record)
+{
+    record = TActionRecord{};
+}
 
-void CopyAction(const TActionRecord& source, TActionRecord& target) {
+void CopyAction(const TActionRecord& source, TActionRecord& target)
+{
     ClearAction(target);
     target.Enabled = source.Enabled;
     target.Handler = source.Handler;
@@ -230,8 +265,10 @@ void CopyAction(const TActionRecord& source, TActionRecord& target) {
     target.Tail = source.Tail;
 }
 
-bool WriteAction(Stream::TStream* stream, const TActionRecord& record) {
-    if (!stream) return false;
+bool WriteAction(Stream::TStream* stream, const TActionRecord& record)
+{
+    if (!stream)
+        return false;
     TActionHeader header;
     std::memset(&header, 0, sizeof header);
     header.Enabled = record.Enabled;
@@ -240,16 +277,19 @@ bool WriteAction(Stream::TStream* stream, const TActionRecord& record) {
     header.TailSize = static_cast<int32_t>(record.Tail.size());
     try {
         stream->WriteBuffer(&header, sizeof header);
-        if (record.HasTail()) stream->WriteBuffer(record.Tail.data(), record.Tail.size());
+        if (record.HasTail())
+            stream->WriteBuffer(record.Tail.data(), record.Tail.size());
     } catch (const Stream::EStreamError&) {
         return false;
     }
     return true;
 }
 
-bool ReadAction(Stream::TStream* stream, TActionRecord& record) {
+bool ReadAction(Stream::TStream* stream, TActionRecord& record)
+{
     ClearAction(record);
-    if (!stream) return false;
+    if (!stream)
+        return false;
     try {
         TActionHeader header;
         stream->ReadBuffer(&header, sizeof header);
@@ -272,7 +312,8 @@ bool ReadAction(Stream::TStream* stream, TActionRecord& record) {
 }
 
 std::vector<uint8_t> MakeNameBlock(uint8_t type, const std::string& name, const std::string& path,
-                                   const std::string& text, bool noQuestion) {
+                                   const std::string& text, bool noQuestion)
+{
     TNameBlock block;
     std::memset(&block, 0, sizeof block);
     block.Type = type;
@@ -284,8 +325,8 @@ std::vector<uint8_t> MakeNameBlock(uint8_t type, const std::string& name, const 
     return std::vector<uint8_t>(bytes, bytes + sizeof block);
 }
 
-std::vector<uint8_t> MakeServiceBlock(const std::string& library, const std::string& service,
-                                      const std::string& params) {
+std::vector<uint8_t> MakeServiceBlock(const std::string& library, const std::string& service, const std::string& params)
+{
     TServiceBlock block;
     std::memset(&block, 0, sizeof block);
     block.Type = atExtensionService;
@@ -297,58 +338,86 @@ std::vector<uint8_t> MakeServiceBlock(const std::string& library, const std::str
     return std::vector<uint8_t>(bytes, bytes + sizeof block);
 }
 
-std::string GetEventName(uint8_t event) {
+std::string GetEventName(uint8_t event)
+{
     const char* name = event < std::size(kEvents) ? kEvents[event].Name : kUnregisteredName;
     return Cut255(HBremsolt::TranslateText(name));
 }
 
-std::string GetEventDescription(uint8_t event) {
+std::string GetEventDescription(uint8_t event)
+{
     const char* text = event < std::size(kEvents) && kEvents[event].Description ? kEvents[event].Description
-                                                                                  : kUnregisteredDescription;
+                                                                                : kUnregisteredDescription;
     return Cut255(HBremsolt::TranslateText(text));
 }
 
-std::string GetActionTypeName(uint8_t type) { return type < std::size(kTypeNames) ? kTypeNames[type] : ""; }
+std::string GetActionTypeName(uint8_t type)
+{
+    return type < std::size(kTypeNames) ? kTypeNames[type] : "";
+}
 
-Win::HWND ActionTarget() { return Target; }
+Win::HWND ActionTarget()
+{
+    return Target;
+}
 
-Win::HWND SetActionTarget(Win::HWND window) {
+Win::HWND SetActionTarget(Win::HWND window)
+{
     const Win::HWND previous = Target;
     Target = window;
     return previous;
 }
 
-TPopupMenuBuffer& PopupMenuBuffer() { return MenuBuffer; }
+TPopupMenuBuffer& PopupMenuBuffer()
+{
+    return MenuBuffer;
+}
 
-void ClearPopupMenuBuffer() { MenuBuffer = TPopupMenuBuffer{}; }
+void ClearPopupMenuBuffer()
+{
+    MenuBuffer = TPopupMenuBuffer{};
+}
 
-void SetAskYesNo(TAskYesNo ask) { AskHook = std::move(ask); }
+void SetAskYesNo(TAskYesNo ask)
+{
+    AskHook = std::move(ask);
+}
 
-int32_t AskYesNo(QWidget* owner, const std::string& message) {
-    if (AskHook) return AskHook(owner, message);
+int32_t AskYesNo(QWidget* owner, const std::string& message)
+{
+    if (AskHook)
+        return AskHook(owner, message);
     const std::string caption = Cp1251::FromUtf8("Внимание");
     const std::string text = Cp1251::FromUtf8(message);
     return QuestionMessageExt(0, caption.c_str(), text.c_str(), 0) == MsgBoxes::kNo ? 7 : 6;
 }
 
-void SetFormLookup(TFormLookup lookup) { FormHook = std::move(lookup); }
+void SetFormLookup(TFormLookup lookup)
+{
+    FormHook = std::move(lookup);
+}
 
-bool ValidateAction(QWidget* owner, TActionRecord& record) {
-    if (record.Enabled == 0) return true;
+bool ValidateAction(QWidget* owner, TActionRecord& record)
+{
+    if (record.Enabled == 0)
+        return true;
     auto tr = [](const char* text) { return HBremsolt::TranslateText(text); };
     std::string message;
     switch (record.Type) {
     case atMacroCode: {
         message = tr("Макрокод не может быть пустым. ");
-        if (!record.HasTail()) break;
+        if (!record.HasTail())
+            break;
         // The code's own head is checked against the tail before the calls that take no size.
         int32_t n = MLApi::CheckCode(MLApi::kZolmerin, record.Tail.data(), record.Tail.size());
-        if (n == 0) n = MLGetMacroCodeTextLength(MLApi::kZolmerin, record.Tail.data());
+        if (n == 0)
+            n = MLGetMacroCodeTextLength(MLApi::kZolmerin, record.Tail.data());
         if (n < 0) {
             message = ErrorRecordText(n);
             break;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         std::vector<char> text(n);
         const int32_t rc = MLGetMacroCodeText(MLApi::kZolmerin, record.Tail.data(), text.data());
         if (rc < 0) {
@@ -369,10 +438,12 @@ bool ValidateAction(QWidget* owner, TActionRecord& record) {
     }
     case atMacroCommand: {
         message = tr("Имя макрокоманды не может быть пустым. ");
-        if (record.Tail.size() != kMacroCommandSize) break;
+        if (record.Tail.size() != kMacroCommandSize)
+            break;
         const std::string name(reinterpret_cast<const char*>(record.Tail.data()) + 4,
                                strnlen(reinterpret_cast<const char*>(record.Tail.data()) + 4, 101));
-        if (name.empty()) break;
+        if (name.empty())
+            break;
         MLApi::TMacroCommandInfo info;
         message = MlGetMacroCommandInfo(0, name.c_str(), &info) != 0 ? tr("Не верное имя макрокоманды. ") : "";
         break;
@@ -380,7 +451,8 @@ bool ValidateAction(QWidget* owner, TActionRecord& record) {
     case atRaiseEvent: {
         message = tr("Имя события не может быть пустым. ");
         const TNameBlock* names = NameBlockOf(record);
-        if (!names || names->Name[0] == 0) break;
+        if (!names || names->Name[0] == 0)
+            break;
         const std::string name = ShortBytes(names->Name, 100);
         EVTApi::TEventInfo info;
         message = EVTGetEventInfoByName(0, name.c_str(), &info) == 0
@@ -391,7 +463,8 @@ bool ValidateAction(QWidget* owner, TActionRecord& record) {
     case atShowScheme: {
         message = tr("Имя мнемосхемы не может быть пустым. ");
         const TNameBlock* names = NameBlockOf(record);
-        if (!names || names->Name[0] == 0) break;
+        if (!names || names->Name[0] == 0)
+            break;
         const std::string name = Cp1251::ToUtf8(ShortBytes(names->Name));
         const bool known = FormHook ? FormHook(name) : DefaultFormLookup(name);
         message = known ? "" : tr("Мнемосхемы с требуемым именем в проекте не зарегистрировано. ");
@@ -401,32 +474,45 @@ bool ValidateAction(QWidget* owner, TActionRecord& record) {
         const bool chosen = record.Tail.size() == kServiceBlockSize &&
                             reinterpret_cast<const TServiceBlock*>(record.Tail.data())->Library[0] != 0 &&
                             reinterpret_cast<const TServiceBlock*>(record.Tail.data())->Service[0] != 0;
-        if (!chosen) message = tr("Вы не выбрали библиотеку расширений или сервис в этой библиотеке.");
+        if (!chosen)
+            message = tr("Вы не выбрали библиотеку расширений или сервис в этой библиотеке.");
         break;
     }
-    default: break;
+    default:
+        break;
     }
-    if (message.empty()) return true;
+    if (message.empty())
+        return true;
     const std::string question = Cut255(message + tr("Заблокировать действие?"));
-    if (AskYesNo(owner, question) == 7) return false;
+    if (AskYesNo(owner, question) == 7)
+        return false;
     record.Enabled = 0;
     return true;
 }
 
 // ---- the table
 
-TActionsList::~TActionsList() { FreeAll(); }
+TActionsList::~TActionsList()
+{
+    FreeAll();
+}
 
-void TActionsList::FreeItem(void* item) { delete static_cast<TActionEntry*>(item); }
+void TActionsList::FreeItem(void* item)
+{
+    delete static_cast<TActionEntry*>(item);
+}
 
-int32_t TActionsList::Compare(const void* key1, const void* key2) const {
+int32_t TActionsList::Compare(const void* key1, const void* key2) const
+{
     const uint8_t a = static_cast<const TActionEntry*>(key1)->Event;
     const uint8_t b = static_cast<const TActionEntry*>(key2)->Event;
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
-bool TActionsList::AddEvent(uint8_t event) {
-    if (FindEvent(event)) return false;
+bool TActionsList::AddEvent(uint8_t event)
+{
+    if (FindEvent(event))
+        return false;
     auto* entry = new TActionEntry;
     entry->Event = event;
     entry->EventName = GetEventName(event);
@@ -434,34 +520,41 @@ bool TActionsList::AddEvent(uint8_t event) {
     return true;
 }
 
-TActionEntry* TActionsList::FindEvent(uint8_t event) const {
+TActionEntry* TActionsList::FindEvent(uint8_t event) const
+{
     TActionEntry key;
     key.Event = event;
     int32_t index = -1;
     return Search(&key, index) ? Entry(index) : nullptr;
 }
 
-bool TActionsList::CopyTo(TActionsList* other) const {
-    if (!other) return false;
+bool TActionsList::CopyTo(TActionsList* other) const
+{
+    if (!other)
+        return false;
     for (int32_t i = 0; i < Count; ++i) {
         const TActionEntry* entry = Entry(i);
         other->AddEvent(entry->Event);
         TActionEntry* target = other->FindEvent(entry->Event);
-        if (!target) return false;
+        if (!target)
+            return false;
         CopyAction(entry->Action, target->Action);
     }
     return true;
 }
 
-bool TActionsList::SaveToStream(Stream::TStream* stream) const {
-    if (!stream) return false;
+bool TActionsList::SaveToStream(Stream::TStream* stream) const
+{
+    if (!stream)
+        return false;
     try {
         const int32_t count = Count;
         stream->WriteBuffer(&count, 4);
         for (int32_t i = 0; i < Count; ++i) {
             const TActionEntry* entry = Entry(i);
             stream->WriteBuffer(&entry->Event, 1);
-            if (!WriteAction(stream, entry->Action)) return false;
+            if (!WriteAction(stream, entry->Action))
+                return false;
         }
     } catch (const Stream::EStreamError&) {
         return false;
@@ -469,23 +562,28 @@ bool TActionsList::SaveToStream(Stream::TStream* stream) const {
     return true;
 }
 
-bool TActionsList::LoadFromStream(Stream::TStream* stream) {
+bool TActionsList::LoadFromStream(Stream::TStream* stream)
+{
     FreeAll();
-    if (!stream) return false;
+    if (!stream)
+        return false;
     try {
         int32_t count = 0;
         stream->ReadBuffer(&count, 4);
-        if (count < 0) return false;
+        if (count < 0)
+            return false;
         for (int32_t i = 0; i < count; ++i) {
             uint8_t event = 0;
             stream->ReadBuffer(&event, 1);
-            if (!AddEvent(event)) return false;
+            if (!AddEvent(event))
+                return false;
             if (!ReadAction(stream, FindEvent(event)->Action)) {
                 // Only whole entries stay: the one that failed is taken out again.
                 int32_t index = -1;
                 TActionEntry key;
                 key.Event = event;
-                if (Search(&key, index)) FreeAt(index);
+                if (Search(&key, index))
+                    FreeAt(index);
                 return false;
             }
         }
@@ -495,15 +593,19 @@ bool TActionsList::LoadFromStream(Stream::TStream* stream) {
     return true;
 }
 
-bool TActionsList::RunEvent(Win::HWND owner, uint8_t event) {
+bool TActionsList::RunEvent(Win::HWND owner, uint8_t event)
+{
     const TActionEntry* entry = FindEvent(event);
-    if (!entry || entry->Action.Enabled == 0) return false;
+    if (!entry || entry->Action.Enabled == 0)
+        return false;
     return RunAction(owner, entry->Action);
 }
 
-bool TActionsList::HasEnabledActions() const {
+bool TActionsList::HasEnabledActions() const
+{
     for (int32_t i = 0; i < Count; ++i)
-        if (Entry(i)->Action.Enabled != 0) return true;
+        if (Entry(i)->Action.Enabled != 0)
+            return true;
     return false;
 }
 

@@ -63,13 +63,13 @@ constexpr int32_t kMaxTailSize = 64 * 1024 * 1024;
 
 // The action record as it lies in a stream.
 struct TActionHeader {
-    uint8_t Enabled;          // 0 disabled
+    uint8_t Enabled;  // 0 disabled
     uint8_t Zero1[7];
-    uint8_t Handler[256];     // ShortString: the handler's description
+    uint8_t Handler[256];  // ShortString: the handler's description
     uint8_t Type;
     uint8_t Zero2[3];
-    int32_t TailSize;         // 0 or less: no tail
-    uint32_t TailRef;         // written as 0, ignored on reading
+    int32_t TailSize;  // 0 or less: no tail
+    uint32_t TailRef;  // written as 0, ignored on reading
     uint8_t Zero3[20];
 };
 static_assert(sizeof(TActionHeader) == 296);
@@ -81,11 +81,11 @@ static_assert(offsetof(TActionHeader, TailRef) == 272);
 // The tail of types 2 to 6, 9 and 10.
 struct TNameBlock {
     uint8_t Type;
-    uint8_t Name[256];        // ShortString: event, scheme, component word or fixed word
-    uint8_t Path[256];        // ShortString: program path (type 6)
-    uint8_t Text[256];        // ShortString: parameters (6) or question (5, 9, 10)
+    uint8_t Name[256];  // ShortString: event, scheme, component word or fixed word
+    uint8_t Path[256];  // ShortString: program path (type 6)
+    uint8_t Text[256];  // ShortString: parameters (6) or question (5, 9, 10)
     uint8_t Zero1[259];
-    int32_t NoQuestion;       // -1: close without a question (5, 9, 10)
+    int32_t NoQuestion;  // -1: close without a question (5, 9, 10)
     uint8_t Zero2[12];
 };
 static_assert(sizeof(TNameBlock) == 1044);
@@ -96,11 +96,11 @@ static_assert(offsetof(TNameBlock, NoQuestion) == 1028);
 
 // The tail of type 7.
 struct TServiceBlock {
-    uint8_t Type;             // 7
-    uint8_t Word[256];        // ShortString "USER_DEFINE"
-    uint8_t Library[256];     // ShortString: the library's GUID in braces
-    uint8_t Service[256];     // ShortString: the service's GUID in braces
-    char Params[4115];        // zero-terminated parameter text, at most 4096 characters
+    uint8_t Type;          // 7
+    uint8_t Word[256];     // ShortString "USER_DEFINE"
+    uint8_t Library[256];  // ShortString: the library's GUID in braces
+    uint8_t Service[256];  // ShortString: the service's GUID in braces
+    char Params[4115];     // zero-terminated parameter text, at most 4096 characters
 };
 static_assert(sizeof(TServiceBlock) == 4884);
 static_assert(offsetof(TServiceBlock, Library) == 257);
@@ -112,7 +112,7 @@ static_assert(offsetof(TServiceBlock, Params) == 769);
 // An action in memory: the tail is owned and its size is the stored tail size.
 struct TActionRecord {
     uint8_t Enabled = 0;
-    std::string Handler;      // UTF-8, at most 255 characters
+    std::string Handler;  // UTF-8, at most 255 characters
     uint8_t Type = 0;
     std::vector<uint8_t> Tail;
 

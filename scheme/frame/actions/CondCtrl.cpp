@@ -20,33 +20,49 @@ constexpr int32_t kCompareLength = 41;
 constexpr size_t kComparisonWindow = 999;
 
 // Trims every character up to the blank, as the class library's Trim.
-std::string TrimAll(const std::string& s) {
+std::string TrimAll(const std::string& s)
+{
     size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
     return s.substr(b, e - b);
 }
 
-bool IsSeparator(char c) { return std::strchr("<>:=\\*^%+-() ", c) != nullptr && c != 0; }
+bool IsSeparator(char c)
+{
+    return std::strchr("<>:=\\*^%+-() ", c) != nullptr && c != 0;
+}
 
-bool IsComparison(char c) { return c == '<' || c == '>' || c == '='; }
+bool IsComparison(char c)
+{
+    return c == '<' || c == '>' || c == '=';
+}
 
 // A decimal number with a point and an exponent without sign (signs are separators).
-bool ParseNumber(const std::string& t, double& value) {
+bool ParseNumber(const std::string& t, double& value)
+{
     size_t i = 0, digits = 0;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+        ++i, ++digits;
     if (i < t.size() && t[i] == '.') {
         ++i;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+            ++i, ++digits;
     }
-    if (digits == 0) return false;
+    if (digits == 0)
+        return false;
     if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
         ++i;
         size_t exp = 0;
-        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++exp;
-        if (exp == 0) return false;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+            ++i, ++exp;
+        if (exp == 0)
+            return false;
     }
-    if (i != t.size()) return false;
+    if (i != t.size())
+        return false;
     // from_chars reads "." whatever the process's C locale says. Out of a double's range,
     // a number with an exponent (never negative here) or a whole part is too large and
     // reads as infinity, one without either too small and reads as 0, as with strtod.
@@ -60,56 +76,77 @@ bool ParseNumber(const std::string& t, double& value) {
 
 // Splits one token off rest (trimmed before and after). Number tokens outside the
 // 32-bit range give ceNumberRange.
-int32_t SplitToken(std::string& rest, std::string& token, TTokenKind& kind, double* number = nullptr) {
+int32_t SplitToken(std::string& rest, std::string& token, TTokenKind& kind, double* number = nullptr)
+{
     rest = TrimAll(rest);
     token.clear();
     kind = TTokenKind::Operator;
-    if (rest.empty()) return ceNone;
+    if (rest.empty())
+        return ceNone;
     size_t n = 0;
     if (IsSeparator(rest[0])) {
         n = 1;
     } else {
-        while (n < rest.size() && !IsSeparator(rest[n])) ++n;
+        while (n < rest.size() && !IsSeparator(rest[n]))
+            ++n;
     }
     token = rest.substr(0, n);
     rest = TrimAll(rest.substr(n));
-    if (n == 1 && IsSeparator(token[0])) return ceNone;
+    if (n == 1 && IsSeparator(token[0]))
+        return ceNone;
     double value = 0;
     if (ParseNumber(token, value)) {
         kind = TTokenKind::Number;
-        if (value < -2147483647.0 || value > 2147483647.0) return ceNumberRange;
-        if (number) *number = value;
+        if (value < -2147483647.0 || value > 2147483647.0)
+            return ceNumberRange;
+        if (number)
+            *number = value;
         return ceNone;
     }
     kind = TTokenKind::Name;
     return ceNone;
 }
 
-bool IsKeyword(const std::string& t) {
+bool IsKeyword(const std::string& t)
+{
     return t == "TRUE" || t == "FALSE" || t == "OR" || t == "AND" || t == "NOT";
 }
 
-bool IsTruthWord(const std::string& t) { return t == "TRUE" || t == "FALSE"; }
+bool IsTruthWord(const std::string& t)
+{
+    return t == "TRUE" || t == "FALSE";
+}
 
 // Rounded to the nearest integer, halves to the even neighbour.
-double RoundEven(double v) { return std::nearbyint(v); }
+double RoundEven(double v)
+{
+    return std::nearbyint(v);
+}
 
 }  // namespace
 
 // ---- variables
 
-TCNDVarList::~TCNDVarList() { FreeAll(); }
+TCNDVarList::~TCNDVarList()
+{
+    FreeAll();
+}
 
-void TCNDVarList::FreeItem(void* item) { delete static_cast<TCNDVariable*>(item); }
+void TCNDVarList::FreeItem(void* item)
+{
+    delete static_cast<TCNDVariable*>(item);
+}
 
-int32_t TCNDVarList::Compare(const void* key1, const void* key2) const {
+int32_t TCNDVarList::Compare(const void* key1, const void* key2) const
+{
     const auto* a = static_cast<const TCNDVariable*>(key1);
     const auto* b = static_cast<const TCNDVariable*>(key2);
     const int c = std::strncmp(a->Name, b->Name, kCompareLength);
     return c < 0 ? 1 : c > 0 ? -1 : 0;
 }
 
-int32_t TCNDVarList::ValueOf(const std::string& upperName, float& value) {
+int32_t TCNDVarList::ValueOf(const std::string& upperName, float& value)
+{
     auto record = std::make_unique<TCNDVariable>();
     std::memset(record.get(), 0, sizeof(TCNDVariable));
     FixedText::WriteZ(record->Name, upperName);
@@ -118,7 +155,8 @@ int32_t TCNDVarList::ValueOf(const std::string& upperName, float& value) {
         value = Variable(index)->Value;
         return ceNone;
     }
-    if (MLSrvGetVariableInfo(0, record.get()) != 0) return ceUnknownName;
+    if (MLSrvGetVariableInfo(0, record.get()) != 0)
+        return ceUnknownName;
     // Only the name and the three described fields are kept.
     auto kept = std::make_unique<TCNDVariable>();
     std::memset(kept.get(), 0, sizeof(TCNDVariable));
@@ -131,11 +169,13 @@ int32_t TCNDVarList::ValueOf(const std::string& upperName, float& value) {
     return ceNone;
 }
 
-std::string StripConditionComments(std::string text) {
+std::string StripConditionComments(std::string text)
+{
     for (const char* marker : {"REM", "//"}) {
         for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker)) {
             size_t end = text.find_first_of("\r\n", at);
-            if (end == std::string::npos) end = text.size();
+            if (end == std::string::npos)
+                end = text.size();
             text.erase(at, end - at);
         }
     }
@@ -144,32 +184,39 @@ std::string StripConditionComments(std::string text) {
 
 // ---- arithmetic
 
-void TArithmeticAnalizer::Fail(int32_t code) {
+void TArithmeticAnalizer::Fail(int32_t code)
+{
     FError = code;
     throw TStop{};
 }
 
-void TArithmeticAnalizer::NextToken() {
+void TArithmeticAnalizer::NextToken()
+{
     const int32_t rc = SplitToken(FRest, FToken, FKind);
-    if (rc != ceNone) Fail(rc);
+    if (rc != ceNone)
+        Fail(rc);
 }
 
-int32_t TArithmeticAnalizer::Evaluate(const std::string& text, float& value) {
+int32_t TArithmeticAnalizer::Evaluate(const std::string& text, float& value)
+{
     FError = ceNone;
     value = 0;
     FRest = text;
     try {
         NextToken();
-        if (FToken.empty()) Fail(ceSyntax);
+        if (FToken.empty())
+            Fail(ceSyntax);
         const double v = Additive();
-        if (!FToken.empty() || !FRest.empty()) Fail(ceSyntax);
+        if (!FToken.empty() || !FRest.empty())
+            Fail(ceSyntax);
         value = static_cast<float>(v);
     } catch (const TStop&) {
     }
     return FError;
 }
 
-double TArithmeticAnalizer::Additive() {
+double TArithmeticAnalizer::Additive()
+{
     float v = static_cast<float>(Multiplicative());
     while (FKind == TTokenKind::Operator && (FToken == "+" || FToken == "-")) {
         const bool plus = FToken == "+";
@@ -180,7 +227,8 @@ double TArithmeticAnalizer::Additive() {
     return v;
 }
 
-double TArithmeticAnalizer::Multiplicative() {
+double TArithmeticAnalizer::Multiplicative()
+{
     float v = static_cast<float>(Power());
     while (FKind == TTokenKind::Operator && (FToken == "*" || FToken == "\\")) {
         const bool times = FToken == "*";
@@ -191,27 +239,31 @@ double TArithmeticAnalizer::Multiplicative() {
         } else if (!FRunTime) {
             v = 0;
         } else {
-            if (r == 0) Fail(ceDivisionByZero);
+            if (r == 0)
+                Fail(ceDivisionByZero);
             v = static_cast<float>(double(v) / r);
         }
     }
     return v;
 }
 
-double TArithmeticAnalizer::Power() {
+double TArithmeticAnalizer::Power()
+{
     const double x = Unary();
     if (FKind == TTokenKind::Operator && FToken == "^") {
         NextToken();
         const double y = Power();
         const double n = RoundEven(y);
-        if (y <= 0 || n <= 0) return 1;
+        if (y <= 0 || n <= 0)
+            return 1;
         // x multiplied n times; pow gives it without a loop of n steps.
         return static_cast<float>(std::pow(x, n));
     }
     return x;
 }
 
-double TArithmeticAnalizer::Unary() {
+double TArithmeticAnalizer::Unary()
+{
     if (FKind == TTokenKind::Operator && (FToken == "+" || FToken == "-")) {
         const bool minus = FToken == "-";
         NextToken();
@@ -221,11 +273,13 @@ double TArithmeticAnalizer::Unary() {
     return Primary();
 }
 
-double TArithmeticAnalizer::Primary() {
+double TArithmeticAnalizer::Primary()
+{
     if (FKind == TTokenKind::Operator && FToken == "(") {
         NextToken();
         const double v = Additive();
-        if (!(FKind == TTokenKind::Operator && FToken == ")")) Fail(ceParenthesis);
+        if (!(FKind == TTokenKind::Operator && FToken == ")"))
+            Fail(ceParenthesis);
         NextToken();
         return v;
     }
@@ -237,7 +291,8 @@ double TArithmeticAnalizer::Primary() {
     }
     if (FKind == TTokenKind::Name) {
         float v = 0;
-        if (!FVariables || FVariables->ValueOf(FToken, v) != ceNone) Fail(ceUnknownName);
+        if (!FVariables || FVariables->ValueOf(FToken, v) != ceNone)
+            Fail(ceUnknownName);
         NextToken();
         return v;
     }
@@ -248,10 +303,12 @@ double TArithmeticAnalizer::Primary() {
 
 // ---- logic
 
-int32_t TBoolAnalizer::Operand(const std::string& text, bool& truth) {
+int32_t TBoolAnalizer::Operand(const std::string& text, bool& truth)
+{
     float v = 0;
     const int32_t rc = FArithmetic.Evaluate(text, v);
-    if (rc != ceNone) return rc;
+    if (rc != ceNone)
+        return rc;
     truth = RoundEven(v) != 0;
     return ceNone;
 }
@@ -264,15 +321,18 @@ struct TSlot {
 };
 
 // Reads one slot of the simple condition; false when the text is used up.
-int32_t ReadSlot(std::string& rest, TSlot& slot, bool& got) {
+int32_t ReadSlot(std::string& rest, TSlot& slot, bool& got)
+{
     got = false;
     slot = TSlot{};
     std::string token;
     TTokenKind kind;
     std::string probe = rest;
     int32_t rc = SplitToken(probe, token, kind);
-    if (rc != ceNone) return rc;
-    if (token.empty()) return ceNone;
+    if (rc != ceNone)
+        return rc;
+    if (token.empty())
+        return ceNone;
     got = true;
     if (IsKeyword(token) || probe.empty()) {
         slot.Text = token;
@@ -287,7 +347,8 @@ int32_t ReadSlot(std::string& rest, TSlot& slot, bool& got) {
         std::string next;
         probe = rest;
         rc = SplitToken(probe, next, kind);
-        if (rc != ceNone) return rc;
+        if (rc != ceNone)
+            return rc;
         if (token == "<" && (next == ">" || next == "=")) {
             slot.Text += next;
             rest = probe;
@@ -299,8 +360,10 @@ int32_t ReadSlot(std::string& rest, TSlot& slot, bool& got) {
         for (;;) {
             probe = rest;
             rc = SplitToken(probe, next, kind);
-            if (rc != ceNone) return rc;
-            if (next != ">" && next != "=") break;
+            if (rc != ceNone)
+                return rc;
+            if (next != ">" && next != "=")
+                break;
             rest = probe;
         }
         return ceNone;
@@ -309,8 +372,10 @@ int32_t ReadSlot(std::string& rest, TSlot& slot, bool& got) {
     for (;;) {
         probe = rest;
         rc = SplitToken(probe, token, kind);
-        if (rc != ceNone) return rc;
-        if (token.empty() || (kind == TTokenKind::Operator && IsComparison(token[0]))) break;
+        if (rc != ceNone)
+            return rc;
+        if (token.empty() || (kind == TTokenKind::Operator && IsComparison(token[0])))
+            break;
         slot.Text += token;
         rest = probe;
     }
@@ -319,7 +384,8 @@ int32_t ReadSlot(std::string& rest, TSlot& slot, bool& got) {
 
 }  // namespace
 
-int32_t TBoolAnalizer::Simple(const std::string& text, bool& result) {
+int32_t TBoolAnalizer::Simple(const std::string& text, bool& result)
+{
     std::string rest = text;
     TSlot s[3];
     int32_t count = 0;
@@ -328,14 +394,17 @@ int32_t TBoolAnalizer::Simple(const std::string& text, bool& result) {
         for (int i = 0; i < 3; ++i) {
             bool got = false;
             const int32_t rc = ReadSlot(rest, s[i], got);
-            if (rc != ceNone) return rc;
-            if (!got) break;
+            if (rc != ceNone)
+                return rc;
+            if (!got)
+                break;
             ++count;
         }
         return ceNone;
     };
     int32_t rc = readThree();
-    if (rc != ceNone) return rc;
+    if (rc != ceNone)
+        return rc;
     while (count == 3 && !TrimAll(rest).empty()) {
         if (!IsTruthWord(s[0].Text) || (s[1].Text != "AND" && s[1].Text != "OR") || !IsTruthWord(s[2].Text))
             return ceSyntax;
@@ -343,7 +412,8 @@ int32_t TBoolAnalizer::Simple(const std::string& text, bool& result) {
         const bool r = s[1].Text == "AND" ? (a && b) : (a || b);
         rest = std::string(r ? "TRUE" : "FALSE") + " " + rest;
         rc = readThree();
-        if (rc != ceNone) return rc;
+        if (rc != ceNone)
+            return rc;
     }
     if (count == 1) {
         if (IsTruthWord(s[0].Text)) {
@@ -359,27 +429,35 @@ int32_t TBoolAnalizer::Simple(const std::string& text, bool& result) {
         }
         bool truth = false;
         rc = Operand(s[1].Text, truth);
-        if (rc != ceNone) return rc;
+        if (rc != ceNone)
+            return rc;
         result = !truth;
         return ceNone;
     }
     if (count == 3 && s[1].Comparison) {
         float a = 0, b = 0;
         rc = FArithmetic.Evaluate(s[0].Text, a);
-        if (rc != ceNone) return rc;
+        if (rc != ceNone)
+            return rc;
         rc = FArithmetic.Evaluate(s[2].Text, b);
-        if (rc != ceNone) return rc;
+        if (rc != ceNone)
+            return rc;
         const std::string& op = s[1].Text;
-        if (op == "=") result = a == b;
-        else if (op == "<") result = a < b;
-        else if (op == ">") result = a > b;
-        else if (op == "<>") result = a != b;
-        else if (op == "<=") result = a <= b;
-        else result = a >= b;
+        if (op == "=")
+            result = a == b;
+        else if (op == "<")
+            result = a < b;
+        else if (op == ">")
+            result = a > b;
+        else if (op == "<>")
+            result = a != b;
+        else if (op == "<=")
+            result = a <= b;
+        else
+            result = a >= b;
         return ceNone;
     }
-    if (count == 3 && IsTruthWord(s[0].Text) && (s[1].Text == "AND" || s[1].Text == "OR") &&
-        IsTruthWord(s[2].Text)) {
+    if (count == 3 && IsTruthWord(s[0].Text) && (s[1].Text == "AND" || s[1].Text == "OR") && IsTruthWord(s[2].Text)) {
         const bool a = s[0].Text == "TRUE", b = s[2].Text == "TRUE";
         result = s[1].Text == "AND" ? (a && b) : (a || b);
         return ceNone;
@@ -387,19 +465,21 @@ int32_t TBoolAnalizer::Simple(const std::string& text, bool& result) {
     return ceSyntax;
 }
 
-int32_t TBoolAnalizer::Evaluate(const std::string& textIn, bool& result) {
+int32_t TBoolAnalizer::Evaluate(const std::string& textIn, bool& result)
+{
     FError = ceNone;
     result = false;
     std::string text = textIn;
     for (;;) {
         const std::string window = text.substr(0, kComparisonWindow);
         const size_t p = window.find_first_of("<>=");
-        size_t from = 0, to = text.size();  // the group: [from, to)
+        size_t from = 0, to = text.size();        // the group: [from, to)
         size_t cutFrom = 0, cutTo = text.size();  // what it replaces, parentheses included
         if (p != std::string::npos) {
             int depth = 0;
             for (size_t i = p; i-- > 0;) {
-                if (text[i] == ')') ++depth;
+                if (text[i] == ')')
+                    ++depth;
                 else if (text[i] == '(') {
                     if (depth == 0) {
                         from = i + 1;
@@ -411,7 +491,8 @@ int32_t TBoolAnalizer::Evaluate(const std::string& textIn, bool& result) {
             }
             depth = 0;
             for (size_t i = p + 1; i < text.size(); ++i) {
-                if (text[i] == '(') ++depth;
+                if (text[i] == '(')
+                    ++depth;
                 else if (text[i] == ')') {
                     if (depth == 0) {
                         to = i;
@@ -423,14 +504,17 @@ int32_t TBoolAnalizer::Evaluate(const std::string& textIn, bool& result) {
             }
         } else if (text.find_first_of("()") == std::string::npos) {
             const std::string last = TrimAll(text);
-            if (last.empty()) return FError = ceSyntax;
+            if (last.empty())
+                return FError = ceSyntax;
             FError = Simple(last, result);
-            if (FError != ceNone) result = false;
+            if (FError != ceNone)
+                result = false;
             return FError;
         } else {
             const size_t close = text.find(')');
             const size_t open = close == std::string::npos ? text.rfind('(') : text.rfind('(', close);
-            if (close == std::string::npos || open == std::string::npos) return FError = ceParenthesis;
+            if (close == std::string::npos || open == std::string::npos)
+                return FError = ceParenthesis;
             from = open + 1;
             to = close;
             cutFrom = open;
@@ -438,25 +522,29 @@ int32_t TBoolAnalizer::Evaluate(const std::string& textIn, bool& result) {
         }
         bool value = false;
         FError = Simple(TrimAll(text.substr(from, to - from)), value);
-        if (FError != ceNone) return FError;
+        if (FError != ceNone)
+            return FError;
         text = text.substr(0, cutFrom) + (value ? " TRUE " : " FALSE ") + text.substr(cutTo);
     }
 }
 
 // ---- decoder
 
-TConditionsDecoder::TConditionsDecoder() : FRunTime(RunTimeDefault) {
+TConditionsDecoder::TConditionsDecoder() : FRunTime(RunTimeDefault)
+{
     FBool = std::make_unique<TBoolAnalizer>(FRunTime, &FVariables);
 }
 
 TConditionsDecoder::~TConditionsDecoder() = default;
 
-void TConditionsDecoder::SetRunTime(bool runTime) {
+void TConditionsDecoder::SetRunTime(bool runTime)
+{
     FRunTime = runTime;
     FBool = std::make_unique<TBoolAnalizer>(FRunTime, &FVariables);
 }
 
-void TConditionsDecoder::SetConditions(const std::string& text) {
+void TConditionsDecoder::SetConditions(const std::string& text)
+{
     FConditions = text;
     FLastError = ceNone;
     std::string prepared = StrUtils::AnsiUpperCase(TrimAll(text));
@@ -473,9 +561,11 @@ void TConditionsDecoder::SetConditions(const std::string& text) {
             joined += prepared[i];
         }
     }
-    for (size_t at = joined.find("  "); at != std::string::npos; at = joined.find("  ")) joined.erase(at, 1);
+    for (size_t at = joined.find("  "); at != std::string::npos; at = joined.find("  "))
+        joined.erase(at, 1);
     FPrepared = TrimAll(joined);
-    if (FPrepared.empty()) return;
+    if (FPrepared.empty())
+        return;
     bool result = false;
     if (FBool->Evaluate(FPrepared, result) != ceNone) {
         FLastError = ceUnusable;
@@ -483,37 +573,47 @@ void TConditionsDecoder::SetConditions(const std::string& text) {
     }
 }
 
-bool TConditionsDecoder::Result() {
+bool TConditionsDecoder::Result()
+{
     FLastError = ceNone;
-    if (FPrepared.empty()) return FDefaultRetValue;
+    if (FPrepared.empty())
+        return FDefaultRetValue;
     bool result = false;
     const int32_t rc = FBool->Evaluate(FPrepared, result);
-    if (rc == ceNone) return result;
+    if (rc == ceNone)
+        return result;
     FLastError = rc;
-    if (FRunTime) FPrepared.clear();
+    if (FRunTime)
+        FPrepared.clear();
     return FDefaultRetValue;
 }
 
-std::string TConditionsDecoder::GetVariableName(int32_t index) const {
+std::string TConditionsDecoder::GetVariableName(int32_t index) const
+{
     const TCNDVariable* v = FVariables.Variable(index);
     return v ? FixedText::ReadZ(v->Name) : std::string();
 }
 
-bool TConditionsDecoder::SaveToStream(Stream::TStream* stream) const {
+bool TConditionsDecoder::SaveToStream(Stream::TStream* stream) const
+{
     const int32_t zero = 0;
     return Streamer::WriteTextBlock(stream, FConditions) && Streamer::WriteRawBlock(stream, &zero, 4);
 }
 
-bool TConditionsDecoder::LoadFromStream(Stream::TStream* stream) {
+bool TConditionsDecoder::LoadFromStream(Stream::TStream* stream)
+{
     std::string text;
-    if (!Streamer::ReadTextBlock(stream, text)) return false;
+    if (!Streamer::ReadTextBlock(stream, text))
+        return false;
     SetConditions(text);
     int32_t ignored = 0;
     return Streamer::ReadRawBlock(stream, &ignored, 4);
 }
 
-bool TConditionsDecoder::AssignTo(TConditionsDecoder* other) const {
-    if (!other) return false;
+bool TConditionsDecoder::AssignTo(TConditionsDecoder* other) const
+{
+    if (!other)
+        return false;
     other->FDefaultRetValue = FDefaultRetValue;
     other->SetRunTime(FRunTime);
     other->SetConditions(FConditions);

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/MsgBoxes.h"
+#include "kit/HBremsolt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
-#include "kit/HBremsolt.h"
 
 namespace MenuClas {
 
@@ -25,15 +25,21 @@ const char* const kNewItem = "New menu item";
 
 }  // namespace
 
-void SetActionSettingProc(TActionSettingProc proc) { SettingProc = std::move(proc); }
+void SetActionSettingProc(TActionSettingProc proc)
+{
+    SettingProc = std::move(proc);
+}
 
-TMenuEditor::TMenuEditor(QWidget* parent, const MenuData::TMenuTree& tree) : QDialog(parent) {
+TMenuEditor::TMenuEditor(QWidget* parent, const MenuData::TMenuTree& tree) : QDialog(parent)
+{
     tree.CopyTo(&FTree);
     setWindowTitle(QString::fromUtf8("Редактор меню"));
     auto* layout = new QVBoxLayout(this);
-    auto* header = new QLabel(QString::fromUtf8(
-        "Используя кнопки \"Меню\" и \"Подменю\" Вы можете построить систему меню любой степени сложности. "
-        "Знак \"-\" вместо названия элемента меню означает разделитель между двумя элементами."), this);
+    auto* header = new QLabel(
+        QString::fromUtf8(
+            "Используя кнопки \"Меню\" и \"Подменю\" Вы можете построить систему меню любой степени сложности. "
+            "Знак \"-\" вместо названия элемента меню означает разделитель между двумя элементами."),
+        this);
     header->setWordWrap(true);
     layout->addWidget(header);
 
@@ -47,7 +53,8 @@ TMenuEditor::TMenuEditor(QWidget* parent, const MenuData::TMenuTree& tree) : QDi
     FSubmenuButton = new QPushButton(QString::fromUtf8("Подменю"), this);
     FDeleteButton = new QPushButton(QString::fromUtf8("Удалить"), this);
     FPropertiesButton = new QPushButton(QString::fromUtf8("Свойства..."), this);
-    for (QPushButton* b : {FMenuButton, FSubmenuButton, FDeleteButton, FPropertiesButton}) side->addWidget(b);
+    for (QPushButton* b : {FMenuButton, FSubmenuButton, FDeleteButton, FPropertiesButton})
+        side->addWidget(b);
     side->addStretch(1);
     middle->addLayout(side);
     layout->addLayout(middle, 1);
@@ -68,23 +75,27 @@ TMenuEditor::TMenuEditor(QWidget* parent, const MenuData::TMenuTree& tree) : QDi
     connect(FPropertiesButton, &QPushButton::clicked, this, [this] { Properties(); });
     connect(FHelpButton, &QPushButton::clicked, this, [this] {
         const std::string caption = Cp1251::FromUtf8(HBremsolt::TranslateText("Информация"));
-        const std::string text = Cp1251::FromUtf8(HBremsolt::TranslateText("Здесь будет происходить вызов справочной системы."));
+        const std::string text =
+            Cp1251::FromUtf8(HBremsolt::TranslateText("Здесь будет происходить вызов справочной системы."));
         InfoMessageExt(0, caption.c_str(), text.c_str(), 0);
     });
     connect(FOkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(FCancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(FView, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(FView, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {
-        if (auto* item = FTree.GetItemRecord(IndexOf(node)); item && !FRebuilding) item->Expanded = 1;
+        if (auto* item = FTree.GetItemRecord(IndexOf(node)); item && !FRebuilding)
+            item->Expanded = 1;
     });
     connect(FView, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) {
-        if (auto* item = FTree.GetItemRecord(IndexOf(node)); item && !FRebuilding) item->Expanded = 0;
+        if (auto* item = FTree.GetItemRecord(IndexOf(node)); item && !FRebuilding)
+            item->Expanded = 0;
     });
     connect(FView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node, int) { Renamed(node); });
     Rebuild();
 }
 
-void TMenuEditor::Rebuild() {
+void TMenuEditor::Rebuild()
+{
     FRebuilding = true;
     FView->clear();
     // The view is built from the tree's text form: one line per item, depth by its tabs.
@@ -95,12 +106,15 @@ void TMenuEditor::Rebuild() {
     size_t start = 0;
     for (int32_t i = 0; start < all.size(); ++i) {
         size_t end = all.find("\r\n", start);
-        if (end == std::string::npos) end = all.size();
+        if (end == std::string::npos)
+            end = all.size();
         const std::string line = all.substr(start, end - start);
         start = end + 2;
         size_t depth = 0;
-        while (depth < line.size() && line[depth] == '\t') ++depth;
-        if (depth > parents.size()) depth = parents.size();
+        while (depth < line.size() && line[depth] == '\t')
+            ++depth;
+        if (depth > parents.size())
+            depth = parents.size();
         parents.resize(depth);
         auto* node = depth == 0 ? new QTreeWidgetItem(FView) : new QTreeWidgetItem(parents.back());
         node->setText(0, QString::fromStdString(line.substr(depth)));
@@ -108,55 +122,66 @@ void TMenuEditor::Rebuild() {
         parents.push_back(node);
     }
     for (int32_t i = 0; i < FTree.Count; ++i)
-        if (QTreeWidgetItem* node = NodeAt(i)) node->setExpanded(FTree.GetItemRecord(i)->Expanded != 0);
+        if (QTreeWidgetItem* node = NodeAt(i))
+            node->setExpanded(FTree.GetItemRecord(i)->Expanded != 0);
     FRebuilding = false;
     UpdateButtons();
 }
 
-QTreeWidgetItem* TMenuEditor::NodeAt(int32_t index) const {
-    if (index < 0) return nullptr;
+QTreeWidgetItem* TMenuEditor::NodeAt(int32_t index) const
+{
+    if (index < 0)
+        return nullptr;
     int32_t i = 0;
     for (QTreeWidgetItemIterator it(FView); *it; ++it, ++i)
-        if (i == index) return *it;
+        if (i == index)
+            return *it;
     return nullptr;
 }
 
-int32_t TMenuEditor::IndexOf(QTreeWidgetItem* node) const {
+int32_t TMenuEditor::IndexOf(QTreeWidgetItem* node) const
+{
     int32_t i = 0;
     for (QTreeWidgetItemIterator it(FView); *it; ++it, ++i)
-        if (*it == node) return i;
+        if (*it == node)
+            return i;
     return -1;
 }
 
-int32_t TMenuEditor::SelectedIndex() const {
+int32_t TMenuEditor::SelectedIndex() const
+{
     const auto selected = FView->selectedItems();
     return selected.isEmpty() ? -1 : IndexOf(selected.first());
 }
 
-void TMenuEditor::SelectIndex(int32_t index) {
+void TMenuEditor::SelectIndex(int32_t index)
+{
     FView->clearSelection();
     if (QTreeWidgetItem* node = NodeAt(index)) {
         // The selected node is shown: its parents open.
-        for (QTreeWidgetItem* up = node->parent(); up; up = up->parent()) up->setExpanded(true);
+        for (QTreeWidgetItem* up = node->parent(); up; up = up->parent())
+            up->setExpanded(true);
         FView->setCurrentItem(node);
         node->setSelected(true);
     }
     UpdateButtons();
 }
 
-void TMenuEditor::UpdateButtons() {
+void TMenuEditor::UpdateButtons()
+{
     const int32_t index = SelectedIndex();
     FSubmenuButton->setEnabled(index >= 0);
     FDeleteButton->setEnabled(index >= 0);
     const std::string caption = FTree.GetCaption(index);
-    FPropertiesButton->setEnabled(index >= 0 && FTree.FirstChild(index) < 0 &&
-                                  (caption.empty() || caption[0] != '-'));
+    FPropertiesButton->setEnabled(index >= 0 && FTree.FirstChild(index) < 0 && (caption.empty() || caption[0] != '-'));
 }
 
-void TMenuEditor::AddMenu(bool child) {
+void TMenuEditor::AddMenu(bool child)
+{
     const int32_t p = SelectedIndex();
     if (child) {
-        if (p < 0 || FTree.AddChild(p, kNewItem) == 0) return;
+        if (p < 0 || FTree.AddChild(p, kNewItem) == 0)
+            return;
     } else if (FTree.AddItem(p, kNewItem) == 0) {
         return;
     }
@@ -168,23 +193,29 @@ void TMenuEditor::AddMenu(bool child) {
     }
 }
 
-void TMenuEditor::Delete() {
+void TMenuEditor::Delete()
+{
     const int32_t p = SelectedIndex();
-    if (p < 0) return;
+    if (p < 0)
+        return;
     FTree.DeleteItem(p);
     Rebuild();
 }
 
-void TMenuEditor::Properties() {
+void TMenuEditor::Properties()
+{
     const int32_t p = SelectedIndex();
     MenuData::TMenuItemData* data = FTree.ItemData(p);
-    if (!data || !FPropertiesButton->isEnabled() || !SettingProc) return;
+    if (!data || !FPropertiesButton->isEnabled() || !SettingProc)
+        return;
     const std::string caption = "Действие для элемента меню (" + StrUtils::Trim(FTree.GetItemRecord(p)->Text) + ")";
     SettingProc(this, caption, true, data->Condition.get(), data->Action);
 }
 
-void TMenuEditor::Renamed(QTreeWidgetItem* node) {
-    if (FRebuilding) return;
+void TMenuEditor::Renamed(QTreeWidgetItem* node)
+{
+    if (FRebuilding)
+        return;
     const int32_t index = IndexOf(node);
     if (!FTree.SetText(index, node->text(0).toStdString())) {
         FRebuilding = true;
@@ -194,10 +225,13 @@ void TMenuEditor::Renamed(QTreeWidgetItem* node) {
     UpdateButtons();
 }
 
-bool ExecuteMenuEditor(QWidget* owner, MenuData::TMenuTree& tree) {
-    if (!MsgBoxes::Interactive()) return false;
+bool ExecuteMenuEditor(QWidget* owner, MenuData::TMenuTree& tree)
+{
+    if (!MsgBoxes::Interactive())
+        return false;
     TMenuEditor editor(owner, tree);
-    if (editor.exec() != QDialog::Accepted) return false;
+    if (editor.exec() != QDialog::Accepted)
+        return false;
     tree.FreeAll();
     editor.Tree().CopyTo(&tree);
     return true;

@@ -18,9 +18,9 @@ namespace MenuClas {
 // The action setup dialog for one action (caption, no-pop-up-menu flag, the item's
 // condition, the action); true on OK. The action dialogs install it when they start;
 // until then it does nothing and answers false.
-using TActionSettingProc = std::function<bool(QWidget* owner, const std::string& caption, bool noPopupMenu,
-                                              CondCtrl::TConditionsDecoder* condition,
-                                              ActnData::TActionRecord& action)>;
+using TActionSettingProc =
+    std::function<bool(QWidget* owner, const std::string& caption, bool noPopupMenu,
+                       CondCtrl::TConditionsDecoder* condition, ActnData::TActionRecord& action)>;
 void SetActionSettingProc(TActionSettingProc proc);
 
 class TMenuEditor : public QDialog {

@@ -15,9 +15,9 @@
 #include <cstring>
 
 #include "core/MsgBoxes.h"
+#include "kit/HBremsolt.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
-#include "kit/HBremsolt.h"
 
 namespace OnOffStateDialog {
 
@@ -27,50 +27,74 @@ TFileNameHook FileHook;
 
 const char* const kFilter = "Файлы списка состояний (*.tdf)|*.tdf";
 
-std::optional<std::string> AskFileName(bool save, const std::string& caption) {
-    if (FileHook) return FileHook(save, caption, kFilter);
-    if (!MsgBoxes::Interactive()) return std::nullopt;
+std::optional<std::string> AskFileName(bool save, const std::string& caption)
+{
+    if (FileHook)
+        return FileHook(save, caption, kFilter);
+    if (!MsgBoxes::Interactive())
+        return std::nullopt;
     const QString filter = QString::fromUtf8("Файлы списка состояний (*.tdf)");
     const QString name = save ? QFileDialog::getSaveFileName(nullptr, QString::fromStdString(caption), {}, filter)
                               : QFileDialog::getOpenFileName(nullptr, QString::fromStdString(caption), {}, filter);
-    if (name.isEmpty()) return std::nullopt;
+    if (name.isEmpty())
+        return std::nullopt;
     std::string file = name.toStdString();
-    if (save && file.size() < 4) file += ".tdf";
-    else if (save && file.compare(file.size() - 4, 4, ".tdf") != 0) file += ".tdf";
+    if (save && file.size() < 4)
+        file += ".tdf";
+    else if (save && file.compare(file.size() - 4, 4, ".tdf") != 0)
+        file += ".tdf";
     return file;
 }
 
-void ShowBox(bool error, const char* caption, const char* text) {
+void ShowBox(bool error, const char* caption, const char* text)
+{
     const std::string c = Cp1251::FromUtf8(HBremsolt::TranslateText(caption));
     const std::string t = Cp1251::FromUtf8(HBremsolt::TranslateText(text));
-    if (error) ErrorMessageExt(0, c.c_str(), t.c_str(), 0);
-    else InfoMessageExt(0, c.c_str(), t.c_str(), 0);
+    if (error)
+        ErrorMessageExt(0, c.c_str(), t.c_str(), 0);
+    else
+        InfoMessageExt(0, c.c_str(), t.c_str(), 0);
 }
 
 }  // namespace
 
 // ---- the table
 
-TOnOffStateList::~TOnOffStateList() { FreeAll(); }
+TOnOffStateList::~TOnOffStateList()
+{
+    FreeAll();
+}
 
-void TOnOffStateList::FreeItem(void* item) { delete static_cast<TOnOffEntry*>(item); }
+void TOnOffStateList::FreeItem(void* item)
+{
+    delete static_cast<TOnOffEntry*>(item);
+}
 
-void TOnOffStateList::AddEntry(const TOnOffEntry& entry) {
+void TOnOffStateList::AddEntry(const TOnOffEntry& entry)
+{
     auto* copy = new TOnOffEntry(entry);
     std::memset(copy->Zero, 0, sizeof copy->Zero);
     Add(copy);
 }
 
-void TOnOffStateList::DeleteEntry(int32_t index) {
-    if (index < 0 || index >= Count) return;
+void TOnOffStateList::DeleteEntry(int32_t index)
+{
+    if (index < 0 || index >= Count)
+        return;
     FreeAt(index);
-    if (index == FDefaultIndex) FDefaultIndex = -1;
-    else if (index < FDefaultIndex) --FDefaultIndex;
+    if (index == FDefaultIndex)
+        FDefaultIndex = -1;
+    else if (index < FDefaultIndex)
+        --FDefaultIndex;
 }
 
-void TOnOffStateList::SetDefaultIndex(int32_t index) { FDefaultIndex = index >= 0 && index < Count ? index : -1; }
+void TOnOffStateList::SetDefaultIndex(int32_t index)
+{
+    FDefaultIndex = index >= 0 && index < Count ? index : -1;
+}
 
-bool TOnOffStateList::Lookup(float value, TOnOffEntry& entry) const {
+bool TOnOffStateList::Lookup(float value, TOnOffEntry& entry) const
+{
     std::memset(&entry, 0, sizeof entry);
     for (int32_t i = 0; i < Count; ++i) {
         const TOnOffEntry* e = Entry(i);
@@ -79,12 +103,14 @@ bool TOnOffStateList::Lookup(float value, TOnOffEntry& entry) const {
             return true;
         }
     }
-    if (FDefaultIndex < 0 || FDefaultIndex >= Count) return false;
+    if (FDefaultIndex < 0 || FDefaultIndex >= Count)
+        return false;
     entry = *Entry(FDefaultIndex);
     return true;
 }
 
-bool TOnOffStateList::FindValueOfState(uint8_t state, float& value) const {
+bool TOnOffStateList::FindValueOfState(uint8_t state, float& value) const
+{
     for (int32_t i = 0; i < Count; ++i) {
         const TOnOffEntry* e = Entry(i);
         if (e->State == state && e->Enabled != 0) {
@@ -95,24 +121,30 @@ bool TOnOffStateList::FindValueOfState(uint8_t state, float& value) const {
     return false;
 }
 
-bool TOnOffStateList::SaveToStream(Stream::TStream* stream) const {
-    if (!stream) return false;
+bool TOnOffStateList::SaveToStream(Stream::TStream* stream) const
+{
+    if (!stream)
+        return false;
     try {
         const int32_t head[2] = {FDefaultIndex, Count};
         stream->WriteBuffer(head, sizeof head);
-        for (int32_t i = 0; i < Count; ++i) stream->WriteBuffer(Entry(i), sizeof(TOnOffEntry));
+        for (int32_t i = 0; i < Count; ++i)
+            stream->WriteBuffer(Entry(i), sizeof(TOnOffEntry));
     } catch (const Stream::EStreamError&) {
         return false;
     }
     return true;
 }
 
-bool TOnOffStateList::LoadFromStream(Stream::TStream* stream) {
-    if (!stream) return false;
+bool TOnOffStateList::LoadFromStream(Stream::TStream* stream)
+{
+    if (!stream)
+        return false;
     try {
         int32_t head[2];
         stream->ReadBuffer(head, sizeof head);
-        if (head[1] < 0 || head[1] > kMaxEntries) return false;
+        if (head[1] < 0 || head[1] > kMaxEntries)
+            return false;
         for (int32_t i = 0; i < head[1]; ++i) {
             TOnOffEntry entry;
             stream->ReadBuffer(&entry, sizeof entry);
@@ -125,31 +157,40 @@ bool TOnOffStateList::LoadFromStream(Stream::TStream* stream) {
     return true;
 }
 
-void TOnOffStateList::ClearAll() {
+void TOnOffStateList::ClearAll()
+{
     FreeAll();
     FDefaultIndex = -1;
 }
 
-void TOnOffStateList::Assign(const TOnOffStateList& other) {
+void TOnOffStateList::Assign(const TOnOffStateList& other)
+{
     Stream::TMemoryStream stream;
-    if (!other.SaveToStream(&stream)) return;
+    if (!other.SaveToStream(&stream))
+        return;
     ClearAll();
     stream.SetPosition(0);
     LoadFromStream(&stream);
 }
 
-void SetFileNameHook(TFileNameHook hook) { FileHook = std::move(hook); }
+void SetFileNameHook(TFileNameHook hook)
+{
+    FileHook = std::move(hook);
+}
 
 // ---- the dialog
 
-TOn_Off_StateDialog::TOn_Off_StateDialog(QWidget* parent, const TOnOffStateList& table) : QDialog(parent) {
+TOn_Off_StateDialog::TOn_Off_StateDialog(QWidget* parent, const TOnOffStateList& table) : QDialog(parent)
+{
     FTable.Assign(table);
     setWindowTitle(QString::fromUtf8("Таблица соответствия значения тега и состояния элемента..."));
     auto* layout = new QVBoxLayout(this);
     FGrid = new QTableWidget(this);
     FGrid->setColumnCount(3);
-    FGrid->setHorizontalHeaderLabels({QString::fromUtf8("От"), QString::fromUtf8("До"), QString::fromUtf8("Состояние")});
-    FGrid->horizontalHeader()->setStyleSheet("QHeaderView::section { background-color: #C0C0C0; color: green; font-weight: bold; }");
+    FGrid->setHorizontalHeaderLabels(
+        {QString::fromUtf8("От"), QString::fromUtf8("До"), QString::fromUtf8("Состояние")});
+    FGrid->horizontalHeader()->setStyleSheet(
+        "QHeaderView::section { background-color: #C0C0C0; color: green; font-weight: bold; }");
     FGrid->setStyleSheet("QTableWidget::item:selected { background-color: navy; color: white; }");
     FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -160,7 +201,8 @@ TOn_Off_StateDialog::TOn_Off_StateDialog(QWidget* parent, const TOnOffStateList&
     auto* fields = new QGridLayout;
     FLow = new QSpinBox(this);
     FHigh = new QSpinBox(this);
-    for (QSpinBox* s : {FLow, FHigh}) s->setRange(-2147483647, 2147483647);
+    for (QSpinBox* s : {FLow, FHigh})
+        s->setRange(-2147483647, 2147483647);
     fields->addWidget(new QLabel(QString::fromUtf8("От значения:"), this), 0, 0);
     fields->addWidget(FLow, 0, 1);
     fields->addWidget(new QLabel(QString::fromUtf8("До значения:"), this), 1, 0);
@@ -179,7 +221,8 @@ TOn_Off_StateDialog::TOn_Off_StateDialog(QWidget* parent, const TOnOffStateList&
     FDelete = new QPushButton(QString::fromUtf8("Удалить"), this);
     FExport = new QPushButton(QString::fromUtf8("Экспорт..."), this);
     FImport = new QPushButton(QString::fromUtf8("Импорт..."), this);
-    for (QPushButton* b : {FAdd, FChange, FDelete, FExport, FImport}) buttons->addWidget(b);
+    for (QPushButton* b : {FAdd, FChange, FDelete, FExport, FImport})
+        buttons->addWidget(b);
     layout->addLayout(buttons);
     auto* bottom = new QHBoxLayout;
     FHelp = new QPushButton(QString::fromUtf8("Помощь"), this);
@@ -205,7 +248,8 @@ TOn_Off_StateDialog::TOn_Off_StateDialog(QWidget* parent, const TOnOffStateList&
     SelectRow(FTable.Count > 0 ? 0 : -1);
 }
 
-void TOn_Off_StateDialog::Refresh() {
+void TOn_Off_StateDialog::Refresh()
+{
     const int32_t keep = SelectedRow();
     FGrid->blockSignals(true);
     FGrid->clearContents();
@@ -232,20 +276,25 @@ void TOn_Off_StateDialog::Refresh() {
     SelectRow(keep < FTable.Count ? keep : FTable.Count - 1);
 }
 
-int32_t TOn_Off_StateDialog::SelectedRow() const {
+int32_t TOn_Off_StateDialog::SelectedRow() const
+{
     const auto rows = FGrid->selectionModel() ? FGrid->selectionModel()->selectedRows() : QModelIndexList{};
-    if (rows.isEmpty()) return -1;
+    if (rows.isEmpty())
+        return -1;
     const int32_t row = rows.first().row();
     return row < FTable.Count ? row : -1;
 }
 
-void TOn_Off_StateDialog::SelectRow(int32_t row) {
+void TOn_Off_StateDialog::SelectRow(int32_t row)
+{
     FGrid->clearSelection();
-    if (row >= 0 && row < FTable.Count) FGrid->selectRow(row);
+    if (row >= 0 && row < FTable.Count)
+        FGrid->selectRow(row);
     ShowRow();
 }
 
-void TOn_Off_StateDialog::ShowRow() {
+void TOn_Off_StateDialog::ShowRow()
+{
     const int32_t row = SelectedRow();
     const TOnOffEntry* e = FTable.Entry(row);
     FLow->setValue(e ? static_cast<int>(NumFmt::Round(e->Low)) : 0);
@@ -258,7 +307,8 @@ void TOn_Off_StateDialog::ShowRow() {
     FExport->setEnabled(FTable.Count > 0);
 }
 
-TOnOffEntry TOn_Off_StateDialog::FromFields() const {
+TOnOffEntry TOn_Off_StateDialog::FromFields() const
+{
     TOnOffEntry e;
     std::memset(&e, 0, sizeof e);
     e.Low = static_cast<float>(FLow->value());
@@ -268,36 +318,45 @@ TOnOffEntry TOn_Off_StateDialog::FromFields() const {
     return e;
 }
 
-void TOn_Off_StateDialog::Add() {
+void TOn_Off_StateDialog::Add()
+{
     const bool makeDefault = FDefault->isChecked();
     FTable.AddEntry(FromFields());
-    if (makeDefault) FTable.SetDefaultIndex(FTable.Count - 1);
+    if (makeDefault)
+        FTable.SetDefaultIndex(FTable.Count - 1);
     Refresh();
     SelectRow(FTable.Count - 1);
 }
 
-void TOn_Off_StateDialog::Change() {
+void TOn_Off_StateDialog::Change()
+{
     const int32_t row = SelectedRow();
     TOnOffEntry* e = FTable.Entry(row);
-    if (!e) return;
+    if (!e)
+        return;
     const bool makeDefault = FDefault->isChecked();
     *e = FromFields();
-    if (makeDefault) FTable.SetDefaultIndex(row);
+    if (makeDefault)
+        FTable.SetDefaultIndex(row);
     Refresh();
     SelectRow(row);
 }
 
-void TOn_Off_StateDialog::Delete() {
+void TOn_Off_StateDialog::Delete()
+{
     const int32_t row = SelectedRow();
-    if (row < 0) return;
+    if (row < 0)
+        return;
     FTable.DeleteEntry(row);
     Refresh();
     SelectRow(row < FTable.Count ? row : FTable.Count - 1);
 }
 
-void TOn_Off_StateDialog::Export() {
+void TOn_Off_StateDialog::Export()
+{
     auto file = AskFileName(true, "Экпорт данных...");
-    if (!file) return;
+    if (!file)
+        return;
     bool ok = false;
     try {
         Stream::TFileStream stream(*file, Stream::TFileMode::Create);
@@ -309,9 +368,11 @@ void TOn_Off_StateDialog::Export() {
         ShowBox(true, "Ошибка", "Ошибка экспорта данных. Возможно, на дске мало места или диск защищен от записи.");
 }
 
-void TOn_Off_StateDialog::Import() {
+void TOn_Off_StateDialog::Import()
+{
     auto file = AskFileName(false, "Импорт данных...");
-    if (!file) return;
+    if (!file)
+        return;
     FTable.ClearAll();
     bool ok = false;
     try {
@@ -328,10 +389,13 @@ void TOn_Off_StateDialog::Import() {
     SelectRow(FTable.Count > 0 ? 0 : -1);
 }
 
-bool ExecuteOnOffTableEditor(QWidget* owner, TOnOffStateList& table) {
-    if (!MsgBoxes::Interactive()) return false;
+bool ExecuteOnOffTableEditor(QWidget* owner, TOnOffStateList& table)
+{
+    if (!MsgBoxes::Interactive())
+        return false;
     TOn_Off_StateDialog dialog(owner, table);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
     table.ClearAll();
     table.Assign(dialog.Table());
     return true;

@@ -27,8 +27,8 @@ namespace OnOffStateDialog {
 struct TOnOffEntry {
     float Low;
     float High;
-    uint8_t State;            // 1 on, 0 off
-    uint8_t Enabled;          // 1 yes
+    uint8_t State;    // 1 on, 0 off
+    uint8_t Enabled;  // 1 yes
     uint8_t Zero[2];
 };
 #pragma pack(pop)
@@ -66,8 +66,8 @@ private:
 
 // The file names of "Экспорт..." and "Импорт...": (save, caption, filter) -> the chosen
 // file or nothing. The default is the file dialog, and nothing without a display.
-using TFileNameHook = std::function<std::optional<std::string>(bool save, const std::string& caption,
-                                                               const std::string& filter)>;
+using TFileNameHook =
+    std::function<std::optional<std::string>(bool save, const std::string& caption, const std::string& filter)>;
 void SetFileNameHook(TFileNameHook hook);
 
 class TOn_Off_StateDialog : public QDialog {

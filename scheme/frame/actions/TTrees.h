@@ -18,10 +18,10 @@ namespace TTrees {
 
 #pragma pack(push, 1)
 struct TTreeItemRecord {
-    uint8_t Text[256];        // ShortString: one tab per depth level, then the caption
-    uint32_t DataRef;         // written as 0
+    uint8_t Text[256];  // ShortString: one tab per depth level, then the caption
+    uint32_t DataRef;   // written as 0
     int32_t DataSize;
-    uint8_t Expanded;         // in the editor: 1 expanded
+    uint8_t Expanded;  // in the editor: 1 expanded
     uint8_t Zero[3];
 };
 #pragma pack(pop)
@@ -36,7 +36,7 @@ struct TItemData {
 };
 
 struct TTreeItem {
-    std::string Text;         // UTF-8, tabs included, at most 255 characters
+    std::string Text;  // UTF-8, tabs included, at most 255 characters
     std::unique_ptr<TItemData> Data;
     int32_t DataSize = 0;
     uint8_t Expanded = 0;

@@ -2,11 +2,18 @@
 
 namespace EditUndo {
 
-TRMEditUndoList::~TRMEditUndoList() { FreeAll(); }
+TRMEditUndoList::~TRMEditUndoList()
+{
+    FreeAll();
+}
 
-void TRMEditUndoList::FreeItem(void* item) { delete static_cast<TRMEditUndoInfo*>(item); }
+void TRMEditUndoList::FreeItem(void* item)
+{
+    delete static_cast<TRMEditUndoInfo*>(item);
+}
 
-bool TRMEditUndoList::Log(const TRMEditUndoInfo& info) {
+bool TRMEditUndoList::Log(const TRMEditUndoInfo& info)
+{
     if (Count > 0 && Info(Count - 1)->Kind == info.Kind)
         return false;
     Add(new TRMEditUndoInfo(info));

@@ -9,18 +9,21 @@ namespace EdtLists {
 
 namespace {
 
-std::string_view Cut(std::string_view text, int32_t limit) {
+std::string_view Cut(std::string_view text, int32_t limit)
+{
     return text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(limit)));
 }
 
-std::string_view TrimTrailingSpaces(std::string_view s) {
+std::string_view TrimTrailingSpaces(std::string_view s)
+{
     size_t n = s.size();
     while (n > 0 && s[n - 1] == ' ')
         --n;
     return s.substr(0, n);
 }
 
-TWordText* NewWord(std::string_view text) {
+TWordText* NewWord(std::string_view text)
+{
     auto* w = new TWordText;
     text = Cut(text, kMaxWord);
     w->Length = static_cast<uint8_t>(text.size());
@@ -28,10 +31,14 @@ TWordText* NewWord(std::string_view text) {
     return w;
 }
 
-std::string_view WordView(const TWordText* w) { return {w->Text, w->Length}; }
+std::string_view WordView(const TWordText* w)
+{
+    return {w->Text, w->Length};
+}
 
 // Blanks as the class library's Trim sees them: every code up to 32.
-std::string_view TrimBlanks(std::string_view s) {
+std::string_view TrimBlanks(std::string_view s)
+{
     size_t b = 0;
     size_t e = s.size();
     while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
@@ -45,11 +52,18 @@ std::string_view TrimBlanks(std::string_view s) {
 
 // ---- TRMStringsList ----------------------------------------------------------------------
 
-TRMStringsList::~TRMStringsList() { FreeAll(); }
+TRMStringsList::~TRMStringsList()
+{
+    FreeAll();
+}
 
-void TRMStringsList::FreeItem(void* item) { delete static_cast<TLineBlock*>(item); }
+void TRMStringsList::FreeItem(void* item)
+{
+    delete static_cast<TLineBlock*>(item);
+}
 
-TLineBlock* TRMStringsList::NewBlock(std::string_view text) {
+TLineBlock* TRMStringsList::NewBlock(std::string_view text)
+{
     auto* b = new TLineBlock;
     text = Cut(text, kMaxLine);
     b->Length = static_cast<uint8_t>(text.size());
@@ -57,11 +71,13 @@ TLineBlock* TRMStringsList::NewBlock(std::string_view text) {
     return b;
 }
 
-std::string_view TRMStringsList::View(const TLineBlock* block) {
+std::string_view TRMStringsList::View(const TLineBlock* block)
+{
     return block ? std::string_view(block->Text, block->Length) : std::string_view();
 }
 
-bool TRMStringsList::SetText(const char* text) {
+bool TRMStringsList::SetText(const char* text)
+{
     FreeAll();
     if (text == nullptr)
         return false;
@@ -80,14 +96,16 @@ bool TRMStringsList::SetText(const char* text) {
     return true;
 }
 
-int32_t TRMStringsList::GetTextSize() const {
+int32_t TRMStringsList::GetTextSize() const
+{
     int32_t size = 0;
     for (int32_t i = 0; i < Count; ++i)
         size += static_cast<int32_t>(TrimTrailingSpaces(Line(i)).size()) + 2;
     return size + 1;
 }
 
-bool TRMStringsList::GetText(char* buffer, int32_t size) const {
+bool TRMStringsList::GetText(char* buffer, int32_t size) const
+{
     if (buffer == nullptr)
         return false;
     if (size > 0)
@@ -110,7 +128,8 @@ bool TRMStringsList::GetText(char* buffer, int32_t size) const {
 }
 
 bool TRMStringsList::InsertLines(int32_t line, int32_t column, int32_t& endLine, int32_t& endColumn,
-                                 TRMStringsList& lines) {
+                                 TRMStringsList& lines)
+{
     if (lines.Count == 0 || line < 0 || line >= Count)
         return false;
     column = std::max(column, 0);
@@ -140,16 +159,19 @@ bool TRMStringsList::InsertLines(int32_t line, int32_t column, int32_t& endLine,
     return true;
 }
 
-std::string TRMStringsList::Line(int32_t index) const {
+std::string TRMStringsList::Line(int32_t index) const
+{
     return std::string(View(static_cast<TLineBlock*>(GetItem(index))));
 }
 
-int32_t TRMStringsList::LineLength(int32_t index) const {
+int32_t TRMStringsList::LineLength(int32_t index) const
+{
     auto* b = static_cast<TLineBlock*>(GetItem(index));
     return b ? b->Length : 0;
 }
 
-bool TRMStringsList::SetLine(int32_t index, std::string_view text) {
+bool TRMStringsList::SetLine(int32_t index, std::string_view text)
+{
     auto* b = static_cast<TLineBlock*>(GetItem(index));
     if (b == nullptr)
         return false;
@@ -160,7 +182,8 @@ bool TRMStringsList::SetLine(int32_t index, std::string_view text) {
     return true;
 }
 
-void TRMStringsList::InsertLine(int32_t index, std::string_view text) {
+void TRMStringsList::InsertLine(int32_t index, std::string_view text)
+{
     if (index < 0 || index > Count)
         return;
     InsertAt(index, NewBlock(text));
@@ -169,17 +192,27 @@ void TRMStringsList::InsertLine(int32_t index, std::string_view text) {
 // ---- TRMEditWordsList --------------------------------------------------------------------
 
 TRMEditWordsList::TRMEditWordsList(std::string_view delimiters)
-    : FDelimiters(delimiters.empty() ? std::string(" ") : std::string(delimiters)) {}
+    : FDelimiters(delimiters.empty() ? std::string(" ") : std::string(delimiters))
+{
+}
 
-TRMEditWordsList::~TRMEditWordsList() { FreeAll(); }
+TRMEditWordsList::~TRMEditWordsList()
+{
+    FreeAll();
+}
 
-void TRMEditWordsList::FreeItem(void* item) { delete static_cast<TEditWord*>(item); }
+void TRMEditWordsList::FreeItem(void* item)
+{
+    delete static_cast<TEditWord*>(item);
+}
 
-std::string_view TRMEditWordsList::View(const TEditWord* word) {
+std::string_view TRMEditWordsList::View(const TEditWord* word)
+{
     return word ? WordView(&word->Text) : std::string_view();
 }
 
-bool TRMEditWordsList::LoadLine(const char* line, const TRMWordAtribute& atribute) {
+bool TRMEditWordsList::LoadLine(const char* line, const TRMWordAtribute& atribute)
+{
     FreeAll();
     if (line == nullptr)
         return false;
@@ -206,7 +239,8 @@ bool TRMEditWordsList::LoadLine(const char* line, const TRMWordAtribute& atribut
     return true;
 }
 
-TEditWord* TRMEditWordsList::PieceAt(int32_t column, int32_t& start) const {
+TEditWord* TRMEditWordsList::PieceAt(int32_t column, int32_t& start) const
+{
     start = 0;
     if (Count == 0)
         return nullptr;
@@ -230,11 +264,18 @@ TEditWord* TRMEditWordsList::PieceAt(int32_t column, int32_t& start) const {
 
 TKeyWordList::TKeyWordList(bool caseSensitive) : FCaseSensitive(caseSensitive) {}
 
-TKeyWordList::~TKeyWordList() { FreeAll(); }
+TKeyWordList::~TKeyWordList()
+{
+    FreeAll();
+}
 
-void TKeyWordList::FreeItem(void* item) { delete static_cast<TWordText*>(item); }
+void TKeyWordList::FreeItem(void* item)
+{
+    delete static_cast<TWordText*>(item);
+}
 
-int32_t TKeyWordList::Compare(const void* key1, const void* key2) const {
+int32_t TKeyWordList::Compare(const void* key1, const void* key2) const
+{
     std::string_view a = WordView(static_cast<const TWordText*>(key1));
     std::string_view b = WordView(static_cast<const TWordText*>(key2));
     // Bytes compare unsigned, so Cyrillic letters order after Latin ones; the table runs
@@ -245,7 +286,8 @@ int32_t TKeyWordList::Compare(const void* key1, const void* key2) const {
     return c < 0 ? 1 : (c > 0 ? -1 : 0);
 }
 
-bool TKeyWordList::LoadWords(const char* text) {
+bool TKeyWordList::LoadWords(const char* text)
+{
     FreeAll();
     if (text == nullptr)
         return false;
@@ -269,7 +311,8 @@ bool TKeyWordList::LoadWords(const char* text) {
     return true;
 }
 
-bool TKeyWordList::HasWord(std::string_view word) const {
+bool TKeyWordList::HasWord(std::string_view word) const
+{
     std::string key(TrimBlanks(word));
     if (!FCaseSensitive)
         key = Cp1251::UpperBytes(key);
@@ -281,7 +324,8 @@ bool TKeyWordList::HasWord(std::string_view word) const {
     return Search(&probe, index);
 }
 
-std::string TKeyWordList::Word(int32_t index) const {
+std::string TKeyWordList::Word(int32_t index) const
+{
     auto* w = static_cast<TWordText*>(GetItem(index));
     return w ? std::string(WordView(w)) : std::string();
 }
@@ -290,14 +334,29 @@ std::string TKeyWordList::Word(int32_t index) const {
 
 TRemarkList::TRemarkList(bool caseSensitive) : TKeyWordList(caseSensitive) {}
 
-TRemarkList::~TRemarkList() { FreeAll(); }
+TRemarkList::~TRemarkList()
+{
+    FreeAll();
+}
 
-void TRemarkList::FreeItem(void* item) { TKeyWordList::FreeItem(item); }
+void TRemarkList::FreeItem(void* item)
+{
+    TKeyWordList::FreeItem(item);
+}
 
-int32_t TRemarkList::Compare(const void* key1, const void* key2) const { return TKeyWordList::Compare(key1, key2); }
+int32_t TRemarkList::Compare(const void* key1, const void* key2) const
+{
+    return TKeyWordList::Compare(key1, key2);
+}
 
-bool TRemarkList::LoadWords(const char* text) { return TKeyWordList::LoadWords(text); }
+bool TRemarkList::LoadWords(const char* text)
+{
+    return TKeyWordList::LoadWords(text);
+}
 
-bool TRemarkList::HasWord(std::string_view word) const { return TKeyWordList::HasWord(word); }
+bool TRemarkList::HasWord(std::string_view word) const
+{
+    return TKeyWordList::HasWord(word);
+}
 
 }  // namespace EdtLists

@@ -15,14 +15,16 @@ using RMViewer::TCaretMove;
 
 namespace {
 
-std::string TrimTrailingSpaces(std::string s) {
+std::string TrimTrailingSpaces(std::string s)
+{
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
     return s;
 }
 
 // Other programs here end clipboard lines with LF alone; the editor's lines end at CR LF.
-QString ToCrLf(QString text) {
+QString ToCrLf(QString text)
+{
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QChar('\n'), QStringLiteral("\r\n"));
     return text;
@@ -30,17 +32,22 @@ QString ToCrLf(QString text) {
 
 }  // namespace
 
-TRMLineEditor::TRMLineEditor(QWidget* parent) : RMViewer::TRMTextViewer(parent) { SetReadOnly(false); }
+TRMLineEditor::TRMLineEditor(QWidget* parent) : RMViewer::TRMTextViewer(parent)
+{
+    SetReadOnly(false);
+}
 
 TRMLineEditor::~TRMLineEditor() = default;
 
-void TRMLineEditor::SetModified() {
+void TRMLineEditor::SetModified()
+{
     FModified = true;
     if (OnChange)
         OnChange(this);
 }
 
-void TRMLineEditor::LogUndo(EditUndo::TUndoKind kind, const std::string& text) {
+void TRMLineEditor::LogUndo(EditUndo::TUndoKind kind, const std::string& text)
+{
     EditUndo::TRMEditUndoInfo info;
     info.Kind = kind;
     info.TopLine = FTopLine;
@@ -60,14 +67,16 @@ void TRMLineEditor::LogUndo(EditUndo::TUndoKind kind, const std::string& text) {
 
 // ---- text in and out --------------------------------------------------------------------------
 
-int32_t TRMLineEditor::GetTextSize() const {
+int32_t TRMLineEditor::GetTextSize() const
+{
     int32_t size = 0;
     for (int32_t i = 0; i < FLines.Count; ++i)
         size += static_cast<int32_t>(Cp1251::ToUtf8(TrimTrailingSpaces(FLines.Line(i))).size()) + 2;
     return size + 1;
 }
 
-bool TRMLineEditor::GetText(char* buffer, int32_t size) const {
+bool TRMLineEditor::GetText(char* buffer, int32_t size) const
+{
     if (buffer == nullptr)
         return false;
     if (size > 0)
@@ -89,13 +98,15 @@ bool TRMLineEditor::GetText(char* buffer, int32_t size) const {
     return true;
 }
 
-void TRMLineEditor::InsertText(const char* text, bool keepCaret, bool select) {
+void TRMLineEditor::InsertText(const char* text, bool keepCaret, bool select)
+{
     if (text == nullptr || *text == 0)
         return;
     InsertBytes(Cp1251::FromUtf8(text), keepCaret, select);
 }
 
-void TRMLineEditor::InsertBytes(const std::string& cp1251, bool keepCaret, bool select) {
+void TRMLineEditor::InsertBytes(const std::string& cp1251, bool keepCaret, bool select)
+{
     if (cp1251.empty())
         return;
     EdtLists::TRMStringsList inserted;
@@ -125,7 +136,8 @@ void TRMLineEditor::InsertBytes(const std::string& cp1251, bool keepCaret, bool 
 
 // ---- commands ---------------------------------------------------------------------------------
 
-void TRMLineEditor::Cut() {
+void TRMLineEditor::Cut()
+{
     Copy();
     if (ReadOnly())
         return;
@@ -133,7 +145,8 @@ void TRMLineEditor::Cut() {
     SetModified();
 }
 
-void TRMLineEditor::Paste() {
+void TRMLineEditor::Paste()
+{
     if (ReadOnly())
         return;
     QString text = QGuiApplication::clipboard()->text();
@@ -144,7 +157,8 @@ void TRMLineEditor::Paste() {
     update();
 }
 
-bool TRMLineEditor::DeleteSelectionEdit() {
+bool TRMLineEditor::DeleteSelectionEdit()
+{
     if (ReadOnly() || !FSelection.HasSelection() || FSelection.Locked())
         return false;
     LogUndo(EditUndo::ukDeleteSelection, FSelection.SelectedText(&FLines));
@@ -162,7 +176,8 @@ bool TRMLineEditor::DeleteSelectionEdit() {
 
 // ---- typing -----------------------------------------------------------------------------------
 
-void TRMLineEditor::TypeChar(unsigned char c) {
+void TRMLineEditor::TypeChar(unsigned char c)
+{
     SetModified();
     switch (c) {
     case '\b':
@@ -195,7 +210,8 @@ void TRMLineEditor::TypeChar(unsigned char c) {
     update();
 }
 
-bool TRMLineEditor::DropEmptySelection() {
+bool TRMLineEditor::DropEmptySelection()
+{
     if (!FSelection.HasSelection())
         return true;
     RMSelctn::TBounds b = FSelection.GetBounds();
@@ -206,7 +222,8 @@ bool TRMLineEditor::DropEmptySelection() {
     return true;
 }
 
-void TRMLineEditor::Backspace() {
+void TRMLineEditor::Backspace()
+{
     if (!DropEmptySelection()) {
         DeleteSelectionEdit();
         return;
@@ -234,7 +251,8 @@ void TRMLineEditor::Backspace() {
     update();
 }
 
-void TRMLineEditor::Enter() {
+void TRMLineEditor::Enter()
+{
     LogUndo(EditUndo::ukLineBreak);
     DeleteSelectionEdit();
     int32_t line = CaretLine();
@@ -247,7 +265,8 @@ void TRMLineEditor::Enter() {
     update();
 }
 
-bool TRMLineEditor::JoinWithNext(int32_t line) {
+bool TRMLineEditor::JoinWithNext(int32_t line)
+{
     if (line < 0 || line + 1 >= FLines.Count)
         return false;
     std::string joined = FLines.Line(line) + FLines.Line(line + 1);
@@ -260,7 +279,8 @@ bool TRMLineEditor::JoinWithNext(int32_t line) {
     return true;
 }
 
-void TRMLineEditor::DeleteAtCaret() {
+void TRMLineEditor::DeleteAtCaret()
+{
     if (!DropEmptySelection()) {
         DeleteSelectionEdit();
         return;
@@ -281,12 +301,19 @@ void TRMLineEditor::DeleteAtCaret() {
     update();
 }
 
-void TRMLineEditor::keyPressEvent(QKeyEvent* e) {
+void TRMLineEditor::keyPressEvent(QKeyEvent* e)
+{
     int key = e->key();
     Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     switch (key) {
-    case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_End: case Qt::Key_Home:
-    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
         LogUndo(EditUndo::ukCaretMove);
         break;
     default:
@@ -321,11 +348,21 @@ void TRMLineEditor::keyPressEvent(QKeyEvent* e) {
     if (ReadOnly() || (mods & (Qt::ControlModifier | Qt::AltModifier)))
         return;
     switch (key) {
-    case Qt::Key_Backspace: TypeChar('\b'); return;
-    case Qt::Key_Return: case Qt::Key_Enter: TypeChar('\r'); return;
-    case Qt::Key_Tab: case Qt::Key_Backtab: TypeChar('\t'); return;
-    case Qt::Key_Escape: return;
-    default: break;
+    case Qt::Key_Backspace:
+        TypeChar('\b');
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        TypeChar('\r');
+        return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        TypeChar('\t');
+        return;
+    case Qt::Key_Escape:
+        return;
+    default:
+        break;
     }
     for (char32_t cp : e->text().toUcs4()) {
         if (cp < 32 || cp == 127)
@@ -338,7 +375,8 @@ void TRMLineEditor::keyPressEvent(QKeyEvent* e) {
 
 // ---- dragging the selection -------------------------------------------------------------------
 
-void TRMLineEditor::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint p, bool dbl) {
+void TRMLineEditor::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint p, bool dbl)
+{
     if (!ReadOnly() && button == Qt::LeftButton && !dbl && FSelection.HasSelection()) {
         if (FViewTop >= 0) {
             FTopLine = FViewTop;
@@ -355,7 +393,8 @@ void TRMLineEditor::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modi
     RMViewer::TRMTextViewer::MouseDown(button, modifiers, p, dbl);
 }
 
-void TRMLineEditor::MouseUp(Qt::MouseButton button, QPoint p) {
+void TRMLineEditor::MouseUp(Qt::MouseButton button, QPoint p)
+{
     RMViewer::TRMTextViewer::MouseUp(button, p);
     if (!FDragging || button != Qt::LeftButton)
         return;
@@ -372,7 +411,8 @@ void TRMLineEditor::MouseUp(Qt::MouseButton button, QPoint p) {
     DropSelection();
 }
 
-void TRMLineEditor::DropSelection() {
+void TRMLineEditor::DropSelection()
+{
     std::string text = FSelection.SelectedText(&FLines);
     RMSelctn::TBounds b = FSelection.GetBounds();
     int32_t dropTop = FTopLine;

@@ -11,12 +11,14 @@
 
 namespace RMSelctn {
 
-void TRMTextSelection::Lock() {
+void TRMTextSelection::Lock()
+{
     ++FLockCount;
     FLocked = true;
 }
 
-void TRMTextSelection::Unlock() {
+void TRMTextSelection::Unlock()
+{
     --FLockCount;
     if (FLockCount <= 0) {
         FLocked = false;
@@ -24,7 +26,8 @@ void TRMTextSelection::Unlock() {
     }
 }
 
-void TRMTextSelection::StartSelection(int32_t line, int32_t column, const TViewPos& view) {
+void TRMTextSelection::StartSelection(int32_t line, int32_t column, const TViewPos& view)
+{
     if (FLocked)
         return;
     ClearSelection();
@@ -33,7 +36,8 @@ void TRMTextSelection::StartSelection(int32_t line, int32_t column, const TViewP
     FView = view;
 }
 
-bool TRMTextSelection::ExtendTo(int32_t line, int32_t column) {
+bool TRMTextSelection::ExtendTo(int32_t line, int32_t column)
+{
     if (FLocked)
         return false;
     bool changed = line != FCaretLine || column != FCaretCol;
@@ -42,14 +46,16 @@ bool TRMTextSelection::ExtendTo(int32_t line, int32_t column) {
     return changed;
 }
 
-void TRMTextSelection::ClearSelection() {
+void TRMTextSelection::ClearSelection()
+{
     if (FLocked)
         return;
     FAnchorLine = FAnchorCol = FCaretLine = FCaretCol = -1;
     FView = {};
 }
 
-TBounds TRMTextSelection::GetBounds() const {
+TBounds TRMTextSelection::GetBounds() const
+{
     TBounds b;
     if (FAnchorLine < 0 || FAnchorCol < 0 || FCaretLine < 0 || FCaretCol < 0)
         return b;
@@ -65,12 +71,14 @@ TBounds TRMTextSelection::GetBounds() const {
     return b;
 }
 
-bool TRMTextSelection::HasSelection() const {
+bool TRMTextSelection::HasSelection() const
+{
     TBounds b = GetBounds();
     return b.StartLine >= 0 && b.StartCol >= 0 && b.EndCol >= 0 && b.EndLine >= 0;
 }
 
-bool TRMTextSelection::ContainsPos(int32_t line, int32_t column) const {
+bool TRMTextSelection::ContainsPos(int32_t line, int32_t column) const
+{
     if (!HasSelection())
         return false;
     TBounds b = GetBounds();
@@ -83,7 +91,8 @@ bool TRMTextSelection::ContainsPos(int32_t line, int32_t column) const {
     return true;
 }
 
-bool TRMTextSelection::GetLineSpan(const EdtLists::TRMStringsList* lines, int32_t line, TLineSpan& span) const {
+bool TRMTextSelection::GetLineSpan(const EdtLists::TRMStringsList* lines, int32_t line, TLineSpan& span) const
+{
     span = {};
     if (lines == nullptr || line < 0 || line >= lines->Count || !HasSelection())
         return false;
@@ -106,7 +115,8 @@ bool TRMTextSelection::GetLineSpan(const EdtLists::TRMStringsList* lines, int32_
     return true;
 }
 
-int32_t TRMTextSelection::SelectedTextSize(const EdtLists::TRMStringsList* lines) const {
+int32_t TRMTextSelection::SelectedTextSize(const EdtLists::TRMStringsList* lines) const
+{
     if (lines == nullptr || lines->Count == 0)
         return 0;
     TBounds b = GetBounds();
@@ -118,7 +128,8 @@ int32_t TRMTextSelection::SelectedTextSize(const EdtLists::TRMStringsList* lines
     return size;
 }
 
-std::string TRMTextSelection::SelectedText(const EdtLists::TRMStringsList* lines) const {
+std::string TRMTextSelection::SelectedText(const EdtLists::TRMStringsList* lines) const
+{
     std::string text;
     if (lines == nullptr || !HasSelection())
         return text;
@@ -134,7 +145,8 @@ std::string TRMTextSelection::SelectedText(const EdtLists::TRMStringsList* lines
     return text;
 }
 
-bool TRMTextSelection::GetSelectedText(const EdtLists::TRMStringsList* lines, char* buffer, int32_t size) const {
+bool TRMTextSelection::GetSelectedText(const EdtLists::TRMStringsList* lines, char* buffer, int32_t size) const
+{
     if (lines == nullptr || buffer == nullptr || size < SelectedTextSize(lines))
         return false;
     std::memset(buffer, 0, static_cast<size_t>(size));
@@ -143,7 +155,8 @@ bool TRMTextSelection::GetSelectedText(const EdtLists::TRMStringsList* lines, ch
     return true;
 }
 
-bool TRMTextSelection::DeleteSelection(EdtLists::TRMStringsList* lines) {
+bool TRMTextSelection::DeleteSelection(EdtLists::TRMStringsList* lines)
+{
     if (FLocked || lines == nullptr || !HasSelection())
         return false;
     TBounds b = GetBounds();
@@ -165,7 +178,8 @@ bool TRMTextSelection::DeleteSelection(EdtLists::TRMStringsList* lines) {
     } else {
         std::string first = lines->Line(b.StartLine);
         std::string last = lines->Line(b.EndLine);
-        std::string rest = static_cast<size_t>(b.EndCol) < last.size() ? last.substr(static_cast<size_t>(b.EndCol)) : "";
+        std::string rest =
+            static_cast<size_t>(b.EndCol) < last.size() ? last.substr(static_cast<size_t>(b.EndCol)) : "";
         bool keepFirst = b.StartCol > 0;
         for (int32_t i = b.EndLine - 1; i > b.StartLine; --i)
             lines->FreeAt(i);
@@ -182,7 +196,8 @@ bool TRMTextSelection::DeleteSelection(EdtLists::TRMStringsList* lines) {
     return true;
 }
 
-bool TRMTextSelection::CopyToClipboard(const EdtLists::TRMStringsList* lines) const {
+bool TRMTextSelection::CopyToClipboard(const EdtLists::TRMStringsList* lines) const
+{
     if (SelectedTextSize(lines) == 0)
         return false;
     std::string utf8 = Cp1251::ToUtf8(SelectedText(lines));

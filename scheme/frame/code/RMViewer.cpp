@@ -20,11 +20,15 @@ namespace {
 
 enum TTokenKind { tkNormal, tkKeyword, tkComment };
 
-std::string Utf8(const std::string& cp1251) { return Cp1251::ToUtf8(cp1251); }
+std::string Utf8(const std::string& cp1251)
+{
+    return Cp1251::ToUtf8(cp1251);
+}
 
 }  // namespace
 
-TRMTextViewer::TRMTextViewer(QWidget* parent) : QWidget(parent) {
+TRMTextViewer::TRMTextViewer(QWidget* parent) : QWidget(parent)
+{
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -46,14 +50,29 @@ TRMTextViewer::TRMTextViewer(QWidget* parent) : QWidget(parent) {
                 return;
             TScrollCode code;
             switch (action) {
-            case QAbstractSlider::SliderSingleStepSub: code = TScrollCode::LineUp; break;
-            case QAbstractSlider::SliderSingleStepAdd: code = TScrollCode::LineDown; break;
-            case QAbstractSlider::SliderPageStepSub: code = TScrollCode::PageUp; break;
-            case QAbstractSlider::SliderPageStepAdd: code = TScrollCode::PageDown; break;
-            case QAbstractSlider::SliderToMinimum: code = TScrollCode::Top; break;
-            case QAbstractSlider::SliderToMaximum: code = TScrollCode::Bottom; break;
-            case QAbstractSlider::SliderMove: code = TScrollCode::ThumbPosition; break;
-            default: return;
+            case QAbstractSlider::SliderSingleStepSub:
+                code = TScrollCode::LineUp;
+                break;
+            case QAbstractSlider::SliderSingleStepAdd:
+                code = TScrollCode::LineDown;
+                break;
+            case QAbstractSlider::SliderPageStepSub:
+                code = TScrollCode::PageUp;
+                break;
+            case QAbstractSlider::SliderPageStepAdd:
+                code = TScrollCode::PageDown;
+                break;
+            case QAbstractSlider::SliderToMinimum:
+                code = TScrollCode::Top;
+                break;
+            case QAbstractSlider::SliderToMaximum:
+                code = TScrollCode::Bottom;
+                break;
+            case QAbstractSlider::SliderMove:
+                code = TScrollCode::ThumbPosition;
+                break;
+            default:
+                return;
             }
             int pos = bar->sliderPosition();
             if (vertical)
@@ -81,7 +100,8 @@ TRMTextViewer::~TRMTextViewer() = default;
 
 // ---- properties -----------------------------------------------------------------------------
 
-void TRMTextViewer::SetVertPanelWidth(int32_t value) {
+void TRMTextViewer::SetVertPanelWidth(int32_t value)
+{
     if (value < 0 || value == FVertPanelWidth)
         return;
     FVertPanelWidth = value;
@@ -89,36 +109,42 @@ void TRMTextViewer::SetVertPanelWidth(int32_t value) {
     update();
 }
 
-void TRMTextViewer::SetVertPanelColor(Canvas::TColor value) {
+void TRMTextViewer::SetVertPanelColor(Canvas::TColor value)
+{
     if (value == FVertPanelColor)
         return;
     FVertPanelColor = value;
     update();
 }
 
-void TRMTextViewer::SetVertPanelDrawType(TVPanelDrawType value) {
+void TRMTextViewer::SetVertPanelDrawType(TVPanelDrawType value)
+{
     if (value == FVertPanelDrawType)
         return;
     FVertPanelDrawType = value;
     update();
 }
 
-void TRMTextViewer::SetDebugLineColor(Canvas::TColor value) {
+void TRMTextViewer::SetDebugLineColor(Canvas::TColor value)
+{
     FDebugLineColor = value;
     update();
 }
 
-void TRMTextViewer::SetBookmarkLineColor(Canvas::TColor value) {
+void TRMTextViewer::SetBookmarkLineColor(Canvas::TColor value)
+{
     FBookmarkLineColor = value;
     update();
 }
 
-void TRMTextViewer::SetColor(Canvas::TColor value) {
+void TRMTextViewer::SetColor(Canvas::TColor value)
+{
     FColor = value;
     update();
 }
 
-void TRMTextViewer::SetFont(const Canvas::TFont& font) {
+void TRMTextViewer::SetFont(const Canvas::TFont& font)
+{
     FFont = font;
     UpdateMetrics();
     UpdateCaret();
@@ -127,16 +153,21 @@ void TRMTextViewer::SetFont(const Canvas::TFont& font) {
 
 // ---- lines ----------------------------------------------------------------------------------
 
-std::string TRMTextViewer::GetLine(int32_t index) const { return Utf8(FLines.Line(index)); }
+std::string TRMTextViewer::GetLine(int32_t index) const
+{
+    return Utf8(FLines.Line(index));
+}
 
-bool TRMTextViewer::SetLine(int32_t index, const std::string& text) {
+bool TRMTextViewer::SetLine(int32_t index, const std::string& text)
+{
     if (!FLines.SetLine(index, Cp1251::FromUtf8(text)))
         return false;
     update();
     return true;
 }
 
-bool TRMTextViewer::DeleteLine(int32_t index) {
+bool TRMTextViewer::DeleteLine(int32_t index)
+{
     if (index < 0 || index >= FLines.Count)
         return false;
     FLines.FreeAt(index);
@@ -148,7 +179,8 @@ bool TRMTextViewer::DeleteLine(int32_t index) {
     return true;
 }
 
-bool TRMTextViewer::InsertLine(int32_t index) {
+bool TRMTextViewer::InsertLine(int32_t index)
+{
     if (index < 0)
         index = 0;
     if (index < FLines.Count) {
@@ -159,7 +191,8 @@ bool TRMTextViewer::InsertLine(int32_t index) {
     return true;
 }
 
-bool TRMTextViewer::SetText(const char* text) {
+bool TRMTextViewer::SetText(const char* text)
+{
     FSelection.ClearSelection();
     FireChangeSelection();
     std::string bytes = text ? Cp1251::FromUtf8(text) : std::string();
@@ -175,7 +208,8 @@ bool TRMTextViewer::SetText(const char* text) {
     return true;
 }
 
-bool TRMTextViewer::SetKeyWords(const char* text) {
+bool TRMTextViewer::SetKeyWords(const char* text)
+{
     if (text == nullptr)
         return false;
     FKeyWords.LoadWords(Cp1251::FromUtf8(text).c_str());
@@ -183,7 +217,8 @@ bool TRMTextViewer::SetKeyWords(const char* text) {
     return true;
 }
 
-bool TRMTextViewer::SetRemarks(const char* text) {
+bool TRMTextViewer::SetRemarks(const char* text)
+{
     if (text == nullptr)
         return false;
     FRemarks.LoadWords(Cp1251::FromUtf8(text).c_str());
@@ -191,9 +226,13 @@ bool TRMTextViewer::SetRemarks(const char* text) {
     return true;
 }
 
-void TRMTextViewer::Copy() { FSelection.CopyToClipboard(&FLines); }
+void TRMTextViewer::Copy()
+{
+    FSelection.CopyToClipboard(&FLines);
+}
 
-std::string TRMTextViewer::Text() const {
+std::string TRMTextViewer::Text() const
+{
     std::string text;
     for (int32_t i = 0; i < FLines.Count; ++i) {
         if (i > 0)
@@ -205,20 +244,31 @@ std::string TRMTextViewer::Text() const {
 
 // ---- geometry and measuring ------------------------------------------------------------------
 
-int32_t TRMTextViewer::ClientWidth() const { return std::max(0, width() - kScrollBarSize); }
+int32_t TRMTextViewer::ClientWidth() const
+{
+    return std::max(0, width() - kScrollBarSize);
+}
 
-int32_t TRMTextViewer::ClientHeight() const { return std::max(0, height() - kScrollBarSize); }
+int32_t TRMTextViewer::ClientHeight() const
+{
+    return std::max(0, height() - kScrollBarSize);
+}
 
-int32_t TRMTextViewer::CharWidth(const char* text) const {
+int32_t TRMTextViewer::CharWidth(const char* text) const
+{
     Canvas::TCanvas c;
     c.Font = FFont;
     c.Font.Style = 0;
     return c.TextWidth(text);
 }
 
-bool TRMTextViewer::FixedPitch() const { return CharWidth("W") == CharWidth("I"); }
+bool TRMTextViewer::FixedPitch() const
+{
+    return CharWidth("W") == CharWidth("I");
+}
 
-void TRMTextViewer::UpdateMetrics() {
+void TRMTextViewer::UpdateMetrics()
+{
     Canvas::TCanvas c;
     c.Font = FFont;
     c.Font.Style = 0;
@@ -228,7 +278,8 @@ void TRMTextViewer::UpdateMetrics() {
 }
 
 std::vector<TRMTextViewer::TToken> TRMTextViewer::Tokens(int32_t lineIndex, const std::string& line,
-                                                         EdtLists::TRMWordAtribute* lineAtribute) {
+                                                         EdtLists::TRMWordAtribute* lineAtribute)
+{
     const EdtLists::TRMWordAtribute normal{Canvas::clBlack, FColor, 0};
     const EdtLists::TRMWordAtribute keyword{kKeywordColor, FColor, EdtLists::fsBold};
     const EdtLists::TRMWordAtribute comment{kCommentColor, FColor, EdtLists::fsBold | EdtLists::fsItalic};
@@ -262,7 +313,8 @@ std::vector<TRMTextViewer::TToken> TRMTextViewer::Tokens(int32_t lineIndex, cons
     return tokens;
 }
 
-int32_t TRMTextViewer::MeasurePrefix(int32_t lineIndex, const std::string& line, int32_t n) {
+int32_t TRMTextViewer::MeasurePrefix(int32_t lineIndex, const std::string& line, int32_t n)
+{
     Canvas::TCanvas c;
     c.Font = FFont;
     int32_t width = 0;
@@ -280,7 +332,8 @@ int32_t TRMTextViewer::MeasurePrefix(int32_t lineIndex, const std::string& line,
 
 // ---- painting -------------------------------------------------------------------------------
 
-QImage TRMTextViewer::Picture() {
+QImage TRMTextViewer::Picture()
+{
     int32_t w = ClientWidth();
     int32_t h = ClientHeight();
     QImage picture(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
@@ -322,7 +375,8 @@ QImage TRMTextViewer::Picture() {
     return picture;
 }
 
-void TRMTextViewer::DrawLine(Canvas::TCanvas& canvas, int32_t lineIndex, int32_t y, int32_t x0, int32_t width) {
+void TRMTextViewer::DrawLine(Canvas::TCanvas& canvas, int32_t lineIndex, int32_t y, int32_t x0, int32_t width)
+{
     bool exists = lineIndex >= 0 && lineIndex < FLines.Count;
     std::string line = exists ? FLines.Line(lineIndex) : std::string();
     TLineType type = TLineType::ltNormal;
@@ -397,7 +451,8 @@ void TRMTextViewer::DrawLine(Canvas::TCanvas& canvas, int32_t lineIndex, int32_t
     }
 }
 
-void TRMTextViewer::DrawGutterCell(Canvas::TCanvas& canvas, int32_t lineIndex, int32_t y) {
+void TRMTextViewer::DrawGutterCell(Canvas::TCanvas& canvas, int32_t lineIndex, int32_t y)
+{
     Canvas::TRect cell = Canvas::Rect(0, y, FVertPanelWidth - 2, y + FLineHeight);
     switch (FVertPanelDrawType) {
     case TVPanelDrawType::pdtSingle:
@@ -428,7 +483,8 @@ void TRMTextViewer::DrawGutterCell(Canvas::TCanvas& canvas, int32_t lineIndex, i
     canvas.Brush.Style = Canvas::TBrushStyle::Solid;
 }
 
-void TRMTextViewer::paintEvent(QPaintEvent*) {
+void TRMTextViewer::paintEvent(QPaintEvent*)
+{
     QImage picture = Picture();
     QPainter p(this);
     p.drawImage(0, 0, picture);
@@ -438,7 +494,8 @@ void TRMTextViewer::paintEvent(QPaintEvent*) {
         p.fillRect(FCaretPoint.x(), FCaretPoint.y(), 2, FLineHeight, Qt::black);
 }
 
-void TRMTextViewer::resizeEvent(QResizeEvent*) {
+void TRMTextViewer::resizeEvent(QResizeEvent*)
+{
     FVBar->setGeometry(ClientWidth(), 0, kScrollBarSize, ClientHeight());
     FHBar->setGeometry(0, ClientHeight(), ClientWidth(), kScrollBarSize);
     UpdateMetrics();
@@ -447,7 +504,8 @@ void TRMTextViewer::resizeEvent(QResizeEvent*) {
 
 // ---- caret ----------------------------------------------------------------------------------
 
-void TRMTextViewer::UpdateCaret() {
+void TRMTextViewer::UpdateCaret()
+{
     int32_t line = CaretLine();
     std::string text = FLines.Line(line);
     if (!FixedPitch())
@@ -486,14 +544,16 @@ void TRMTextViewer::UpdateCaret() {
     update();
 }
 
-void TRMTextViewer::UpdateScrollRanges() {
+void TRMTextViewer::UpdateScrollRanges()
+{
     FSettingBars = true;
     FVBar->setRange(1, std::max(1, FLines.Count));
     FVBar->setValue(FViewTop >= 0 ? FViewTop : FTopLine);
     FSettingBars = false;
 }
 
-void TRMTextViewer::PlaceCaretAt(int32_t line, int32_t column) {
+void TRMTextViewer::PlaceCaretAt(int32_t line, int32_t column)
+{
     line = std::clamp(line, 0, std::max(0, FLines.Count - 1));
     if (line < FTopLine || line >= FTopLine + std::max(1, FVisibleLines - 1))
         FTopLine = line < FVisibleLines ? 0 : line - FVisibleLines / 2;
@@ -502,7 +562,8 @@ void TRMTextViewer::PlaceCaretAt(int32_t line, int32_t column) {
     UpdateCaret();
 }
 
-void TRMTextViewer::MoveCaret(TCaretMove move) {
+void TRMTextViewer::MoveCaret(TCaretMove move)
+{
     int32_t last = std::max(0, FLines.Count - 1);
     int32_t line = CaretLine();
     std::string text = FLines.Line(line);
@@ -582,7 +643,8 @@ void TRMTextViewer::MoveCaret(TCaretMove move) {
 
 // ---- scroll bars ----------------------------------------------------------------------------
 
-void TRMTextViewer::VScroll(TScrollCode code, int32_t position) {
+void TRMTextViewer::VScroll(TScrollCode code, int32_t position)
+{
     int32_t last = std::max(0, FLines.Count - 1);
     int32_t view = FViewTop >= 0 ? FViewTop : FTopLine;
     int32_t page = std::max(1, ClientHeight() / FLineHeight);
@@ -615,7 +677,8 @@ void TRMTextViewer::VScroll(TScrollCode code, int32_t position) {
     UpdateCaret();
 }
 
-void TRMTextViewer::HScrollBy(TScrollCode code, int32_t position) {
+void TRMTextViewer::HScrollBy(TScrollCode code, int32_t position)
+{
     int32_t w = CharWidth("W");
     switch (code) {
     case TScrollCode::LineDown:
@@ -641,12 +704,14 @@ void TRMTextViewer::HScrollBy(TScrollCode code, int32_t position) {
 
 // ---- keys -----------------------------------------------------------------------------------
 
-void TRMTextViewer::FireChangeSelection() {
+void TRMTextViewer::FireChangeSelection()
+{
     if (OnChangeSelection)
         OnChangeSelection(this);
 }
 
-void TRMTextViewer::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
+void TRMTextViewer::KeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
     if (key != Qt::Key_Control) {
         FViewTop = -1;
         FHScroll = -1;
@@ -655,10 +720,18 @@ void TRMTextViewer::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     bool shift = modifiers & Qt::ShiftModifier;
     bool moved = true;
     switch (key) {
-    case Qt::Key_Up: MoveCaret(TCaretMove::Up); break;
-    case Qt::Key_Down: MoveCaret(TCaretMove::Down); break;
-    case Qt::Key_Left: MoveCaret(ctrl ? TCaretMove::WordLeft : TCaretMove::Left); break;
-    case Qt::Key_Right: MoveCaret(ctrl ? TCaretMove::WordRight : TCaretMove::Right); break;
+    case Qt::Key_Up:
+        MoveCaret(TCaretMove::Up);
+        break;
+    case Qt::Key_Down:
+        MoveCaret(TCaretMove::Down);
+        break;
+    case Qt::Key_Left:
+        MoveCaret(ctrl ? TCaretMove::WordLeft : TCaretMove::Left);
+        break;
+    case Qt::Key_Right:
+        MoveCaret(ctrl ? TCaretMove::WordRight : TCaretMove::Right);
+        break;
     case Qt::Key_Home:
         MoveCaret(TCaretMove::LineStart);
         if (ctrl)
@@ -669,8 +742,12 @@ void TRMTextViewer::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
         if (ctrl)
             MoveCaret(TCaretMove::DocEnd);
         break;
-    case Qt::Key_PageUp: MoveCaret(ctrl ? TCaretMove::DocStart : TCaretMove::PageUp); break;
-    case Qt::Key_PageDown: MoveCaret(ctrl ? TCaretMove::DocEnd : TCaretMove::PageDown); break;
+    case Qt::Key_PageUp:
+        MoveCaret(ctrl ? TCaretMove::DocStart : TCaretMove::PageUp);
+        break;
+    case Qt::Key_PageDown:
+        MoveCaret(ctrl ? TCaretMove::DocEnd : TCaretMove::PageDown);
+        break;
     case Qt::Key_Insert:
         moved = false;
         if ((modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ShiftModifier) {
@@ -698,27 +775,31 @@ void TRMTextViewer::KeyDown(int key, Qt::KeyboardModifiers modifiers) {
     }
 }
 
-void TRMTextViewer::keyPressEvent(QKeyEvent* e) {
+void TRMTextViewer::keyPressEvent(QKeyEvent* e)
+{
     KeyDown(e->key(), e->modifiers());
     // Enter and Escape belong to the dialog the viewer sits on.
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)
         e->ignore();
 }
 
-bool TRMTextViewer::focusNextPrevChild(bool next) {
+bool TRMTextViewer::focusNextPrevChild(bool next)
+{
     if (FWantTabs)
         return false;
     return QWidget::focusNextPrevChild(next);
 }
 
-void TRMTextViewer::focusInEvent(QFocusEvent* e) {
+void TRMTextViewer::focusInEvent(QFocusEvent* e)
+{
     QWidget::focusInEvent(e);
     UpdateCaret();
     if (OnActivate)
         OnActivate(this);
 }
 
-void TRMTextViewer::focusOutEvent(QFocusEvent* e) {
+void TRMTextViewer::focusOutEvent(QFocusEvent* e)
+{
     QWidget::focusOutEvent(e);
     if (OnDeactivate)
         OnDeactivate(this);
@@ -727,7 +808,8 @@ void TRMTextViewer::focusOutEvent(QFocusEvent* e) {
 
 // ---- mouse ----------------------------------------------------------------------------------
 
-void TRMTextViewer::CaretFromPoint(int32_t x, int32_t y) {
+void TRMTextViewer::CaretFromPoint(int32_t x, int32_t y)
+{
     int32_t last = std::max(0, FLines.Count - 1);
     int32_t row = std::max(0, y / FLineHeight);
     if (FTopLine + row > last)
@@ -763,7 +845,8 @@ void TRMTextViewer::CaretFromPoint(int32_t x, int32_t y) {
     UpdateCaret();
 }
 
-void TRMTextViewer::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint p, bool dbl) {
+void TRMTextViewer::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint p, bool dbl)
+{
     if (button == Qt::RightButton)
         return;
     if (FViewTop >= 0) {
@@ -805,19 +888,22 @@ void TRMTextViewer::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QPo
     update();
 }
 
-void TRMTextViewer::StopSelecting() {
+void TRMTextViewer::StopSelecting()
+{
     FSelectTimer->stop();
     FMouseSelecting = false;
     FHasMousePos = false;
 }
 
-void TRMTextViewer::MouseUp(Qt::MouseButton button, QPoint) {
+void TRMTextViewer::MouseUp(Qt::MouseButton button, QPoint)
+{
     setFocus(Qt::MouseFocusReason);
     if (button == Qt::LeftButton)
         StopSelecting();
 }
 
-void TRMTextViewer::SelectTimerTick() {
+void TRMTextViewer::SelectTimerTick()
+{
     if (!FMouseSelecting || !FHasMousePos)
         return;
     int32_t x = FMousePos.x();
@@ -843,15 +929,18 @@ void TRMTextViewer::SelectTimerTick() {
     update();
 }
 
-void TRMTextViewer::mousePressEvent(QMouseEvent* e) {
+void TRMTextViewer::mousePressEvent(QMouseEvent* e)
+{
     MouseDown(e->button(), e->modifiers(), e->position().toPoint(), false);
 }
 
-void TRMTextViewer::mouseDoubleClickEvent(QMouseEvent* e) {
+void TRMTextViewer::mouseDoubleClickEvent(QMouseEvent* e)
+{
     MouseDown(e->button(), e->modifiers(), e->position().toPoint(), true);
 }
 
-void TRMTextViewer::mouseMoveEvent(QMouseEvent* e) {
+void TRMTextViewer::mouseMoveEvent(QMouseEvent* e)
+{
     QPoint p = e->position().toPoint();
     if (FMouseSelecting) {
         FMousePos = p;
@@ -864,9 +953,13 @@ void TRMTextViewer::mouseMoveEvent(QMouseEvent* e) {
         setCursor(Qt::IBeamCursor);
 }
 
-void TRMTextViewer::mouseReleaseEvent(QMouseEvent* e) { MouseUp(e->button(), e->position().toPoint()); }
+void TRMTextViewer::mouseReleaseEvent(QMouseEvent* e)
+{
+    MouseUp(e->button(), e->position().toPoint());
+}
 
-void TRMTextViewer::wheelEvent(QWheelEvent* e) {
+void TRMTextViewer::wheelEvent(QWheelEvent* e)
+{
     int dy = e->angleDelta().y();
     if (dy != 0)
         KeyDown(dy < 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);

@@ -26,7 +26,18 @@ namespace RMViewer {
 enum class TVPanelDrawType { pdtSingle, pdtLNumerator, pdtCNumerator, pdtRNumerator, pdtUserDefine };
 enum class TLineType { ltNormal, ltBookmark };
 enum class TCaretMove {
-    Down, Up, Left, Right, WordLeft, WordRight, LineEnd, LineStart, DocStart, DocEnd, PageDown, PageUp
+    Down,
+    Up,
+    Left,
+    Right,
+    WordLeft,
+    WordRight,
+    LineEnd,
+    LineStart,
+    DocStart,
+    DocEnd,
+    PageDown,
+    PageUp
 };
 // What a scroll bar asks for.
 enum class TScrollCode { LineUp, LineDown, PageUp, PageDown, Top, Bottom, ThumbPosition };

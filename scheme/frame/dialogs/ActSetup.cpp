@@ -7,9 +7,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "scheme/frame/dialogs/ActnGen.h"
 #include "kit/HBremsolt.h"
 #include "scheme/frame/code/RMEditor.h"
+#include "scheme/frame/dialogs/ActnGen.h"
 
 namespace ActSetup {
 
@@ -18,7 +18,10 @@ namespace {
 constexpr const char* kNoHandler = "Обработчик не определен или у него отсутствует описание";
 constexpr const char* kSetupCaption = "Настройка обработки события";
 
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString Q(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
 
 }  // namespace
 
@@ -94,9 +97,11 @@ TActionSettingDialog::TActionSettingDialog(QWidget* owner, const ActnData::TActi
     connect(EventList, &QListWidget::itemDoubleClicked, this, [this] { SetupSelected(); });
     connect(EventList, &QListWidget::currentRowChanged, this, [this] { ShowDescriptions(); });
     connect(EventList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (FFilling) return;
+        if (FFilling)
+            return;
         ActnData::TActionEntry* entry = FTable.Entry(EventList->row(item));
-        if (entry) entry->Action.Enabled = item->checkState() == Qt::Checked ? 1 : 0;
+        if (entry)
+            entry->Action.Enabled = item->checkState() == Qt::Checked ? 1 : 0;
     });
     // The default button only while the events are shown: Enter belongs to the condition
     // editor on the second page.
@@ -129,7 +134,8 @@ void TActionSettingDialog::FillList()
     const bool any = EventList->count() > 0;
     EventList->setEnabled(any);
     SetupButton->setEnabled(any);
-    if (any) EventList->setCurrentRow(0);
+    if (any)
+        EventList->setCurrentRow(0);
     ShowDescriptions();
 }
 
@@ -155,8 +161,10 @@ void TActionSettingDialog::ShowDescriptions()
 void TActionSettingDialog::SetupSelected()
 {
     ActnData::TActionEntry* entry = SelectedEntry();
-    if (!entry) return;
-    if (!ActnGen::ExecuteActionSetting(this, {kSetupCaption, false}, nullptr, entry->Action)) return;
+    if (!entry)
+        return;
+    if (!ActnGen::ExecuteActionSetting(this, {kSetupCaption, false}, nullptr, entry->Action))
+        return;
     // OK enables the action, or leaves it disabled on the user's word: the box follows.
     FFilling = true;
     EventList->currentItem()->setCheckState(entry->Action.Enabled ? Qt::Checked : Qt::Unchecked);
@@ -166,18 +174,22 @@ void TActionSettingDialog::SetupSelected()
 
 void TActionSettingDialog::accept()
 {
-    if (FCondition && !ActnGen::AcceptCondition(this, ConditionEditor, *FCondition)) return;
+    if (FCondition && !ActnGen::AcceptCondition(this, ConditionEditor, *FCondition))
+        return;
     QDialog::accept();
 }
 
 bool ExecuteEventsDialog(QWidget* owner, ActnData::TActionsList* table, CondCtrl::TConditionsDecoder* condition)
 {
-    if (!table) return false;
+    if (!table)
+        return false;
     auto dialog = std::make_unique<TActionSettingDialog>(owner, *table, condition);
-    if (dialog->exec() != QDialog::Accepted) return false;
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
     table->FreeAll();
     dialog->Table().CopyTo(table);
-    if (condition && dialog->Condition()) dialog->Condition()->AssignTo(condition);
+    if (condition && dialog->Condition())
+        dialog->Condition()->AssignTo(condition);
     return true;
 }
 

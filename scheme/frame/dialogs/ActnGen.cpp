@@ -11,12 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QScrollBar>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -30,11 +30,11 @@
 #include "core/PLINSApi.h"
 #include "core/Project.h"
 #include "core/VLApi.h"
+#include "kit/GradientPaint.h"
+#include "kit/HBremsolt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
-#include "kit/GradientPaint.h"
-#include "kit/HBremsolt.h"
 #include "scheme/frame/actions/MenuClas.h"
 #include "scheme/frame/actions/MenuData.h"
 #include "scheme/frame/code/RMEditor.h"
@@ -64,15 +64,24 @@ enum TPanel { pnCode, pnCommand, pnEvent, pnScheme, pnComponent, pnProgram, pnSe
 int PanelOfType(uint8_t type)
 {
     switch (type) {
-    case ActnData::atMacroCode: return pnCode;
-    case ActnData::atMacroCommand: return pnCommand;
-    case ActnData::atRaiseEvent: return pnEvent;
-    case ActnData::atShowScheme: return pnScheme;
-    case ActnData::atShowComponent: return pnComponent;
-    case ActnData::atRunProgram: return pnProgram;
-    case ActnData::atExtensionService: return pnService;
-    case ActnData::atPopupMenu: return pnMenu;
-    default: return pnQuestion;
+    case ActnData::atMacroCode:
+        return pnCode;
+    case ActnData::atMacroCommand:
+        return pnCommand;
+    case ActnData::atRaiseEvent:
+        return pnEvent;
+    case ActnData::atShowScheme:
+        return pnScheme;
+    case ActnData::atShowComponent:
+        return pnComponent;
+    case ActnData::atRunProgram:
+        return pnProgram;
+    case ActnData::atExtensionService:
+        return pnService;
+    case ActnData::atPopupMenu:
+        return pnMenu;
+    default:
+        return pnQuestion;
     }
 }
 
@@ -92,8 +101,14 @@ const char* const kComponentDescriptions[4] = {
 const char* const kMenuExplanation =
     "Всплывающее меню показывается при возникновении события. Каждый элемент меню выполняет своё действие.";
 
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
-std::string S(const QString& text) { return text.toStdString(); }
+QString Q(const std::string& utf8)
+{
+    return QString::fromStdString(utf8);
+}
+std::string S(const QString& text)
+{
+    return text.toStdString();
+}
 
 const TNameBlock* NameBlockOf(const std::vector<uint8_t>& tail)
 {
@@ -106,7 +121,10 @@ std::string BlockName(const std::vector<uint8_t>& block)
     return names ? FixedText::ReadShort(names->Name) : std::string();
 }
 
-std::vector<uint8_t> EmptyNameBlock(uint8_t type) { return ActnData::MakeNameBlock(type, {}); }
+std::vector<uint8_t> EmptyNameBlock(uint8_t type)
+{
+    return ActnData::MakeNameBlock(type, {});
+}
 
 // The editor's text as UTF-8.
 std::string EditorText(const RMEditor::TRMLineEditor* editor)
@@ -193,7 +211,8 @@ void THeaderPanel::resizeEvent(QResizeEvent* event)
 void THeaderPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (FPicture) painter.drawImage(0, 0, FPicture->Image());
+    if (FPicture)
+        painter.drawImage(0, 0, FPicture->Image());
 }
 
 void ShowHelp()
@@ -215,20 +234,26 @@ bool AcceptCondition(QWidget* owner, RMEditor::TRMLineEditor* editor, CondCtrl::
 {
     condition.SetConditions(EditorText(editor));
     const int32_t error = condition.LastError();
-    if (error == CondCtrl::ceNone) return true;
+    if (error == CondCtrl::ceNone)
+        return true;
     char message[512];
     std::snprintf(message, sizeof message, HBremsolt::TranslateText(kConditionQuestion).c_str(), error);
     return YesNoDlg::AskYesNo(owner, message) != YesNoDlg::mrNo;
 }
 
-void SetSchemePicker(TSchemePicker picker) { SchemePicker = std::move(picker); }
-void SetSchemeInfo(TSchemeInfo info) { SchemeInfo = std::move(info); }
+void SetSchemePicker(TSchemePicker picker)
+{
+    SchemePicker = std::move(picker);
+}
+void SetSchemeInfo(TSchemeInfo info)
+{
+    SchemeInfo = std::move(info);
+}
 
 // ---- the dialog
 
 TActionGeneralSetting::TActionGeneralSetting(QWidget* owner, const TActionSettingCaption& caption,
-                                             const CondCtrl::TConditionsDecoder* condition,
-                                             const TActionRecord& action)
+                                             const CondCtrl::TConditionsDecoder* condition, const TActionRecord& action)
     : QDialog(owner)
 {
     InstallHooks();
@@ -245,7 +270,8 @@ TActionGeneralSetting::TActionGeneralSetting(QWidget* owner, const TActionSettin
 
     BuildControls();
     for (uint8_t type : kTypeOrder) {
-        if (type == ActnData::atPopupMenu && caption.NoPopupMenu) continue;
+        if (type == ActnData::atPopupMenu && caption.NoPopupMenu)
+            continue;
         auto* item = new QListWidgetItem(Q(ActnData::GetActionTypeName(type)), TypeList);
         item->setData(Qt::UserRole, type);
     }
@@ -329,7 +355,8 @@ void TActionGeneralSetting::BuildControls()
         auto* panel = new QWidget;
         ComponentList = new QListWidget(panel);
         ComponentList->setObjectName("ComponentList");
-        for (const char* name : kComponentNames) ComponentList->addItem(Q(name));
+        for (const char* name : kComponentNames)
+            ComponentList->addItem(Q(name));
         ComponentDescription = new QLabel(panel);
         ComponentDescription->setObjectName("ComponentDescription");
         ComponentDescription->setWordWrap(true);
@@ -445,9 +472,11 @@ void TActionGeneralSetting::BuildControls()
 void TActionGeneralSetting::FillCodeWordTables()
 {
     const int32_t size = MLGetLangKeyWordBufSize(MLApi::kZolmerin);
-    if (size <= 0) return;
+    if (size <= 0)
+        return;
     std::vector<char> buffer(size + 1, '\0');
-    if (MLGetKeyWordBuffer(MLApi::kZolmerin, buffer.data()) != 0) return;
+    if (MLGetKeyWordBuffer(MLApi::kZolmerin, buffer.data()) != 0)
+        return;
     const std::string words = Cp1251::ToUtf8(std::string(buffer.data()));
     const size_t bar = words.find('|');
     // The keywords are the part before the bar; the whole text as keywords would glue the
@@ -475,7 +504,8 @@ void TActionGeneralSetting::FillLibraries()
     }
     LibraryList->setEnabled(LibraryList->count() > 0);
     ServiceList->setEnabled(false);
-    if (LibraryList->count() > 0) LibraryList->setCurrentRow(0);
+    if (LibraryList->count() > 0)
+        LibraryList->setCurrentRow(0);
 }
 
 void TActionGeneralSetting::LibraryClicked(int row)
@@ -502,16 +532,20 @@ void TActionGeneralSetting::LibraryClicked(int row)
 
 void TActionGeneralSetting::LibraryDoubleClicked(int row)
 {
-    if (row < 0 || row >= static_cast<int>(FLibraries.size()) || FLibraries[row].Size == 0) return;
-    if (FLibraries[row].Flag2 == 0) return;
+    if (row < 0 || row >= static_cast<int>(FLibraries.size()) || FLibraries[row].Size == 0)
+        return;
+    if (FLibraries[row].Flag2 == 0)
+        return;
     PLINSAboutLibrary(0, Guid::FromBytes(FLibraries[row].Guid));
 }
 
 void TActionGeneralSetting::ServiceDoubleClicked(int row)
 {
     const int library = LibraryList->currentRow();
-    if (library < 0 || library >= static_cast<int>(FLibraries.size()) || FLibraries[library].Size == 0) return;
-    if (row < 0 || row >= static_cast<int>(FServices.size()) || FServices[row].Size == 0) return;
+    if (library < 0 || library >= static_cast<int>(FLibraries.size()) || FLibraries[library].Size == 0)
+        return;
+    if (row < 0 || row >= static_cast<int>(FServices.size()) || FServices[row].Size == 0)
+        return;
     std::vector<char> params(PLINSApi::kMaxParamText + 1, '\0');
     FixedText::WriteZ(params.data(), params.size(), S(ServiceParamsEdit->toPlainText()));
     if (PLINSServiceSetup(0, Guid::FromBytes(FLibraries[library].Guid), Guid::FromBytes(FServices[row].Guid),
@@ -525,7 +559,8 @@ void TActionGeneralSetting::LimitServiceParams()
 {
     // The service block carries 4096 characters and the terminating zero; typing stops there.
     const QString text = ServiceParamsEdit->toPlainText();
-    if (text.size() <= static_cast<qsizetype>(PLINSApi::kMaxParamText)) return;
+    if (text.size() <= static_cast<qsizetype>(PLINSApi::kMaxParamText))
+        return;
     QTextCursor cursor = ServiceParamsEdit->textCursor();
     const int position = std::min<int>(cursor.position(), PLINSApi::kMaxParamText);
     ServiceParamsEdit->setPlainText(text.left(PLINSApi::kMaxParamText));
@@ -572,9 +607,12 @@ void TActionGeneralSetting::ShowAction()
     }
     const TNameBlock* names = NameBlockOf(tail);
     switch (FAction.Type) {
-    case ActnData::atMacroCode: ShowMacroCode(); break;
+    case ActnData::atMacroCode:
+        ShowMacroCode();
+        break;
     case ActnData::atMacroCommand: {
-        if (tail.size() == sizeof FCommand) std::memcpy(&FCommand, tail.data(), sizeof FCommand);
+        if (tail.size() == sizeof FCommand)
+            std::memcpy(&FCommand, tail.data(), sizeof FCommand);
         FCommand.Head.Name[sizeof FCommand.Head.Name - 1] = '\0';
         CommandNameEdit->setText(Q(FixedText::ReadZ(FCommand.Head.Name)));
         MLApi::TMacroCommandInfo info;
@@ -584,7 +622,8 @@ void TActionGeneralSetting::ShowAction()
         break;
     }
     case ActnData::atRaiseEvent: {
-        if (names) FEventBlock = tail;
+        if (names)
+            FEventBlock = tail;
         const std::string name = BlockName(FEventBlock);
         EventNameEdit->setText(Q(name));
         EVTApi::TEventInfo info;
@@ -594,7 +633,8 @@ void TActionGeneralSetting::ShowAction()
         break;
     }
     case ActnData::atShowScheme: {
-        if (names) FSchemeBlock = tail;
+        if (names)
+            FSchemeBlock = tail;
         const std::string name = BlockName(FSchemeBlock);
         SchemeNameEdit->setText(Q(name));
         std::string description;
@@ -604,7 +644,8 @@ void TActionGeneralSetting::ShowAction()
     case ActnData::atShowComponent: {
         const std::string word = BlockName(tail);
         for (int i = 0; i < 4; ++i)
-            if (word == kComponentWords[i]) ComponentList->setCurrentRow(i);
+            if (word == kComponentWords[i])
+                ComponentList->setCurrentRow(i);
         break;
     }
     case ActnData::atRunProgram:
@@ -613,8 +654,12 @@ void TActionGeneralSetting::ShowAction()
             ProgramParamsEdit->setText(Q(FixedText::ReadShort(names->Text)));
         }
         break;
-    case ActnData::atExtensionService: ShowServiceAction(); break;
-    case ActnData::atPopupMenu: FMenu = tail; break;
+    case ActnData::atExtensionService:
+        ShowServiceAction();
+        break;
+    case ActnData::atPopupMenu:
+        FMenu = tail;
+        break;
     case ActnData::atCloseApplication:
     case ActnData::atShutDown:
     case ActnData::atCloseDialog:
@@ -623,21 +668,26 @@ void TActionGeneralSetting::ShowAction()
             NoQuestionCheck->setChecked(names->NoQuestion != 0);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void TActionGeneralSetting::ShowMacroCode()
 {
     const std::vector<uint8_t>& tail = FAction.Tail;
-    if (tail.empty()) return;
+    if (tail.empty())
+        return;
     // The calls below trust the code's head for its size, so the head is checked against
     // the tail first.
-    if (MLApi::CheckCode(MLApi::kZolmerin, tail.data(), static_cast<int64_t>(tail.size())) != 0) return;
+    if (MLApi::CheckCode(MLApi::kZolmerin, tail.data(), static_cast<int64_t>(tail.size())) != 0)
+        return;
     const int32_t length = MLGetMacroCodeTextLength(MLApi::kZolmerin, tail.data());
-    if (length < 1) return;
+    if (length < 1)
+        return;
     std::vector<char> text(length + 1, '\0');
-    if (MLGetMacroCodeText(MLApi::kZolmerin, tail.data(), text.data()) != 0) return;
+    if (MLGetMacroCodeText(MLApi::kZolmerin, tail.data(), text.data()) != 0)
+        return;
     CodeEditor->SetText(Cp1251::ToUtf8(std::string(text.data())).c_str());
 }
 
@@ -646,22 +696,28 @@ void TActionGeneralSetting::ShowServiceAction()
     LibraryList->setCurrentRow(-1);
     LibraryClicked(-1);
     const std::vector<uint8_t>& tail = FAction.Tail;
-    if (tail.size() != sizeof(TServiceBlock)) return;
+    if (tail.size() != sizeof(TServiceBlock))
+        return;
     const auto* block = reinterpret_cast<const TServiceBlock*>(tail.data());
     const std::string libraryText = FixedText::ReadShort(block->Library);
     const std::string serviceText = FixedText::ReadShort(block->Service);
-    if (libraryText.empty() || serviceText.empty()) return;
+    if (libraryText.empty() || serviceText.empty())
+        return;
     const auto library = Guid::FromString(libraryText);
     const auto service = Guid::FromString(serviceText);
-    if (!library || !service) return;
+    if (!library || !service)
+        return;
     int32_t libraryIndex = -1;
     int32_t serviceIndex = -1;
     ExtRecords::TExtServiceInfo info;
     std::memset(&info, 0, sizeof info);
     info.Size = sizeof info;
-    if (PLINSGetServiceInfoExt(*library, *service, &libraryIndex, &serviceIndex, &info) != 0) return;
-    if (libraryIndex >= 0 && libraryIndex < LibraryList->count()) LibraryList->setCurrentRow(libraryIndex);
-    if (serviceIndex >= 0 && serviceIndex < ServiceList->count()) ServiceList->setCurrentRow(serviceIndex);
+    if (PLINSGetServiceInfoExt(*library, *service, &libraryIndex, &serviceIndex, &info) != 0)
+        return;
+    if (libraryIndex >= 0 && libraryIndex < LibraryList->count())
+        LibraryList->setCurrentRow(libraryIndex);
+    if (serviceIndex >= 0 && serviceIndex < ServiceList->count())
+        ServiceList->setCurrentRow(serviceIndex);
     ServiceParamsEdit->setPlainText(
         Q(FixedText::ReadZ(block->Params, PLINSApi::kMaxParamText + 1)).left(PLINSApi::kMaxParamText));
 }
@@ -672,7 +728,8 @@ void TActionGeneralSetting::PickMacroCommand()
     std::memset(&info, 0, sizeof info);
     FixedText::WriteZ(info.Name, S(CommandNameEdit->text()));
     MLApi::TMacroCommand command = FCommand;
-    if (MLSelectMacroCommand(0, 0, &info, &command) != 0) return;
+    if (MLSelectMacroCommand(0, 0, &info, &command) != 0)
+        return;
     FCommand = command;
     CommandNameEdit->setText(Q(FixedText::ReadZ(info.Name)));
     CommandDescription->setText(Q(FixedText::ReadZ(info.Description)));
@@ -682,7 +739,8 @@ void TActionGeneralSetting::PickEvent()
 {
     char name[EVTApi::kNameBuffer];
     FixedText::WriteZ(name, S(EventNameEdit->text()));
-    if (EVTNavigatorDialog(0, 0, name) == 0) return;
+    if (EVTNavigatorDialog(0, 0, name) == 0)
+        return;
     name[sizeof name - 1] = '\0';
     const std::string chosen = FixedText::ReadZ(name);
     FEventBlock = ActnData::MakeNameBlock(ActnData::atRaiseEvent, chosen);
@@ -699,7 +757,8 @@ void TActionGeneralSetting::PickEvent()
 void TActionGeneralSetting::PickScheme()
 {
     std::string name = S(SchemeNameEdit->text());
-    if (!PickSchemeName(this, name)) return;
+    if (!PickSchemeName(this, name))
+        return;
     name = S(Q(name).left(100));
     SchemeNameEdit->setText(Q(name));
     FSchemeBlock = ActnData::MakeNameBlock(ActnData::atShowScheme, name);
@@ -709,12 +768,14 @@ void TActionGeneralSetting::PickScheme()
 
 void TActionGeneralSetting::BrowseProgram()
 {
-    if (!MsgBoxes::Interactive()) return;
+    if (!MsgBoxes::Interactive())
+        return;
     QFileDialog dialog(this, QStringLiteral("Приложение..."));
     dialog.setNameFilter(QStringLiteral("Запускаемые файлы (*.exe)"));
     dialog.setDefaultSuffix(QStringLiteral("EXE"));
     dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
     ProgramPathEdit->setText(dialog.selectedFiles().first());
 }
 
@@ -725,18 +786,22 @@ void TActionGeneralSetting::EditMenu()
         Stream::TMemoryStream stream;
         stream.Write(FMenu.data(), FMenu.size());
         stream.SetPosition(0);
-        if (!tree.LoadFromStream(&stream)) return;
+        if (!tree.LoadFromStream(&stream))
+            return;
     }
     auto editor = std::make_unique<MenuClas::TMenuEditor>(this, tree);
-    if (editor->exec() != QDialog::Accepted) return;
+    if (editor->exec() != QDialog::Accepted)
+        return;
     Stream::TMemoryStream stream;
-    if (!editor->Tree().SaveToStream(&stream)) return;
+    if (!editor->Tree().SaveToStream(&stream))
+        return;
     FMenu = stream.Bytes();
 }
 
 void TActionGeneralSetting::InsertPicked(const std::string& utf8)
 {
-    if (!utf8.empty()) CodeEditor->InsertText(utf8.c_str(), false, true);
+    if (!utf8.empty())
+        CodeEditor->InsertText(utf8.c_str(), false, true);
 }
 
 QMenu* TActionGeneralSetting::CodeMenu()
@@ -758,7 +823,8 @@ QMenu* TActionGeneralSetting::CodeMenu()
         FCodeMenu->addAction(QStringLiteral("Менеджер макрокоманд..."), this, [this] {
             MLApi::TMacroCommandInfo info;
             std::memset(&info, 0, sizeof info);
-            if (MLSelectMacroCommand(0, 0, &info, nullptr) == 0) InsertPicked(FixedText::ReadZ(info.Name));
+            if (MLSelectMacroCommand(0, 0, &info, nullptr) == 0)
+                InsertPicked(FixedText::ReadZ(info.Name));
         });
         FCodeMenu->addAction(QStringLiteral("Менеджер событий..."), this, [this] {
             char name[EVTApi::kNameBuffer] = {};
@@ -783,21 +849,23 @@ std::vector<uint8_t> TActionGeneralSetting::CompileCode(bool& failed)
     const int32_t size = MLGetMacroCodeSize(MLApi::kZolmerin, text.c_str());
     if (size > 0) {
         std::vector<uint8_t> code(size);
-        if (MLMacroCodeCompile(MLApi::kZolmerin, text.c_str(), code.data()) == 0) return code;
+        if (MLMacroCodeCompile(MLApi::kZolmerin, text.c_str(), code.data()) == 0)
+            return code;
         return {};
     }
-    if (size == 0) return {};
+    if (size == 0)
+        return {};
     // A text that does not compile keeps the dialog open with the error: an action without
     // code would drop the text the user typed.
     failed = true;
     MLApi::TMacroError error;
     std::memset(&error, 0, sizeof error);
     MLCheckMacroCommand(MLApi::kZolmerin, text.c_str(), &error);
-    if (error.Code == 0) error.Code = size;
+    if (error.Code == 0)
+        error.Code = size;
     char message[600];
-    std::snprintf(message, sizeof message,
-                  HBremsolt::TranslateText("Ошибка в коде: (%d) \"%s\" строка %d. ").c_str(), error.Code,
-                  FixedText::ReadZ(error.Text).c_str(), error.Line);
+    std::snprintf(message, sizeof message, HBremsolt::TranslateText("Ошибка в коде: (%d) \"%s\" строка %d. ").c_str(),
+                  error.Code, FixedText::ReadZ(error.Text).c_str(), error.Line);
     const std::string caption = Cp1251::FromUtf8("Ошибка");
     const std::string bytes = Cp1251::FromUtf8(message);
     ErrorMessageExt(0, caption.c_str(), bytes.c_str(), 0);
@@ -825,7 +893,8 @@ void TActionGeneralSetting::BuildAction()
         break;
     case ActnData::atShowComponent: {
         const int row = ComponentList->currentRow();
-        FAction.Tail = ActnData::MakeNameBlock(ActnData::atShowComponent, row >= 0 && row < 4 ? kComponentWords[row] : "");
+        FAction.Tail =
+            ActnData::MakeNameBlock(ActnData::atShowComponent, row >= 0 && row < 4 ? kComponentWords[row] : "");
         break;
     }
     case ActnData::atCloseApplication:
@@ -855,8 +924,11 @@ void TActionGeneralSetting::BuildAction()
         FAction.Tail = ActnData::MakeServiceBlock(library, service, S(params));
         break;
     }
-    case ActnData::atPopupMenu: FAction.Tail = FMenu; break;
-    default: break;
+    case ActnData::atPopupMenu:
+        FAction.Tail = FMenu;
+        break;
+    default:
+        break;
     }
     FAction.Enabled = 1;
 }
@@ -867,23 +939,29 @@ void TActionGeneralSetting::accept()
     if (SelectedType() == ActnData::atMacroCode) {
         bool failed = false;
         code = CompileCode(failed);
-        if (failed) return;
+        if (failed)
+            return;
     }
     BuildAction();
-    if (FAction.Type == ActnData::atMacroCode) FAction.Tail = std::move(code);
-    if (FCondition && !AcceptCondition(this, ConditionEditor, *FCondition)) return;
-    if (!ActnData::ValidateAction(this, FAction)) return;
+    if (FAction.Type == ActnData::atMacroCode)
+        FAction.Tail = std::move(code);
+    if (FCondition && !AcceptCondition(this, ConditionEditor, *FCondition))
+        return;
+    if (!ActnData::ValidateAction(this, FAction))
+        return;
     QDialog::accept();
 }
 
-bool ExecuteActionSetting(QWidget* owner, const TActionSettingCaption& caption,
-                          CondCtrl::TConditionsDecoder* condition, TActionRecord& action)
+bool ExecuteActionSetting(QWidget* owner, const TActionSettingCaption& caption, CondCtrl::TConditionsDecoder* condition,
+                          TActionRecord& action)
 {
     auto dialog = std::make_unique<TActionGeneralSetting>(owner, caption, condition, action);
-    if (dialog->exec() != QDialog::Accepted) return false;
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
     ActnData::FreeAction(action);
     ActnData::CopyAction(dialog->Action(), action);
-    if (condition && dialog->Condition()) dialog->Condition()->AssignTo(condition);
+    if (condition && dialog->Condition())
+        dialog->Condition()->AssignTo(condition);
     return true;
 }
 

@@ -197,7 +197,7 @@ private:
 // Runs the dialog on a copy of the action (and of the condition, when given). OK: the
 // caller's action is replaced by the dialog's and the dialog's condition is assigned to
 // the caller's; true. Cancel: false, nothing changed.
-bool ExecuteActionSetting(QWidget* owner, const TActionSettingCaption& caption,
-                          CondCtrl::TConditionsDecoder* condition, ActnData::TActionRecord& action);
+bool ExecuteActionSetting(QWidget* owner, const TActionSettingCaption& caption, CondCtrl::TConditionsDecoder* condition,
+                          ActnData::TActionRecord& action);
 
 }  // namespace ActnGen

@@ -94,15 +94,18 @@ int AskYesNo(QWidget* owner, const std::string& message)
     {
         std::lock_guard<std::mutex> lock(Lock);
         AskedTexts.push_back(shown);
-        while (AskedTexts.size() > kAskedDepth) AskedTexts.pop_front();
+        while (AskedTexts.size() > kAskedDepth)
+            AskedTexts.pop_front();
         if (!Answers.empty()) {
             answer = Answers.front();
             Answers.pop_front();
             scripted = true;
         }
     }
-    if (scripted) return answer;
-    if (!MsgBoxes::Interactive()) return mrNo;
+    if (scripted)
+        return answer;
+    if (!MsgBoxes::Interactive())
+        return mrNo;
 
     auto dialog = std::make_unique<TSaveSchemeDlg>(owner);
     dialog->SetMessage(shown);

@@ -46,8 +46,7 @@ public:
     void Renumber();
     // The element takes the value; drawn when draw is set, a canvas is given and the
     // value changed. An exception of the element is swallowed.
-    void DispatchValue(int32_t number, const CoreRecords::TTagValueEntry& entry, bool draw,
-                       Canvas::TCanvas* canvas);
+    void DispatchValue(int32_t number, const CoreRecords::TTagValueEntry& entry, bool draw, Canvas::TCanvas* canvas);
 };
 
 // A set of element numbers, ascending, each once.
@@ -60,8 +59,8 @@ public:
 };
 
 struct TLinkEntry {
-    int32_t Id = -1;          // internal id
-    std::string Name;         // the tag name, cut to 40 characters
+    int32_t Id = -1;   // internal id
+    std::string Name;  // the tag name, cut to 40 characters
     uint8_t Known = 1;
     TElementLinked Elements;
 };

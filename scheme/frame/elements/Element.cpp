@@ -5,16 +5,16 @@
 
 #include "core/CNApi.h"
 #include "core/MsgBoxes.h"
+#include "kit/HBremsolt.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/time/LocalClock.h"
-#include "scheme/frame/dialogs/ActSetup.h"
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/actions/CondCtrl.h"
+#include "scheme/frame/dialogs/ActSetup.h"
 #include "scheme/frame/model/ExtServices.h"
 #include "scheme/frame/model/GraphMat.h"
-#include "kit/HBremsolt.h"
 #include "scheme/frame/model/Streamer.h"
 
 namespace Element {
@@ -569,8 +569,7 @@ TElement::TElement(QWidget* owner, const TElementCreateInfo& info) : TBaseElemen
     CreateActions();
 }
 
-TElement::TElement(QWidget* owner, const TElementCreateInfo& info, const TRect& r, const TPoint& a,
-                   const TPoint& b)
+TElement::TElement(QWidget* owner, const TElementCreateInfo& info, const TRect& r, const TPoint& a, const TPoint& b)
     : TBaseElement(owner, info, r, a, b)
 {
     CreateActions();
@@ -675,7 +674,9 @@ void TElement::RenameTagPrefix(const VarBase::TRenamePrefixInfo& info)
 void DrawCornerGrips(Canvas::TCanvas& canvas, int32_t w, int32_t h, bool selected, bool group)
 {
     canvas.Pen = Canvas::TPen{group ? Canvas::clWhite : Canvas::clBlack, 1, Canvas::TPenStyle::Solid};
-    canvas.Brush = Canvas::TBrush{group ? Canvas::clBlue : selected ? Canvas::clRed : Canvas::clWhite,
+    canvas.Brush = Canvas::TBrush{group      ? Canvas::clBlue
+                                  : selected ? Canvas::clRed
+                                             : Canvas::clWhite,
                                   Canvas::TBrushStyle::Solid};
     canvas.Rectangle(0, 0, 8, 8);
     if (!group)

@@ -54,11 +54,11 @@ constexpr uint8_t dkTransparentHidden = 6;
 // stated otherwise.
 constexpr Win::UINT WM_ELEMENTNOTIFY = Win::WM_USER + 100;  // 0x464
 constexpr Win::UINT WM_ELEMENTQUERY = Win::WM_USER + 101;   // 0x465
-constexpr Win::WPARAM enMoved = 8;              // WM_ELEMENTNOTIFY
+constexpr Win::WPARAM enMoved = 8;                          // WM_ELEMENTNOTIFY
 constexpr Win::WPARAM enGrabbed = 9;
 constexpr Win::WPARAM enReleased = 10;
 constexpr Win::WPARAM enChangedByDialog = 11;
-constexpr Win::WPARAM eqNothingChanged = 2;     // WM_ELEMENTQUERY
+constexpr Win::WPARAM eqNothingChanged = 2;  // WM_ELEMENTQUERY
 constexpr Win::WPARAM eqAboutToChange = 5;
 constexpr Win::WPARAM eqEditProperties = 6;
 
@@ -111,13 +111,13 @@ int32_t ClickEvent(TMouseButton button, TShiftState shift);
 // The creation context the panel passes to every element, kept whole by the element.
 struct TElementCreateInfo {
     int32_t Number = 0;
-    float Version = 0;                          // format version of the scheme file
-    Bitmap::TBitmap* Background = nullptr;      // the panel's background (not owned)
+    float Version = 0;                      // format version of the scheme file
+    Bitmap::TBitmap* Background = nullptr;  // the panel's background (not owned)
     Bitmap::TBitmap* SecondBitmap = nullptr;
-    Stream::TStream* Source = nullptr;          // the open scheme file (not owned)
-    uint8_t Design = 0;                         // non-zero for a scheme editor
-    uint8_t Grabbed = 0;                        // an editor drag is in progress
-    Win::HWND NotifyWindow = 0;                 // receives the editor notices
+    Stream::TStream* Source = nullptr;  // the open scheme file (not owned)
+    uint8_t Design = 0;                 // non-zero for a scheme editor
+    uint8_t Grabbed = 0;                // an editor drag is in progress
+    Win::HWND NotifyWindow = 0;         // receives the editor notices
 };
 
 #pragma pack(push, 1)
@@ -127,7 +127,7 @@ struct TCommonRecordHead {
     int32_t Top;
     int32_t Right;
     int32_t Bottom;
-    uint8_t Name[256];        // ShortString[255]
+    uint8_t Name[256];  // ShortString[255]
     int32_t Color1;
     int32_t Color2;
     uint8_t UseGlobalTable;
@@ -144,8 +144,7 @@ public:
     // Loader constructor: empty tag list (maximum 1), empty point list, defaults.
     TBaseElement(QWidget* owner, const TElementCreateInfo& info);
     // Editor constructor: a becomes point 0 and b point 1, the bounds are r, design on.
-    TBaseElement(QWidget* owner, const TElementCreateInfo& info, const TRect& r, const TPoint& a,
-                 const TPoint& b);
+    TBaseElement(QWidget* owner, const TElementCreateInfo& info, const TRect& r, const TPoint& a, const TPoint& b);
     virtual ~TBaseElement();
     TBaseElement(const TBaseElement&) = delete;
     TBaseElement& operator=(const TBaseElement&) = delete;
@@ -250,7 +249,7 @@ protected:
     int32_t FColor1 = 0;
     int32_t FColor2 = 0x00FF00;
     QWidget* FOwner = nullptr;
-    std::string FName;        // UTF-8, at most 255 characters of code page 1251
+    std::string FName;  // UTF-8, at most 255 characters of code page 1251
     TElementCreateInfo FInfo;
     uint8_t FSelected = 0;
     bool FUseGlobalTable = true;

@@ -23,12 +23,12 @@ namespace HotArea {
 #pragma pack(push, 1)
 // The record of one area in the scheme file.
 struct THotAreaRecord {
-    int32_t Left;             // panel coordinates
+    int32_t Left;  // panel coordinates
     int32_t Top;
     int32_t Right;
     int32_t Bottom;
     uint8_t Unused[512];
-    uint32_t ActionsRef;      // places of references; the stored values mean nothing
+    uint32_t ActionsRef;  // places of references; the stored values mean nothing
     uint32_t ConditionRef;
 };
 #pragma pack(pop)

@@ -1,10 +1,9 @@
 #pragma once
 // The base of the elements that put a live window on the scheme (a slider, a knob, a
-// button, a table, a trend chart, the alarm view, a virtual screen): the element owns a child widget of the scheme panel. At run time the widget is
-// shown over the element's rectangle and takes the operator's mouse and keys itself; in a
-// scheme editor it stays hidden and the element draws a picture of it, taken when needed
-// and kept until the element changes (ReleaseSnapshot). Moving or sizing the element
-// moves and sizes the widget (Recalculate).
+// button, a table, a trend chart, the alarm view, a virtual screen): the element owns a child widget of the scheme
+// panel. At run time the widget is shown over the element's rectangle and takes the operator's mouse and keys itself;
+// in a scheme editor it stays hidden and the element draws a picture of it, taken when needed and kept until the
+// element changes (ReleaseSnapshot). Moving or sizing the element moves and sizes the widget (Recalculate).
 //
 // A type attaches its widget once in its constructors. GUI thread only.
 #include <QImage>

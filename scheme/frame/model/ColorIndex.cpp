@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/Project.h"
-#include "platform/text/Base64.h"
 #include "kit/ProjectFolder.h"
+#include "platform/text/Base64.h"
 #include "scheme/frame/model/Streamer.h"
 
 namespace ColorIndex {

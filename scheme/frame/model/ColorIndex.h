@@ -23,9 +23,9 @@ namespace ColorIndex {
 struct TColorIndexEntry {
     float Low;
     float High;
-    int32_t Color1;           // $00BBGGRR
+    int32_t Color1;  // $00BBGGRR
     int32_t Color2;
-    uint8_t Kind;             // display kind
+    uint8_t Kind;  // display kind
     uint8_t Zero[3];
 };
 static_assert(sizeof(TColorIndexEntry) == 20);
@@ -62,7 +62,7 @@ struct TElementDisplayState {
     int32_t Color1 = 0;
     int32_t Color2 = 0;
     uint8_t Kind = 0;
-    uint8_t Phase = 0;        // blink phase, 0 or 1
+    uint8_t Phase = 0;  // blink phase, 0 or 1
     friend bool operator==(const TElementDisplayState&, const TElementDisplayState&) = default;
 };
 

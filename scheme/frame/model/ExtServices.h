@@ -36,26 +36,59 @@ extern const char* const kLibraryShortName;
 ExtFrame::TExtLibrary& Library();
 
 // The service table.
-inline Guid::TGuid ServiceGuid(int32_t index) { return Library().ServiceGuid(index); }
-inline std::string ServiceName(int32_t index) { return Library().ServiceName(index); }
-inline std::string ServiceDescription(int32_t index) { return Library().ServiceDescription(index); }
-inline int32_t ServiceIndex(const Guid::TGuid& guid) { return Library().ServiceIndex(guid); }
+inline Guid::TGuid ServiceGuid(int32_t index)
+{
+    return Library().ServiceGuid(index);
+}
+inline std::string ServiceName(int32_t index)
+{
+    return Library().ServiceName(index);
+}
+inline std::string ServiceDescription(int32_t index)
+{
+    return Library().ServiceDescription(index);
+}
+inline int32_t ServiceIndex(const Guid::TGuid& guid)
+{
+    return Library().ServiceIndex(guid);
+}
 
 // ---- library state ---------------------------------------------------------------------
-inline bool Initialised() { return Library().Initialised(); }
-inline bool RunMode() { return Library().RunMode(); }
-inline const ExtRecords::TExtInitInfo& InitInfo() { return Library().InitInfo(); }
+inline bool Initialised()
+{
+    return Library().Initialised();
+}
+inline bool RunMode()
+{
+    return Library().RunMode();
+}
+inline const ExtRecords::TExtInitInfo& InitInfo()
+{
+    return Library().InitInfo();
+}
 // The host window of the init record: the target of the scheme window's commands.
-inline uint32_t HostWindow() { return Library().HostWindow(); }
-inline BackgroundForm::TBackgroundForm* BackgroundForm() { return Library().Form(); }
+inline uint32_t HostWindow()
+{
+    return Library().HostWindow();
+}
+inline BackgroundForm::TBackgroundForm* BackgroundForm()
+{
+    return Library().Form();
+}
 
 // ---- the exports' behaviour -------------------------------------------------------------
 inline int32_t GetErrorDescription(int32_t code, char* buffer, int32_t size)
 {
     return Library().GetErrorDescription(code, buffer, size);
 }
-inline int32_t AboutLibrary(uint32_t owner) { return Library().AboutLibrary(owner); }
-inline int32_t SetupLibrary() { return Library().SetupLibrary(); }
+inline int32_t AboutLibrary(uint32_t owner)
+{
+    return Library().AboutLibrary(owner);
+}
+inline int32_t SetupLibrary()
+{
+    return Library().SetupLibrary();
+}
 inline int32_t RunService(uint32_t owner, const Guid::TGuid& guid, const char* params)
 {
     return Library().RunService(owner, guid, params);
@@ -68,8 +101,17 @@ inline int32_t GetServiceInfo(int32_t index, ExtRecords::TExtServiceInfo* info)
 {
     return Library().GetServiceInfo(index, info);
 }
-inline int32_t GetLibraryInfo(ExtRecords::TExtLibraryInfo* info) { return Library().GetLibraryInfo(info); }
-inline int32_t FreeLibrary() { return Library().FreeLibrary(); }
-inline int32_t InitLibrary(const ExtRecords::TExtInitInfo& info) { return Library().InitLibrary(info); }
+inline int32_t GetLibraryInfo(ExtRecords::TExtLibraryInfo* info)
+{
+    return Library().GetLibraryInfo(info);
+}
+inline int32_t FreeLibrary()
+{
+    return Library().FreeLibrary();
+}
+inline int32_t InitLibrary(const ExtRecords::TExtInitInfo& info)
+{
+    return Library().InitLibrary(info);
+}
 
 }  // namespace ExtServices

@@ -35,8 +35,7 @@ bool ReadIniTextBool(std::string_view text, std::string_view section, std::strin
     return ini.ReadBool(section, key, def);
 }
 
-int32_t ReadIniTextInteger(std::string_view text, std::string_view section, std::string_view key,
-                           int32_t def)
+int32_t ReadIniTextInteger(std::string_view text, std::string_view section, std::string_view key, int32_t def)
 {
     IniText::TIniText ini;
     if (!Parse(text, ini))

@@ -13,7 +13,6 @@ std::string ReadIniTextString(std::string_view text, std::string_view section, s
 // "0" is False, any other number True; the default for anything else.
 bool ReadIniTextBool(std::string_view text, std::string_view section, std::string_view key, bool def);
 // The default when the value is not an Integer.
-int32_t ReadIniTextInteger(std::string_view text, std::string_view section, std::string_view key,
-                           int32_t def);
+int32_t ReadIniTextInteger(std::string_view text, std::string_view section, std::string_view key, int32_t def);
 
 }  // namespace Lib_Init

@@ -26,5 +26,4 @@ void SetServiceRunner(int32_t index, TServiceRunner runner);
 // Back to the cancel answers (tests).
 void ResetServiceRunners();
 
-
 }  // namespace ServiceRunner

@@ -226,9 +226,9 @@ bool ReadInlineFont(Stream::TStream* stream, Canvas::TFont& font)
 
 std::string FontToText(const Canvas::TFont& font)
 {
-    return font.Name + "|" + std::to_string(font.Size()) + "|" +
-           std::to_string(static_cast<int>(font.Pitch) & 0x7F) + "|" + std::to_string(font.Style & 0x0F) +
-           "|" + std::to_string(font.Charset) + "|" + std::to_string(font.Color);
+    return font.Name + "|" + std::to_string(font.Size()) + "|" + std::to_string(static_cast<int>(font.Pitch) & 0x7F) +
+           "|" + std::to_string(font.Style & 0x0F) + "|" + std::to_string(font.Charset) + "|" +
+           std::to_string(font.Color);
 }
 
 bool TextToFont(std::string_view text, Canvas::TFont* font)

@@ -26,11 +26,11 @@ enum TBlockKind : uint8_t { bkText = 0, bkFont = 1, bkRaw = 2 };
 #pragma pack(push, 1)
 
 struct TDataTagHeader {
-    char Mark1[5];            // "DTAG" and a zero byte
-    uint8_t Kind;             // TBlockKind
+    char Mark1[5];  // "DTAG" and a zero byte
+    uint8_t Kind;   // TBlockKind
     uint8_t Zero1[2];
-    int32_t Length;           // bytes of data after the header
-    char Mark2[5];            // "DTAG" and a zero byte
+    int32_t Length;  // bytes of data after the header
+    char Mark2[5];   // "DTAG" and a zero byte
     uint8_t Zero2[3];
 };
 static_assert(sizeof(TDataTagHeader) == 20);
@@ -39,10 +39,10 @@ static_assert(offsetof(TDataTagHeader, Length) == 8);
 static_assert(offsetof(TDataTagHeader, Mark2) == 12);
 
 struct TFontRecord {
-    uint8_t Name[256];        // ShortString[255]
-    int32_t Size;             // points
-    uint8_t Pitch;            // 0 default, 1 variable, 2 fixed
-    uint8_t Style;            // bit 0 bold, 1 italic, 2 underline, 3 strike-out
+    uint8_t Name[256];  // ShortString[255]
+    int32_t Size;       // points
+    uint8_t Pitch;      // 0 default, 1 variable, 2 fixed
+    uint8_t Style;      // bit 0 bold, 1 italic, 2 underline, 3 strike-out
     uint8_t Charset;
     uint8_t Zero;
     int32_t Color;
@@ -58,10 +58,10 @@ static_assert(offsetof(TFontRecord, Color) == 264);
 struct TInlineFontRecord {
     uint8_t Charset;
     int32_t Color;
-    int32_t Height;           // negative: character height in pixels
-    uint8_t Name[256];        // ShortString[255]
+    int32_t Height;     // negative: character height in pixels
+    uint8_t Name[256];  // ShortString[255]
     uint8_t Pitch;
-    int32_t Size;             // points
+    int32_t Size;  // points
     uint8_t Style;
 };
 static_assert(sizeof(TInlineFontRecord) == 271);

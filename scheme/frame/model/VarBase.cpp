@@ -5,12 +5,12 @@
 #include "core/CNApi.h"
 #include "core/LLApi.h"
 #include "core/VLApi.h"
+#include "kit/HBremsolt.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
 #include "platform/time/LocalClock.h"
-#include "kit/HBremsolt.h"
 #include "scheme/frame/model/Streamer.h"
 
 namespace VarBase {

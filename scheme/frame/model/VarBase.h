@@ -15,19 +15,19 @@
 namespace VarBase {
 
 struct TVarEntry {
-    std::string Name;         // as written in the scheme, at most 255 characters
-    int32_t Id = -1;          // internal id; negative: not bound
+    std::string Name;  // as written in the scheme, at most 255 characters
+    int32_t Id = -1;   // internal id; negative: not bound
     float Value = 0;
-    int32_t Time = 0;         // ms since midnight
-    int32_t Date = 0;         // day number
-    float Low = 0;            // the tag's range from its descriptor
+    int32_t Time = 0;  // ms since midnight
+    int32_t Date = 0;  // day number
+    float Low = 0;     // the tag's range from its descriptor
     float High = 0;
 };
 
 #pragma pack(push, 1)
 // What a scheme editor passes to rename the tags of a unit: OLD_x becomes NEW_x.
 struct TRenamePrefixInfo {
-    uint8_t OldPrefix[256];   // ShortString[255]
+    uint8_t OldPrefix[256];  // ShortString[255]
     uint8_t NewPrefix[256];
     uint8_t Reserved;
     uint8_t CaseSensitive;

@@ -19,8 +19,7 @@ constexpr int kPreviewHeight = 324;
 
 // The save-picture dialog of the "Выбрать..." buttons.
 inline constexpr const char* kSaveTitle = "Сохранить в файл...";
-inline constexpr const char* kSaveFilter =
-    "JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Bitmaps (*.bmp)";
+inline constexpr const char* kSaveFilter = "JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Bitmaps (*.bmp)";
 // The save-picture dialog starting from a name; the chosen name, or the start when
 // nothing was chosen (or no display is present).
 std::string ChooseFileName(QWidget* owner, const std::string& start);

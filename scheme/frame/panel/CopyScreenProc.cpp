@@ -16,10 +16,10 @@
 
 #include "core/MsgBoxes.h"
 #include "platform/text/StrUtils.h"
-#include "scheme/frame/panel/CopyScreenDialog.h"
 #include "scheme/frame/model/ExtServices.h"
 #include "scheme/frame/model/Lib_Init.h"
 #include "scheme/frame/model/ServiceRunner.h"
+#include "scheme/frame/panel/CopyScreenDialog.h"
 
 namespace CopyScreenProc {
 
@@ -121,8 +121,8 @@ TCopyScreenSetup::TCopyScreenSetup(QWidget* owner, const std::string& params) : 
     connect(OkButton, &QPushButton::clicked, this, &TCopyScreenSetup::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(ChooseButton, &QPushButton::clicked, this, [this] {
-        FileNameEdit->setText(QString::fromStdString(
-            CopyScreenDialog::ChooseFileName(this, FileNameEdit->text().toStdString())));
+        FileNameEdit->setText(
+            QString::fromStdString(CopyScreenDialog::ChooseFileName(this, FileNameEdit->text().toStdString())));
     });
 }
 
@@ -155,15 +155,14 @@ bool ExecuteCopyScreenSetup(uint32_t, std::string& params)
 
 void RegisterService()
 {
-    ServiceRunner::SetServiceRunner(ExtServices::kScreenCopyService,
-                                    {[](uint32_t owner, const std::string& params) {
-                                         return RunCopyScreen(owner, params) ? ExtServices::kOk
-                                                                             : ExtServices::kCancelled;
-                                     },
-                                     [](uint32_t owner, std::string& params) {
-                                         return ExecuteCopyScreenSetup(owner, params) ? ExtServices::kOk
-                                                                                      : ExtServices::kCancelled;
-                                     }});
+    ServiceRunner::SetServiceRunner(
+        ExtServices::kScreenCopyService,
+        {[](uint32_t owner, const std::string& params) {
+             return RunCopyScreen(owner, params) ? ExtServices::kOk : ExtServices::kCancelled;
+         },
+         [](uint32_t owner, std::string& params) {
+             return ExecuteCopyScreenSetup(owner, params) ? ExtServices::kOk : ExtServices::kCancelled;
+         }});
 }
 
 }  // namespace CopyScreenProc

@@ -5,8 +5,8 @@
 // Parameter text, section "common": "File Name" (its extension chooses the format: ".bmp"
 // whatever the case gives BMP, anything else JPEG) and "GetFileNameDlg" (ask in the
 // preview dialog; True by default).
-#include <QDialog>
 #include <QByteArray>
+#include <QDialog>
 #include <functional>
 #include <memory>
 #include <optional>

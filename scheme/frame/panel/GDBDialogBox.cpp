@@ -20,12 +20,12 @@
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
 #include "scheme/frame/actions/ActnData.h"
+#include "scheme/frame/actions/MenuData.h"
 #include "scheme/frame/elements/Element.h"
 #include "scheme/frame/model/ExtServices.h"
-#include "scheme/frame/panel/GDBSetupDialog.h"
 #include "scheme/frame/model/Lib_Init.h"
-#include "scheme/frame/actions/MenuData.h"
 #include "scheme/frame/model/ServiceRunner.h"
+#include "scheme/frame/panel/GDBSetupDialog.h"
 
 namespace GDBDialogBox {
 
@@ -168,8 +168,8 @@ TGraphViewDialog::TGraphViewDialog(QWidget* owner, const std::string& params)
 
     GDBApi::TFormInfo info;
     std::memset(&info, 0, sizeof info);
-    const bool known = !FParams.Name.empty() &&
-                       GDBGetFormInfoByName(Cp1251::FromUtf8(FParams.Name).c_str(), &info) == GDBApi::kOk;
+    const bool known =
+        !FParams.Name.empty() && GDBGetFormInfoByName(Cp1251::FromUtf8(FParams.Name).c_str(), &info) == GDBApi::kOk;
     if (known) {
         FPanel = std::make_unique<GDBPanel::TGDBPanel>(this);
         const std::string file = FixedText::ReadZ(info.FileName);
@@ -352,15 +352,12 @@ void SetPopupRunner(TPopupRunner runner)
 
 void RegisterService()
 {
-    ServiceRunner::SetServiceRunner(ExtServices::kSchemeService,
-                                    {[](uint32_t owner, const std::string& params) {
-                                         return ShowSchemeViewer(owner, params);
-                                     },
-                                     [](uint32_t owner, std::string& params) {
-                                         return GDBSetupDialog::ExecuteSchemeViewSetup(owner, params)
-                                                    ? ExtServices::kOk
-                                                    : ExtServices::kCancelled;
-                                     }});
+    ServiceRunner::SetServiceRunner(
+        ExtServices::kSchemeService,
+        {[](uint32_t owner, const std::string& params) { return ShowSchemeViewer(owner, params); },
+         [](uint32_t owner, std::string& params) {
+             return GDBSetupDialog::ExecuteSchemeViewSetup(owner, params) ? ExtServices::kOk : ExtServices::kCancelled;
+         }});
 }
 
 }  // namespace GDBDialogBox

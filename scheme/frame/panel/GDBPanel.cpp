@@ -10,6 +10,8 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "kit/HBremsolt.h"
+#include "kit/ProjectFolder.h"
 #include "platform/canvas/BmpCodec.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
@@ -18,8 +20,6 @@
 #include "platform/time/LocalClock.h"
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/elements/ElementClasses.h"
-#include "kit/HBremsolt.h"
-#include "kit/ProjectFolder.h"
 #include "scheme/frame/model/VarBase.h"
 
 namespace GDBPanel {
@@ -441,7 +441,7 @@ void TGDBPanel::mouseReleaseEvent(QMouseEvent* event)
     Element::TElement* e = FElements.ElementAt(n);
     if (e && e->State().Kind != Element::dkHidden && e->GetCursorKind() == Element::ckClickable) {
         const bool handled = button == Element::TMouseButton::mbLeft ? e->RunMouseUp(button, shift, p.X, p.Y)
-                                                                      : e->RunRightMouseUp(button, shift, p.X, p.Y);
+                                                                     : e->RunRightMouseUp(button, shift, p.X, p.Y);
         e->Draw(FWork.Canvas(), true);
         repaint();
         if (handled)

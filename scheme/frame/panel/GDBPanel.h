@@ -35,7 +35,7 @@
 
 namespace GDBPanel {
 
-constexpr Win::UINT WM_PANELTICK = Win::WM_USER + 100;    // 0x464
+constexpr Win::UINT WM_PANELTICK = Win::WM_USER + 100;       // 0x464
 constexpr Win::UINT WM_TAGVALUE = CoreRecords::WM_TAGVALUE;  // 0x4C8
 
 // The panel's events: after it was shown and after it was hidden.

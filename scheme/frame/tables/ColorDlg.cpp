@@ -70,22 +70,14 @@ QListWidget* ColourBox(QWidget* parent, const char* name)
 const std::array<TColorListItem, 16>& StandardColorTable()
 {
     static const std::array<TColorListItem, 16> table = {
-        MakeStandard(0, "Черный", 0x000000),
-        MakeStandard(1, "Темно-красный", 0x000080),
-        MakeStandard(2, "Зеленый", 0x008000),
-        MakeStandard(3, "Коричнево зеленый", 0x008080),
-        MakeStandard(4, "Темно синий", 0x800000),
-        MakeStandard(5, "Фиолетовый", 0x800080),
-        MakeStandard(6, "Сине зеленый", 0x808000),
-        MakeStandard(7, "Светло серый", 0xC0C0C0),
-        MakeStandard(8, "Темно серый", 0x808080),
-        MakeStandard(9, "Светло красный", 0x0000FF),
-        MakeStandard(10, "Светло зеленый", 0x00FF00),
-        MakeStandard(11, "Светло желтый", 0x00FFFF),
-        MakeStandard(12, "Светло синий", 0xFF0000),
-        MakeStandard(13, "Лиловый", 0xFF00FF),
-        MakeStandard(14, "Бирюзовый", 0xFFFF00),
-        MakeStandard(15, "Белый", 0xFFFFFF),
+        MakeStandard(0, "Черный", 0x000000),          MakeStandard(1, "Темно-красный", 0x000080),
+        MakeStandard(2, "Зеленый", 0x008000),         MakeStandard(3, "Коричнево зеленый", 0x008080),
+        MakeStandard(4, "Темно синий", 0x800000),     MakeStandard(5, "Фиолетовый", 0x800080),
+        MakeStandard(6, "Сине зеленый", 0x808000),    MakeStandard(7, "Светло серый", 0xC0C0C0),
+        MakeStandard(8, "Темно серый", 0x808080),     MakeStandard(9, "Светло красный", 0x0000FF),
+        MakeStandard(10, "Светло зеленый", 0x00FF00), MakeStandard(11, "Светло желтый", 0x00FFFF),
+        MakeStandard(12, "Светло синий", 0xFF0000),   MakeStandard(13, "Лиловый", 0xFF00FF),
+        MakeStandard(14, "Бирюзовый", 0xFFFF00),      MakeStandard(15, "Белый", 0xFFFFFF),
     };
     return table;
 }

@@ -23,8 +23,8 @@ namespace ColorDlg {
 // One colour, also its stream form. Name is ShortString[31] in code page 1251.
 struct TColorListItem {
     uint8_t Name[32];
-    int32_t Color;            // $00BBGGRR
-    int32_t Index;            // 0..15 in the standard table
+    int32_t Color;  // $00BBGGRR
+    int32_t Index;  // 0..15 in the standard table
 };
 static_assert(sizeof(TColorListItem) == 40);
 static_assert(offsetof(TColorListItem, Color) == 32);

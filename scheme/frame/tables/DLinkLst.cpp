@@ -1,8 +1,8 @@
 #include "scheme/frame/tables/DLinkLst.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>

@@ -14,10 +14,20 @@ namespace DcdClExt {
 
 QString KindChoiceName(int kind)
 {
-    static const char* const kNames[] = {
-        "Нормальный", "Скрытый", "Скрытый-мигающий", "Мигающий", "Прозрачный", "Прозрачный-мигающий",
-        "Прозрачный-Скрытый", "Градиент сверху-вниз", "Выпуклый градиент", "Вогнутый градиент",
-        "Градиент справа-налево", "Градиент от центра", "Градиент сверху-налево", "Градиент снизу-налево"};
+    static const char* const kNames[] = {"Нормальный",
+                                         "Скрытый",
+                                         "Скрытый-мигающий",
+                                         "Мигающий",
+                                         "Прозрачный",
+                                         "Прозрачный-мигающий",
+                                         "Прозрачный-Скрытый",
+                                         "Градиент сверху-вниз",
+                                         "Выпуклый градиент",
+                                         "Вогнутый градиент",
+                                         "Градиент справа-налево",
+                                         "Градиент от центра",
+                                         "Градиент сверху-налево",
+                                         "Градиент снизу-налево"};
     if (kind < 0 || kind > 13)
         return {};
     return QString::fromUtf8(kNames[kind]);
@@ -32,9 +42,9 @@ TEditColorLinkDialogExt::TEditColorLinkDialogExt(QWidget* owner, const ColorInde
         this, QStringLiteral("Используя это диалоговое окно Вы можете установить диапазон значений тега, основной и "
                              "дополнительный цвета, а также состояние элемента при попадании значения тега в "
                              "указанный Вами диапазон."));
-    QGroupBox* range = DtaEdit::CreateRangeGroup(this, QStringLiteral("1234567890-+.,"),
-                                                 QStringLiteral("Для значения переменной от:"),
-                                                 QStringLiteral("До значения переменной:"), FromValueEdit, ToValueEdit);
+    QGroupBox* range =
+        DtaEdit::CreateRangeGroup(this, QStringLiteral("1234567890-+.,"), QStringLiteral("Для значения переменной от:"),
+                                  QStringLiteral("До значения переменной:"), FromValueEdit, ToValueEdit);
 
     MainColorPanel = new ValueToBrushEditor::TColorPanel(this, "MainColorPanel", true);
     AddColorPanel = new ValueToBrushEditor::TColorPanel(this, "AddColorPanel", true);

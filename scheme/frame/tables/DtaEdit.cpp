@@ -14,11 +14,11 @@
 #include <cmath>
 
 #include "core/MsgBoxes.h"
+#include "kit/GradientPaint.h"
+#include "kit/HBremsolt.h"
 #include "platform/format/Locale.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
-#include "kit/GradientPaint.h"
-#include "kit/HBremsolt.h"
 
 namespace DtaEdit {
 
@@ -115,8 +115,8 @@ QLineEdit* CreateBoundEdit(QWidget* parent, const char* objectName, const QStrin
     return edit;
 }
 
-QGroupBox* CreateRangeGroup(QWidget* parent, const QString& allowed, const QString& fromLabel,
-                            const QString& toLabel, QLineEdit*& fromEdit, QLineEdit*& toEdit)
+QGroupBox* CreateRangeGroup(QWidget* parent, const QString& allowed, const QString& fromLabel, const QString& toLabel,
+                            QLineEdit*& fromEdit, QLineEdit*& toEdit)
 {
     fromEdit = CreateBoundEdit(parent, "FromValueEdit", allowed);
     toEdit = CreateBoundEdit(parent, "ToValueEdit", allowed);
@@ -131,9 +131,7 @@ QGroupBox* CreateRangeGroup(QWidget* parent, const QString& allowed, const QStri
 
 void EnableWhileFilled(QPushButton* ok, QLineEdit* fromEdit, QLineEdit* toEdit)
 {
-    auto update = [ok, fromEdit, toEdit] {
-        ok->setEnabled(!fromEdit->text().isEmpty() && !toEdit->text().isEmpty());
-    };
+    auto update = [ok, fromEdit, toEdit] { ok->setEnabled(!fromEdit->text().isEmpty() && !toEdit->text().isEmpty()); };
     update();
     QObject::connect(fromEdit, &QLineEdit::textChanged, ok, update);
     QObject::connect(toEdit, &QLineEdit::textChanged, ok, update);
@@ -210,8 +208,8 @@ void CreateRowDialogButtons(QWidget* parent, QPushButton*& ok, QPushButton*& can
     help = CreateButton(parent, QStringLiteral("Помощь"), "HelpBitBtn");
 }
 
-void LayOutRowDialog(QDialog* dialog, QWidget* header, QWidget* range, QLayout* side, QWidget* states,
-                     QPushButton* ok, QPushButton* cancel, QPushButton* help)
+void LayOutRowDialog(QDialog* dialog, QWidget* header, QWidget* range, QLayout* side, QWidget* states, QPushButton* ok,
+                     QPushButton* cancel, QPushButton* help)
 {
     auto* middle = new QHBoxLayout;
     middle->addLayout(side, 1);
@@ -223,8 +221,7 @@ void LayOutRowDialog(QDialog* dialog, QWidget* header, QWidget* range, QLayout* 
     layout->addLayout(DialogButtonRow(dialog, ok, cancel, help));
 }
 
-bool AcceptedBounds(const QPushButton* ok, const QLineEdit* fromEdit, const QLineEdit* toEdit, float& lo,
-                    float& hi)
+bool AcceptedBounds(const QPushButton* ok, const QLineEdit* fromEdit, const QLineEdit* toEdit, float& lo, float& hi)
 {
     return ok->isEnabled() && ReadBounds(fromEdit, toEdit, lo, hi);
 }

@@ -48,8 +48,8 @@ QLineEdit* CreateBoundEdit(QWidget* parent, const char* objectName, const QStrin
 
 // The row dialogs' " Диапазон " group: the labelled From and To bound edits
 // ("FromValueEdit", "ToValueEdit") that take the allowed characters.
-QGroupBox* CreateRangeGroup(QWidget* parent, const QString& allowed, const QString& fromLabel,
-                            const QString& toLabel, QLineEdit*& fromEdit, QLineEdit*& toEdit);
+QGroupBox* CreateRangeGroup(QWidget* parent, const QString& allowed, const QString& fromLabel, const QString& toLabel,
+                            QLineEdit*& fromEdit, QLineEdit*& toEdit);
 // Keeps ok enabled exactly while both bound edits hold some text.
 void EnableWhileFilled(QPushButton* ok, QLineEdit* fromEdit, QLineEdit* toEdit);
 
@@ -63,8 +63,8 @@ QHBoxLayout* DialogButtonRow(QDialog* dialog, QPushButton* ok, QPushButton* canc
 void CreateRowDialogButtons(QWidget* parent, QPushButton*& ok, QPushButton*& cancel, QPushButton*& help);
 // The row dialogs' layout: the header, the range group, beside side (stretched) the state
 // group, then the button row.
-void LayOutRowDialog(QDialog* dialog, QWidget* header, QWidget* range, QLayout* side, QWidget* states,
-                     QPushButton* ok, QPushButton* cancel, QPushButton* help);
+void LayOutRowDialog(QDialog* dialog, QWidget* header, QWidget* range, QLayout* side, QWidget* states, QPushButton* ok,
+                     QPushButton* cancel, QPushButton* help);
 
 // Fixed-point form with precision 10 and 2 decimals, the system decimal separator.
 QString BoundText(float value);
@@ -75,8 +75,7 @@ bool TextToBound(const QString& text, float& value);
 bool ReadBounds(const QLineEdit* fromEdit, const QLineEdit* toEdit, float& lo, float& hi);
 // A row dialog's bounds on OK: False while ok is disabled, or with the conversion error
 // box when either edit is no number.
-bool AcceptedBounds(const QPushButton* ok, const QLineEdit* fromEdit, const QLineEdit* toEdit, float& lo,
-                    float& hi);
+bool AcceptedBounds(const QPushButton* ok, const QLineEdit* fromEdit, const QLineEdit* toEdit, float& lo, float& hi);
 
 // "Ошибка" / "Ошибка конвертации данных из строки в число с плавающей запятой."
 void ShowConversionError();

@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "core/MsgBoxes.h"
-#include "platform/text/Cp1251.h"
 #include "kit/HBremsolt.h"
+#include "platform/text/Cp1251.h"
 
 namespace DtaToStr {
 
@@ -180,8 +180,9 @@ TDigitToStrDlg::TDigitToStrDlg(QWidget* owner, const DLinkLst::TDataToStrList* t
     setWindowTitle(QStringLiteral("Редактор соответствия строк..."));
     FTable.AppendFrom(table);
 
-    Header = new DtaEdit::THeaderBand(this, QStringLiteral("Редактор позволяет установить соответствие между "
-                                                           "диапазоном значений или значением тега и текстовой строкой."));
+    Header =
+        new DtaEdit::THeaderBand(this, QStringLiteral("Редактор позволяет установить соответствие между "
+                                                      "диапазоном значений или значением тега и текстовой строкой."));
     StringGrid = new QTableWidget(this);
     SetupGrid(StringGrid, {QStringLiteral("От"), QStringLiteral("До"), QStringLiteral("Строковый эквивалент")},
               {87, 81, 274});
@@ -250,8 +251,8 @@ void TDigitToStrDlg::OnDoExportData()
         return;
     if (!FTable.ExportToFile(name.toStdString())) {
         const std::string caption = Cp1251::FromUtf8(HBremsolt::TranslateText("Ошибка"));
-        const std::string text = Cp1251::FromUtf8(HBremsolt::TranslateText(
-            "Ошибка экспорта данных. Возможно на диске недостаточно свободного места."));
+        const std::string text = Cp1251::FromUtf8(
+            HBremsolt::TranslateText("Ошибка экспорта данных. Возможно на диске недостаточно свободного места."));
         ErrorMessageExt(0, caption.c_str(), text.c_str(), 0);
     }
 }

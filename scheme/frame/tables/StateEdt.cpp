@@ -51,8 +51,9 @@ TValueToStateEditor::TValueToStateEditor(QWidget* owner, int32_t numberOfStates,
                         {74, 74, 54, 56, 152});
     StringGrid->setMinimumWidth(74 + 74 + 54 + 56 + 152 + 24);
     StringGrid->setItemDelegate(new ValueToBrushEditor::TPaintedCellDelegate(
-        StringGrid, [this](Canvas::TCanvas& c, int32_t w, int32_t h, int row, int column, bool selected,
-                           bool focused) { PaintCell(c, w, h, row, column, selected, focused); }));
+        StringGrid, [this](Canvas::TCanvas& c, int32_t w, int32_t h, int row, int column, bool selected, bool focused) {
+            PaintCell(c, w, h, row, column, selected, focused);
+        }));
 
     DefStateSEdit = new QSpinBox(this);
     DefStateSEdit->setObjectName("DefStateSEdit");
@@ -110,8 +111,8 @@ void TValueToStateEditor::FillData()
     StringGrid->viewport()->update();
 }
 
-void TValueToStateEditor::PaintCell(Canvas::TCanvas& canvas, int32_t w, int32_t h, int row, int column,
-                                    bool selected, bool focused) const
+void TValueToStateEditor::PaintCell(Canvas::TCanvas& canvas, int32_t w, int32_t h, int row, int column, bool selected,
+                                    bool focused) const
 {
     const QTableWidgetItem* cell = StringGrid->item(row, column);
     const bool isDefault = row >= 1 && row - 1 < FTable.Count && row - 1 == FTable.DefaultIndex;

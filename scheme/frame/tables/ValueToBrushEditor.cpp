@@ -40,16 +40,22 @@ std::vector<TStateChoice> StateChoices(int32_t mode)
     case 1:
         return {{"Нормальный", 0}, {"Скрытый", 1}, {"Скрытый-мигающий", 2}, {"Мигающий", 3}};
     case 2:
-        return {{"Нормальный", 0}, {"Скрытый", 1}, {"Скрытый-мигающий", 2}, {"Мигающий", 3},
-                {"Прозрачный", 4}, {"Прозрачный-мигающий", 5}, {"Прозрачный-Скрытый", 6}};
+        return {{"Нормальный", 0},        {"Скрытый", 1},    {"Скрытый-мигающий", 2},
+                {"Мигающий", 3},          {"Прозрачный", 4}, {"Прозрачный-мигающий", 5},
+                {"Прозрачный-Скрытый", 6}};
     default:
         return {};
     }
 }
 
-const char* const kStyleNames[] = {"Сплошной", "Прозрачный", "Горизонтальный", "Вертикальный",
-                                   "Диагонвль слева направо", "Диагонвль справа налево",
-                                   "Ортогональное пересечение", "Диагональное пересечение"};
+const char* const kStyleNames[] = {"Сплошной",
+                                   "Прозрачный",
+                                   "Горизонтальный",
+                                   "Вертикальный",
+                                   "Диагонвль слева направо",
+                                   "Диагонвль справа налево",
+                                   "Ортогональное пересечение",
+                                   "Диагональное пересечение"};
 
 }  // namespace
 
@@ -164,10 +170,20 @@ uint8_t TBrushStateList::GetBrushStyle(uint8_t defaultStyle, float value) const
 
 QString GridStateName(int kind, bool gradients)
 {
-    static const char* const kNames[] = {
-        "Нормальный", "Скрытый", "Скрытый-Мигающий", "Мигающий", "Прозрачный", "Прозрачный-Мигающий",
-        "Прозрачный-Скрытый", "Градиент сверху-вниз", "Выпуклый градиент", "Вогнутый градиент",
-        "Градиент справа-налево", "Градиент от центра", "Градиент сверху-налево", "Градиент снизу-налево"};
+    static const char* const kNames[] = {"Нормальный",
+                                         "Скрытый",
+                                         "Скрытый-Мигающий",
+                                         "Мигающий",
+                                         "Прозрачный",
+                                         "Прозрачный-Мигающий",
+                                         "Прозрачный-Скрытый",
+                                         "Градиент сверху-вниз",
+                                         "Выпуклый градиент",
+                                         "Вогнутый градиент",
+                                         "Градиент справа-налево",
+                                         "Градиент от центра",
+                                         "Градиент сверху-налево",
+                                         "Градиент снизу-налево"};
     const int last = gradients ? 13 : 6;
     if (kind < 0 || kind > last)
         return {};
@@ -176,8 +192,8 @@ QString GridStateName(int kind, bool gradients)
 
 // ---- painted cells ---------------------------------------------------------------------
 
-void PaintTextCell(Canvas::TCanvas& canvas, int32_t w, int32_t h, const std::string& text, bool title,
-                   bool selected, Canvas::TColor back)
+void PaintTextCell(Canvas::TCanvas& canvas, int32_t w, int32_t h, const std::string& text, bool title, bool selected,
+                   Canvas::TColor back)
 {
     Canvas::TColor background = Canvas::clWhite;
     Canvas::TColor ink = Canvas::clBlack;
@@ -295,8 +311,9 @@ TValueToBrushParamsEditor::TValueToBrushParamsEditor(QWidget* owner, int32_t mod
     setWindowTitle(QStringLiteral("Редактор соответствия значения и параметров кисти..."));
     FTable.AppendFrom(table);
 
-    Header = new DtaEdit::THeaderBand(this, QStringLiteral("Редактор управляет списком соответствия диапазона "
-                                                           "значения тега и свойством кисти, используемым в элементе."));
+    Header =
+        new DtaEdit::THeaderBand(this, QStringLiteral("Редактор управляет списком соответствия диапазона "
+                                                      "значения тега и свойством кисти, используемым в элементе."));
     StringGrid = new QTableWidget(this);
     DtaToStr::SetupGrid(StringGrid,
                         {QStringLiteral("От"), QStringLiteral("До"), QStringLiteral("Элемент"), QStringLiteral("Фон"),

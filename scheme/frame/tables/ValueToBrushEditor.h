@@ -30,12 +30,12 @@ namespace ValueToBrushEditor {
 struct TBrushStateItem {
     float lo;
     float hi;
-    int32_t ElementColor;     // main colour, $00BBGGRR
-    int32_t BackColor;        // additional colour
-    uint8_t Kind;             // display kind 0..6
-    uint8_t BrushStyle;       // 0 solid, 1 clear, 2 horizontal, 3 vertical, 4 forward
-                              // diagonal, 5 backward diagonal, 6 cross, 7 diagonal cross
-    uint8_t Reserved[2];      // kept as read
+    int32_t ElementColor;  // main colour, $00BBGGRR
+    int32_t BackColor;     // additional colour
+    uint8_t Kind;          // display kind 0..6
+    uint8_t BrushStyle;    // 0 solid, 1 clear, 2 horizontal, 3 vertical, 4 forward
+                           // diagonal, 5 backward diagonal, 6 cross, 7 diagonal cross
+    uint8_t Reserved[2];   // kept as read
 };
 static_assert(sizeof(TBrushStateItem) == 20);
 static_assert(offsetof(TBrushStateItem, hi) == 4);
@@ -88,8 +88,8 @@ QString GridStateName(int kind, bool gradients);
 // $800000 with white text, others white with black text (back, when not clNone, takes
 // the place of the background); the text centred both ways; a white line along the left
 // and top edges.
-void PaintTextCell(Canvas::TCanvas& canvas, int32_t w, int32_t h, const std::string& text, bool title,
-                   bool selected, Canvas::TColor back = Canvas::clNone);
+void PaintTextCell(Canvas::TCanvas& canvas, int32_t w, int32_t h, const std::string& text, bool title, bool selected,
+                   Canvas::TColor back = Canvas::clNone);
 // A colour cell: a white-framed rectangle over the whole cell in the colour and brush
 // style; all white when the cell shows no row.
 void PaintColourCell(Canvas::TCanvas& canvas, int32_t w, int32_t h, bool empty, Canvas::TColor colour,

@@ -26,9 +26,10 @@ class AlarmDialogs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Project.Load("id;name;group;source;type;description;value;min;max;wmin;wmax\n"
-                     "1;Level;Tank;tag;analog;Уровень;0;0;100;10;90\n"
-                     "2;Valve;Tank;tag;discrete;Клапан;0;0;1;0;1\n");
+        Project.Load(
+            "id;name;group;source;type;description;value;min;max;wmin;wmax\n"
+            "1;Level;Tank;tag;analog;Уровень;0;0;100;10;90\n"
+            "2;Valve;Tank;tag;discrete;Клапан;0;0;1;0;1\n");
         FileData::SoundCatalogue().FreeAll();
         FileData::HelpCatalogue().FreeAll();
         AlarmsDataEditor::SetTagPicker([this](QWidget*, std::string& names) {
@@ -62,7 +63,8 @@ void SavePages(QWidget& dialog, QTabWidget* pages, const std::string& name)
         if (auto* inner = qobject_cast<QTabWidget*>(pages->widget(i)))
             for (int j = 0; j < inner->count(); ++j) {
                 inner->setCurrentIndex(j);
-                dialog.grab().save(QString("%1/%2-%3-%4.png").arg(folder).arg(QString::fromStdString(name)).arg(i).arg(j));
+                dialog.grab().save(
+                    QString("%1/%2-%3-%4.png").arg(folder).arg(QString::fromStdString(name)).arg(i).arg(j));
             }
         dialog.grab().save(QString("%1/%2-%3.png").arg(folder).arg(QString::fromStdString(name)).arg(i));
     }

@@ -138,8 +138,9 @@ TEST(AlarmEvaluation, RaiseKeepEndWithTimesValuesAndSounds)
 TEST(AlarmEvaluation, PrioritiesOutsideTheSetAndBelowTheSoundThreshold)
 {
     TAlarmState state;
-    Watch(state, "G", {Def("P3", 3, AlarmDefs::acLogical, 1, 0, 0, 0, 3), Def("P1", 1, AlarmDefs::acLogical, 1, 0, 0, 0, 1),
-                       Def("P5", 5, AlarmDefs::acLogical, 1, 0, 0, 0, 5)});
+    Watch(state, "G",
+          {Def("P3", 3, AlarmDefs::acLogical, 1, 0, 0, 0, 3), Def("P1", 1, AlarmDefs::acLogical, 1, 0, 0, 0, 1),
+           Def("P5", 5, AlarmDefs::acLogical, 1, 0, 0, 0, 5)});
     state.Settings.Record.Priorities = 1023 & ~(1 << 3);
     state.Settings.Record.SoundThreshold = 2;
     EXPECT_EQ(Push(state, 3, 1), TChange::None) << "priority 3 is not evaluated";

@@ -7,13 +7,13 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <QAudioDevice>
-#include <QTest>
 #include <QMediaDevices>
+#include <QTest>
 
 #include "core/LLApi.h"
 #include "platform/time/LocalClock.h"
@@ -117,7 +117,8 @@ protected:
 
 TEST_F(AlarmViewTest, FilterKeepsRowsMappedToTheirAlarms)
 {
-    Watch({Def("A", 1, 2, AlarmDefs::akAlarm), Def("W", 2, 3, AlarmDefs::akWarning), Def("W9", 3, 9, AlarmDefs::akWarning)});
+    Watch({Def("A", 1, 2, AlarmDefs::akAlarm), Def("W", 2, 3, AlarmDefs::akWarning),
+           Def("W9", 3, 9, AlarmDefs::akWarning)});
     for (int id : {1, 2, 3})
         Push(id, 1);
     View->OnTimer();
@@ -349,7 +350,8 @@ TEST_F(AlarmViewTest, ElementEvaluatesNoticesAndKeepsItsHistoryFile)
     {
         Element::TElementCreateInfo design{};
         design.Design = 1;
-        OAlarmsManager::TAlarmsManagerElement e(nullptr, design, Element::TRect{10, 10, 410, 210}, {10, 10}, {410, 210});
+        OAlarmsManager::TAlarmsManagerElement e(nullptr, design, Element::TRect{10, 10, 410, 210}, {10, 10},
+                                                {410, 210});
         TAlarmDefinition d = Def("Level", 1, 1, AlarmDefs::akAlarm);
         d.Condition = AlarmDefs::acOutOfRange;
         d.LowLimit = 10;

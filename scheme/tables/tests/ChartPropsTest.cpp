@@ -157,8 +157,8 @@ TEST(ChartRecord, UnreadableBlocksAnswerFalseAndKeepWhatWasRead)
 
     struct Row {
         const char* name;
-        size_t keep;        // bytes of the block the stream holds
-        bool recordRead;    // the record itself was taken
+        size_t keep;      // bytes of the block the stream holds
+        bool recordRead;  // the record itself was taken
     } rows[] = {
         {"record cut", sizeof(TChartRecord) - 1, false},
         {"first font block cut", sizeof(TChartRecord) + 10, true},

@@ -1,8 +1,8 @@
 // Element actions: the table's stream form against hand-built bytes, damaged streams,
 // running each action type against the stand-in core and a window standing for the
 // scheme window, and the checks of the setup dialog.
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
@@ -33,16 +33,19 @@ const char* kServiceGuid = "{C0FFEE00-1234-4321-ABCD-00000000CAFE}";
 
 // The header of an action as the stream holds it.
 FrameTest::TBytes& Header(FrameTest::TBytes& b, uint8_t enabled, const std::string& handler, uint8_t type,
-                          int32_t tailSize) {
+                          int32_t tailSize)
+{
     return b.U8(enabled).Zeros(7).Short(handler).U8(type).Zeros(3).I32(tailSize).I32(0).Zeros(20);
 }
 
-FrameTest::TBytes& NameBlock(FrameTest::TBytes& b, uint8_t type, const std::string& name,
-                             const std::string& path = "", const std::string& text = "", int32_t flag = 0) {
+FrameTest::TBytes& NameBlock(FrameTest::TBytes& b, uint8_t type, const std::string& name, const std::string& path = "",
+                             const std::string& text = "", int32_t flag = 0)
+{
     return b.U8(type).Short(name).Short(path).Short(text).Zeros(259).I32(flag).Zeros(12);
 }
 
-TActionRecord Action(uint8_t type, std::vector<uint8_t> tail, uint8_t enabled = 1) {
+TActionRecord Action(uint8_t type, std::vector<uint8_t> tail, uint8_t enabled = 1)
+{
     TActionRecord r;
     r.Enabled = enabled;
     r.Type = type;
@@ -50,16 +53,19 @@ TActionRecord Action(uint8_t type, std::vector<uint8_t> tail, uint8_t enabled = 
     return r;
 }
 
-std::vector<uint8_t> Code(const std::string& utf8) {
+std::vector<uint8_t> Code(const std::string& utf8)
+{
     const std::string text = Cp1251::FromUtf8(utf8);
     const int32_t size = MLGetMacroCodeSize(MLApi::kZolmerin, text.c_str());
     EXPECT_GT(size, 0) << utf8;
     std::vector<uint8_t> code(size > 0 ? size : 0);
-    if (size > 0) MLMacroCodeCompile(MLApi::kZolmerin, text.c_str(), code.data());
+    if (size > 0)
+        MLMacroCodeCompile(MLApi::kZolmerin, text.c_str(), code.data());
     return code;
 }
 
-std::vector<uint8_t> Command(const char* name, const char* argument) {
+std::vector<uint8_t> Command(const char* name, const char* argument)
+{
     MLApi::TMacroCommand c;
     std::memset(&c, 0, sizeof c);
     c.Head.Language = MLApi::kZolmerin;
@@ -69,7 +75,8 @@ std::vector<uint8_t> Command(const char* name, const char* argument) {
     return {bytes, bytes + sizeof c};
 }
 
-float Value(const char* tag) {
+float Value(const char* tag)
+{
     float v = -1;
     CNApi::GetByName(tag, &v, nullptr);
     return v;
@@ -82,11 +89,14 @@ struct TTargetWindow {
         uint32_t Command;
         std::optional<ExtRecords::TActionCommandBlock> Block;
     };
-    TTargetWindow() {
+    TTargetWindow()
+    {
         Handle = Win::CreateWindowHandle([this](Win::UINT msg, Win::WPARAM w, Win::LPARAM l) -> Win::LRESULT {
-            if (msg != ExtRecords::kActionCommandMessage) return 0;
+            if (msg != ExtRecords::kActionCommandMessage)
+                return 0;
             TCommand c{static_cast<uint32_t>(w), std::nullopt};
-            if (l) c.Block = *reinterpret_cast<const ExtRecords::TActionCommandBlock*>(l);
+            if (l)
+                c.Block = *reinterpret_cast<const ExtRecords::TActionCommandBlock*>(l);
             if (w == ActnData::cmRunService && c.Block) {
                 auto library = Guid::FromString(FixedText::ReadShort(c.Block->Text1));
                 auto service = Guid::FromString(FixedText::ReadShort(c.Block->Text2));
@@ -98,7 +108,8 @@ struct TTargetWindow {
         });
         Previous = ActnData::SetActionTarget(Handle);
     }
-    ~TTargetWindow() {
+    ~TTargetWindow()
+    {
         ActnData::SetActionTarget(Previous);
         Win::DestroyWindowHandle(Handle);
     }
@@ -110,7 +121,8 @@ struct TTargetWindow {
 
 class TActions : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::ofstream(FProject.Root + "project.ini") << "";
         FProject.Load("id;name;value\n1;Pump;0\n2;Level;5\n");
         std::ofstream(FProject.Root + "project.ini", std::ios::binary)
@@ -121,13 +133,15 @@ protected:
         MsgBoxes::ClearAnswers();
         LLApi::Clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ActnData::SetAskYesNo(nullptr);
         ActnData::SetFormLookup(nullptr);
         ActnData::ClearPopupMenuBuffer();
     }
     // Runs one action as the table's only entry, under event 7.
-    static bool RunOne(TActionRecord action) {
+    static bool RunOne(TActionRecord action)
+    {
         TActionsList table;
         table.AddEvent(7);
         table.FindEvent(7)->Action = std::move(action);
@@ -138,7 +152,8 @@ protected:
 
 }  // namespace
 
-TEST(ActionCatalogue, EventAndTypeTexts) {
+TEST(ActionCatalogue, EventAndTypeTexts)
+{
     EXPECT_EQ(ActnData::GetEventName(0), "Включить");
     EXPECT_EQ(ActnData::GetEventName(13), "Левая кнопка мыши+Ctrl+Shift");
     EXPECT_EQ(ActnData::GetEventName(15), "Значение тега изменено пользователем");
@@ -153,7 +168,8 @@ TEST(ActionCatalogue, EventAndTypeTexts) {
     EXPECT_EQ(ActnData::GetActionTypeName(11), "");
 }
 
-TEST(ActionTable, StreamFormIsByteExact) {
+TEST(ActionTable, StreamFormIsByteExact)
+{
     TActionsList table;
     ASSERT_TRUE(table.AddEvent(14));
     ASSERT_TRUE(table.AddEvent(7));
@@ -193,7 +209,8 @@ TEST(ActionTable, StreamFormIsByteExact) {
     EXPECT_FALSE(table.SaveToStream(nullptr));
 }
 
-TEST(ActionTable, DamagedStreamsAreRefusedKeepingWhatWasRead) {
+TEST(ActionTable, DamagedStreamsAreRefusedKeepingWhatWasRead)
+{
     FrameTest::TBytes good;
     good.U8(6);
     Header(good, 1, "", 4, 0);
@@ -211,7 +228,8 @@ TEST(ActionTable, DamagedStreamsAreRefusedKeepingWhatWasRead) {
     };
     const TCase cases[] = {
         {"repeated event", make(2, [&](FrameTest::TBytes& b) { b.Append(good.Get()); }), 1},
-        {"tail beyond the stream", make(2, [&](FrameTest::TBytes& b) { Header(b.U8(9), 1, "", 0, 1000).Zeros(10); }), 1},
+        {"tail beyond the stream", make(2, [&](FrameTest::TBytes& b) { Header(b.U8(9), 1, "", 0, 1000).Zeros(10); }),
+         1},
         {"negative tail is no tail", make(2, [&](FrameTest::TBytes& b) { Header(b.U8(9), 1, "", 0, -5); }), 2},
         {"huge tail", make(2, [&](FrameTest::TBytes& b) { Header(b.U8(9), 1, "", 0, 0x7FFFFFFF); }), 1},
         {"cut header", make(2, [&](FrameTest::TBytes& b) { b.U8(9).Zeros(100); }), 1},
@@ -231,7 +249,8 @@ TEST(ActionTable, DamagedStreamsAreRefusedKeepingWhatWasRead) {
     EXPECT_FALSE(table.LoadFromStream(nullptr));
 }
 
-TEST(ActionTable, CopyToKeepsOwnTailsAndExistingEvents) {
+TEST(ActionTable, CopyToKeepsOwnTailsAndExistingEvents)
+{
     TActionsList source;
     source.AddEvent(7);
     source.FindEvent(7)->Action = Action(ActnData::atShowScheme, ActnData::MakeNameBlock(3, "Main"));
@@ -249,7 +268,8 @@ TEST(ActionTable, CopyToKeepsOwnTailsAndExistingEvents) {
     EXPECT_FALSE(source.CopyTo(nullptr));
 }
 
-TEST_F(TActions, MacroActionsSetTagsAndShowTheirErrors) {
+TEST_F(TActions, MacroActionsSetTagsAndShowTheirErrors)
+{
     EXPECT_TRUE(RunOne(Action(ActnData::atMacroCode, Code("Pump = 1\nLevel = Level * 3"))));
     EXPECT_FLOAT_EQ(Value("Pump"), 1.0f);
     EXPECT_FLOAT_EQ(Value("Level"), 15.0f);
@@ -268,7 +288,8 @@ TEST_F(TActions, MacroActionsSetTagsAndShowTheirErrors) {
     EXPECT_FLOAT_EQ(Value("Pump"), 0.0f);
 }
 
-TEST_F(TActions, EventActionRaisesTheProjectEventIntoTheJournal) {
+TEST_F(TActions, EventActionRaisesTheProjectEventIntoTheJournal)
+{
     EXPECT_TRUE(RunOne(Action(ActnData::atRaiseEvent, ActnData::MakeNameBlock(2, "pumpstart"))));
     const auto journal = LLApi::Entries();
     ASSERT_EQ(journal.size(), 1u);
@@ -281,7 +302,8 @@ TEST_F(TActions, EventActionRaisesTheProjectEventIntoTheJournal) {
     EXPECT_EQ(LLApi::Entries().size(), 1u);
 }
 
-TEST_F(TActions, DisabledMissingAndUnknownActions) {
+TEST_F(TActions, DisabledMissingAndUnknownActions)
+{
     TTargetWindow window;
     TActionsList table;
     EXPECT_FALSE(table.RunEvent(0, 7));
@@ -294,7 +316,8 @@ TEST_F(TActions, DisabledMissingAndUnknownActions) {
     EXPECT_TRUE(window.Commands.empty());
 }
 
-TEST_F(TActions, CommandBlocksReachTheTargetWindow) {
+TEST_F(TActions, CommandBlocksReachTheTargetWindow)
+{
     struct TCase {
         const char* Name;
         TActionRecord Action;
@@ -309,11 +332,16 @@ TEST_F(TActions, CommandBlocksReachTheTargetWindow) {
     cases.push_back({"scheme picker", Action(4, ActnData::MakeNameBlock(4, "GDBSELECT")), true, 4, "GDBSELECT", ""});
     cases.push_back({"alarms", Action(4, ActnData::MakeNameBlock(4, "ALARMMNG")), true, 6, "ALARMMNG", ""});
     cases.push_back({"unknown component", Action(4, ActnData::MakeNameBlock(4, "varviewer")), true, -1, "", ""});
-    cases.push_back({"close with question", Action(5, ActnData::MakeNameBlock(5, "CLOSE", "", "Выйти?")), true, 7, "", "Выйти?"});
-    cases.push_back({"close without question", Action(5, ActnData::MakeNameBlock(5, "CLOSE", "", "Выйти?", true)), true, 7, "", ""});
-    cases.push_back({"run program", Action(6, ActnData::MakeNameBlock(6, "RUN_APP", "/usr/bin/true", "-x 1")), true, 8, "/usr/bin/true", "-x 1"});
-    cases.push_back({"shut down", Action(9, ActnData::MakeNameBlock(9, "SHUTDOWN", "", "Выключить?")), true, 11, "", "Выключить?"});
-    cases.push_back({"close dialog", Action(10, ActnData::MakeNameBlock(10, "CLOSEDLG", "", "", true)), true, 12, "", ""});
+    cases.push_back(
+        {"close with question", Action(5, ActnData::MakeNameBlock(5, "CLOSE", "", "Выйти?")), true, 7, "", "Выйти?"});
+    cases.push_back({"close without question", Action(5, ActnData::MakeNameBlock(5, "CLOSE", "", "Выйти?", true)), true,
+                     7, "", ""});
+    cases.push_back({"run program", Action(6, ActnData::MakeNameBlock(6, "RUN_APP", "/usr/bin/true", "-x 1")), true, 8,
+                     "/usr/bin/true", "-x 1"});
+    cases.push_back(
+        {"shut down", Action(9, ActnData::MakeNameBlock(9, "SHUTDOWN", "", "Выключить?")), true, 11, "", "Выключить?"});
+    cases.push_back(
+        {"close dialog", Action(10, ActnData::MakeNameBlock(10, "CLOSEDLG", "", "", true)), true, 12, "", ""});
     cases.push_back({"scheme, short tail", Action(3, std::vector<uint8_t>(1043, 0)), false, -1, "", ""});
     cases.push_back({"scheme, long tail", Action(3, std::vector<uint8_t>(1045, 0)), false, -1, "", ""});
     cases.push_back({"service, short tail", Action(7, std::vector<uint8_t>(4883, 0)), false, -1, "", ""});
@@ -346,7 +374,8 @@ TEST_F(TActions, CommandBlocksReachTheTargetWindow) {
     EXPECT_TRUE(window.Commands.empty());
 }
 
-TEST_F(TActions, ServiceActionRunsAnotherLibrarysService) {
+TEST_F(TActions, ServiceActionRunsAnotherLibrarysService)
+{
     void* library = dlopen(KOV_BIN_DIR "/FrameTestService.Ext", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     auto init = reinterpret_cast<int32_t (*)(ExtRecords::TExtInitInfo)>(dlsym(library, "EXTInitLibrary"));
@@ -359,7 +388,8 @@ TEST_F(TActions, ServiceActionRunsAnotherLibrarysService) {
     ASSERT_TRUE(PLINSApi::RegisterLoaded(library));
 
     TTargetWindow window;
-    EXPECT_TRUE(RunOne(Action(7, ActnData::MakeServiceBlock(kLibraryGuid, kServiceGuid, "[Common]\r\nName=Насос\r\n"))));
+    EXPECT_TRUE(
+        RunOne(Action(7, ActnData::MakeServiceBlock(kLibraryGuid, kServiceGuid, "[Common]\r\nName=Насос\r\n"))));
     ASSERT_EQ(window.Commands.size(), 1u);
     EXPECT_EQ(window.Commands[0].Command, uint32_t(ActnData::cmRunService));
     EXPECT_EQ(FixedText::ReadShort(window.Commands[0].Block->Text1), kLibraryGuid);
@@ -381,7 +411,8 @@ TEST_F(TActions, ServiceActionRunsAnotherLibrarysService) {
     dlclose(library);
 }
 
-TEST_F(TActions, PopupMenuIsPostedAndAPendingMenuReplaced) {
+TEST_F(TActions, PopupMenuIsPostedAndAPendingMenuReplaced)
+{
     TTargetWindow window;
     EXPECT_TRUE(RunOne(Action(8, {1, 2, 3})));
     EXPECT_TRUE(RunOne(Action(8, {4, 5})));
@@ -397,7 +428,8 @@ TEST_F(TActions, PopupMenuIsPostedAndAPendingMenuReplaced) {
     EXPECT_EQ(ActnData::PopupMenuBuffer().X, -1);
 }
 
-TEST_F(TActions, ValidationAsksToDisableAFaultyAction) {
+TEST_F(TActions, ValidationAsksToDisableAFaultyAction)
+{
     std::vector<std::string> asked;
     int32_t answer = 6;
     ActnData::SetAskYesNo([&](QWidget*, const std::string& message) {
@@ -431,7 +463,8 @@ TEST_F(TActions, ValidationAsksToDisableAFaultyAction) {
     cases.push_back({"empty command", Action(1, Command("", "")), "Имя макрокоманды не может быть пустым. " + tail});
     cases.push_back({"unknown command", Action(1, Command("FLY", "")), "Не верное имя макрокоманды. " + tail});
     cases.push_back({"known command", Action(1, Command("journal", "x")), ""});
-    cases.push_back({"empty event", Action(2, ActnData::MakeNameBlock(2, "")), "Имя события не может быть пустым. " + tail});
+    cases.push_back(
+        {"empty event", Action(2, ActnData::MakeNameBlock(2, "")), "Имя события не может быть пустым. " + tail});
     cases.push_back({"unknown event", Action(2, ActnData::MakeNameBlock(2, "Stop")),
                      "Событие с требуемым именем в проекте не зарегистрировано. " + tail});
     cases.push_back({"known event", Action(2, ActnData::MakeNameBlock(2, "PUMPSTART")), ""});

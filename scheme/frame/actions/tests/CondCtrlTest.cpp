@@ -77,7 +77,8 @@ protected:
 
 }  // namespace
 
-TEST_F(TConditions, TextsOfTheGrammarEvaluate) {
+TEST_F(TConditions, TextsOfTheGrammarEvaluate)
+{
     for (const TCase& c : kCases) {
         SCOPED_TRACE(c.Text);
         CondCtrl::TCNDVarList variables;
@@ -105,7 +106,8 @@ TEST_F(TConditions, TextsOfTheGrammarEvaluate) {
     }
 }
 
-TEST_F(TConditions, EmptyTextsAndCommentsGiveTheDefault) {
+TEST_F(TConditions, EmptyTextsAndCommentsGiveTheDefault)
+{
     for (const char* text : {"", "   ", "REM nothing here", "// nor here\r\n  ", "rem\r\n//x"}) {
         SCOPED_TRACE(text);
         TConditionsDecoder decoder;
@@ -122,7 +124,8 @@ TEST_F(TConditions, EmptyTextsAndCommentsGiveTheDefault) {
     EXPECT_TRUE(lines.Result());
 }
 
-TEST_F(TConditions, DivisionIsCheckedOnlyAtRunTime) {
+TEST_F(TConditions, DivisionIsCheckedOnlyAtRunTime)
+{
     TConditionsDecoder design;
     design.SetRunTime(false);
     design.SetConditions("A \\ X");
@@ -140,7 +143,8 @@ TEST_F(TConditions, DivisionIsCheckedOnlyAtRunTime) {
     EXPECT_EQ(arithmetic.Evaluate("1 2", value), CondCtrl::ceSyntax);
 }
 
-TEST_F(TConditions, ValuesAreFetchedOnceUntilTheListIsEmptied) {
+TEST_F(TConditions, ValuesAreFetchedOnceUntilTheListIsEmptied)
+{
     TConditionsDecoder decoder;
     decoder.SetConditions("(A > 0) AND (C = 0) OR (B > 5)");
     ASSERT_EQ(decoder.LastError(), 0);
@@ -159,7 +163,8 @@ TEST_F(TConditions, ValuesAreFetchedOnceUntilTheListIsEmptied) {
     EXPECT_EQ(decoder.LastError(), 0);
 }
 
-TEST_F(TConditions, ARunTimeFailureKeepsTheDefaultUntilSetAgain) {
+TEST_F(TConditions, ARunTimeFailureKeepsTheDefaultUntilSetAgain)
+{
     TConditionsDecoder decoder;
     decoder.SetDefaultRetValue(true);
     decoder.SetConditions("X = 1");
@@ -188,7 +193,8 @@ TEST_F(TConditions, ARunTimeFailureKeepsTheDefaultUntilSetAgain) {
     EXPECT_EQ(design.Prepared(), "A = 7");
 }
 
-TEST_F(TConditions, StreamFormIsATextBlockAndARawZero) {
+TEST_F(TConditions, StreamFormIsATextBlockAndARawZero)
+{
     TConditionsDecoder decoder;
     decoder.SetConditions("Уровень > 1");
     Stream::TMemoryStream stream;
@@ -214,7 +220,8 @@ TEST_F(TConditions, StreamFormIsATextBlockAndARawZero) {
     EXPECT_FALSE(decoder.SaveToStream(nullptr));
 }
 
-TEST_F(TConditions, AssignToCopiesDefaultModeAndText) {
+TEST_F(TConditions, AssignToCopiesDefaultModeAndText)
+{
     TConditionsDecoder source;
     source.SetRunTime(false);
     source.SetDefaultRetValue(true);

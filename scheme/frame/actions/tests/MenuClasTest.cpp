@@ -11,15 +11,18 @@ using MenuClas::TMenuEditor;
 
 namespace {
 
-std::vector<std::string> Texts(const MenuData::TMenuTree& tree) {
+std::vector<std::string> Texts(const MenuData::TMenuTree& tree)
+{
     std::vector<std::string> out;
-    for (int32_t i = 0; i < tree.Count; ++i) out.push_back(tree.GetItemRecord(i)->Text);
+    for (int32_t i = 0; i < tree.Count; ++i)
+        out.push_back(tree.GetItemRecord(i)->Text);
     return out;
 }
 
 }  // namespace
 
-TEST(MenuEditor, ButtonsBuildTheTreeOnACopy) {
+TEST(MenuEditor, ButtonsBuildTheTreeOnACopy)
+{
     MenuData::TMenuTree original;
     original.AddItem(-1, "Файл");
     TMenuEditor editor(nullptr, original);
@@ -61,7 +64,8 @@ TEST(MenuEditor, ButtonsBuildTheTreeOnACopy) {
     EXPECT_EQ(Texts(original), (std::vector<std::string>{"Файл"})) << "the given tree is untouched";
 }
 
-TEST(MenuEditor, PropertiesOpenTheActionSetupOfALeaf) {
+TEST(MenuEditor, PropertiesOpenTheActionSetupOfALeaf)
+{
     MenuData::TMenuTree original;
     original.AddItem(-1, "  Пуск  ");
     TMenuEditor editor(nullptr, original);
@@ -88,7 +92,8 @@ TEST(MenuEditor, PropertiesOpenTheActionSetupOfALeaf) {
     EXPECT_EQ(original.ItemData(0)->Action.Type, 0);
 }
 
-TEST(MenuEditor, HelpShowsItsNoteAndHeadlessRunsShowNothing) {
+TEST(MenuEditor, HelpShowsItsNoteAndHeadlessRunsShowNothing)
+{
     MenuData::TMenuTree tree;
     tree.AddItem(-1, "A");
     TMenuEditor editor(nullptr, tree);

@@ -12,9 +12,11 @@ using MenuData::TMenuTree;
 
 namespace {
 
-std::vector<std::string> Texts(const TMenuTree& tree) {
+std::vector<std::string> Texts(const TMenuTree& tree)
+{
     std::vector<std::string> out;
-    for (int32_t i = 0; i < tree.Count; ++i) out.push_back(tree.GetItemRecord(i)->Text);
+    for (int32_t i = 0; i < tree.Count; ++i)
+        out.push_back(tree.GetItemRecord(i)->Text);
     return out;
 }
 
@@ -22,7 +24,8 @@ std::vector<std::string> Texts(const TMenuTree& tree) {
 //   Open
 //   Save
 // Exit
-void MakeSample(TMenuTree& tree) {
+void MakeSample(TMenuTree& tree)
+{
     ASSERT_EQ(tree.AddItem(-1, "File"), 1);
     ASSERT_EQ(tree.AddChild(0, "Open"), 1);
     ASSERT_EQ(tree.AddChild(0, "Save"), 1);
@@ -31,7 +34,8 @@ void MakeSample(TMenuTree& tree) {
 
 }  // namespace
 
-TEST(MenuTree, AddInsertsAfterSubtreesAndDeleteTakesTheSubtree) {
+TEST(MenuTree, AddInsertsAfterSubtreesAndDeleteTakesTheSubtree)
+{
     TMenuTree tree;
     EXPECT_EQ(tree.AddChild(-1, "x"), 0);
     EXPECT_EQ(tree.AddChild(0, "x"), 0);
@@ -46,10 +50,10 @@ TEST(MenuTree, AddInsertsAfterSubtreesAndDeleteTakesTheSubtree) {
 
     ASSERT_EQ(tree.AddItem(1, "Close"), 1);  // a sibling of Open, after Open
     ASSERT_EQ(tree.AddChild(1, "Recent"), 1);
-    ASSERT_EQ(tree.AddItem(0, "Edit"), 1);   // after the whole File subtree
-    ASSERT_EQ(tree.AddChild(0, "Print"), 1); // after File's last descendant
-    EXPECT_EQ(Texts(tree),
-              (std::vector<std::string>{"File", "\tOpen", "\t\tRecent", "\tClose", "\tSave", "\tPrint", "Edit", "Exit"}));
+    ASSERT_EQ(tree.AddItem(0, "Edit"), 1);    // after the whole File subtree
+    ASSERT_EQ(tree.AddChild(0, "Print"), 1);  // after File's last descendant
+    EXPECT_EQ(Texts(tree), (std::vector<std::string>{"File", "\tOpen", "\t\tRecent", "\tClose", "\tSave", "\tPrint",
+                                                     "Edit", "Exit"}));
     EXPECT_EQ(tree.AddItem(8, "x"), 0);
 
     ASSERT_TRUE(tree.SetText(2, "Недавние"));
@@ -64,7 +68,8 @@ TEST(MenuTree, AddInsertsAfterSubtreesAndDeleteTakesTheSubtree) {
     EXPECT_FALSE(tree.DeleteItem(-1));
 }
 
-TEST(MenuTree, TextFormAndStreamFormAreByteExact) {
+TEST(MenuTree, TextFormAndStreamFormAreByteExact)
+{
     TMenuTree tree;
     MakeSample(tree);
     ASSERT_TRUE(tree.SetText(0, "Файл"));
@@ -114,7 +119,8 @@ TEST(MenuTree, TextFormAndStreamFormAreByteExact) {
     EXPECT_EQ(Texts(other), (std::vector<std::string>{"Before", "Файл", "\tOpen"}));
 }
 
-TEST(MenuTree, DamagedStreamsKeepTheItemsReadBefore) {
+TEST(MenuTree, DamagedStreamsKeepTheItemsReadBefore)
+{
     TMenuTree tree;
     MakeSample(tree);
     Stream::TMemoryStream stream;
@@ -150,16 +156,17 @@ TEST(MenuTree, DamagedStreamsKeepTheItemsReadBefore) {
     }
 }
 
-TEST(MenuTree, BuildMenuFollowsTheTree) {
+TEST(MenuTree, BuildMenuFollowsTheTree)
+{
     TMenuTree tree;
-    tree.AddItem(-1, "Файл");            // 0
-    tree.AddChild(0, "Открыть");         // 1: locked
-    tree.AddItem(1, "-");                // 2
-    tree.AddItem(2, "-линия");           // 3
-    tree.AddItem(3, "Вложенное");        // 4
-    tree.AddChild(4, "Глубже");          // 5
-    tree.AddItem(0, "Выход");            // 6
-    tree.AddItem(6, "");                 // 7
+    tree.AddItem(-1, "Файл");      // 0
+    tree.AddChild(0, "Открыть");   // 1: locked
+    tree.AddItem(1, "-");          // 2
+    tree.AddItem(2, "-линия");     // 3
+    tree.AddItem(3, "Вложенное");  // 4
+    tree.AddChild(4, "Глубже");    // 5
+    tree.AddItem(0, "Выход");      // 6
+    tree.AddItem(6, "");           // 7
     tree.ItemData(1)->Condition->SetConditions("1 = 1");
     tree.ItemData(6)->Condition->SetConditions("1 = 0");
 
@@ -193,7 +200,8 @@ TEST(MenuTree, BuildMenuFollowsTheTree) {
     EXPECT_EQ(clicked, (std::vector<int32_t>{6, 5}));
 }
 
-TEST(MenuTree, BrokenChainsAndForeignDataBuildNoMenu) {
+TEST(MenuTree, BrokenChainsAndForeignDataBuildNoMenu)
+{
     TMenuTree skip;
     skip.AddItem(-1, "A");
     skip.AddItem(0, "B");

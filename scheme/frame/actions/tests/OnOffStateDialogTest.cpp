@@ -21,12 +21,14 @@ using OnOffStateDialog::TOnOffStateList;
 
 namespace {
 
-TOnOffEntry E(float low, float high, uint8_t state, uint8_t enabled = 1) {
+TOnOffEntry E(float low, float high, uint8_t state, uint8_t enabled = 1)
+{
     return TOnOffEntry{low, high, state, enabled, {0, 0}};
 }
 
 // 0..10 off, 5..20 on, 30..40 on but disabled.
-void Fill(TOnOffStateList& t) {
+void Fill(TOnOffStateList& t)
+{
     t.AddEntry(E(0, 10, 0));
     t.AddEntry(E(5, 20, 1));
     t.AddEntry(E(30, 40, 1, 0));
@@ -34,7 +36,8 @@ void Fill(TOnOffStateList& t) {
 
 }  // namespace
 
-TEST(OnOffTable, LookupsInTableOrderWithTheDefault) {
+TEST(OnOffTable, LookupsInTableOrderWithTheDefault)
+{
     TOnOffStateList t;
     Fill(t);
     struct TCase {
@@ -42,8 +45,8 @@ TEST(OnOffTable, LookupsInTableOrderWithTheDefault) {
         bool Found;
         float Low;  // of the entry found
     };
-    const TCase noDefault[] = {{7, true, 0}, {10, true, 0}, {10.5f, true, 5}, {20, true, 5}, {35, true, 30},
-                               {25, false, 0}, {-1, false, 0}};
+    const TCase noDefault[] = {{7, true, 0},   {10, true, 0},  {10.5f, true, 5}, {20, true, 5},
+                               {35, true, 30}, {25, false, 0}, {-1, false, 0}};
     for (const TCase& c : noDefault) {
         SCOPED_TRACE(c.Value);
         TOnOffEntry out = E(99, 99, 9);
@@ -67,7 +70,8 @@ TEST(OnOffTable, LookupsInTableOrderWithTheDefault) {
     EXPECT_FALSE(disabledOnly.FindValueOfState(1, value));
 }
 
-TEST(OnOffTable, StreamFormAndDamage) {
+TEST(OnOffTable, StreamFormAndDamage)
+{
     TOnOffStateList t;
     Fill(t);
     t.SetDefaultIndex(2);
@@ -114,7 +118,8 @@ TEST(OnOffTable, StreamFormAndDamage) {
     }
 }
 
-TEST(OnOffTable, DeletingARowKeepsTheDefaultOnItsRow) {
+TEST(OnOffTable, DeletingARowKeepsTheDefaultOnItsRow)
+{
     TOnOffStateList t;
     Fill(t);
     t.SetDefaultIndex(2);
@@ -133,7 +138,8 @@ TEST(OnOffTable, DeletingARowKeepsTheDefaultOnItsRow) {
     EXPECT_EQ(copy.DefaultIndex(), 0);
 }
 
-TEST(OnOffDialog, GridAndFieldsFollowTheTable) {
+TEST(OnOffDialog, GridAndFieldsFollowTheTable)
+{
     TOnOffStateList t;
     OnOffStateDialog::TOn_Off_StateDialog empty(nullptr, t);
     EXPECT_EQ(empty.windowTitle(), QString::fromUtf8("Таблица соответствия значения тега и состояния элемента..."));
@@ -193,7 +199,8 @@ TEST(OnOffDialog, GridAndFieldsFollowTheTable) {
     EXPECT_EQ(t.Count, 3) << "the dialog works on a copy";
 }
 
-TEST(OnOffDialog, ExportImportAndTheirErrors) {
+TEST(OnOffDialog, ExportImportAndTheirErrors)
+{
     TempDir::TTempDir dir;
     TOnOffStateList t;
     Fill(t);
@@ -218,7 +225,8 @@ TEST(OnOffDialog, ExportImportAndTheirErrors) {
     dialog.ExportButton()->click();
     ASSERT_EQ(MsgBoxes::Log().size(), 1u);
     EXPECT_EQ(MsgBoxes::Log()[0].Caption, "Ошибка");
-    EXPECT_EQ(MsgBoxes::Log()[0].Text, "Ошибка экспорта данных. Возможно, на дске мало места или диск защищен от записи.");
+    EXPECT_EQ(MsgBoxes::Log()[0].Text,
+              "Ошибка экспорта данных. Возможно, на дске мало места или диск защищен от записи.");
 
     FrameTest::TBytes other;
     other.I32(-1).I32(2).F32(1).F32(2).U8(1).U8(1).Zeros(2).F32(7);  // one entry, then a cut one

@@ -16,8 +16,10 @@ const Guid::TGuid kService = *Guid::FromString("{C0FFEE00-1234-4321-ABCD-0000000
 
 extern "C" {
 
-KOV_EXPORT int32_t EXTGetLibraryInfo(ExtRecords::TExtLibraryInfo* info) {
-    if (!info || info->Size != static_cast<int32_t>(sizeof *info)) return -1;
+KOV_EXPORT int32_t EXTGetLibraryInfo(ExtRecords::TExtLibraryInfo* info)
+{
+    if (!info || info->Size != static_cast<int32_t>(sizeof *info))
+        return -1;
     std::memset(info, 0, sizeof *info);
     info->Size = sizeof *info;
     Guid::ToBytes(kLibrary, info->Guid);
@@ -26,16 +28,22 @@ KOV_EXPORT int32_t EXTGetLibraryInfo(ExtRecords::TExtLibraryInfo* info) {
     return 0;
 }
 
-KOV_EXPORT int32_t EXTInitLibrary(ExtRecords::TExtInitInfo init) {
-    if (init.Size != static_cast<int32_t>(sizeof init)) return -1;
-    if (gInitialised) return -2;
+KOV_EXPORT int32_t EXTInitLibrary(ExtRecords::TExtInitInfo init)
+{
+    if (init.Size != static_cast<int32_t>(sizeof init))
+        return -1;
+    if (gInitialised)
+        return -2;
     gInitialised = true;
     return 0;
 }
 
-KOV_EXPORT int32_t EXTGetServiceInfo(int32_t index, ExtRecords::TExtServiceInfo* info) {
-    if (!gInitialised) return -3;
-    if (!info || info->Size != static_cast<int32_t>(sizeof *info) || index != 0) return -1;
+KOV_EXPORT int32_t EXTGetServiceInfo(int32_t index, ExtRecords::TExtServiceInfo* info)
+{
+    if (!gInitialised)
+        return -3;
+    if (!info || info->Size != static_cast<int32_t>(sizeof *info) || index != 0)
+        return -1;
     std::memset(info, 0, sizeof *info);
     info->Size = sizeof *info;
     Guid::ToBytes(kService, info->Guid);
@@ -43,9 +51,12 @@ KOV_EXPORT int32_t EXTGetServiceInfo(int32_t index, ExtRecords::TExtServiceInfo*
     return 0;
 }
 
-KOV_EXPORT int32_t EXTRunService(uint32_t, Guid::TGuid service, const char* params) {
-    if (!gInitialised) return -3;
-    if (!(service == kService)) return -1;
+KOV_EXPORT int32_t EXTRunService(uint32_t, Guid::TGuid service, const char* params)
+{
+    if (!gInitialised)
+        return -3;
+    if (!(service == kService))
+        return -1;
     CoreRecords::TLogItem item;
     std::memset(&item, 0, sizeof item);
     std::strcpy(item.Source, "SERVICE");
@@ -54,10 +65,11 @@ KOV_EXPORT int32_t EXTRunService(uint32_t, Guid::TGuid service, const char* para
     return 0;
 }
 
-KOV_EXPORT int32_t EXTFreeLibrary() {
-    if (!gInitialised) return -3;
+KOV_EXPORT int32_t EXTFreeLibrary()
+{
+    if (!gInitialised)
+        return -3;
     gInitialised = false;
     return 0;
 }
-
 }

@@ -10,14 +10,16 @@ using namespace EdtLists;
 
 namespace {
 
-std::vector<std::string> LinesOf(const TRMStringsList& l) {
+std::vector<std::string> LinesOf(const TRMStringsList& l)
+{
     std::vector<std::string> out;
     for (int32_t i = 0; i < l.Count; ++i)
         out.push_back(l.Line(i));
     return out;
 }
 
-std::vector<std::string> PiecesOf(const TRMEditWordsList& p) {
+std::vector<std::string> PiecesOf(const TRMEditWordsList& p)
+{
     std::vector<std::string> out;
     for (int32_t i = 0; i < p.Count; ++i)
         out.emplace_back(TRMEditWordsList::View(p.Piece(i)));
@@ -26,7 +28,8 @@ std::vector<std::string> PiecesOf(const TRMEditWordsList& p) {
 
 }  // namespace
 
-TEST(EdtLists, SetTextCutsAtCrLf) {
+TEST(EdtLists, SetTextCutsAtCrLf)
+{
     struct TRow {
         const char* Name;
         const char* Text;
@@ -55,7 +58,8 @@ TEST(EdtLists, SetTextCutsAtCrLf) {
     EXPECT_EQ(l.Count, 0);
 }
 
-TEST(EdtLists, GetTextSizeAndText) {
+TEST(EdtLists, GetTextSizeAndText)
+{
     TRMStringsList l;
     l.SetText("A\r\n");
     EXPECT_EQ(l.GetTextSize(), 6);
@@ -77,7 +81,8 @@ TEST(EdtLists, GetTextSizeAndText) {
     EXPECT_FALSE(l.GetText(nullptr, 10));
 }
 
-TEST(EdtLists, InsertLinesTable) {
+TEST(EdtLists, InsertLinesTable)
+{
     struct TRow {
         const char* Name;
         std::vector<std::string> Before;
@@ -109,7 +114,8 @@ TEST(EdtLists, InsertLinesTable) {
     }
 }
 
-TEST(EdtLists, InsertLinesRefusesNothingToDoAndBadLine) {
+TEST(EdtLists, InsertLinesRefusesNothingToDoAndBadLine)
+{
     TRMStringsList l;
     l.AddLine("abc");
     TRMStringsList empty;
@@ -122,7 +128,8 @@ TEST(EdtLists, InsertLinesRefusesNothingToDoAndBadLine) {
     EXPECT_EQ(ins.Count, 1);
 }
 
-TEST(EdtLists, PiecesCutAtSpaces) {
+TEST(EdtLists, PiecesCutAtSpaces)
+{
     struct TRow {
         const char* Name;
         std::string Line;
@@ -132,7 +139,8 @@ TEST(EdtLists, PiecesCutAtSpaces) {
         {"words with their spaces", "IF a  THEN b", {"IF ", "a  ", "THEN ", "b"}},
         {"leading spaces are a piece", "  x y ", {"  ", "x ", "y "}},
         {"empty line", "", {}},
-        {"a long word goes on in the next piece", std::string(150, 'w') + " z",
+        {"a long word goes on in the next piece",
+         std::string(150, 'w') + " z",
          {std::string(100, 'w'), std::string(50, 'w') + " ", "z"}},
     };
     for (const TRow& row : rows) {
@@ -151,7 +159,8 @@ TEST(EdtLists, PiecesCutAtSpaces) {
     EXPECT_FALSE(p.LoadLine(nullptr, {}));
 }
 
-TEST(EdtLists, PieceAtColumn) {
+TEST(EdtLists, PieceAtColumn)
+{
     TRMEditWordsList p;
     p.LoadLine("ab  cd e", {});
     // Pieces "ab  " (0..3), "cd " (4..6), "e" (7).
@@ -160,8 +169,8 @@ TEST(EdtLists, PieceAtColumn) {
         std::string Piece;
         int32_t Start;
     };
-    for (const TRow& row : std::vector<TRow>{{0, "ab  ", 0}, {3, "ab  ", 0}, {4, "cd ", 4}, {6, "cd ", 4},
-                                             {7, "e", 7}, {8, "e", 7}, {40, "e", 7}}) {
+    for (const TRow& row : std::vector<TRow>{
+             {0, "ab  ", 0}, {3, "ab  ", 0}, {4, "cd ", 4}, {6, "cd ", 4}, {7, "e", 7}, {8, "e", 7}, {40, "e", 7}}) {
         SCOPED_TRACE(row.Column);
         int32_t start = -1;
         TEditWord* w = p.PieceAt(row.Column, start);
@@ -175,7 +184,8 @@ TEST(EdtLists, PieceAtColumn) {
     EXPECT_EQ(start, 0);
 }
 
-TEST(EdtLists, KeyWordsIgnoreCaseByDefault) {
+TEST(EdtLists, KeyWordsIgnoreCaseByDefault)
+{
     TKeyWordList k(false);
     ASSERT_TRUE(k.LoadWords("or;not;and;false;true;"));
     ASSERT_EQ(k.Count, 5);
@@ -193,7 +203,8 @@ TEST(EdtLists, KeyWordsIgnoreCaseByDefault) {
     EXPECT_FALSE(k.HasWord(""));
 }
 
-TEST(EdtLists, KeyWordsLoadingRules) {
+TEST(EdtLists, KeyWordsLoadingRules)
+{
     struct TRow {
         const char* Name;
         bool CaseSensitive;
@@ -219,7 +230,8 @@ TEST(EdtLists, KeyWordsLoadingRules) {
     }
 }
 
-TEST(EdtLists, KeyWordsDuplicatesLongWordsAndReload) {
+TEST(EdtLists, KeyWordsDuplicatesLongWordsAndReload)
+{
     TRemarkList r(false);
     ASSERT_TRUE(r.LoadWords("rem;REM;Rem;x"));
     EXPECT_EQ(r.Count, 2);

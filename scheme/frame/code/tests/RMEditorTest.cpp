@@ -18,14 +18,16 @@ using EditorTest = CodeTest::TCodeFixture<TRMLineEditor>;
 
 namespace {
 
-std::vector<std::string> LinesOf(const TRMLineEditor& e) {
+std::vector<std::string> LinesOf(const TRMLineEditor& e)
+{
     std::vector<std::string> out;
     for (int32_t i = 0; i < e.Lines().Count; ++i)
         out.push_back(e.GetLine(i));
     return out;
 }
 
-std::vector<int> KindsOf(const TRMLineEditor& e) {
+std::vector<int> KindsOf(const TRMLineEditor& e)
+{
     std::vector<int> out;
     for (int32_t i = 0; i < e.UndoList().Count; ++i)
         out.push_back(e.UndoList().Info(i)->Kind);
@@ -34,7 +36,8 @@ std::vector<int> KindsOf(const TRMLineEditor& e) {
 
 }  // namespace
 
-TEST_F(EditorTest, NewEditor) {
+TEST_F(EditorTest, NewEditor)
+{
     TRMLineEditor e;
     EXPECT_FALSE(e.ReadOnly());
     EXPECT_FALSE(e.Modified());
@@ -43,7 +46,8 @@ TEST_F(EditorTest, NewEditor) {
     EXPECT_EQ(e.UndoList().Limit(), -1);
 }
 
-TEST_F(EditorTest, TypingTable) {
+TEST_F(EditorTest, TypingTable)
+{
     struct TStep {
         Qt::Key Key;
         Qt::KeyboardModifiers Mods;
@@ -61,8 +65,14 @@ TEST_F(EditorTest, TypingTable) {
         {"x at column 5 of an empty line", "", 0, 5, {{Qt::Key_X, {}, "x"}}, {"     x"}, 0, 6},
         {"Enter splits the line", "abcdef", 0, 3, {{Qt::Key_Return, {}, nullptr}}, {"abc", "def"}, 1, 0},
         {"Enter past the end adds an empty line", "ab", 0, 6, {{Qt::Key_Return, {}, nullptr}}, {"ab", ""}, 1, 0},
-        {"Backspace at column 0 joins with the line above", "ab\r\ncd\r\nef", 2, 0,
-         {{Qt::Key_Backspace, {}, nullptr}}, {"ab", "cdef"}, 1, 2},
+        {"Backspace at column 0 joins with the line above",
+         "ab\r\ncd\r\nef",
+         2,
+         0,
+         {{Qt::Key_Backspace, {}, nullptr}},
+         {"ab", "cdef"},
+         1,
+         2},
         {"Backspace inside the line", "abc", 0, 2, {{Qt::Key_Backspace, {}, nullptr}}, {"ac"}, 0, 1},
         {"Backspace past the end goes to the end", "ab", 0, 5, {{Qt::Key_Backspace, {}, nullptr}}, {"ab"}, 0, 2},
         {"Backspace at the start of the text", "ab", 0, 0, {{Qt::Key_Backspace, {}, nullptr}}, {"ab"}, 0, 0},
@@ -75,15 +85,35 @@ TEST_F(EditorTest, TypingTable) {
         {"characters outside the code page are skipped", "", 0, 0, {{Qt::Key_unknown, {}, "a\u4e2db"}}, {"ab"}, 0, 2},
         {"Escape types nothing", "ab", 0, 1, {{Qt::Key_Escape, {}, nullptr}}, {"ab"}, 0, 1},
         {"Ctrl held types nothing", "ab", 0, 1, {{Qt::Key_Q, Qt::ControlModifier, "q"}}, {"ab"}, 0, 1},
-        {"typing replaces a selection", "abcdef", 0, 1,
-         {{Qt::Key_Right, Qt::ShiftModifier, nullptr}, {Qt::Key_Right, Qt::ShiftModifier, nullptr}, {Qt::Key_Z, Qt::ShiftModifier, "Z"}},
-         {"aZdef"}, 0, 2},
-        {"Backspace removes exactly the selection", "abcdef", 0, 4,
-         {{Qt::Key_Left, Qt::ShiftModifier, nullptr}, {Qt::Key_Left, Qt::ShiftModifier, nullptr},
-          {Qt::Key_Left, Qt::ShiftModifier, nullptr}, {Qt::Key_Backspace, {}, nullptr}},
-         {"aef"}, 0, 1},
-        {"Delete removes a selection over lines", "abc\r\ndef", 0, 1,
-         {{Qt::Key_Down, Qt::ShiftModifier, nullptr}, {Qt::Key_Delete, {}, nullptr}}, {"aef"}, 0, 1},
+        {"typing replaces a selection",
+         "abcdef",
+         0,
+         1,
+         {{Qt::Key_Right, Qt::ShiftModifier, nullptr},
+          {Qt::Key_Right, Qt::ShiftModifier, nullptr},
+          {Qt::Key_Z, Qt::ShiftModifier, "Z"}},
+         {"aZdef"},
+         0,
+         2},
+        {"Backspace removes exactly the selection",
+         "abcdef",
+         0,
+         4,
+         {{Qt::Key_Left, Qt::ShiftModifier, nullptr},
+          {Qt::Key_Left, Qt::ShiftModifier, nullptr},
+          {Qt::Key_Left, Qt::ShiftModifier, nullptr},
+          {Qt::Key_Backspace, {}, nullptr}},
+         {"aef"},
+         0,
+         1},
+        {"Delete removes a selection over lines",
+         "abc\r\ndef",
+         0,
+         1,
+         {{Qt::Key_Down, Qt::ShiftModifier, nullptr}, {Qt::Key_Delete, {}, nullptr}},
+         {"aef"},
+         0,
+         1},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -104,7 +134,8 @@ TEST_F(EditorTest, TypingTable) {
     }
 }
 
-TEST_F(EditorTest, EditsSetTheModifiedMark) {
+TEST_F(EditorTest, EditsSetTheModifiedMark)
+{
     int changes = 0;
     C->OnChange = [&](TRMLineEditor*) { ++changes; };
     C->SetText("ab");
@@ -118,7 +149,8 @@ TEST_F(EditorTest, EditsSetTheModifiedMark) {
     EXPECT_TRUE(C->Modified()) << "nothing in the editor clears it";
 }
 
-TEST_F(EditorTest, FullLinesLoseNothing) {
+TEST_F(EditorTest, FullLinesLoseNothing)
+{
     std::string full(255, 'f');
     C->SetText((full + "\r\nab").c_str());
     Click(0, 10);
@@ -134,7 +166,8 @@ TEST_F(EditorTest, FullLinesLoseNothing) {
     EXPECT_EQ(C->GetLine(1), "ab");
 }
 
-TEST_F(EditorTest, PasteInsertsAndSelects) {
+TEST_F(EditorTest, PasteInsertsAndSelects)
+{
     for (const char* clip : {"a\r\nb", "a\nb"}) {
         SCOPED_TRACE(clip);
         C->SetText("xyz");
@@ -156,7 +189,8 @@ TEST_F(EditorTest, PasteInsertsAndSelects) {
     EXPECT_EQ(C->GetLine(0), "abcQd");
 }
 
-TEST_F(EditorTest, CutAndCopy) {
+TEST_F(EditorTest, CutAndCopy)
+{
     C->SetText("hello world");
     Click(0, 0);
     Key(Qt::Key_Right, Qt::ShiftModifier, 5);
@@ -178,7 +212,8 @@ TEST_F(EditorTest, CutAndCopy) {
     EXPECT_EQ(C->GetLine(0), " world");
 }
 
-TEST_F(EditorTest, ReadOnlyChangesNothing) {
+TEST_F(EditorTest, ReadOnlyChangesNothing)
+{
     C->SetReadOnly(true);
     C->SetText("abc");
     Click(0, 0);
@@ -197,7 +232,8 @@ TEST_F(EditorTest, ReadOnlyChangesNothing) {
     EXPECT_FALSE(C->Modified());
 }
 
-TEST_F(EditorTest, DragMovesTheSelection) {
+TEST_F(EditorTest, DragMovesTheSelection)
+{
     C->SetText("ab cd");
     Click(0, 0);
     Key(Qt::Key_Right, Qt::ShiftModifier, 2);
@@ -214,7 +250,8 @@ TEST_F(EditorTest, DragMovesTheSelection) {
     EXPECT_FALSE(C->Selection().Locked());
 }
 
-TEST_F(EditorTest, DragOverLines) {
+TEST_F(EditorTest, DragOverLines)
+{
     struct TRow {
         const char* Name;
         const char* Start;
@@ -251,7 +288,8 @@ TEST_F(EditorTest, DragOverLines) {
     }
 }
 
-TEST_F(EditorTest, UndoLogKeepsOneRecordPerRunOfAKind) {
+TEST_F(EditorTest, UndoLogKeepsOneRecordPerRunOfAKind)
+{
     std::vector<bool> counts;
     C->OnChangeUndoCount = [&](TRMLineEditor*, bool flag) { counts.push_back(flag); };
     C->SetText("abc");
@@ -288,7 +326,8 @@ TEST_F(EditorTest, UndoLogKeepsOneRecordPerRunOfAKind) {
     EXPECT_EQ(counts, std::vector<bool>{true}) << "only the first record is announced";
 }
 
-TEST_F(EditorTest, InsertText) {
+TEST_F(EditorTest, InsertText)
+{
     C->SetText("IF  THEN");
     Click(0, 3);
     C->InsertText(nullptr, false, true);
@@ -312,7 +351,8 @@ TEST_F(EditorTest, InsertText) {
     EXPECT_EQ(C->TopLine(), 40 - C->VisibleLines() / 2);
 }
 
-TEST_F(EditorTest, GetTextDropsTrailingSpaces) {
+TEST_F(EditorTest, GetTextDropsTrailingSpaces)
+{
     C->SetText("a  \r\nb");
     EXPECT_EQ(C->GetTextSize(), 7);
     char buf[7];
@@ -326,7 +366,8 @@ TEST_F(EditorTest, GetTextDropsTrailingSpaces) {
     EXPECT_FALSE(C->GetText(nullptr, 10));
 }
 
-TEST_F(EditorTest, EnterAndTabStayInTheEditorOnADialog) {
+TEST_F(EditorTest, EnterAndTabStayInTheEditorOnADialog)
+{
     QDialog dialog;
     auto* layout = new QVBoxLayout(&dialog);
     auto* editor = new TRMLineEditor;

@@ -13,21 +13,24 @@ using namespace RMSelctn;
 
 namespace {
 
-std::unique_ptr<EdtLists::TRMStringsList> Make(const std::vector<std::string>& lines) {
+std::unique_ptr<EdtLists::TRMStringsList> Make(const std::vector<std::string>& lines)
+{
     auto l = std::make_unique<EdtLists::TRMStringsList>();
     for (const auto& s : lines)
         l->AddLine(s);
     return l;
 }
 
-std::vector<std::string> LinesOf(const EdtLists::TRMStringsList& l) {
+std::vector<std::string> LinesOf(const EdtLists::TRMStringsList& l)
+{
     std::vector<std::string> out;
     for (int32_t i = 0; i < l.Count; ++i)
         out.push_back(l.Line(i));
     return out;
 }
 
-TRMTextSelection Sel(int32_t al, int32_t ac, int32_t cl, int32_t cc) {
+TRMTextSelection Sel(int32_t al, int32_t ac, int32_t cl, int32_t cc)
+{
     TRMTextSelection s;
     s.StartSelection(al, ac, {5, 6, 7});
     s.ExtendTo(cl, cc);
@@ -36,7 +39,8 @@ TRMTextSelection Sel(int32_t al, int32_t ac, int32_t cl, int32_t cc) {
 
 }  // namespace
 
-TEST(RMSelctn, NewSelectionIsEmpty) {
+TEST(RMSelctn, NewSelectionIsEmpty)
+{
     TRMTextSelection s;
     EXPECT_FALSE(s.HasSelection());
     EXPECT_EQ(s.GetBounds(), (TBounds{-1, -1, -1, -1}));
@@ -46,7 +50,8 @@ TEST(RMSelctn, NewSelectionIsEmpty) {
     EXPECT_FALSE(s.CopyToClipboard(l.get()));
 }
 
-TEST(RMSelctn, BoundsAreNormalized) {
+TEST(RMSelctn, BoundsAreNormalized)
+{
     struct TRow {
         const char* Name;
         int32_t AL, AC, CL, CC;
@@ -66,7 +71,8 @@ TEST(RMSelctn, BoundsAreNormalized) {
     }
 }
 
-TEST(RMSelctn, ContainsPosIncludesBothEnds) {
+TEST(RMSelctn, ContainsPosIncludesBothEnds)
+{
     TRMTextSelection s = Sel(1, 2, 3, 4);
     EXPECT_TRUE(s.ContainsPos(1, 2));
     EXPECT_TRUE(s.ContainsPos(3, 4));
@@ -78,7 +84,8 @@ TEST(RMSelctn, ContainsPosIncludesBothEnds) {
     EXPECT_FALSE(s.ContainsPos(4, 0));
 }
 
-TEST(RMSelctn, StartExtendClearAndSavedView) {
+TEST(RMSelctn, StartExtendClearAndSavedView)
+{
     TRMTextSelection s;
     s.StartSelection(1, 2, {3, 4, 5});
     EXPECT_EQ(s.GetSavedView(), (TViewPos{3, 4, 5}));
@@ -89,7 +96,8 @@ TEST(RMSelctn, StartExtendClearAndSavedView) {
     EXPECT_EQ(s.GetSavedView(), (TViewPos{0, 0, 0}));
 }
 
-TEST(RMSelctn, LockFreezesTheSelection) {
+TEST(RMSelctn, LockFreezesTheSelection)
+{
     auto l = Make({"abcdef"});
     TRMTextSelection s = Sel(0, 1, 0, 3);
     s.Lock();
@@ -110,7 +118,8 @@ TEST(RMSelctn, LockFreezesTheSelection) {
     EXPECT_TRUE(s.ExtendTo(0, 5));
 }
 
-TEST(RMSelctn, LineSpans) {
+TEST(RMSelctn, LineSpans)
+{
     auto l = Make({"abcdef", "gh", "ijklm", "no"});
     TRMTextSelection s = Sel(0, 2, 2, 3);
     struct TRow {
@@ -139,7 +148,8 @@ TEST(RMSelctn, LineSpans) {
     EXPECT_EQ(span.To, 4);
 }
 
-TEST(RMSelctn, SelectedText) {
+TEST(RMSelctn, SelectedText)
+{
     auto l = Make({"abcdef", "gh", "ijklm"});
     struct TRow {
         const char* Name;
@@ -168,7 +178,8 @@ TEST(RMSelctn, SelectedText) {
     EXPECT_EQ(Sel(0, 1, 0, 4).SelectedTextSize(nullptr), 0);
 }
 
-TEST(RMSelctn, DeleteSelectionTable) {
+TEST(RMSelctn, DeleteSelectionTable)
+{
     struct TRow {
         const char* Name;
         std::vector<std::string> Before;
@@ -198,7 +209,8 @@ TEST(RMSelctn, DeleteSelectionTable) {
     EXPECT_FALSE(none.DeleteSelection(l.get()));
 }
 
-TEST(RMSelctn, JoinedLineIsCutTo255) {
+TEST(RMSelctn, JoinedLineIsCutTo255)
+{
     auto l = Make({std::string(200, 'a'), "x", std::string(100, 'b')});
     TRMTextSelection s = Sel(0, 200, 2, 0);
     ASSERT_TRUE(s.DeleteSelection(l.get()));
@@ -206,7 +218,8 @@ TEST(RMSelctn, JoinedLineIsCutTo255) {
     EXPECT_EQ(l->Line(0), std::string(200, 'a') + std::string(55, 'b'));
 }
 
-TEST(RMSelctn, CopyToClipboardGivesPlainText) {
+TEST(RMSelctn, CopyToClipboardGivesPlainText)
+{
     auto l = Make({"abc", "de"});
     QGuiApplication::clipboard()->setText("before");
     TRMTextSelection s = Sel(0, 1, 1, 1);

@@ -22,7 +22,8 @@ constexpr Canvas::TColor kGreen = 0x008000;
 
 }  // namespace
 
-TEST(RMViewerNew, Defaults) {
+TEST(RMViewerNew, Defaults)
+{
     TRMTextViewer v;
     EXPECT_EQ(v.width(), 185);
     EXPECT_EQ(v.height(), 105);
@@ -42,7 +43,8 @@ TEST(RMViewerNew, Defaults) {
     EXPECT_EQ(v.VertPanelWidth(), 40);
 }
 
-TEST_F(ViewerTest, SetTextResetsViewAndSelection) {
+TEST_F(ViewerTest, SetTextResetsViewAndSelection)
+{
     C->SetText("abc\r\ndef\r\nghi");
     Key(Qt::Key_Down);
     Key(Qt::Key_Right, Qt::ShiftModifier);
@@ -66,7 +68,8 @@ TEST_F(ViewerTest, SetTextResetsViewAndSelection) {
     EXPECT_EQ(C->Text(), "ж1\r\n");
 }
 
-TEST_F(ViewerTest, LineOperations) {
+TEST_F(ViewerTest, LineOperations)
+{
     C->SetText("a\r\nb");
     EXPECT_TRUE(C->SetLine(1, "B"));
     EXPECT_FALSE(C->SetLine(2, "x"));
@@ -79,7 +82,8 @@ TEST_F(ViewerTest, LineOperations) {
     EXPECT_EQ(C->Text(), "a\r\nB");
 }
 
-TEST_F(ViewerTest, KeywordsAndCommentsPaintInTheirColours) {
+TEST_F(ViewerTest, KeywordsAndCommentsPaintInTheirColours)
+{
     ASSERT_TRUE(C->SetKeyWords("or;not;and;false;true;"));
     ASSERT_TRUE(C->SetRemarks("rem;"));
     EXPECT_FALSE(C->SetKeyWords(nullptr));
@@ -101,7 +105,8 @@ TEST_F(ViewerTest, KeywordsAndCommentsPaintInTheirColours) {
     EXPECT_TRUE(CellsHave(img, 1, 5, 8, kNavy));
 }
 
-TEST_F(ViewerTest, MacroLibraryWordTables) {
+TEST_F(ViewerTest, MacroLibraryWordTables)
+{
     int32_t size = MLGetLangKeyWordBufSize(MLApi::kZolmerin);
     ASSERT_GT(size, 0);
     std::vector<char> buf(static_cast<size_t>(size));
@@ -120,7 +125,8 @@ TEST_F(ViewerTest, MacroLibraryWordTables) {
     EXPECT_TRUE(CellsHave(img, 1, 0, 7, kGreen));
 }
 
-TEST_F(ViewerTest, SelectionPaintsWhiteOnNavy) {
+TEST_F(ViewerTest, SelectionPaintsWhiteOnNavy)
+{
     C->SetText("abcdef\r\nghi\r\njk");
     C->setFocus();
     Key(Qt::Key_Right);
@@ -147,7 +153,8 @@ TEST_F(ViewerTest, SelectionPaintsWhiteOnNavy) {
     EXPECT_EQ(c.GetPixel(x0 + 5, y0 + 1), Canvas::clWhite) << "ends on line 1 at column 3";
 }
 
-TEST_F(ViewerTest, GutterAndBookmarkLines) {
+TEST_F(ViewerTest, GutterAndBookmarkLines)
+{
     C->SetText("one\r\ntwo\r\nthree");
     QImage img = C->Picture();
     Canvas::TCanvas c(&img);
@@ -187,7 +194,8 @@ TEST_F(ViewerTest, GutterAndBookmarkLines) {
     EXPECT_EQ(c2.GetPixel(x1 + 20, y0 + 1), 0x000080) << "rest of a bookmark row";
 }
 
-TEST_F(ViewerTest, TokenAttributeEvent) {
+TEST_F(ViewerTest, TokenAttributeEvent)
+{
     C->SetText("ab cd");
     std::vector<std::pair<int32_t, std::string>> calls;
     C->OnOnSetTokenAtribut = [&](TRMTextViewer*, const EdtLists::TEditLineInfo& info, EdtLists::TRMWordAtribute& a) {
@@ -205,7 +213,8 @@ TEST_F(ViewerTest, TokenAttributeEvent) {
     EXPECT_FALSE(CellsHave(img, 0, 0, 2, Canvas::clRed));
 }
 
-TEST_F(ViewerTest, ShiftRightTwiceSelectsTwoCharacters) {
+TEST_F(ViewerTest, ShiftRightTwiceSelectsTwoCharacters)
+{
     C->SetText("abcdef");
     C->setFocus();
     int changes = 0;
@@ -218,7 +227,8 @@ TEST_F(ViewerTest, ShiftRightTwiceSelectsTwoCharacters) {
     EXPECT_EQ(C->CaretCol(), 3);
 }
 
-TEST_F(ViewerTest, EndThenDownWithFixedAndProportionalFonts) {
+TEST_F(ViewerTest, EndThenDownWithFixedAndProportionalFonts)
+{
     C->SetText("abcdef\r\nab");
     C->setFocus();
     Key(Qt::Key_End);
@@ -235,7 +245,8 @@ TEST_F(ViewerTest, EndThenDownWithFixedAndProportionalFonts) {
     EXPECT_EQ(C->CaretCol(), 2);
 }
 
-TEST_F(ViewerTest, CaretMovesByKeys) {
+TEST_F(ViewerTest, CaretMovesByKeys)
+{
     C->SetText("alpha  beta gamma\r\nx\r\ny\r\nz");
     C->setFocus();
     struct TRow {
@@ -271,7 +282,8 @@ TEST_F(ViewerTest, CaretMovesByKeys) {
     }
 }
 
-TEST_F(ViewerTest, PageKeys) {
+TEST_F(ViewerTest, PageKeys)
+{
     C->SetText("a\r\nb\r\nc");
     C->setFocus();
     Key(Qt::Key_PageDown);
@@ -295,7 +307,8 @@ TEST_F(ViewerTest, PageKeys) {
     EXPECT_EQ(C->TopLine(), page + 3);
 }
 
-TEST_F(ViewerTest, DownScrollsAtTheBottomOfTheView) {
+TEST_F(ViewerTest, DownScrollsAtTheBottomOfTheView)
+{
     std::string text;
     for (int i = 0; i < 40; ++i)
         text += "l" + std::to_string(i) + "\r\n";
@@ -309,7 +322,8 @@ TEST_F(ViewerTest, DownScrollsAtTheBottomOfTheView) {
     EXPECT_GT(C->TopLine(), 0);
 }
 
-TEST_F(ViewerTest, MousePressesPlaceTheCaret) {
+TEST_F(ViewerTest, MousePressesPlaceTheCaret)
+{
     C->SetText("abc def\r\nghi\r\njkl");
     // In the gutter: column 0 of the pressed row.
     QTest::mouseClick(C.get(), Qt::LeftButton, {}, QPoint(5, LH + LH / 2));
@@ -328,7 +342,8 @@ TEST_F(ViewerTest, MousePressesPlaceTheCaret) {
     EXPECT_EQ(C->CaretCol(), 10);
 }
 
-TEST_F(ViewerTest, ProportionalFontPressFindsTheCharacter) {
+TEST_F(ViewerTest, ProportionalFontPressFindsTheCharacter)
+{
     C->SetFont(CodeTest::ArialFont());
     C->SetText("WWiiWW");
     Canvas::TFont f = CodeTest::ArialFont();
@@ -339,19 +354,16 @@ TEST_F(ViewerTest, ProportionalFontPressFindsTheCharacter) {
         int32_t Col;
     };
     // Columns by the prefix that fits before the point.
-    for (const TRow& row : std::vector<TRow>{{0, 0},
-                                             {w - 1, 0},
-                                             {w, 1},
-                                             {2 * w + i, 3},
-                                             {2 * w + 2 * i + w + 1, 5},
-                                             {4 * w + 2 * i + 50, 6}}) {
+    for (const TRow& row : std::vector<TRow>{
+             {0, 0}, {w - 1, 0}, {w, 1}, {2 * w + i, 3}, {2 * w + 2 * i + w + 1, 5}, {4 * w + 2 * i + 50, 6}}) {
         SCOPED_TRACE(row.X);
         QTest::mouseClick(C.get(), Qt::LeftButton, {}, QPoint(C->VertPanelWidth() + row.X, 3));
         EXPECT_EQ(C->CaretCol(), row.Col);
     }
 }
 
-TEST_F(ViewerTest, DoubleClicks) {
+TEST_F(ViewerTest, DoubleClicks)
+{
     C->SetText("if  level then\r\n\r\nx");
     std::vector<int32_t> gutter;
     C->OnVertPanelDblClk = [&](TRMTextViewer*, int32_t line) { gutter.push_back(line); };
@@ -364,7 +376,8 @@ TEST_F(ViewerTest, DoubleClicks) {
     EXPECT_EQ(gutter, std::vector<int32_t>{2});
 }
 
-TEST_F(ViewerTest, MouseSelectionFollowsTheTimer) {
+TEST_F(ViewerTest, MouseSelectionFollowsTheTimer)
+{
     C->SetText("abcdefgh\r\nijklmnop");
     QTest::mousePress(C.get(), Qt::LeftButton, {}, Cell(0, 1));
     EXPECT_TRUE(C->MouseSelecting());
@@ -375,7 +388,8 @@ TEST_F(ViewerTest, MouseSelectionFollowsTheTimer) {
     EXPECT_EQ(C->Selection().GetBounds(), (RMSelctn::TBounds{0, 1, 4, 1}));
 }
 
-TEST_F(ViewerTest, WheelAndScrollBars) {
+TEST_F(ViewerTest, WheelAndScrollBars)
+{
     std::string text;
     for (int i = 0; i < 50; ++i)
         text += "r" + std::to_string(i) + "\r\n";
@@ -409,7 +423,8 @@ TEST_F(ViewerTest, WheelAndScrollBars) {
     EXPECT_EQ(C->CaretCol(), 2) << "without a horizontal offset line left moves the caret";
 }
 
-TEST_F(ViewerTest, CtrlInsertCopies) {
+TEST_F(ViewerTest, CtrlInsertCopies)
+{
     C->SetText("hello world");
     C->setFocus();
     Key(Qt::Key_Right, Qt::ShiftModifier, 5);
@@ -420,7 +435,8 @@ TEST_F(ViewerTest, CtrlInsertCopies) {
     EXPECT_EQ(C->Text(), "hello world") << "the viewer does not paste";
 }
 
-TEST_F(ViewerTest, FocusEvents) {
+TEST_F(ViewerTest, FocusEvents)
+{
     QWidget other;
     other.setFocusPolicy(Qt::StrongFocus);
     other.show();

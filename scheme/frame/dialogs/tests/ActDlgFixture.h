@@ -36,12 +36,14 @@ struct TLibraryCalls {
     int About = 0;
     int Setups = 0;
 };
-inline TLibraryCalls& Calls() {
+inline TLibraryCalls& Calls()
+{
     static TLibraryCalls calls;
     return calls;
 }
 
-inline int32_t GoodInfo(ExtRecords::TExtLibraryInfo* info) {
+inline int32_t GoodInfo(ExtRecords::TExtLibraryInfo* info)
+{
     std::memset(info, 0, sizeof *info);
     info->Size = sizeof *info;
     Guid::ToBytes(*Guid::FromString(kLibraryGuid), info->Guid);
@@ -50,31 +52,42 @@ inline int32_t GoodInfo(ExtRecords::TExtLibraryInfo* info) {
     info->Flag2 = 1;
     return 0;
 }
-inline int32_t GoodService(int32_t index, ExtRecords::TExtServiceInfo* info) {
-    if (index < 0 || index > 1) return -1;
+inline int32_t GoodService(int32_t index, ExtRecords::TExtServiceInfo* info)
+{
+    if (index < 0 || index > 1)
+        return -1;
     std::memset(info, 0, sizeof *info);
     info->Size = sizeof *info;
     Guid::ToBytes(*Guid::FromString(index == 0 ? kServiceGuid1 : kServiceGuid2), info->Guid);
     FixedText::WriteZ(info->Name, index == 0 ? "Первый сервис" : "Второй сервис");
     return 0;
 }
-inline int32_t GoodSetting(uint32_t, Guid::TGuid, char* params) {
+inline int32_t GoodSetting(uint32_t, Guid::TGuid, char* params)
+{
     ++Calls().Setups;
     std::strcat(params, ";setup");
     return 0;
 }
-inline int32_t GoodAbout(uint32_t) {
+inline int32_t GoodAbout(uint32_t)
+{
     ++Calls().About;
     return 0;
 }
-inline int32_t BadInfo(ExtRecords::TExtLibraryInfo*) { return -5; }
-inline int32_t BadService(int32_t, ExtRecords::TExtServiceInfo*) { return -5; }
+inline int32_t BadInfo(ExtRecords::TExtLibraryInfo*)
+{
+    return -5;
+}
+inline int32_t BadService(int32_t, ExtRecords::TExtServiceInfo*)
+{
+    return -5;
+}
 
 inline const int kGoodKey = 1;
 inline const int kBadKey = 2;
 
 // The action as a table entry stores and reads it back.
-inline ActnData::TActionRecord StoredAndReadBack(const ActnData::TActionRecord& action) {
+inline ActnData::TActionRecord StoredAndReadBack(const ActnData::TActionRecord& action)
+{
     ActnData::TActionsList table;
     table.AddEvent(7);
     ActnData::CopyAction(action, table.FindEvent(7)->Action);
@@ -84,11 +97,13 @@ inline ActnData::TActionRecord StoredAndReadBack(const ActnData::TActionRecord& 
     ActnData::TActionsList read;
     EXPECT_TRUE(read.LoadFromStream(&stream));
     ActnData::TActionRecord result;
-    if (read.FindEvent(7)) ActnData::CopyAction(read.FindEvent(7)->Action, result);
+    if (read.FindEvent(7))
+        ActnData::CopyAction(read.FindEvent(7)->Action, result);
     return result;
 }
 
-inline const ActnData::TNameBlock& NameBlock(const ActnData::TActionRecord& action) {
+inline const ActnData::TNameBlock& NameBlock(const ActnData::TActionRecord& action)
+{
     EXPECT_EQ(action.Tail.size(), sizeof(ActnData::TNameBlock));
     static ActnData::TNameBlock empty{};
     return action.Tail.size() == sizeof(ActnData::TNameBlock)
@@ -97,18 +112,22 @@ inline const ActnData::TNameBlock& NameBlock(const ActnData::TActionRecord& acti
 }
 
 // Runs drive() on the modal dialog that the next exec() brings up.
-inline void WhenModal(std::function<void(QWidget*)> drive, bool* driven = nullptr) {
+inline void WhenModal(std::function<void(QWidget*)> drive, bool* driven = nullptr)
+{
     QTimer::singleShot(0, [drive = std::move(drive), driven] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
-        if (driven) *driven = true;
+        if (!modal)
+            return;
+        if (driven)
+            *driven = true;
         drive(modal);
     });
 }
 
 class TActionDialogs : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_FALSE(Project.Root.empty());
         std::filesystem::create_directories(Project.Root + "FORMS");
         std::ofstream(Project.Root + "FORMS/Main.gdb", std::ios::binary) << "scheme";
@@ -143,7 +162,8 @@ protected:
         ActnGen::SetSchemePicker({});
         ActnGen::SetSchemeInfo({});
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         PLINSApi::Clear();
         YesNoDlg::ClearAnswers();
         MLApi::ClearCommandAnswers();

@@ -7,8 +7,8 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "scheme/frame/dialogs/ActSetup.h"
 #include "scheme/frame/code/RMEditor.h"
+#include "scheme/frame/dialogs/ActSetup.h"
 #include "scheme/frame/dialogs/tests/ActDlgFixture.h"
 
 using ActnData::TActionsList;
@@ -23,8 +23,10 @@ constexpr const char* kNoHandler = "Обработчик не определен
 
 // A table of three events: 7 enabled (a component action with a handler text), 14 and 15
 // disabled without tails.
-void Fill(TActionsList& table) {
-    for (uint8_t event : {15, 7, 14}) table.AddEvent(event);
+void Fill(TActionsList& table)
+{
+    for (uint8_t event : {15, 7, 14})
+        table.AddEvent(event);
     ActnData::TActionRecord& left = table.FindEvent(7)->Action;
     left.Enabled = 1;
     left.Type = ActnData::atShowComponent;
@@ -32,19 +34,23 @@ void Fill(TActionsList& table) {
     left.Handler = "Открыть просмотр тегов";
 }
 
-std::vector<uint8_t> Saved(const TActionsList& table) {
+std::vector<uint8_t> Saved(const TActionsList& table)
+{
     Stream::TMemoryStream stream;
     EXPECT_TRUE(table.SaveToStream(&stream));
     return stream.Bytes();
 }
 
-QStringList Texts(const QListWidget* list) {
+QStringList Texts(const QListWidget* list)
+{
     QStringList texts;
-    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
     return texts;
 }
 
-TEST_F(EventsDialog, ListsEventsInTableOrderWithTheirDescriptions) {
+TEST_F(EventsDialog, ListsEventsInTableOrderWithTheirDescriptions)
+{
     TActionsList table;
     Fill(table);
     TActionSettingDialog d(nullptr, table, nullptr);
@@ -67,7 +73,8 @@ TEST_F(EventsDialog, ListsEventsInTableOrderWithTheirDescriptions) {
     EXPECT_FALSE(d.Pages->isTabVisible(d.Pages->indexOf(d.LockPage)));
 }
 
-TEST_F(EventsDialog, AnEmptyTableOffersNothingToSetUp) {
+TEST_F(EventsDialog, AnEmptyTableOffersNothingToSetUp)
+{
     TActionsList table;
     TActionSettingDialog d(nullptr, table, nullptr);
     EXPECT_EQ(d.EventList->count(), 0);
@@ -78,7 +85,8 @@ TEST_F(EventsDialog, AnEmptyTableOffersNothingToSetUp) {
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
-TEST_F(EventsDialog, BoxesReachTheTableOnlyOnOk) {
+TEST_F(EventsDialog, BoxesReachTheTableOnlyOnOk)
+{
     TActionsList table;
     Fill(table);
     const std::vector<uint8_t> before = Saved(table);
@@ -110,7 +118,8 @@ TEST_F(EventsDialog, BoxesReachTheTableOnlyOnOk) {
     EXPECT_EQ(table.FindEvent(7)->Action.Tail, ActnData::MakeNameBlock(ActnData::atShowComponent, "VARVIEWER"));
 }
 
-TEST_F(EventsDialog, SetupOfTheSelectedEventOpensTheActionDialog) {
+TEST_F(EventsDialog, SetupOfTheSelectedEventOpensTheActionDialog)
+{
     TActionsList table;
     Fill(table);
     TActionSettingDialog d(nullptr, table, nullptr);
@@ -156,11 +165,12 @@ TEST_F(EventsDialog, SetupOfTheSelectedEventOpensTheActionDialog) {
     EXPECT_EQ(table.FindEvent(14)->Action.Type, 0);
 }
 
-TEST_F(EventsDialog, LockConditionIsCheckedOnOk) {
+TEST_F(EventsDialog, LockConditionIsCheckedOnOk)
+{
     struct TRow {
         const char* name;
         const char* text;
-        std::vector<int> answers;   // scripted answers to the question
+        std::vector<int> answers;  // scripted answers to the question
         bool asked;
         bool accepted;
     };
@@ -182,7 +192,8 @@ TEST_F(EventsDialog, LockConditionIsCheckedOnOk) {
         ASSERT_TRUE(d.Pages->isTabVisible(d.Pages->indexOf(d.LockPage)));
         EXPECT_EQ(d.ConditionEditor->Text(), "(C = 0)");
         d.ConditionEditor->SetText(row.text);
-        for (int answer : row.answers) YesNoDlg::PushAnswer(answer);
+        for (int answer : row.answers)
+            YesNoDlg::PushAnswer(answer);
         d.OkButton->click();
         EXPECT_EQ(d.result() == QDialog::Accepted, row.accepted);
         if (row.asked) {
@@ -197,7 +208,8 @@ TEST_F(EventsDialog, LockConditionIsCheckedOnOk) {
     }
 }
 
-TEST_F(EventsDialog, ConditionReachesTheElementOnlyOnOk) {
+TEST_F(EventsDialog, ConditionReachesTheElementOnlyOnOk)
+{
     TActionsList table;
     Fill(table);
     CondCtrl::TConditionsDecoder condition;
@@ -217,7 +229,8 @@ TEST_F(EventsDialog, ConditionReachesTheElementOnlyOnOk) {
     }
 }
 
-TEST_F(EventsDialog, OkIsTheDefaultButtonOnlyOnTheEventsPage) {
+TEST_F(EventsDialog, OkIsTheDefaultButtonOnlyOnTheEventsPage)
+{
     TActionsList table;
     CondCtrl::TConditionsDecoder condition;
     TActionSettingDialog d(nullptr, table, &condition);
@@ -228,7 +241,8 @@ TEST_F(EventsDialog, OkIsTheDefaultButtonOnlyOnTheEventsPage) {
     EXPECT_TRUE(d.OkButton->isDefault());
 }
 
-TEST_F(EventsDialog, HelpShowsTheInformationBox) {
+TEST_F(EventsDialog, HelpShowsTheInformationBox)
+{
     TActionsList table;
     TActionSettingDialog d(nullptr, table, nullptr);
     d.HelpButton->click();

@@ -2,7 +2,6 @@
 // on OK, stored and read back through the frame's action records, and shown again.
 #include <QApplication>
 #include <QCheckBox>
-#include <QScrollBar>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -29,13 +29,16 @@ namespace {
 
 const ActnGen::TActionSettingCaption kEventCaption{"Настройка обработки события", false};
 
-QStringList Texts(const QListWidget* list) {
+QStringList Texts(const QListWidget* list)
+{
     QStringList texts;
-    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
     return texts;
 }
 
-TActionRecord WithTail(uint8_t type, std::vector<uint8_t> tail, uint8_t enabled = 1) {
+TActionRecord WithTail(uint8_t type, std::vector<uint8_t> tail, uint8_t enabled = 1)
+{
     TActionRecord r;
     r.Enabled = enabled;
     r.Type = type;
@@ -43,26 +46,31 @@ TActionRecord WithTail(uint8_t type, std::vector<uint8_t> tail, uint8_t enabled 
     return r;
 }
 
-std::vector<uint8_t> Compiled(const char* utf8) {
+std::vector<uint8_t> Compiled(const char* utf8)
+{
     const std::string text = Cp1251::FromUtf8(utf8);
     const int32_t size = MLGetMacroCodeSize(MLApi::kZolmerin, text.c_str());
     std::vector<uint8_t> code(size > 0 ? size : 0);
-    if (size > 0) MLMacroCodeCompile(MLApi::kZolmerin, text.c_str(), code.data());
+    if (size > 0)
+        MLMacroCodeCompile(MLApi::kZolmerin, text.c_str(), code.data());
     return code;
 }
 
-bool Accepted(const TActionGeneralSetting& d) { return d.result() == QDialog::Accepted; }
+bool Accepted(const TActionGeneralSetting& d)
+{
+    return d.result() == QDialog::Accepted;
+}
 
 using ActionDialog = TActionDialogs;
 
-TEST_F(ActionDialog, OpensWithTypesLibrariesAndComponents) {
+TEST_F(ActionDialog, OpensWithTypesLibrariesAndComponents)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Настройка обработки события"));
-    EXPECT_EQ(Texts(d.TypeList),
-              (QStringList{"Выполнить макрокод", "Выполнить макрокоманду", "Активизировать событие",
-                           "Активизировать  мнемосхему", "Активизировать компонент", "Закрыть приложение",
-                           "Закрыть диалоговое окно", "Выключить компьютер", "Запустить приложение",
-                           "Библиотека расширений", "Всплывающее меню"}));
+    EXPECT_EQ(Texts(d.TypeList), (QStringList{"Выполнить макрокод", "Выполнить макрокоманду", "Активизировать событие",
+                                              "Активизировать  мнемосхему", "Активизировать компонент",
+                                              "Закрыть приложение", "Закрыть диалоговое окно", "Выключить компьютер",
+                                              "Запустить приложение", "Библиотека расширений", "Всплывающее меню"}));
     EXPECT_EQ(d.SelectedType(), 0);
     EXPECT_EQ(d.SettingsFrame->title(), QStringLiteral(" Выполнить макрокод "));
     EXPECT_EQ(d.Panels->currentWidget(), d.CodeEditor);
@@ -82,7 +90,8 @@ TEST_F(ActionDialog, OpensWithTypesLibrariesAndComponents) {
     EXPECT_EQ(d.ComponentList->item(0)->text(), QStringLiteral("Панель просмотра переменных"));
     EXPECT_TRUE(d.ComponentDescription->text().startsWith(QStringLiteral("Компонент просмотра текущего значения")));
     d.ComponentList->setCurrentRow(3);
-    EXPECT_TRUE(d.ComponentDescription->text().startsWith(QStringLiteral("Вызывается диалоговое окно менеджера тревог")));
+    EXPECT_TRUE(
+        d.ComponentDescription->text().startsWith(QStringLiteral("Вызывается диалоговое окно менеджера тревог")));
 
     // The code editor's word tables come from the macro library, split at the bar.
     EXPECT_TRUE(d.CodeEditor->KeyWords().HasWord("ENDIF"));
@@ -91,22 +100,24 @@ TEST_F(ActionDialog, OpensWithTypesLibrariesAndComponents) {
     EXPECT_FALSE(d.Pages->isTabVisible(d.Pages->indexOf(d.LockPage)));
 }
 
-TEST_F(ActionDialog, MenuItemActionsHaveNoPopupMenuType) {
+TEST_F(ActionDialog, MenuItemActionsHaveNoPopupMenuType)
+{
     TActionGeneralSetting d(nullptr, {"Действие для элемента меню (Пуск)", true}, nullptr, TActionRecord{});
     EXPECT_EQ(d.TypeList->count(), 10);
     EXPECT_FALSE(Texts(d.TypeList).contains(QStringLiteral("Всплывающее меню")));
     EXPECT_FALSE(d.SelectType(ActnData::atPopupMenu));
 }
 
-TEST_F(ActionDialog, TypeChangesShowTheirPanels) {
+TEST_F(ActionDialog, TypeChangesShowTheirPanels)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     struct TRow {
         uint8_t type;
         QWidget* shown;
     };
     const TRow rows[] = {
-        {1, d.CommandNameEdit}, {2, d.EventNameEdit},   {3, d.SchemeNameEdit},   {4, d.ComponentList},
-        {5, d.QuestionEdit},    {6, d.ProgramPathEdit}, {7, d.LibraryList},      {8, d.MenuEditButton},
+        {1, d.CommandNameEdit}, {2, d.EventNameEdit},   {3, d.SchemeNameEdit}, {4, d.ComponentList},
+        {5, d.QuestionEdit},    {6, d.ProgramPathEdit}, {7, d.LibraryList},    {8, d.MenuEditButton},
         {9, d.QuestionEdit},    {10, d.QuestionEdit},   {0, d.CodeEditor},
     };
     for (const auto& row : rows) {
@@ -123,7 +134,8 @@ TEST_F(ActionDialog, TypeChangesShowTheirPanels) {
     EXPECT_EQ(d.ProgramParamsEdit->maxLength(), 255);
 }
 
-TEST_F(ActionDialog, MacroCodeIsCompiledStoredAndShownAgain) {
+TEST_F(ActionDialog, MacroCodeIsCompiledStoredAndShownAgain)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     d.CodeEditor->setFocus();
     QTest::keyClicks(d.CodeEditor, "A = B + 1");
@@ -142,14 +154,16 @@ TEST_F(ActionDialog, MacroCodeIsCompiledStoredAndShownAgain) {
     EXPECT_EQ(again.CodeEditor->Text(), "A = B + 1\r\nCALL JOURNAL(\"done\")");
 }
 
-TEST_F(ActionDialog, DamagedCodeShowsNoText) {
+TEST_F(ActionDialog, DamagedCodeShowsNoText)
+{
     std::vector<uint8_t> code = Compiled("A = 1");
     code.resize(code.size() - 3);
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, WithTail(0, code));
     EXPECT_EQ(d.CodeEditor->Text(), "");
 }
 
-TEST_F(ActionDialog, EmptyMacroCodeIsAskedAboutAndMayBeKeptDisabled) {
+TEST_F(ActionDialog, EmptyMacroCodeIsAskedAboutAndMayBeKeptDisabled)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     d.CodeEditor->SetText("REM только комментарий");
     YesNoDlg::PushAnswer(YesNoDlg::mrNo);
@@ -165,7 +179,8 @@ TEST_F(ActionDialog, EmptyMacroCodeIsAskedAboutAndMayBeKeptDisabled) {
     EXPECT_FALSE(d.Action().HasTail());
 }
 
-TEST_F(ActionDialog, CodeThatDoesNotCompileKeepsTheDialogOpenWithItsText) {
+TEST_F(ActionDialog, CodeThatDoesNotCompileKeepsTheDialogOpenWithItsText)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     d.CodeEditor->SetText("A = = 1");
     d.OkButton->click();
@@ -178,7 +193,8 @@ TEST_F(ActionDialog, CodeThatDoesNotCompileKeepsTheDialogOpenWithItsText) {
     EXPECT_EQ(d.CodeEditor->Text(), "A = = 1");
 }
 
-TEST_F(ActionDialog, DisabledActionIsEnabledByOk) {
+TEST_F(ActionDialog, DisabledActionIsEnabledByOk)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr,
                             WithTail(4, ActnData::MakeNameBlock(4, "ARCVIEWER"), /*enabled*/ 0));
     EXPECT_EQ(d.SelectedType(), 4);
@@ -188,7 +204,8 @@ TEST_F(ActionDialog, DisabledActionIsEnabledByOk) {
     EXPECT_EQ(d.Action().Enabled, 1);
 }
 
-TEST_F(ActionDialog, MacroCommandFromThePicker) {
+TEST_F(ActionDialog, MacroCommandFromThePicker)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     ASSERT_TRUE(d.SelectType(1));
     d.OkButton->click();
@@ -215,7 +232,8 @@ TEST_F(ActionDialog, MacroCommandFromThePicker) {
     EXPECT_EQ(again.CommandDescription->text(), d.CommandDescription->text());
 }
 
-TEST_F(ActionDialog, ProjectEventFromThePicker) {
+TEST_F(ActionDialog, ProjectEventFromThePicker)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     ASSERT_TRUE(d.SelectType(2));
     EVTApi::PushNavigatorAnswer("START");
@@ -238,7 +256,8 @@ TEST_F(ActionDialog, ProjectEventFromThePicker) {
     EXPECT_EQ(again.EventDescription->text(), QStringLiteral("Запуск насоса"));
 }
 
-TEST_F(ActionDialog, EventThatTheProjectLacksIsReported) {
+TEST_F(ActionDialog, EventThatTheProjectLacksIsReported)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, WithTail(2, ActnData::MakeNameBlock(2, "GONE")));
     EXPECT_EQ(d.EventNameEdit->text(), QStringLiteral("GONE"));
     EXPECT_TRUE(d.EventDescription->text().isEmpty());
@@ -251,11 +270,13 @@ TEST_F(ActionDialog, EventThatTheProjectLacksIsReported) {
     EXPECT_EQ(FixedText::ReadShort(NameBlock(d.Action()).Name), "GONE");
 }
 
-TEST_F(ActionDialog, SchemeFromThePickerAndTheProjectForms) {
+TEST_F(ActionDialog, SchemeFromThePickerAndTheProjectForms)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     ASSERT_TRUE(d.SelectType(3));
     d.OkButton->click();
-    EXPECT_EQ(YesNoDlg::Asked(), std::vector<std::string>{"Имя мнемосхемы не может быть пустым. Заблокировать действие?"});
+    EXPECT_EQ(YesNoDlg::Asked(),
+              std::vector<std::string>{"Имя мнемосхемы не может быть пустым. Заблокировать действие?"});
 
     ActnGen::SetSchemePicker([](QWidget*, std::string& name) {
         name = "main";
@@ -272,7 +293,8 @@ TEST_F(ActionDialog, SchemeFromThePickerAndTheProjectForms) {
     EXPECT_EQ(FixedText::ReadShort(NameBlock(stored).Name), "main");
 }
 
-TEST_F(ActionDialog, ComponentsStoreTheirWords) {
+TEST_F(ActionDialog, ComponentsStoreTheirWords)
+{
     const char* words[] = {"VARVIEWER", "ARCVIEWER", "GDBSELECT", "ALARMMNG"};
     for (int row = 0; row < 4; ++row) {
         SCOPED_TRACE(words[row]);
@@ -289,7 +311,8 @@ TEST_F(ActionDialog, ComponentsStoreTheirWords) {
     }
 }
 
-TEST_F(ActionDialog, ClosingActionsStoreWordQuestionAndFlag) {
+TEST_F(ActionDialog, ClosingActionsStoreWordQuestionAndFlag)
+{
     struct TRow {
         uint8_t type;
         const char* word;
@@ -316,7 +339,8 @@ TEST_F(ActionDialog, ClosingActionsStoreWordQuestionAndFlag) {
     }
 }
 
-TEST_F(ActionDialog, ProgramPathAndParameters) {
+TEST_F(ActionDialog, ProgramPathAndParameters)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     ASSERT_TRUE(d.SelectType(6));
     QTest::keyClicks(d.ProgramPathEdit, "C:\\Tools\\report.exe");
@@ -333,7 +357,8 @@ TEST_F(ActionDialog, ProgramPathAndParameters) {
     EXPECT_EQ(again.ProgramParamsEdit->text(), QStringLiteral("/day отчёт"));
 }
 
-TEST_F(ActionDialog, ExtensionServiceWithItsParameterText) {
+TEST_F(ActionDialog, ExtensionServiceWithItsParameterText)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     ASSERT_TRUE(d.SelectType(7));
     d.OkButton->click();
@@ -366,7 +391,8 @@ TEST_F(ActionDialog, ExtensionServiceWithItsParameterText) {
     EXPECT_EQ(again.ServiceParamsEdit->toPlainText(), QStringLiteral("period=5"));
 }
 
-TEST_F(ActionDialog, ServiceOfALibraryNoLongerInstalledOpensWithNothingSelected) {
+TEST_F(ActionDialog, ServiceOfALibraryNoLongerInstalledOpensWithNothingSelected)
+{
     const struct {
         const char* name;
         std::string library;
@@ -382,13 +408,15 @@ TEST_F(ActionDialog, ServiceOfALibraryNoLongerInstalledOpensWithNothingSelected)
     }
 }
 
-TEST_F(ActionDialog, ServiceParameterTextStopsAt4096Characters) {
+TEST_F(ActionDialog, ServiceParameterTextStopsAt4096Characters)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     d.ServiceParamsEdit->setPlainText(QString(5000, QChar(u'я')));
     EXPECT_EQ(d.ServiceParamsEdit->toPlainText().size(), 4096);
 }
 
-TEST_F(ActionDialog, AboutBoxOfALibraryThatHasOne) {
+TEST_F(ActionDialog, AboutBoxOfALibraryThatHasOne)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     d.LibraryDoubleClicked(0);
     EXPECT_EQ(Calls().About, 1);
@@ -396,7 +424,8 @@ TEST_F(ActionDialog, AboutBoxOfALibraryThatHasOne) {
     EXPECT_EQ(Calls().About, 1);
 }
 
-TEST_F(ActionDialog, PopupMenuEditedStoredAndReadBack) {
+TEST_F(ActionDialog, PopupMenuEditedStoredAndReadBack)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     ASSERT_TRUE(d.SelectType(8));
     bool driven = false;
@@ -439,13 +468,15 @@ TEST_F(ActionDialog, PopupMenuEditedStoredAndReadBack) {
     EXPECT_EQ(again.WorkingMenu(), stored.Tail);
 }
 
-TEST_F(ActionDialog, CodeEditorMenuInsertsPickedNames) {
+TEST_F(ActionDialog, CodeEditorMenuInsertsPickedNames)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     QMenu* menu = d.CodeMenu();
     const QList<QAction*> items = menu->actions();
     QStringList texts;
     for (QAction* a : items)
-        if (!a->isSeparator()) texts << a->text();
+        if (!a->isSeparator())
+            texts << a->text();
     EXPECT_EQ(texts, (QStringList{"Удалить ", "Скопировать", "Вставить", "Менеджер переменных...",
                                   "Менеджер макрокоманд...", "Менеджер событий..."}));
     EXPECT_FALSE(items[0]->isEnabled());
@@ -473,7 +504,8 @@ TEST_F(ActionDialog, CodeEditorMenuInsertsPickedNames) {
     EXPECT_EQ(d.CodeEditor->Text(), "BTOGGLESTOP");
 }
 
-TEST_F(ActionDialog, LockConditionOfAMenuItem) {
+TEST_F(ActionDialog, LockConditionOfAMenuItem)
+{
     CondCtrl::TConditionsDecoder condition;
     condition.SetConditions("(A > 5)");
     TActionGeneralSetting d(nullptr, {"Действие для элемента меню (Пуск)", true}, &condition,
@@ -497,7 +529,8 @@ TEST_F(ActionDialog, LockConditionOfAMenuItem) {
     EXPECT_EQ(condition.Conditions(), "(A > 5)");
 }
 
-TEST_F(ActionDialog, ExecuteCopiesBackOnlyOnOk) {
+TEST_F(ActionDialog, ExecuteCopiesBackOnlyOnOk)
+{
     CondCtrl::TConditionsDecoder condition;
     condition.SetConditions("(A > 5)");
     TActionRecord action = WithTail(4, ActnData::MakeNameBlock(4, "VARVIEWER"), 0);
@@ -531,7 +564,8 @@ TEST_F(ActionDialog, ExecuteCopiesBackOnlyOnOk) {
     EXPECT_TRUE(condition.Result()) << "B = 0 and C = 0 in the test project";
 }
 
-TEST_F(ActionDialog, MenuEditorOpensTheActionSetupOfALeaf) {
+TEST_F(ActionDialog, MenuEditorOpensTheActionSetupOfALeaf)
+{
     MenuClas::SetActionSettingProc({});
     ActnGen::InstallHooks();
     MenuData::TMenuTree tree;
@@ -556,7 +590,8 @@ TEST_F(ActionDialog, MenuEditorOpensTheActionSetupOfALeaf) {
     EXPECT_EQ(editor.Tree().ItemData(0)->Action.Enabled, 1);
 }
 
-TEST_F(ActionDialog, HeaderBandIsTheDialogsGradient) {
+TEST_F(ActionDialog, HeaderBandIsTheDialogsGradient)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
@@ -570,7 +605,8 @@ TEST_F(ActionDialog, HeaderBandIsTheDialogsGradient) {
     d.reject();
 }
 
-TEST_F(ActionDialog, HelpShowsTheInformationBox) {
+TEST_F(ActionDialog, HelpShowsTheInformationBox)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     d.HelpButton->click();
     const auto boxes = MsgBoxes::Log();
@@ -580,7 +616,8 @@ TEST_F(ActionDialog, HelpShowsTheInformationBox) {
     EXPECT_EQ(boxes[0].Text, "Здесь будет происходить вызов справочной системы.");
 }
 
-TEST_F(ActionDialog, TypeListShowsEveryNameWholeAtTheDefaultSize) {
+TEST_F(ActionDialog, TypeListShowsEveryNameWholeAtTheDefaultSize)
+{
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     d.show();
     QApplication::processEvents();
@@ -596,4 +633,3 @@ TEST_F(ActionDialog, TypeListShowsEveryNameWholeAtTheDefaultSize) {
 
 }  // namespace
 }  // namespace ActDlgTest
-

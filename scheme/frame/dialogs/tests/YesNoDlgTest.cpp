@@ -18,7 +18,8 @@ int ExecDriven(TSaveSchemeDlg& dialog, const std::function<void(TSaveSchemeDlg&)
 {
     bool driven = false;
     QTimer::singleShot(0, [&] {
-        if (QApplication::activeModalWidget() != &dialog) return;
+        if (QApplication::activeModalWidget() != &dialog)
+            return;
         driven = true;
         drive(dialog);
     });

@@ -99,8 +99,8 @@ TEST_F(ElemListTest, HitTestTakesTheElementLaterInTheFile)
         Canvas::TPoint P;
         int32_t Expected;
     };
-    const TCase cases[] = {{{5, 5}, 0}, {{30, 30}, 1}, {{50, 50}, 1}, {{80, 80}, 1}, {{75, 5}, 2},
-                           {{81, 81}, -1}, {{60, 10}, -1}};
+    const TCase cases[] = {{{5, 5}, 0},  {{30, 30}, 1},  {{50, 50}, 1}, {{80, 80}, 1},
+                           {{75, 5}, 2}, {{81, 81}, -1}, {{60, 10}, -1}};
     for (const TCase& c : cases)
         EXPECT_EQ(Elements.HitTest(c.P), c.Expected) << c.P.X << ", " << c.P.Y;
     EXPECT_EQ(Elements.TypeCodeAt(2), 8);
@@ -130,8 +130,8 @@ TEST_F(ElemListTest, DispatchedValueDrawsOnlyAChangedElement)
     Elements.DispatchValue(0, {kLevelId, 6, 5, 0, 0}, false, &img.Canvas);  // no draw asked
     Elements.DispatchValue(0, {kLevelId, 7, 6, 0, 0}, true, nullptr);       // no canvas
     Elements.DispatchValue(0, {kLevelId, 8, 7, 0, 0}, true, &img.Canvas);
-    Elements.DispatchValue(1, {kLevelId, 8, 7, 0, 0}, true, &img.Canvas);   // throws: swallowed
-    Elements.DispatchValue(5, {kLevelId, 8, 7, 0, 0}, true, &img.Canvas);   // no such element
+    Elements.DispatchValue(1, {kLevelId, 8, 7, 0, 0}, true, &img.Canvas);  // throws: swallowed
+    Elements.DispatchValue(5, {kLevelId, 8, 7, 0, 0}, true, &img.Canvas);  // no such element
     EXPECT_EQ(Log, (std::vector<std::string>{"v0", "v0", "v0", "v0", "d0", "v1"}));
     EXPECT_FLOAT_EQ(Elements.ElementAt(0)->Tags().Item(0)->Value, 8);
 }
@@ -146,9 +146,9 @@ TEST_F(ElemListTest, BindingLinksKnownTagsAndPushedValuesReachTheirElements)
     EXPECT_EQ(LLApi::Entries().at(0).Text, "Переменная Missing не определена.");
 
     EXPECT_FALSE(Links.Link("Missing", 0));
-    EXPECT_FALSE(Links.Link("Level", 2));   // a new entry
-    EXPECT_TRUE(Links.Link("Level", 1));    // joins it
-    EXPECT_TRUE(Links.Link("Level", 1));    // once per element
+    EXPECT_FALSE(Links.Link("Level", 2));  // a new entry
+    EXPECT_TRUE(Links.Link("Level", 1));   // joins it
+    EXPECT_TRUE(Links.Link("Level", 1));   // once per element
     Bind();
     ASSERT_EQ(Links.Count, 2);
     EXPECT_EQ(Links.Entry(0)->Id, kLevelId);

@@ -11,22 +11,22 @@
 #include "core/CNApi.h"
 #include "core/Project.h"
 #include "platform/canvas/Bitmap.h"
-#include "scheme/frame/dialogs/ActSetup.h"
 #include "scheme/frame/actions/CondCtrl.h"
+#include "scheme/frame/dialogs/ActSetup.h"
 #include "scheme/frame/elements/Element.h"
 #include "scheme/frame/model/TimerLst.h"
-#include "testing/ByteBuilder.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "testing/PaintHelpers.h"
 #include "scheme/testkit/SchemeWriter.h"
+#include "testing/ByteBuilder.h"
+#include "testing/PaintHelpers.h"
 
 namespace {
 
 using namespace FrameTest;
 using namespace SchemeWriter;
+using ColorIndex::TElementDisplayState;
 using Element::TElement;
 using Element::TElementCreateInfo;
-using ColorIndex::TElementDisplayState;
 
 class ElementTest : public TElementFixture {};
 
@@ -396,16 +396,16 @@ TEST_F(ElementTest, TimerTickCopiesTheBlinkPhaseForBlinkingKinds)
 
 TEST_F(ElementTest, ClicksRunTheEventOfTheExactModifierKeys)
 {
-    using Element::TMouseButton;
     using Element::ssAlt;
     using Element::ssCtrl;
     using Element::ssShift;
+    using Element::TMouseButton;
     struct TCase {
         const char* Name;
         TMouseButton Button;
         Element::TShiftState Shift;
-        bool Press14;        // an event-14 action as well
-        bool Broken14;       // whose tail is of the wrong size
+        bool Press14;   // an event-14 action as well
+        bool Broken14;  // whose tail is of the wrong size
         std::vector<std::string> Commands;
         bool Result;
     };
@@ -514,9 +514,8 @@ TEST_F(EditorTest, DraggingAGripMovesThatPointWithNotices)
     EXPECT_EQ(e.HitTest({40, 30}), 2);
     e.EditorMouseMove(0, 10, 12);
     e.EditorMouseUp(TMouseButton::mbLeft, 0, 10, 12);
-    EXPECT_EQ(Recorder.Messages,
-              (std::vector<TMessage>{Notice(Element::enGrabbed), Query(Element::eqAboutToChange),
-                                     Notice(Element::enMoved), Notice(Element::enReleased)}));
+    EXPECT_EQ(Recorder.Messages, (std::vector<TMessage>{Notice(Element::enGrabbed), Query(Element::eqAboutToChange),
+                                                        Notice(Element::enMoved), Notice(Element::enReleased)}));
     EXPECT_EQ(e.Bounds(), Canvas::Rect(10, 12, 60, 40));
     EXPECT_EQ(e.DragMode(), Element::dmNone);
     EXPECT_EQ(e.HitTest({40, 30}), 1);
@@ -558,8 +557,8 @@ TEST_F(EditorTest, DoubleClickAsksForPropertiesAndTheBaseHasNone)
 {
     TElement e(nullptr, Info(), Canvas::Rect(20, 20, 60, 40), {20, 20}, {60, 40});
     e.EditorDblClick();
-    EXPECT_EQ(Recorder.Messages, (std::vector<TMessage>{Query(Element::eqEditProperties),
-                                                        Query(Element::eqNothingChanged, -1)}));
+    EXPECT_EQ(Recorder.Messages,
+              (std::vector<TMessage>{Query(Element::eqEditProperties), Query(Element::eqNothingChanged, -1)}));
     const auto boxes = MsgBoxes::Log();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Kind, MsgBoxes::TKind::Info);
@@ -624,11 +623,11 @@ TEST_F(ElementTest, GripsArePaintedInTheSelectedAndGroupLooks)
         e.SetMultiSelected(c.Multi);
         TImage img(24, 16);
         e.DrawGrips(img.Canvas, c.Selected);
-        EXPECT_EQ(img.At(2, 2), c.Border);     // first grip (2,2)-(10,10)
+        EXPECT_EQ(img.At(2, 2), c.Border);  // first grip (2,2)-(10,10)
         EXPECT_EQ(img.At(9, 9), c.Border);
         EXPECT_EQ(img.At(5, 5), c.First);
         EXPECT_EQ(img.At(10, 10), kBackground);
-        EXPECT_EQ(img.At(12, 4), c.Border);    // second grip (12,4)-(20,12)
+        EXPECT_EQ(img.At(12, 4), c.Border);  // second grip (12,4)-(20,12)
         EXPECT_EQ(img.At(16, 8), c.Second);
         EXPECT_EQ(img.At(19, 11), c.Border);
         EXPECT_EQ(img.At(20, 12), kBackground);
@@ -663,7 +662,7 @@ TEST_F(ElementTest, BackgroundIsCopiedUnderTheBounds)
     EXPECT_EQ(img.At(0, 0), Canvas::RGB(0, 0, 200));      // widened, clipped at 0
     EXPECT_EQ(img.At(15, 11), Canvas::RGB(15, 11, 200));  // widened right edge
     EXPECT_EQ(img.At(16, 11), kBackground);
-    EXPECT_EQ(img.At(10, 12), kBackground);               // bottom edge is not covered
+    EXPECT_EQ(img.At(10, 12), kBackground);  // bottom edge is not covered
 
     std::unique_ptr<Bitmap::TBitmap> snapshot = e.SnapshotBackground();
     ASSERT_NE(snapshot, nullptr);

@@ -8,9 +8,9 @@
 #include "core/Project.h"
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/elements/HotArea.h"
-#include "testing/ByteBuilder.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/testkit/SchemeWriter.h"
+#include "testing/ByteBuilder.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST_F(HotAreaTest, StreamFormIsReadFromHandMadeBytes)
     TBytes b;
     b.I32(1).I32(3).I32(4).I32(30).I32(40);
     for (int i = 0; i < 512; ++i)
-        b.U8(static_cast<uint8_t>(i));  // not read
+        b.U8(static_cast<uint8_t>(i));                        // not read
     b.I32(static_cast<int32_t>(0xDEADBEEF)).I32(0x12345678);  // stale references
     b.I32(1).U8(7);
     b.U8(1).Zeros(7).Short("").U8(3).Zeros(3).I32(1044).I32(0).Zeros(20);
@@ -84,8 +84,8 @@ TEST_F(HotAreaTest, FirstAreaInFileOrderTakesThePointEdgesIncluded)
         Canvas::TPoint P;
         int32_t Expected;
     };
-    const TCase cases[] = {{{10, 10}, 0}, {{50, 50}, 0}, {{40, 40}, 0}, {{51, 51}, 1}, {{80, 80}, 1},
-                           {{81, 80}, -1}, {{9, 20}, -1}, {{110, 120}, 2}};
+    const TCase cases[] = {{{10, 10}, 0}, {{50, 50}, 0},  {{40, 40}, 0}, {{51, 51}, 1},
+                           {{80, 80}, 1}, {{81, 80}, -1}, {{9, 20}, -1}, {{110, 120}, 2}};
     for (const TCase& c : cases)
         EXPECT_EQ(list.IndexAt(c.P), c.Expected) << c.P.X << ", " << c.P.Y;
 }

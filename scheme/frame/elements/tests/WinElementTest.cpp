@@ -193,8 +193,8 @@ TEST(WinElement, ClickOnTheWindowIsThePanelsClickAtTheElementsCorner)
     TFlatElement e(&panel, Element::TElementCreateInfo{});
     e.Place(Canvas::Rect(30, 20, 90, 60));
     e.ClickOwnerAtCorner();
-    const std::vector<std::pair<QEvent::Type, QPoint>> expected = {
-        {QEvent::MouseButtonPress, QPoint(31, 21)}, {QEvent::MouseButtonRelease, QPoint(31, 21)}};
+    const std::vector<std::pair<QEvent::Type, QPoint>> expected = {{QEvent::MouseButtonPress, QPoint(31, 21)},
+                                                                   {QEvent::MouseButtonRelease, QPoint(31, 21)}};
     EXPECT_EQ(panel.Events, expected);
     TFlatElement orphan(nullptr, Element::TElementCreateInfo{});
     orphan.ClickOwnerAtCorner();  // no panel: nothing to click

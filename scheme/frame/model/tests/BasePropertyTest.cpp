@@ -69,8 +69,8 @@ TEST(BaseProperty, SavesItsIniTextTrimmedAsOneTextBlock)
     set.Colors.FreeAll();
     set.Colors.AddEntry(0, 1, 0x0000FF, 0x00FF00, 3);
 
-    const std::string ini = "[Test]\r\nCaption=\"Насос 1; пуск\"\r\nCount=5\r\nFlag=1\r\n\r\n[Таблица]\r\nЦвета=" +
-                            OneRowBase64();
+    const std::string ini =
+        "[Test]\r\nCaption=\"Насос 1; пуск\"\r\nCount=5\r\nFlag=1\r\n\r\n[Таблица]\r\nЦвета=" + OneRowBase64();
     Stream::TMemoryStream m;
     ASSERT_TRUE(set.SaveToStream(&m));
     const std::string bytes = Cp1251::FromUtf8(ini);
@@ -85,8 +85,8 @@ TEST(BaseProperty, SavesItsIniTextTrimmedAsOneTextBlock)
 
 TEST(BaseProperty, LoadsAHandMadeBlockWithBlanksAndRussianNames)
 {
-    const std::string ini = "  \r\n[TEST]\r\ncaption=\"Задвижка 2\"\r\nCOUNT=7\r\n[таблица]\r\nцвета=" + OneRowBase64() +
-                            "\r\n\r\n";
+    const std::string ini =
+        "  \r\n[TEST]\r\ncaption=\"Задвижка 2\"\r\nCOUNT=7\r\n[таблица]\r\nцвета=" + OneRowBase64() + "\r\n\r\n";
     const std::string bytes = Cp1251::FromUtf8(ini);
     Stream::TMemoryStream m(TBytes().Header(0, static_cast<int32_t>(bytes.size())).Chars(bytes).Get());
     TTestSet set;

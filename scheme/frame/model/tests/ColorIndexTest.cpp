@@ -28,8 +28,8 @@ std::vector<uint8_t> ReadFile(const std::string& path)
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The fixture files' contents, field by field.
@@ -37,18 +37,44 @@ std::vector<uint8_t> ColorFixtureBytes()
 {
     return TBytes()
         .I32(2)
-        .F32(0).F32(0.5f).I32(0x808080).I32(0x808080).U8(0).Zeros(3)
-        .F32(0.5f).F32(10).I32(0x00FFFF).I32(0x000000).U8(3).Zeros(3)
+        .F32(0)
+        .F32(0.5f)
+        .I32(0x808080)
+        .I32(0x808080)
+        .U8(0)
+        .Zeros(3)
+        .F32(0.5f)
+        .F32(10)
+        .I32(0x00FFFF)
+        .I32(0x000000)
+        .U8(3)
+        .Zeros(3)
         .Get();
 }
 
 std::vector<uint8_t> StateFixtureBytes()
 {
     return TBytes()
-        .I32(1).I32(3)
-        .F32(0).F32(0).I32(5).I32(50).U8(0).Zeros(3)
-        .F32(1).F32(1).I32(6).I32(60).U8(1).Zeros(3)
-        .F32(2).F32(100).I32(7).I32(70).U8(2).Zeros(3)
+        .I32(1)
+        .I32(3)
+        .F32(0)
+        .F32(0)
+        .I32(5)
+        .I32(50)
+        .U8(0)
+        .Zeros(3)
+        .F32(1)
+        .F32(1)
+        .I32(6)
+        .I32(60)
+        .U8(1)
+        .Zeros(3)
+        .F32(2)
+        .F32(100)
+        .I32(7)
+        .I32(70)
+        .U8(2)
+        .Zeros(3)
         .Get();
 }
 
@@ -121,9 +147,8 @@ TEST(ColorIndexList, LookupTakesTheFirstMatchingRowBoundsIncluded)
         bool Found;
         int32_t Color1;
     };
-    const TCase cases[] = {{0, true, 0x111111}, {10, true, 0x111111}, {7, true, 0x111111},
-                           {10.5f, true, 0x333333}, {20, true, 0x333333}, {20.01f, false, 0},
-                           {-0.01f, false, 0}};
+    const TCase cases[] = {{0, true, 0x111111},  {10, true, 0x111111}, {7, true, 0x111111}, {10.5f, true, 0x333333},
+                           {20, true, 0x333333}, {20.01f, false, 0},   {-0.01f, false, 0}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Value);
         TElementDisplayState state{0x0ABCDE, 0x0ABCDE, 6, 1};

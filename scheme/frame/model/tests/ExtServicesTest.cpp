@@ -98,10 +98,8 @@ TEST_F(ExtServicesTest, RunServiceHandsTheTextToTheServiceFunction)
                                             return 0;
                                         },
                                         {}});
-    ServiceRunner::SetServiceRunner(1, {[](uint32_t, const std::string&) -> int32_t {
-                                            throw std::runtime_error("disk full");
-                                        },
-                                        {}});
+    ServiceRunner::SetServiceRunner(
+        1, {[](uint32_t, const std::string&) -> int32_t { throw std::runtime_error("disk full"); }, {}});
     ASSERT_EQ(ExtServices::InitLibrary(InitRecord(true)), 0);
     const std::string params = Cp1251::FromUtf8("[Common]\r\nСхема=Главная");
     EXPECT_EQ(ExtServices::RunService(5, kScheme, params.c_str()), 0);

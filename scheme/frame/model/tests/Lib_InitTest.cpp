@@ -26,11 +26,8 @@ TEST(Lib_Init, StringsBySectionAndKeyWithoutRegardToCase)
         const char* Expected;
     };
     const TCase cases[] = {
-        {"Common", "Схема", "Главная схема"},
-        {"COMMON", "схема", "Главная схема"},
-        {"окно", "ЗАГОЛОВОК", "Насосная"},
-        {"Common", "Нет", "по умолчанию"},
-        {"Нет", "Схема", "по умолчанию"},
+        {"Common", "Схема", "Главная схема"}, {"COMMON", "схема", "Главная схема"}, {"окно", "ЗАГОЛОВОК", "Насосная"},
+        {"Common", "Нет", "по умолчанию"},    {"Нет", "Схема", "по умолчанию"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Section) + "/" + c.Key);

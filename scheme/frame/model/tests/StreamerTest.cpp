@@ -239,12 +239,8 @@ TEST(StreamerFontText, FaultyTextsStopAtTheFirstBadPart)
         const char* Text;
     };
     const TCase cases[] = {
-        {"size not a number", "Arial|big|0|0|1|0"},
-        {"empty pitch", "Arial|8||0|1|0"},
-        {"empty name", "|8|0|0|1|0"},
-        {"colour not a number", "Arial|8|0|0|1|red"},
-        {"no colour", "Arial|8|0|0|1|"},
-        {"empty text", ""},
+        {"size not a number", "Arial|big|0|0|1|0"},   {"empty pitch", "Arial|8||0|1|0"}, {"empty name", "|8|0|0|1|0"},
+        {"colour not a number", "Arial|8|0|0|1|red"}, {"no colour", "Arial|8|0|0|1|"},   {"empty text", ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -299,13 +295,9 @@ TEST(StreamerQuoting, QuoteAndUnquote)
         const char* Out;
     };
     const TCase cases[] = {
-        {"\"abc\"", "abc"},
-        {"\"abc", "ab"},       // only the first is a quote: both ends go
-        {"abc\"", "bc"},
-        {"abc", "abc"},
-        {"\"", "\""},          // one character stays
-        {"\"\"", ""},
-        {"\"Насос", "Насо"},  // characters, not bytes
+        {"\"abc\"", "abc"}, {"\"abc", "ab"},                    // only the first is a quote: both ends go
+        {"abc\"", "bc"},    {"abc", "abc"},      {"\"", "\""},  // one character stays
+        {"\"\"", ""},       {"\"Насос", "Насо"},                // characters, not bytes
         {"", ""},
     };
     for (const TCase& c : cases) {

@@ -68,9 +68,9 @@ TEST_F(VarBaseTest, LoadNamesTrimsSplitsResolvesAndJournalsTheUnknown)
     EXPECT_LT(list.Item(3)->Id, 0);
     EXPECT_EQ(list.Item(3)->Value, 0);
 
-    EXPECT_EQ(JournalTexts(), (std::vector<std::string>{"Переменная  не определена.",
-                                                        "Переменная Missing не определена.",
-                                                        "Переменная Tail не определена."}));
+    EXPECT_EQ(JournalTexts(),
+              (std::vector<std::string>{"Переменная  не определена.", "Переменная Missing не определена.",
+                                        "Переменная Tail не определена."}));
 }
 
 TEST_F(VarBaseTest, JournalTextIsCutToTheJournalField)

@@ -5,9 +5,9 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <cstring>
@@ -16,10 +16,10 @@
 
 #include "core/ExtRecords.h"
 #include "platform/text/Cp1251.h"
-#include "scheme/frame/panel/CopyScreenDialog.h"
-#include "scheme/frame/panel/CopyScreenProc.h"
 #include "scheme/frame/model/ExtServices.h"
 #include "scheme/frame/model/ServiceRunner.h"
+#include "scheme/frame/panel/CopyScreenDialog.h"
+#include "scheme/frame/panel/CopyScreenProc.h"
 #include "testing/TempProject.h"
 
 namespace {
@@ -92,7 +92,8 @@ TEST_F(CopyScreenTest, NameWithoutBmpExtensionIsJpegUnderThatExactName)
         ASSERT_GT(bytes.size(), 3u);
         EXPECT_EQ(bytes[0], 0xFF);
         EXPECT_EQ(bytes[1], 0xD8);
-        const QImage image = QImage::fromData(QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "JPG");
+        const QImage image =
+            QImage::fromData(QByteArray(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "JPG");
         ASSERT_FALSE(image.isNull());
         const QColor c = image.pixelColor(50, 40);
         EXPECT_GT(c.red(), 200);

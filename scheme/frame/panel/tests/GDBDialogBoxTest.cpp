@@ -21,12 +21,12 @@
 #include "core/PLINSApi.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/Guid.h"
+#include "scheme/frame/actions/MenuData.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ExtServices.h"
+#include "scheme/frame/model/ServiceRunner.h"
 #include "scheme/frame/panel/GDBDialogBox.h"
 #include "scheme/frame/panel/GDBSetupDialog.h"
-#include "scheme/frame/actions/MenuData.h"
-#include "scheme/frame/model/ServiceRunner.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/testkit/SchemeWriter.h"
 
@@ -208,7 +208,8 @@ TEST_F(SchemeWindowTest, KnownFormShowsItsSchemeSizedToTheBackground)
 
 TEST_F(SchemeWindowTest, ShapedWindowTakesTheBackgroundsShapeAndDropsTheCaption)
 {
-    TGraphViewDialog dialog(nullptr, "[Common]\nName=Main\nCaptionType=0\nChangeWndRgn=1\nRgnOffsetX=3\nRgnOffsetY=4\n");
+    TGraphViewDialog dialog(nullptr,
+                            "[Common]\nName=Main\nCaptionType=0\nChangeWndRgn=1\nRgnOffsetX=3\nRgnOffsetY=4\n");
     ASSERT_NE(dialog.Panel(), nullptr);
     EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(dialog.Panel()->pos(), QPoint(3, 4));
@@ -269,9 +270,7 @@ TEST_F(SchemeWindowTest, RunProgramStartsThePathWithSplitArgumentsWithoutAShell)
     ExtRecords::TActionCommandBlock block = Block("/usr/bin/touch", "\"" + a + "\" " + b + " " + semicolon);
     Win::SendMessage(dialog.Handle(), kActionCommand, 8, L(block));
     EXPECT_TRUE(Win::WaitProcessing(
-        [&] {
-            return std::filesystem::exists(a) && std::filesystem::exists(b) && std::filesystem::exists(semicolon);
-        },
+        [&] { return std::filesystem::exists(a) && std::filesystem::exists(b) && std::filesystem::exists(semicolon); },
         10000));
     // A missing program changes nothing and does not close the window.
     ExtRecords::TActionCommandBlock missing = Block(Project.Root + "nothing-here", "");
@@ -312,8 +311,8 @@ TEST_F(SchemeWindowTest, RunServiceCallsTheOtherLibraryThroughTheManager)
     ASSERT_TRUE(PLINSApi::Register(&kKey, e));
     gServiceCalls = 0;
     TGraphViewDialog dialog(nullptr, "");
-    ExtRecords::TActionCommandBlock good = Block("{11111111-2222-3333-4444-555555555555}",
-                                                 "{66666666-7777-8888-9999-000000000000}", "[x]\nk=1");
+    ExtRecords::TActionCommandBlock good =
+        Block("{11111111-2222-3333-4444-555555555555}", "{66666666-7777-8888-9999-000000000000}", "[x]\nk=1");
     Win::SendMessage(dialog.Handle(), kActionCommand, 10, L(good));
     EXPECT_EQ(gServiceCalls, 1);
     EXPECT_EQ(gServiceParams, "[x]\nk=1");

@@ -10,9 +10,9 @@
 #include "core/CNApi.h"
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
-#include "scheme/frame/elements/ElementClasses.h"
 #include "core/Project.h"
 #include "scheme/frame/actions/CondCtrl.h"
+#include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/testkit/SchemeWriter.h"
@@ -141,8 +141,8 @@ TEST_F(GDBPanelTest, SchemeIsReadBackWithEveryPart)
     Writer.Title = "Главная";
     Writer.HotAreas.push_back(AreaAt(Canvas::Rect(40, 0, 50, 10)));
     SetShowSchemeAction(*Writer.HotAreas[0].Actions, 7, "Из области");
-    Writer.HotAreas.push_back(THotAreaDef{Canvas::Rect(40, 20, 50, 30), std::make_shared<ActnData::TActionsList>(),
-                                           "(Level > 1)"});
+    Writer.HotAreas.push_back(
+        THotAreaDef{Canvas::Rect(40, 20, 50, 30), std::make_shared<ActnData::TActionsList>(), "(Level > 1)"});
     SetShowSchemeAction(Writer.PanelActions, GDBPanel::evActivate, "Показана");
     Save();
 

@@ -15,8 +15,8 @@
 #include "scheme/frame/tables/DcdClExt.h"
 #include "scheme/frame/tables/DtaToStr.h"
 #include "scheme/frame/tables/StateEditorEx.h"
-#include "testing/ByteBuilder.h"
 #include "scheme/frame/tables/tests/TableDialogKit.h"
+#include "testing/ByteBuilder.h"
 
 namespace {
 
@@ -52,10 +52,20 @@ QString Cell(const QTableWidget* grid, int row, int column)
 
 TEST(ColorRowDialogs, OfferFourSevenOrFourteenKinds)
 {
-    const QStringList all = {"Нормальный", "Скрытый", "Скрытый-мигающий", "Мигающий", "Прозрачный",
-                             "Прозрачный-мигающий", "Прозрачный-Скрытый", "Градиент сверху-вниз",
-                             "Выпуклый градиент", "Вогнутый градиент", "Градиент справа-налево",
-                             "Градиент от центра", "Градиент сверху-налево", "Градиент снизу-налево"};
+    const QStringList all = {"Нормальный",
+                             "Скрытый",
+                             "Скрытый-мигающий",
+                             "Мигающий",
+                             "Прозрачный",
+                             "Прозрачный-мигающий",
+                             "Прозрачный-Скрытый",
+                             "Градиент сверху-вниз",
+                             "Выпуклый градиент",
+                             "Вогнутый градиент",
+                             "Градиент справа-налево",
+                             "Градиент от центра",
+                             "Градиент сверху-налево",
+                             "Градиент снизу-налево"};
     const TColorIndexEntry row = Entry(0, 1, 0, 0, 0);
     TEditColorLinkDialogExt four(nullptr, row);
     StateEditorEx::TStateEditorDialog seven(nullptr, row);
@@ -157,8 +167,8 @@ protected:
 
 TEST_F(ColorTableEditor, GridNamesTheKindsOfItsGeneration)
 {
-    TColorToIndexEditorExt first(nullptr, &Table,
-                                 [](QWidget*, TColorIndexEntry&) { return false; }, false);
+    TColorToIndexEditorExt first(
+        nullptr, &Table, [](QWidget*, TColorIndexEntry&) { return false; }, false);
     ColorStateEditorExt2::TValueToColorExt2Editor second(nullptr, &Table);
     for (TColorToIndexEditorExt* editor : std::initializer_list<TColorToIndexEditorExt*>{&first, &second}) {
         EXPECT_EQ(editor->windowTitle(), "Редактор соответствия цветов...");
@@ -176,9 +186,8 @@ TEST_F(ColorTableEditor, GridNamesTheKindsOfItsGeneration)
 
 TEST_F(ColorTableEditor, NewRowsFollowTheLastRow)
 {
-    TColorToIndexEditorExt editor(nullptr, &Table,
-                                  [](QWidget* o, TColorIndexEntry& r) { return DcdClExt::ExecuteColorRowDialog(o, r); },
-                                  false);
+    TColorToIndexEditorExt editor(
+        nullptr, &Table, [](QWidget* o, TColorIndexEntry& r) { return DcdClExt::ExecuteColorRowDialog(o, r); }, false);
     EXPECT_EQ(DLinkLst::NextRangeFrom, 11);
     EXPECT_EQ(DLinkLst::NextRangeTo, 21);  // 19.5 rounds to the even 20
     WhenModal(
@@ -234,8 +243,18 @@ TEST_F(ColorTableEditor, ExportAndImportUseTheTablesFileForm)
     editor.ExportBitBtn->click();
     const auto expected = TBytes()
                               .I32(2)
-                              .F32(0).F32(10).I32(0x0000FF).I32(0x00FF00).U8(1).Zeros(3)
-                              .F32(10).F32(19.5f).I32(0).I32(0xFFFFFF).U8(8).Zeros(3)
+                              .F32(0)
+                              .F32(10)
+                              .I32(0x0000FF)
+                              .I32(0x00FF00)
+                              .U8(1)
+                              .Zeros(3)
+                              .F32(10)
+                              .F32(19.5f)
+                              .I32(0)
+                              .I32(0xFFFFFF)
+                              .U8(8)
+                              .Zeros(3)
                               .Get();
     EXPECT_EQ(Dir.Read("out.col"), std::string(expected.begin(), expected.end()));
 

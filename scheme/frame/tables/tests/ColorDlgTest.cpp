@@ -4,8 +4,8 @@
 #include <QPushButton>
 
 #include "scheme/frame/tables/ColorDlg.h"
-#include "testing/ByteBuilder.h"
 #include "scheme/frame/tables/tests/TableDialogKit.h"
+#include "testing/ByteBuilder.h"
 
 namespace {
 
@@ -32,13 +32,14 @@ std::vector<int32_t> Colours(const TColorList& list)
 
 TEST(StandardColors, AreTheSixteenNamedColoursInNumberOrder)
 {
-    const std::pair<const char*, int32_t> expected[16] = {
-        {"Черный", 0x000000},         {"Темно-красный", 0x000080}, {"Зеленый", 0x008000},
-        {"Коричнево зеленый", 0x008080}, {"Темно синий", 0x800000}, {"Фиолетовый", 0x800080},
-        {"Сине зеленый", 0x808000},   {"Светло серый", 0xC0C0C0},  {"Темно серый", 0x808080},
-        {"Светло красный", 0x0000FF}, {"Светло зеленый", 0x00FF00}, {"Светло желтый", 0x00FFFF},
-        {"Светло синий", 0xFF0000},   {"Лиловый", 0xFF00FF},       {"Бирюзовый", 0xFFFF00},
-        {"Белый", 0xFFFFFF}};
+    const std::pair<const char*, int32_t> expected[16] = {{"Черный", 0x000000},         {"Темно-красный", 0x000080},
+                                                          {"Зеленый", 0x008000},        {"Коричнево зеленый", 0x008080},
+                                                          {"Темно синий", 0x800000},    {"Фиолетовый", 0x800080},
+                                                          {"Сине зеленый", 0x808000},   {"Светло серый", 0xC0C0C0},
+                                                          {"Темно серый", 0x808080},    {"Светло красный", 0x0000FF},
+                                                          {"Светло зеленый", 0x00FF00}, {"Светло желтый", 0x00FFFF},
+                                                          {"Светло синий", 0xFF0000},   {"Лиловый", 0xFF00FF},
+                                                          {"Бирюзовый", 0xFFFF00},      {"Белый", 0xFFFFFF}};
     for (int i = 0; i < 16; ++i) {
         SCOPED_TRACE(i);
         const auto& item = StandardColorTable()[static_cast<size_t>(i)];
@@ -53,11 +54,8 @@ TEST(ColorList, StreamFormIsTheCountAndThe40ByteRecords)
     TColorList list;
     list.AddItem(StandardColorTable()[9]);
     list.AddItem(StandardColorTable()[0]);
-    const auto expected = TBytes()
-                              .I32(2)
-                              .Short("Светло красный", 31).I32(0x0000FF).I32(9)
-                              .Short("Черный", 31).I32(0).I32(0)
-                              .Get();
+    const auto expected =
+        TBytes().I32(2).Short("Светло красный", 31).I32(0x0000FF).I32(9).Short("Черный", 31).I32(0).I32(0).Get();
     Stream::TMemoryStream out;
     ASSERT_TRUE(list.SaveToStream(&out));
     EXPECT_EQ(out.Bytes(), expected);
@@ -124,10 +122,9 @@ TEST(ColorList, ContainsComparesColoursAndAssignReplaces)
 TEST(ColorList, ItemPictureIsAFramedSquareOnTheSelectionColour)
 {
     const std::vector<std::string> rows = {
-        "....................", "....................", "....................",
-        "..kkkkkkkkkkkkkk....", "..kcccccccccccck....", "..kcccccccccccck....",
-        "..kcccccccccccck....", "..kcccccccccccck....", "..kcccccccccccck....",
-        "..kcccccccccccck....", "..kcccccccccccck....", "..kkkkkkkkkkkkkk....",
+        "....................", "....................", "....................", "..kkkkkkkkkkkkkk....",
+        "..kcccccccccccck....", "..kcccccccccccck....", "..kcccccccccccck....", "..kcccccccccccck....",
+        "..kcccccccccccck....", "..kcccccccccccck....", "..kcccccccccccck....", "..kkkkkkkkkkkkkk....",
         "....................", "....................", "....................",
     };
     for (const bool selected : {false, true}) {

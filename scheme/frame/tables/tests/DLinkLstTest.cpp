@@ -6,8 +6,8 @@
 
 #include "platform/text/Cp1251.h"
 #include "scheme/frame/tables/DLinkLst.h"
-#include "testing/ByteBuilder.h"
 #include "scheme/frame/tables/tests/TableDialogKit.h"
+#include "testing/ByteBuilder.h"
 
 namespace {
 
@@ -37,11 +37,7 @@ TEST(DataToStrList, StreamFormIsTheCountAndThe264ByteRows)
     TDataToStrList table;
     table.AddItem(MakeItem(0, 10, "Норма"));
     table.AddItem(MakeItem(-1.5f, 1e6f, ""));
-    const auto expected = TBytes()
-                              .I32(2)
-                              .F32(0).F32(10).Short("Норма")
-                              .F32(-1.5f).F32(1e6f).Short("")
-                              .Get();
+    const auto expected = TBytes().I32(2).F32(0).F32(10).Short("Норма").F32(-1.5f).F32(1e6f).Short("").Get();
     EXPECT_EQ(Saved(table), expected);
     EXPECT_EQ(expected.size(), 4u + 2 * 264);
 }
@@ -111,10 +107,17 @@ TEST(DataToStrList, LookupTakesTheFirstRowWhoseBoundsHoldTheValue)
         const char* Text;
     };
     const TCase cases[] = {
-        {10, true, "A"},        {20, true, "A"},   {15, true, "A"},
-        {20.5f, true, "B"},     {30, true, "B"},   {9.999f, false, ""},
-        {45, false, ""},        {50, false, ""},   {-5, true, "minus five"},
-        {std::nanf(""), false, ""}, {std::numeric_limits<float>::infinity(), false, ""},
+        {10, true, "A"},
+        {20, true, "A"},
+        {15, true, "A"},
+        {20.5f, true, "B"},
+        {30, true, "B"},
+        {9.999f, false, ""},
+        {45, false, ""},
+        {50, false, ""},
+        {-5, true, "minus five"},
+        {std::nanf(""), false, ""},
+        {std::numeric_limits<float>::infinity(), false, ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Value);
@@ -245,8 +248,12 @@ TEST(NextRange, IsTheRoundedBoundPlusOne)
         int32_t Next;
     };
     const TCase cases[] = {
-        {10, 11}, {20, 21}, {2.5f, 3}, {3.5f, 5}, {-0.5f, 1}, {-1.5f, -1}, {0.49f, 1}, {-7, -6},
-        {std::nanf(""), 1}, {std::numeric_limits<float>::infinity(), 1}, {1e20f, INT32_MAX}, {-1e20f, INT32_MIN + 1},
+        {10, 11},           {20, 21},
+        {2.5f, 3},          {3.5f, 5},
+        {-0.5f, 1},         {-1.5f, -1},
+        {0.49f, 1},         {-7, -6},
+        {std::nanf(""), 1}, {std::numeric_limits<float>::infinity(), 1},
+        {1e20f, INT32_MAX}, {-1e20f, INT32_MIN + 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Bound);

@@ -116,8 +116,9 @@ TEST(TextRowDialog, HeaderBandIsTheGradientFromWhiteToTheDialogColour)
     EXPECT_EQ(picture->Height(), dialog.Header->height());
     EXPECT_EQ(picture->PixelColor(0, 0), Canvas::clWhite);
     EXPECT_EQ(picture->PixelColor(picture->Width() - 1, picture->Height() - 1), 0xE6DED9);
-    EXPECT_EQ(dialog.Header->Text(), "Редактор элемента соответствия строки и значением или диапазоном значений тега, "
-                                     "связанного с элементом.");
+    EXPECT_EQ(dialog.Header->Text(),
+              "Редактор элемента соответствия строки и значением или диапазоном значений тега, "
+              "связанного с элементом.");
 }
 
 TEST(TextRowDialog, ExecuteCopiesBackOnlyOnOk)

@@ -236,10 +236,8 @@ TEST_F(StateTableEditor, TheDefaultRowIsPaintedRed)
         Canvas::TColor Inside;
     };
     const TCase cases[] = {
-        {"title row", 0, false, false, Canvas::clSilver},
-        {"plain row", 1, false, false, Canvas::clWhite},
-        {"selected row", 1, true, false, Canvas::clNavy},
-        {"default row", 2, false, false, Canvas::clRed},
+        {"title row", 0, false, false, Canvas::clSilver},        {"plain row", 1, false, false, Canvas::clWhite},
+        {"selected row", 1, true, false, Canvas::clNavy},        {"default row", 2, false, false, Canvas::clRed},
         {"default row selected", 2, true, false, Canvas::clRed},
     };
     for (const TCase& c : cases) {

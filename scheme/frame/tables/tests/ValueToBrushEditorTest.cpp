@@ -10,8 +10,8 @@
 #include "scheme/frame/tables/DLinkLst.h"
 #include "scheme/frame/tables/DtaToStr.h"
 #include "scheme/frame/tables/ValueToBrushEditor.h"
-#include "testing/ByteBuilder.h"
 #include "scheme/frame/tables/tests/TableDialogKit.h"
+#include "testing/ByteBuilder.h"
 
 namespace {
 
@@ -58,8 +58,20 @@ TEST(BrushStateList, StreamFormIsTheCountAndThe20ByteRows)
     table.AddItem(Row(-1.5f, 2, 0x123456, 0, 0, 0));
     const auto expected = TBytes()
                               .I32(2)
-                              .F32(0).F32(10).I32(0x0000FF).I32(0x00FF00).U8(3).U8(6).Zeros(2)
-                              .F32(-1.5f).F32(2).I32(0x123456).I32(0).U8(0).U8(0).Zeros(2)
+                              .F32(0)
+                              .F32(10)
+                              .I32(0x0000FF)
+                              .I32(0x00FF00)
+                              .U8(3)
+                              .U8(6)
+                              .Zeros(2)
+                              .F32(-1.5f)
+                              .F32(2)
+                              .I32(0x123456)
+                              .I32(0)
+                              .U8(0)
+                              .U8(0)
+                              .Zeros(2)
                               .Get();
     EXPECT_EQ(Saved(table), expected);
 
@@ -114,9 +126,9 @@ TEST(BrushStateList, LookupAndBrushStyleTakeTheFirstMatchingRow)
     };
     // Not found: outputs untouched (-1, -1, 99) and the default style 5.
     const TCase cases[] = {
-        {0, true, 0x0000FF, 1, 0, 2},    {10, true, 0x0000FF, 1, 0, 2},  {7, true, 0x0000FF, 1, 0, 2},
-        {10.5f, true, 0x00FF00, 2, 3, 7}, {20, true, 0x00FF00, 2, 3, 7},  {-0.01f, false, -1, -1, 99, 5},
-        {27, false, -1, -1, 99, 5},      {std::nanf(""), false, -1, -1, 99, 5},
+        {0, true, 0x0000FF, 1, 0, 2},     {10, true, 0x0000FF, 1, 0, 2},         {7, true, 0x0000FF, 1, 0, 2},
+        {10.5f, true, 0x00FF00, 2, 3, 7}, {20, true, 0x00FF00, 2, 3, 7},         {-0.01f, false, -1, -1, 99, 5},
+        {27, false, -1, -1, 99, 5},       {std::nanf(""), false, -1, -1, 99, 5},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Value);
