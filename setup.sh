@@ -19,6 +19,7 @@ PACKAGES=(
   libmodbus-dev            # independent Modbus peer for tests and benchmarks only
   qt6-multimedia-dev       # the alarm manager's sounds
   xvfb                     # an X server of its own for the lens's screen-grab test
+  clang-format             # CI's check that every source follows .clang-format
 )
 
 # The fuzz command's compiler and libFuzzer with the sanitizer runtimes.
