@@ -24,7 +24,7 @@
 #include "agent/MBusData.h"
 #include "agent/MBusExtend.h"
 #include "agent/MBusVars.h"
-#include "kit/T_Errors.h"
+#include "kit/wire/T_Errors.h"
 #include "platform/format/DateTime.h"
 #include "platform/win/Window.h"
 

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "core/KernelBlock.h"
-#include "kit/Mbap.h"
+#include "kit/wire/Mbap.h"
 #include "platform/format/DateTime.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/text/Cp1251.h"

@@ -16,7 +16,7 @@
 
 #include "agent/MBusExtend.h"
 #include "agent/MBusVars.h"
-#include "kit/ByteOrder.h"
+#include "kit/wire/ByteOrder.h"
 
 namespace MBusData {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "foundation/XMLData.h"
-#include "kit/ByteOrder.h"
+#include "kit/wire/ByteOrder.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"

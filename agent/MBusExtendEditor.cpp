@@ -21,8 +21,8 @@
 
 #include "core/MsgBoxes.h"
 #include "foundation/XMLData.h"
-#include "kit/MapRule.h"
-#include "kit/TagSelector.h"
+#include "kit/dialogs/TagSelector.h"
+#include "kit/wire/MapRule.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"

@@ -14,8 +14,8 @@
 
 #include "core/CoreRecords.h"
 #include "core/VLApi.h"
-#include "kit/MapRule.h"
-#include "kit/TagSelector.h"
+#include "kit/dialogs/TagSelector.h"
+#include "kit/wire/MapRule.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"

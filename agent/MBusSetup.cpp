@@ -15,8 +15,8 @@
 
 #include "agent/MBusConf.h"
 #include "agent/MessageBoxes.h"
-#include "kit/MapRule.h"
-#include "kit/SetupKit.h"
+#include "kit/dialogs/SetupKit.h"
+#include "kit/wire/MapRule.h"
 
 namespace MBusSetup {
 

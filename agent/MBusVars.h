@@ -13,7 +13,7 @@
 
 #include "core/CoreRecords.h"
 #include "foundation/TArray.h"
-#include "kit/MapRule.h"
+#include "kit/wire/MapRule.h"
 
 namespace MBusVars {
 

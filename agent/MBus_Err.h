@@ -1,6 +1,6 @@
 #pragma once
 // The agent's error object: the Russian texts of its codes.
-#include "kit/T_Errors.h"
+#include "kit/wire/T_Errors.h"
 
 namespace MBus_Err {
 

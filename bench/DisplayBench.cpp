@@ -32,7 +32,7 @@
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/model/GraphMat.h"
 #include "scheme/frame/panel/GDBPanel.h"
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/SchemeWriter.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "scheme/display/AviClip.h"
 #include "scheme/display/MTrends.h"
 #include "scheme/display/OPipe.h"
-#include "scheme/testkit/AviMaker.h"
+#include "scheme/writer/AviMaker.h"
 
 namespace {
 

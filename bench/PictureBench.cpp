@@ -22,7 +22,7 @@
 #include "scheme/display/OBmpTbl.h"
 #include "scheme/display/OCntBmp.h"
 #include "scheme/frame/panel/GDBPanel.h"
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/SchemeWriter.h"
 
 namespace {
 

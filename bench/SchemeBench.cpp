@@ -27,8 +27,8 @@
 #include "scheme/display/OLine.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
-#include "scheme/testkit/LineMaker.h"
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/LineMaker.h"
+#include "scheme/writer/SchemeWriter.h"
 
 namespace {
 

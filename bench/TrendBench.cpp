@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "kit/Chart.h"
+#include "kit/chart/Chart.h"
 #include "scheme/tables/OTrendManager.h"
 
 namespace {

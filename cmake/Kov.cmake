@@ -45,7 +45,18 @@ function(kov_add_module)
   cmake_parse_arguments(M "" "NAME;SUFFIX" "SOURCES;LIBS" ${ARGN})
   add_library(${M_NAME} SHARED ${M_SOURCES})
   set_target_properties(${M_NAME} PROPERTIES PREFIX "" SUFFIX "${M_SUFFIX}"
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/ModuleExports.map)
+  # Only the entry points of its kind leave the module (see cmake/ModuleExports.map).
+  target_link_options(${M_NAME} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/ModuleExports.map)
   target_include_directories(${M_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${M_NAME} PRIVATE ${M_LIBS})
+endfunction()
+
+# kov_check_exports(TARGET module EXPORTS name...)
+# A test that the module exports exactly the listed entry points.
+function(kov_check_exports)
+  cmake_parse_arguments(E "" "TARGET" "EXPORTS" ${ARGN})
+  list(JOIN E_EXPORTS "," expected)
+  add_test(NAME exports_${E_TARGET} COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${E_TARGET}>
+    -DEXPECTED=${expected} -DNM=${CMAKE_NM} -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
 endfunction()

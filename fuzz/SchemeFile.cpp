@@ -17,6 +17,7 @@
 #include "scheme/controls/ControlButtons.h"
 #include "scheme/controls/ControlElements.h"
 #include "scheme/display/DisplayElements.h"
+#include "scheme/display/OVirtualScreen.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
@@ -68,6 +69,7 @@ bool Prepare()
     DisplayElements::Register(ElementClasses::Global());
     ControlElements::Register(ElementClasses::Global());
     ControlButtons::Register(ElementClasses::Global());
+    OVirtualScreen::InstallFormPanels();
     ColorIndex::CreateGlobalTables();
     ColorIndex::LoadDefaultStateTables();
     return true;

@@ -42,6 +42,7 @@ bool Render(const TOptions& options, std::string* error)
     } unload;
     static const bool registered = SchemeElements::Register(ElementClasses::Global());
     (void)registered;
+    SchemeElements::InstallCoreHooks();
     ColorIndex::CreateGlobalTables();
     ColorIndex::LoadDefaultStateTables();
 

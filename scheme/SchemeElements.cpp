@@ -3,6 +3,7 @@
 #include "scheme/controls/ControlButtons.h"
 #include "scheme/controls/ControlElements.h"
 #include "scheme/display/DisplayElements.h"
+#include "scheme/display/OVirtualScreen.h"
 #include "scheme/tables/AlarmElements.h"
 #include "scheme/tables/TableElements.h"
 #include "scheme/tables/TrendElements.h"
@@ -18,6 +19,11 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= ControlElements::Register(registry);
     all &= ControlButtons::Register(registry);
     return all;
+}
+
+void InstallCoreHooks()
+{
+    OVirtualScreen::InstallFormPanels();
 }
 
 }  // namespace SchemeElements

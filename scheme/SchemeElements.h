@@ -8,4 +8,8 @@ namespace SchemeElements {
 // False when a type code was taken already (that folder's classes stay unregistered).
 bool Register(ElementClasses::TRegistry& registry);
 
+// What the elements need of the core besides their registration: the virtual screen's
+// forms are embedded through the core's screen-forms calls, with this library's panels.
+void InstallCoreHooks();
+
 }  // namespace SchemeElements

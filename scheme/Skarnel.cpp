@@ -2,7 +2,7 @@
 // the registration of its services and element classes, once, on the host's first call.
 #include "scheme/Skarnel.h"
 
-#include "kit/ExtFrame.h"
+#include "kit/extframe/ExtFrame.h"
 #include "scheme/SchemeElements.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ExtServices.h"
@@ -18,6 +18,7 @@ void RegisterParts()
     GDBDialogBox::RegisterService();
     CopyScreenProc::RegisterService();
     SchemeElements::Register(ElementClasses::Global());
+    SchemeElements::InstallCoreHooks();
 }
 
 ExtFrame::TExtLibrary& SkarnelLibrary()

@@ -6,9 +6,9 @@
 
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
-#include "kit/AboutBox.h"
-#include "kit/ExportGuard.h"
-#include "kit/ProjectFolder.h"
+#include "kit/base/ExportGuard.h"
+#include "kit/base/ProjectFolder.h"
+#include "kit/dialogs/AboutBox.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"

@@ -14,8 +14,8 @@
 
 #include "core/CoreRecords.h"
 #include "core/HostRecords.h"
-#include "kit/MapRule.h"
-#include "kit/T_Errors.h"
+#include "kit/wire/MapRule.h"
+#include "kit/wire/T_Errors.h"
 
 namespace KVTR_BaseClasses {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "core/VLApi.h"
-#include "kit/ByteOrder.h"
+#include "kit/wire/ByteOrder.h"
 #include "platform/format/NumFmt.h"
 #include "platform/ipc/Icmp.h"
 #include "platform/text/FixedText.h"

@@ -14,7 +14,7 @@
 #include <climits>
 
 #include "core/VLApi.h"
-#include "kit/SetupKit.h"
+#include "kit/dialogs/SetupKit.h"
 #include "platform/text/FixedText.h"
 
 namespace KVTR_Setup {

@@ -39,4 +39,17 @@ inline void ExpectGrid(const TImage& img, const std::vector<std::string>& rows, 
     }
 }
 
+// Expects every pixel outside the rectangle to be the background: whatever was drawn stayed
+// inside it.
+inline void ExpectPaintedInside(const TImage& img, const Canvas::TRect& r)
+{
+    int outside = 0;
+    for (int y = 0; y < img.Image.height(); ++y)
+        for (int x = 0; x < img.Image.width(); ++x)
+            if ((x < r.Left || x >= r.Right || y < r.Top || y >= r.Bottom) && img.At(x, y) != kBackground)
+                ++outside;
+    EXPECT_EQ(outside, 0) << "pixels drawn outside (" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom
+                          << ")";
+}
+
 }  // namespace FrameTest

@@ -2,8 +2,8 @@
 
 #include "core/KVApi.h"
 #include "core/MsgBoxes.h"
-#include "kit/AboutBox.h"
-#include "kit/Lib_Init.h"
+#include "kit/dialogs/AboutBox.h"
+#include "kit/extframe/Lib_Init.h"
 #include "trends/MorlavinServices.h"
 
 namespace Lib_Utils {

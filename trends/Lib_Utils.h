@@ -5,7 +5,7 @@
 // and settings functions are put in place by RegisterServices.
 #include <cstdint>
 
-#include "kit/ExtFrame.h"
+#include "kit/extframe/ExtFrame.h"
 
 namespace Lib_Utils {
 

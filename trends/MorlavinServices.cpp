@@ -1,6 +1,6 @@
 #include "trends/MorlavinServices.h"
 
-#include "kit/ExtFrame.h"
+#include "kit/extframe/ExtFrame.h"
 #include "trends/Lib_Utils.h"
 #include "trends/archive/ArcViewSetup.h"
 #include "trends/archive/ArcViewerDialog.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/MapRule.h"
+#include "kit/wire/MapRule.h"
 
 using CoreRecords::TVariableInfo;
 

@@ -1,4 +1,4 @@
-#include "kit/RtfView.h"
+#include "kit/dialogs/RtfView.h"
 
 #include <gtest/gtest.h>
 

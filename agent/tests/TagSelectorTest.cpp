@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "agent/tests/AgentProject.h"
-#include "kit/TagSelector.h"
+#include "kit/dialogs/TagSelector.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The demo scheme's alarm manager, with its sound, help pages and catalogue files.
 #include <string>
 
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/SchemeWriter.h"
 
 namespace DemoAlarms {
 

@@ -14,9 +14,10 @@
 
 #include "core/Project.h"
 #include "demo/tools/DemoAlarms.h"
-#include "demo/tools/DemoControls2.h"
-#include "demo/tools/DemoDisplay2.h"
-#include "demo/tools/DemoDisplay3.h"
+#include "demo/tools/DemoButtons.h"
+#include "demo/tools/DemoPictures.h"
+#include "demo/tools/DemoPipesAndScreens.h"
+#include "demo/tools/DemoSliders.h"
 #include "demo/tools/DemoTagTools.h"
 #include "demo/tools/DemoTrend.h"
 #include "platform/text/FixedText.h"
@@ -30,8 +31,8 @@
 #include "scheme/display/OText.h"
 #include "scheme/frame/model/GraphMat.h"
 #include "scheme/tables/OGrids.h"
-#include "scheme/testkit/LineMaker.h"
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/LineMaker.h"
+#include "scheme/writer/SchemeWriter.h"
 
 namespace {
 
@@ -277,8 +278,6 @@ void AddNewDisplayElements(SchemeWriter::TSchemeWriter& writer)
     AddPipeRun(writer, {{140, 160}, {170, 160}, {170, 280}, {380, 280}}, "PumpSpeed");
 }
 
-void AddControls1(SchemeWriter::TSchemeWriter& writer);  // DemoControls1.cpp
-
 int main(int argc, char** argv)
 {
     if (argc != 3) {
@@ -331,13 +330,13 @@ int main(int argc, char** argv)
     // A frame around the scheme, bound to nothing.
     AddLine(writer, {10, 300}, {470, 300}, 1, OLine::ltSolid, OLine::tmNone, OLine::tmNone, "", {});
     AddTagTable(writer);
-    AddControls1(writer);
-    DemoDisplay2::AddPictureElements(writer);
+    DemoSliders::AddSliders(writer);
+    DemoPictures::AddPictureElements(writer);
     // The right-hand column: the trend over the alarm manager.
     DemoTrend::AddTrend(writer, Canvas::Rect(810, 10, 1590, 290));
     DemoAlarms::AddAlarmManager(writer, argv[1], Canvas::Rect(810, 300, 1590, 590));
-    DemoControls2::AddControls2Elements(writer);
-    DemoDisplay3::AddDisplay3Elements(writer, argv[1], argv[2]);
+    DemoButtons::AddButtons(writer);
+    DemoPipesAndScreens::AddPipesAndScreens(writer, argv[1], argv[2]);
     DemoTagTools::Add(writer, argv[1]);
     writer.SaveToFile(argv[2]);
     Project::Unload();

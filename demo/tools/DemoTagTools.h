@@ -5,7 +5,7 @@
 // that the host's services page runs.
 #include <string>
 
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/SchemeWriter.h"
 
 namespace DemoTagTools {
 

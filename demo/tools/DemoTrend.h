@@ -1,6 +1,6 @@
 #pragma once
 // The demo scheme's trend chart: TankLevel, PumpSpeed and Setpoint over the last minutes.
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/SchemeWriter.h"
 
 namespace DemoTrend {
 

@@ -1,8 +1,8 @@
 #include "drivers/engine/Modbus_Protocol.h"
 
 #include "drivers/engine/DrvConnection.h"
-#include "kit/ByteOrder.h"
-#include "kit/Mbap.h"
+#include "kit/wire/ByteOrder.h"
+#include "kit/wire/Mbap.h"
 
 #include <climits>
 #include <cmath>

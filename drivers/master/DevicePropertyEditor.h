@@ -12,7 +12,7 @@
 #include <string>
 
 #include "drivers/engine/DrvShared.h"
-#include "kit/DialogKit.h"
+#include "kit/dialogs/DialogKit.h"
 
 class QHBoxLayout;
 class QLabel;

@@ -6,7 +6,7 @@
 
 #include "core/HostRecords.h"
 #include "drivers/master/VeltmarkDrv.h"
-#include "kit/ExportGuard.h"
+#include "kit/base/ExportGuard.h"
 
 #define DLM_EXPORT extern "C" KOV_EXPORT
 

@@ -17,7 +17,6 @@ add_library(velt_dialogs STATIC
   ${CMAKE_CURRENT_LIST_DIR}/VeltDialogs.cpp)
 target_include_directories(velt_dialogs PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(velt_dialogs PUBLIC ${VELT_DIALOGS_ENGINE} drv_block kit_dialogs kovcore kovplatform Qt6::Widgets)
-set_target_properties(velt_dialogs PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 kov_add_test(NAME velt_dialogs_tests QT_MAIN
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/DrvValEditorTest.cpp

@@ -12,7 +12,7 @@
 
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
-#include "kit/DialogKit.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/frame/dialogs/ActnGen.h"

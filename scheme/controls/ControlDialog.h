@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "kit/DialogKit.h"
+#include "kit/dialogs/DialogKit.h"
 #include "scheme/frame/model/VarBase.h"
 
 class QHBoxLayout;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/MsgBoxes.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "platform/format/DateTime.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"

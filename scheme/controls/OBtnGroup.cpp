@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "core/CNApi.h"
-#include "kit/GradientPaint.h"
+#include "kit/painters/GradientPaint.h"
 #include "platform/canvas/Frames.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/FixedText.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "core/Project.h"
-#include "kit/Borders.h"
-#include "kit/GradientPaint.h"
-#include "kit/ProjectFolder.h"
+#include "kit/base/ProjectFolder.h"
+#include "kit/painters/Borders.h"
+#include "kit/painters/GradientPaint.h"
 #include "platform/canvas/Frames.h"
 #include "scheme/controls/ControlKit.h"
 #include "scheme/frame/actions/ActnData.h"

@@ -5,7 +5,7 @@
 // texts are stored in double quotes.
 #include <string>
 
-#include "kit/KnobRegulator.h"
+#include "kit/controls/KnobRegulator.h"
 #include "scheme/controls/SliderFamily.h"
 
 namespace OKnob {

@@ -25,7 +25,7 @@
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/elements/Element.h"
 #include "scheme/frame/model/BaseProperty.h"
-#include "scheme/frame/tables/DLinkLst.h"
+#include "scheme/frame/valuetables/DLinkLst.h"
 
 namespace ORefPanel {
 

@@ -2,7 +2,7 @@
 // The slider element (type 17): a linear slider on the scheme, the model of its family
 // (SliderFamily states the behaviour the three share). Its property set, one ini section
 // "TSlider" of 48 keys, is TSliderProperty; its dialog is PSlider's.
-#include "kit/ZVKSlider.h"
+#include "kit/controls/ZVKSlider.h"
 #include "scheme/controls/SliderFamily.h"
 
 namespace OSlider {

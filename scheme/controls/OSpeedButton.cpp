@@ -7,8 +7,8 @@
 
 #include "core/CNApi.h"
 #include "core/MsgBoxes.h"
-#include "kit/HBremsolt.h"
-#include "kit/PositionCtrl.h"
+#include "kit/base/HBremsolt.h"
+#include "kit/controls/PositionCtrl.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"

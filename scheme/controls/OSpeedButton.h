@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <string>
 
-#include "scheme/frame/actions/OnOffStateDialog.h"
+#include "scheme/controls/OnOffStateDialog.h"
 #include "scheme/frame/elements/WinElement.h"
 #include "scheme/frame/model/ColorIndex.h"
-#include "scheme/frame/tables/DLinkLst.h"
+#include "scheme/frame/valuetables/DLinkLst.h"
 
 namespace OSpeedButton {
 

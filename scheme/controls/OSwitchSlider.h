@@ -6,7 +6,7 @@
 // the slider (SliderFamily). Its property set is one ini section "TSwitchSlider".
 #include <string>
 
-#include "kit/ZVKSwitchSlider.h"
+#include "kit/controls/ZVKSwitchSlider.h"
 #include "scheme/controls/SliderFamily.h"
 
 namespace OSwitchSlider {

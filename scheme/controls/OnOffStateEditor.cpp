@@ -16,8 +16,8 @@
 #include <algorithm>
 
 #include "core/MsgBoxes.h"
-#include "kit/DialogKit.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"

@@ -21,7 +21,7 @@
 #include "scheme/controls/ControlKit.h"
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/ActnGen.h"
-#include "scheme/frame/tables/FontChooser.h"
+#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace PBtnGroup {
 

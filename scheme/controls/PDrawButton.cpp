@@ -15,7 +15,7 @@
 #include "platform/data/IniText.h"
 #include "scheme/controls/ControlKit.h"
 #include "scheme/frame/model/Streamer.h"
-#include "scheme/frame/tables/FontChooser.h"
+#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace PDrawButton {
 

@@ -16,9 +16,9 @@
 #include "scheme/controls/ControlKit.h"
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/ActnGen.h"
-#include "scheme/frame/tables/ColorStateEditorExt2.h"
-#include "scheme/frame/tables/DtaToStr.h"
-#include "scheme/frame/tables/FontChooser.h"
+#include "scheme/frame/valuetables/ColorStateEditorExt2.h"
+#include "scheme/frame/valuetables/DtaToStr.h"
+#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace PRefPanel {
 

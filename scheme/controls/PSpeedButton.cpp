@@ -17,16 +17,16 @@
 
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
+#include "scheme/controls/OnOffStateDialog.h"
 #include "scheme/controls/SliderDlgKit.h"
-#include "scheme/frame/actions/OnOffStateDialog.h"
-#include "scheme/frame/tables/ClEdtExt.h"
-#include "scheme/frame/tables/DtaEdit.h"
-#include "scheme/frame/tables/DtaToStr.h"
-#include "scheme/frame/tables/StateEdt.h"
+#include "scheme/frame/valuetables/ClEdtExt.h"
+#include "scheme/frame/valuetables/DtaEdit.h"
+#include "scheme/frame/valuetables/DtaToStr.h"
+#include "scheme/frame/valuetables/StateEdt.h"
 
 namespace PSpeedButton {
 

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-#include "kit/ZVKSwitchSlider.h"
+#include "kit/controls/ZVKSwitchSlider.h"
 
 namespace PSwitchSlider {
 

@@ -19,7 +19,7 @@
 
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -28,10 +28,10 @@
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/YesNoDlg.h"
-#include "scheme/frame/tables/DtaEdit.h"
-#include "scheme/frame/tables/FontChooser.h"
-#include "scheme/frame/tables/StateEdt.h"
-#include "scheme/frame/tables/StripChooser.h"
+#include "scheme/frame/valuetables/DtaEdit.h"
+#include "scheme/frame/valuetables/FontChooser.h"
+#include "scheme/frame/valuetables/StateEdt.h"
+#include "scheme/frame/valuetables/StripChooser.h"
 
 namespace SliderDlgKit {
 

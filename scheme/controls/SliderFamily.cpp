@@ -8,7 +8,7 @@
 #include "core/CNApi.h"
 #include "core/LLApi.h"
 #include "core/VLApi.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "core/CoreRecords.h"
-#include "kit/PositionCtrl.h"
+#include "kit/controls/PositionCtrl.h"
 #include "platform/data/IniText.h"
 #include "scheme/frame/elements/WinElement.h"
 #include "scheme/frame/model/BaseProperty.h"

@@ -11,7 +11,7 @@
 #include "platform/text/FixedText.h"
 #include "platform/time/LocalClock.h"
 #include "scheme/frame/model/VarBase.h"
-#include "scheme/frame/tables/StripChooser.h"
+#include "scheme/frame/valuetables/StripChooser.h"
 
 namespace BmpStrip {
 

@@ -46,8 +46,6 @@ bool Register(ElementClasses::TRegistry& registry)
     all &= registry.Register(ClassOf<OAnimate::TAnimationElement>(OAnimate::kTypeCode, "Анимация"));
     all &= registry.Register(
         ClassOf<OVirtualScreen::TVirtualScreenElement>(OVirtualScreen::kTypeCode, "Виртуальный экран"));
-    // The virtual screen's forms are embedded through the core's screen-forms calls.
-    OVirtualScreen::InstallFormPanels();
     return all;
 }
 

@@ -14,7 +14,7 @@
 
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
-#include "kit/GradientPaint.h"
+#include "kit/painters/GradientPaint.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -208,7 +208,7 @@ void CopyTagsBack(const TPropertyDialog& dialog, VarBase::TBaseVarList* tags)
 
 #include <algorithm>
 
-#include "kit/Borders.h"
+#include "kit/painters/Borders.h"
 #include "platform/format/NumFmt.h"
 
 namespace DisplayKit {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "kit/DialogKit.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/canvas/Canvas.h"
 
 #include "scheme/frame/model/VarBase.h"

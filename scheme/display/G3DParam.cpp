@@ -16,10 +16,10 @@
 #include <QVBoxLayout>
 
 #include "core/MsgBoxes.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/Cp1251.h"
-#include "scheme/frame/tables/FontChooser.h"
+#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace G3DParam {
 

@@ -7,7 +7,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "scheme/frame/tables/ClEdtExt.h"
+#include "scheme/frame/valuetables/ClEdtExt.h"
 
 namespace GaugeDlg {
 

@@ -15,8 +15,8 @@
 #include <filesystem>
 
 #include "core/MsgBoxes.h"
-#include "kit/CtrlUtil.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
+#include "kit/painters/CtrlUtil.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/Base64.h"
 #include "platform/text/Cp1251.h"

@@ -12,8 +12,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "scheme/frame/tables/ColorDlg.h"
-#include "scheme/frame/tables/ValueToBrushEditor.h"
+#include "scheme/display/ColorDlg.h"
+#include "scheme/frame/valuetables/ValueToBrushEditor.h"
 
 namespace HotEdit {
 

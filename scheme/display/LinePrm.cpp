@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 #include "core/MsgBoxes.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/display/DisplayKit.h"
-#include "scheme/frame/tables/ClEdtExt.h"
+#include "scheme/frame/valuetables/ClEdtExt.h"
 
 namespace LinePrm {
 

@@ -14,7 +14,7 @@
 #include "core/CNApi.h"
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"

@@ -5,7 +5,7 @@
 
 #include "core/CNApi.h"
 #include "core/VLApi.h"
-#include "kit/CtrlUtil.h"
+#include "kit/painters/CtrlUtil.h"
 #include "platform/canvas/Frames.h"
 #include "platform/text/Base64.h"
 #include "platform/text/Cp1251.h"

@@ -7,8 +7,8 @@
 
 #include "core/LLApi.h"
 #include "core/Project.h"
-#include "kit/HBremsolt.h"
-#include "kit/ProjectFolder.h"
+#include "kit/base/HBremsolt.h"
+#include "kit/base/ProjectFolder.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"

@@ -5,12 +5,10 @@
 #include <numbers>
 
 #include "core/CNApi.h"
-#include "core/VLApi.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/display/ArrParam.h"
 #include "scheme/display/DisplayKit.h"
 #include "scheme/frame/model/GraphMat.h"
-#include "scheme/frame/panel/GDBPanel.h"
 
 namespace OArrow {
 
@@ -152,15 +150,7 @@ void TArrowElement::LoadRange(int32_t id)
     FFullLow = FWorkLow = 0;
     FFullHigh = FWorkHigh = 100;
     CoreRecords::TVariableInfo info{};
-    bool found = false;
-    if (Design()) {
-        if (FTags.GetCount() > 0 && !FTags.Item(0)->Name.empty()) {
-            int32_t reserved = 0;
-            found = VLGetVariableInfoByName(Cp1251::FromUtf8(FTags.Item(0)->Name).c_str(), &reserved, &info) == 0;
-        }
-    } else if (id >= 0) {
-        found = CNGetVariableInfoById(id, &info) != 0;
-    }
+    const bool found = Design() ? FTags.FirstTagInfo(-1, info) : id >= 0 && FTags.FirstTagInfo(id, info);
     if (!found)
         return;
     FFullLow = info.Min;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/Borders.h"
+#include "kit/painters/Borders.h"
 #include "platform/text/FixedText.h"
 #include "scheme/display/BtnParam.h"
 #include "scheme/display/DisplayKit.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/VLApi.h"
-#include "kit/Borders.h"
-#include "kit/GradientPaint.h"
+#include "kit/painters/Borders.h"
+#include "kit/painters/GradientPaint.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/display/BmpStrip.h"

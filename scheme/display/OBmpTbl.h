@@ -16,7 +16,7 @@
 #include "scheme/display/BoardElement.h"
 #include "scheme/frame/elements/Element.h"
 #include "scheme/frame/model/ColorIndex.h"
-#include "scheme/frame/tables/DLinkLst.h"
+#include "scheme/frame/valuetables/DLinkLst.h"
 
 namespace OBmpTbl {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/Borders.h"
+#include "kit/painters/Borders.h"
 #include "platform/canvas/Frames.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/StrUtils.h"

@@ -5,10 +5,8 @@
 #include <memory>
 
 #include "core/CNApi.h"
-#include "core/VLApi.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/display/GaugeDlg.h"
-#include "scheme/frame/panel/GDBPanel.h"
 
 namespace OGauge {
 
@@ -76,15 +74,7 @@ void TSimpleGauge::LoadRange(int32_t id)
     FLow = 0;
     FHigh = 100;
     CoreRecords::TVariableInfo info{};
-    bool found = false;
-    if (Design()) {
-        if (FTags.GetCount() > 0 && !FTags.Item(0)->Name.empty()) {
-            int32_t reserved = 0;
-            found = VLGetVariableInfoByName(Cp1251::FromUtf8(FTags.Item(0)->Name).c_str(), &reserved, &info) == 0;
-        }
-    } else if (id >= 0) {
-        found = CNGetVariableInfoById(id, &info) != 0;
-    }
+    const bool found = Design() ? FTags.FirstTagInfo(-1, info) : id >= 0 && FTags.FirstTagInfo(id, info);
     if (!found)
         return;
     FLow = info.Min;

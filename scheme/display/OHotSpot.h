@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "scheme/display/ColorDlg.h"
 #include "scheme/frame/elements/Element.h"
-#include "scheme/frame/tables/ColorDlg.h"
-#include "scheme/frame/tables/ValueToBrushEditor.h"
+#include "scheme/frame/valuetables/ValueToBrushEditor.h"
 
 namespace OHotSpot {
 

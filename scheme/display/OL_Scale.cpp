@@ -4,15 +4,12 @@
 #include <cmath>
 #include <memory>
 
-#include "core/VLApi.h"
-#include "kit/GradientPaint.h"
+#include "kit/painters/GradientPaint.h"
 #include "platform/format/NumFmt.h"
-#include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "scheme/display/DisplayKit.h"
 #include "scheme/display/PL_Scale.h"
 #include "scheme/frame/model/Streamer.h"
-#include "scheme/frame/panel/GDBPanel.h"
 
 namespace OL_Scale {
 
@@ -104,11 +101,8 @@ void TLinearScale::GetRange(float& lo, float& hi, std::string& unit) const
     lo = static_cast<float>(FParams.Minimum);
     hi = static_cast<float>(FParams.Maximum);
     unit = FParams.HideUnit ? std::string() : UnitText(FParams);
-    if (FTags.GetCount() == 0)
-        return;
     CoreRecords::TVariableInfo info{};
-    int32_t reserved = 0;
-    if (VLGetVariableInfoByName(Cp1251::FromUtf8(FTags.Item(0)->Name).c_str(), &reserved, &info) != 0)
+    if (!FTags.FirstTagInfo(-1, info))
         return;
     unit = FParams.HideUnit ? std::string() : FixedText::ReadZ(info.Units);
     lo = FParams.UseWorkingRange ? info.WMin : info.Min;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/CNApi.h"
-#include "kit/Borders.h"
+#include "kit/painters/Borders.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/FixedText.h"
 #include "platform/time/Clock.h"

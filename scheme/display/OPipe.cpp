@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "kit/CtrlUtil.h"
+#include "kit/painters/CtrlUtil.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/Frames.h"
 #include "scheme/display/DisplayKit.h"

@@ -9,7 +9,6 @@
 #include "scheme/display/TxtParam.h"
 #include "scheme/frame/model/GraphMat.h"
 #include "scheme/frame/model/Streamer.h"
-#include "scheme/frame/panel/GDBPanel.h"
 
 namespace OText {
 

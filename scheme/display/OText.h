@@ -12,7 +12,7 @@
 #include <string>
 
 #include "scheme/frame/elements/Element.h"
-#include "scheme/frame/tables/DLinkLst.h"
+#include "scheme/frame/valuetables/DLinkLst.h"
 
 namespace OText {
 

@@ -9,7 +9,7 @@
 #include "core/CNApi.h"
 #include "core/GDBApi.h"
 #include "core/LLApi.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"

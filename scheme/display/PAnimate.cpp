@@ -12,7 +12,7 @@
 #include "core/MsgBoxes.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
-#include "scheme/frame/tables/ClEdtExt.h"
+#include "scheme/frame/valuetables/ClEdtExt.h"
 
 namespace PAnimate {
 

@@ -12,8 +12,8 @@
 #include <climits>
 
 #include "scheme/display/BmpStrip.h"
-#include "scheme/frame/tables/ColorStateEditorExt2.h"
-#include "scheme/frame/tables/StateEdt.h"
+#include "scheme/frame/valuetables/ColorStateEditorExt2.h"
+#include "scheme/frame/valuetables/StateEdt.h"
 
 namespace PBitmapRotate {
 

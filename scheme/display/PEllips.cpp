@@ -13,15 +13,15 @@
 #include <QVBoxLayout>
 
 #include "core/MsgBoxes.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/model/Streamer.h"
-#include "scheme/frame/tables/ClEdtExt.h"
-#include "scheme/frame/tables/DLinkLst.h"
-#include "scheme/frame/tables/DtaToStr.h"
-#include "scheme/frame/tables/FontChooser.h"
+#include "scheme/frame/valuetables/ClEdtExt.h"
+#include "scheme/frame/valuetables/DLinkLst.h"
+#include "scheme/frame/valuetables/DtaToStr.h"
+#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace PEllips {
 

@@ -13,7 +13,7 @@
 #include <climits>
 
 #include "core/MsgBoxes.h"
-#include "scheme/frame/tables/FontChooser.h"
+#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace PL_Scale {
 

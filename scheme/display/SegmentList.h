@@ -20,7 +20,7 @@
 
 #include "core/MsgBoxes.h"
 #include "foundation/TArray.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "scheme/frame/elements/Element.h"
 
 namespace SegmentList {

@@ -11,11 +11,11 @@
 #include <cmath>
 
 #include "core/MsgBoxes.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/display/BmpStrip.h"
-#include "scheme/frame/tables/FontChooser.h"
-#include "scheme/frame/tables/StateEdt.h"
+#include "scheme/frame/valuetables/FontChooser.h"
+#include "scheme/frame/valuetables/StateEdt.h"
 
 namespace StripEdit {
 

@@ -14,7 +14,7 @@
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/Canvas.h"
 #include "scheme/frame/model/ColorIndex.h"
-#include "scheme/frame/tables/StripChooser.h"
+#include "scheme/frame/valuetables/StripChooser.h"
 
 class QCheckBox;
 class QHBoxLayout;

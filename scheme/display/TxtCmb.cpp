@@ -8,7 +8,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "scheme/frame/tables/DtaToStr.h"
+#include "scheme/frame/valuetables/DtaToStr.h"
 
 namespace TxtCmb {
 

@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 
 #include "core/MsgBoxes.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "platform/text/Cp1251.h"
-#include "scheme/frame/tables/ClEdtExt.h"
-#include "scheme/frame/tables/DtaToStr.h"
-#include "scheme/frame/tables/FontChooser.h"
+#include "scheme/frame/valuetables/ClEdtExt.h"
+#include "scheme/frame/valuetables/DtaToStr.h"
+#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace TxtParam {
 

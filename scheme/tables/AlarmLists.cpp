@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "platform/data/Stream.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"

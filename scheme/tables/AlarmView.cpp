@@ -21,8 +21,8 @@
 
 #include <algorithm>
 
-#include "kit/HBremsolt.h"
-#include "kit/RtfView.h"
+#include "kit/base/HBremsolt.h"
+#include "kit/dialogs/RtfView.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/tables/FileData.h"

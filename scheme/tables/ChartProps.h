@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/Chart.h"
+#include "kit/chart/Chart.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/data/Stream.h"

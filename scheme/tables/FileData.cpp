@@ -8,8 +8,8 @@
 
 #include "core/LLApi.h"
 #include "core/Project.h"
-#include "kit/HBremsolt.h"
-#include "kit/ProjectFolder.h"
+#include "kit/base/HBremsolt.h"
+#include "kit/base/ProjectFolder.h"
 #include "platform/data/Stream.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"

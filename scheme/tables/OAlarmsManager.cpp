@@ -5,7 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "kit/ProjectFolder.h"
+#include "kit/base/ProjectFolder.h"
 #include "scheme/tables/AlarmsDataEditor.h"
 #include "scheme/tables/FileData.h"
 #include "scheme/tables/PAlarmsFrame.h"

@@ -12,7 +12,7 @@
 
 #include "core/CNApi.h"
 #include "core/VLApi.h"
-#include "kit/DateBits.h"
+#include "kit/base/DateBits.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/time/LocalClock.h"

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "core/CoreRecords.h"
-#include "kit/Chart.h"
-#include "kit/ChartPrint.h"
+#include "kit/chart/Chart.h"
+#include "kit/chart/ChartPrint.h"
 #include "platform/format/DateTime.h"
 #include "scheme/frame/elements/WinElement.h"
 #include "scheme/tables/ChartProps.h"

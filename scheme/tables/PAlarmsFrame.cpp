@@ -13,10 +13,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "kit/DialogKit.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/text/StrUtils.h"
-#include "scheme/frame/tables/FontChooser.h"
+#include "scheme/frame/valuetables/FontChooser.h"
 #include "scheme/tables/AlarmsDataEditor.h"
 #include "scheme/tables/PKVGreedDlg.h"
 

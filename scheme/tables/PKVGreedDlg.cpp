@@ -26,7 +26,7 @@
 #include "platform/text/StrUtils.h"
 #include "platform/win/Window.h"
 #include "scheme/frame/dialogs/ActnGen.h"
-#include "scheme/frame/tables/FontChooser.h"
+#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace PKVGreedDlg {
 

@@ -22,7 +22,7 @@
 #include "core/VLApi.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
-#include "scheme/frame/tables/FontChooser.h"
+#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace PTrendFrame {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "kit/DialogKit.h"
+#include "kit/dialogs/DialogKit.h"
 #include "scheme/tables/ChartProps.h"
 
 class QComboBox;

@@ -11,7 +11,7 @@
 #include "platform/data/Stream.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/SchemeWriter.h"
 #include "testing/ModalDriver.h"
 
 namespace ElementContract {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "kit/Lib_Init.h"
+#include "kit/extframe/Lib_Init.h"
 #include "platform/canvas/Frames.h"
 #include "trends/chart/GradientUtils.h"
 #include "trends/spin/KV_SpinEdit.h"

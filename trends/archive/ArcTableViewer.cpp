@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "kit/Lib_Init.h"
+#include "kit/extframe/Lib_Init.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/FixedText.h"
 #include "trends/archive/GraphViewWindow.h"

@@ -19,8 +19,8 @@
 
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
-#include "kit/ExtFrame.h"
-#include "kit/Lib_Init.h"
+#include "kit/extframe/ExtFrame.h"
+#include "kit/extframe/Lib_Init.h"
 #include "platform/data/IniText.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"

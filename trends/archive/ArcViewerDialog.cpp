@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "core/MsgBoxes.h"
-#include "kit/ExtFrame.h"
-#include "kit/Lib_Init.h"
+#include "kit/extframe/ExtFrame.h"
+#include "kit/extframe/Lib_Init.h"
 #include "platform/text/FixedText.h"
 #include "trends/spin/KV_SpinEdit.h"
 

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 #include "core/MsgBoxes.h"
-#include "kit/ExtFrame.h"
-#include "kit/Lib_Init.h"
+#include "kit/extframe/ExtFrame.h"
+#include "kit/extframe/Lib_Init.h"
 #include "platform/data/IniText.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"

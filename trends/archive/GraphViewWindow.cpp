@@ -20,8 +20,8 @@
 #include <filesystem>
 
 #include "core/MsgBoxes.h"
-#include "kit/ExtFrame.h"
-#include "kit/Lib_Init.h"
+#include "kit/extframe/ExtFrame.h"
+#include "kit/extframe/Lib_Init.h"
 #include "platform/data/IniText.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/FixedText.h"

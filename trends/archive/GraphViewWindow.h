@@ -16,8 +16,8 @@
 
 #include <QDialog>
 
-#include "kit/Chart.h"
-#include "kit/ChartPrint.h"
+#include "kit/chart/Chart.h"
+#include "kit/chart/ChartPrint.h"
 #include "trends/archive/DBDateUtils.h"
 
 class QCheckBox;

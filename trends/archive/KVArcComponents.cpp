@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "kit/GradientPaint.h"
+#include "kit/painters/GradientPaint.h"
 #include "platform/canvas/Frames.h"
 
 namespace KVArcComponents {

@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "kit/Lib_Init.h"
+#include "kit/extframe/Lib_Init.h"
 
 class QButtonGroup;
 class QLineEdit;

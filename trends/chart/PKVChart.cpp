@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "kit/Lib_Init.h"
+#include "kit/extframe/Lib_Init.h"
 #include "platform/data/IniText.h"
 
 namespace PKVChart {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/Lib_Init.h"
+#include "kit/extframe/Lib_Init.h"
 #include "platform/data/IniText.h"
 
 namespace KV_SpinProperty {

@@ -12,7 +12,7 @@
 
 #include "core/CNApi.h"
 #include "core/MsgBoxes.h"
-#include "kit/ExtFrame.h"
+#include "kit/extframe/ExtFrame.h"
 #include "testing/TempProject.h"
 #include "trends/archive/ArcViewerDialog.h"
 #include "trends/spin/KV_SpinEdit.h"

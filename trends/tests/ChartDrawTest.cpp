@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-#include "scheme/testkit/GoldenImage.h"
+#include "testing/GoldenImage.h"
 #include "testing/TempProject.h"
 #include "trends/chart/KV_BackGround.h"
 #include "trends/chart/KV_GridAxis.h"

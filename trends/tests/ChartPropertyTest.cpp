@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "kit/Lib_Init.h"
+#include "kit/extframe/Lib_Init.h"
 #include "platform/data/IniText.h"
 #include "testing/TempProject.h"
 #include "trends/chart/PKVChart.h"

@@ -13,7 +13,7 @@
 #include "core/CNApi.h"
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
-#include "kit/Lib_Init.h"
+#include "kit/extframe/Lib_Init.h"
 #include "platform/data/IniText.h"
 #include "testing/TempProject.h"
 #include "trends/live/ChartSettingsForm.h"

@@ -19,8 +19,9 @@
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/YesNoDlg.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/GoldenImage.h"
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/testkit/ElementPicture.h"
+#include "scheme/writer/SchemeWriter.h"
+#include "testing/GoldenImage.h"
 
 namespace {
 
@@ -399,7 +400,7 @@ TEST_F(ButtonGroupTest, GoldenGroups)
             e.Items().SetBounds(e.Params().Vertical, kRect);
             e.Block().Font.Color = g.Kind == TGroupKind::Fix ? 0xFFFFFF : 0;
         });
-        EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(*group, {{"Level", g.Value}}, 140, 70, 0xE0E0E0),
+        EXPECT_TRUE(GoldenImage::Matches(ElementPicture::DrawAt(*group, {{"Level", g.Value}}, 140, 70, 0xE0E0E0),
                                          KOV_SOURCE_DIR "/scheme/controls/tests/golden/" + std::string(g.File)));
     }
 }

@@ -18,8 +18,9 @@
 #include "scheme/controls/ODrawButton.h"
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/GoldenImage.h"
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/testkit/ElementPicture.h"
+#include "scheme/writer/SchemeWriter.h"
+#include "testing/GoldenImage.h"
 
 namespace {
 
@@ -370,7 +371,7 @@ TEST_F(DrawButtonTest, GoldenLooks)
         ASSERT_GE(CNSetVariableValue(kTempId, l.Temp, 0, 0), 0);
         b->MouseEnterLeave(l.Inside);
         EXPECT_TRUE(
-            GoldenImage::Matches(GoldenImage::DrawAt(*b, {{"Level", l.Level}}, 90, 40, 0xE0E0E0), Golden(l.File)));
+            GoldenImage::Matches(ElementPicture::DrawAt(*b, {{"Level", l.Level}}, 90, 40, 0xE0E0E0), Golden(l.File)));
     }
 }
 

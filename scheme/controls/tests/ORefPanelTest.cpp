@@ -21,7 +21,7 @@
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/YesNoDlg.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/SchemeWriter.h"
 
 namespace {
 

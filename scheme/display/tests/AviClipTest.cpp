@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "scheme/display/AviClip.h"
-#include "scheme/testkit/AviMaker.h"
+#include "scheme/writer/AviMaker.h"
 
 namespace {
 

@@ -14,7 +14,8 @@
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/model/GraphMat.h"
 #include "scheme/testkit/ElementContract.h"
-#include "scheme/testkit/GoldenImage.h"
+#include "scheme/testkit/ElementPicture.h"
+#include "testing/GoldenImage.h"
 #include "testing/TempProject.h"
 
 namespace {
@@ -147,9 +148,9 @@ TEST_F(LineGolden, DashedLineWithMarksAtTwoLevels)
     OLine::TLine loaded(nullptr, Element::TElementCreateInfo{});
     ASSERT_TRUE(loaded.LoadFromStream(&record));
     ASSERT_GE(loaded.Tags().Item(0)->Id, 0);
-    EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(loaded, {{"Level", 20}}, 100, 60, 0xE0E0E0),
+    EXPECT_TRUE(GoldenImage::Matches(ElementPicture::DrawAt(loaded, {{"Level", 20}}, 100, 60, 0xE0E0E0),
                                      Golden("line_dashed_level20.png")));
-    EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(loaded, {{"Level", 80}}, 100, 60, 0xE0E0E0),
+    EXPECT_TRUE(GoldenImage::Matches(ElementPicture::DrawAt(loaded, {{"Level", 80}}, 100, 60, 0xE0E0E0),
                                      Golden("line_dashed_level80.png")));
 }
 
@@ -171,7 +172,7 @@ TEST_F(LineGolden, Gauge3DSegmentedWithText)
     record.SetPosition(0);
     O3DGauge::T3DGauge loaded(nullptr, Element::TElementCreateInfo{});
     ASSERT_TRUE(loaded.LoadFromStream(&record));
-    EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(loaded, {{"Level", 30}}, 60, 100, 0xE0E0E0),
+    EXPECT_TRUE(GoldenImage::Matches(ElementPicture::DrawAt(loaded, {{"Level", 30}}, 60, 100, 0xE0E0E0),
                                      Golden("gauge3d_level30.png")));
 }
 
@@ -182,7 +183,8 @@ TEST_F(LineGolden, ShapesEllipseAndValve)
     OEllips::TShapes ellipse(nullptr, Element::TElementCreateInfo{}, Canvas::Rect(5, 5, 65, 45), {5, 5}, {65, 45});
     ellipse.Params().BkGndTransparent = false;
     ellipse.Params().BkGndColor = 0xE0E0E0;
-    EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(ellipse, {}, 70, 50, 0xE0E0E0), Golden("shapes_ellipse.png")));
+    EXPECT_TRUE(
+        GoldenImage::Matches(ElementPicture::DrawAt(ellipse, {}, 70, 50, 0xE0E0E0), Golden("shapes_ellipse.png")));
 
     OEllips::TShapes valve(nullptr, Element::TElementCreateInfo{}, Canvas::Rect(5, 5, 65, 45), {5, 5}, {65, 45});
     valve.Params().FigureType = OEllips::ftValveH;
@@ -197,7 +199,7 @@ TEST_F(LineGolden, ShapesEllipseAndValve)
     record.SetPosition(0);
     OEllips::TShapes loaded(nullptr, Element::TElementCreateInfo{});
     ASSERT_TRUE(loaded.LoadFromStream(&record));
-    EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(loaded, {{"Level", 42}}, 70, 50, 0xE0E0E0),
+    EXPECT_TRUE(GoldenImage::Matches(ElementPicture::DrawAt(loaded, {{"Level", 42}}, 70, 50, 0xE0E0E0),
                                      Golden("shapes_valve_level42.png")));
 }
 

@@ -459,14 +459,18 @@ TEST_F(Gauge3DTest, DamagedValuesStayBounded)
     g->Props().HElementScale = 1;
     TImage img(40, 120);
     g->Draw(img.Canvas, false);
+    ExpectPaintedInside(img, g->Bounds());
     g->Props().DrawStep = -5;
     g->Props().VElementMargine = -10000;
     g->Params().Direction = O3DGauge::gdLeftToRight;
-    g->Draw(img.Canvas, false);
+    TImage img2(40, 120);
+    g->Draw(img2.Canvas, false);
+    ExpectPaintedInside(img2, g->Bounds());
     g->SetBounds(Canvas::Rect(0, 0, INT32_MAX, INT32_MAX));
     EXPECT_TRUE(g->Compose().isNull());
-    g->Draw(img.Canvas, false);
-    SUCCEED();
+    TImage img3(40, 120);
+    g->Draw(img3.Canvas, false);
+    ExpectPaintedInside(img3, Canvas::Rect(0, 0, 0, 0));
 }
 
 TEST_F(Gauge3DTest, DialogStartsFromTheGaugeAndWritesBackOnlyOnAccept)

@@ -15,8 +15,8 @@
 #include "scheme/display/FCpyFile.h"
 #include "scheme/display/OAnimate.h"
 #include "scheme/display/PAnimate.h"
-#include "scheme/testkit/AviMaker.h"
 #include "scheme/testkit/ElementFixture.h"
+#include "scheme/writer/AviMaker.h"
 #include "testing/PaintHelpers.h"
 
 namespace {

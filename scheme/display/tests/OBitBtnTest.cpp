@@ -10,7 +10,7 @@
 #include "scheme/display/BtnParam.h"
 #include "scheme/display/OBitBtn.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/SchemeWriter.h"
 #include "testing/PaintHelpers.h"
 
 namespace {

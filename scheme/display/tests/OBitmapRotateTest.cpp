@@ -11,7 +11,7 @@
 #include "platform/data/IniText.h"
 #include "scheme/display/OBitmapRotate.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/GoldenImage.h"
+#include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "scheme/display/OBmpTbl.h"
 #include "scheme/display/TxtCmb.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/GoldenImage.h"
+#include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
 
 namespace {

@@ -13,7 +13,8 @@
 #include "scheme/display/PDate.h"
 #include "scheme/frame/model/Streamer.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/GoldenImage.h"
+#include "scheme/testkit/ElementPicture.h"
+#include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
 
 namespace {
@@ -179,7 +180,7 @@ TEST_F(ClockTest, GoldenBoardWithShadowsAndFrame)
     clock->Props().FontShadowColor = 0xFFFFFF;
     clock->Props().Font.SetSize(9);
     clock->SetBounds(Canvas::Rect(10, 10, 150, 40));
-    EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(*clock, {}, 160, 50, kUnder),
+    EXPECT_TRUE(GoldenImage::Matches(ElementPicture::DrawAt(*clock, {}, 160, 50, kUnder),
                                      KOV_SOURCE_DIR "/scheme/display/tests/golden/clock_datetime.png"));
 }
 

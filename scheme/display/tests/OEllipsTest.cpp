@@ -3,6 +3,8 @@
 // and the property dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -346,11 +348,20 @@ TEST_F(ShapesTest, DamagedValuesStayBounded)
     s->Params().ShadowDept = INT32_MIN;
     s->Params().Precision = 1000;
     TImage img(60, 50);
+    const Canvas::TRect drawn = s->Bounds();
     s->Draw(img.Canvas, false);
     s->AdjustEraseRect();
+    // The erase rectangle takes the shadow's side (clamped); the drawing stays inside both.
+    Canvas::TRect erase = s->Bounds();
+    erase.Left = std::min(erase.Left, drawn.Left);
+    erase.Top = std::min(erase.Top, drawn.Top);
+    erase.Right = std::max(erase.Right, drawn.Right);
+    erase.Bottom = std::max(erase.Bottom, drawn.Bottom);
+    ExpectPaintedInside(img, erase);
     s->SetBounds(Canvas::Rect(0, 0, INT32_MAX, 5));
-    s->Draw(img.Canvas, false);
-    SUCCEED();
+    TImage wide(60, 50);
+    s->Draw(wide.Canvas, false);
+    ExpectPaintedInside(wide, Canvas::Rect(0, 0, 60, 5));
 }
 
 TEST_F(ShapesTest, DialogStartsFromTheFigureAndWritesBackOnlyOnAccept)

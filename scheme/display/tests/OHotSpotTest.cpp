@@ -12,7 +12,7 @@
 #include "scheme/display/HotEdit.h"
 #include "scheme/display/OHotSpot.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/GoldenImage.h"
+#include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "scheme/display/OLine.h"
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/SchemeWriter.h"
 #include "testing/ByteBuilder.h"
 #include "testing/PaintHelpers.h"
 
@@ -280,52 +280,78 @@ TEST_F(LineTest, ArrowPolygonsFollowTheTable)
 
 TEST_F(LineTest, EndMarksArePaintedInTheLineColour)
 {
-    // Width 2 point at the start of a horizontal line at (10, 10): (8, 7, 14, 13).
-    TImage h(40, 20);
-    auto right = Line({10, 10}, {30, 10}, 2);
-    right->Params().StartTerminator = OLine::tmPoint;
-    right->Params().EndTerminator = OLine::tmArrow;
-    right->Draw(h.Canvas, false);
-    EXPECT_EQ(h.At(8, 7), kInk);
-    EXPECT_EQ(h.At(13, 12), kInk);
-    EXPECT_EQ(h.At(7, 10), kBackground);
-    EXPECT_EQ(h.At(8, 6), kBackground);
-    EXPECT_EQ(h.At(11, 13), kBackground);
-    EXPECT_EQ(h.At(33, 10), kInk) << "the arrow beyond the end";
-    EXPECT_EQ(h.At(37, 10), kBackground);
-
-    // Vertical: (7, 7, 13, 13).
-    TImage v(20, 40);
-    auto down = Line({10, 10}, {10, 30}, 2);
-    down->Params().StartTerminator = OLine::tmPoint;
-    down->Draw(v.Canvas, false);
-    EXPECT_EQ(v.At(7, 7), kInk);
-    EXPECT_EQ(v.At(12, 12), kInk);
-    EXPECT_EQ(v.At(6, 8), kBackground);
-    EXPECT_EQ(v.At(8, 6), kBackground);
-
-    // Small point, width 1: (9, 9, 12, 12); the start arrow of a rightward line.
-    TImage s(30, 20);
-    auto small = Line({10, 10}, {25, 10});
-    small->Params().StartTerminator = OLine::tmArrow;
-    small->Params().EndTerminator = OLine::tmSmallPoint;
-    small->Draw(s.Canvas, false);
-    EXPECT_EQ(s.At(7, 10), kInk);
-    EXPECT_EQ(s.At(3, 10), kBackground);
-    EXPECT_EQ(s.At(24, 9), kInk);
-    EXPECT_EQ(s.At(26, 11), kInk);
-    EXPECT_EQ(s.At(27, 11), kBackground);
-    EXPECT_EQ(s.At(26, 12), kBackground);
-
-    // An oblique line shows no arrows; point marks stay.
-    TImage o(40, 40);
-    auto oblique = Line({10, 10}, {30, 30});
-    oblique->Params().StartTerminator = OLine::tmArrow;
-    oblique->Params().EndTerminator = OLine::tmPoint;
-    oblique->Draw(o.Canvas, false);
-    EXPECT_EQ(o.At(7, 10), kBackground);
-    EXPECT_EQ(o.At(10, 7), kBackground);
-    EXPECT_EQ(o.At(28, 32), kInk);
+    struct TProbe {
+        int X, Y;
+        Canvas::TColor Expected;
+        const char* Why;
+    };
+    struct TCase {
+        const char* Name;
+        int ImageWidth, ImageHeight;
+        TPoint A, B;
+        int Width;
+        uint8_t Start, End;
+        std::vector<TProbe> Probes;
+    };
+    const std::vector<TCase> cases = {
+        {"width 2 point at the start of a horizontal line: (8, 7, 14, 13)",
+         40,
+         20,
+         {10, 10},
+         {30, 10},
+         2,
+         OLine::tmPoint,
+         OLine::tmArrow,
+         {{8, 7, kInk, ""},
+          {13, 12, kInk, ""},
+          {7, 10, kBackground, ""},
+          {8, 6, kBackground, ""},
+          {11, 13, kBackground, ""},
+          {33, 10, kInk, "the arrow beyond the end"},
+          {37, 10, kBackground, ""}}},
+        {"vertical: (7, 7, 13, 13)",
+         20,
+         40,
+         {10, 10},
+         {10, 30},
+         2,
+         OLine::tmPoint,
+         OLine::tmNone,
+         {{7, 7, kInk, ""}, {12, 12, kInk, ""}, {6, 8, kBackground, ""}, {8, 6, kBackground, ""}}},
+        {"small point, width 1: (9, 9, 12, 12); the start arrow of a rightward line",
+         30,
+         20,
+         {10, 10},
+         {25, 10},
+         1,
+         OLine::tmArrow,
+         OLine::tmSmallPoint,
+         {{7, 10, kInk, ""},
+          {3, 10, kBackground, ""},
+          {24, 9, kInk, ""},
+          {26, 11, kInk, ""},
+          {27, 11, kBackground, ""},
+          {26, 12, kBackground, ""}}},
+        {"an oblique line shows no arrows; point marks stay",
+         40,
+         40,
+         {10, 10},
+         {30, 30},
+         1,
+         OLine::tmArrow,
+         OLine::tmPoint,
+         {{7, 10, kBackground, ""}, {10, 7, kBackground, ""}, {28, 32, kInk, ""}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TImage img(c.ImageWidth, c.ImageHeight);
+        auto line = Line(c.A, c.B, c.Width);
+        line->Params().StartTerminator = c.Start;
+        line->Params().EndTerminator = c.End;
+        line->Draw(img.Canvas, false);
+        for (const TProbe& p : c.Probes)
+            EXPECT_EQ(img.At(p.X, p.Y), p.Expected) << "(" << p.X << ", " << p.Y << ") " << p.Why;
+    }
 }
 
 TEST_F(LineTest, FewerThanTwoPointsOrSuspendedDrawNothing)

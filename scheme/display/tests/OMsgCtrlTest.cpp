@@ -16,7 +16,8 @@
 #include "scheme/display/PMsgCtrl.h"
 #include "scheme/frame/model/Streamer.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/GoldenImage.h"
+#include "scheme/testkit/ElementPicture.h"
+#include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
 
 namespace {
@@ -220,7 +221,7 @@ TEST_F(MessageTableTest, GoldenBoardWithShadowsAndSunkenFrame)
     board->Params().ShadowDepth = 4;
     board->Params().TextShadowDepth = 1;
     board->Params().TextShadowColor = 0x000000;
-    const QImage picture = GoldenImage::DrawAt(*board, {{"Level", 15}}, 220, 80, 0xE0E0E0);
+    const QImage picture = ElementPicture::DrawAt(*board, {{"Level", 15}}, 220, 80, 0xE0E0E0);
     EXPECT_EQ(board->Current().Text, "Перелив");
     EXPECT_EQ(picture.pixel(212, 72) & 0xFFFFFF, 0u) << "the drop shadow";
     EXPECT_TRUE(GoldenImage::Matches(picture, KOV_SOURCE_DIR "/scheme/display/tests/golden/msgtable_level15.png"));

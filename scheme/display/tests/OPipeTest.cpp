@@ -17,7 +17,8 @@
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/YesNoDlg.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/GoldenImage.h"
+#include "scheme/testkit/ElementPicture.h"
+#include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
 
 namespace {
@@ -447,7 +448,7 @@ TEST_F(PipeTest, GoldenSegmentTypes)
         const int32_t x = 4 + (type % 6) * 44, y = 4 + (type / 6) * 44;
         pipe.Segments().Add(Segment(type, Canvas::Rect(x, y, x + 40, y + 40), 20).release());
     }
-    EXPECT_TRUE(GoldenImage::Matches(GoldenImage::DrawAt(pipe, {}, 270, 94, 0xE0E0E0),
+    EXPECT_TRUE(GoldenImage::Matches(ElementPicture::DrawAt(pipe, {}, 270, 94, 0xE0E0E0),
                                      KOV_SOURCE_DIR "/scheme/display/tests/golden/pipe_types.png"));
 }
 

@@ -18,7 +18,7 @@
 #include "scheme/display/PVirtualScreen.h"
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/SchemeWriter.h"
 #include "testing/PaintHelpers.h"
 
 namespace {
@@ -43,6 +43,7 @@ protected:
         for (int32_t code : ElementClasses::Global().TypeCodes())
             ElementClasses::Global().Unregister(code);
         ASSERT_TRUE(DisplayElements::Register(ElementClasses::Global()));
+        OVirtualScreen::InstallFormPanels();
         Form("One", "Первая", {});
         Form("Two", "Вторая", {});
         Form("Three", "", {});

@@ -11,7 +11,7 @@
 #include "core/MLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/MsgBoxes.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 

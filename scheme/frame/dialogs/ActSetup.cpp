@@ -7,7 +7,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/ActnGen.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/Project.h"
-#include "kit/ProjectFolder.h"
+#include "kit/base/ProjectFolder.h"
 #include "platform/text/Base64.h"
 #include "scheme/frame/model/Streamer.h"
 

@@ -1,7 +1,7 @@
 #include "scheme/frame/model/ExtServices.h"
 
 #include "core/MsgBoxes.h"
-#include "kit/AboutBox.h"
+#include "kit/dialogs/AboutBox.h"
 #include "scheme/frame/model/ColorIndex.h"
 
 namespace ExtServices {

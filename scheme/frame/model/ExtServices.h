@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/ExtRecords.h"
-#include "kit/BackgroundForm.h"
-#include "kit/ExtFrame.h"
+#include "kit/extframe/BackgroundForm.h"
+#include "kit/extframe/ExtFrame.h"
 #include "platform/text/Guid.h"
 
 namespace ExtServices {

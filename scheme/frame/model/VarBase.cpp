@@ -5,7 +5,7 @@
 #include "core/CNApi.h"
 #include "core/LLApi.h"
 #include "core/VLApi.h"
-#include "kit/HBremsolt.h"
+#include "kit/base/HBremsolt.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
@@ -163,6 +163,16 @@ void TBaseVarList::RenamePrefix(const TRenamePrefixInfo& info)
         e.Time = now.Time;
         e.Date = now.Date;
     }
+}
+
+bool TBaseVarList::FirstTagInfo(int32_t id, CoreRecords::TVariableInfo& info) const
+{
+    if (id >= 0)
+        return CNGetVariableInfoById(id, &info) != 0;
+    if (Count == 0 || Item(0)->Name.empty())
+        return false;
+    int32_t reserved = 0;
+    return VLGetVariableInfoByName(Cp1251::FromUtf8(Item(0)->Name).c_str(), &reserved, &info) == 0;
 }
 
 std::string TBaseVarList::GetNamesText() const

@@ -68,6 +68,9 @@ public:
     // Appends one entry for each ";"-separated name (empty ones too), resolved, the
     // unknown ones journalled; the maximum is not applied.
     bool LoadNames(std::string_view text);
+    // The descriptor of the first tag: by its id when id >= 0, else by the first entry's
+    // name. False when there is no such tag.
+    bool FirstTagInfo(int32_t id, CoreRecords::TVariableInfo& info) const;
     // The names text as one DTAG text block.
     bool SaveToStream(Stream::TStream* stream) const;
     bool LoadFromStream(Stream::TStream* stream);

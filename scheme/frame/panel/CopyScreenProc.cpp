@@ -15,9 +15,9 @@
 #include <filesystem>
 
 #include "core/MsgBoxes.h"
+#include "kit/extframe/Lib_Init.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/frame/model/ExtServices.h"
-#include "scheme/frame/model/Lib_Init.h"
 #include "scheme/frame/model/ServiceRunner.h"
 #include "scheme/frame/panel/CopyScreenDialog.h"
 
@@ -74,8 +74,8 @@ bool RunCopyScreen(uint32_t owner, const std::string& params)
         QScreen* screen = QGuiApplication::primaryScreen();
         const QRect area = screen ? screen->geometry() : QRect();
         std::unique_ptr<Bitmap::TBitmap> copy = CaptureScreenRect(0, 0, area.width(), area.height());
-        std::string name = StrUtils::Trim(Lib_Init::ReadIniTextString(params, kSection, kFileNameKey, ""));
-        const bool ask = Lib_Init::ReadIniTextBool(params, kSection, kAskKey, true);
+        std::string name = StrUtils::Trim(Lib_Init::ReadParamString(params, kSection, kFileNameKey, ""));
+        const bool ask = Lib_Init::ReadParamBool(params, kSection, kAskKey, true);
         if (ask || name.empty()) {
             name = CopyScreenDialog::AskSaveScreenFile(owner, *copy);
             if (name.empty())
@@ -104,13 +104,13 @@ TCopyScreenSetup::TCopyScreenSetup(QWidget* owner, const std::string& params) : 
     layout->addWidget(new QLabel("Имя целевого файла по умолчанию:", this));
     auto* row = new QHBoxLayout;
     FileNameEdit =
-        new QLineEdit(QString::fromStdString(Lib_Init::ReadIniTextString(params, kSection, kFileNameKey, "")), this);
+        new QLineEdit(QString::fromStdString(Lib_Init::ReadParamString(params, kSection, kFileNameKey, "")), this);
     ChooseButton = new QPushButton("Выбрать...", this);
     row->addWidget(FileNameEdit);
     row->addWidget(ChooseButton);
     layout->addLayout(row);
     AskCheck = new QCheckBox("Запрашивать имя целевого файла", this);
-    AskCheck->setChecked(Lib_Init::ReadIniTextBool(params, kSection, kAskKey, true));
+    AskCheck->setChecked(Lib_Init::ReadParamBool(params, kSection, kAskKey, true));
     layout->addWidget(AskCheck);
     auto* buttons = new QHBoxLayout;
     OkButton = new QPushButton("Да", this);

@@ -14,6 +14,7 @@
 #include "core/GDBApi.h"
 #include "core/MsgBoxes.h"
 #include "core/PLINSApi.h"
+#include "kit/extframe/Lib_Init.h"
 #include "platform/data/IniText.h"
 #include "platform/ipc/Process.h"
 #include "platform/text/Cp1251.h"
@@ -23,7 +24,6 @@
 #include "scheme/frame/actions/MenuData.h"
 #include "scheme/frame/elements/Element.h"
 #include "scheme/frame/model/ExtServices.h"
-#include "scheme/frame/model/Lib_Init.h"
 #include "scheme/frame/model/ServiceRunner.h"
 #include "scheme/frame/panel/GDBSetupDialog.h"
 
@@ -61,16 +61,16 @@ bool ForwardedAndClosing(Win::WPARAM command)
 TViewParams ReadParams(const std::string& text)
 {
     TViewParams p;
-    p.Name = Lib_Init::ReadIniTextString(text, kSection, "Name", "");
-    p.Caption = Lib_Init::ReadIniTextString(text, kSection, "Caption", kDefaultCaption);
-    p.OkButton = Lib_Init::ReadIniTextBool(text, kSection, "Ok Button", false);
-    p.CaptionType = Lib_Init::ReadIniTextInteger(text, kSection, "CaptionType", 0);
-    p.PositionType = Lib_Init::ReadIniTextInteger(text, kSection, "PositionType", 0);
-    p.XPosition = Lib_Init::ReadIniTextInteger(text, kSection, "XPosition", 0);
-    p.YPosition = Lib_Init::ReadIniTextInteger(text, kSection, "YPosition", 0);
-    p.ChangeWndRgn = Lib_Init::ReadIniTextBool(text, kSection, "ChangeWndRgn", false);
-    p.RgnOffsetX = Lib_Init::ReadIniTextInteger(text, kSection, "RgnOffsetX", 0);
-    p.RgnOffsetY = Lib_Init::ReadIniTextInteger(text, kSection, "RgnOffsetY", 0);
+    p.Name = Lib_Init::ReadParamString(text, kSection, "Name", "");
+    p.Caption = Lib_Init::ReadParamString(text, kSection, "Caption", kDefaultCaption);
+    p.OkButton = Lib_Init::ReadParamBool(text, kSection, "Ok Button", false);
+    p.CaptionType = Lib_Init::ReadParamInteger(text, kSection, "CaptionType", 0);
+    p.PositionType = Lib_Init::ReadParamInteger(text, kSection, "PositionType", 0);
+    p.XPosition = Lib_Init::ReadParamInteger(text, kSection, "XPosition", 0);
+    p.YPosition = Lib_Init::ReadParamInteger(text, kSection, "YPosition", 0);
+    p.ChangeWndRgn = Lib_Init::ReadParamBool(text, kSection, "ChangeWndRgn", false);
+    p.RgnOffsetX = Lib_Init::ReadParamInteger(text, kSection, "RgnOffsetX", 0);
+    p.RgnOffsetY = Lib_Init::ReadParamInteger(text, kSection, "RgnOffsetY", 0);
     return p;
 }
 

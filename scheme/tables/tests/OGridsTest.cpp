@@ -16,7 +16,7 @@
 #include "scheme/tables/OGrids.h"
 #include "scheme/tables/TableElements.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/SchemeWriter.h"
 
 namespace {
 

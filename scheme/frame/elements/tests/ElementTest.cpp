@@ -16,7 +16,7 @@
 #include "scheme/frame/elements/Element.h"
 #include "scheme/frame/model/TimerLst.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/SchemeWriter.h"
 #include "testing/ByteBuilder.h"
 #include "testing/PaintHelpers.h"
 

@@ -9,7 +9,7 @@
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/elements/HotArea.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/SchemeWriter.h"
 #include "testing/ByteBuilder.h"
 
 namespace {

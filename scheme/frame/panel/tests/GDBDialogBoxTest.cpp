@@ -28,7 +28,7 @@
 #include "scheme/frame/panel/GDBDialogBox.h"
 #include "scheme/frame/panel/GDBSetupDialog.h"
 #include "scheme/testkit/ElementFixture.h"
-#include "scheme/testkit/SchemeWriter.h"
+#include "scheme/writer/SchemeWriter.h"
 
 namespace {
 

@@ -1,0 +1,1 @@
+#include "drivers/engine/DrvShared.h"

@@ -1,0 +1,3 @@
+// The device engine inside its own deliverable: allowed.
+#include "drivers/engine/DrvShared.h"
+#include "foundation/XMLData.h"

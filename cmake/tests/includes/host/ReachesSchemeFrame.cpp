@@ -1,0 +1,1 @@
+#include "scheme/frame/panel/GDBPanel.h"

@@ -1,0 +1,2 @@
+// A module next to another: caught.
+#include "trends/Morlavin.h"

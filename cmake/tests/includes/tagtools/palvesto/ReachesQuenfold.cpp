@@ -1,0 +1,1 @@
+#include "tagtools/quenfold/LibSupportForm.h"

@@ -1,0 +1,50 @@
+#include "kit/dialogs/DialogKit.h"
+
+#include "core/MsgBoxes.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace DialogKit {
+
+TConfirmRow MakeConfirmRow(QDialog* dialog, const QString& okText, const QString& cancelText)
+{
+    TConfirmRow row{};
+    row.Ok = new QPushButton(okText);
+    row.Ok->setDefault(true);
+    row.Cancel = new QPushButton(cancelText);
+    row.Layout = new QHBoxLayout;
+    row.Layout->addStretch(1);
+    row.Layout->addWidget(row.Ok);
+    row.Layout->addWidget(row.Cancel);
+    QObject::connect(row.Ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(row.Cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
+}
+
+namespace {
+
+TDialogRunner& Runner()
+{
+    static TDialogRunner runner;
+    return runner;
+}
+
+}  // namespace
+
+void SetDialogRunner(TDialogRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+bool RunDialog(QDialog& dialog)
+{
+    if (Runner())
+        return Runner()(dialog);
+    if (MsgBoxes::Interactive())
+        return dialog.exec() == QDialog::Accepted;
+    return false;
+}
+
+}  // namespace DialogKit

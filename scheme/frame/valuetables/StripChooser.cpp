@@ -1,0 +1,152 @@
+#include "scheme/frame/valuetables/StripChooser.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPixmap>
+#include <QSpinBox>
+
+#include <exception>
+
+#include "core/MsgBoxes.h"
+#include "platform/canvas/BmpCodec.h"
+#include "platform/canvas/Pictures.h"
+#include "platform/text/Cp1251.h"
+#include "scheme/frame/valuetables/CountDlg.h"
+
+namespace StripChooser {
+
+namespace {
+
+TFileChooser& Chooser()
+{
+    static TFileChooser chooser;
+    return chooser;
+}
+
+// The number-of-states question over the picture: the count, or 0 when cancelled.
+int AskCount(QWidget* owner, const QImage& picture, int minCount)
+{
+    CountDlg::TBitmapCountDialog ask(owner);
+    ask.CountSpinEdit->setMinimum(minCount);
+    ask.ImageView->setPixmap(QPixmap::fromImage(picture));
+    return ask.exec() == QDialog::Accepted ? ask.Count() : 0;
+}
+
+// A picture file read for the question; the error box when it is none.
+bool ReadForQuestion(const std::string& file, Bitmap::TBitmap& picture)
+{
+    if (LoadPictureFile(file, picture))
+        return true;
+    ErrorBox("Картинка не читается: " + file);
+    return false;
+}
+
+// A picture file confirmed for a strip: the picture read and the number-of-states question
+// answered; false (the error box shown for a file that is no picture) otherwise.
+bool AskStrip(QWidget* owner, const std::string& file, int minCount, TChosenStrip& chosen)
+{
+    Bitmap::TBitmap picture;
+    if (!ReadForQuestion(file, picture))
+        return false;
+    const int count = AskCount(owner, picture.Image(), minCount);
+    if (count == 0)
+        return false;
+    chosen = {file, picture, count};
+    return true;
+}
+
+// The project's open dialog: Qt's own (not the desktop's), for one existing file.
+void SetUpOpenDialog(QFileDialog& dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+}
+
+// The chooser that asks the question about a confirmed picture before it closes.
+class TStripFileDialog : public QFileDialog {
+public:
+    TStripFileDialog(QWidget* owner, const char* title, const char* filter, int minCount)
+        : QFileDialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter)), FMinCount(minCount)
+    {
+        SetUpOpenDialog(*this);
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        // A folder or a name that is not there: the chooser's own handling.
+        if (files.size() != 1 || !QFileInfo(files.front()).isFile()) {
+            QFileDialog::accept();
+            return;
+        }
+        if (AskStrip(this, files.front().toStdString(), FMinCount, Chosen))
+            QFileDialog::accept();
+    }
+
+    TChosenStrip Chosen;
+
+private:
+    int FMinCount;
+};
+
+}  // namespace
+
+void SetFileChooser(TFileChooser chooser)
+{
+    Chooser() = std::move(chooser);
+}
+
+std::string ChoosePictureFile(QWidget* owner, const char* title, const char* filter)
+{
+    if (Chooser())
+        return Chooser()(owner, title, filter);
+    if (!MsgBoxes::Interactive())
+        return {};
+    QFileDialog dialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter));
+    SetUpOpenDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
+bool LoadPictureFile(const std::string& fileName, Bitmap::TBitmap& bitmap, std::string* error)
+{
+    try {
+        Pictures::TPicture picture;
+        picture.LoadFromFile(fileName);
+        if (picture.Bitmap().Empty())
+            throw BmpCodec::EInvalidGraphic("the picture is empty");
+        bitmap.Assign(picture.Bitmap());
+        return true;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = e.what();
+        return false;
+    }
+}
+
+bool ChooseStrip(QWidget* owner, const char* title, TChosenStrip& chosen, int minCount, const char* filter)
+{
+    if (Chooser()) {
+        const std::string file = Chooser()(owner, title, filter);
+        return !file.empty() && AskStrip(owner, file, minCount, chosen);
+    }
+    if (!MsgBoxes::Interactive())
+        return false;
+    TStripFileDialog dialog(owner, title, filter, minCount);
+    if (dialog.exec() != QDialog::Accepted || dialog.Chosen.File.empty())
+        return false;
+    chosen = dialog.Chosen;
+    return true;
+}
+
+void ErrorBox(const std::string& text)
+{
+    const std::string caption = Cp1251::FromUtf8("Ошибка");
+    const std::string body = Cp1251::FromUtf8(text);
+    ErrorMessage(0, caption.c_str(), body.c_str(), 0);
+}
+
+}  // namespace StripChooser

@@ -1,0 +1,138 @@
+#include "tagtools/palvesto/TagSetupKit.h"
+
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "core/VLApi.h"
+#include "platform/text/Cp1251.h"
+#include "platform/text/FixedText.h"
+#include "platform/text/StrUtils.h"
+
+namespace TagSetupKit {
+
+namespace {
+
+}  // namespace
+
+std::string TagInfo(const std::string& name)
+{
+    if (StrUtils::Trim(name).empty())
+        return "";
+    CoreRecords::TVariableInfo info{};
+    int32_t unused = 0;
+    if (VLGetVariableInfoByName(Cp1251::FromUtf8(name).c_str(), &unused, &info) != 0)
+        return "";
+    return FixedText::ReadZ(info.Description, sizeof info.Description);
+}
+
+std::optional<std::string> PickTag(QWidget*, const std::string& current)
+{
+    std::vector<char> buffer(301, '\0');
+    const std::string name = Cp1251::FromUtf8(current).substr(0, 300);
+    std::copy(name.begin(), name.end(), buffer.begin());
+    if (VLNavigatorDialog(0, buffer.data()) == 0)
+        return std::nullopt;
+    buffer.back() = '\0';
+    return Cp1251::ToUtf8(buffer.data());
+}
+
+Canvas::TFont FromQFont(const QFont& font, const Canvas::TFont& base)
+{
+    Canvas::TFont f = base;
+    f.Name = font.family().toStdString();
+    if (font.pointSize() > 0)
+        f.SetSize(font.pointSize());
+    f.Style = static_cast<uint8_t>((font.bold() ? Canvas::fsBold : 0) | (font.italic() ? Canvas::fsItalic : 0) |
+                                   (font.underline() ? Canvas::fsUnderline : 0) |
+                                   (font.strikeOut() ? Canvas::fsStrikeOut : 0));
+    return f;
+}
+
+TColorButton::TColorButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+{
+    connect(this, &QPushButton::clicked, this, [this] {
+        const QColor chosen = QColorDialog::getColor(Canvas::ToQColor(FColor), this);
+        if (chosen.isValid())
+            SetColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
+    });
+    SetColor(0);
+}
+
+void TColorButton::SetColor(Canvas::TColor color)
+{
+    FColor = color;
+    const QColor c = Canvas::ToQColor(color);
+    const QColor ink = c.lightness() < 128 ? Qt::white : Qt::black;
+    setStyleSheet(QString("background-color: %1; color: %2;").arg(c.name(), ink.name()));
+}
+
+TFontPanel::TFontPanel(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FView = new QLabel(this);
+    FView->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    FView->setMinimumHeight(28);
+    FButton = new QPushButton("...", this);
+    FButton->setFixedWidth(32);
+    layout->addWidget(FView, 1);
+    layout->addWidget(FButton);
+    connect(FButton, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        const Canvas::TFont base = FFont.value_or(Canvas::TFont{});
+        const QFont chosen = QFontDialog::getFont(&ok, Canvas::ToQFont(base), this);
+        if (ok)
+            SetFont(FromQFont(chosen, base));
+    });
+    SetFont(std::nullopt);
+}
+
+void TFontPanel::SetFont(const std::optional<Canvas::TFont>& font)
+{
+    FFont = font;
+    const Canvas::TFont shown = font.value_or(Canvas::TFont{});
+    FView->setFont(Canvas::ToQFont(shown));
+    QPalette palette = FView->palette();
+    palette.setColor(QPalette::WindowText, Canvas::ToQColor(shown.Color));
+    FView->setPalette(palette);
+    FView->setText(QString::fromStdString(shown.Name) + " " + QString::number(shown.Size()));
+}
+
+TTagField::TTagField(QWidget* parent) : QWidget(parent)
+{
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    FEdit = new QLineEdit(this);
+    FEdit->setReadOnly(true);
+    FButton = new QPushButton("...", this);
+    FButton->setFixedWidth(32);
+    FInfo = new QLabel(this);
+    FInfo->setWordWrap(true);
+    grid->addWidget(FEdit, 0, 0);
+    grid->addWidget(FButton, 0, 1);
+    grid->addWidget(FInfo, 1, 0, 1, 2);
+    connect(FButton, &QPushButton::clicked, this, [this] {
+        if (const auto chosen = PickTag(this, Name())) {
+            SetName(*chosen);
+            if (OnChange)
+                OnChange();
+        }
+    });
+}
+
+std::string TTagField::Name() const
+{
+    return FEdit->text().toStdString();
+}
+
+void TTagField::SetName(const std::string& name)
+{
+    FEdit->setText(QString::fromStdString(name));
+    FInfo->setText(QString::fromStdString(TagInfo(name)));
+}
+
+}  // namespace TagSetupKit

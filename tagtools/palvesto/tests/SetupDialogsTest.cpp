@@ -1,0 +1,142 @@
+// The design-mode settings dialogs of the value services and of the generator: the
+// settings side's defaults, the checks of OK and the text they build.
+#include <QTest>
+
+#include "core/MsgBoxes.h"
+#include "core/VLApi.h"
+#include "platform/data/IniText.h"
+#include "tagtools/palvesto/SignalsSetupDlg.h"
+#include "tagtools/palvesto/ValueSetupDlg.h"
+#include "tagtools/palvesto/tests/TagToolsFixture.h"
+
+namespace {
+
+using ValueSetupDlg::TLogicalSetupDialog;
+using ValueSetupDlg::TValueSetupDialog;
+
+class SetupDialogs : public TagToolsTest::TProjectTest {};
+
+std::string Key(const std::string& text, const char* key)
+{
+    IniText::TIniText ini;
+    ini.SetText(text);
+    return ini.ReadString("Common", key, "<none>");
+}
+
+TEST_F(SetupDialogs, EmptyTextShowsTheSettingsDefaults)
+{
+    TValueSetupDialog analog(nullptr, "");
+    EXPECT_EQ(analog.windowTitle(), "Свойства сервиса изменения тегов...");
+    EXPECT_EQ(analog.StepEdit->value(), 100);
+    EXPECT_EQ(analog.TimeOutEdit->value(), 5000);
+    EXPECT_TRUE(analog.NoPasswordRadio->isChecked());
+    EXPECT_FALSE(analog.PasswordEdit->isEnabled());
+    EXPECT_FALSE(analog.TimeOutEdit->isEnabled());  // the watch is off
+
+    TLogicalSetupDialog logical(nullptr, "");
+    EXPECT_EQ(logical.LabelEdit->text(), "Выключено,Включено");
+    EXPECT_EQ(logical.ControlColorButton->Color(), 0x808080);
+    EXPECT_EQ(logical.LabelSizeEdit->value(), 3);
+    EXPECT_TRUE(logical.BorderCheck->isChecked());
+}
+
+TEST_F(SetupDialogs, TextIsBuiltAnewAndRangesAreChecked)
+{
+    TValueSetupDialog dialog(nullptr, "[Common]\r\nTag=Level\r\nLegacy Key=1\r\nStep=5\r\n");
+    dialog.MinimumEdit->setValue(10);
+    dialog.MaximumEdit->setValue(5);
+    dialog.OpenPasswordRadio->setChecked(true);
+    EXPECT_TRUE(dialog.PasswordEdit->isEnabled());
+    dialog.PasswordEdit->setText(" Клапан ");
+    dialog.Ok();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    const std::string text = dialog.Text();
+    EXPECT_EQ(Key(text, "Legacy Key"), "<none>");
+    EXPECT_EQ(Key(text, "Minimum"), "10");
+    EXPECT_EQ(Key(text, "Maximum"), "10");  // the watch is off: the upper edit follows
+    EXPECT_EQ(Key(text, "Access Type"), "1");
+    EXPECT_EQ(Key(text, "Password"), "Клапан");
+    EXPECT_EQ(Key(text, "Step"), "5");
+    EXPECT_EQ(Key(text, "Tag"), "Level");
+}
+
+TEST_F(SetupDialogs, WatchedRangeUpsideDownKeepsTheDialogOpen)
+{
+    TLogicalSetupDialog dialog(nullptr, "");
+    dialog.CheckProcessCheck->setChecked(true);
+    EXPECT_TRUE(dialog.TimeOutEdit->isEnabled());
+    dialog.MinimumEdit->setValue(10);
+    dialog.MaximumEdit->setValue(5);
+    dialog.Ok();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.TagPages->currentWidget(), dialog.ControlPage);
+    const auto boxes = MsgBoxes::Log();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, "Ошибка");
+    EXPECT_EQ(boxes[0].Text, ValueSetupDlg::kRangeError);
+}
+
+TEST_F(SetupDialogs, TagInformationTexts)
+{
+    TValueSetupDialog dialog(nullptr, "[Common]\r\nRepresentation=Shown\r\n");
+    EXPECT_EQ(dialog.TagField->Info()->text(), "");
+    EXPECT_EQ(dialog.RepresentationField->Info()->text(), "Показание");
+    VLApi::PushNavigatorAnswer(std::string("Level"));
+    QTest::mouseClick(dialog.TagField->Button(), Qt::LeftButton);
+    EXPECT_EQ(dialog.TagField->Name(), "Level");
+    EXPECT_EQ(dialog.TagField->Info()->text(), "Уровень");
+}
+
+TEST_F(SetupDialogs, SwitchFontsGoIntoTheText)
+{
+    TLogicalSetupDialog dialog(nullptr, "");
+    Canvas::TFont font;
+    font.Name = "Arial";
+    font.SetSize(14);
+    dialog.ActiveFontPanel->SetFont(font);
+    EXPECT_EQ(dialog.ActiveFontPanel->View()->text(), "Arial 14");
+    dialog.Ok();
+    const auto p = ValueParams::Read(dialog.Text(), ValueParams::TKind::Switch, ValueParams::TSide::Run);
+    ASSERT_TRUE(p.ActiveFont);
+    EXPECT_EQ(p.ActiveFont->Name, "Arial");
+    EXPECT_FALSE(p.UnactiveFont);
+}
+
+TEST_F(SetupDialogs, GeneratorChecksTheTagAndItsRange)
+{
+    struct TCase {
+        const char* Tag;
+        double Min, Max;
+        const char* Error;  // nullptr: accepted
+    };
+    const TCase cases[] = {
+        {"Nothing", 0, 1, SignalsSetupDlg::kUnknownTag},
+        {"", 0, 1, SignalsSetupDlg::kUnknownTag},
+        {"Free", -1, 0, SignalsSetupDlg::kMinimumBelowTag},
+        {"Shown", 0, 120, SignalsSetupDlg::kMaximumAboveTag},
+        {"Shown", 10, 90, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Tag);
+        MsgBoxes::ClearLog();
+        SignalsProcess::TSignalProfileInfo info;
+        info.TagName = c.Tag;
+        info.Minimum = static_cast<float>(c.Min);
+        info.Maximum = static_cast<float>(c.Max);
+        info.ProfileFile = "kept.txt";
+        SignalsSetupDlg::TSignalSetupDialog dialog(nullptr, info);
+        EXPECT_EQ(dialog.windowTitle(), "Свойства...");
+        dialog.Ok();
+        if (c.Error) {
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            ASSERT_EQ(MsgBoxes::Log().size(), 1u);
+            EXPECT_EQ(MsgBoxes::Log()[0].Text, c.Error);
+        } else {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(dialog.Info().Minimum, 10.0f);
+            EXPECT_EQ(dialog.Info().ProfileFile, "kept.txt");
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The signal generator: profiles written at exact ticks of a fake clock, cycles counted,
+// restarts, and the worker thread stopped and joined when the panel goes.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <limits>
+
+#include "core/CNApi.h"
+#include "tagtools/palvesto/SignalsProcess.h"
+#include "testing/TempProject.h"
+
+namespace {
+
+using SignalsProcess::TSignalGeneratorPanel;
+
+const char* kTags =
+    "id;name;type;value;min;max\n"
+    "7;Signal;analog;0;0;100\n"
+    "8;Other;analog;0;0;100\n";
+
+struct TWrite {
+    uint64_t At;
+    int32_t Id;
+    float Value;
+    friend bool operator==(const TWrite&, const TWrite&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const TWrite& w)
+{
+    return os << "{" << w.At << " ms, id " << w.Id << ", " << w.Value << "}";
+}
+
+std::string Profile(const std::string& tag, int repeat, int period, int type, float min = 1, float max = 9)
+{
+    SignalsProcess::TSignalProfileInfo info;
+    info.TagName = tag;
+    info.Repeat = repeat;
+    info.Period = period;
+    info.Type = static_cast<uint8_t>(type);
+    info.Minimum = min;
+    info.Maximum = max;
+    return SignalsProcess::WriteSignalProfileInfo(info);
+}
+
+// A panel without a worker, ticked every 100 ms of a fake clock from start.
+class TFakeGenerator {
+public:
+    explicit TFakeGenerator(uint64_t start = 1000)
+        : Now(start),
+          Panel([this] { return Now; },
+                [this](int32_t id, float v) {
+                    Writes.push_back({Now - T0, id, v});
+                },
+                false),
+          T0(start)
+    {
+    }
+    // Ticks until the generator stops or limitMs passed.
+    void Run(uint64_t limitMs)
+    {
+        for (uint64_t end = Now + limitMs; Panel.Active() && Now <= end; Now += 100)
+            Panel.Tick();
+    }
+
+    uint64_t Now;
+    std::vector<TWrite> Writes;
+    TSignalGeneratorPanel Panel;
+    uint64_t T0;
+};
+
+class SignalGenerator : public ::testing::Test {
+protected:
+    void SetUp() override { Project.Load(kTags); }
+    TempProject::TTempProject Project;
+};
+
+TEST_F(SignalGenerator, StepDownProfileRunsItsCyclesThenStops)
+{
+    TFakeGenerator g;
+    EXPECT_TRUE(g.Panel.Start(Profile("Signal", 2, 2000, 1)));
+    g.Run(60000);
+    const std::vector<TWrite> expected = {{0, 7, 1}, {2000, 7, 9}, {2100, 7, 1}, {4100, 7, 9}};
+    EXPECT_EQ(g.Writes, expected);
+    EXPECT_FALSE(g.Panel.Active());
+    EXPECT_EQ(g.Now - g.T0, 4300u);  // the last cycle waits out its period
+}
+
+TEST_F(SignalGenerator, ProfilesByType)
+{
+    struct TCase {
+        const char* Name;
+        int Type;
+        std::vector<TWrite> Expected;
+    };
+    const TCase cases[] = {
+        {"step up", 0, {{0, 7, 9}, {500, 7, 1}}},
+        {"step down", 1, {{0, 7, 1}, {500, 7, 9}}},
+        {"user profile has no steps", 2, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeGenerator g;
+        g.Panel.Start(Profile(" Signal ", 1, 500, c.Type));
+        g.Run(10000);
+        EXPECT_EQ(g.Writes, c.Expected);
+        EXPECT_FALSE(g.Panel.Active());
+    }
+}
+
+TEST_F(SignalGenerator, UnknownTagStopsAtTheFirstTickWithoutWriting)
+{
+    TFakeGenerator g;
+    EXPECT_FALSE(g.Panel.Start(Profile("Nothing", 0, 500, 1)));
+    EXPECT_TRUE(g.Panel.Active());
+    g.Run(1000);
+    EXPECT_TRUE(g.Writes.empty());
+    EXPECT_FALSE(g.Panel.Active());
+}
+
+TEST_F(SignalGenerator, EndlessModeAlternatesAndRestartBeginsAtOnce)
+{
+    TFakeGenerator g;
+    g.Panel.Start(Profile("Signal", 0, 300, 1));
+    g.Run(1900);
+    ASSERT_EQ(g.Writes.size(), 10u);
+    for (size_t i = 0; i < g.Writes.size(); ++i)
+        EXPECT_EQ(g.Writes[i].Value, i % 2 == 0 ? 1.0f : 9.0f) << i;
+    EXPECT_TRUE(g.Panel.Active());
+
+    // Mid-cycle restart with another tag: step 0 at the next tick, "Repeat" reloaded.
+    g.Writes.clear();
+    g.Now += 50;
+    g.Panel.Start(Profile("Other", 1, 300, 0));
+    g.T0 = g.Now;
+    g.Run(10000);
+    const std::vector<TWrite> expected = {{0, 8, 9}, {300, 8, 1}};
+    EXPECT_EQ(g.Writes, expected);
+}
+
+TEST_F(SignalGenerator, PeriodHoldsAcrossThe32BitTickWrap)
+{
+    TFakeGenerator g(std::numeric_limits<uint32_t>::max() - 150);
+    g.Panel.Start(Profile("Signal", 1, 400, 1));
+    g.Run(5000);
+    const std::vector<TWrite> expected = {{0, 7, 1}, {400, 7, 9}};
+    EXPECT_EQ(g.Writes, expected);
+}
+
+TEST_F(SignalGenerator, InfoTextRoundTripAndDefaults)
+{
+    const auto defaults = SignalsProcess::ReadSignalProfileInfo("");
+    EXPECT_EQ(defaults.Repeat, 1);
+    EXPECT_EQ(defaults.Period, 2000);
+    EXPECT_EQ(defaults.Minimum, 0.0f);
+    EXPECT_EQ(defaults.Maximum, 1.0f);
+    EXPECT_EQ(defaults.Type, 1);
+
+    SignalsProcess::TSignalProfileInfo info;
+    info.TagName = "Signal";
+    info.Repeat = 0;
+    info.Period = 750;
+    info.Minimum = -2.5f;
+    info.Maximum = 12.25f;
+    info.Type = 0;
+    info.ProfileFile = "C:\\profiles\\a.txt";
+    const std::string text = SignalsProcess::WriteSignalProfileInfo(info);
+    EXPECT_EQ(text.rfind("[General]\r\nTag Name=Signal\r\nRepeat=0\r\nPeriod=750\r\n", 0), 0u) << text;
+    const auto back = SignalsProcess::ReadSignalProfileInfo(text);
+    EXPECT_EQ(back.TagName, info.TagName);
+    EXPECT_EQ(back.Repeat, info.Repeat);
+    EXPECT_EQ(back.Period, info.Period);
+    EXPECT_EQ(back.Minimum, info.Minimum);
+    EXPECT_EQ(back.Maximum, info.Maximum);
+    EXPECT_EQ(back.Type, info.Type);
+    EXPECT_EQ(back.ProfileFile, info.ProfileFile);
+}
+
+TEST_F(SignalGenerator, WorkerWritesTheCoreUntilThePanelIsFreed)
+{
+    std::mutex m;
+    std::condition_variable changed;
+    int writes = 0;
+    auto panel = std::make_unique<TSignalGeneratorPanel>(SignalsProcess::TClock{}, [&](int32_t id, float v) {
+        SignalsProcess::WriteToCore(id, v);
+        std::lock_guard<std::mutex> lock(m);
+        ++writes;
+        changed.notify_all();
+    });
+    panel->Start(Profile("Signal", 0, 100, 0, 3, 4));
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return writes >= 3; }));
+    }
+    float value = 0;
+    ASSERT_TRUE(CNApi::GetByName("Signal", &value, nullptr));
+    EXPECT_TRUE(value == 3.0f || value == 4.0f) << value;
+
+    panel.reset();  // joins the worker
+    const int after = writes;
+    EXPECT_GE(after, 3);
+}
+
+}  // namespace
