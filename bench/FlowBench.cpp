@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/canvas/Bitmap.h"
-#include "scheme/display/AviClip.h"
-#include "scheme/display/MTrends.h"
-#include "scheme/display/OPipe.h"
+#include "scheme/display/flow/AviClip.h"
+#include "scheme/display/flow/MTrends.h"
+#include "scheme/display/flow/OPipe.h"
 #include "scheme/writer/AviMaker.h"
 
 namespace {

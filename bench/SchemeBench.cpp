@@ -24,7 +24,7 @@
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
 #include "scheme/display/DisplayElements.h"
-#include "scheme/display/OLine.h"
+#include "scheme/display/line/OLine.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/writer/LineMaker.h"

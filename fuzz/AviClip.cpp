@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scheme/display/AviClip.h"
+#include "scheme/display/flow/AviClip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

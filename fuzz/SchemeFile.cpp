@@ -17,7 +17,7 @@
 #include "scheme/controls/ControlButtons.h"
 #include "scheme/controls/ControlElements.h"
 #include "scheme/display/DisplayElements.h"
-#include "scheme/display/OVirtualScreen.h"
+#include "scheme/display/flow/OVirtualScreen.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"

@@ -3,7 +3,7 @@
 #include "scheme/controls/ControlButtons.h"
 #include "scheme/controls/ControlElements.h"
 #include "scheme/display/DisplayElements.h"
-#include "scheme/display/OVirtualScreen.h"
+#include "scheme/display/flow/OVirtualScreen.h"
 #include "scheme/tables/AlarmElements.h"
 #include "scheme/tables/TableElements.h"
 #include "scheme/tables/TrendElements.h"

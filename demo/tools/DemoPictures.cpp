@@ -5,13 +5,13 @@
 #include "demo/tools/DemoPictures.h"
 
 #include "platform/text/FixedText.h"
-#include "scheme/display/OBitBtn.h"
-#include "scheme/display/OBitmapRotate.h"
-#include "scheme/display/OBmpTbl.h"
-#include "scheme/display/OCntBmp.h"
-#include "scheme/display/ODate.h"
-#include "scheme/display/OHotSpot.h"
-#include "scheme/display/OMsgCtrl.h"
+#include "scheme/display/picture/OBitBtn.h"
+#include "scheme/display/picture/OBitmapRotate.h"
+#include "scheme/display/picture/OBmpTbl.h"
+#include "scheme/display/picture/OCntBmp.h"
+#include "scheme/display/picture/ODate.h"
+#include "scheme/display/picture/OHotSpot.h"
+#include "scheme/display/picture/OMsgCtrl.h"
 
 namespace DemoPictures {
 

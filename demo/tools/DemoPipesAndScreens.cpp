@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/text/FixedText.h"
-#include "scheme/display/MTrends.h"
-#include "scheme/display/OAnimate.h"
-#include "scheme/display/OPipe.h"
-#include "scheme/display/OText.h"
-#include "scheme/display/OVirtualScreen.h"
+#include "scheme/display/flow/MTrends.h"
+#include "scheme/display/flow/OAnimate.h"
+#include "scheme/display/flow/OPipe.h"
+#include "scheme/display/flow/OVirtualScreen.h"
+#include "scheme/display/line/OText.h"
 #include "scheme/writer/AviMaker.h"
 
 namespace DemoPipesAndScreens {

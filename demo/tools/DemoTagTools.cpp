@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "platform/text/Guid.h"
-#include "scheme/display/DisplayKit.h"
-#include "scheme/display/OText.h"
+#include "scheme/display/line/DisplayKit.h"
+#include "scheme/display/line/OText.h"
 #include "scheme/frame/actions/ActnData.h"
 
 namespace DemoTagTools {

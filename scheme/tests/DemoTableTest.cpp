@@ -13,7 +13,7 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
-#include "scheme/display/OLine.h"
+#include "scheme/display/line/OLine.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/tables/OGrids.h"

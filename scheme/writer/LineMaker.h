@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/canvas/Canvas.h"
-#include "scheme/display/OLine.h"
+#include "scheme/display/line/OLine.h"
 
 namespace LineMaker {
 

@@ -1,0 +1,225 @@
+// The virtual screen: its property set's stream form, forms embedded through the core's
+// screen-forms calls, the tag selecting the form and the operator's tab writing the tag,
+// a form that would embed itself, the editor's picture, and the property dialog.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+
+#include "core/CNApi.h"
+#include "core/GDBApi.h"
+#include "core/LLApi.h"
+#include "scheme/display/DisplayElements.h"
+#include "scheme/display/flow/OVirtualScreen.h"
+#include "scheme/display/flow/PVirtualScreen.h"
+#include "scheme/frame/panel/GDBPanel.h"
+#include "scheme/testkit/ElementFixture.h"
+#include "scheme/writer/SchemeWriter.h"
+#include "testing/PaintHelpers.h"
+
+namespace {
+
+using namespace FrameTest;
+using Element::TElementCreateInfo;
+using OVirtualScreen::TVirtualScreenElement;
+
+constexpr const char* kTags =
+    "id;name;value;min;max\n"
+    "10;Level;5;0;100\n"
+    "11;Page;0;0;10\n";
+constexpr int32_t kPageId = 100002;
+
+class VirtualScreenTest : public TElementFixture {
+protected:
+    void SetUp() override
+    {
+        TElementFixture::SetUp();
+        Project.Load(kTags);
+        Project.MakeDir("FORMS");
+        for (int32_t code : ElementClasses::Global().TypeCodes())
+            ElementClasses::Global().Unregister(code);
+        ASSERT_TRUE(DisplayElements::Register(ElementClasses::Global()));
+        OVirtualScreen::InstallFormPanels();
+        Form("One", "Первая", {});
+        Form("Two", "Вторая", {});
+        Form("Three", "", {});
+    }
+    void TearDown() override
+    {
+        DisplayKit::SetDialogRunner(nullptr);
+        GDBApi::ClearNavigatorAnswers();
+        for (int32_t code : ElementClasses::Global().TypeCodes())
+            ElementClasses::Global().Unregister(code);
+        TElementFixture::TearDown();
+    }
+    // A form of the project, with a virtual screen over the listed forms when any.
+    void Form(const std::string& name, const std::string& title, const std::vector<std::string>& forms)
+    {
+        SchemeWriter::TSchemeWriter writer;
+        writer.Title = title;
+        writer.Background = Bitmap::TBitmap(200, 150);
+        if (!forms.empty()) {
+            TElementCreateInfo design;
+            design.Design = 1;
+            TVirtualScreenElement screen(nullptr, design, Canvas::Rect(10, 10, 190, 140), {10, 10}, {190, 140});
+            screen.Props().Forms = forms;
+            screen.Tags().AddByName("Page");
+            writer.AddElement(OVirtualScreen::kTypeCode, screen);
+        }
+        writer.SaveToFile(Project.Path("FORMS/" + name + ".gdb"));
+    }
+    static TVirtualScreenElement* ScreenOf(GDBPanel::TGDBPanel& panel)
+    {
+        return panel.Elements().Count > 0 ? dynamic_cast<TVirtualScreenElement*>(panel.Elements().ElementAt(0))
+                                          : nullptr;
+    }
+    // The embedded panels in their holder, in form order.
+    static std::vector<GDBPanel::TGDBPanel*> Embedded(TVirtualScreenElement& s)
+    {
+        std::vector<GDBPanel::TGDBPanel*> panels;
+        for (uint32_t handle : s.Panels())
+            for (QObject* child : s.Control()->Holder->children())
+                if (auto* p = dynamic_cast<GDBPanel::TGDBPanel*>(child); p && p->Handle() == handle)
+                    panels.push_back(p);
+        return panels;
+    }
+    static float Page()
+    {
+        float v = 0;
+        CNApi::GetByName("Page", &v, nullptr);
+        return v;
+    }
+    static int32_t Visible(TVirtualScreenElement& s)
+    {
+        int32_t shown = -1, count = 0;
+        const auto panels = Embedded(s);
+        for (size_t i = 0; i < panels.size(); ++i)
+            if (!panels[i]->isHidden()) {
+                shown = static_cast<int32_t>(i);
+                ++count;
+            }
+        return count == 1 ? shown : -1 - count;
+    }
+};
+
+TEST_F(VirtualScreenTest, TheTagSelectsTheFormAndTheOperatorsTabWritesIt)
+{
+    Form("Main", "Главная", {"One", "Two", "Three", "Missing"});
+    GDBPanel::TGDBPanel main(nullptr);
+    main.SetShemeName("Main.gdb");
+    ASSERT_TRUE(main.LoadScheme());
+    TVirtualScreenElement* s = ScreenOf(main);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->Panels().size(), 4u);
+    EXPECT_EQ(s->Panels()[3], 0u) << "a form the project does not have";
+    QTabBar* tabs = s->Control()->Tabs;
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->tabText(0), "Первая");
+    EXPECT_EQ(tabs->tabText(2), "Three") << "a form without a title shows its name";
+    EXPECT_EQ(tabs->tabText(3), "unknoun");
+    EXPECT_EQ(Visible(*s), 0);
+    EXPECT_EQ(Page(), 0) << "loading writes nothing";
+
+    struct TCase {
+        float Value;
+        int32_t Shown;
+    } cases[] = {{1, 1}, {5, 1}, {-1, 3}, {2.5f, 2}, {0, 0}};
+    for (const TCase& c : cases) {
+        ASSERT_EQ(CNSetVariableValue(kPageId, c.Value, 0, 0), 0);
+        s->TagValueChanged({kPageId, c.Value, 0, 0, 0});
+        EXPECT_EQ(tabs->currentIndex(), c.Shown) << c.Value;
+        EXPECT_EQ(Page(), c.Value) << "a value writes nothing back";
+        if (c.Shown < 3) {
+            EXPECT_EQ(Visible(*s), c.Shown) << c.Value;
+        }
+    }
+    // The operator's tab writes its index; the visible tab again writes nothing.
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(Visible(*s), 2);
+    EXPECT_EQ(Page(), 2);
+    ASSERT_EQ(CNSetVariableValue(kPageId, 7, 0, 0), 0);
+    tabs->setCurrentIndex(2);
+    EXPECT_EQ(Page(), 7);
+    // An embedded panel's message to the holder brings its tab forward.
+    Win::SendMessage(s->Control()->Holder->Handle(), Win::WM_USER + 200, s->Panels()[1], 0);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(Visible(*s), 1);
+}
+
+TEST_F(VirtualScreenTest, AFormThatEmbedsItselfIsRefusedWithAJournalLine)
+{
+    Form("Loop", "Петля", {"Inner", "One"});
+    Form("Inner", "Внутренняя", {"Loop"});
+    GDBPanel::TGDBPanel loop(nullptr);
+    loop.SetShemeName("Loop.gdb");
+    ASSERT_TRUE(loop.LoadScheme());
+    TVirtualScreenElement* outer = ScreenOf(loop);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(outer->Panels()[0], 0u) << "Inner itself loads";
+    const auto inner = Embedded(*outer);
+    ASSERT_FALSE(inner.empty());
+    TVirtualScreenElement* nested = ScreenOf(*inner[0]);
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->Panels(), std::vector<uint32_t>{0u}) << "Loop inside Inner inside Loop is refused";
+    ASSERT_EQ(LLApi::Entries().size(), 1u);
+    EXPECT_NE(LLApi::Entries()[0].Text.find("Loop"), std::string::npos);
+}
+
+TEST_F(VirtualScreenTest, WithoutFormsTheControlSaysSo)
+{
+    Form("Empty", "", {"Nothing"});
+    TElementCreateInfo design;
+    design.Design = 1;
+    TVirtualScreenElement screen(nullptr, design, Canvas::Rect(0, 0, 100, 60), {0, 0}, {100, 60});
+    screen.Tags().AddByName("Page");
+    Stream::TMemoryStream m;
+    ASSERT_TRUE(screen.SaveToStream(&m));
+    m.SetPosition(0);
+    TVirtualScreenElement loaded(nullptr, TElementCreateInfo{});
+    ASSERT_TRUE(loaded.LoadFromStream(&m));
+    loaded.TagValueChanged({kPageId, 1, 0, 0, 0});
+    EXPECT_EQ(loaded.Control()->Caption->text(), "Имя активной мнемосхемы не определено проектом.");
+}
+
+TEST_F(VirtualScreenTest, EditorShowsSampleTabsAndTheDialogEditsTheFormList)
+{
+    TElementCreateInfo design;
+    design.Design = 1;
+    TVirtualScreenElement screen(nullptr, design, Canvas::Rect(10, 10, 170, 110), {10, 10}, {170, 110});
+    QTabBar* tabs = screen.Control()->Tabs;
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(2), "Tab 3");
+    EXPECT_EQ(screen.Control()->Caption->text(), "Virtual Screen");
+    TImage img(200, 130);
+    screen.Draw(img.Canvas, false);
+    EXPECT_NE(img.At(90, 80), kBackground) << "the control's picture";
+    EXPECT_EQ(img.At(5, 5), kBackground);
+
+    GDBApi::PushNavigatorAnswer("Two");
+    GDBApi::PushNavigatorAnswer("One");
+    GDBApi::PushNavigatorAnswer("Two");
+    DisplayKit::SetDialogRunner([](QDialog& d) {
+        auto& dialog = dynamic_cast<PVirtualScreen::TVirtualScreenPropertyDialog&>(d);
+        EXPECT_FALSE(dialog.FormList->isEnabled());
+        for (int i = 0; i < 3; ++i)
+            dialog.AddFormClick();
+        EXPECT_EQ(dialog.FormList->count(), 2) << "a form already listed is not added twice";
+        EXPECT_EQ(dialog.FormList->currentRow(), 0);
+        EXPECT_FALSE(dialog.UpButton->isEnabled());
+        dialog.DownButton->click();
+        dialog.BorderButtons[0]->setChecked(true);
+        dialog.TagEdit->setText("Page");
+        dialog.OkButton->click();
+        return dialog.result() == QDialog::Accepted;
+    });
+    ASSERT_TRUE(screen.EditProperties(nullptr));
+    EXPECT_EQ(screen.Props().Forms, (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(screen.Props().BorderType, OVirtualScreen::vbNone);
+    EXPECT_EQ(screen.Tags().Item(0)->Name, "Page");
+}
+
+}  // namespace

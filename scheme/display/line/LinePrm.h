@@ -1,0 +1,84 @@
+#pragma once
+// The line's property dialog "Свойства линии...": geometry (width, type, dash and dot
+// lengths, end marks), colour, and the bound tag with its colour table. It works on
+// copies and writes them back only when closed with "Да".
+#include <QDialog>
+#include <functional>
+
+#include "scheme/display/line/OLine.h"
+#include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/model/VarBase.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+namespace LinePrm {
+
+inline constexpr const char* kCaption = "Свойства линии...";
+inline constexpr const char* kHelpText = "Здесь будет происходить вызов справочной системы.";
+
+class TLineParamDialog : public QDialog {
+public:
+    // Copies of what the dialog edits; tags may be nullptr (no tag page effect).
+    TLineParamDialog(QWidget* owner, const OLine::TLineParams& params, bool useGlobalTable,
+                     const ColorIndex::TColorIndexList& table, bool applyToGroup, const VarBase::TBaseVarList* tags);
+
+    // "Да": the controls go into the copies.
+    void accept() override;
+    // The colour shown on the colour page.
+    void SetLineColor(int32_t color);
+    void HelpClick();
+    void TagButtonClick();
+    void TableButtonClick();
+    void ChangeColorClick();
+
+    // The copies, filled from the controls by accept().
+    OLine::TLineParams Params;
+    bool UseGlobalTable;
+    ColorIndex::TColorIndexList Table;
+    bool ApplyToGroup;
+    VarBase::TBaseVarList Tags;
+    bool HasTags;
+
+    QTabWidget* Pages;
+    QLabel* LogoPanel;
+    QSpinBox* WidthEdit;
+    QComboBox* LineTypeBox;
+    QSpinBox* DashEdit;
+    QSpinBox* DotEdit;
+    QComboBox* StartTerminatorBox;
+    QComboBox* EndTerminatorBox;
+    QLabel* ColorPanel;
+    QPushButton* ChangeColorButton;
+    QCheckBox* DefaultColorCheck;
+    QLineEdit* TagEdit;
+    QPushButton* TagButton;
+    QCheckBox* DefaultTableCheck;
+    QPushButton* TableButton;
+    QCheckBox* GroupCheck;
+    QPushButton* OkButton;
+    QPushButton* CancelButton;
+    QPushButton* HelpButton;
+
+private:
+    void UpdateEnabled();
+    int32_t FColor;
+};
+
+// How the dialog is run: by default shown modally when a display is present, and
+// answered as cancelled without one. Tests drive the dialog through their own runner.
+using TDialogRunner = std::function<bool(TLineParamDialog& dialog)>;
+void SetDialogRunner(TDialogRunner runner);
+
+// Runs the dialog on copies; when confirmed the block, the table switch, the own table
+// (cleared and refilled), the group answer and the tag list (cleared and refilled) take
+// the dialog's values. True when confirmed.
+bool ExecuteLineDialog(QWidget* owner, OLine::TLineParams& params, bool& useGlobalTable,
+                       ColorIndex::TColorIndexList& table, bool& applyToGroup, VarBase::TBaseVarList* tags);
+
+}  // namespace LinePrm

@@ -1,0 +1,102 @@
+#pragma once
+// The message table's property dialog "Свойства табло сообщений" and the message dialog
+// "Свойства сообщения...". The board's dialog works on copies of the block, the font, the
+// logo, the message list and the tag list; they go back to the board only on "Да".
+#include <QDialog>
+
+#include "scheme/display/line/DisplayKit.h"
+#include "scheme/display/picture/OMsgCtrl.h"
+#include "scheme/display/picture/StripEdit.h"
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QRadioButton;
+class QSpinBox;
+
+namespace PMsgCtrl {
+
+inline constexpr const char* kCaption = "Свойства табло сообщений";
+inline constexpr const char* kItemCaption = "Свойства сообщения...";
+
+// One message: bounds (general format, 10 significant digits), colours and text.
+class TMsgDataItemDialog : public QDialog {
+public:
+    TMsgDataItemDialog(QWidget* owner, const OMsgCtrl::TMsgDataItem& item);
+    // A bound that does not parse keeps its previous value (with a beep); the dialog
+    // closes with OK in every case.
+    void accept() override;
+
+    OMsgCtrl::TMsgDataItem Item;
+    QLineEdit* LowEdit;
+    QLineEdit* HighEdit;
+    DisplayKit::TColorButton* BackColorButton;
+    DisplayKit::TColorButton* FontColorButton;
+    QPlainTextEdit* TextEdit;
+    QPushButton* OkButton;
+    QPushButton* CancelButton;
+};
+
+// How a message dialog is run; tests answer through their own runner (default: modal with
+// a display, cancelled without one).
+using TItemRunner = std::function<bool(TMsgDataItemDialog& dialog)>;
+void SetItemRunner(TItemRunner runner);
+
+class TMsgControlParamDlg : public DisplayKit::TPropertyDialog {
+public:
+    TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTableParams& params, const Canvas::TFont& font,
+                        const Bitmap::TBitmap& logo, const OMsgCtrl::TMsgDataList& messages,
+                        const VarBase::TBaseVarList* tags);
+
+    void AddClick();
+    // The selected message edited; an edit whose lower bound another message already has is
+    // refused and the message stays as it was.
+    void EditClick();
+    void DeleteClick();
+    void LoadLogoClick();
+    void RebuildList(int select);
+
+    OMsgCtrl::TMsgTableParams Params;
+    Canvas::TFont Font;
+    Bitmap::TBitmap Logo;
+    OMsgCtrl::TMsgDataList Messages;
+
+    QRadioButton* JustifyButtons[3];
+    QCheckBox* VCenterCheck;
+    DisplayKit::TColorButton* FillColorButton;
+    QSpinBox* OffsetEdit;
+    QSpinBox* TimeoutEdit;
+    QLineEdit* DefaultTextEdit;
+    StripEdit::TZoomPreview* LogoPreview;
+    QPushButton* LoadLogoButton;
+    QPushButton* ClearLogoButton;
+    QCheckBox* LogoTransparentCheck;
+    QCheckBox* LogoStretchCheck;
+    QRadioButton* BorderButtons[6];
+    DisplayKit::TColorButton* BorderColorButton;
+    QSpinBox* BorderWidthEdit;
+    QRadioButton* ShadowButtons[5];
+    DisplayKit::TColorButton* ShadowColorButton;
+    QSpinBox* ShadowDepthEdit;
+    StripEdit::TFontRow* FontRow;
+    DisplayKit::TColorButton* TextShadowColorButton;
+    QSpinBox* TextShadowDepthEdit;
+    QListWidget* MessageList;
+    QPushButton* AddButton;
+    QPushButton* EditButton;
+    QPushButton* DeleteButton;
+
+protected:
+    void Collect() override;
+
+private:
+    void UpdateEnabled();
+    int32_t FLastBack = 0x000080;
+    int32_t FLastFont = 0xFFFFFF;
+};
+
+bool ExecuteMsgControlDialog(QWidget* owner, OMsgCtrl::TMsgTableParams& params, Canvas::TFont& font,
+                             Bitmap::TBitmap& logo, OMsgCtrl::TMsgDataList& messages, VarBase::TBaseVarList* tags);
+
+}  // namespace PMsgCtrl
