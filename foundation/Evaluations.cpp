@@ -13,7 +13,6 @@
 #include "platform/text/StrUtils.h"
 
 namespace Evaluations {
-inline namespace KOV_EVAL_BUILD {
 
 namespace {
 
@@ -257,6 +256,7 @@ struct TFunction {
     const char* Name;
     std::vector<TParam> Params;
     TVariant (*Call)(TEvaluation& e, const std::vector<TVariant>& a);
+    TFunctionSet Set = TFunctionSet::Common;  // the smallest set that offers it
 };
 
 template <double (TEvaluation::*F)(double)>
@@ -312,11 +312,10 @@ const std::vector<TFunction>& Functions()
         {"Swap16",
          {TParam::Variant},
          [](TEvaluation& e, const std::vector<TVariant>& a) { return TVariant(e.Swap16(a[0])); }},
-#if defined(KOV_EVAL_DEVICE_SERVER)
         {"IsBitSet",
          {TParam::Variant, TParam::Word},
-         [](TEvaluation& e, const std::vector<TVariant>& a) { return TVariant(e.IsBitSet(a[0], WordOf(a[1]))); }},
-#endif
+         [](TEvaluation& e, const std::vector<TVariant>& a) { return TVariant(e.IsBitSet(a[0], WordOf(a[1]))); },
+         TFunctionSet::DeviceServer},
         {"Round",
          {TParam::Double, TParam::Integer},
          [](TEvaluation& e, const std::vector<TVariant>& a) {
@@ -346,10 +345,10 @@ bool SameName(std::string_view a, std::string_view b)
     return true;
 }
 
-const TFunction* FindFunction(std::string_view name)
+const TFunction* FindFunction(std::string_view name, TFunctionSet set)
 {
     for (const TFunction& f : Functions())
-        if (SameName(f.Name, name))
+        if (SameName(f.Name, name) && (f.Set == TFunctionSet::Common || f.Set == set))
             return &f;
     return nullptr;
 }
@@ -656,7 +655,7 @@ private:
                         FailOwn(error);
                     args.push_back(std::move(v));
                 }
-                const TFunction* f = FindFunction(callee);
+                const TFunction* f = FindFunction(callee, FOwner.Functions());
                 if (!f)
                     FailOwn("Неизвестная функция " + callee);
                 result = Invoke(FOwner, *f, std::move(args));
@@ -672,7 +671,7 @@ private:
             return value;
         }
         // The evaluator publishes no properties: a bare name can only be a function.
-        if (const TFunction* f = FindFunction(name))
+        if (const TFunction* f = FindFunction(name, FOwner.Functions()))
             return Invoke(FOwner, *f, {});
         FailOwn("Неизвестная переменная " + name);
     }
@@ -1048,13 +1047,11 @@ int32_t TEvaluation::Swap16(const TVariant& v1)
     return static_cast<int32_t>((x & 0xFFFF0000u) | ((x & 0xFFu) << 8) | ((x >> 8) & 0xFFu));
 }
 
-#if defined(KOV_EVAL_DEVICE_SERVER)
 uint8_t TEvaluation::IsBitSet(const TVariant& v1, uint16_t aBit)
 {
     const uint32_t x = static_cast<uint32_t>(v1.AsInteger()) & 0xFFFFu;
     return (x >> (aBit & 31)) & 1u ? 1 : 0;
 }
-#endif
 
 double TEvaluation::Round(double d, int32_t n)
 {
@@ -1079,5 +1076,4 @@ TVariant TEvaluation::iif(bool c, const TVariant& v1, const TVariant& v2)
     return c ? v1 : v2;
 }
 
-}  // namespace KOV_EVAL_BUILD
 }  // namespace Evaluations

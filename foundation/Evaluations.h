@@ -8,17 +8,11 @@
 #include <string>
 #include <string_view>
 
-// The device server's build offers one more function (IsBitSet). Each build keeps its symbols
-// in its own inline namespace, so a program may link both builds without a clash; a consumer
-// of the device server's build compiles with KOV_EVAL_DEVICE_SERVER (its target says so).
-#if defined(KOV_EVAL_DEVICE_SERVER)
-#define KOV_EVAL_BUILD DeviceServerBuild
-#else
-#define KOV_EVAL_BUILD CommonBuild
-#endif
-
 namespace Evaluations {
-inline namespace KOV_EVAL_BUILD {
+
+// The functions a formula may call: the device engine's formulas have one more (IsBitSet)
+// than those of the scheme and the other modules.
+enum class TFunctionSet : uint8_t { Common, DeviceServer };
 
 // A failed conversion or operation of the variant type, or an error of the evaluator itself;
 // what() is the text the caller sees.
@@ -72,7 +66,7 @@ private:
 
 class TEvaluation {
 public:
-    TEvaluation() = default;
+    explicit TEvaluation(TFunctionSet functions = TFunctionSet::Common) : FFunctions(functions) {}
     virtual ~TEvaluation() = default;
 
     // The value of the formula; Null with an empty error text for an empty formula, Null with
@@ -106,9 +100,8 @@ public:
     TVariant Max(const TVariant& v1, const TVariant& v2);
     TVariant Min(const TVariant& v1, const TVariant& v2);
     int32_t Swap16(const TVariant& v1);
-#if defined(KOV_EVAL_DEVICE_SERVER)
+    // Callable from a formula only with the device engine's function set.
     uint8_t IsBitSet(const TVariant& v1, uint16_t aBit);
-#endif
     double Round(double d, int32_t n);
     TVariant iif(bool c, const TVariant& v1, const TVariant& v2);
 
@@ -116,10 +109,12 @@ protected:
     // A bracketed operand that is not a date, brackets included; the base yields Null.
     virtual void GetBracketValue(const std::string& text, TVariant& value);
 
+    TFunctionSet Functions() const { return FFunctions; }
+
 private:
     friend class TParser;
     TVariant Evaluate(std::string_view expression, std::string& errorMessage, bool shortCircuit);
+    TFunctionSet FFunctions;
 };
 
-}  // namespace KOV_EVAL_BUILD
 }  // namespace Evaluations

@@ -437,7 +437,6 @@ void TDriverErrorClass::ReportText(int32_t code, const std::string& text)
         Log(code, text);
 }
 
-#if !defined(KOV_DRV_MODULE_BUILD)
 void TServerErrorClass::Store(int32_t code, const std::string& text)
 {
     try {
@@ -464,7 +463,6 @@ void TServerErrorClass::ReportText(int32_t code, const std::string& text)
     if (Enabled)
         Store(code, text);
 }
-#endif
 
 void SetErrorReporter(TDriverErrorClass* reporter)
 {
@@ -1045,7 +1043,6 @@ std::string DataToHex(const std::string& data)
     return text;
 }
 
-#if !defined(KOV_DRV_MODULE_BUILD)
 // ---------------------------------------------------------------------------------------
 // Tag value index
 
@@ -1169,6 +1166,5 @@ void FlushValues(TReceiveVariables& values)
     }
     values.FreeAll();
 }
-#endif
 
 }  // namespace DrvShared

@@ -4,10 +4,8 @@
 // its settings as a list of named text properties, the error reporter, the tag address
 // parser and the list of values decoded in one poll. A concrete driver derives from these
 // classes and overrides their virtual operations.
-//
-// The unit has two builds. The device server's build (default) also holds the server's
-// error reporter, which stores into the memory block, and the tag value index. The
-// module's build (KOV_DRV_MODULE_BUILD) leaves both out.
+// The device server also uses the server's error reporter, which stores into the memory
+// block, and the tag value index; the driver module leaves them unused.
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -166,7 +164,6 @@ private:
     std::vector<std::string> FLines;
 };
 
-#if !defined(KOV_DRV_MODULE_BUILD)
 // The device server's reporter: every report (code 0 included) goes into the memory
 // block's error section and to the server window's log, nothing to the line list.
 class TServerErrorClass : public TDriverErrorClass {
@@ -179,7 +176,6 @@ public:
 private:
     void Store(int32_t code, const std::string& text);
 };
-#endif
 
 // ---------------------------------------------------------------------------------------
 // Stop requests
@@ -450,7 +446,6 @@ TDriverErrorClass* ErrorReporter();
 void SetServerBlock(Intercom::TIntercomInterface* block);
 Intercom::TIntercomInterface* ServerBlock();
 
-#if !defined(KOV_DRV_MODULE_BUILD)
 // ---------------------------------------------------------------------------------------
 // Tag value index: decoded device values to tag records of the memory block.
 
@@ -495,6 +490,5 @@ TVariableIndex* VariableIndex();
 // Writes the values into the block in arrival order and empties the list. Reports -20
 // when the index or the block is missing, -21 for a value whose write failed.
 void FlushValues(TReceiveVariables& values);
-#endif
 
 }  // namespace DrvShared

@@ -735,7 +735,7 @@ int32_t TEDDV2File::WalkDataBlock(std::string_view data, TDataBlock* block, TStr
         return -12;
     }
     try {
-        Evaluations::TEvaluation evaluation;
+        Evaluations::TEvaluation evaluation(Evaluations::TFunctionSet::DeviceServer);
         size_t pos = 0;
         for (int32_t i = 0; i < block->Count; ++i) {
             TDataBlockItem* item = block->Item(i);

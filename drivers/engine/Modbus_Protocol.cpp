@@ -69,7 +69,7 @@ bool ActionValue(const DrvXmlTools::TCommandActionItem& action, double hostValue
         return true;
     const std::string formula = StrUtils::StringReplace(expression, "%VALUE%", DrvXmlTools::FormulaNumber(hostValue, 8),
                                                         StrUtils::ReplaceAll | StrUtils::IgnoreCase);
-    Evaluations::TEvaluation evaluation;
+    Evaluations::TEvaluation evaluation(Evaluations::TFunctionSet::DeviceServer);
     const Evaluations::TVariant result = evaluation.Evaluation(formula, error);
     if (!error.empty() || result.IsNull() || result.IsEmpty())
         return false;

@@ -1,10 +1,6 @@
 # The module's windows: settings dialogs, state, log and about windows, installation and
-# removal. A static library over the engine's framework and protocol builds that the
-# module links (VELT_DIALOGS_ENGINE, the device server's builds when not set), so that it
-# never depends on the module's own library.
-if(NOT DEFINED VELT_DIALOGS_ENGINE)
-  set(VELT_DIALOGS_ENGINE drv_protocol drv_framework)
-endif()
+# removal. A static library over the engine's framework and protocol, so that it never
+# depends on the module's own library.
 
 add_library(velt_dialogs STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DrvValEditor.cpp
@@ -16,7 +12,7 @@ add_library(velt_dialogs STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DrvInstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VeltDialogs.cpp)
 target_include_directories(velt_dialogs PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(velt_dialogs PUBLIC ${VELT_DIALOGS_ENGINE} drv_block kit_dialogs kovcore kovplatform Qt6::Widgets)
+target_link_libraries(velt_dialogs PUBLIC drv_protocol drv_framework drv_block kit_dialogs kovcore kovplatform Qt6::Widgets)
 
 kov_add_test(NAME velt_dialogs_tests QT_MAIN
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/DrvValEditorTest.cpp

@@ -5,7 +5,7 @@ add_library(drv_server STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DrvSrvMainWindow.cpp)
 target_include_directories(drv_server PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(drv_server PUBLIC drv_threads drv_protocol drv_framework drv_block
-  foundation_eval_devsrv foundation_xml kovplatform Qt6::Widgets)
+  foundation_eval foundation_xml kovplatform Qt6::Widgets)
 
 add_executable(VeltmarkSrv ${CMAKE_CURRENT_LIST_DIR}/VeltmarkSrv.cpp)
 set_target_properties(VeltmarkSrv PROPERTIES OUTPUT_NAME VeltmarkSrv RUNTIME_OUTPUT_DIRECTORY ${KOV_BIN_DIR})

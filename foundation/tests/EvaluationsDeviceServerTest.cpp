@@ -1,4 +1,4 @@
-// Compiled with KOV_EVAL_DEVICE_SERVER: the device server's build of the evaluator.
+// The device engine's function set of the evaluator.
 #include "foundation/Evaluations.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +11,6 @@ using Evaluations::TVarType;
 
 namespace {
 
-static_assert(std::is_same_v<TEvaluation, Evaluations::DeviceServerBuild::TEvaluation>);
-
 TEST(EvaluationsDeviceServer, IsBitSetLooksAtTheLow16Bits)
 {
     struct TRow {
@@ -24,7 +22,7 @@ TEST(EvaluationsDeviceServer, IsBitSetLooksAtTheLow16Bits)
         {"IsBitSet(65536,16)", 0}, {"IsBitSet(65535,16)", 0}, {"IsBitSet(1,32)", 1}, {"IsBitSet(1,33)", 0},
         {"IsBitSet(-1,15)", 1},    {"IsBitSet('6',1)", 1},
     };
-    TEvaluation eval;
+    TEvaluation eval(Evaluations::TFunctionSet::DeviceServer);
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Formula);
         std::string error;
@@ -36,7 +34,7 @@ TEST(EvaluationsDeviceServer, IsBitSetLooksAtTheLow16Bits)
 
 TEST(EvaluationsDeviceServer, IsBitSetArgumentErrors)
 {
-    TEvaluation eval;
+    TEvaluation eval(Evaluations::TFunctionSet::DeviceServer);
     std::string error;
     EXPECT_TRUE(eval.Evaluation("IsBitSet(1)", error).IsNull());
     EXPECT_EQ("Parameter 2 required for method IsBitSet", error);
@@ -47,7 +45,7 @@ TEST(EvaluationsDeviceServer, IsBitSetArgumentErrors)
 TEST(EvaluationsDeviceServer, DeviceDescriptionFormulas)
 {
     // The raw register 0x00F8 through the formulas of a WAGO analog input and its state bits.
-    TEvaluation eval;
+    TEvaluation eval(Evaluations::TFunctionSet::DeviceServer);
     std::string error;
     EXPECT_TRUE(eval.Evaluation("ShiftRight(248, 3)", error) == TVariant(uint16_t(31)));
     EXPECT_EQ("", error);
