@@ -56,6 +56,9 @@ static_assert(offsetof(TVariableInfo, Units) == 688);
 static_assert(offsetof(TVariableInfo, Format) == 703);
 static_assert(offsetof(TVariableInfo, Inversion) == 729);
 static_assert(offsetof(TVariableInfo, Divider) == 737);
+static_assert(sizeof(TVariableInfo::Name) == 41);
+static_assert(sizeof(TVariableInfo::Address) == 255);
+static_assert(sizeof(TVariableInfo::Description) == 101);
 
 // One tag value as the live-values library takes and pushes it, and as value blocks
 // carry it. Time stamps: milliseconds since midnight and the day number
