@@ -18,6 +18,7 @@
 
 #include "core/Archive.h"
 #include "core/CNApi.h"
+#include "core/KVApi.h"
 #include "core/LLApi.h"
 #include "core/tests/ProjectFixture.h"
 #include "platform/format/DateTime.h"
@@ -719,4 +720,51 @@ TEST_F(ProjectArchive, ADamagedFileIsJournalledAndTheProjectRunsWithout)
     EXPECT_EQ(Stored(level).size(), 1u);
     Project::Unload();
     EXPECT_EQ(ReadBytes(Dir.Root + "Data/archive.sqlite"), garbage);
+}
+
+namespace {
+
+std::vector<double> Answered;
+
+uint8_t Answer(KVRecords::TArchiveValue value)
+{
+    Answered.push_back(value.Value);
+    return 1;
+}
+
+}  // namespace
+
+// The product API's archive requests go on while another program holds the file's write
+// lock longer than the busy time-out, and the values held meanwhile reach the file once
+// it lets go.
+TEST_F(ProjectArchive, ArchiveRequestsAnswerWhileTheFileCannotBeWritten)
+{
+    TJournalWatch journal;
+    Dir.LoadStandard();
+    const int32_t level = Id("Level");
+    ASSERT_EQ(CNSetVariableValue(level, 1, 1000, kDay), 0);
+    ASSERT_TRUE(Archive::Current()->Flush());
+    KVRecords::TArchiveRequest request;
+    request.Size = 284;
+    request.Start = DateTime::TimeStampToDateTime({0, kDay});
+    request.End = DateTime::TimeStampToDateTime({0, kDay + 1});
+    for (int64_t& id : request.Ids)
+        id = -1;
+    request.Ids[0] = 5;  // Level
+
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((Dir.Root + "Data/archive.sqlite").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(CNSetVariableValue(level, 2, 2000, kDay), 0);
+    EXPECT_FALSE(journal.WaitFor({"ARCHIVE -4", "cannot write"}, 30000).empty()) << journal.All();
+    Answered.clear();
+    EXPECT_EQ(KVRequestToArchive(0, request, Answer), 0);
+    EXPECT_EQ(Answered, std::vector<double>{1});
+
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_FALSE(journal.WaitFor({"ARCHIVE -5", "writing again"}, 30000).empty()) << journal.All();
+    Answered.clear();
+    EXPECT_EQ(KVRequestToArchive(0, request, Answer), 0);
+    EXPECT_EQ(Answered, (std::vector<double>{1, 2}));
 }
