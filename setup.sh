@@ -6,7 +6,8 @@
 #                       arguments go to "kovhost run")
 #   ./setup.sh fuzz [SECONDS]
 #                       build the fuzz targets with clang, libFuzzer, ASan and UBSan in
-#                       build-fuzz/ and run each for SECONDS (default 60)
+#                       build-fuzz/ and run each for SECONDS (default 60), then build
+#                       and run every test in that sanitizer build
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -68,11 +69,25 @@ if [ "${1:-}" = fuzz ]; then
       failed+=("$target")
     fi
   done < "$FUZZ_DIR/fuzz_targets.txt"
+  # The normal tests in the same build: undefined behaviour or a bad access on an
+  # ordinary path aborts the test that reaches it. Leaks are not checked here: tests keep
+  # Qt's and the core's process-wide objects to the end.
+  cmake --build "$FUZZ_DIR" -j "$JOBS"
+  tests_clean=1
+  if ! ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+      ctest --test-dir "$FUZZ_DIR" --output-on-failure -j "$JOBS" --timeout 600; then
+    tests_clean=0
+  fi
   if ((${#failed[@]})); then
     echo "Targets that failed: ${failed[*]} (inputs in $FUZZ_DIR/crashes/)" >&2
+  fi
+  if ((tests_clean == 0)); then
+    echo "Tests that failed in the sanitizer build: see above" >&2
+  fi
+  if ((${#failed[@]})) || ((tests_clean == 0)); then
     exit 1
   fi
-  echo "Every fuzz target ran clean."
+  echo "Every fuzz target and every test ran clean under the sanitizers."
   exit 0
 fi
 

@@ -1,10 +1,14 @@
 #include "core/Archive.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 
@@ -25,23 +29,45 @@ constexpr int kApplicationId = 0x4B4F5641;
 constexpr int64_t kPurgeEveryMs = 24 * 3600 * 1000LL;
 constexpr int kBusyTimeoutMs = 2000;
 
+// Waits between attempts while commits fail: from the batch period, doubled each time up
+// to kRetryMaxFactor periods.
+constexpr int kRetryMaxFactor = 16;
+// A failed purge is tried again after this long.
+constexpr int64_t kPurgeRetryMs = 60 * 1000;
+// Work allowed to the check of a file's layout, in units of kCheckStep VM instructions; a
+// file of this system's takes a few units.
+constexpr int kCheckStep = 1000;
+constexpr int kCheckUnits = 20000;
+
 // Journal codes of the archive's lines.
 constexpr int32_t kCodeUnavailable = -1;
 constexpr int32_t kCodeFailed = -2;
 constexpr int32_t kCodeDropped = -3;
+constexpr int32_t kCodeStalled = -4;
+constexpr int32_t kCodeResumed = -5;
 
-const char* const kSchema =
-    "CREATE TABLE IF NOT EXISTS tags(id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS samples(tag INTEGER NOT NULL, t INTEGER NOT NULL, value REAL NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS samples_by_tag ON samples(tag, t);";
+// The archive's objects as the file keeps them; a file with anything else is not used.
+struct TObject {
+    const char* Type;
+    const char* Name;
+    const char* Table;
+    const char* Sql;
+};
+const TObject kObjects[] = {
+    {"table", "tags", "tags", "CREATE TABLE tags(id INTEGER PRIMARY KEY, name TEXT NOT NULL)"},
+    {"table", "samples", "samples",
+     "CREATE TABLE samples(tag INTEGER NOT NULL, t INTEGER NOT NULL, value REAL NOT NULL)"},
+    {"index", "samples_by_tag", "samples", "CREATE INDEX samples_by_tag ON samples(tag, t)"},
+};
 const char* const kInsert = "INSERT INTO samples(tag, t, value) VALUES(?1, ?2, ?3)";
 const char* const kNoteTag = "INSERT OR REPLACE INTO tags(id, name) VALUES(?1, ?2)";
 const char* const kRange = "SELECT t, value FROM samples WHERE tag = ?1 AND t BETWEEN ?2 AND ?3 ORDER BY t, rowid";
 const char* const kRecent =
     "SELECT t, value FROM samples WHERE tag = ?1 AND t >= (SELECT max(t) FROM samples WHERE tag = ?1) - ?2 "
     "ORDER BY t DESC, rowid DESC LIMIT ?3";
-// The next tag above ?1 that has values: one step of the index, so a walk over these
-// visits only the tags with values, however many tags the file names.
+// The lowest tag with values and the next one above ?1: one step of the index each, so
+// a walk over these visits only the tags with values, however many tags the file names.
+const char* const kFirstTagWithValues = "SELECT tag FROM samples WHERE tag IS NOT NULL ORDER BY tag LIMIT 1";
 const char* const kNextTagWithValues = "SELECT tag FROM samples WHERE tag > ?1 ORDER BY tag LIMIT 1";
 const char* const kPurge = "DELETE FROM samples WHERE tag = ?1 AND t < ?2";
 
@@ -103,6 +129,217 @@ bool QueryText(sqlite3* db, const char* sql, std::string* value, std::string* er
     *value = text ? reinterpret_cast<const char*>(text) : "";
     return true;
 }
+
+// Turns off what a file could make a connection run on its own: triggers, views,
+// functions called from the schema, writes to the schema itself.
+void Harden(sqlite3* db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+}
+
+// A name out of a file, fit for a journal line.
+std::string Quoted(const unsigned char* text)
+{
+    std::string name = text ? reinterpret_cast<const char*>(text) : "";
+    if (name.size() > 64)
+        name = name.substr(0, 64) + "...";
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    return "\"" + name + "\"";
+}
+
+// Whether db holds exactly the archive's objects, or none at all (*empty). Only reads.
+bool CheckLayout(sqlite3* db, bool* empty, std::string* error)
+{
+    int64_t applicationId = 0;
+    std::string encoding, why;
+    if (!QueryInt(db, "PRAGMA application_id", &applicationId, &why) ||
+        !QueryText(db, "PRAGMA encoding", &encoding, &why)) {
+        *error = "the file is damaged or not a database (" + why + ")";
+        return false;
+    }
+    // One row more than the archive has is enough to refuse.
+    TStatement list(db, "SELECT type, name, tbl_name, sql FROM sqlite_master LIMIT 4");
+    bool seen[std::size(kObjects)] = {};
+    size_t count = 0;
+    std::string foreign, differs;
+    int rc = list.Ok() ? SQLITE_ROW : SQLITE_ERROR;
+    while (list.Ok() && (rc = sqlite3_step(*list)) == SQLITE_ROW) {
+        ++count;
+        auto text = [&](int column) {
+            const unsigned char* t = sqlite3_column_text(*list, column);
+            return std::string(t ? reinterpret_cast<const char*>(t) : "");
+        };
+        const std::string type = text(0), name = text(1), table = text(2), sql = text(3);
+        bool known = false, named = false;
+        for (size_t i = 0; i < std::size(kObjects); ++i) {
+            const TObject& o = kObjects[i];
+            named = named || name == o.Name;
+            if (!seen[i] && type == o.Type && name == o.Name && table == o.Table && sql == o.Sql &&
+                sqlite3_column_type(*list, 3) == SQLITE_TEXT)
+                known = seen[i] = true;
+        }
+        if (!known && named && differs.empty())
+            differs = type + " " + name;
+        else if (!known && !named && foreign.empty())
+            foreign = type + " " + Quoted(sqlite3_column_text(*list, 1));
+    }
+    if (rc != SQLITE_DONE) {
+        *error = "the file is damaged or not a database (" + std::string(sqlite3_errmsg(db)) + ")";
+        return false;
+    }
+    *empty = count == 0;
+    if (*empty)
+        return true;
+    if (applicationId != kApplicationId) {
+        *error = "the file is a database but not an archive of this system";
+        return false;
+    }
+    if (!foreign.empty()) {
+        *error = "the file holds " + foreign + ", which is no part of an archive";
+        return false;
+    }
+    if (!differs.empty()) {
+        *error = "the file's " + differs + " differs from the archive's";
+        return false;
+    }
+    for (size_t i = 0; i < std::size(kObjects); ++i) {
+        if (!seen[i]) {
+            *error = std::string("the file lacks the archive's ") + kObjects[i].Type + " " + kObjects[i].Name;
+            return false;
+        }
+    }
+    if (encoding != "UTF-8") {
+        *error = "the file's texts are in " + encoding + ", not UTF-8";
+        return false;
+    }
+    return true;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Checks a file that is there before anything opens it for writing: read-only, with a
+// bound on the work, so that a refused file stays byte for byte as it was.
+bool CheckFile(const std::string& file, std::string* error)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        *error = std::string("cannot be opened: ") + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = "is not a regular file";
+        return false;
+    }
+    if (st.st_size == 0)
+        return true;
+    const std::string wal = file + "-wal", shm = file + "-shm";
+    const bool hadWal = Exists(wal), hadShm = Exists(shm);
+    sqlite3* db = nullptr;
+    bool ok = false;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        *error = std::string("cannot be opened: ") + (db ? sqlite3_errmsg(db) : "out of memory");
+    } else {
+        Harden(db);
+        int units = 0;
+        sqlite3_progress_handler(
+            db, kCheckStep, [](void* count) { return ++*static_cast<int*>(count) > kCheckUnits ? 1 : 0; }, &units);
+        bool empty = false;
+        ok = CheckLayout(db, &empty, error);
+    }
+    sqlite3_close_v2(db);
+    // Reading a file in WAL mode makes its two companions; a refused file gets none.
+    if (!ok) {
+        if (!hadWal)
+            ::unlink(wal.c_str());
+        if (!hadShm)
+            ::unlink(shm.c_str());
+    }
+    return ok;
+}
+
+// What a failed step of the writer means: damage ends the archive, anything else (a full
+// disk, a lock held by another program, an I/O error) is tried again.
+enum class TResult { Done, Retry, Damaged };
+
+TResult ResultOf(int code)
+{
+    code &= 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? TResult::Damaged : TResult::Retry;
+}
+
+// Orders two values as an index of the file does (binary collation): NULL, numbers,
+// texts, blobs. A walk that takes each next value only when it is above the last one in
+// this order ends, whatever the file holds.
+int Rank(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return 1;
+    case SQLITE_TEXT:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+// -1, 0 or 1 as i is below, equal to or above r, exactly.
+int CompareIntReal(int64_t i, double r)
+{
+    if (std::isnan(r))
+        return 1;
+    if (r < -9.2e18)
+        return 1;
+    if (r > 9.2e18)
+        return -1;
+    const int64_t whole = int64_t(r);  // toward zero
+    if (i != whole)
+        return i < whole ? -1 : 1;
+    const double rest = r - double(whole);
+    return rest > 0 ? -1 : rest < 0 ? 1 : 0;
+}
+
+bool Above(sqlite3_value* a, sqlite3_value* b)
+{
+    const int ra = Rank(a), rb = Rank(b);
+    if (ra != rb)
+        return ra > rb;
+    if (ra == 1) {
+        const bool ia = sqlite3_value_type(a) == SQLITE_INTEGER, ib = sqlite3_value_type(b) == SQLITE_INTEGER;
+        if (ia && ib)
+            return sqlite3_value_int64(a) > sqlite3_value_int64(b);
+        if (ia)
+            return CompareIntReal(sqlite3_value_int64(a), sqlite3_value_double(b)) > 0;
+        if (ib)
+            return CompareIntReal(sqlite3_value_int64(b), sqlite3_value_double(a)) < 0;
+        return sqlite3_value_double(a) > sqlite3_value_double(b);
+    }
+    if (ra == 0)
+        return false;
+    const void* pa = ra == 2 ? static_cast<const void*>(sqlite3_value_text(a)) : sqlite3_value_blob(a);
+    const void* pb = rb == 2 ? static_cast<const void*>(sqlite3_value_text(b)) : sqlite3_value_blob(b);
+    const int na = sqlite3_value_bytes(a), nb = sqlite3_value_bytes(b);
+    const int c = std::memcmp(pa ? pa : "", pb ? pb : "", size_t(std::min(na, nb)));
+    return c != 0 ? c > 0 : na > nb;
+}
+
+struct TValueFree {
+    void operator()(sqlite3_value* v) const { sqlite3_value_free(v); }
+};
+using TValue = std::unique_ptr<sqlite3_value, TValueFree>;
 
 int64_t NowKey()
 {
@@ -178,29 +415,21 @@ bool TArchive::OpenFile(std::string* error)
         *error = "cannot create its folder: " + ec.message();
         return false;
     }
+    // Nothing is written before the file has shown itself to be an archive or empty.
+    if (!CheckFile(FSettings.File, error))
+        return false;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(FSettings.File.c_str(), &FWriteDb, flags, nullptr) != SQLITE_OK) {
         *error = std::string("cannot be opened: ") + (FWriteDb ? sqlite3_errmsg(FWriteDb) : "out of memory");
         return false;
     }
+    Harden(FWriteDb);
     sqlite3_busy_timeout(FWriteDb, kBusyTimeoutMs);
     if (sqlite3_db_readonly(FWriteDb, "main") == 1) {
         *error = "the file is read-only";
         return false;
     }
-    // Nothing is written before the file has shown itself to be an archive or empty.
-    int64_t applicationId = 0, tables = 0;
-    std::string why;
-    if (!QueryInt(FWriteDb, "PRAGMA application_id", &applicationId, &why) ||
-        !QueryInt(FWriteDb, "SELECT count(*) FROM sqlite_master", &tables, &why)) {
-        *error = "the file is damaged or not a database (" + why + ")";
-        return false;
-    }
-    if (tables > 0 && applicationId != kApplicationId) {
-        *error = "the file is a database but not an archive of this system";
-        return false;
-    }
-    std::string mode;
+    std::string mode, why;
     if (!QueryText(FWriteDb, "PRAGMA journal_mode=WAL", &mode, &why) || mode != "wal") {
         *error = "cannot switch to WAL mode (" + (why.empty() ? mode : why) + ")";
         return false;
@@ -213,8 +442,16 @@ bool TArchive::OpenFile(std::string* error)
         *error = why;
         return false;
     }
+    // Once more under the write lock: another program may have changed the file since.
+    bool empty = false;
+    if (!CheckLayout(FWriteDb, &empty, error)) {
+        Exec(FWriteDb, "ROLLBACK", nullptr);
+        return false;
+    }
     const std::string markFile = "PRAGMA application_id=" + std::to_string(kApplicationId);
-    bool ok = (tables > 0 || Exec(FWriteDb, markFile.c_str(), &why)) && Exec(FWriteDb, kSchema, &why);
+    bool ok = !empty || Exec(FWriteDb, markFile.c_str(), &why);
+    for (size_t i = 0; ok && empty && i < std::size(kObjects); ++i)
+        ok = Exec(FWriteDb, kObjects[i].Sql, &why);
     if (ok) {
         TStatement note(FWriteDb, kNoteTag);
         ok = note.Ok();
@@ -241,6 +478,7 @@ bool TArchive::OpenFile(std::string* error)
         *error = std::string("cannot be opened for reading: ") + (FReadDb ? sqlite3_errmsg(FReadDb) : "out of memory");
         return false;
     }
+    Harden(FReadDb);
     sqlite3_busy_timeout(FReadDb, kBusyTimeoutMs);
     return true;
 }
@@ -292,12 +530,13 @@ void TArchive::Record(int32_t tag, int64_t key, float value)
 bool TArchive::Flush(int timeoutMs)
 {
     std::unique_lock lock(FQueueLock);
-    if (FClosed || Failed())
+    // While commits fail there is nothing to wait for: a read answers what the file has.
+    if (FClosed || Failed() || FStalled)
         return false;
     const uint64_t ticket = ++FFlushWanted;
     FWake.notify_one();
     FDone.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                   [&] { return FFlushDone >= ticket || FClosed || Failed(); });
+                   [&] { return FFlushDone >= ticket || FClosed || Failed() || FStalled; });
     return FFlushDone >= ticket && !Failed();
 }
 
@@ -310,119 +549,175 @@ void TArchive::HoldWriter(bool hold)
 
 void TArchive::WriterLoop(std::stop_token stop)
 {
+    // Rows taken from the queue and not committed yet. While commits fail they stay here
+    // and the queue fills behind them, up to its capacity; what comes after is dropped.
     std::vector<TSample> batch;
     batch.reserve(FSettings.QueueCapacity);
+    const int firstRetryMs = FSettings.BatchMs;
+    int retryMs = 0;  // the wait before the next attempt; 0 while commits succeed
     for (;;) {
-        uint64_t wanted;
+        const bool fresh = batch.empty();
+        uint64_t wanted = 0;
         bool stopping;
         {
             std::unique_lock lock(FQueueLock);
-            FWake.wait_for(lock, stop, std::chrono::milliseconds(FSettings.BatchMs), [&] {
-                return !FHold && (FQueue.size() * 2 >= FSettings.QueueCapacity || FFlushWanted != FFlushDone);
-            });
-            stopping = stop.stop_requested();
-            if (FHold && !stopping) {
-                lock.unlock();
-                JournalDrops(false);
-                continue;
+            if (fresh) {
+                FWake.wait_for(lock, stop, std::chrono::milliseconds(FSettings.BatchMs), [&] {
+                    return !FHold && (FQueue.size() * 2 >= FSettings.QueueCapacity || FFlushWanted != FFlushDone);
+                });
+                stopping = stop.stop_requested();
+                if (FHold && !stopping) {
+                    lock.unlock();
+                    JournalDrops(false);
+                    continue;
+                }
+                wanted = FFlushWanted;
+                batch.swap(FQueue);
+            } else {
+                FWake.wait_for(lock, stop, std::chrono::milliseconds(retryMs), [] { return false; });
+                stopping = stop.stop_requested();
+                // The last attempt before closing takes what is queued as well.
+                if (stopping) {
+                    batch.insert(batch.end(), FQueue.begin(), FQueue.end());
+                    FQueue.clear();
+                }
             }
-            wanted = FFlushWanted;
-            batch.swap(FQueue);
         }
         JournalDrops(stopping);
-        bool ok = !Failed();
-        if (ok && Ticks() >= FNextPurge) {
-            ok = PurgeOld();
-            FNextPurge = Ticks() + kPurgeEveryMs;
-        }
+        if (!stopping && retryMs == 0 && Ticks() >= FNextPurge)
+            PurgeDue(stop);
         // By tag and time, each tag's rows go to neighbouring index pages; equal times
         // keep their order, which the row ids then carry.
-        std::stable_sort(batch.begin(), batch.end(), [](const TSample& a, const TSample& b) {
-            return a.Tag != b.Tag ? a.Tag < b.Tag : a.Key < b.Key;
-        });
-        if (ok && !batch.empty())
-            ok = CommitBatch(batch);
-        batch.clear();
-        {
-            std::lock_guard lock(FQueueLock);
-            FFlushDone = wanted;
-        }
-        FDone.notify_all();
-        if (stopping || !ok)
+        if (fresh)
+            std::stable_sort(batch.begin(), batch.end(), [](const TSample& a, const TSample& b) {
+                return a.Tag != b.Tag ? a.Tag < b.Tag : a.Key < b.Key;
+            });
+        std::string why;
+        const int rc = Failed() || batch.empty() ? SQLITE_OK : CommitBatch(batch, &why);
+        if (Failed() || (rc != SQLITE_OK && ResultOf(rc) == TResult::Damaged)) {
+            Fail("cannot write: " + why);
             return;
+        }
+        if (rc == SQLITE_OK) {
+            batch.clear();
+            if (retryMs != 0) {
+                retryMs = 0;
+                Resume();
+            }
+            if (fresh) {
+                std::lock_guard lock(FQueueLock);
+                FFlushDone = wanted;
+            }
+            FDone.notify_all();
+        } else {
+            if (retryMs == 0)
+                Stall(why);
+            retryMs = retryMs == 0 ? firstRetryMs : std::min(retryMs * 2, firstRetryMs * kRetryMaxFactor);
+        }
+        if (stopping) {
+            if (!batch.empty()) {
+                {
+                    std::lock_guard lock(FQueueLock);
+                    FDropped += batch.size();
+                }
+                FDroppedTotal.fetch_add(batch.size(), std::memory_order_relaxed);
+                JournalDrops(true);
+            }
+            return;
+        }
     }
 }
 
-bool TArchive::CommitBatch(std::vector<TSample>& batch)
+int TArchive::CommitBatch(const std::vector<TSample>& batch, std::string* why)
 {
-    std::string why;
-    if (!Exec(FWriteDb, "BEGIN", &why)) {
-        Fail("cannot write: " + why);
-        return false;
-    }
+    // A failed statement may have ended the transaction already (a full disk does).
+    auto failed = [&](int rc) {
+        *why = sqlite3_errmsg(FWriteDb);
+        if (!sqlite3_get_autocommit(FWriteDb))
+            Exec(FWriteDb, "ROLLBACK", nullptr);
+        return rc == SQLITE_OK ? SQLITE_ERROR : rc;
+    };
+    int rc = sqlite3_exec(FWriteDb, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return failed(rc);
     for (const TSample& s : batch) {
         sqlite3_bind_int(FInsert, 1, s.Tag);
         sqlite3_bind_int64(FInsert, 2, s.Key);
         sqlite3_bind_double(FInsert, 3, s.Value);
-        const int rc = sqlite3_step(FInsert);
+        rc = sqlite3_step(FInsert);
         sqlite3_reset(FInsert);
-        if (rc != SQLITE_DONE) {
-            why = sqlite3_errmsg(FWriteDb);
-            Exec(FWriteDb, "ROLLBACK", nullptr);
-            Fail("cannot write: " + why);
-            return false;
-        }
+        if (rc != SQLITE_DONE)
+            return failed(rc);
     }
-    if (!Exec(FWriteDb, "COMMIT", &why)) {
-        Exec(FWriteDb, "ROLLBACK", nullptr);
-        Fail("cannot write: " + why);
-        return false;
-    }
+    rc = sqlite3_exec(FWriteDb, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return failed(rc);
     FWritten.fetch_add(batch.size(), std::memory_order_relaxed);
-    return true;
+    return SQLITE_OK;
 }
 
-bool TArchive::PurgeOld()
+void TArchive::PurgeDue(std::stop_token stop)
+{
+    std::string why;
+    const int rc = PurgeOld(stop, &why);
+    if (rc == SQLITE_OK) {
+        FNextPurge = Ticks() + kPurgeEveryMs;
+        FPurgeFailing = false;
+    } else if (ResultOf(rc) == TResult::Damaged) {
+        Fail("cannot purge: " + why);
+    } else {
+        FNextPurge = Ticks() + kPurgeRetryMs;
+        if (!std::exchange(FPurgeFailing, true))
+            Journal("archive " + FSettings.File + ": cannot purge old values (" + why + "); tried again in a minute",
+                    kCodeStalled);
+    }
+}
+
+int TArchive::PurgeOld(std::stop_token stop, std::string* why)
 {
     if (FSettings.RetentionDays <= 0)
-        return true;
+        return SQLITE_OK;
     const int64_t cutoff = NowKey() - int64_t(FSettings.RetentionDays) * kMsPerDay;
-    std::vector<int32_t> ids;
-    {
-        TStatement next(FWriteDb, kNextTagWithValues);
-        if (!next.Ok()) {
-            Fail("cannot purge: " + next.Error());
-            return false;
-        }
-        int64_t after = INT64_MIN;
-        for (;;) {
-            sqlite3_bind_int64(*next, 1, after);
-            const int rc = sqlite3_step(*next);
-            if (rc == SQLITE_ROW)
-                after = sqlite3_column_int64(*next, 0);
-            sqlite3_reset(*next);
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW) {
-                Fail("cannot purge: " + next.Error());
-                return false;
-            }
-            ids.push_back(int32_t(after));
-        }
+    TStatement first(FWriteDb, kFirstTagWithValues), next(FWriteDb, kNextTagWithValues), purge(FWriteDb, kPurge);
+    if (!first.Ok() || !next.Ok() || !purge.Ok()) {
+        *why = sqlite3_errmsg(FWriteDb);
+        return sqlite3_errcode(FWriteDb) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(FWriteDb);
     }
-    // One tag a transaction: the queue is not held up by one long delete.
-    TStatement purge(FWriteDb, kPurge);
-    for (int32_t id : ids) {
-        sqlite3_bind_int(*purge, 1, id);
+    // Each step takes the next tag as the file stores it (a damaged row may hold 1.5 or a
+    // text there) and must come out above the last one, so the walk ends whatever the
+    // file holds. One tag a transaction: the queue is not held up by one long delete.
+    TValue last;
+    while (!stop.stop_requested()) {
+        sqlite3_stmt* const step = last ? *next : *first;
+        if (last)
+            sqlite3_bind_value(step, 1, last.get());
+        int rc = sqlite3_step(step);
+        if (rc != SQLITE_ROW) {
+            *why = sqlite3_errmsg(FWriteDb);
+            sqlite3_reset(step);
+            return rc == SQLITE_DONE ? SQLITE_OK : rc;
+        }
+        TValue tag(sqlite3_value_dup(sqlite3_column_value(step, 0)));
+        sqlite3_reset(step);
+        if (!tag) {
+            *why = "out of memory";
+            return SQLITE_NOMEM;
+        }
+        // Only a value the column's affinity changes when it is compared (a text that
+        // reads as a number) can lead back; the walk ends there.
+        if (last && !Above(tag.get(), last.get()))
+            break;
+        last = std::move(tag);
+        sqlite3_bind_value(*purge, 1, last.get());
         sqlite3_bind_int64(*purge, 2, cutoff);
-        const int rc = sqlite3_step(*purge);
+        rc = sqlite3_step(*purge);
+        if (rc != SQLITE_DONE)
+            *why = sqlite3_errmsg(FWriteDb);
         sqlite3_reset(*purge);
-        if (rc != SQLITE_DONE) {
-            Fail("cannot purge: " + purge.Error());
-            return false;
-        }
+        if (rc != SQLITE_DONE)
+            return rc;
     }
-    return true;
+    return SQLITE_OK;
 }
 
 void TArchive::Fail(const std::string& what)
@@ -430,7 +725,32 @@ void TArchive::Fail(const std::string& what)
     if (FFailed.exchange(true))
         return;
     Journal("archive " + FSettings.File + ": " + what + "; recording stopped", kCodeFailed);
+    std::lock_guard lock(FQueueLock);
     FDone.notify_all();
+}
+
+void TArchive::Stall(const std::string& why)
+{
+    {
+        std::lock_guard lock(FQueueLock);
+        FStalled = true;
+    }
+    FDropsWhileStalled = true;
+    FDone.notify_all();
+    Journal("archive " + FSettings.File + ": cannot write (" + why +
+                "); the values are kept in memory and the write is tried again",
+            kCodeStalled);
+}
+
+void TArchive::Resume()
+{
+    JournalDrops(true);
+    {
+        std::lock_guard lock(FQueueLock);
+        FStalled = false;
+    }
+    FDropsWhileStalled = false;
+    Journal("archive " + FSettings.File + ": writing again", kCodeResumed);
 }
 
 void TArchive::JournalDrops(bool force)
@@ -444,9 +764,9 @@ void TArchive::JournalDrops(bool force)
         dropped = std::exchange(FDropped, 0);
     }
     FLastDropJournal = now;
-    Journal(
-        "archive " + FSettings.File + ": " + std::to_string(dropped) + " values dropped, the writer could not keep up",
-        kCodeDropped);
+    const char* const why = FDropsWhileStalled ? "the file could not be written" : "the writer could not keep up";
+    FDropsWhileStalled = FStalled;
+    Journal("archive " + FSettings.File + ": " + std::to_string(dropped) + " values dropped, " + why, kCodeDropped);
 }
 
 bool TArchive::Request(std::span<const int32_t> tags, int64_t from, int64_t to,

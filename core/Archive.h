@@ -14,9 +14,19 @@
 // their own, from any thread, and see what the writer committed; Request first waits
 // (a few seconds at most) for the rows queued before it.
 //
+// A commit that fails for a while (a full disk, a lock another program holds longer than
+// the busy time-out) is journalled once; the writer keeps the rows it took, retries with
+// a growing wait (the batch period doubled, up to 16 periods) and journals when it
+// writes again. Meanwhile the queue fills and then drops, counted in the journal, and
+// reads answer what the file holds without waiting. Rows still not written when the
+// archive closes are counted as dropped.
+//
 // Errors: a file that cannot be created or opened, is read-only, is not an archive of
 // this system or turns out damaged is journalled (source ARCHIVE) naming the file; the
-// archive then records and answers nothing, and the file is left as it is.
+// archive then records and answers nothing, and the file is left as it is. An existing
+// file is checked read-only before anything writes to it: exactly the archive's tables
+// and index, nothing else (no triggers, views or other objects). Connections never run
+// triggers or views a file may carry.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -83,7 +93,7 @@ public:
     void Record(int32_t tag, int64_t key, float value);
 
     // Waits until the rows queued before the call are committed (and a due purge is
-    // done); false when the archive failed or timeoutMs ran out.
+    // done); false when the archive failed, commits fail for now or timeoutMs ran out.
     bool Flush(int timeoutMs = 5000);
     // Commits what is queued, stops the writer and closes the file. Idempotent.
     void Close();
@@ -106,6 +116,8 @@ public:
     void HoldWriter(bool hold);
 
     bool Failed() const { return FFailed.load(std::memory_order_acquire); }
+    // Commits fail for now and are tried again.
+    bool Stalled() const { return FStalled.load(std::memory_order_acquire); }
     const std::string& File() const { return FSettings.File; }
     uint64_t Written() const { return FWritten.load(); }
     uint64_t Dropped() const { return FDroppedTotal.load(); }
@@ -114,9 +126,13 @@ private:
     explicit TArchive(TSettings settings);
     bool OpenFile(std::string* error);
     void WriterLoop(std::stop_token stop);
-    bool CommitBatch(std::vector<TSample>& batch);
-    bool PurgeOld();
+    // SQLite's result code; *why its message.
+    int CommitBatch(const std::vector<TSample>& batch, std::string* why);
+    int PurgeOld(std::stop_token stop, std::string* why);
+    void PurgeDue(std::stop_token stop);
     void Fail(const std::string& what);
+    void Stall(const std::string& why);
+    void Resume();
     void JournalDrops(bool force);
 
     TSettings FSettings;
@@ -136,10 +152,13 @@ private:
     bool FClosed = false;
 
     std::atomic<bool> FFailed{false};
+    std::atomic<bool> FStalled{false};  // commits fail for now; set under FQueueLock
     std::atomic<uint64_t> FWritten{0};
     std::atomic<uint64_t> FDroppedTotal{0};
     int64_t FLastDropJournal = 0;  // monotonic ms
     int64_t FNextPurge = 0;        // monotonic ms
+    bool FPurgeFailing = false;    // the writer's, as the two below
+    bool FDropsWhileStalled = false;
     std::jthread FWriter;
 };
 

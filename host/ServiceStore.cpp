@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "core/GDBApi.h"
+#include "platform/data/AtomicFile.h"
+#include "platform/data/Stream.h"
 
 namespace ServiceStore {
 
@@ -52,21 +54,10 @@ bool Save(const std::string& projectFolder, const std::string& instance, const G
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     // Written beside and renamed, so a failed write never leaves half a text.
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            *error = "cannot write " + temporary;
-            fs::remove(temporary, ec);
-            return false;
-        }
-    }
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        *error = "cannot write " + path + ": " + ec.message();
-        fs::remove(temporary, ec);
+    try {
+        AtomicFile::Replace(path, text);
+    } catch (const Stream::EStreamError& e) {
+        *error = e.what();
         return false;
     }
     return true;

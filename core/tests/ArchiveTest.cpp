@@ -3,18 +3,22 @@
 // write, a full queue), each journalled with the file's name.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 
 #include "core/Archive.h"
 #include "core/CNApi.h"
+#include "core/KVApi.h"
 #include "core/LLApi.h"
 #include "core/tests/ProjectFixture.h"
 #include "platform/format/DateTime.h"
@@ -290,6 +294,284 @@ TEST_F(ArchiveFile, UnusableFilesAreRefusedAndLeftAlone)
     }
 }
 
+// A file that carries anything but the archive's own tables and index is refused before
+// anything writes to it: a trigger there would run on every row, a view or another
+// object is none of the archive's. The file stays byte for byte as it was.
+TEST_F(ArchiveFile, FilesWhoseLayoutIsNotTheArchivesAreRefusedUntouched)
+{
+    const std::string tags = "CREATE TABLE tags(id INTEGER PRIMARY KEY, name TEXT NOT NULL);";
+    const std::string samples = "CREATE TABLE samples(tag INTEGER NOT NULL, t INTEGER NOT NULL, value REAL NOT NULL);";
+    const std::string index = "CREATE INDEX samples_by_tag ON samples(tag, t);";
+    const std::string archive = tags + samples + index;
+    struct TCase {
+        const char* Name;
+        std::string Sql;  // run on a file marked as an archive
+        std::string Why;
+    };
+    const TCase cases[] = {
+        {"trigger that never ends",
+         archive + "CREATE TRIGGER spin AFTER INSERT ON tags BEGIN SELECT count(*) FROM (WITH RECURSIVE "
+                   "c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c); END;",
+         "holds trigger \"spin\""},
+        {"trigger that fills the disk",
+         archive + "CREATE TRIGGER grow AFTER INSERT ON samples BEGIN "
+                   "INSERT INTO tags(name) VALUES(zeroblob(10000000)); END;",
+         "holds trigger \"grow\""},
+        {"view", archive + "CREATE VIEW recent AS SELECT * FROM samples;", "holds view \"recent\""},
+        {"another table", archive + "CREATE TABLE notes(x);", "holds table \"notes\""},
+        {"another index", archive + "CREATE INDEX by_value ON samples(value);", "holds index \"by_value\""},
+        {"wrong column type",
+         tags + "CREATE TABLE samples(tag INTEGER NOT NULL, t INTEGER NOT NULL, value TEXT NOT NULL);" + index,
+         "table samples differs"},
+        {"missing column", tags + "CREATE TABLE samples(tag INTEGER NOT NULL, t INTEGER NOT NULL);" + index,
+         "table samples differs"},
+        {"extra column",
+         tags + "CREATE TABLE samples(tag INTEGER NOT NULL, t INTEGER NOT NULL, value REAL NOT NULL, x);" + index,
+         "table samples differs"},
+        {"check on a column",
+         "CREATE TABLE tags(id INTEGER PRIMARY KEY, name TEXT NOT NULL CHECK(length(name) < 3));" + samples + index,
+         "table tags differs"},
+        {"index over other columns", tags + samples + "CREATE INDEX samples_by_tag ON samples(t);",
+         "index samples_by_tag differs"},
+        {"no index", tags + samples, "lacks the archive's index samples_by_tag"},
+        {"texts in UTF-16", "PRAGMA encoding='UTF-16le';" + archive, "not UTF-8"},
+        {"a trigger in WAL mode",
+         "PRAGMA journal_mode=WAL;" + archive + "CREATE TRIGGER t AFTER INSERT ON tags BEGIN DELETE FROM samples; END;",
+         "holds trigger \"t\""},
+    };
+    std::filesystem::create_directories(Dir.Root + "Data");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = Dir.Root + "Data/hostile.sqlite";
+        std::filesystem::remove(file);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        const std::string sql = "PRAGMA application_id=1263490625;" + c.Sql;  // "KOVA"
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        const std::string before = ReadBytes(file);
+
+        Archive::TSettings s;
+        s.File = file;
+        s.Tags = {{1, "A"}, {2, "B"}};
+        std::string error;
+        EXPECT_FALSE(Archive::TArchive::Open(s, &error));
+        EXPECT_NE(error.find(file + ": "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.Why), std::string::npos) << error;
+        EXPECT_EQ(ReadBytes(file), before);
+        EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(file + "-shm"));
+    }
+
+    // What is not a file at all is not opened (a FIFO would never answer).
+    const std::string fifo = Dir.Root + "Data/fifo.sqlite";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    Archive::TSettings s;
+    s.File = fifo;
+    std::string error;
+    EXPECT_FALSE(Archive::TArchive::Open(s, &error));
+    EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+}
+
+// Files an earlier build made (its statements said IF NOT EXISTS) are the archive's.
+TEST_F(ArchiveFile, AFileMadeByAnEarlierBuildIsUsed)
+{
+    const std::string file = Dir.Root + "Data/archive.sqlite";
+    std::filesystem::create_directories(Dir.Root + "Data");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL; PRAGMA application_id=1263490625;"
+                           "CREATE TABLE IF NOT EXISTS tags(id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+                           "CREATE TABLE IF NOT EXISTS samples(tag INTEGER NOT NULL, t INTEGER NOT NULL, "
+                           "value REAL NOT NULL);"
+                           "CREATE INDEX IF NOT EXISTS samples_by_tag ON samples(tag, t);"
+                           "INSERT INTO samples VALUES(1, 63737971200000, 4.5);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto a = Open();
+    ASSERT_TRUE(a);
+    std::vector<TSample> recent;
+    ASSERT_TRUE(a->Recent(1, 1000, 10, recent));
+    EXPECT_EQ(Text(recent), "1@" + std::to_string(63737971200000 - At(0)) + "=4.500000 ");
+}
+
+// Damaged rows (a tag stored as a fraction, a text or a blob) neither stop nor loop the
+// purge: it passes each stored tag once and ends.
+TEST_F(ArchiveFile, ThePurgePassesDamagedRowsAndEnds)
+{
+    const int64_t day = 86400000;
+    const int64_t old = Archive::KeyOfDateTime(DateTime::Now()) - 40 * day;
+    const int64_t now = Archive::KeyOfDateTime(DateTime::Now());
+    struct TCase {
+        const char* Name;
+        std::string Tags;       // the tags of the rows, each with an old and a new value
+        std::string Remaining;  // the values left, old ones below 100
+    };
+    const TCase cases[] = {
+        {"fraction, texts and a blob", "1.5, 'abc', '', x'00ff', 2, -7", "100 101 102 103 104 105"},
+        // A text that reads as a number compares as that number; the walk ends at it
+        // instead of going round.
+        {"text that reads as a number", "3, '9', 4", "1 100 101 102"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(Dir.Root + "Data");
+        std::filesystem::create_directories(Dir.Root + "Data");
+        // The tag column is made without a type, so that the rows keep what they are given
+        // (an INTEGER column turns '9' into 9), then named INTEGER as the archive's.
+        std::string sql =
+            "PRAGMA application_id=1263490625;"
+            "CREATE TABLE tags(id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+            "CREATE TABLE samples(tag NOT NULL, t INTEGER NOT NULL, value REAL NOT NULL);"
+            "CREATE INDEX samples_by_tag ON samples(tag, t);";
+        // An old row of value i and a new one of value 100 + i per tag, in the order given.
+        size_t i = 0, start = 0;
+        for (;;) {
+            const size_t comma = c.Tags.find(", ", start);
+            const std::string tag = c.Tags.substr(start, comma - start);
+            sql += "INSERT INTO samples VALUES(" + tag + ", " + std::to_string(old) + ", " + std::to_string(i) +
+                   "); INSERT INTO samples VALUES(" + tag + ", " + std::to_string(now) + ", " +
+                   std::to_string(100 + i) + ");";
+            ++i;
+            if (comma == std::string::npos)
+                break;
+            start = comma + 2;
+        }
+        sql +=
+            "PRAGMA writable_schema=ON;"
+            "UPDATE sqlite_master SET sql='CREATE TABLE samples(tag INTEGER NOT NULL, t INTEGER NOT NULL, "
+            "value REAL NOT NULL)' WHERE name='samples';"
+            "PRAGMA writable_schema=OFF;";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((Dir.Root + "Data/archive.sqlite").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+
+        Archive::TSettings s;
+        s.File = Dir.Root + "Data/archive.sqlite";
+        s.RetentionDays = 30;
+        std::string error;
+        auto a = Archive::TArchive::Open(s, &error);
+        ASSERT_TRUE(a) << error;
+        ASSERT_TRUE(a->Flush(60000));
+        a->Close();
+        ASSERT_EQ(sqlite3_open((Dir.Root + "Data/archive.sqlite").c_str(), &db), SQLITE_OK);
+        std::string remaining;
+        sqlite3_stmt* q = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM samples ORDER BY value", -1, &q, nullptr), SQLITE_OK);
+        while (sqlite3_step(q) == SQLITE_ROW)
+            remaining += (remaining.empty() ? "" : " ") + std::to_string(sqlite3_column_int(q, 0));
+        sqlite3_finalize(q);
+        sqlite3_close(db);
+        EXPECT_EQ(remaining, c.Remaining);
+    }
+}
+
+// Commits that fail for a while: another program holding the file's write lock longer
+// than the busy time-out, and a file system that takes no more bytes (a file-size limit
+// on this process). The writer keeps the rows it took and journals the failure once;
+// the full queue drops and counts; reads answer throughout; once the obstacle is gone
+// the kept rows are written. Rows still unwritten at closing are counted as dropped.
+TEST_F(ArchiveFile, ACommitThatFailsForAWhileIsRetriedAndReadsGoOn)
+{
+    const std::string file = Dir.Root + "Data/archive.sqlite";
+    sqlite3* holder = nullptr;
+    rlimit saved{};
+    struct TObstacle {
+        const char* Name;
+        std::function<void()> Raise;
+        std::function<void()> Lower;
+    };
+    const TObstacle obstacles[] = {
+        {"write lock held outside",
+         [&] {
+             ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+         },
+         [&] {
+             sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+             sqlite3_close(holder);
+         }},
+        {"file system full",
+         [&] {
+             // The WAL may not grow: every commit needs new frames.
+             std::signal(SIGXFSZ, SIG_IGN);
+             ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+             rlimit full = saved;
+             full.rlim_cur = std::filesystem::file_size(file + "-wal");
+             ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+         },
+         [&] {
+             setrlimit(RLIMIT_FSIZE, &saved);
+             std::signal(SIGXFSZ, SIG_DFL);
+         }},
+    };
+    auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    for (const TObstacle& o : obstacles) {
+        SCOPED_TRACE(o.Name);
+        std::filesystem::remove_all(Dir.Root + "Data");
+        TJournalWatch journal;
+        Archive::TSettings s;
+        s.File = file;
+        s.RetentionDays = 0;
+        s.QueueCapacity = 16;
+        s.BatchMs = 20;
+        std::string error;
+        auto a = Archive::TArchive::Open(s, &error);
+        ASSERT_TRUE(a) << error;
+        a->Record(1, At(0), 1);
+        a->Record(1, At(1), 2);
+        ASSERT_TRUE(a->Flush());
+
+        // Three rows taken by the writer at once, which it cannot commit.
+        a->HoldWriter(true);
+        for (int i = 0; i < 3; ++i)
+            a->Record(1, At(10 + i), float(10 + i));
+        o.Raise();
+        a->HoldWriter(false);
+        const std::string failed = journal.WaitFor({"ARCHIVE -4", file, "cannot write"}, 30000);
+        ASSERT_FALSE(failed.empty()) << journal.All();
+        EXPECT_TRUE(a->Stalled());
+        EXPECT_FALSE(a->Failed());
+        EXPECT_FALSE(a->Flush());
+        EXPECT_EQ(Read(*a, {1, 2}, At(0), At(1000)).size(), 2u) << "reads answer what the file holds";
+
+        // The queue takes its 16, the rest is dropped and counted.
+        for (int i = 0; i < 30; ++i)
+            a->Record(2, At(100 + i), float(i));
+        EXPECT_EQ(a->Dropped(), 14u);
+        EXPECT_EQ(Read(*a, {1, 2}, At(0), At(1000)).size(), 2u);
+
+        o.Lower();
+        EXPECT_FALSE(journal.WaitFor({"ARCHIVE -5", file, "writing again"}, 30000).empty()) << journal.All();
+        ASSERT_TRUE(a->Flush());
+        EXPECT_FALSE(a->Stalled());
+        EXPECT_EQ(Read(*a, {1, 2}, At(0), At(1000)).size(), 2u + 3 + 16);
+        EXPECT_EQ(a->Written(), 2u + 3 + 16);
+        const std::string all = journal.All();
+        EXPECT_EQ(count(all, "cannot write"), 1u) << all;
+        EXPECT_EQ(count(all, "14 values dropped, the file could not be written"), 1u) << all;
+
+        // Closing while the obstacle stands: what could not be written is counted.
+        a->HoldWriter(true);
+        a->Record(1, At(500), 5);
+        a->Record(1, At(501), 6);
+        o.Raise();
+        a->Close();
+        o.Lower();
+        EXPECT_EQ(a->Dropped(), 16u);
+        EXPECT_FALSE(journal.WaitFor({"ARCHIVE -3", "2 values dropped, the file could not be written"}, 0).empty())
+            << journal.All();
+    }
+}
+
 // A folder without write access; root writes into any folder of a normal file system,
 // so it gets one of the process file system, where nobody creates files.
 TEST_F(ArchiveFile, AReadOnlyFolderIsRefused)
@@ -438,4 +720,51 @@ TEST_F(ProjectArchive, ADamagedFileIsJournalledAndTheProjectRunsWithout)
     EXPECT_EQ(Stored(level).size(), 1u);
     Project::Unload();
     EXPECT_EQ(ReadBytes(Dir.Root + "Data/archive.sqlite"), garbage);
+}
+
+namespace {
+
+std::vector<double> Answered;
+
+uint8_t Answer(KVRecords::TArchiveValue value)
+{
+    Answered.push_back(value.Value);
+    return 1;
+}
+
+}  // namespace
+
+// The product API's archive requests go on while another program holds the file's write
+// lock longer than the busy time-out, and the values held meanwhile reach the file once
+// it lets go.
+TEST_F(ProjectArchive, ArchiveRequestsAnswerWhileTheFileCannotBeWritten)
+{
+    TJournalWatch journal;
+    Dir.LoadStandard();
+    const int32_t level = Id("Level");
+    ASSERT_EQ(CNSetVariableValue(level, 1, 1000, kDay), 0);
+    ASSERT_TRUE(Archive::Current()->Flush());
+    KVRecords::TArchiveRequest request;
+    request.Size = 284;
+    request.Start = DateTime::TimeStampToDateTime({0, kDay});
+    request.End = DateTime::TimeStampToDateTime({0, kDay + 1});
+    for (int64_t& id : request.Ids)
+        id = -1;
+    request.Ids[0] = 5;  // Level
+
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open((Dir.Root + "Data/archive.sqlite").c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(CNSetVariableValue(level, 2, 2000, kDay), 0);
+    EXPECT_FALSE(journal.WaitFor({"ARCHIVE -4", "cannot write"}, 30000).empty()) << journal.All();
+    Answered.clear();
+    EXPECT_EQ(KVRequestToArchive(0, request, Answer), 0);
+    EXPECT_EQ(Answered, std::vector<double>{1});
+
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_FALSE(journal.WaitFor({"ARCHIVE -5", "writing again"}, 30000).empty()) << journal.All();
+    Answered.clear();
+    EXPECT_EQ(KVRequestToArchive(0, request, Answer), 0);
+    EXPECT_EQ(Answered, (std::vector<double>{1, 2}));
 }

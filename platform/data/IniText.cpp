@@ -1,12 +1,12 @@
 #include "platform/data/IniText.h"
 
+#include "platform/data/AtomicFile.h"
 #include "platform/data/Stream.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 
 #include <unistd.h>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -314,20 +314,7 @@ void TIniText::LoadFromFile(const std::string& fileName)
 
 void TIniText::SaveToFile(const std::string& fileName) const
 {
-    const std::string bytes = Cp1251::FromUtf8(GetText());
-    const std::string temp = fileName + ".tmp~";
-    try {
-        Stream::TFileStream file(temp, Stream::TFileMode::Create);
-        file.WriteBuffer(bytes.data(), bytes.size());
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
-    if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        throw Stream::EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(err));
-    }
+    AtomicFile::Replace(fileName, Cp1251::FromUtf8(GetText()));
 }
 
 void TIniText::UpdateFile() const

@@ -6,9 +6,8 @@
 #include <filesystem>
 #include <set>
 
-#include <unistd.h>
-
 #include "kit/base/HBremsolt.h"
+#include "platform/data/AtomicFile.h"
 #include "platform/data/Stream.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
@@ -259,26 +258,16 @@ std::optional<std::string> HistoryFilePath(const std::string& name)
 
 bool WriteHistoryFile(const THistoryAlarmList& list, const std::string& path)
 {
-    // A name of its own per process: two hosts on one project never share a temporary file.
-    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
+    const int32_t n = list.Count();
+    std::string bytes(4 + sizeof(THistoryRecord) * static_cast<size_t>(n), '\0');
+    std::memcpy(bytes.data(), &n, 4);
+    for (int32_t i = 0; i < n; ++i)
+        std::memcpy(bytes.data() + 4 + sizeof(THistoryRecord) * static_cast<size_t>(i), list.At(i),
+                    sizeof(THistoryRecord));
     try {
-        {
-            Stream::TFileStream s(temporary, Stream::TFileMode::Create);
-            const int32_t n = list.Count();
-            s.WriteBuffer(&n, 4);
-            for (int32_t i = 0; i < n; ++i)
-                s.WriteBuffer(list.At(i), sizeof(THistoryRecord));
-        }
-        std::error_code ec;
-        std::filesystem::rename(temporary, path, ec);
-        if (ec) {
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
+        AtomicFile::Replace(path, bytes);
         return true;
     } catch (const Stream::EStreamError&) {
-        std::error_code ec;
-        std::filesystem::remove(temporary, ec);
         return false;
     }
 }

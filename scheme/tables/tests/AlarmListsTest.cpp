@@ -1,6 +1,7 @@
 // The evaluation of value notices into alarms, the lists' sort keys, the history depth,
 // the history file and the text exports.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -285,6 +286,34 @@ TEST_F(HistoryFile, WrittenAndReadBackByteForByte)
     EXPECT_EQ(back.At(1)->TagId, 8) << "file order";
     ASSERT_TRUE(WriteHistoryFile(back, Project.Path("Data/ALARMS/again.dat")));
     EXPECT_EQ(Project.Read("Data/ALARMS/again.dat"), bytes);
+}
+
+// Names a writer beside the history could once be made to use, each a symlink to a file
+// outside the project; the write goes to the history file and nowhere else.
+TEST_F(HistoryFile, PlantedSymlinksBesideTheFileAreNeverWrittenThrough)
+{
+    Project.MakeDir("outside");
+    const std::string outside = Project.Path("outside/secret.txt");
+    Project.Write("outside/secret.txt", "outside, not to be touched");
+    const std::string path = Project.Path("Data/ALARMS/alarms.dat");
+    const std::string planted[] = {path + "." + std::to_string(::getpid()) + ".tmp", path + ".tmp", path + ".tmp~",
+                                   path + ".new", path + "~"};
+    for (const std::string& name : planted)
+        std::filesystem::create_symlink(outside, name);
+    THistoryAlarmList history;
+    history.AddHistory(10, TActiveAlarm{});
+    ASSERT_TRUE(WriteHistoryFile(history, path));
+    EXPECT_EQ(Project.Read("outside/secret.txt"), "outside, not to be touched");
+    EXPECT_EQ(Project.Read("Data/ALARMS/alarms.dat").size(), 4u + 560);
+    for (const std::string& name : planted)
+        EXPECT_TRUE(std::filesystem::is_symlink(name)) << name;
+
+    // The history file itself a symlink: replaced by the file, the outside one untouched.
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(outside, path);
+    ASSERT_TRUE(WriteHistoryFile(history, path));
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(Project.Read("outside/secret.txt"), "outside, not to be touched");
 }
 
 TEST_F(HistoryFile, DamagedFilesAreReportedOnceAndNotRead)
