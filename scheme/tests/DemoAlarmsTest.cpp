@@ -14,6 +14,7 @@
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/tables/OAlarmsManager.h"
 #include "scheme/tests/DemoSchemeFixture.h"
+#include "testing/DemoCopy.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -40,20 +41,11 @@ private:
     std::string FPath;
 };
 
-// The demo project without its archive, so the test writes nothing into the source tree.
+// The demo project without what a run left in it, so the test writes nothing into the
+// source tree.
 void CopyDemo(const std::string& to)
 {
-    namespace fs = std::filesystem;
-    const fs::path from(KOV_SOURCE_DIR "/demo");
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
-        const fs::path relative = fs::relative(e.path(), from);
-        if (relative.string().find("archive.sqlite") != std::string::npos || relative.extension() == ".dat")
-            continue;
-        if (e.is_directory())
-            fs::create_directories(to / relative);
-        else
-            fs::copy_file(e.path(), to / relative, fs::copy_options::overwrite_existing);
-    }
+    DemoCopy::Copy(KOV_SOURCE_DIR "/demo", to);
 }
 
 TEST_F(DemoAlarms, AlarmsRiseAndEndWithTheSignals)
