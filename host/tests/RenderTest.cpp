@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QProcess>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -95,6 +96,43 @@ TEST(RenderTest, DamagedOrMissingSchemeEndsWithTheReason)
     const TRun unknownTag = Render(kDemo, dir.Path("out.png"), {"--set", "NoSuchTag=1"});
     EXPECT_EQ(unknownTag.ExitCode, 1);
     EXPECT_NE(unknownTag.Errors.find("NoSuchTag"), std::string::npos) << unknownTag.Errors;
+}
+
+// The README's picture of the demo scheme is the render it names: a render with the same
+// values matches the committed picture pixel for pixel, except where the time shows.
+// With KOV_UPDATE_GOLDEN=1 the committed picture is written from the render instead, for
+// a person to look at in the change.
+TEST(RenderTest, ReadmeSchemePictureIsTheRenderItNames)
+{
+    const std::string committed = KOV_SOURCE_DIR "/docs/demo-scheme.png";
+    TempDir::TTempDir out;
+    const DemoCopy::TDemoCopy demo(kDemoSource);
+    const TRun run = Render(demo.Root, out.Path("scheme.png"),
+                            {"--set", "TankLevel=63.5", "--set", "PumpSpeed=1000", "--set", "ValveOpen=1"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const char* update = std::getenv("KOV_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        std::filesystem::copy_file(out.Path("scheme.png"), committed,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    QImage got, expected;
+    ASSERT_TRUE(got.load(QString::fromStdString(out.Path("scheme.png"))));
+    ASSERT_TRUE(expected.load(QString::fromStdString(committed)));
+    ASSERT_EQ(got.size(), expected.size());
+    // What shows the time of the render: the date and time board, and the trend's time axis
+    // with the grid lines at its marks.
+    const QRect clock(488, 234, 152, 24);
+    const QRect timeAxis(840, 40, 730, 245);
+    QRect differs;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            if (!clock.contains(x, y) && !timeAxis.contains(x, y) &&
+                (got.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF))
+                differs |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(differs.isNull()) << "docs/demo-scheme.png differs from the render in (" << differs.x() << ", "
+                                  << differs.y() << ") " << differs.width() << "x" << differs.height()
+                                  << "; KOV_UPDATE_GOLDEN=1 writes it from the render";
 }
 
 // Every file of a folder with its bytes.
