@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -402,13 +403,61 @@ std::shared_ptr<TArchive> TArchive::Open(const TSettings& settings, std::string*
         archive->Close();
         return nullptr;
     }
-    archive->FWriter = std::jthread([a = archive.get()](std::stop_token stop) { a->WriterLoop(stop); });
+    if (!settings.ReadOnly)
+        archive->FWriter = std::jthread([a = archive.get()](std::stop_token stop) { a->WriterLoop(stop); });
     return archive;
+}
+
+bool TArchive::OpenReadOnly(std::string* error)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_regular_file(FSettings.File, ec)) {
+        *error = "there is no such file";
+        return false;
+    }
+    // Without a write-ahead log beside it no writer has the file open: it is read as
+    // unchanging, which makes no lock files. With one, a host records into it now and
+    // the reader shares that host's lock files, which stay that host's.
+    const bool live = fs::exists(FSettings.File + "-wal", ec);
+    std::string uri = "file:";
+    for (const char c : FSettings.File) {
+        if (c == '?' || c == '#' || c == '%') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    uri += live ? "?mode=ro" : "?mode=ro&immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &FReadDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        *error = std::string("cannot be opened for reading: ") + (FReadDb ? sqlite3_errmsg(FReadDb) : "out of memory");
+        return false;
+    }
+    sqlite3_busy_timeout(FReadDb, kBusyTimeoutMs);
+    // The same check as before writing: a file whose layout is not exactly the archive's
+    // (triggers, views, other columns) is not read either.
+    Harden(FReadDb);
+    int units = 0;
+    sqlite3_progress_handler(
+        FReadDb, kCheckStep, [](void* count) { return ++*static_cast<int*>(count) > kCheckUnits ? 1 : 0; }, &units);
+    bool empty = false;
+    const bool ok = CheckLayout(FReadDb, &empty, error);
+    sqlite3_progress_handler(FReadDb, 0, nullptr, nullptr);
+    if (ok && empty) {
+        *error = "the file is not an archive of this system";
+        return false;
+    }
+    return ok;
 }
 
 bool TArchive::OpenFile(std::string* error)
 {
     namespace fs = std::filesystem;
+    if (FSettings.ReadOnly)
+        return OpenReadOnly(error);
     std::error_code ec;
     const fs::path folder = fs::path(FSettings.File).parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec) && !fs::create_directories(folder, ec)) {
@@ -511,7 +560,7 @@ void TArchive::Close()
 
 void TArchive::Record(int32_t tag, int64_t key, float value)
 {
-    if (FFailed.load(std::memory_order_relaxed))
+    if (FSettings.ReadOnly || FFailed.load(std::memory_order_relaxed))
         return;
     std::lock_guard lock(FQueueLock);
     if (FClosed)
@@ -533,6 +582,8 @@ bool TArchive::Flush(int timeoutMs)
     // While commits fail there is nothing to wait for: a read answers what the file has.
     if (FClosed || Failed() || FStalled)
         return false;
+    if (FSettings.ReadOnly)
+        return true;  // nothing is ever queued
     const uint64_t ticket = ++FFlushWanted;
     FWake.notify_one();
     FDone.wait_for(lock, std::chrono::milliseconds(timeoutMs),
@@ -894,7 +945,7 @@ std::shared_ptr<TArchive> Current()
     return CurrentArchive;
 }
 
-void Attach(const Project::TProjectData* project)
+void Attach(const Project::TProjectData* project, bool readOnly)
 {
     std::shared_ptr<TArchive> old;
     {
@@ -908,10 +959,13 @@ void Attach(const Project::TProjectData* project)
     TSettings settings;
     settings.File = project->Archive.File;
     settings.RetentionDays = project->Archive.RetentionDays;
+    settings.ReadOnly = readOnly;
     for (const Project::TTag& tag : project->Tags)
         if (tag.Archive)
             settings.Tags.push_back({tag.Id, tag.Name});
     std::string error;
+    if (readOnly && !std::filesystem::exists(settings.File))
+        return;  // nothing recorded yet: nothing to read
     auto archive = TArchive::Open(settings, &error);
     if (!archive) {
         Journal(error + "; the project runs without an archive", kCodeUnavailable);

@@ -72,6 +72,9 @@ struct TSettings {
     std::vector<TTagName> Tags;  // the archived tags, noted in the file
     size_t QueueCapacity = kQueueCapacity;
     int BatchMs = kBatchMs;
+    // Only read: the file is never made, written, purged or locked for writing, and
+    // Record drops every value (a look at a project that must leave it as it was).
+    bool ReadOnly = false;
 };
 
 struct TSample {
@@ -125,6 +128,7 @@ public:
 private:
     explicit TArchive(TSettings settings);
     bool OpenFile(std::string* error);
+    bool OpenReadOnly(std::string* error);
     void WriterLoop(std::stop_token stop);
     // SQLite's result code; *why its message.
     int CommitBatch(const std::vector<TSample>& batch, std::string* why);
@@ -166,6 +170,7 @@ private:
 std::shared_ptr<TArchive> Current();
 // Closes the current archive and opens the one of a freshly loaded project as its
 // settings say (nullptr: only closes). A failure is journalled; the project runs on.
-void Attach(const Project::TProjectData* project);
+// readOnly: the file is only read (TSettings::ReadOnly); a missing file is no failure.
+void Attach(const Project::TProjectData* project, bool readOnly = false);
 
 }  // namespace Archive

@@ -28,6 +28,9 @@ namespace {
 std::mutex StateLock;
 std::shared_ptr<const TProjectData> State;
 double SignalClockS = 0;
+// The half each square signal last wrote (-1: none yet): a square signal writes only at its
+// edges, so that a value written meanwhile (an operator's) holds until the next edge.
+std::vector<int8_t> SquareHalves;
 std::atomic<uint64_t> LoadCount{1};
 
 // A fault found while reading a file: the message already names file and line.
@@ -610,7 +613,7 @@ std::optional<size_t> TProjectData::IndexOfName(std::string_view name) const
     return it->second;
 }
 
-bool Load(const std::string& folder, std::string* error)
+bool Load(const std::string& folder, std::string* error, const TLoadOptions& options)
 {
     auto p = std::make_shared<TProjectData>();
     try {
@@ -635,11 +638,14 @@ bool Load(const std::string& folder, std::string* error)
     }
     // The archive is opened before the project shows (opening takes a while), and before
     // the live values, which start with the history it kept.
-    Archive::Attach(p.get());
+    if (!options.ArchiveFile.empty())
+        p->Archive.File = options.ArchiveFile;
+    Archive::Attach(p.get(), options.ReadOnlyArchive);
     {
         std::lock_guard<std::mutex> lock(StateLock);
         State = p;
         SignalClockS = 0;
+        SquareHalves.assign(p->Signals.size(), -1);
     }
     CNApi::Attach(p);
     LoadCount.fetch_add(1, std::memory_order_release);
@@ -737,31 +743,41 @@ std::optional<std::string> ResolvePath(std::string_view path)
 void StepSignals(uint32_t elapsedMs)
 {
     std::shared_ptr<const TProjectData> p;
-    double t;
+    std::vector<std::pair<size_t, float>> writes;
     {
         std::lock_guard<std::mutex> lock(StateLock);
         p = State;
+        if (!p)
+            return;
         SignalClockS += elapsedMs / 1000.0;
-        t = SignalClockS;
-    }
-    if (!p)
-        return;
-    for (const TSignal& s : p->Signals) {
-        const double phase = std::fmod(t, s.PeriodS) / s.PeriodS;  // 0 <= phase < 1
-        double v = s.Low;
-        switch (s.Kind) {
-        case TSignalKind::Sine:
-            v = s.Low + (s.High - s.Low) * (1 + std::sin(2 * M_PI * phase)) / 2;
-            break;
-        case TSignalKind::Ramp:
-            v = s.Low + (s.High - s.Low) * phase;
-            break;
-        case TSignalKind::Square:
-            v = phase < 0.5 ? s.High : s.Low;
-            break;
+        const double t = SignalClockS;
+        for (size_t i = 0; i < p->Signals.size(); ++i) {
+            const TSignal& s = p->Signals[i];
+            const double phase = std::fmod(t, s.PeriodS) / s.PeriodS;  // 0 <= phase < 1
+            double v = s.Low;
+            switch (s.Kind) {
+            case TSignalKind::Sine:
+                v = s.Low + (s.High - s.Low) * (1 + std::sin(2 * M_PI * phase)) / 2;
+                break;
+            case TSignalKind::Ramp:
+                v = s.Low + (s.High - s.Low) * phase;
+                break;
+            case TSignalKind::Square: {
+                const int8_t half = phase < 0.5 ? 0 : 1;
+                if (i < SquareHalves.size() && SquareHalves[i] == half)
+                    continue;
+                if (i < SquareHalves.size())
+                    SquareHalves[i] = half;
+                v = half == 0 ? s.High : s.Low;
+                break;
+            }
+            }
+            writes.emplace_back(s.TagIndex, float(v));
         }
-        CNApi::SetByIndex(s.TagIndex, float(v), 0, 0);
     }
+    // Outside the lock: a value notice may call back into the project.
+    for (const auto& [index, value] : writes)
+        CNApi::SetByIndex(index, value, 0, 0);
 }
 
 bool SetValue(std::string_view tagName, float value, std::string* error)

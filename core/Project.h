@@ -154,10 +154,18 @@ struct TProjectData {
     std::optional<size_t> IndexOfName(std::string_view name) const;
 };
 
+struct TLoadOptions {
+    // A look at the project (kovhost render): its archive is only read, never made,
+    // written or purged; a project without one yet has none.
+    bool ReadOnlyArchive = false;
+    // The archive file to use instead of the project's own (absolute); empty: its own.
+    std::string ArchiveFile;
+};
+
 // Loads the project in folder; on success it becomes the current project and its live
 // values start from the initial values. On failure the current project is untouched and
 // error holds "<file>:<line>: <what>" (or "<file>: <what>" for a fault of the whole file).
-bool Load(const std::string& folder, std::string* error);
+bool Load(const std::string& folder, std::string* error, const TLoadOptions& options = {});
 void Unload();
 
 // The current project, or nullptr.
@@ -178,7 +186,8 @@ std::optional<std::string> ResolvePath(std::string_view path);
 std::optional<std::string> ResolveIn(const std::string& root, std::string_view path);
 
 // Advances the simulated signals by elapsedMs and writes their values (the host's
-// timer calls it).
+// timer calls it). Sines and ramps are written at every step; a square signal only at
+// its edges (and at its first step), so a value written between two edges holds.
 void StepSignals(uint32_t elapsedMs);
 
 // Sets a tag's value by name, as the host's "set TAG VALUE" does; the time stamp is now.

@@ -1,5 +1,9 @@
 #include "host/HostApp.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -144,7 +148,10 @@ std::string HistoryTimeText(int64_t key)
 
 THost::THost(TOptions options) : FOptions(std::move(options))
 {
-    FOutput = [](const std::string& line) {
+    // With a window the protocol is not spoken: standard output stays quiet.
+    FOutput = [headless = FOptions.Headless](const std::string& line) {
+        if (!headless)
+            return;
         std::fputs(line.c_str(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
@@ -622,6 +629,60 @@ void TLineReader::Finish()
 {
     if (FTooLong || !FLine.empty())
         Feed("\n", 1);
+}
+
+TInputThread::TInputThread(int fd, std::function<void(const std::string&)> onLine,
+                           std::function<void(const std::string&)> onLongLine, std::function<void()> onEnd)
+    : FFd(fd), FOnEnd(std::move(onEnd))
+{
+    FReader.OnLine = std::move(onLine);
+    FReader.OnLongLine = std::move(onLongLine);
+    FWake = eventfd(0, EFD_CLOEXEC);
+    FThread = std::jthread([this](std::stop_token stop) { Run(stop); });
+}
+
+TInputThread::~TInputThread()
+{
+    Stop();
+    if (FWake >= 0)
+        close(FWake);
+}
+
+void TInputThread::Stop()
+{
+    if (!FThread.joinable())
+        return;
+    FThread.request_stop();
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(FWake, &one, sizeof one);
+    FThread.join();
+}
+
+void TInputThread::Run(std::stop_token stop)
+{
+    char buffer[4096];
+    while (!stop.stop_requested()) {
+        pollfd fds[2] = {{FFd, POLLIN, 0}, {FWake, POLLIN, 0}};
+        const int ready = poll(fds, FWake >= 0 ? 2 : 1, FWake >= 0 ? -1 : 100);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || stop.stop_requested() || (FWake >= 0 && fds[1].revents != 0))
+            return;
+        if (fds[0].revents == 0)
+            continue;
+        // Readable, hung up or closed: a read tells which.
+        const ssize_t n = (fds[0].revents & POLLNVAL) ? -1 : read(FFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        FReader.Feed(buffer, static_cast<size_t>(n));
+    }
+    if (stop.stop_requested())
+        return;
+    FReader.Finish();
+    if (FOnEnd)
+        FOnEnd();
 }
 
 }  // namespace HostApp

@@ -49,6 +49,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/ModuleHost.h"
@@ -185,6 +186,30 @@ public:
 private:
     std::string FLine;
     bool FTooLong = false;
+};
+
+// Reads a file descriptor (standard input) on a thread of its own: each line, split by a
+// TLineReader, goes to OnLine or OnLongLine on that thread, and the end of the input to
+// OnEnd, once. The object owns the thread: Stop (and the destructor) wakes it out of its
+// wait and joins it; a stopped reader reports no end.
+class TInputThread {
+public:
+    TInputThread(int fd, std::function<void(const std::string&)> onLine,
+                 std::function<void(const std::string& begins)> onLongLine, std::function<void()> onEnd);
+    ~TInputThread();
+    TInputThread(const TInputThread&) = delete;
+    TInputThread& operator=(const TInputThread&) = delete;
+
+    void Stop();
+
+private:
+    void Run(std::stop_token stop);
+
+    int FFd;
+    int FWake = -1;  // an eventfd that Stop signals
+    TLineReader FReader;
+    std::function<void()> FOnEnd;
+    std::jthread FThread;
 };
 
 // Parses a number written with "." or ",".

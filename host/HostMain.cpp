@@ -30,6 +30,7 @@
 #include "host/SchemeRender.h"
 #include "platform/ipc/HugePageHeap.h"
 #include "platform/ipc/Process.h"
+#include "platform/win/HandleRegistry.h"
 
 namespace {
 
@@ -44,14 +45,30 @@ void OnSignal(int)
 // How long the host waits at its end for the programs its modules started.
 constexpr int kChildWaitMs = 5000;
 
+const char* const kUsage =
+    "usage: kovhost run [--project DIR] [--modules DIR] [--headless] [--for SECONDS]\n"
+    "       kovhost render [--project DIR] FORM OUT.png [--set TAG=VALUE ...] [--ticks N]\n"
+    "       kovhost --help\n";
+
+// A fault in the command line: named, with the usage, on standard error.
 int Usage(const std::string& fault = {})
 {
     if (!fault.empty())
         std::fprintf(stderr, "kovhost: %s\n", fault.c_str());
-    std::fprintf(stderr,
-                 "usage: kovhost run [--project DIR] [--modules DIR] [--headless] [--for SECONDS]\n"
-                 "       kovhost render [--project DIR] FORM OUT.png [--set TAG=VALUE ...] [--ticks N]\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+bool IsHelp(const char* arg)
+{
+    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+}
+
+// Asked for: the usage on standard output, and a run that succeeded.
+int Help()
+{
+    std::fputs(kUsage, stdout);
+    return 0;
 }
 
 // The demo project: next to the program when installed, else in the source tree; empty
@@ -130,9 +147,11 @@ int Render(int argc, char** argv)
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (IsHelp(argv[i]))
+            return Help();
         if (arg != "--project" && arg != "--set" && arg != "--ticks") {
-            if (arg.rfind("--", 0) == 0)
-                return Usage();
+            if (arg.rfind("-", 0) == 0 && arg.size() > 1)
+                return Usage("unknown option \"" + arg + "\"");
             positional.push_back(arg);
             continue;
         }
@@ -161,7 +180,8 @@ int Render(int argc, char** argv)
         }
     }
     if (positional.size() != 2)
-        return Usage();
+        return Usage(positional.size() < 2 ? "render needs FORM and OUT.png"
+                                           : "unexpected \"" + positional[2] + "\" after FORM OUT.png");
     options.Form = positional[0];
     options.OutFile = positional[1];
     if (options.ProjectDir.empty())
@@ -187,11 +207,15 @@ int main(int argc, char** argv)
         return Render(argc, argv);
     if (argc < 2)
         return Usage();
+    if (IsHelp(argv[1]))
+        return Help();
     if (std::strcmp(argv[1], "run") != 0)
         return Usage(std::string("unknown command \"") + argv[1] + "\"");
     HostApp::TOptions options;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (IsHelp(argv[i]))
+            return Help();
         auto next = [&](const char* what) -> const char* {
             if (i + 1 >= argc) {
                 Usage(arg + " needs " + what);
@@ -266,37 +290,31 @@ int main(int argc, char** argv)
     // Standard input is read on its own thread, through a bounded line buffer; each line
     // is handled in the GUI thread. Its end ends the run as "quit" does, unless --for set
     // the length of the run (a timed run may have no input at all).
+    std::unique_ptr<HostApp::TInputThread> input;
     if (options.Headless) {
         const bool quitAtEnd = options.ForSeconds == 0;
-        std::thread([&host, quitAtEnd] {
-            HostApp::TLineReader reader;
-            reader.OnLine = [&host](const std::string& line) {
+        input = std::make_unique<HostApp::TInputThread>(
+            STDIN_FILENO,
+            [&host](const std::string& line) {
                 QMetaObject::invokeMethod(
                     qApp, [&host, line] { host.HandleLine(line); }, Qt::QueuedConnection);
-            };
-            reader.OnLongLine = [&host](const std::string& begins) {
+            },
+            [&host](const std::string& begins) {
                 QMetaObject::invokeMethod(
                     qApp, [&host, begins] { host.RefuseLongLine(begins); }, Qt::QueuedConnection);
-            };
-            char buffer[4096];
-            for (;;) {
-                const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                reader.Feed(buffer, static_cast<size_t>(n));
-            }
-            reader.Finish();
-            if (quitAtEnd)
-                QMetaObject::invokeMethod(
-                    qApp, [&host] { host.HandleLine("quit"); }, Qt::QueuedConnection);
-        }).detach();
+            },
+            [&host, quitAtEnd] {
+                if (quitAtEnd)
+                    QMetaObject::invokeMethod(
+                        qApp, [&host] { host.HandleLine("quit"); }, Qt::QueuedConnection);
+            });
     }
     if (options.ForSeconds > 0)
         QTimer::singleShot(options.ForSeconds * 1000, [] { QApplication::quit(); });
 
     const int rc = app.exec();
+    // No more lines: the reader is woken out of its wait and joined.
+    input.reset();
     window.reset();
     host.Stop();
     // A driver's device server ends on its own once its module stopped; the run is over
@@ -306,7 +324,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "kovhost: child process %d still runs %d ms after the modules stopped\n",
                          static_cast<int>(child), kChildWaitMs);
     }
+    // Posted messages from other processes reach the event loop: none past this point.
+    HandleRegistry::StopListener();
     std::fflush(stdout);
-    // The reader thread may still sit in a blocking read of standard input.
-    std::_Exit(rc);
+    return rc;
 }

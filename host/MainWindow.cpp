@@ -1,8 +1,11 @@
 #include "host/MainWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -55,6 +58,49 @@ QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
 }
+
+// A line under a row of buttons that reports what they did: room for three lines is kept
+// from the start, so the buttons stay where they are when a text appears.
+QLabel* MakeResultLine(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setMinimumHeight(3 * label->fontMetrics().lineSpacing() + 4);
+    return label;
+}
+
+// Watches the dialogs a service opens while it runs: the first window-level dialog
+// shown is the service's own, and its result when it closes tells a cancel (a library's
+// value dialog answers 0 whether the operator confirmed it or not).
+class TDialogWatch : public QObject {
+public:
+    TDialogWatch() { qApp->installEventFilter(this); }
+    ~TDialogWatch() override { qApp->removeEventFilter(this); }
+    // The service's dialog closed by a cancel ("Отмена", Escape, the window's close box).
+    bool Cancelled() const { return FClosed && FResult == QDialog::Rejected; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !dialog->isWindow())
+            return false;
+        if (event->type() == QEvent::Show && !FFirst)
+            FFirst = dialog;
+        else if (event->type() == QEvent::Hide && dialog == FFirst && !FClosed) {
+            FClosed = true;
+            FResult = dialog->result();
+        }
+        return false;
+    }
+
+private:
+    QDialog* FFirst = nullptr;
+    bool FClosed = false;
+    int FResult = QDialog::Accepted;
+};
 
 void SetCell(QTableWidget* table, int row, int column, const QString& text)
 {
@@ -185,9 +231,7 @@ QWidget* TMainWindow::MakeModulesPage(QWidget* parent)
     }
     buttons->addStretch();
     layout->addWidget(FModuleButtons);
-    FDialogResult = new QLabel(page);
-    FDialogResult->setObjectName(kDialogResult);
-    FDialogResult->setWordWrap(true);
+    FDialogResult = MakeResultLine(page, kDialogResult);
     layout->addWidget(FDialogResult);
     FModules->resizeColumnsToContents();
     if (FModules->rowCount() > 0)
@@ -527,9 +571,7 @@ QWidget* TMainWindow::MakeServicesPage(QWidget* parent)
     buttons->addWidget(save);
     buttons->addStretch();
     right->addLayout(buttons);
-    FServiceResult = new QLabel(page);
-    FServiceResult->setObjectName("serviceResult");
-    FServiceResult->setWordWrap(true);
+    FServiceResult = MakeResultLine(page, "serviceResult");
     right->addWidget(FServiceResult);
     layout->addLayout(right, 3);
 
@@ -547,13 +589,26 @@ QWidget* TMainWindow::MakeServicesPage(QWidget* parent)
         int32_t index = 0;
         if (!selected(&instance, &index))
             return;
-        const int32_t rc = FHost.RunService(instance, index, FServiceParams->toPlainText().toStdString());
+        int32_t rc = 0;
+        bool cancelled = false;
+        {
+            TDialogWatch watch;
+            rc = FHost.RunService(instance, index, FServiceParams->toPlainText().toStdString());
+            cancelled = watch.Cancelled();
+        }
         const ModuleHost::TModuleInstance* m = FHost.Modules().ByName(instance);
         const std::string text =
             m && rc != HostApp::THost::kNoService ? ModuleHost::TModuleHost::ErrorText(*m, rc) : "";
-        FServiceResult->setText(rc == HostApp::THost::kNoService ? QString("Сервис не вызван.")
-                                                                 : "Сервис ответил кодом " + QString::number(rc) +
-                                                                       (text.empty() ? "" : ": " + Q(text)));
+        if (rc == HostApp::THost::kNoService)
+            FServiceResult->setText("Сервис не вызван.");
+        else if (rc == ModuleHost::kExtCancelled)
+            FServiceResult->setText("Сервис отменён (код " + QString::number(rc) +
+                                    (text.empty() ? "" : ": " + Q(text)) + ").");
+        else if (rc == 0 && cancelled)
+            FServiceResult->setText("Сервис отменён: его окно закрыто без подтверждения.");
+        else
+            FServiceResult->setText("Сервис ответил кодом " + QString::number(rc) +
+                                    (text.empty() ? "" : ": " + Q(text)));
     });
     connect(setting, &QPushButton::clicked, this, [this, selected] {
         std::string instance;
@@ -612,6 +667,8 @@ void TMainWindow::EditSetting(const std::string& instance, int32_t index)
             outcome = "параметры сохранены в проекте";
         else
             outcome = "параметры не сохранены: " + Q(error);
+    } else if (result == ModuleHost::kExtCancelled) {
+        outcome = "отменено, параметры не изменены";
     } else {
         const std::string text = ModuleHost::TModuleHost::ErrorText(*m, result);
         outcome = "код " + QString::number(result) + (text.empty() ? "" : ": " + Q(text));

@@ -382,7 +382,9 @@ bool TModuleHost::RunService(const std::string& instance, int32_t index, const s
         return false;
     const std::string text = Cp1251::FromUtf8(params);
     *result = m->Extension.RunService(owner, m->ServiceGuids[static_cast<size_t>(index)], text.c_str());
-    NoteResult(*m, "EXTRunService", *result);
+    // A cancel by the operator is no failure of the library.
+    if (*result != kExtCancelled)
+        NoteResult(*m, "EXTRunService", *result);
     return true;
 }
 
@@ -538,10 +540,16 @@ bool TModuleHost::ShowDialog(const std::string& instance, TDialog dialog, uint32
         }
         break;
     case Project::TModuleKind::Extension:
-        // An extension library without settings of its own answers "cancelled".
-        if (dialog == TDialog::Setup)
-            code("EXTSetupLibrary", m->Extension.Setup(owner), -5);
-        else
+        // An initialised extension library answers -5 here: it has no settings of its own
+        // (the settings are its services').
+        if (dialog == TDialog::Setup) {
+            const int32_t rc = m->Extension.Setup(owner);
+            if (rc == kExtCancelled)
+                *outcome = "у библиотеки нет собственных настроек (код " + std::to_string(rc) +
+                           "); настраиваются её сервисы: «Настройка сервиса…» на странице «Сервисы»";
+            else
+                code("EXTSetupLibrary", rc, kExtCancelled);
+        } else
             code("EXTAboutLibrary", m->Extension.About(owner), 0);
         break;
     }
@@ -577,7 +585,7 @@ bool TModuleHost::EditServiceSetting(const std::string& instance, int32_t index,
         *result = m->Extension.ServiceSetting(owner, m->ServiceGuids[static_cast<size_t>(index)], buffer.data());
         if (*result == 0)
             *params = Cp1251::ToUtf8(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
-        else
+        else if (*result != kExtCancelled)
             NoteResult(*m, "EXTServiceSetting", *result);
         m->Extension.FreeLibrary();
     } else {

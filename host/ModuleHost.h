@@ -66,6 +66,10 @@ struct TExtensionExports {
     int32_t (*ErrorDescription)(int32_t, char*, int32_t);
 };
 
+// What an extension library's export answers when the operator cancelled its dialog
+// (EXTSetupLibrary: the library has no settings of its own).
+inline constexpr int32_t kExtCancelled = -5;
+
 // The journal source of the host's own items, and adding one (UTF-8 text, cut to the
 // journal record's 100 bytes).
 inline constexpr const char* kHostJournalSource = "KOVHOST";

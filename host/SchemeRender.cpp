@@ -1,9 +1,12 @@
 #include "host/SchemeRender.h"
 
+#include <stdlib.h>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+
 #include <filesystem>
+#include <optional>
 
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
@@ -27,12 +30,68 @@ std::string ErrorsSince(size_t shownBefore)
     return text;
 }
 
+namespace fs = std::filesystem;
+
+// A temporary folder, removed with what is in it.
+struct TScratch {
+    std::string Root;  // with a trailing '/'; empty when none could be made
+    TScratch()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kovhost_render_XXXXXX";
+        if (mkdtemp(pattern.data()))
+            Root = pattern + '/';
+    }
+    ~TScratch()
+    {
+        std::error_code ec;
+        if (!Root.empty())
+            fs::remove_all(Root, ec);
+    }
+};
+
+// Copies the project folder into to, leaving out the archive file and its companions.
+bool CopyProject(const std::string& from, const std::string& to, const std::string& archive, std::string* error)
+{
+    std::error_code ec;
+    const fs::path root(from);
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string path = it->path().string();
+        if (!archive.empty() && path.rfind(archive, 0) == 0 &&
+            (path == archive || path == archive + "-wal" || path == archive + "-shm" || path == archive + "-journal"))
+            continue;
+        const fs::path target = fs::path(to) / fs::relative(it->path(), root, ec);
+        if (ec)
+            break;
+        if (it->is_symlink(ec))
+            fs::copy_symlink(it->path(), target, ec);
+        else if (it->is_directory(ec))
+            fs::create_directories(target, ec);
+        else if (it->is_regular_file(ec))
+            fs::copy_file(it->path(), target, ec);
+        if (ec)
+            break;
+    }
+    if (ec) {
+        *error = "cannot copy the project " + from + " for the render: " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+// A text with the copy's folder named as the project's.
+std::string AsProject(std::string text, const std::string& copy, const std::string& project)
+{
+    for (size_t at = text.find(copy); at != std::string::npos; at = text.find(copy, at + project.size()))
+        text.replace(at, copy.size(), project);
+    return text;
+}
+
 }  // namespace
 
 bool Render(const TOptions& options, std::string* error)
 {
-    if (!Project::Load(options.ProjectDir, error))
-        return false;
     struct TUnload {
         ~TUnload()
         {
@@ -40,6 +99,26 @@ bool Render(const TOptions& options, std::string* error)
             Project::Unload();
         }
     } unload;
+    // The project itself first, for its folder and its archive's file; it stays untouched.
+    Project::TLoadOptions look;
+    look.ReadOnlyArchive = true;
+    if (!Project::Load(options.ProjectDir, error, look))
+        return false;
+    const std::string folder = Project::Current()->Folder;
+    const std::string archive = Project::Current()->Archive.File;
+    Project::Unload();
+    TScratch scratch;
+    if (scratch.Root.empty()) {
+        *error = "cannot make a temporary folder for the render";
+        return false;
+    }
+    if (!CopyProject(folder, scratch.Root, archive, error))
+        return false;
+    look.ArchiveFile = archive;
+    if (!Project::Load(scratch.Root, error, look)) {
+        *error = AsProject(*error, scratch.Root, folder);
+        return false;
+    }
     static const bool registered = SchemeElements::Register(ElementClasses::Global());
     (void)registered;
     SchemeElements::InstallCoreHooks();
@@ -53,12 +132,17 @@ bool Render(const TOptions& options, std::string* error)
     GDBPanel::TGDBPanel panel(nullptr);
     panel.SetShemeName(name);
     if (!panel.LoadScheme()) {
-        *error = "no scheme " + name + " in " + GDBPanel::FormsFolder();
+        // The forms folder as this system names it on disk, not in its Windows form.
+        const std::optional<std::string> forms = Project::ResolvePath("FORMS\\");
+        std::string where = forms ? *forms : scratch.Root + "FORMS/";
+        if (where.back() != '/')
+            where += '/';
+        *error = AsProject("no scheme " + name + " in " + where, scratch.Root, folder);
         return false;
     }
     const std::string loadErrors = ErrorsSince(shownBefore);
     if (!loadErrors.empty()) {
-        *error = loadErrors;
+        *error = AsProject(loadErrors, scratch.Root, folder);
         return false;
     }
     panel.SetActive(true);

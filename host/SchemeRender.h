@@ -4,6 +4,11 @@
 // scheme panel with the element classes of this build, the given values are set through
 // the core, the panel runs the given number of ticks, and the panel's work bitmap is the
 // picture.
+//
+// A render is a look and leaves the project as it was: the panel runs on a temporary copy
+// of the project folder (without its archive), so whatever its elements write (an alarm
+// history, a log) goes into the copy, which is removed at the end; the recorded history
+// is read from the project's own archive, read-only.
 #include <string>
 #include <utility>
 #include <vector>

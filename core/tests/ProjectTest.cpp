@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "core/CNApi.h"
@@ -266,6 +267,41 @@ TEST(ProjectSignals, StepComputesSineRampAndSquare)
     Project::StepSignals(2000);  // 3 s: three quarters of the sine's turn
     EXPECT_NEAR(ValueOf("Level"), 0, 1e-3);
     EXPECT_NEAR(ValueOf("Temp"), 15, 1e-4);
+}
+
+TEST(ProjectSignals, SquareWritesOnlyAtItsEdgesSoAWriteHoldsUntilTheNext)
+{
+    TTempProject dir;
+    dir.LoadStandard(std::string(kIni) +
+                     "[Signals]\n"
+                     "Pump1=square;2;10;20\n"
+                     "Level=sine;4;0;100\n");
+    std::string error;
+    struct TStep {
+        uint32_t ElapsedMs;
+        float Written;  // the operator's write after the step; NAN: none
+        float Expected;
+    };
+    // The square is high in the first half of its 2 s period, low in the second.
+    const TStep steps[] = {
+        {100, 5, 20},    // first step: the high half is written, then the operator writes 5
+        {800, NAN, 5},   // 0.9 s: no edge yet, the write holds
+        {100, 7, 10},    // 1.0 s: the falling edge; then the operator writes 7
+        {500, NAN, 7},   // 1.5 s
+        {400, NAN, 7},   // 1.9 s
+        {100, NAN, 20},  // 2.0 s: the rising edge
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        Project::StepSignals(steps[i].ElapsedMs);
+        EXPECT_FLOAT_EQ(ValueOf("Pump1"), steps[i].Expected);
+        if (!std::isnan(steps[i].Written))
+            ASSERT_TRUE(Project::SetValue("Pump1", steps[i].Written, &error)) << error;
+    }
+    // A sine has no edges: each step is its own.
+    ASSERT_TRUE(Project::SetValue("Level", 33, &error)) << error;
+    Project::StepSignals(100);
+    EXPECT_NE(ValueOf("Level"), 33);
 }
 
 TEST(ProjectSetValue, ByNameAndErrors)

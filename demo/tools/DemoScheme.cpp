@@ -289,7 +289,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::string error;
-    if (!Project::Load(argv[1], &error)) {
+    // The tool writes the scheme and its pictures, nothing else: no archive of its own.
+    Project::TLoadOptions options;
+    options.ReadOnlyArchive = true;
+    if (!Project::Load(argv[1], &error, options)) {
         std::fprintf(stderr, "demo_scheme: %s\n", error.c_str());
         return 1;
     }

@@ -16,8 +16,11 @@ const char* const kSetpointDialog =
 const char* const kValveDialog =
     "[Common]\r\nComment=Откройте или закройте клапан. Нужен пароль оператора.\r\nList of Labels=Закрыт,Открыт\r\n"
     "Tag=ValveOpen\r\nRepresentation=ValveOpen\r\nAccess Type=2\r\nDialog Type=3\r\n";
+// The generator writes its second step "Period" ms after the first and begins the next
+// cycle at its next 100 ms tick: with a period of 0 each value holds for one tick, a
+// square wave of equal halves.
 const char* const kGenerator =
-    "[General]\r\nTag Name=GenSignal\r\nRepeat=0\r\nPeriod=2000\r\nMinimum=10\r\nMaximum=90\r\nType=1\r\n";
+    "[General]\r\nTag Name=GenSignal\r\nRepeat=0\r\nPeriod=0\r\nMinimum=10\r\nMaximum=90\r\nType=1\r\n";
 const char* const kLens = "[common]\r\nWidth=280\r\nHeight=200\r\nSizingType=1\r\nViewType=0\r\nScaling=2\r\n";
 
 namespace {

@@ -11,13 +11,18 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "core/CNApi.h"
+#include "core/MsgBoxes.h"
 #include "host/HostApp.h"
 #include "host/MainWindow.h"
 #include "host/ServiceStore.h"
@@ -157,7 +162,9 @@ TEST_F(ConsoleTest, ModuleDialogsOpenFromTheContextMenuAndTheButtons)
     ASSERT_TRUE(TriggerMenu(ext, "О модуле…"));
     EXPECT_EQ(seen, "testExtensionAbout");
     ASSERT_TRUE(TriggerMenu(ext, "Настройка…"));
-    EXPECT_EQ(result->text(), "Ext — Настройка…: отменено (код -5)");
+    EXPECT_TRUE(result->text().startsWith("Ext — Настройка…: у библиотеки нет собственных настроек (код -5)"))
+        << result->text().toStdString();
+    EXPECT_EQ(Host->Modules().ByName("Ext")->LastError, "") << "no settings of its own is no failure";
 }
 
 // The design-mode settings of a service: the library edits the stored text in design
@@ -201,7 +208,96 @@ TEST_F(ConsoleTest, ServiceSettingsEditTheTextStoredInTheProject)
     });
     ASSERT_TRUE(TriggerMenu(0, "Настройка сервиса «Второй сервис»…"));
     EXPECT_EQ(Dir.Read("Services/Ext." + Guid::ToString(ext->ServiceGuids[1]) + ".ini"), "[Common]\nName=Новое\n");
-    EXPECT_NE(Find<QLabel>(TMainWindow::kDialogResult)->text().indexOf("код -5"), -1);
+    EXPECT_TRUE(Find<QLabel>(TMainWindow::kDialogResult)->text().endsWith(": отменено, параметры не изменены"))
+        << Find<QLabel>(TMainWindow::kDialogResult)->text().toStdString();
+    EXPECT_EQ(ext->LastError, "") << "a cancel is no failure of the library";
+}
+
+// With a window the host speaks no protocol: a start fault and a service run that would
+// give "error start" and "error run" lines leave standard output empty.
+TEST(ConsoleOutput, WithAWindowStandardOutputStaysQuiet)
+{
+    TempDir::TTempDir dir;
+    dir.Write("project.ini", "[Project]\nName=Quiet\n[Modules]\nGone=driver;NoSuchDriver.dlm;Drv\n");
+    dir.Write("tags.csv", kTags);
+    dir.Write("Drv/.keep", "");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(fds[1], STDOUT_FILENO);
+    {
+        HostApp::TOptions options;
+        options.ProjectDir = dir.Root;
+        options.ModulesDir = KOV_BIN_DIR;
+        HostApp::THost host(options);
+        std::string error;
+        host.Start(&error);
+        host.RunService("Nobody", 0, "");
+        host.HandleLine("get Note");
+        host.Stop();
+    }
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    EXPECT_EQ(out, "");
+}
+
+// Running a service from the services page: a value dialog answers 0 whether the operator
+// confirmed it or cancelled it, and the page tells the two apart; the buttons keep their
+// places when the result line fills.
+TEST_F(ConsoleTest, ServiceRunReportsACancelAsACancel)
+{
+    Start("Palvesto=extension;Palvesto.Ext;");
+    // The library shows its dialog only where someone can answer it: here, the test.
+    MsgBoxes::SetInteractiveForTests(true);
+    struct TNotInteractive {
+        ~TNotInteractive() { MsgBoxes::SetInteractiveForTests(false); }
+    } restore;
+    auto* tabs = Window->findChild<QTabWidget*>();
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentIndex(3);
+    auto* services = Find<QListWidget>(TMainWindow::kServices);
+    ASSERT_GT(services->count(), 0);
+    services->setCurrentRow(0);  // the analog value dialog
+    Find<QPlainTextEdit>(TMainWindow::kServiceParams)->setPlainText("[Common]\nTag=Note\n");
+    auto* run = Window->findChild<QPushButton*>("runService");
+    auto* result = Window->findChild<QLabel*>("serviceResult");
+    ASSERT_TRUE(run && result);
+    QApplication::processEvents();
+    const QPoint runAt = run->mapTo(Window.get(), QPoint(0, 0));
+
+    struct TCase {
+        const char* Name;
+        bool Accept;
+        QString Expected;
+    };
+    const TCase cases[] = {
+        {"cancelled", false, "Сервис отменён: его окно закрыто без подтверждения."},
+        {"confirmed", true, "Сервис ответил кодом 0: Успешное выполнение операции."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        result->clear();
+        QString seen;
+        ModalDriver::WhenModal([&](QWidget* w) {
+            seen = w ? w->metaObject()->className() : "nothing";
+            if (auto* dialog = ModalDriver::As<QDialog>(w))
+                c.Accept ? dialog->accept() : dialog->reject();
+        });
+        run->click();
+        EXPECT_NE(seen, "nothing");
+        EXPECT_EQ(result->text(), c.Expected);
+        QApplication::processEvents();
+        EXPECT_EQ(run->mapTo(Window.get(), QPoint(0, 0)), runAt) << "the buttons stay where they were";
+    }
+    EXPECT_EQ(Host->Modules().ByName("Palvesto")->LastError, "");
 }
 
 TEST_F(ConsoleTest, ValuesShowFormatUnitsSeparatorAndTimeAndAreWrittenFromThePage)

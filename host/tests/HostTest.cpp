@@ -2,6 +2,7 @@
 // through the line protocol.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -11,8 +12,10 @@
 #include <regex>
 #include <string>
 
+#include "testing/DemoCopy.h"
 #include "testing/HostProcess.h"
 #include "testing/ShmNames.h"
+#include "testing/TempDir.h"
 
 namespace {
 
@@ -337,33 +340,57 @@ TEST_F(HostTest, HostExitsOnlyAfterTheProgramsItsModulesStartedHaveEnded)
 
 TEST(HostCommandLine, NamesABadOptionAndTheProjectItRunsWithoutOne)
 {
+    // Without --project the host runs the demo beside the program: a copy of the program
+    // with a copy of the demo, so that the run writes nothing into the source tree.
+    TempDir::TTempDir bin;
+    std::filesystem::copy_file(KOV_BIN_DIR "/kovhost", bin.Path("kovhost"));
+    std::filesystem::permissions(bin.Path("kovhost"), std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    DemoCopy::Copy(KOV_SOURCE_DIR "/demo", bin.Path("demo"));
+    const std::string demo = std::filesystem::canonical(bin.Path("demo")).string();
+
     struct TCase {
         const char* Name;
         QStringList Arguments;
         int ExitCode;
         std::string ExpectedInError;
+        std::string ExpectedInOutput;
     };
-    const std::string demo = std::filesystem::canonical(KOV_SOURCE_DIR "/demo").string();
     const TCase cases[] = {
-        {"unknown option", {"run", "--projekt", "x"}, 2, "unknown option \"--projekt\""},
-        {"unknown command", {"start"}, 2, "unknown command \"start\""},
-        {"option without its value", {"run", "--for"}, 2, "--for needs a number of seconds"},
-        // Without --project, from a folder outside the repository: the demo, said so. The
-        // modules folder is wrong on purpose, so that nothing starts.
+        {"unknown option", {"run", "--projekt", "x"}, 2, "unknown option \"--projekt\"", ""},
+        {"unknown command", {"start"}, 2, "unknown command \"start\"", ""},
+        {"option without its value", {"run", "--for"}, 2, "--for needs a number of seconds", ""},
+        {"unknown render option", {"render", "Demo", "x.png", "--bogus"}, 2, "unknown option \"--bogus\"", ""},
+        {"render without its picture", {"render", "Demo"}, 2, "render needs FORM and OUT.png", ""},
+        {"help", {"--help"}, 0, "", "usage: kovhost run"},
+        {"help of a command", {"render", "--help"}, 0, "", "usage: kovhost run"},
+        // The demo, said so. The modules folder is wrong on purpose, so that nothing starts.
         {"no project",
          {"run", "--headless", "--modules", "/nonexistent"},
          1,
-         "no --project given: running the demo project " + demo},
+         "no --project given: running the demo project " + demo,
+         ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         QProcess host;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LD_LIBRARY_PATH", KOV_BIN_DIR);  // the copy finds the libraries it was built with
+        host.setProcessEnvironment(env);
         host.setWorkingDirectory(QDir::tempPath());
-        host.start(KOV_BIN_DIR "/kovhost", c.Arguments);
+        host.start(QString::fromStdString(bin.Path("kovhost")), c.Arguments);
         ASSERT_TRUE(host.waitForFinished(10000));
         EXPECT_EQ(host.exitCode(), c.ExitCode);
         const std::string err = host.readAllStandardError().toStdString();
-        EXPECT_NE(err.find(c.ExpectedInError), std::string::npos) << err;
+        const std::string out = host.readAllStandardOutput().toStdString();
+        if (c.ExpectedInError.empty())
+            EXPECT_EQ(err, "");
+        else
+            EXPECT_NE(err.find(c.ExpectedInError), std::string::npos) << err;
+        if (c.ExpectedInOutput.empty())
+            EXPECT_EQ(out.find("usage:"), std::string::npos) << out;
+        else
+            EXPECT_NE(out.find(c.ExpectedInOutput), std::string::npos) << out;
     }
 }
 

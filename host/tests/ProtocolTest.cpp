@@ -2,7 +2,12 @@
 // input is cut into lines.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -112,6 +117,56 @@ TEST_F(ProtocolTest, AnOverlongLineIsRefusedWithoutEchoingIt)
     EXPECT_EQ(Lines[0],
               "error set: a line longer than " + std::to_string(HostApp::kMaxLineBytes) + " bytes is refused");
     EXPECT_EQ(Lines[1], "tag Speed 2");
+}
+
+// Standard input's reader thread: lines arrive as they are written, the end of the input
+// is reported once (with a last line that has no line break), and a reader stopped while
+// it waits for input ends at once and reports no end.
+TEST(InputThread, DeliversLinesReportsTheEndAndStopsWhileWaiting)
+{
+    for (const bool closeInput : {true, false}) {
+        SCOPED_TRACE(closeInput ? "input ends" : "stopped while waiting");
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<std::string> lines;
+        int ends = 0;
+        auto thread = std::make_unique<HostApp::TInputThread>(
+            fds[0],
+            [&](const std::string& line) {
+                std::lock_guard guard(lock);
+                lines.push_back(line);
+                changed.notify_all();
+            },
+            [](const std::string&) {},
+            [&] {
+                std::lock_guard guard(lock);
+                ++ends;
+                changed.notify_all();
+            });
+        const std::string input = "get A\nset B 1\nget";
+        ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        std::unique_lock wait(lock);
+        ASSERT_TRUE(changed.wait_for(wait, std::chrono::seconds(10), [&] { return lines.size() == 2; }));
+        wait.unlock();
+        if (closeInput) {
+            close(fds[1]);
+            wait.lock();
+            ASSERT_TRUE(changed.wait_for(wait, std::chrono::seconds(10), [&] { return ends == 1; }));
+            EXPECT_EQ(lines, (std::vector<std::string>{"get A", "set B 1", "get"}));
+            wait.unlock();
+            thread.reset();
+        } else {
+            thread->Stop();  // returns although the pipe stays open and silent
+            close(fds[1]);
+            thread.reset();
+            EXPECT_EQ(ends, 0);
+            EXPECT_EQ(lines.size(), 2u);
+        }
+        EXPECT_EQ(ends, closeInput ? 1 : 0);
+        close(fds[0]);
+    }
 }
 
 }  // namespace

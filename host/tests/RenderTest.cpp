@@ -4,10 +4,14 @@
 #include <QImage>
 #include <QProcess>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
+#include "core/Archive.h"
+#include "testing/DemoCopy.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -39,11 +43,13 @@ TRun Render(const std::string& project, const std::string& out, const QStringLis
     return run;
 }
 
-const char* kDemo = KOV_SOURCE_DIR "/demo";
+const char* kDemoSource = KOV_SOURCE_DIR "/demo";
 
 TEST(RenderTest, DemoSchemeAtTwoLevelsDiffersAlongTheTankLine)
 {
     TempDir::TTempDir dir;
+    const DemoCopy::TDemoCopy demo(kDemoSource);
+    const std::string kDemo = demo.Root;
     const QStringList fixed{"--set", "PumpSpeed=0", "--set", "ValveOpen=0"};
     const TRun low = Render(kDemo, dir.Path("low.png"), fixed + QStringList{"--set", "TankLevel=10"});
     ASSERT_EQ(low.ExitCode, 0) << low.Errors;
@@ -68,6 +74,8 @@ TEST(RenderTest, DemoSchemeAtTwoLevelsDiffersAlongTheTankLine)
 TEST(RenderTest, DamagedOrMissingSchemeEndsWithTheReason)
 {
     TempDir::TTempDir dir;
+    const DemoCopy::TDemoCopy demo(kDemoSource);
+    const std::string kDemo = demo.Root;
     // The demo's tags and a copy of its scheme, without its modules.
     dir.Write("project.ini", "[Project]\nName=Demo\nDecimalSeparator=,\n");
     std::filesystem::copy_file(std::string(kDemo) + "/tags.csv", dir.Path("tags.csv"));
@@ -82,11 +90,99 @@ TEST(RenderTest, DamagedOrMissingSchemeEndsWithTheReason)
     std::filesystem::remove(dir.Path("FORMS/Demo.gdb"));
     const TRun missing = Render(dir.Root, dir.Path("out.png"), {});
     EXPECT_EQ(missing.ExitCode, 1);
-    EXPECT_NE(missing.Errors.find("no scheme Demo.gdb"), std::string::npos) << missing.Errors;
+    EXPECT_NE(missing.Errors.find("no scheme Demo.gdb in " + dir.Root + "FORMS/\n"), std::string::npos)
+        << "the project's own folder, without a stray separator: " << missing.Errors;
 
     const TRun unknownTag = Render(kDemo, dir.Path("out.png"), {"--set", "NoSuchTag=1"});
     EXPECT_EQ(unknownTag.ExitCode, 1);
     EXPECT_NE(unknownTag.Errors.find("NoSuchTag"), std::string::npos) << unknownTag.Errors;
+}
+
+// The README's picture of the demo scheme is the render it names: a render with the same
+// values matches the committed picture pixel for pixel, except where the time shows.
+// With KOV_UPDATE_GOLDEN=1 the committed picture is written from the render instead, for
+// a person to look at in the change.
+TEST(RenderTest, ReadmeSchemePictureIsTheRenderItNames)
+{
+    const std::string committed = KOV_SOURCE_DIR "/docs/demo-scheme.png";
+    TempDir::TTempDir out;
+    const DemoCopy::TDemoCopy demo(kDemoSource);
+    const TRun run = Render(demo.Root, out.Path("scheme.png"),
+                            {"--set", "TankLevel=63.5", "--set", "PumpSpeed=1000", "--set", "ValveOpen=1"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    const char* update = std::getenv("KOV_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        std::filesystem::copy_file(out.Path("scheme.png"), committed,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return;
+    }
+    QImage got, expected;
+    ASSERT_TRUE(got.load(QString::fromStdString(out.Path("scheme.png"))));
+    ASSERT_TRUE(expected.load(QString::fromStdString(committed)));
+    ASSERT_EQ(got.size(), expected.size());
+    // What shows the time of the render: the date and time board, and the trend's time axis
+    // with the grid lines at its marks.
+    const QRect clock(488, 234, 152, 24);
+    const QRect timeAxis(840, 40, 730, 245);
+    QRect differs;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            if (!clock.contains(x, y) && !timeAxis.contains(x, y) &&
+                (got.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF))
+                differs |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(differs.isNull()) << "docs/demo-scheme.png differs from the render in (" << differs.x() << ", "
+                                  << differs.y() << ") " << differs.width() << "x" << differs.height()
+                                  << "; KOV_UPDATE_GOLDEN=1 writes it from the render";
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string relative = std::filesystem::relative(e.path(), root).string();
+        if (e.is_directory()) {
+            files[relative + "/"] = "";
+            continue;
+        }
+        std::ifstream in(e.path(), std::ios::binary);
+        files[relative] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// A render is a look: with values that raise alarms and ticks that run the elements, the
+// project keeps every file as it was, with and without a recorded archive, and gets none.
+TEST(RenderTest, RenderLeavesTheProjectUntouched)
+{
+    for (const bool recorded : {false, true}) {
+        SCOPED_TRACE(recorded ? "with an archive" : "without an archive");
+        TempDir::TTempDir out;
+        const DemoCopy::TDemoCopy demo(kDemoSource);
+        if (recorded) {
+            Archive::TSettings settings;
+            settings.File = demo.Path("Data/archive.sqlite");
+            settings.Tags = {{1, "TankLevel"}};
+            std::string error;
+            auto archive = Archive::TArchive::Open(settings, &error);
+            ASSERT_TRUE(archive) << error;
+            for (int i = 0; i < 10; ++i)
+                archive->Record(1, Archive::KeyOf(36000000 + i * 1000, 739000), 10.0f * i);
+            ASSERT_TRUE(archive->Flush());
+            archive->Close();
+        }
+        const auto before = Snapshot(demo.Root);
+        const TRun run = Render(demo.Root, out.Path("look.png"),
+                                {"--set", "TankLevel=95", "--set", "PumpSpeed=1300", "--set", "ValveOpen=1", "--set",
+                                 "Alarm=1", "--set", "TankLevel=5", "--ticks", "4"});
+        ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+        EXPECT_TRUE(std::filesystem::exists(out.Path("look.png")));
+        const auto after = Snapshot(demo.Root);
+        for (const auto& [name, bytes] : after)
+            EXPECT_TRUE(before.count(name) && before.at(name) == bytes) << name << " was written";
+        for (const auto& [name, bytes] : before)
+            EXPECT_TRUE(after.count(name)) << name << " is gone";
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -120,10 +122,29 @@ bool MakeAddress(const std::string& name, sockaddr_un& addr, socklen_t& len)
     return true;
 }
 
-void Listen(int fd, std::function<void(const TRemoteMessage&)> deliver)
+// Waits for a datagram on fd or a word on wake; false when woken or fd failed.
+bool WaitReadable(int fd, int wake)
+{
+    for (;;) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int n = ::poll(fds, 2, -1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || fds[1].revents != 0)
+            return false;
+        if (fds[0].revents & (POLLERR | POLLNVAL))
+            return false;
+        if (fds[0].revents & POLLIN)
+            return true;
+    }
+}
+
+void Listen(std::stop_token stop, int fd, int wake, std::function<void(const TRemoteMessage&)> deliver)
 {
     const uid_t self = ::geteuid();
-    for (;;) {
+    while (!stop.stop_requested()) {
+        if (!WaitReadable(fd, wake))
+            return;
         TRemoteMessage m{};
         iovec iov{&m, sizeof m};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
@@ -132,9 +153,9 @@ void Listen(int fd, std::function<void(const TRemoteMessage&)> deliver)
         msg.msg_iovlen = 1;
         msg.msg_control = control;
         msg.msg_controllen = sizeof control;
-        const ssize_t n = ::recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
+        const ssize_t n = ::recvmsg(fd, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
                 continue;
             return;
         }
@@ -152,6 +173,42 @@ void Listen(int fd, std::function<void(const TRemoteMessage&)> deliver)
             continue;
         deliver(m);
     }
+}
+
+// This process's listener: its socket, the event that wakes it to stop, and its thread.
+struct TListener {
+    std::mutex Lock;
+    int Fd = -1;
+    int Wake = -1;
+    std::jthread Thread;
+
+    // Under Lock.
+    void StopLocked()
+    {
+        if (Thread.joinable()) {
+            Thread.request_stop();
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(Wake, &one, sizeof one);
+            Thread.join();
+        }
+        Thread = std::jthread();
+        if (Fd >= 0)
+            ::close(Fd);
+        if (Wake >= 0)
+            ::close(Wake);
+        Fd = Wake = -1;
+    }
+    ~TListener()
+    {
+        std::lock_guard lock(Lock);
+        StopLocked();
+    }
+};
+
+TListener& Listener()
+{
+    static TListener listener;
+    return listener;
 }
 
 }  // namespace
@@ -252,27 +309,37 @@ bool IsAlive(uint32_t handle)
 
 bool StartListener(std::function<void(const TRemoteMessage&)> deliver)
 {
-    static std::once_flag started;
-    static bool running = false;
-    std::call_once(started, [&] {
-        sockaddr_un addr;
-        socklen_t len = 0;
-        if (!MakeAddress(SocketName(ProcessId::Self()), addr, len))
-            return;
-        const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return;
-        const int on = 1;
-        if (::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
-            ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
-            ::close(fd);
-            return;
-        }
-        // The listener lives as long as the process; it blocks in recvmsg and needs no stop.
-        std::thread(Listen, fd, std::move(deliver)).detach();
-        running = true;
-    });
-    return running;
+    TListener& l = Listener();
+    std::lock_guard lock(l.Lock);
+    if (l.Thread.joinable())
+        return true;
+    sockaddr_un addr;
+    socklen_t len = 0;
+    if (!MakeAddress(SocketName(ProcessId::Self()), addr, len))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const int on = 1;
+    const int wake = ::eventfd(0, EFD_CLOEXEC);
+    if (wake < 0 || ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
+        ::close(fd);
+        if (wake >= 0)
+            ::close(wake);
+        return false;
+    }
+    l.Fd = fd;
+    l.Wake = wake;
+    l.Thread = std::jthread(Listen, fd, wake, std::move(deliver));
+    return true;
+}
+
+void StopListener()
+{
+    TListener& l = Listener();
+    std::lock_guard lock(l.Lock);
+    l.StopLocked();
 }
 
 bool PostToOwner(uint32_t handle, uint32_t msg, uint64_t wParam, int64_t lParam)

@@ -13,7 +13,8 @@
 // (ProcessId::IsAlive, which a reused pid does not pass).
 // Channel: each process that owns windows listens on an abstract Unix datagram socket
 // named "<prefix>wmsg_<pid>_<start ticks>"; only datagrams from processes of the same
-// user are taken.
+// user are taken. The listener is a thread the registry owns; StopListener (or the
+// process's end) wakes and joins it.
 #include "platform/ipc/ProcessId.h"
 
 #include <cstddef>
@@ -66,9 +67,13 @@ bool ReadEntry(uint32_t handle, THandleEntry& entry);
 // True when the handle's entry exists and its owner process is running.
 bool IsAlive(uint32_t handle);
 
-// Starts this process's listener once; every accepted datagram is handed to deliver
-// on the listener's thread. Answers whether the listener runs.
+// Starts this process's listener when it does not run; every accepted datagram is handed
+// to deliver on the listener's thread. Answers whether the listener runs.
 bool StartListener(std::function<void(const TRemoteMessage&)> deliver);
+// Stops the listener and waits for its thread; datagrams sent meanwhile are lost. A
+// program calls it before it takes down what deliver reaches (its event loop); the
+// process's end does it anyway. A later StartListener starts it again.
+void StopListener();
 
 // Sends a posted message to the process that owns the handle; false when the handle
 // is not alive or the owner's listener does not take it.

@@ -2,6 +2,7 @@
 // the signals, with their sound and help page, and the history goes to its file.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/tables/OAlarmsManager.h"
 #include "scheme/tests/DemoSchemeFixture.h"
+#include "testing/DemoCopy.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -40,20 +42,43 @@ private:
     std::string FPath;
 };
 
-// The demo project without its archive, so the test writes nothing into the source tree.
+// The demo project without what a run left in it, so the test writes nothing into the
+// source tree.
 void CopyDemo(const std::string& to)
 {
-    namespace fs = std::filesystem;
-    const fs::path from(KOV_SOURCE_DIR "/demo");
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
-        const fs::path relative = fs::relative(e.path(), from);
-        if (relative.string().find("archive.sqlite") != std::string::npos || relative.extension() == ".dat")
-            continue;
-        if (e.is_directory())
-            fs::create_directories(to / relative);
-        else
-            fs::copy_file(e.path(), to / relative, fs::copy_options::overwrite_existing);
+    DemoCopy::Copy(KOV_SOURCE_DIR "/demo", to);
+}
+
+// The scheme's right-hand column: the trend, and under it the alarm manager.
+const QRect kRightColumn(808, 0, 792, 600);
+
+// The README's picture of the alarm manager is this column as the test leaves it (the
+// emergency active, its help page under the list): it matches the committed picture pixel
+// for pixel, except where the time shows (the trend's time axis, the alarm's date and
+// time). With KOV_UPDATE_GOLDEN=1 the committed picture is written instead, for a person
+// to look at in the change.
+void ExpectReadmeAlarmsPicture(const QImage& column)
+{
+    const QString committed = KOV_SOURCE_DIR "/docs/demo-alarms.png";
+    const char* update = std::getenv("KOV_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        ASSERT_TRUE(column.save(committed, "PNG"));
+        return;
     }
+    QImage expected;
+    ASSERT_TRUE(expected.load(committed));
+    ASSERT_EQ(column.size(), expected.size());
+    const QRect timeAxis(32, 40, 730, 245);
+    const QRect alarmTime(20, 428, 160, 24);
+    QRect differs;
+    for (int y = 0; y < column.height(); ++y)
+        for (int x = 0; x < column.width(); ++x)
+            if (!timeAxis.contains(x, y) && !alarmTime.contains(x, y) &&
+                (column.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF))
+                differs |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(differs.isNull()) << "docs/demo-alarms.png differs in (" << differs.x() << ", " << differs.y() << ") "
+                                  << differs.width() << "x" << differs.height()
+                                  << "; KOV_UPDATE_GOLDEN=1 writes it from the scheme";
 }
 
 TEST_F(DemoAlarms, AlarmsRiseAndEndWithTheSignals)
@@ -96,8 +121,7 @@ TEST_F(DemoAlarms, AlarmsRiseAndEndWithTheSignals)
         EXPECT_EQ(view.HistoryListView->topLevelItemCount(), 1);
         EXPECT_EQ(view.HelpAddress(), dir.Root + "Data/ALARMS/Help/emergency.html");
         EXPECT_TRUE(LLApi::Entries().empty());
-        if (const char* file = std::getenv("KOV_DEMO_ALARMS_PICTURE"))
-            panel.grab().save(file);
+        ExpectReadmeAlarmsPicture(panel.grab().toImage().copy(kRightColumn));
     }
     EXPECT_TRUE(dir.Exists("Data/ALARMS/alarms.dat")) << "the history is kept when the scheme closes";
     AlarmSound::SetPlayerFactory(nullptr);

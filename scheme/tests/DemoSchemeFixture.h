@@ -4,6 +4,7 @@
 // them; the test's end undoes it all.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "core/LLApi.h"
@@ -12,6 +13,7 @@
 #include "scheme/SchemeElements.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ColorIndex.h"
+#include "testing/DemoCopy.h"
 
 namespace DemoSchemeFixture {
 
@@ -23,12 +25,18 @@ inline void UnregisterAll()
 
 class TDemoSchemeTest : public ::testing::Test {
 protected:
-    // Loads the project of folder (the repository's demo by default); the journal and the
-    // message-box log start empty.
-    void LoadDemo(const std::string& folder = KOV_SOURCE_DIR "/demo")
+    // Loads the project of folder (by default a copy of the repository's demo, so that
+    // nothing is written into the source tree); the journal and the message-box log
+    // start empty.
+    void LoadDemo(const std::string& folder = "")
     {
+        std::string from = folder;
+        if (from.empty()) {
+            FDemoCopy = std::make_unique<DemoCopy::TDemoCopy>(KOV_SOURCE_DIR "/demo");
+            from = FDemoCopy->Root;
+        }
         std::string error;
-        ASSERT_TRUE(Project::Load(folder, &error)) << error;
+        ASSERT_TRUE(Project::Load(from, &error)) << error;
         MsgBoxes::ClearLog();
         LLApi::Clear();
         ColorIndex::CreateGlobalTables();
@@ -42,6 +50,9 @@ protected:
         ColorIndex::FreeGlobalTables();
         Project::Unload();
     }
+
+private:
+    std::unique_ptr<DemoCopy::TDemoCopy> FDemoCopy;
 };
 
 }  // namespace DemoSchemeFixture

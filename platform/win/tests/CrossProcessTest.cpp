@@ -141,6 +141,24 @@ TEST(WindowCrossProcess, PostedCloseEndsTheChildAndItsWindowReadsDead)
     EXPECT_FALSE(PostMessage(h, WM_CLOSE, 0, 0));
 }
 
+// The listener is a thread the registry owns: stopped, it lets go of its socket, so it
+// starts again under the same name.
+TEST(WindowCrossProcess, ListenerStopsAndStartsAgain)
+{
+    const HWND first = CreateWindowHandle([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    ASSERT_NE(first, 0u);
+    DestroyWindowHandle(first);
+    HandleRegistry::StopListener();
+    HandleRegistry::StopListener();  // a second stop is harmless
+    EXPECT_TRUE(HandleRegistry::StartListener([](const HandleRegistry::TRemoteMessage&) {}));
+    HandleRegistry::StopListener();
+
+    // The window layer starts it again with its own delivery.
+    const HWND again = CreateWindowHandle([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    EXPECT_NE(again, 0u);
+    DestroyWindowHandle(again);
+}
+
 TEST(WindowCrossProcess, HandlesOfTwoProcessesNeverMeet)
 {
     const HWND before = CreateWindowHandle([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });

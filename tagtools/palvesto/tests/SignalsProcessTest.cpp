@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "core/CNApi.h"
@@ -135,6 +137,27 @@ TEST_F(SignalGenerator, EndlessModeAlternatesAndRestartBeginsAtOnce)
     g.Run(10000);
     const std::vector<TWrite> expected = {{0, 8, 9}, {300, 8, 1}};
     EXPECT_EQ(g.Writes, expected);
+}
+
+// The demo's "Генератор" button: its profile is a square wave of equal halves, each value
+// held for one 100 ms tick.
+TEST_F(SignalGenerator, DemoProfileIsASquareWaveOfEqualHalves)
+{
+    std::ifstream in(KOV_SOURCE_DIR "/demo/Services/Palvesto.{12BAAA99-1622-448F-8392-75C64E366AD7}.ini",
+                     std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.find("Tag Name=GenSignal"), std::string::npos) << text;
+    // This test's project has no GenSignal: the same profile on its Signal tag.
+    text.replace(text.find("GenSignal"), 9, "Signal");
+    TFakeGenerator g;
+    ASSERT_TRUE(g.Panel.Start(text));
+    g.Run(2000);
+    ASSERT_GE(g.Writes.size(), 20u);
+    for (size_t i = 0; i < g.Writes.size(); ++i) {
+        EXPECT_EQ(g.Writes[i].At, i * 100) << i;
+        EXPECT_EQ(g.Writes[i].Value, i % 2 == 0 ? 10.0f : 90.0f) << i;
+    }
+    EXPECT_TRUE(g.Panel.Active()) << "endless";
 }
 
 TEST_F(SignalGenerator, PeriodHoldsAcrossThe32BitTickWrap)
