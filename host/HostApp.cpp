@@ -23,9 +23,12 @@
 #include "core/KernelBlock.h"
 #include "core/LLApi.h"
 #include "core/Project.h"
+#include "core/VLApi.h"
+#include "kit/wire/MapRule.h"
 #include "platform/format/DateTime.h"
 #include "platform/ipc/Process.h"
 #include "platform/text/FixedText.h"
+#include "platform/text/Guid.h"
 #include "platform/text/StrUtils.h"
 #include "platform/time/Clock.h"
 #include "platform/time/LocalClock.h"
@@ -55,6 +58,25 @@ DateTime::TDateTime SystemLocalTime()
     localtime_r(&ts.tv_sec, &local);
     return DateTime::EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                                     local.tm_sec > 59 ? 59 : local.tm_sec, static_cast<int>(ts.tv_nsec / 1000000));
+}
+
+// The remote link driver writes into the registers of the other station's agent, whose
+// map follows the same rule as its own (kit/MapRule).
+const Guid::TGuid kLinkDriverGuid = *Guid::FromString("{BD93B4D0-7824-4D3B-830A-054FC52D8188}");
+
+// The value a write through the driver leaves in its target: for the link driver the
+// register's form of it, read back as the remote tag reads it; else the value itself.
+float HeldValue(const ModuleHost::TModuleInstance& driver, int32_t tagId, float value)
+{
+    if (!(driver.DeviceGuid == kLinkDriverGuid))
+        return value;
+    CoreRecords::TVariableInfo info{};
+    int32_t reserved = 0;
+    float held = value;
+    if (VLGetVariableInfoById(tagId, &reserved, &info) != 0 ||
+        !MapRule::HeldValue(value, MapRule::GetTagDataType(info), MapRule::GetTagScale(info), held))
+        return value;
+    return held;
 }
 
 // Offset of the fake clock from the machine's clock, in days.
@@ -178,6 +200,18 @@ void THost::Out(const std::string& line)
 
 bool THost::Start(std::string* error)
 {
+    // The kernel block and the drivers' blocks have machine-wide names: a second host
+    // would share them with the first (its agent would read the first host's kernel, its
+    // device server serve the first host's driver), so it does not start.
+    std::string kernelError;
+    if (!KernelBlock::Open(&kernelError)) {
+        Out("error start: kernel block: " + kernelError);
+    } else if (KernelBlock::OpenedExisting()) {
+        KernelBlock::Close();
+        *error = std::string("another host runs on this machine: the kernel block \"") + KernelBlock::kName +
+                 "\" is in use; stop that host first, or give this one names of its own with KOV_IPC_PREFIX";
+        return false;
+    }
     // From the project's load on (opening its archive may journal) every journal item
     // reaches the protocol and the window's journal, with its time.
     LLApi::SetSink([this](const LLApi::TJournalEntry& item) {
@@ -185,6 +219,7 @@ bool THost::Start(std::string* error)
     });
     if (!Project::Load(FOptions.ProjectDir, error)) {
         LLApi::SetSink(nullptr);
+        KernelBlock::Close();
         return false;
     }
     auto project = Project::Current();
@@ -192,13 +227,10 @@ bool THost::Start(std::string* error)
     if (!FModules.Load(*project, modulesDir, error)) {
         LLApi::SetSink(nullptr);
         Project::Unload();
+        KernelBlock::Close();
         return false;
     }
-    std::string kernelError;
-    if (KernelBlock::Open(&kernelError))
-        KernelBlock::SetState(kKernelRunning);
-    else
-        Out("error start: kernel block: " + kernelError);
+    KernelBlock::SetState(kKernelRunning);
 
     // Test hook: a clock of the host's own that runs KOV_FAKE_CLOCK seconds ahead of the
     // machine's and that a clock setting moves instead of the machine's clock.
@@ -223,6 +255,7 @@ bool THost::Start(std::string* error)
         FModules.Stop();
         LLApi::SetSink(nullptr);
         Project::Unload();
+        KernelBlock::Close();
         return false;
     }
 
@@ -246,12 +279,15 @@ bool THost::Start(std::string* error)
         FTagDrivers[i] = FModules.DriverOfAddress(project->Tags[i].Address);
     for (const auto& m : FModules.Modules()) {
         // The journal tells what the host did, beside what the modules report.
-        if (m->Running)
+        if (m->Running && m->State == "running") {
             ModuleHost::JournalHostItem(0, "модуль " + m->Module.Instance + " запущен");
-        else
+        } else if (m->Running) {
+            ModuleHost::JournalHostItem(-1, "модуль " + m->Module.Instance + " работает с ошибкой: " + m->LastError);
+            Out("error start: module " + m->Module.Instance + ": " + m->State + ": " + OneLine(m->LastError));
+        } else {
             ModuleHost::JournalHostItem(-1, "модуль " + m->Module.Instance + " не запущен: " + m->LastError);
-        if (!m->Running)
             Out("error start: module " + m->Module.Instance + ": " + m->State);
+        }
         if (FOptions.Headless)
             for (size_t i = 0; i < m->Services.size(); ++i)
                 Out("service " + m->Module.Instance + " " + std::to_string(i) + " " + OneLine(m->Services[i]));
@@ -399,8 +435,20 @@ void THost::HandleLine(const std::string& line)
         if (arguments(2, "set TAG VALUE") && !SetTag(words[1], words[2], &message))
             fail(message);
     } else if (command == "write") {
-        if (arguments(3, "write INSTANCE TAG VALUE") && !WriteToDriver(words[1], words[2], words[3], &message))
+        if (!arguments(3, "write INSTANCE TAG VALUE"))
+            return;
+        TWriteOutcome outcome;
+        if (!WriteToDriver(words[1], words[2], words[3], &message, false, &outcome)) {
             fail(message);
+            return;
+        }
+        auto project = Project::Current();
+        const Project::TTag* tag = project ? project->FindByName(words[2]) : nullptr;
+        Out("handed " + outcome.Instance + " " + (tag ? tag->Name : words[2]) + " " + NumberText(outcome.Held));
+        std::string since;
+        if (LinkLost(outcome.Instance, &since))
+            Out("warning write: " + outcome.Instance + " reports its link lost" +
+                (since.empty() ? "" : " since " + since) + "; the write may not be carried out");
     } else if (command == "history") {
         if (!arguments(3, "history TAG FROM TO"))
             return;
@@ -494,7 +542,7 @@ bool THost::SetTag(const std::string& tagName, const std::string& text, std::str
 }
 
 bool THost::WriteToDriver(const std::string& instance, const std::string& tagName, const std::string& text,
-                          std::string* message, bool checkRange)
+                          std::string* message, bool checkRange, TWriteOutcome* outcome)
 {
     float value = 0;
     int32_t id = 0;
@@ -503,17 +551,26 @@ bool THost::WriteToDriver(const std::string& instance, const std::string& tagNam
     int32_t result = 0;
     if (!FModules.WriteToDriver(instance, id, value, &result, message))
         return false;
+    const ModuleHost::TModuleInstance* m = FModules.ByName(instance);
     if (result != 0) {
-        const ModuleHost::TModuleInstance* m = FModules.ByName(instance);
         const std::string why = m ? ModuleHost::TModuleHost::ErrorText(*m, result) : std::string();
         *message =
             instance + " refused the write with code " + std::to_string(result) + (why.empty() ? "" : " (" + why + ")");
         return false;
     }
+    if (outcome) {
+        outcome->Instance = m ? m->Module.Instance : instance;
+        outcome->Held = m ? HeldValue(*m, id, value) : value;
+        std::string since;
+        outcome->Warning.clear();
+        if (LinkLost(outcome->Instance, &since))
+            outcome->Warning =
+                "нет связи" + (since.empty() ? std::string() : " с " + since) + ", запись может не выполниться";
+    }
     return true;
 }
 
-bool THost::WriteTag(const std::string& tagName, const std::string& text, std::string* message)
+bool THost::WriteTag(const std::string& tagName, const std::string& text, std::string* message, TWriteOutcome* outcome)
 {
     auto project = Project::Current();
     const Project::TTag* tag = project ? project->FindByName(tagName) : nullptr;
@@ -523,8 +580,39 @@ bool THost::WriteTag(const std::string& tagName, const std::string& text, std::s
     }
     const std::optional<size_t> index = project->IndexOfName(tag->Name);
     if (index && *index < FTagDrivers.size() && FTagDrivers[*index])
-        return WriteToDriver(FTagDrivers[*index]->Module.Instance, tag->Name, text, message, true);
-    return SetTag(tag->Name, text, message, true);
+        return WriteToDriver(FTagDrivers[*index]->Module.Instance, tag->Name, text, message, true, outcome);
+    if (!SetTag(tag->Name, text, message, true))
+        return false;
+    if (outcome) {
+        *outcome = TWriteOutcome{};
+        float value = 0;
+        CoreRecords::TTimeStamp stamp{};
+        CNApi::GetByName(tag->Name.c_str(), &value, &stamp);
+        outcome->Held = value;
+    }
+    return true;
+}
+
+bool THost::LinkLost(const std::string& instance, std::string* since) const
+{
+    auto project = Project::Current();
+    if (!project)
+        return false;
+    for (const Project::TLink& link : project->Links) {
+        if (!StrUtils::SameText(link.Instance, instance))
+            continue;
+        float state = 0;
+        CoreRecords::TTimeStamp lost{};
+        if (!CNApi::GetByName(project->Tags[link.TagIndex].Name.c_str(), &state, &lost) || state == 0)
+            continue;
+        if (since) {
+            since->clear();
+            if (lost.Date >= 1 && lost.Time >= 0 && lost.Time < DateTime::MSecsPerDay)
+                *since = DateTime::FormatDateTime("hh:nn:ss", DateTime::TimeStampToDateTime({lost.Time, lost.Date}));
+        }
+        return true;
+    }
+    return false;
 }
 
 TValueSource THost::SourceOf(size_t tagIndex) const
@@ -566,6 +654,7 @@ void THost::TakeJournal(const std::string& source, int32_t code, const std::stri
 {
     if (FOptions.Headless)
         Out("journal " + source + " " + std::to_string(code) + " " + OneLine(text));
+    FModules.NoteJournalItem(source, code, text);
     TJournalItem item;
     item.Source = source;
     item.Code = code;

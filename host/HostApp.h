@@ -5,7 +5,13 @@
 //
 // Line protocol (headless), one command a line on standard input:
 //   set TAG VALUE             sets a live value as the core would
-//   write INSTANCE TAG VALUE  DLMWriteDataDrv on that driver instance with one entry
+//   write INSTANCE TAG VALUE  DLMWriteDataDrv on that driver instance with one entry;
+//                             answers "handed INSTANCE TAG HELD" once the driver took it
+//                             (taken is not written: a driver only queues a write), HELD
+//                             being the value as the target will hold it (the register's
+//                             form of it for the link driver: 26 for 25.5 in a 16-bit
+//                             register with divider 1); followed by "warning write: WHAT"
+//                             while the driver's link-state tag reports its link lost
 //   get TAG                   answers "tag TAG VALUE"
 //   run INSTANCE N PARAMS     EXTRunService of service N of that extension library; PARAMS
 //                             (the rest of the line, may be empty) is the parameter text,
@@ -85,6 +91,13 @@ struct TJournalItem {
     std::string Text;
 };
 
+// What came of a write the host accepted.
+struct TWriteOutcome {
+    std::string Instance;  // the driver the value was handed to; empty: written into the core
+    float Held = 0;        // the value as its target will hold it
+    std::string Warning;   // for the operator (UTF-8): why the driver may not deliver it
+};
+
 // Where a tag's value comes from and whether it can be trusted now.
 struct TValueSource {
     std::string Instance;  // the driver that serves the tag; empty: the core itself
@@ -117,11 +130,12 @@ public:
     // Writes a tag's value from text as an operator would: through the driver that serves
     // the tag (DLMWriteDataDrv), else into the core's live value, after the number and the
     // tag's range (min..max, when max > min) were checked. False with a message for the
-    // operator when refused.
-    bool WriteTag(const std::string& tagName, const std::string& text, std::string* message);
+    // operator when refused; else outcome (when given) says where the value went.
+    bool WriteTag(const std::string& tagName, const std::string& text, std::string* message,
+                  TWriteOutcome* outcome = nullptr);
     // The write line: DLMWriteDataDrv on an explicit driver. checkRange as WriteTag does.
     bool WriteToDriver(const std::string& instance, const std::string& tagName, const std::string& text,
-                       std::string* message, bool checkRange = false);
+                       std::string* message, bool checkRange = false, TWriteOutcome* outcome = nullptr);
     // The set line: the core's live value.
     bool SetTag(const std::string& tagName, const std::string& text, std::string* message, bool checkRange = false);
 
@@ -129,6 +143,10 @@ public:
     // stale: its driver is not running, or the driver's link-state tag reports the link
     // lost and the value was not updated since.
     TValueSource SourceOf(size_t tagIndex) const;
+
+    // Whether the driver's link-state tag (the project's [Links]) reports its link lost;
+    // since: when the loss was reported ("hh:nn:ss", empty when unknown).
+    bool LinkLost(const std::string& instance, std::string* since = nullptr) const;
 
     // Journal items after seq (0: all kept), oldest first; any thread.
     std::vector<TJournalItem> JournalSince(uint64_t seq) const;

@@ -7,7 +7,8 @@
 //
 // Without --project it runs the demo project beside the program (or in the source tree)
 // and says so on standard error. At the end it waits, bounded, for the child programs the
-// modules started (a driver's device server), so that none outlives the host.
+// modules started (a driver's device server), then terminates those still running
+// (SIGTERM, then SIGKILL), so that none outlives the host.
 #include <unistd.h>
 #include <QApplication>
 #include <QSocketNotifier>
@@ -44,6 +45,8 @@ void OnSignal(int)
 
 // How long the host waits at its end for the programs its modules started.
 constexpr int kChildWaitMs = 5000;
+// How long a child that was sent SIGTERM at the end has before it is killed.
+constexpr int kChildTermWaitMs = 2000;
 
 const char* const kUsage =
     "usage: kovhost run [--project DIR] [--modules DIR] [--headless] [--for SECONDS]\n"
@@ -319,10 +322,23 @@ int main(int argc, char** argv)
     host.Stop();
     // A driver's device server ends on its own once its module stopped; the run is over
     // when it has, so that its shared block is free for the next run.
+    // No program the host started outlives it: one still running then is asked to end,
+    // and ended when it does not.
     if (!WaitForChildren(kChildWaitMs)) {
-        for (pid_t child : RunningChildren())
-            std::fprintf(stderr, "kovhost: child process %d still runs %d ms after the modules stopped\n",
+        for (pid_t child : RunningChildren()) {
+            std::fprintf(stderr,
+                         "kovhost: child process %d still runs %d ms after the modules stopped: terminating it\n",
                          static_cast<int>(child), kChildWaitMs);
+            ::kill(child, SIGTERM);
+        }
+        if (!WaitForChildren(kChildTermWaitMs)) {
+            for (pid_t child : RunningChildren()) {
+                std::fprintf(stderr, "kovhost: child process %d ignored SIGTERM: killing it\n",
+                             static_cast<int>(child));
+                ::kill(child, SIGKILL);
+            }
+            WaitForChildren(kChildTermWaitMs);
+        }
     }
     // Posted messages from other processes reach the event loop: none past this point.
     HandleRegistry::StopListener();

@@ -38,6 +38,8 @@ constexpr qint64 kLogTailBytes = 1 << 20;
 // Stale values: grey text, readable on the table's white.
 const QColor kStaleColour(112, 112, 112);
 const QColor kRefusedColour(160, 0, 0);
+// A write handed over to a driver that reports its link lost: dark amber, readable on grey.
+const QColor kWarningColour(150, 80, 0);
 
 enum TModuleColumn { kColName, kColKind, kColLibrary, kColDescription, kColState, kColLastError };
 enum TValueColumn { kColTag, kColValue, kColTime, kColSource, kColTagDescription };
@@ -130,6 +132,8 @@ QString StateText(const ModuleHost::TModuleInstance& m)
 {
     if (m.State == "running")
         return "работает";
+    if (m.State == "running with errors")
+        return "работает с ошибкой";
     if (m.State == "stopped")
         return "остановлен";
     if (m.State == "loaded")
@@ -246,9 +250,13 @@ void TMainWindow::RefreshModules()
         const ModuleHost::TModuleInstance& m = *modules[static_cast<size_t>(row)];
         SetCell(FModules, row, kColState, StateText(m));
         SetCell(FModules, row, kColLastError, m.LastError.empty() ? QString("—") : Q(m.LastError));
-        const QColor colour = m.Running ? palette().color(QPalette::Text) : kRefusedColour;
+        const QColor colour = m.State == "running" ? palette().color(QPalette::Text) : kRefusedColour;
         FModules->item(row, kColState)->setForeground(colour);
     }
+    // The state column grows to a longer state ("работает с ошибкой"), never shrinks.
+    const int wanted = static_cast<QAbstractItemView*>(FModules)->sizeHintForColumn(kColState);
+    if (wanted > FModules->columnWidth(kColState))
+        FModules->setColumnWidth(kColState, wanted);
 }
 
 void TMainWindow::UpdateModuleButtons()
@@ -413,10 +421,22 @@ void TMainWindow::WriteValue()
     const std::string tag = FWriteTag->currentText().toStdString();
     const std::string text = FWriteValue->text().trimmed().toStdString();
     std::string message;
+    HostApp::TWriteOutcome outcome;
     QPalette palette = FWriteResult->palette();
-    if (FHost.WriteTag(tag, text, &message)) {
-        FWriteResult->setText("Записано: " + Q(tag) + " = " + Q(text));
-        palette.setColor(QPalette::WindowText, this->palette().color(QPalette::WindowText));
+    if (FHost.WriteTag(tag, text, &message, &outcome)) {
+        auto project = Project::Current();
+        const Project::TTag* t = project ? project->FindByName(tag) : nullptr;
+        const std::string held =
+            t ? ValueFormat::ValueText(*t, outcome.Held, project->DecimalSeparator) : HostApp::NumberText(outcome.Held);
+        // A driver only queues a write: the box says it was handed over, not written.
+        QString result = outcome.Instance.empty()
+                             ? "Записано: " + Q(tag) + " = " + Q(held)
+                             : "Передано драйверу " + Q(outcome.Instance) + ": " + Q(tag) + " = " + Q(held);
+        if (!outcome.Warning.empty())
+            result += "; " + Q(outcome.Warning);
+        FWriteResult->setText(result);
+        palette.setColor(QPalette::WindowText,
+                         outcome.Warning.empty() ? this->palette().color(QPalette::WindowText) : kWarningColour);
     } else {
         FWriteResult->setText("Не записано: " + Q(message));
         palette.setColor(QPalette::WindowText, kRefusedColour);

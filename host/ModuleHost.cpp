@@ -183,24 +183,34 @@ bool TModuleHost::Load(const Project::TProjectData& project, const std::string& 
     return true;
 }
 
+void TModuleHost::NoteJournalItem(const std::string& source, int32_t code, const std::string& text)
+{
+    if (code >= 0 || source == kHostJournalSource || !FStarting.load() || std::this_thread::get_id() != FStartThread)
+        return;
+    FStartFailure = std::string(FStartExport) + ": код " + std::to_string(code) + " (" + text + ")";
+}
+
 void TModuleHost::Start(uint32_t hostWindow, int32_t valueMessage, void (*report)(const std::string&))
 {
     FHostWindow = hostWindow;
+    FStartThread = std::this_thread::get_id();
     for (auto& owned : FModules) {
         TModuleInstance& m = *owned;
         int32_t rc = 0;
         const char* failed = "";
+        FStartFailure.clear();
+        FStarting = &m;
         switch (m.Module.Kind) {
         case Project::TModuleKind::Agent: {
             HostRecords::TAgentInfo info;
             std::memset(&info, 0, sizeof info);
             m.Agent.GetAgentInfo(&info);
             m.Description = FixedText::ReadZ(info.Description);
-            failed = "OUTInitAgent";
+            failed = FStartExport = "OUTInitAgent";
             rc = m.Agent.InitAgent(MakeInitInfo(m, hostWindow, valueMessage));
             if (rc == 0) {
                 m.Initialised = true;
-                failed = "OUTRunAgent";
+                failed = FStartExport = "OUTRunAgent";
                 rc = m.Agent.RunAgent();
             }
             break;
@@ -211,7 +221,8 @@ void TModuleHost::Start(uint32_t hostWindow, int32_t valueMessage, void (*report
             std::memset(&info, 0, sizeof info);
             m.Driver.GetDeviceInfo(&info);
             m.Description = FixedText::ReadZ(info.Description);
-            failed = "DLMInitDeviceDrv";
+            m.DeviceGuid = Guid::FromBytes(info.Guid);
+            failed = FStartExport = "DLMInitDeviceDrv";
             rc = m.Driver.InitDeviceDrv(MakeInitInfo(m, hostWindow, valueMessage));
             if (rc == 0) {
                 m.Initialised = true;
@@ -219,7 +230,7 @@ void TModuleHost::Start(uint32_t hostWindow, int32_t valueMessage, void (*report
                 std::memset(&info, 0, sizeof info);
                 if (m.Driver.GetDeviceInfo(&info) == 0)
                     m.Prefixes = FixedText::ReadZ(info.Prefixes);
-                failed = "DLMRunDeviceDrv";
+                failed = FStartExport = "DLMRunDeviceDrv";
                 rc = m.Driver.RunDeviceDrv();
             }
             break;
@@ -230,7 +241,7 @@ void TModuleHost::Start(uint32_t hostWindow, int32_t valueMessage, void (*report
             info.Size = sizeof info;
             m.Extension.GetLibraryInfo(&info);
             m.Description = FixedText::ReadZ(info.Description);
-            failed = "EXTInitLibrary";
+            failed = FStartExport = "EXTInitLibrary";
             rc = InitExtension(m, true);
             // The services can be described only after the library is initialised.
             for (int32_t i = 0; m.Initialised && i < info.ServiceCount && i < kMaxServices; ++i) {
@@ -245,9 +256,16 @@ void TModuleHost::Start(uint32_t hostWindow, int32_t valueMessage, void (*report
             break;
         }
         }
+        FStarting = nullptr;
         if (m.Initialised)
             FStarted.push_back(&m);
-        if (rc == 0) {
+        if (rc == 0 && !FStartFailure.empty()) {
+            // It runs, but not as configured (an agent that cannot listen serves nobody).
+            m.Running = true;
+            m.State = "running with errors";
+            m.LastError = DateTime::FormatDateTime("hh:nn:ss", DateTime::Now()) + " " + FStartFailure;
+            report("module " + m.Module.Instance + ": " + m.LastError);
+        } else if (rc == 0) {
             m.Running = true;
             m.State = "running";
         } else {

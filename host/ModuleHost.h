@@ -12,9 +12,11 @@
 // log and about; an extension library also the design-mode settings of each service.
 // The host remembers each module's last failure code with the module's own text for it.
 // Everything runs in the GUI thread.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ExtRecords.h"
@@ -83,9 +85,10 @@ struct TModuleInstance {
     int32_t Id = 0;
     std::string LibraryPath;
     std::string Description;                // from the module's own info record (UTF-8)
-    std::string State;                      // "loaded", "running", "failed: ...", "stopped"
+    std::string State;                      // "loaded", "running", "running with errors", "failed: ...", "stopped"
     std::string LastError;                  // the last failure: export, code and the module's text for it
     std::string Prefixes;                   // a driver's routing prefixes after its init ("P1:P2:")
+    Guid::TGuid DeviceGuid{};               // a driver's identifier from its device record
     std::vector<std::string> Services;      // an extension library's service names (UTF-8)
     std::vector<Guid::TGuid> ServiceGuids;  // in the same order
     void* Handle = nullptr;
@@ -109,8 +112,14 @@ public:
     bool Load(const Project::TProjectData& project, const std::string& modulesDir, std::string* error);
 
     // Initialises and runs each module in order. A module whose init fails is reported
-    // through report and left out; the others run.
+    // through report and left out; the others run. A module that answers success but
+    // journals a failure (a negative code) from inside its init or run call, as an agent
+    // that cannot listen does, runs "with errors", that item being its last error.
     void Start(uint32_t hostWindow, int32_t valueMessage, void (*report)(const std::string&));
+
+    // Every journal item as it arrives, from any thread: the items a module adds from
+    // inside its start calls (in the thread that makes them) are noted against it.
+    void NoteJournalItem(const std::string& source, int32_t code, const std::string& text);
 
     // Stops and releases the started modules in reverse order, then unloads them.
     void Stop();
@@ -164,6 +173,11 @@ private:
     std::vector<std::unique_ptr<TModuleInstance>> FModules;
     std::vector<TModuleInstance*> FStarted;
     uint32_t FHostWindow = 0;
+    // The module whose init or run call is under way, and the thread that makes it.
+    std::atomic<TModuleInstance*> FStarting{nullptr};
+    std::thread::id FStartThread;
+    const char* FStartExport = "";  // the export being called
+    std::string FStartFailure;      // its last negative journal item: "EXPORT: код N (text)"
 };
 
 }  // namespace ModuleHost

@@ -270,6 +270,7 @@ bool TCommandsBuffer::AddCommands(const HostRecords::TTagValueBlock& block, cons
             c.Signed = entry->Signed;
             c.DataType = entry->DataType;
             c.Scale = entry->Scale;
+            c.Name = entry->Name;
             c.NewValue = e.Value;
             c.OldValue = e.OldValue;
             c.Time = e.Time;

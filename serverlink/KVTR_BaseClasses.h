@@ -124,6 +124,7 @@ struct TWriteCommand {
     bool Signed = false;
     uint8_t DataType = MapRule::kUInt16;
     float Scale = 0;
+    std::string Name;  // the tag's name (UTF-8), for the journal line of a failed write
     float NewValue = 0;
     float OldValue = 0;
     int32_t Time = 0;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 
 #include "core/VLApi.h"
@@ -53,16 +54,6 @@ void AppendCrc(TBytes& pdu)
     AppendWordBE(pdu, CrcTools::Crc16Modbus(pdu.data(), static_cast<uint16_t>(pdu.size())));
 }
 
-// The register form of a host value: scaled, rounded half to even, low 32 bits.
-bool RegisterValue(float value, float scale, uint32_t& raw)
-{
-    const double scaled = scale != 0 ? double(value) * double(scale) : double(value);
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
-        return false;
-    raw = static_cast<uint32_t>(static_cast<uint64_t>(NumFmt::Round(scaled)));
-    return true;
-}
-
 // A decimal number of digits only (after trimming), within int32.
 bool ParseDecimal(const std::string& text, int32_t& value)
 {
@@ -77,6 +68,17 @@ bool ParseDecimal(const std::string& text, int32_t& value)
     }
     value = v;
     return true;
+}
+
+// Sleeps ms milliseconds; a stop request ends the sleep at once. True when stopped.
+bool SleepUnlessStopped(const std::stop_token& stop, int ms)
+{
+    std::mutex lock;
+    std::condition_variable_any stopped;
+    std::unique_lock held(lock);
+    // Nothing but the stop request wakes it: the wait is the sleep.
+    stopped.wait_for(held, stop, std::chrono::milliseconds(ms), [] { return false; });
+    return stop.stop_requested();
 }
 
 int64_t MsSince(uint64_t tick)
@@ -306,7 +308,7 @@ bool TServer::BuildWriteRequest(int32_t index, const TWriteCommand& command, TBy
         return BuildWrite32Request(index, command, request, params);
     request.clear();
     uint32_t raw = 0;
-    if (index != 0 || !RegisterValue(command.NewValue, command.Scale, raw))
+    if (index != 0 || !MapRule::RegisterValue(command.NewValue, command.Scale, raw))
         return false;
     request = {static_cast<uint8_t>(Settings.DeviceAddress & 0xFF), 6};
     AppendWordBE(request, static_cast<uint16_t>(command.Address));
@@ -322,7 +324,7 @@ bool TServer::BuildWrite32Request(int32_t index, const TWriteCommand& command, T
 {
     request.clear();
     uint32_t raw = 0;
-    if (index != 0 || !RegisterValue(command.NewValue, command.Scale, raw))
+    if (index != 0 || !MapRule::RegisterValue(command.NewValue, command.Scale, raw))
         return false;
     request = {static_cast<uint8_t>(Settings.DeviceAddress & 0xFF), 16};
     AppendWordBE(request, static_cast<uint16_t>(command.Address));
@@ -676,11 +678,8 @@ int32_t TDriverTread::Start()
 int32_t TDriverTread::Stop()
 {
     FCommandMarker = -1;
-    if (FThread.joinable()) {
+    if (FThread.joinable())
         FThread.request_stop();
-        std::lock_guard lock(FWakeLock);
-        FWake.notify_all();
-    }
     return 0;
 }
 
@@ -698,14 +697,12 @@ void TDriverTread::Join()
 void TDriverTread::Execute(std::stop_token stop)
 {
     FStop = stop;
-    try {
-        while (!stop.stop_requested()) {
-            {
-                std::unique_lock lock(FWakeLock);
-                FWake.wait_for(lock, stop, std::chrono::milliseconds(10), [] { return false; });
-            }
-            if (stop.stop_requested())
-                break;
+    // The thread never stops on an error: a turn that throws is journalled and the next
+    // turn comes as usual.
+    while (!stop.stop_requested()) {
+        if (SleepUnlessStopped(stop, kTurnMs))
+            break;
+        try {
             TWriteCommand command;
             if (FContext.Commands && FContext.Commands->TakeFirst(command))
                 WriteCommand(command);
@@ -713,10 +710,24 @@ void TDriverTread::Execute(std::stop_token stop)
                 PollCycle();
             if (FContext.Kernel)
                 FContext.Kernel->Flush();
+        } catch (const std::exception& error) {
+            ReportCaught("poll thread", error.what());
+        } catch (...) {
+            ReportCaught("poll thread", nullptr);
         }
-    } catch (...) {
     }
     --gRunningThreads;
+}
+
+void TDriverTread::ReportCaught(const char* where, const char* what)
+{
+    std::string text = std::string("Исключение (") + where + "): " + (what ? what : "неизвестное исключение");
+    // A fault that repeats every turn is journalled once, until another one comes.
+    if (text == FLastCaught)
+        return;
+    FLastCaught = text;
+    if (FContext.Errors)
+        FContext.Errors->ReportMessage(kErrDriver, text);
 }
 
 void TDriverTread::Failure(int32_t code)
@@ -818,7 +829,12 @@ void TDriverTread::PollCycle()
                 more = FServer->BuildReadRequest(++index, params, request);
             }
         }
+    } catch (const std::exception& error) {
+        FReceived.clear();
+        ReportCaught("poll cycle", error.what());
     } catch (...) {
+        FReceived.clear();
+        ReportCaught("poll cycle", nullptr);
     }
     FConnection->Disconnect();
     {
@@ -834,8 +850,12 @@ void TDriverTread::WriteCommand(const TWriteCommand& command)
     const uint64_t started = Clock::TickCount64();
     ClearLog(FCommandLines);
     AddLine(FCommandLines, "Открытие удаленного порта");
+    // The code of the step that failed; the write is confirmed only by a good answer.
+    int32_t failed = kErrBadCommand;
+    bool written = false;
     try {
         if (FConnection->Connect() != 0) {
+            failed = kErrConnect;
             Failure(kErrConnect);
         } else {
             TReqwestParams params;
@@ -848,12 +868,14 @@ void TDriverTread::WriteCommand(const TWriteCommand& command)
                 AddExchange(FCommandLines, "-->SERVER: ", request);
                 const int32_t sent = FConnection->Send(request);
                 if (sent < static_cast<int32_t>(request.size())) {
+                    failed = kErrSend;
                     Failure(kErrSend);
                     break;
                 }
                 TBytes answer;
                 if (FConnection->Receive(answer) <= 0) {
                     AddLine(FCommandLines, "No response from server.");
+                    failed = kErrNoAnswer;
                     Failure(kErrNoAnswer);
                     break;
                 }
@@ -865,9 +887,11 @@ void TDriverTread::WriteCommand(const TWriteCommand& command)
                     if (FContext.Kernel && FContext.Map)
                         FContext.Kernel->ApplyReceivedValues(KVTR_BaseClasses::kSourceName, *FContext.Map, FReceived);
                     FReceived.clear();
+                    failed = code;
                     Failure(code);
                     break;
                 }
+                written = true;
                 FServer->UpdateLinkState(true);
                 if (FContext.Kernel && FContext.Map)
                     FContext.Kernel->ApplyReceivedValues(KVTR_BaseClasses::kSourceName, *FContext.Map, FReceived);
@@ -876,8 +900,18 @@ void TDriverTread::WriteCommand(const TWriteCommand& command)
                 FServer->BuildWriteRequest(++index, command, request, params);
             }
         }
+    } catch (const std::exception& error) {
+        FReceived.clear();
+        failed = kErrDriver;
+        ReportCaught("write", error.what());
     } catch (...) {
+        FReceived.clear();
+        failed = kErrDriver;
+        ReportCaught("write", nullptr);
     }
+    // The host only handed the value over: the journal says which write was lost.
+    if (!written && FContext.Errors)
+        FContext.Errors->ReportMessage(failed, "Запись в тег " + command.Name + " не выполнена.");
     FConnection->Disconnect();
     {
         std::lock_guard lock(FStateLock);

@@ -8,7 +8,6 @@
 // a stop request is honoured within one time-out; the poll interval is measured on the
 // monotonic clock, so setting the local clock neither stalls nor rushes polling.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -32,6 +31,7 @@ constexpr int32_t kErrConnect = -1;
 constexpr int32_t kErrSend = -2;
 constexpr int32_t kErrNoAnswer = -3;
 constexpr int32_t kErrNothingSent = -4;
+constexpr int32_t kErrDriver = -4;  // "Общая ошибка драйвера.": an exception in the poll thread
 constexpr int32_t kErrMalformed = -5;
 constexpr int32_t kErrUnit = -6;
 constexpr int32_t kErrException = -7;
@@ -39,6 +39,8 @@ constexpr int32_t kErrFunction = -8;
 constexpr int32_t kErrBadCommand = -13;
 constexpr int32_t kErrLinkLost = -15;
 
+// The poll thread's turn: it sleeps this long (or until asked to stop) between steps.
+constexpr int kTurnMs = 10;
 // The transaction id runs 1 .. kMaxTransactionId and starts again at 1.
 constexpr uint16_t kMaxTransactionId = 32564;
 // Window message that asks the open terminal window to copy the thread's state.
@@ -212,6 +214,9 @@ private:
 
     void Execute(std::stop_token stop);
     void Failure(int32_t code);
+    // Journals an exception caught in the thread (what: nullptr for one that is not a
+    // std::exception), once while the same one repeats.
+    void ReportCaught(const char* where, const char* what);
     void ClearLog(TLog& log);
     void AddLine(TLog& log, const char* text);
     void AddExchange(TLog& log, const char* direction, const TBytes& bytes);
@@ -231,8 +236,7 @@ private:
     int32_t FLastValues = 0;
     int32_t FCommandMarker = -1;
     std::stop_token FStop;
-    std::mutex FWakeLock;
-    std::condition_variable_any FWake;
+    std::string FLastCaught;
     std::jthread FThread;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +78,37 @@ TEST(MapRule, ScaleIsDividerElseTheScaleField)
     EXPECT_FLOAT_EQ(MapRule::GetTagScale(Info(0, 0, 1, 100, 2.5f)), 100);
     EXPECT_FLOAT_EQ(MapRule::GetTagScale(Info(0, 0, 1, 0, 2.5f)), 2.5f);
     EXPECT_FLOAT_EQ(MapRule::GetTagScale(Info(0, 0, 1, 0, 0)), 0);
+}
+
+// What a write leaves in the tag once it has been through its register.
+TEST(MapRule, HeldValueIsTheRegisterReadBackAsTheTagReadsIt)
+{
+    const struct {
+        const char* Name;
+        float Value;
+        uint8_t Type;
+        float Scale;
+        float Held;
+    } rows[] = {
+        {"16-bit, scale 1: halves to even up", 25.5f, MapRule::kUInt16, 1, 26},
+        {"16-bit, scale 1: halves to even down", 24.5f, MapRule::kUInt16, 1, 24},
+        {"no scale: as scale 1", 2.25f, MapRule::kUInt16, 0, 2},
+        {"scale 10 keeps one decimal", 12.34f, MapRule::kSInt16, 10, 12.3f},
+        {"signed 16-bit reads negative", -3.5f, MapRule::kSInt16, 10, -3.5f},
+        {"unsigned 16-bit wraps", 70000, MapRule::kUInt16, 1, 4464},
+        {"a negative value in an unsigned word", -1, MapRule::kUInt16, 1, 65535},
+        {"32-bit keeps what 16 bits cannot", 70000, MapRule::kUInt32, 1, 70000},
+        {"signed 32-bit", -100000.4f, MapRule::kSInt32, 1, -100000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        float held = 0;
+        ASSERT_TRUE(MapRule::HeldValue(row.Value, row.Type, row.Scale, held));
+        EXPECT_FLOAT_EQ(held, row.Held);
+    }
+    float held = 0;
+    EXPECT_FALSE(MapRule::HeldValue(std::numeric_limits<float>::quiet_NaN(), MapRule::kUInt16, 1, held));
+    EXPECT_FALSE(MapRule::HeldValue(std::numeric_limits<float>::infinity(), MapRule::kUInt32, 1, held));
 }
 
 TEST(MapRule, RoutingPrefixAndDriverAddress)

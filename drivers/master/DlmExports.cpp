@@ -2,11 +2,14 @@
 // instance, which is made when the library is loaded. No exception reaches the host: an
 // export whose work throws answers -1 (no driver object), the yes/no exports 0.
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/HostRecords.h"
 #include "drivers/master/VeltmarkDrv.h"
 #include "kit/base/ExportGuard.h"
+#include "platform/text/Cp1251.h"
 
 #define DLM_EXPORT extern "C" KOV_EXPORT
 
@@ -83,9 +86,17 @@ DLM_EXPORT void DLMShowLogList(uint32_t owner)
     ExportGuard::GuardedVoid([&] { Module().ShowLog(owner); });
 }
 
-DLM_EXPORT int32_t DLMGetErrorStr(int32_t, char*, int32_t)
+// Only the refusal of a write while the device server is gone has a text: the host shows
+// it as the reason. Every other code answers 0 with nothing written.
+DLM_EXPORT int32_t DLMGetErrorStr(int32_t code, char* text, int32_t size)
 {
-    return 0;
+    if (code != VeltmarkDrv::ServerGone || !text || size <= 0)
+        return 0;
+    const std::string message = Cp1251::FromUtf8(VeltmarkDrv::ServerGoneText);
+    if (message.size() >= static_cast<size_t>(size))
+        return 0;
+    std::memcpy(text, message.c_str(), message.size() + 1);
+    return 1;
 }
 
 DLM_EXPORT int32_t DLMInstallDriver(uint32_t owner, const char* source, const char* target)

@@ -104,12 +104,17 @@ void TDriverThread::Execute(std::stop_token stop)
                 Cycle(FModule, countdown);
             } catch (const std::exception& error) {
                 Report(FModule, -1, std::string("DLM::") + error.what());
+            } catch (...) {
+                Report(FModule, -1, "DLM::неизвестное исключение");
             }
         }
         if (FModule.Dynamic && FModule.Block && FModule.Values &&
             FModule.Dynamic->SendAll(FModule.Block->Dynamic, *FModule.Values))
             FModule.Values->Flush();
+    } catch (const std::exception& error) {
+        FModule.Journal(-1, std::string("Исключение в потоке модуля: ") + error.what());
     } catch (...) {
+        FModule.Journal(-1, "Исключение в потоке модуля: неизвестное исключение");
     }
     --FModule.RunningThreads;
 }
@@ -163,11 +168,23 @@ void TDriverThread::Cycle(TDriverModule& module, int32_t& countdown)
 
 bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
 {
-    if (!module.Block || module.StopFlag)
+    if (!module.Block || !module.Block->Opened() || module.StopFlag)
         return false;
     if (module.Block->IsServerAlive()) {
         module.AttemptCounter = 0;
+        if (!module.ServerUp) {
+            module.ServerUp = true;
+            if (module.ServerLost.exchange(false))
+                module.Journal(0, "Сервер доступа к устройству снова работает.");
+        }
         return true;
+    }
+    if (module.ServerUp) {
+        // Its values stop here: the devices count as lost until the server reports again.
+        module.ServerUp = false;
+        module.ServerLost = true;
+        module.Journal(-1, "Сервер доступа к устройству завершился: значения устройств не обновляются.");
+        module.SetLinkStates(1);
     }
     if (!allowStart || !module.Driver || !module.Driver->Options.AutoRunServer)
         return false;
@@ -185,6 +202,8 @@ bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
         Report(module, -1, "DLM::Ошибка запуска сервера доступа к устройству. " + program + " " + module.ConfigPath);
     if (module.StopFlag)
         return false;
+    if (module.ServerLost && module.AttemptCounter == 1)
+        module.Journal(0, "Перезапуск сервера доступа к устройству.");
     ProcessId::TProcessIdentity identity{};
     return Process::Start(program, {module.ConfigPath}, "", identity);
 }

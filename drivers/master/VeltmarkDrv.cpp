@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/LLApi.h"
 #include "core/VLApi.h"
 #include "drivers/master/VeltDialogs.h"
 #include "platform/text/FixedText.h"
@@ -32,6 +33,29 @@ void TDriverModule::Report(int32_t code, const std::string& text)
 {
     if (Errors)
         Errors->ReportText(code, text);
+}
+
+void TDriverModule::Journal(int32_t code, const std::string& text)
+{
+    Report(code, "DLM::" + text);
+    CoreRecords::TLogItem item;
+    std::memset(&item, 0, sizeof item);
+    FixedText::WriteZ(item.Source, Driver ? Driver->BaseName() : std::string("Veltmark"));
+    FixedText::WriteZ(item.Text, text);
+    item.Code = code;
+    LLAddLogItem(-1, item);
+}
+
+void TDriverModule::SetLinkStates(float value)
+{
+    if (!Block || !Block->Opened() || !Driver)
+        return;
+    DrvShared::TDeviceList& devices = Driver->Devices();
+    for (int32_t d = 0; d < devices.Count; ++d) {
+        const std::string name = StrUtils::Trim(devices.Device(d)->LinkStateName);
+        if (!name.empty())
+            Block->Dynamic.SetDynamicTagValue(name, true, value);
+    }
 }
 
 bool TDriverModule::IsInitialized() const
@@ -76,6 +100,8 @@ int32_t TDriverModule::Init(const HostRecords::TDlmInitInfo& info)
     StopFlag = false;
     Attempted = false;
     AttemptCounter = 0;
+    ServerUp = false;
+    ServerLost = false;
 
     Errors = std::make_unique<DrvShared::TDriverErrorClass>();
     Errors->Enabled = true;
@@ -138,8 +164,11 @@ int32_t TDriverModule::Init(const HostRecords::TDlmInitInfo& info)
     }
 
     Block = std::make_unique<Intercom::TIntercomInterface>();
+    // Without a block of its own (another host's driver holds the name) the module starts
+    // no server: one would serve the other block.
     if (!Block->CreateBlock(Driver->BlockName(), int32_t(descriptors.size())))
-        Report(-1, "DLM::Не удалось создать блок обмена " + Driver->BlockName() + ": " + Block->LastError());
+        Journal(-1, "Блок обмена " + Driver->BlockName() +
+                        " занят или не создан, сервер не запускается: " + Block->LastError());
     Values->Intercom = Block.get();
 
     HostRecords::TDlmDeviceInfo deviceInfo;
@@ -210,10 +239,14 @@ int32_t TDriverModule::Done()
     if (!Driver)
         return NoDriver;
     int32_t result = ResultOk;
+    // The release goes as far as it can; what stopped it is journalled.
     try {
         result = IsInitialized() ? ResultOk : NotInitialised;
         Release();
+    } catch (const std::exception& error) {
+        Journal(-1, std::string("DLMDoneDeviceDrv: ") + error.what());
     } catch (...) {
+        Journal(-1, "DLMDoneDeviceDrv: неизвестное исключение");
     }
     Driver.reset();
     return result;
@@ -246,7 +279,10 @@ int32_t TDriverModule::Stop()
                 Win::ProcessMessages();
             }
         }
+    } catch (const std::exception& error) {
+        Journal(-1, std::string("DLMStopDeviceDrv: ") + error.what());
     } catch (...) {
+        Journal(-1, "DLMStopDeviceDrv: неизвестное исключение");
     }
     return ResultOk;
 }
@@ -258,6 +294,11 @@ int32_t TDriverModule::WriteData(const HostRecords::TTagValueBlock* block, int32
     if (!block || count <= 0) {
         Errors->Report(BadArguments, 0, nullptr);
         return BadArguments;
+    }
+    // Queued now, the write would wait for a server that is gone and then fail unseen.
+    if (ServerLost) {
+        Report(ServerGone, std::string("DLM::") + ServerGoneText);
+        return ServerGone;
     }
     for (;;) {
         const auto result = Commands->AddCommands(block, count, *Tags);

@@ -5,7 +5,11 @@
 // their own.
 //
 // Result codes: 0 done, -1 no driver object, -4 already initialised, -5 not initialised,
-// -6 bad arguments or a tag that is not bound, -7 not supported.
+// -6 bad arguments or a tag that is not bound, -7 not supported, -32 a write while the
+// device server that was running is gone (nobody would carry it out).
+//
+// Beside its own log, the module journals what the operator must see: the loss of its
+// device server, its restart and its return, and a block it could not create.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -28,6 +32,9 @@ constexpr int32_t AlreadyInitialised = -4;
 constexpr int32_t NotInitialised = -5;
 constexpr int32_t BadArguments = -6;
 constexpr int32_t NotSupported = -7;
+constexpr int32_t ServerGone = -32;
+// The text DLMGetErrorStr gives for ServerGone.
+constexpr const char* ServerGoneText = "Сервер доступа к устройству не работает: запись не может быть выполнена.";
 // DLMStopDeviceDrv waits this long for the module thread, serving messages meanwhile.
 constexpr uint32_t StopWaitMs = 10000;
 
@@ -78,6 +85,15 @@ public:
     bool Attempted = false;
     uint64_t LastAttemptTick = 0;
     int32_t AttemptCounter = 0;
+    // The server as the module thread last saw it; lost: it was running and is gone,
+    // until it runs again.
+    bool ServerUp = false;
+    std::atomic<bool> ServerLost{false};
+
+    // An item in the host's journal (source: the driver's name) and a line in the log.
+    void Journal(int32_t code, const std::string& text);
+    // Every device's link-state tag to value (1 lost, 0 linked), where it has one.
+    void SetLinkStates(float value);
 
 private:
     void Release();

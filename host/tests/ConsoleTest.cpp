@@ -1,6 +1,10 @@
 // The host's window as an operator uses it, driven through its controls on the offscreen
 // platform, with the test driver and extension library loaded as kovhost loads them.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -319,14 +323,15 @@ TEST_F(ConsoleTest, ValuesShowFormatUnitsSeparatorAndTimeAndAreWrittenFromThePag
     EXPECT_EQ(values->item(speed, 2)->text().toStdString().rfind(today, 0), 0u)
         << values->item(speed, 2)->text().toStdString();
 
-    // A double-click takes the tag into the write box; the write goes to the driver, which
-    // echoes the value doubled.
+    // A double-click takes the tag into the write box; the write is handed to the driver
+    // (which only queues it, so the box does not claim it written), and the driver echoes
+    // the value doubled.
     emit values->cellDoubleClicked(level, 1);
     EXPECT_EQ(Find<QComboBox>(TMainWindow::kWriteTag)->currentText(), "Level");
     EXPECT_EQ(Find<QLineEdit>(TMainWindow::kWriteValue)->text(), "0,00");
     Find<QLineEdit>(TMainWindow::kWriteValue)->setText("2,25");
     Find<QPushButton>(TMainWindow::kWriteButton)->click();
-    EXPECT_EQ(Find<QLabel>(TMainWindow::kWriteResult)->text(), "Записано: Level = 2,25");
+    EXPECT_EQ(Find<QLabel>(TMainWindow::kWriteResult)->text(), "Передано драйверу Drv: Level = 2,25");
     EXPECT_EQ(values->item(level, 1)->text(), "4,50 м");
 
     // Refused: outside the tag's range, not a number; nothing reaches the driver.
@@ -351,6 +356,7 @@ TEST_F(ConsoleTest, ValuesShowFormatUnitsSeparatorAndTimeAndAreWrittenFromThePag
     Find<QComboBox>(TMainWindow::kWriteTag)->setCurrentText("Note");
     Find<QLineEdit>(TMainWindow::kWriteValue)->setText("-1,5");
     Find<QPushButton>(TMainWindow::kWriteButton)->click();
+    EXPECT_EQ(Find<QLabel>(TMainWindow::kWriteResult)->text(), "Записано: Note = -1,5");
     EXPECT_EQ(values->item(RowOf(values, "Note"), 1)->text(), "-1,5");
 }
 
@@ -385,8 +391,17 @@ TEST_F(ConsoleTest, ValuesOfALostLinkAreMarkedStaleUntilUpdated)
         << values->item(speed, 3)->text().toStdString();
     EXPECT_EQ(values->item(note, 1)->foreground().color(), live) << "a value of the core has no link to lose";
 
-    // A new value through the driver is live again.
-    ASSERT_TRUE(Host->WriteTag("Speed", "4", &message)) << message;
+    // A write meanwhile is handed over with a warning; the value it brings back through
+    // the driver is live again.
+    auto* result = Find<QLabel>(TMainWindow::kWriteResult);
+    const QColor plain = result->palette().color(QPalette::WindowText);
+    Find<QComboBox>(TMainWindow::kWriteTag)->setCurrentText("Speed");
+    Find<QLineEdit>(TMainWindow::kWriteValue)->setText("4");
+    Find<QPushButton>(TMainWindow::kWriteButton)->click();
+    const std::string text = result->text().toStdString();
+    EXPECT_EQ(text.rfind("Передано драйверу Drv: Speed = 4; нет связи с ", 0), 0u) << text;
+    EXPECT_NE(text.find(", запись может не выполниться"), std::string::npos) << text;
+    EXPECT_NE(result->palette().color(QPalette::WindowText), plain);
     Window->Refresh();
     EXPECT_EQ(values->item(speed, 1)->text(), "8 об/мин");
     EXPECT_EQ(values->item(speed, 1)->foreground().color(), live);
@@ -396,6 +411,41 @@ TEST_F(ConsoleTest, ValuesOfALostLinkAreMarkedStaleUntilUpdated)
 
 // Journal items from the first module call on, those of the start-up too (before the
 // window existed), with date and time, in the order the operator chooses.
+// An agent whose port is taken initialises but serves nobody: the module's row says it
+// runs with an error and shows that error, not "работает".
+TEST_F(ConsoleTest, AnAgentThatCannotListenShowsItsFailureInItsRow)
+{
+    const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(taken, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof addr;
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    ASSERT_EQ(getsockname(taken, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+    const int port = ntohs(addr.sin_port);
+    Dir.Write("Agent/Pelistor.ini",
+              "[MODBUS TCP Agent]\nPort=" + std::to_string(port) + "\nLOG Enabled=1\nLOG File Enabled=0\n");
+    Dir.Write("Debugger/.keep", "");
+    Start("Agent=agent;Pelistor.agn;Agent\nDrv=driver;TestDriver.dlm;Drv");
+    Window->Refresh();
+    auto* modules = Find<QTableWidget>(TMainWindow::kModules);
+    const int agent = RowOf(modules, "Agent");
+    ASSERT_GE(agent, 0);
+    EXPECT_EQ(modules->item(agent, 4)->text(), "работает с ошибкой");
+    const std::string error = modules->item(agent, 5)->text().toStdString();
+    EXPECT_NE(error.find("OUTInitAgent: код -1 (Ошибка инициализации агента: порт " + std::to_string(port)),
+              std::string::npos)
+        << error;
+    EXPECT_NE(modules->item(agent, 4)->foreground().color(),
+              modules->item(RowOf(modules, "Drv"), 4)->foreground().color());
+    // The other module is not blamed for it.
+    EXPECT_EQ(modules->item(RowOf(modules, "Drv"), 4)->text(), "работает");
+    EXPECT_EQ(modules->item(RowOf(modules, "Drv"), 5)->text(), "—");
+    close(taken);
+}
+
 TEST_F(ConsoleTest, JournalHoldsStartUpItemsWithTheirTimes)
 {
     Start("Drv=driver;TestDriver.dlm;Drv");

@@ -338,6 +338,54 @@ TEST_F(HostTest, HostExitsOnlyAfterTheProgramsItsModulesStartedHaveEnded)
     }
 }
 
+// A program that ignores the request to end is ended with the host all the same.
+TEST_F(HostTest, AChildThatIgnoresSigtermIsKilledWhenTheHostEnds)
+{
+    WriteProject("Drv=driver;TestDriver.dlm;Drv");
+    WriteFile(FDir.filePath("Drv/orphan"), "");
+    THostProcess host(Project(), Options());
+    const int at = host.Find([](const std::string& line) { return line.rfind("journal TESTDRV 9 orphan ", 0) == 0; });
+    ASSERT_GE(at, 0) << host.Seen();
+    const std::string pid =
+        host.Lines()[static_cast<size_t>(at)].substr(std::string("journal TESTDRV 9 orphan ").size());
+    host.Send("quit");
+    ASSERT_TRUE(host.Process().waitForFinished(20000));
+    EXPECT_EQ(host.Process().exitCode(), 0);
+    const std::string err = host.Process().readAllStandardError().toStdString();
+    EXPECT_NE(err.find("child process " + pid + " ignored SIGTERM: killing it"), std::string::npos) << err;
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    if (std::getline(stat, line)) {
+        const std::string state = line.substr(line.rfind(')') + 2, 1);
+        EXPECT_EQ(state, "Z") << "the orphan " << pid << " still runs after the host exited";
+    }
+}
+
+// The machine-wide names (the kernel block, the drivers' blocks) belong to one host: a
+// second one under the same names refuses to start and says why; the first runs on.
+TEST_F(HostTest, ASecondHostUnderTheSameNamesRefusesToStart)
+{
+    WriteProject("Drv=driver;TestDriver.dlm;Drv");
+    THostProcess first(Project(), Options());
+    ASSERT_TRUE(first.WaitForNextLine("value Drv Speed 12.5")) << first.Seen();
+
+    QTemporaryDir otherDir;
+    QDir(otherDir.path()).mkpath("Drv");
+    WriteFile(otherDir.filePath("tags.csv"), kTags);
+    WriteFile(otherDir.filePath("project.ini"), "[Project]\nName=Other\n\n[Modules]\nDrv=driver;TestDriver.dlm;Drv\n");
+    THostProcess second(otherDir.path().toStdString(), Options());
+    ASSERT_TRUE(second.Process().waitForFinished(10000));
+    EXPECT_EQ(second.Process().exitCode(), 1);
+    const std::string err = second.Process().readAllStandardError().toStdString();
+    EXPECT_NE(err.find("another host runs on this machine: the kernel block \"Kovaltrima Kernel\" is in use"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(second.Process().readAllStandardOutput().toStdString().find("value "), std::string::npos);
+
+    first.Send("get Speed");
+    EXPECT_TRUE(first.WaitForNextLine("tag Speed 12.5")) << first.Seen();
+}
+
 TEST(HostCommandLine, NamesABadOptionAndTheProjectItRunsWithoutOne)
 {
     // Without --project the host runs the demo beside the program: a copy of the program

@@ -4,14 +4,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/HostApp.h"
+#include "platform/win/Window.h"
+#include "testing/LoopbackPort.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -59,7 +63,8 @@ TEST_F(ProtocolTest, EachLineAnswersOrFailsInOneForm)
         {"   ", {}},
         {"set Speed 7,25", {}},
         {"get Speed", {"tag Speed 7.25"}},
-        {"write Drv Level 3", {}},
+        // A driver only queues a write: the answer says it was handed over.
+        {"write Drv Level 3", {"handed Drv Level 3"}},
         {"get Level", {"tag Level 6"}},
         {"get", {"error get: expected get TAG"}},
         {"get Speed now", {"error get: unexpected \"now\" after get TAG"}},
@@ -73,7 +78,7 @@ TEST_F(ProtocolTest, EachLineAnswersOrFailsInOneForm)
         {"get Level", {"tag Level 11"}},
         {"write Drv Level", {"error write: expected write INSTANCE TAG VALUE"}},
         {"write Drv Level 1 now", {"error write: unexpected \"now\" after write INSTANCE TAG VALUE"}},
-        {"write Drv Level 12", {}},
+        {"write Drv Level 12", {"handed Drv Level 12"}},
         {"get Level", {"tag Level 24"}},
         {"write Nobody Level 1", {"error write: no module Nobody"}},
         {"write Drv Nothing 1", {"error write: no tag Nothing"}},
@@ -99,6 +104,103 @@ TEST_F(ProtocolTest, EachLineAnswersOrFailsInOneForm)
 
     Host->HandleLine("quit");
     EXPECT_TRUE(Host->QuitRequested());
+}
+
+// Writes through the remote link driver: it takes them into its queue and its poll
+// thread writes them later, so the host answers what was handed over and what the
+// remote register will hold; nobody listens at the link's port, so every write fails
+// and the journal names its tag.
+class LinkWriteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Dir.Write("project.ini",
+                  "[Project]\nName=LinkWrite\n[Modules]\nLink=driver;Brisvane.dlm;Link\n[Links]\nLink=LinkLost\n");
+        // Level: a 16-bit register, divider 1; Tenth: signed, divider 10; Big: 32 bits.
+        Dir.Write("tags.csv",
+                  "id;name;type;address;min;max;divider\n"
+                  "1;Level;analog;AGENT:1;0;100;1\n"
+                  "2;Tenth;analog;AGENT:2;-100;100;10\n"
+                  "3;Big;analog;AGENT:3;0;100000;1\n"
+                  "4;LinkLost;logical;;0;1;0\n");
+        // The first poll comes one interval after the start: only the writes connect.
+        Dir.Write("Link/Brisvane.ini", "[Server Kovaltrima]\nDevice Address=1\nIP Address=127.0.0.1\nIP Port=" +
+                                           std::to_string(ClosedPort()) +
+                                           "\nTimeOut=500\nMax Try Counter=100\nICMP Enabled=0\nSinhronization=0\n"
+                                           "Interval=600000\nLink State Var Name=LinkLost\nCommon Log Enabled=1\n"
+                                           "Log File Enabled=0\n");
+        Dir.Write("Debugger/.keep", "");
+        HostApp::TOptions options;
+        options.ProjectDir = Dir.Root;
+        options.ModulesDir = KOV_BIN_DIR;
+        options.Headless = true;
+        Host = std::make_unique<HostApp::THost>(options);
+        Host->SetOutput([this](const std::string& line) {
+            std::lock_guard lock(Lock);
+            (line.rfind("journal ", 0) == 0 ? Journal : Lines).push_back(line);
+        });
+        std::string error;
+        ASSERT_TRUE(Host->Start(&error)) << error;
+        std::lock_guard lock(Lock);
+        Lines.clear();
+    }
+    void TearDown() override { Host->Stop(); }
+
+    static int ClosedPort() { return LoopbackPort::Free(); }
+
+    std::vector<std::string> TakeLines()
+    {
+        std::lock_guard lock(Lock);
+        return std::exchange(Lines, {});
+    }
+    int JournalCount(const std::string& line)
+    {
+        std::lock_guard lock(Lock);
+        return static_cast<int>(std::count(Journal.begin(), Journal.end(), line));
+    }
+
+    TempDir::TTempDir Dir;
+    std::unique_ptr<HostApp::THost> Host;
+    std::mutex Lock;
+    std::vector<std::string> Lines;
+    std::vector<std::string> Journal;
+};
+
+TEST_F(LinkWriteTest, AWriteIsHandedOverWithTheValueTheRegisterWillHold)
+{
+    const struct {
+        std::string Line;
+        std::vector<std::string> Answer;
+    } rows[] = {
+        {"write Link Level 25.5", {"handed Link Level 26"}},  // halves to even
+        {"write Link Level 24.5", {"handed Link Level 24"}},
+        {"write Link Level -1", {"handed Link Level 65535"}},  // an unsigned word
+        {"write Link Tenth 12.25", {"handed Link Tenth 12.2"}},
+        {"write Link Tenth -3.5", {"handed Link Tenth -3.5"}},
+        {"write Link Big 70000", {"handed Link Big 70000"}},
+        {"write Link Nothing 1", {"error write: no tag Nothing"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Line);
+        Host->HandleLine(row.Line);
+        EXPECT_EQ(TakeLines(), row.Answer);
+    }
+    // While the link-state tag reports the link lost, a write is still handed over, with
+    // a warning.
+    Host->HandleLine("set LinkLost 1");
+    Host->HandleLine("write Link Level 3");
+    const std::vector<std::string> answer = TakeLines();
+    ASSERT_EQ(answer.size(), 2u);
+    EXPECT_EQ(answer[0], "handed Link Level 3");
+    EXPECT_EQ(answer[1].rfind("warning write: Link reports its link lost since ", 0), 0u) << answer[1];
+    EXPECT_NE(answer[1].find("; the write may not be carried out"), std::string::npos) << answer[1];
+
+    // Nobody answers at the link's port: each write fails in the poll thread, and the
+    // journal names the tag.
+    EXPECT_TRUE(Win::WaitProcessing(
+        [&] { return JournalCount("journal KVSERVER -1 Запись в тег Level не выполнена.") == 4; }, 20000));
+    EXPECT_EQ(JournalCount("journal KVSERVER -1 Запись в тег Tenth не выполнена."), 2);
+    EXPECT_EQ(JournalCount("journal KVSERVER -1 Запись в тег Big не выполнена."), 1);
 }
 
 TEST_F(ProtocolTest, AnOverlongLineIsRefusedWithoutEchoingIt)

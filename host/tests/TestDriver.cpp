@@ -4,7 +4,8 @@
 // routing prefix DRV, journals its init, offers set-up, state and about dialogs (plain
 // Qt dialogs named "testDriverSetup", "testDriverState", "testDriverAbout") and, when its
 // folder holds a file "child", starts a helper process on run that takes a moment to end
-// after the stop asked it to (as a device server does).
+// after the stop asked it to (as a device server does); when it holds a file "orphan",
+// starts one that ignores SIGTERM and that the driver never stops.
 #include <QDialog>
 #include <atomic>
 #include <chrono>
@@ -107,6 +108,14 @@ KOV_EXPORT int32_t DLMRunDeviceDrv()
         for (int i = 0; i < 500 && !std::filesystem::exists(folder + "ready"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         Journal(8, "child " + std::to_string(gChild.Pid));
+    }
+    ProcessId::TProcessIdentity orphan{};
+    if (std::filesystem::exists(folder + "orphan") &&
+        Process::Start("/bin/sh", {"-c", "trap '' TERM; : > orphan_ready; while :; do sleep 0.05; done"}, folder,
+                       orphan)) {
+        for (int i = 0; i < 500 && !std::filesystem::exists(folder + "orphan_ready"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Journal(9, "orphan " + std::to_string(orphan.Pid));
     }
     return 0;
 }

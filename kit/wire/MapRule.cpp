@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/format/NumFmt.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
 
@@ -45,6 +46,39 @@ std::string GetRoutingPrefix(const std::string& driverAddress)
 bool Is32Bit(uint8_t dataType)
 {
     return dataType == kUInt32 || dataType == kSInt32;
+}
+
+bool RegisterValue(float value, float scale, uint32_t& raw)
+{
+    const double scaled = scale != 0 ? double(value) * double(scale) : double(value);
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
+        return false;
+    raw = static_cast<uint32_t>(static_cast<uint64_t>(NumFmt::Round(scaled)));
+    return true;
+}
+
+bool HeldValue(float value, uint8_t dataType, float scale, float& held)
+{
+    uint32_t raw = 0;
+    if (!RegisterValue(value, scale, raw))
+        return false;
+    double read = 0;
+    switch (dataType) {
+    case kUInt16:
+        read = double(uint16_t(raw));
+        break;
+    case kSInt16:
+        read = double(int16_t(uint16_t(raw)));
+        break;
+    case kUInt32:
+        read = double(raw);
+        break;
+    default:
+        read = double(int32_t(raw));
+        break;
+    }
+    held = static_cast<float>(scale != 0 ? read / scale : read);
+    return true;
 }
 
 int32_t RegisterWidth(uint8_t dataType)

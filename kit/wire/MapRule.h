@@ -39,6 +39,16 @@ std::string GetRoutingPrefix(const std::string& driverAddress);
 int32_t RegisterWidth(uint8_t dataType);
 bool Is32Bit(uint8_t dataType);
 
+// The register form of a value written to a tag: multiplied by the scale (when not 0),
+// rounded to the nearest integer with halves to even, its low 32 bits. False for a value
+// that has none (NaN, infinite, beyond 64 bits).
+bool RegisterValue(float value, float scale, uint32_t& raw);
+// The value a tag of this type and scale holds once a write of value has gone through its
+// register: the register form cut to the register's width, read as the type reads it
+// (signed or not) and divided by the scale. A 16-bit register with scale 1 holds 26 for
+// 25.5. False when the value has no register form.
+bool HeldValue(float value, uint8_t dataType, float scale, float& held);
+
 // "Unsigned integer 16 bit" ... ; empty for an unknown type.
 std::string GetTagDataTypeText(uint8_t dataType);
 // "UInt16" ... ; empty for an unknown type.

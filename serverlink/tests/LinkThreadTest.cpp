@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -256,6 +257,86 @@ TEST(LinkThread, WritesGoAsFunction6AndFunction16HighWordFirst)
     EXPECT_EQ(rig.Host.ValuesOf(3), std::vector<float>{123456});
     EXPECT_EQ(thread.TerminalState().CommandLines.back(),
               "SERVER-->: (00)(02)(00)(00)(00)(06)(01)(10)(00)(02)(00)(02)");
+}
+
+// A write that does not reach the remote register is journalled with the tag's name: the
+// host only handed it over, so the journal is where the operator learns it was lost.
+TEST(LinkThread, AFailedWriteNamesItsTagInTheJournal)
+{
+    TModbusServer refusing(50);  // F145 sits at register 151: exception 2
+    int closedPort = 0;
+    {
+        TLoopbackServer gone([](int) {});
+        closedPort = gone.Port;
+    }
+    const struct {
+        const char* Name;
+        int Port;
+        int32_t Tag;
+        int32_t Code;
+    } rows[] = {
+        {"nobody listens", closedPort, 245, kErrConnect},
+        {"the agent answers an exception", refusing.Port(), 245, kErrException},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TLinkRig rig;
+        LLApi::Clear();
+        TDriverTread thread(rig.Context());
+        thread.Setup(rig.Settings(row.Port));
+        HostRecords::TTagValueBlock block{};
+        block.Count = 1;
+        block.Entries[0] = {row.Tag, 5, 0, 0, 0};
+        ASSERT_TRUE(rig.Commands.AddCommands(block, rig.Map, &rig.Errors));
+        TWriteCommand c;
+        ASSERT_TRUE(rig.Commands.TakeFirst(c));
+        thread.WriteCommand(c);
+        EXPECT_EQ(LinkTest::JournalCount(row.Code, "Запись в тег F145 не выполнена."), 1);
+    }
+    // A write that the agent confirms says nothing of the kind.
+    TModbusServer server(152);
+    TLinkRig rig;
+    LLApi::Clear();
+    TDriverTread thread(rig.Context());
+    thread.Setup(rig.Settings(server.Port()));
+    HostRecords::TTagValueBlock block{};
+    block.Count = 1;
+    block.Entries[0] = {245, 5, 0, 0, 0};
+    ASSERT_TRUE(rig.Commands.AddCommands(block, rig.Map, &rig.Errors));
+    TWriteCommand c;
+    ASSERT_TRUE(rig.Commands.TakeFirst(c));
+    thread.WriteCommand(c);
+    EXPECT_TRUE(LLApi::Entries().empty());
+}
+
+// A server object whose poll requests cannot be built: every cycle throws.
+std::atomic<int> gThrowingCalls{0};
+struct TThrowingServer : TServer {
+    bool BuildReadRequest(int32_t, TReqwestParams&, TBytes&) override
+    {
+        ++gThrowingCalls;
+        throw std::runtime_error("map damaged");
+    }
+};
+struct TThrowingThread : TDriverTread {
+    using TDriverTread::TDriverTread;
+    std::unique_ptr<TServer> CreateServer() override { return std::make_unique<TThrowingServer>(); }
+};
+
+// A poll thread whose cycle throws journals the fault once and goes on polling.
+TEST(LinkThread, AnExceptionInACycleIsJournalledOnceAndPollingGoesOn)
+{
+    TModbusServer server(152);
+    TLinkRig rig;
+    LLApi::Clear();
+    gThrowingCalls = 0;
+    TThrowingThread thread(rig.Context());
+    thread.Setup(rig.Settings(server.Port()));
+    thread.Start();
+    EXPECT_TRUE(Win::WaitProcessing([] { return gThrowingCalls >= 3; }, 10000));
+    thread.Stop();
+    EXPECT_TRUE(Win::WaitProcessing([] { return RunningThreadCount() == 0; }, 10000));
+    EXPECT_EQ(LinkTest::JournalCount(kErrDriver, "Исключение (poll cycle): map damaged"), 1);
 }
 
 TEST(LinkThread, AnAnswerSplitOverSegmentsIsOneAnswer)

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/LLApi.h"
 #include "drivers/master/VeltmarkDrv.h"
 #include "drivers/master/tests/VeltFixture.h"
 #include "platform/text/FixedText.h"
@@ -302,6 +303,27 @@ TEST_F(ServerStartTest, WithoutAutoRunAServerStartedElsewhereIsRecognised)
     EXPECT_TRUE(DrvThread::TDriverThread::StartServerProcess(*Module, true));
     WaitFor([] { return false; }, 1500);
     EXPECT_FALSE(std::filesystem::exists(Starts()));
+}
+
+// A block name another host's driver holds: the module runs without a block, says so in
+// the journal and starts no server, which would serve the other host's block.
+TEST_F(ServerStartTest, WithoutABlockOfItsOwnNoServerIsStarted)
+{
+    WriteProgram();
+    WriteConfig("AutoRunServer=\"-1\" CheckServerInterval=\"1\"");
+    Intercom::TIntercomInterface other;
+    ASSERT_TRUE(other.CreateBlock("Veltmark.dat", 0)) << other.LastError();
+    LLApi::Clear();
+    ASSERT_EQ(Module->Init(Init()), 0);
+    EXPECT_FALSE(Module->Block->Opened());
+    EXPECT_FALSE(DrvThread::TDriverThread::StartServerProcess(*Module, true));
+    WaitFor([] { return false; }, 1500);
+    EXPECT_FALSE(std::filesystem::exists(Starts())) << "a server was started without a block";
+    int journalled = 0;
+    for (const LLApi::TJournalEntry& e : LLApi::Entries())
+        if (e.Source == "Veltmark" && e.Code == -1 && e.Text.rfind("Блок обмена Veltmark.dat занят", 0) == 0)
+            ++journalled;
+    EXPECT_EQ(journalled, 1);
 }
 
 TEST(ModuleRemove, DeletesTheDriversFilesUntilOneCannotBeDeleted)

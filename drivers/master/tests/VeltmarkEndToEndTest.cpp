@@ -24,7 +24,8 @@ using Clock = std::chrono::steady_clock;
 const char* kTags =
     "1;Level;T;tag;analog;\"VELT: DEVICE=1; ADDRESS=100\";;0;0;1000;0;1000;0;1;;0;0;0\n"
     "2;Speed;T;tag;analog;\"VELT: DEVICE=1; ADDRESS=101\";;0;0;1000;0;1000;0;1;;0;0;0\n"
-    "3;CmdState;T;variable;analog;;;0;0;10;0;10;0;1;;0;0;0\n";
+    "3;CmdState;T;variable;analog;;;0;0;10;0;10;0;1;;0;0;0\n"
+    "4;LinkState;T;variable;logical;;;0;0;1;0;1;0;1;;0;0;0\n";
 
 const char* kDescription =
     "<EDDV2_Kovaltrima>\r\n"
@@ -61,7 +62,10 @@ using HostProcess::THostProcess;
 
 class EndToEndTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { WriteConfig("1"); }
+
+    // The driver's files; the server is looked after every checkInterval seconds.
+    void WriteConfig(const std::string& checkInterval)
     {
         Device.WithMap([](modbus_mapping_t& map) {
             map.tab_registers[0] = 11;
@@ -72,12 +76,13 @@ protected:
             folder + "Veltmark.cfg",
             VeltFixture::Config(
                 "ThreadOnPort=\"False\" ErrorMngrDisabled=\"False\" GeneralCommandInterval=\"6000\" "
-                "AutoRunServer=\"-1\" CheckServerInterval=\"1\" RAPEnabled=\"False\" RAPPort=\"6042\"",
+                "AutoRunServer=\"-1\" CheckServerInterval=\"" +
+                    checkInterval + "\" RAPEnabled=\"False\" RAPPort=\"6042\"",
                 VeltFixture::Session("DeviceName=\"Test\" DeviceIPAddress=\"127.0.0.1\" DeviceAddress=\"1\" IPPort=\"" +
                                      std::to_string(Device.Port()) +
                                      "\" TimeOut=\"500\" RetryCount=\"1\" Enabled=\"TRUE\" RoutingPrefix=\"VELT\" "
                                      "ReqwestInterval=\"200\" ICMPOnConnect=\"FALSE\" RequestType=\"Test device\" "
-                                     "CommandStateName=\"CmdState\"")));
+                                     "CommandStateName=\"CmdState\" VarConnectStateName=\"LinkState\"")));
         VeltFixture::WriteText(folder + "Veltmark.edd", kDescription);
         VeltFixture::WriteText(folder + "Veltmark.ini", "[server]\r\ndelay_on_start=0\r\n");
     }
@@ -205,6 +210,39 @@ TEST_F(EndToEndTest, KilledServerIsStartedAgainAndASecondServerIsRefused)
 
     Device.WithMap([](modbus_mapping_t& map) { map.tab_registers[0] = 44; });
     EXPECT_TRUE(host.WaitForNextLine("value Velt Level 44")) << host.Seen();
+}
+
+// The operator learns that the device server is gone: the loss and the restart are
+// journalled, the devices' link-state tag reports the link lost meanwhile (the host greys
+// their values by it), and a write meanwhile is refused with the reason, not queued for
+// nobody.
+TEST_F(EndToEndTest, LosingTheServerIsJournalledAndWritesAreRefusedUntilItRunsAgain)
+{
+    // The restart comes 5 s after the first start: time to see the gap.
+    WriteConfig("5");
+    THostProcess host(Dir.Root(), HostOptions());
+    ASSERT_TRUE(host.WaitForNextLine("value Velt Level 11")) << host.Seen();
+    std::set<pid_t> first;
+    ASSERT_TRUE(Eventually([&] { return (first = Servers()).size() == 1; })) << Text(Servers());
+
+    ::kill(*first.begin(), SIGTERM);
+    ASSERT_TRUE(host.WaitForNextLine(
+        "journal Veltmark -1 Сервер доступа к устройству завершился: значения устройств не обновляются."))
+        << host.Seen();
+    ASSERT_TRUE(host.WaitForNextLine("value Velt LinkState 1")) << host.Seen();
+    host.Send("write Velt Speed 30");
+    ASSERT_TRUE(
+        host.WaitForNextLine("error write: Velt refused the write with code -32 (Сервер доступа к "
+                             "устройству не работает: запись не может быть выполнена.)"))
+        << host.Seen();
+
+    ASSERT_TRUE(host.WaitForNextLine("journal Veltmark 0 Перезапуск сервера доступа к устройству.")) << host.Seen();
+    ASSERT_TRUE(host.WaitForNextLine("journal Veltmark 0 Сервер доступа к устройству снова работает.")) << host.Seen();
+    ASSERT_TRUE(host.WaitForNextLine("value Velt LinkState 0")) << host.Seen();
+    EXPECT_EQ(Register(1), 22) << "the refused write reached the device";
+    host.Send("write Velt Speed 30");
+    ASSERT_TRUE(host.WaitForNextLine("handed Velt Speed 30")) << host.Seen();
+    EXPECT_TRUE(Eventually([&] { return Register(1) == 30; })) << "register 1 holds " << Register(1);
 }
 
 TEST_F(EndToEndTest, BlockLeftByAKilledHostIsReclaimed)

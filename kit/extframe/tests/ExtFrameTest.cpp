@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
+#include "core/LLApi.h"
 #include "kit/base/ExportGuard.h"
 #include "kit/extframe/ExtFrame.h"
 #include "platform/text/Cp1251.h"
@@ -136,17 +138,37 @@ TEST(ExtFrame, ErrorDescriptionsAreCutToTheBuffer)
     EXPECT_EQ(ExtFrame::ResultText(42), "Код ошибки не зарегистрирован в системе");
 }
 
-TEST(ExportGuard, AnExceptionBecomesTheDocumentedAnswer)
+// Stand-ins for exports: the journal names the function the guard stands in.
+int32_t FakeInitExport(bool fail)
 {
-    EXPECT_EQ(ExportGuard::Guarded(-1, [] { return 7; }), 7);
-    EXPECT_EQ(ExportGuard::Guarded(-1, []() -> int { throw std::bad_alloc(); }), -1);
-    EXPECT_EQ(ExportGuard::Guarded(false, []() -> bool { throw 3; }), false);
-    bool ran = false;
-    ExportGuard::GuardedVoid([&] {
-        ran = true;
-        throw std::runtime_error("x");
+    return ExportGuard::Guarded(-1, [&]() -> int32_t {
+        if (fail)
+            throw std::runtime_error("configuration damaged");
+        return 7;
     });
-    EXPECT_TRUE(ran);
+}
+
+void FakeAboutExport()
+{
+    ExportGuard::GuardedVoid([] { throw 3; });
+}
+
+TEST(ExportGuard, AnExceptionBecomesTheDocumentedAnswerAndOneJournalItem)
+{
+    LLApi::Clear();
+    EXPECT_EQ(FakeInitExport(false), 7);
+    EXPECT_TRUE(LLApi::Entries().empty());
+    EXPECT_EQ(FakeInitExport(true), -1);
+    EXPECT_EQ(ExportGuard::Guarded(false, []() -> bool { throw std::bad_alloc(); }), false);
+    FakeAboutExport();
+    const std::vector<LLApi::TJournalEntry> items = LLApi::Entries();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].Text, "FakeInitExport: configuration damaged");
+    EXPECT_EQ(items[0].Code, -1);
+    // The source is the module the guard runs in: here the test program itself.
+    EXPECT_EQ(items[0].Source, "kit_tests");
+    EXPECT_NE(items[1].Text.find(": std::bad_alloc"), std::string::npos) << items[1].Text;
+    EXPECT_EQ(items[2].Text, "FakeAboutExport: unknown exception");
 }
 
 TEST(ExtFrame, ALibraryMayHaveItsOwnCodesTextsAndThirdText)
