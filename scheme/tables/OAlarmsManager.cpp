@@ -5,7 +5,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/CNApi.h"
 #include "kit/base/ProjectFolder.h"
+#include "platform/format/DateTime.h"
+#include "platform/time/LocalClock.h"
 #include "scheme/tables/AlarmsDataEditor.h"
 #include "scheme/tables/FileData.h"
 #include "scheme/tables/PAlarmsFrame.h"
@@ -77,6 +80,29 @@ bool TAlarmsManagerElement::TagValueChanged(const CoreRecords::TTagValueEntry& e
     if (change == AlarmLists::TChange::Ended)
         ++FEndedThisRun;
     return result;
+}
+
+bool TAlarmsManagerElement::SetSuspended(bool suspended)
+{
+    const bool result = TWinElement::SetSuspended(suspended);
+    if (!suspended && !Design() && !FStarted) {
+        FStarted = true;
+        EvaluateCurrentValues();
+    }
+    return result;
+}
+
+void TAlarmsManagerElement::EvaluateCurrentValues()
+{
+    const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
+    for (int32_t i = 0; i < FTags.GetCount(); ++i) {
+        const VarBase::TVarEntry* tag = FTags.Item(i);
+        float value = 0;
+        CoreRecords::TTimeStamp stamp{};
+        if (tag->Id < 0 || CNGetVariableValue(tag->Id, &value, &stamp) != 0)
+            continue;
+        TagValueChanged(CoreRecords::TTagValueEntry{tag->Id, value, tag->Value, now.Time, now.Date});
+    }
 }
 
 bool TAlarmsManagerElement::PollTags(bool)

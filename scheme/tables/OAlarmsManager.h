@@ -1,6 +1,7 @@
 #pragma once
 // The alarm manager element (type 28): for every tag named in its alarm definitions it
-// evaluates a condition on each value notice; a condition that becomes true raises an
+// evaluates a condition once against the tag's current value when the element starts
+// (its first resume at run time) and then on each value notice; a condition that becomes true raises an
 // active alarm, one that becomes false moves the alarm into the history, which can be
 // kept in a file of the project's "Data\ALARMS\" folder. Everything shows in an embedded
 // alarm view; in a scheme editor the view stays hidden and the element draws its picture.
@@ -26,6 +27,9 @@ public:
     ~TAlarmsManagerElement() override;
 
     bool CanSuspend() const override { return false; }
+    // The first resume at run time evaluates every definition once against its tag's
+    // current value, so an alarm already active when the scheme opens is raised.
+    bool SetSuspended(bool suspended) override;
     bool TagValueChanged(const CoreRecords::TTagValueEntry& entry) override;
     bool PollTags(bool force) override;
     bool EditProperties(QWidget* owner) override;
@@ -51,12 +55,14 @@ private:
     void Construct(bool parked);
     void BindTags();
     void ReadHistory();
+    void EvaluateCurrentValues();
 
     QPointer<AlarmView::TAlarmViewDialog> FView;
     std::string FProjectFolder;
     std::string FHistoryFile;
     bool FHistoryDamaged = false;
     int32_t FEndedThisRun = 0;
+    bool FStarted = false;
 };
 
 }  // namespace OAlarmsManager

@@ -232,10 +232,13 @@ TEST_P(ElementClassContract, DrawingStaysInsideWhatEraseRestores)
     Bitmap::TBitmap canvas = ElementContract::Canvas(Scheme);
     loaded->Draw(canvas.Canvas(), false);
     const Canvas::TRect drawn = ElementContract::Difference(before, canvas);
-    // A windowed element (a table, a chart) shows its own window at run time and paints
-    // nothing on the panel's picture: then there is nothing to erase either.
-    if (drawn.IsEmpty())
-        GTEST_SKIP() << "the sample paints nothing on the panel's picture (a windowed element)";
+    // A class that declares itself windowed (a table, a chart) shows its own window at run
+    // time and paints nothing on the panel's picture: then there is nothing to erase. Any
+    // other element is checked whatever it drew.
+    const ElementClasses::TElementClass* elementClass = ElementClasses::Global().Find(GetParam().TypeCode);
+    ASSERT_NE(elementClass, nullptr);
+    if (elementClass->Windowed && drawn.IsEmpty())
+        GTEST_SKIP() << "a windowed element paints nothing on the panel's picture";
     loaded->EraseBackground(canvas.Canvas());
     const Canvas::TRect left = ElementContract::Difference(before, canvas);
     EXPECT_TRUE(left.IsEmpty()) << "drawn " << ElementContract::Text(drawn) << ", bounds "

@@ -2,7 +2,8 @@
 // What every element class promises the scheme panel and the editor, checked over every
 // class of a registry: its record reads back to the same bytes, a record cut at any
 // length ends the scheme's load with the structure message, its drawing stays inside what
-// EraseBackground restores (on a canvas larger than the scheme), it answers a hit inside
+// EraseBackground restores (on a canvas larger than the scheme; only a class that declares
+// itself windowed and paints nothing is left out), it answers a hit inside
 // and none outside, and "Отмена" in its property dialog leaves it unchanged.
 //
 // A test program registers the classes and instantiates the suite once:

@@ -1,5 +1,5 @@
-// The demo scheme's alarm manager on a copy of the demo project: alarms rise and end with
-// the signals, with their sound and help page, and the history goes to its file.
+// The demo scheme's alarm manager: alarms rise and end with the signals, with their sound
+// and help page, and the history goes to its file.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -20,11 +20,7 @@
 
 namespace {
 
-// The demo is copied into a folder of the test's own, which outlives the fixture's end.
-class DemoAlarms : public DemoSchemeFixture::TDemoSchemeTest {
-protected:
-    TempDir::TTempDir dir;
-};
+using DemoAlarms = DemoSchemeFixture::TDemoSchemeTest;
 
 class TRecordingPlayer : public AlarmSound::TSoundPlayer {
 public:
@@ -41,13 +37,6 @@ private:
     std::vector<std::string>* FPlayed;
     std::string FPath;
 };
-
-// The demo project without what a run left in it, so the test writes nothing into the
-// source tree.
-void CopyDemo(const std::string& to)
-{
-    DemoCopy::Copy(KOV_SOURCE_DIR "/demo", to);
-}
 
 // The scheme's right-hand column: the trend, and under it the alarm manager.
 const QRect kRightColumn(808, 0, 792, 600);
@@ -83,9 +72,8 @@ void ExpectReadmeAlarmsPicture(const QImage& column)
 
 TEST_F(DemoAlarms, AlarmsRiseAndEndWithTheSignals)
 {
-    CopyDemo(dir.Root);
     std::string error;
-    ASSERT_NO_FATAL_FAILURE(LoadDemo(dir.Root));
+    ASSERT_NO_FATAL_FAILURE(LoadDemo());
     std::vector<std::string> played;
     AlarmSound::SetPlayerFactory([&played] { return std::make_unique<TRecordingPlayer>(&played); });
     {
@@ -108,9 +96,9 @@ TEST_F(DemoAlarms, AlarmsRiseAndEndWithTheSignals)
         EXPECT_EQ(view.State().Active.At(0)->Priority, 6);
         view.OnTimer();
         ASSERT_EQ(view.AlarmsListView->topLevelItemCount(), 1);
-        EXPECT_EQ(view.HelpAddress(), dir.Root + "Data/ALARMS/Help/tank_level.html");
+        EXPECT_EQ(view.HelpAddress(), Copy.Root + "Data/ALARMS/Help/tank_level.html");
         ASSERT_EQ(played.size(), 1u);
-        EXPECT_EQ(played[0], dir.Root + "Data/ALARMS/Sound/alarm.wav");
+        EXPECT_EQ(played[0], Copy.Root + "Data/ALARMS/Sound/alarm.wav");
 
         ASSERT_TRUE(Project::SetValue("Alarm", 1, &error));
         ASSERT_TRUE(Project::SetValue("TankLevel", 50, &error));
@@ -119,11 +107,11 @@ TEST_F(DemoAlarms, AlarmsRiseAndEndWithTheSignals)
         EXPECT_EQ(view.State().History.Count(), 1);
         view.OnTimer();
         EXPECT_EQ(view.HistoryListView->topLevelItemCount(), 1);
-        EXPECT_EQ(view.HelpAddress(), dir.Root + "Data/ALARMS/Help/emergency.html");
+        EXPECT_EQ(view.HelpAddress(), Copy.Root + "Data/ALARMS/Help/emergency.html");
         EXPECT_TRUE(LLApi::Entries().empty());
         ExpectReadmeAlarmsPicture(panel.grab().toImage().copy(kRightColumn));
     }
-    EXPECT_TRUE(dir.Exists("Data/ALARMS/alarms.dat")) << "the history is kept when the scheme closes";
+    EXPECT_TRUE(Copy.Exists("Data/ALARMS/alarms.dat")) << "the history is kept when the scheme closes";
     AlarmSound::SetPlayerFactory(nullptr);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
-// The demo scheme's tests: a project folder loaded into the core with every element class
-// of the library registered and the global colour tables made, as the scheme window has
-// them; the test's end undoes it all.
+// The demo scheme's tests: a copy of the demo project in a temporary folder, loaded into
+// the core with every element class of the library registered and the global colour
+// tables made, as the scheme window has them; the test's end undoes it all and removes the
+// copy, so nothing a test does (archive, alarm history) reaches the source tree.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "core/LLApi.h"
@@ -14,6 +14,7 @@
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "testing/DemoCopy.h"
+#include "testing/TempDir.h"
 
 namespace DemoSchemeFixture {
 
@@ -25,23 +26,20 @@ inline void UnregisterAll()
 
 class TDemoSchemeTest : public ::testing::Test {
 protected:
-    // Loads the project of folder (by default a copy of the repository's demo, so that
-    // nothing is written into the source tree); the journal and the message-box log
+    // Loads a copy of the demo project made in Copy; the journal and the message-box log
     // start empty.
-    void LoadDemo(const std::string& folder = "")
+    void LoadDemo()
     {
-        std::string from = folder;
-        if (from.empty()) {
-            FDemoCopy = std::make_unique<DemoCopy::TDemoCopy>(KOV_SOURCE_DIR "/demo");
-            from = FDemoCopy->Root;
-        }
+        DemoCopy::Copy(KOV_SOURCE_DIR "/demo", Copy.Root);
         std::string error;
-        ASSERT_TRUE(Project::Load(from, &error)) << error;
+        const std::string folder = Copy.Root;
+        ASSERT_TRUE(Project::Load(folder, &error)) << error;
         MsgBoxes::ClearLog();
         LLApi::Clear();
         ColorIndex::CreateGlobalTables();
         UnregisterAll();
         ASSERT_TRUE(SchemeElements::Register(ElementClasses::Global()));
+        SchemeElements::InstallCoreHooks();
     }
 
     void TearDown() override
@@ -51,8 +49,9 @@ protected:
         Project::Unload();
     }
 
-private:
-    std::unique_ptr<DemoCopy::TDemoCopy> FDemoCopy;
+    // The copy of the demo; it outlives the test's body, so what the scheme writes when it
+    // closes can still be looked at.
+    TempDir::TTempDir Copy;
 };
 
 }  // namespace DemoSchemeFixture

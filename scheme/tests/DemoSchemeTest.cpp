@@ -1,5 +1,6 @@
-// The demo project's scheme, as kept in the repository: it loads without a message, its
-// lines are bound to the simulated tags, and they change colour as the tags move.
+// The demo project's scheme, as kept in the repository (on a copy of the project): it
+// loads without a message, its lines are bound to the simulated tags, and they change
+// colour as the tags move.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -35,6 +36,9 @@ TEST_F(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         ASSERT_EQ(panel.Elements().Count, 40);
         EXPECT_EQ(panel.Links().Count, 13);
         panel.SetActive(true);
+        // The valve's message board shows the message of the valve's current value (closed)
+        // as soon as the scheme opens, before any change.
+        EXPECT_EQ(panel.WorkBitmap().PixelColor(655, 241), 0x000080);
 
         // The tank line: green at 10, red at 95.
         ASSERT_TRUE(Project::SetValue("TankLevel", 10, &error));

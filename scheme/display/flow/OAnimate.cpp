@@ -176,8 +176,11 @@ void TAnimationElement::Recalculate()
 bool TAnimationElement::SetSuspended(bool suspended)
 {
     const bool result = TElement::SetSuspended(suspended);
-    if (!suspended && !Design() && FControl)
+    if (!suspended && !Design() && FControl) {
+        // The condition reads its tags afresh, not the values of its last evaluation.
+        FLock->Variables().FreeAll();
         FControl->setEnabled(!FLock->Result());
+    }
     return result;
 }
 

@@ -50,6 +50,9 @@ std::string DataName(const std::string& name);
 
 class TAnimationElement : public Element::TElement {
 public:
+    // The clip plays in a window of its own at run time.
+    static constexpr bool kWindowed = true;
+
     TAnimationElement(QWidget* owner, const Element::TElementCreateInfo& info);
     TAnimationElement(QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r,
                       const Element::TPoint& a, const Element::TPoint& b);

@@ -31,7 +31,21 @@ struct TElementClass {
     std::string PaletteName;  // UTF-8
     TLoader Create;
     TDesigner CreateByPoints;
+    // The elements show a window of their own at run time and paint nothing on the
+    // panel's picture there.
+    bool Windowed = false;
 };
+
+// Whether the type declares itself windowed: `static constexpr bool kWindowed = true;`
+// in the class or a base (every element with a child window of its own does).
+template <class T>
+constexpr bool DeclaredWindowed()
+{
+    if constexpr (requires { T::kWindowed; })
+        return T::kWindowed;
+    else
+        return false;
+}
 
 // Makes a class entry from an element type with both constructors.
 template <class T>
@@ -41,7 +55,8 @@ TElementClass ClassOf(int32_t typeCode, std::string paletteName)
         typeCode, std::move(paletteName),
         [](QWidget* owner, const Element::TElementCreateInfo& info) { return std::make_unique<T>(owner, info); },
         [](QWidget* owner, const Element::TElementCreateInfo& info, const Element::TRect& r, const Element::TPoint& a,
-           const Element::TPoint& b) { return std::make_unique<T>(owner, info, r, a, b); }};
+           const Element::TPoint& b) { return std::make_unique<T>(owner, info, r, a, b); },
+        DeclaredWindowed<T>()};
 }
 
 class TRegistry {

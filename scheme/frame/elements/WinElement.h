@@ -18,6 +18,8 @@ namespace WinElement {
 
 class TWinElement : public Element::TElement {
 public:
+    static constexpr bool kWindowed = true;
+
     using TElement::TElement;
     ~TWinElement() override;
 

@@ -187,6 +187,7 @@ bool TGDBPanel::ReadScheme(Stream::TStream& s)
 {
     ClearScheme();
     FAllCanSuspend = true;
+    FStarted = false;
     try {
         if (Stream::ReadShortString(s, 255) != "GDB")
             return true;
@@ -360,7 +361,10 @@ void TGDBPanel::SetActive(bool show)
         FHidden = false;
         FShown = true;
         QWidget::show();
-        if (FAllCanSuspend) {
+        // Elements start on the first show, and after every hide that suspended them; an
+        // element that cannot be suspended keeps them running from then on.
+        if (FAllCanSuspend || !FStarted) {
+            FStarted = true;
             Canvas::TCanvas& canvas = FWork.Canvas();
             for (int32_t i = 0; i < FElements.Count; ++i) {
                 Element::TElement* e = FElements.ElementAt(i);

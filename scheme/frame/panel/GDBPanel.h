@@ -74,7 +74,9 @@ public:
     // that cannot be opened or read shows its error box and answers True with what was
     // loaded.
     bool LoadScheme();
-    // Shows (resumes, polls, redraws) or hides (suspends) the scheme.
+    // Shows (resumes, polls, redraws) or hides (suspends) the scheme. The first show
+    // resumes and polls every element; a scheme with an element that cannot be suspended
+    // (the alarm manager) is never suspended, so later shows and hides leave it running.
     void SetActive(bool show);
     // Re-parents the panel; its value notices are registered again.
     void SetPanelParent(QWidget* parent);
@@ -135,6 +137,8 @@ private:
     bool FAllCanSuspend = true;
     bool FHidden = true;
     bool FShown = false;
+    // The elements were resumed and force-polled once.
+    bool FStarted = false;
     bool FTickBusy = false;
     uint8_t FPollPhase = 0;
     int32_t FPollCursor = 0;

@@ -12,9 +12,11 @@
 
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
+#include "core/Project.h"
 #include "scheme/display/flow/FCpyFile.h"
 #include "scheme/display/flow/OAnimate.h"
 #include "scheme/display/flow/PAnimate.h"
+#include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/writer/AviMaker.h"
 #include "testing/PaintHelpers.h"
@@ -114,6 +116,25 @@ TEST_F(AnimationTest, BackgroundFollowsTheOwnColourTableEvenWhileStopped)
     EXPECT_EQ(e->Control()->Color(), 0x00FF00);
     e->TagValueChanged({kLevelId, 7, 0, 0, 0});
     EXPECT_EQ(e->Control()->Color(), 0xC0C0C0);
+}
+
+TEST_F(AnimationTest, ResumingEvaluatesTheLockConditionAfresh)
+{
+    auto e = Loaded("DATA\\clip.avi", [](TAnimationElement& a) { a.Lock()->SetConditions("Temp > 10"); });
+    std::string error;
+    ASSERT_TRUE(Project::SetValue("Temp", 20, &error)) << error;
+    e->SetSuspended(true);
+    e->SetSuspended(false);
+    EXPECT_FALSE(e->Control()->isEnabled()) << "Temp 20 locks the clip";
+    // The tag moves while the element is suspended: the next resume reads it again.
+    e->SetSuspended(true);
+    ASSERT_TRUE(Project::SetValue("Temp", 0, &error)) << error;
+    e->SetSuspended(false);
+    EXPECT_TRUE(e->Control()->isEnabled()) << "Temp 0 frees it";
+    e->SetSuspended(true);
+    ASSERT_TRUE(Project::SetValue("Temp", 30, &error)) << error;
+    e->SetSuspended(false);
+    EXPECT_FALSE(e->Control()->isEnabled());
 }
 
 TEST_F(AnimationTest, EditorShowsTheClipOrARedRectangleAndOnlyMoves)

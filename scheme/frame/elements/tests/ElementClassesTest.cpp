@@ -1,8 +1,9 @@
-// Element classes by type code: both constructors and the palette name per type code, and
-// a second class for a type code refused.
+// Element classes by type code: both constructors and the palette name per type code, a
+// second class for a type code refused, and the windowed flag as the class declares it.
 #include <gtest/gtest.h>
 
 #include "scheme/frame/elements/ElementClasses.h"
+#include "scheme/frame/elements/WinElement.h"
 
 namespace {
 
@@ -18,6 +19,32 @@ class TOther : public TElement {
 public:
     using TElement::TElement;
 };
+
+// Draws nothing (as a windowed element at run time), but says nothing of a window.
+class TBlank : public TElement {
+public:
+    using TElement::TElement;
+    void Draw(Canvas::TCanvas&, bool) override {}
+};
+
+class TWindowed : public WinElement::TWinElement {
+public:
+    using TWinElement::TWinElement;
+};
+
+class TOwnWindow : public TElement {
+public:
+    static constexpr bool kWindowed = true;
+    using TElement::TElement;
+};
+
+TEST(ElementClasses, WindowedIsWhatTheClassDeclaresNotWhatItDraws)
+{
+    EXPECT_FALSE(ElementClasses::ClassOf<TSquare>(1, "").Windowed);
+    EXPECT_FALSE(ElementClasses::ClassOf<TBlank>(1, "").Windowed);
+    EXPECT_TRUE(ElementClasses::ClassOf<TWindowed>(1, "").Windowed) << "every element with a child window";
+    EXPECT_TRUE(ElementClasses::ClassOf<TOwnWindow>(1, "").Windowed);
+}
 
 TEST(ElementClasses, EachTypeCodeHasOneClassWithBothConstructors)
 {

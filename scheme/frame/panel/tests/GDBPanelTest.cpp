@@ -39,15 +39,25 @@ public:
         canvas.Brush.Color = st.Color1;
         canvas.FillRect(FBounds);
     }
+    bool SetSuspended(bool suspended) override
+    {
+        (suspended ? Suspends : Resumes)++;
+        return TElement::SetSuspended(suspended);
+    }
     bool PollTags(bool force) override
     {
         ++Polls;
+        if (force)
+            ++ForcedPolls;
         if (PollClock)
             *PollClock += PollCost;
         return TElement::PollTags(force);
     }
     int Draws = 0;
     int Polls = 0;
+    int ForcedPolls = 0;
+    int Resumes = 0;
+    int Suspends = 0;
     static inline uint64_t* PollClock = nullptr;
     static inline uint64_t PollCost = 0;
 };
@@ -347,6 +357,51 @@ TEST_F(GDBPanelTest, PanelWithAnElementThatCannotSuspendTakesValuesWhileHidden)
     std::string error;
     ASSERT_TRUE(Project::SetValue("Level", 0, &error));
     EXPECT_FLOAT_EQ(Box(*panel, 0)->Tags().Item(0)->Value, 0);
+}
+
+TEST_F(GDBPanelTest, FirstShowResumesAndPollsEveryElementAndOnlySuspendableSchemesSuspend)
+{
+    struct TCase {
+        const char* Name;
+        bool WithLive;
+        int Suspends;  // after loading, showing, hiding and showing again
+        int Resumes;
+    } cases[] = {
+        {"every element can suspend: suspended hidden, started at each show", false, 2, 2},
+        {"one element cannot suspend: started at the first show, never suspended", true, 0, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSchemeWriter writer;
+        writer.Background = Bitmap::TBitmap(60, 40);
+        auto box = MakeBox(Canvas::Rect(0, 0, 10, 10), "Pressure");
+        writer.AddElement(kBox, *box);
+        if (c.WithLive) {
+            auto live = MakeBox(Canvas::Rect(20, 0, 30, 10), "Level");
+            writer.AddElement(kLiveBox, *live);
+        }
+        writer.SaveToFile(Project.Root + "FORMS/Start.gdb");
+        auto panel = Load("Start.gdb");
+        const int32_t n = panel->Elements().Count;
+        for (int32_t i = 0; i < n; ++i)
+            EXPECT_EQ(Box(*panel, i)->ForcedPolls, 0) << "nothing is polled before the first show";
+
+        panel->SetActive(true);
+        for (int32_t i = 0; i < n; ++i) {
+            EXPECT_FALSE(Box(*panel, i)->Suspended()) << i;
+            EXPECT_EQ(Box(*panel, i)->Resumes, 1) << i;
+            EXPECT_EQ(Box(*panel, i)->ForcedPolls, 1) << i;
+        }
+        EXPECT_EQ(Pixel(*panel, 5, 5), 0xAAAAAA) << "the first show draws the polled value";
+
+        panel->SetActive(false);
+        panel->SetActive(true);
+        for (int32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(Box(*panel, i)->Suspends, c.Suspends) << i;
+            EXPECT_EQ(Box(*panel, i)->Resumes, c.Resumes) << i;
+            EXPECT_EQ(Box(*panel, i)->ForcedPolls, c.Resumes) << i;
+        }
+    }
 }
 
 TEST_F(GDBPanelTest, BlinkingElementsToggleOnTheTick)
