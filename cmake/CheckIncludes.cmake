@@ -70,12 +70,9 @@ endfunction()
 # Files allowed across the rule, each with the folder it may reach and why.
 #   The link's map test compares its addresses with the agent's own map; the demo's test
 #   drives the agent the demo project loads.
-#   The host's render command still draws schemes with Skarnel's panel in its own process.
 set(exceptions
   "serverlink/tests/LinkMapTest.cpp=agent"
-  "host/tests/DemoTest.cpp=agent"
-  "host/SchemeRender.cpp=scheme"
-  "host/SchemeRender.cpp=scheme/frame")
+  "host/tests/DemoTest.cpp=agent")
 
 # Whether FROM (a file in folder F) may include a header in folder T.
 function(allowed src f t is_test out)

@@ -9,6 +9,8 @@
 // and says so on standard error. At the end it waits, bounded, for the child programs the
 // modules started (a driver's device server), then terminates those still running
 // (SIGTERM, then SIGKILL), so that none outlives the host.
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QSocketNotifier>
@@ -23,12 +25,13 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/HostApp.h"
 #include "host/MainWindow.h"
-#include "host/SchemeRender.h"
 #include "platform/ipc/HugePageHeap.h"
 #include "platform/ipc/Process.h"
 #include "platform/win/HandleRegistry.h"
@@ -143,10 +146,52 @@ long Count(const std::string& text, long max)
     return end == text.c_str() || *end || n < 0 || n > max ? -1 : n;
 }
 
-// kovhost render: offscreen unless a platform is given.
+struct TRenderOptions {
+    std::string ProjectDir;
+    std::string Form;
+    std::string OutFile;
+    std::vector<std::pair<std::string, float>> Values;
+    int Ticks = 0;
+};
+
+// Scheme pictures are drawn by Skarnel's render tool beside the host (kovrender), so the
+// host carries none of Skarnel's code: it runs the tool with the checked options, in the
+// foreground with this program's standard streams, and answers its exit status.
+int RunRenderTool(const TRenderOptions& options)
+{
+    const std::string tool = Process::ProgramFolder() + "kovrender";
+    std::vector<std::string> args = {tool, options.ProjectDir, options.Form, options.OutFile,
+                                     std::to_string(options.Ticks)};
+    for (const auto& [tag, value] : options.Values) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.9g", static_cast<double>(value));
+        args.push_back(tag + "=" + number);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (const int fault = posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ); fault != 0) {
+        std::fprintf(stderr, "kovhost: cannot start %s: %s\n", tool.c_str(), std::strerror(fault));
+        return 1;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) {
+            std::fprintf(stderr, "kovhost: lost %s: %s\n", tool.c_str(), std::strerror(errno));
+            return 1;
+        }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    std::fprintf(stderr, "kovhost: %s ended by signal %d\n", tool.c_str(), WTERMSIG(status));
+    return 1;
+}
+
+// kovhost render: checks the command line, then runs the render tool.
 int Render(int argc, char** argv)
 {
-    SchemeRender::TOptions options;
+    TRenderOptions options;
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -189,14 +234,7 @@ int Render(int argc, char** argv)
     options.OutFile = positional[1];
     if (options.ProjectDir.empty())
         options.ProjectDir = DefaultProject();
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    std::string error;
-    if (!SchemeRender::Render(options, &error)) {
-        std::fprintf(stderr, "kovhost: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+    return RunRenderTool(options);
 }
 
 }  // namespace

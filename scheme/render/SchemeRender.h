@@ -1,8 +1,8 @@
 #pragma once
-// kovhost render: one scheme of a project drawn as the scheme panel shows it, written as a
-// PNG picture. The project is loaded as the core's, the form's scheme file is read by the
-// scheme panel with the element classes of this build, the given values are set through
-// the core, the panel runs the given number of ticks, and the panel's work bitmap is the
+// Skarnel's render tool (kovrender, which `kovhost render` runs): one scheme of a project
+// drawn as the scheme panel shows it, written as a PNG picture. The project is loaded as
+// the core's, the form's scheme file is read by the scheme panel with the element classes of this build, the given
+// values are set through the core, the panel runs the given number of ticks, and the panel's work bitmap is the
 // picture.
 //
 // A render is a look and leaves the project as it was: the panel runs on a temporary copy

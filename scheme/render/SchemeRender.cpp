@@ -1,4 +1,4 @@
-#include "host/SchemeRender.h"
+#include "scheme/render/SchemeRender.h"
 
 #include <stdlib.h>
 #include <QCoreApplication>
