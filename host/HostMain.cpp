@@ -4,6 +4,7 @@
 //
 //   kovhost run [--project DIR] [--modules DIR] [--headless] [--for SECONDS]
 //   kovhost render [--project DIR] FORM OUT.png [--set TAG=VALUE ...] [--ticks N]
+//   kovhost --help
 //
 // Without --project it runs the demo project beside the program (or in the source tree)
 // and says so on standard error. At the end it waits, bounded, for the child programs the
