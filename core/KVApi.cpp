@@ -11,6 +11,7 @@
 #include "core/Archive.h"
 #include "core/CNApi.h"
 #include "core/Project.h"
+#include "core/TagFormat.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 
@@ -28,21 +29,11 @@ bool Archivable(const Project::TProjectData& p, const Project::TTag& tag)
     return p.Archive.Enabled && tag.Archive;
 }
 
-// The number of decimals a display format asks for: "2" is two, "0.00" too.
+// The number of decimals a display format asks for: "2" is two, "0.00" too; none for the
+// general form.
 int16_t DecimalsOf(const std::string& format)
 {
-    if (format.empty())
-        return 0;
-    const size_t dot = format.find_first_of(".,");
-    if (dot != std::string::npos)
-        return int16_t(std::min<size_t>(format.size() - dot - 1, 20));
-    int value = 0;
-    for (char c : format) {
-        if (c < '0' || c > '9')
-            return 0;
-        value = std::min(value * 10 + (c - '0'), 20);
-    }
-    return int16_t(value);
+    return static_cast<int16_t>(std::max(0, TagFormat::DecimalsOf(format)));
 }
 
 std::vector<std::string> GroupNames(const Project::TProjectData& p)

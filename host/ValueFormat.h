@@ -1,11 +1,8 @@
 #pragma once
-// A tag's value as the operator reads it: rounded to the decimals of the tag's format,
-// with the project's decimal separator and the tag's units.
-//
-// The format field holds the number of decimals, either as a number ("2") or as a
-// pattern whose digits after the point count ("0.0", "#0.00"); an empty or other format
-// shows the value with up to 7 significant digits. Discrete and logical tags show whole
-// numbers.
+// A tag's value as the operator reads it on the values page: the core's tag format
+// (core/TagFormat: the decimals of the tag's format, whole numbers for discrete and
+// logical tags, up to 7 significant digits without a format), the project's decimal
+// separator and the tag's units.
 #include <string>
 
 #include "core/CoreRecords.h"

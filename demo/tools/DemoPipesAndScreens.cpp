@@ -110,7 +110,7 @@ void AddTrend(SchemeWriter::TSchemeWriter& writer, const Canvas::TRect& r)
 
 // A small form for the virtual screen: a caption and the tag's value on a board.
 void WriteForm(const std::string& fileName, const std::string& title, const char* caption, const char* tag,
-               const char* postfix, std::initializer_list<std::pair<float, const char*>> texts)
+               const char* postfix, int32_t decimals, std::initializer_list<std::pair<float, const char*>> texts)
 {
     SchemeWriter::TSchemeWriter form;
     form.Title = title;
@@ -126,6 +126,7 @@ void WriteForm(const std::string& fileName, const std::string& title, const char
     label.Params().FillColor = 0x303030;
     label.Params().Font.Color = 0x00FF00;
     label.Params().Postfix = postfix;
+    label.Params().Decimals = decimals;
     for (const auto& [value, text] : texts) {
         DLinkLst::TDataToStrItem item{value, value, {}};
         FixedText::WriteShort(item.Text, text);
@@ -143,8 +144,9 @@ void WriteForm(const std::string& fileName, const std::string& title, const char
 
 void AddVirtualScreen(SchemeWriter::TSchemeWriter& writer, const std::string& formsFolder, const Canvas::TRect& r)
 {
-    WriteForm(formsFolder + "/DemoPump.gdb", "Насос", "Скорость насоса (PumpSpeed)", "PumpSpeed", " об/мин", {});
-    WriteForm(formsFolder + "/DemoValve.gdb", "Клапан", "Положение клапана (ValveOpen)", "ValveOpen", "",
+    // The boards show as many decimals as the tags' formats: PumpSpeed is a whole number.
+    WriteForm(formsFolder + "/DemoPump.gdb", "Насос", "Скорость насоса (PumpSpeed)", "PumpSpeed", " об/мин", 0, {});
+    WriteForm(formsFolder + "/DemoValve.gdb", "Клапан", "Положение клапана (ValveOpen)", "ValveOpen", "", 0,
               {{0, "Закрыт"}, {1, "Открыт"}});
     Element::TElementCreateInfo design;
     design.Design = 1;

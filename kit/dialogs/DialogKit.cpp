@@ -1,6 +1,7 @@
 #include "kit/dialogs/DialogKit.h"
 
 #include "core/MsgBoxes.h"
+#include "platform/format/Locale.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -45,6 +46,14 @@ bool RunDialog(QDialog& dialog)
     if (MsgBoxes::Interactive())
         return dialog.exec() == QDialog::Accepted;
     return false;
+}
+
+QLocale NumberLocale()
+{
+    // The C locale writes a point; Russian a comma, which is what a "," project uses.
+    QLocale locale = Locale::DecimalSeparator() == ',' ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return locale;
 }
 
 }  // namespace DialogKit

@@ -1,7 +1,8 @@
 #pragma once
 // Pieces that the modules' dialogs share: the confirm row ("Да" (default) and "Отмена" at
-// the right, wired to the dialog's accept and reject) and the one way a property dialog is
-// run.
+// the right, wired to the dialog's accept and reject), the one way a property dialog is
+// run, and the number locale of number edits.
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -26,5 +27,9 @@ TConfirmRow MakeConfirmRow(QDialog* dialog, const QString& okText = QStringLiter
 using TDialogRunner = std::function<bool(QDialog& dialog)>;
 void SetDialogRunner(TDialogRunner runner);
 bool RunDialog(QDialog& dialog);
+
+// The locale a number edit shows and reads its numbers in: the project's decimal
+// separator, no thousands separators.
+QLocale NumberLocale();
 
 }  // namespace DialogKit

@@ -21,9 +21,10 @@
 
 #include <algorithm>
 
+#include "core/CNApi.h"
+#include "core/TagFormat.h"
 #include "kit/base/HBremsolt.h"
 #include "kit/dialogs/RtfView.h"
-#include "platform/format/NumFmt.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/tables/FileData.h"
 
@@ -124,9 +125,14 @@ QTreeWidget* MakeList(QWidget* parent, const QStringList& headers)
     return list;
 }
 
-std::string ValueText(float v)
+// The value that raised an alarm as its tag's format shows it everywhere else; a tag the
+// core does not know (any more) shows the float's own digits.
+std::string ValueText(int32_t tagId, float v)
 {
-    return NumFmt::FloatToStrF(v, NumFmt::TFloatFormat::General, 8, 0);
+    CoreRecords::TVariableInfo info{};
+    if (CNGetVariableInfoById(tagId, &info) != 1)
+        info = CoreRecords::TVariableInfo{};
+    return TagFormat::ValueText(info, v);
 }
 
 std::string DateText(DateTime::TDateTime t)
@@ -426,7 +432,7 @@ void TAlarmViewDialog::FillActiveView()
         item->setText(colTime, Q(TimeText(a.Start)));
         item->setText(colGroup, Q(a.Group));
         item->setText(colMessage, Q(a.Message));
-        item->setText(colValue, Q(ValueText(a.Value)));
+        item->setText(colValue, Q(ValueText(a.TagId, a.Value)));
         item->setData(0, kIndexRole, i);
         ++row;
     }

@@ -3,6 +3,7 @@
 // colour as the tags move.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include <QTabBar>
@@ -101,6 +102,15 @@ TEST_F(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
         ASSERT_NE(screen, nullptr);
         ASSERT_EQ(screen->Panels().size(), 2u);
         EXPECT_NE(screen->Panels()[1], 0u);
+        // The pump's board on the first form shows PumpSpeed as its format has it: whole.
+        ASSERT_TRUE(Project::SetValue("PumpSpeed", 1405.35f, &error));
+        std::vector<std::string> boards;
+        for (QWidget* child : screen->Control()->findChildren<QWidget*>())
+            if (auto* form = dynamic_cast<GDBPanel::TGDBPanel*>(child))
+                for (int32_t i = 0; i < form->Elements().Count; ++i)
+                    if (auto* label = dynamic_cast<OText::TTextLabel*>(form->Elements().ElementAt(i)))
+                        boards.push_back(label->GetText());
+        EXPECT_NE(std::find(boards.begin(), boards.end(), "1405 об/мин"), boards.end());
         ASSERT_TRUE(Project::SetValue("ScreenPage", 1, &error));
         EXPECT_EQ(screen->Control()->Tabs->currentIndex(), 1);
         ASSERT_NE(animation, nullptr);

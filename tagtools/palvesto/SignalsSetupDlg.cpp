@@ -37,6 +37,8 @@ TSignalSetupDialog::TSignalSetupDialog(QWidget* owner, const SignalsProcess::TSi
     MaximumEdit = new QDoubleSpinBox(general);
     MaximumEdit->setRange(-1, 65535);
     MaximumEdit->setDecimals(3);
+    MinimumEdit->setLocale(DialogKit::NumberLocale());
+    MaximumEdit->setLocale(DialogKit::NumberLocale());
     TypeCombo = new QComboBox(general);
     TypeCombo->addItems({"Ступенчатый сигнал вверх", "Ступенчатый сигнал вниз", "Профиль пользователя"});
     form->addRow("Базовай тег:", TagField);

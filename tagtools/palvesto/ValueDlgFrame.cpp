@@ -15,6 +15,7 @@
 #include "core/VLApi.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/format/DateTime.h"
+#include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 #include "platform/time/Clock.h"
@@ -371,8 +372,10 @@ void TValueDialog::Ok()
     // A value outside the tag's range is refused, never written as some other value.
     const auto [min, max] = ValueRange();
     if (max > min && (*value < min || *value > max)) {
-        FCommentLabel->setText(QString("Значение вне диапазона от %1 до %2.")
-                                   .arg(QString::number(min, 'g', 8), QString::number(max, 'g', 8)));
+        FCommentLabel->setText(
+            QString("Значение вне диапазона от %1 до %2.")
+                .arg(QString::fromStdString(NumFmt::FloatToStrF(min, NumFmt::TFloatFormat::General, 8, 0)),
+                     QString::fromStdString(NumFmt::FloatToStrF(max, NumFmt::TFloatFormat::General, 8, 0))));
         return;
     }
 

@@ -18,6 +18,7 @@
 #include "kit/base/HBremsolt.h"
 #include "kit/painters/CtrlUtil.h"
 #include "platform/canvas/Bitmap.h"
+#include "platform/format/NumFmt.h"
 #include "platform/text/Base64.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/display/line/DisplayKit.h"
@@ -57,7 +58,7 @@ void ErrorBox(const char* text)
 
 QString BoundText(float v)
 {
-    return QString::number(static_cast<double>(v), 'f', 2);
+    return QString::fromStdString(NumFmt::FloatToStrF(v, NumFmt::TFloatFormat::Fixed, 10, 2));
 }
 
 // "start end" of a colour pair as decimal numbers.

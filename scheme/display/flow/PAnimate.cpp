@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "core/MsgBoxes.h"
+#include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/frame/valuetables/ClEdtExt.h"
@@ -28,7 +29,7 @@ TClipAsker& Asker()
 
 QString Number(float v)
 {
-    return QString::number(static_cast<double>(v), 'g', 7);
+    return QString::fromStdString(NumFmt::FloatToStrF(v, NumFmt::TFloatFormat::General, 7, 0));
 }
 
 // The text as a number, or the class library's conversion error.

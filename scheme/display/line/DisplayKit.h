@@ -127,10 +127,13 @@ void CopyTagsBack(const TPropertyDialog& dialog, VarBase::TBaseVarList* tags);
 
 namespace DisplayKit {
 
-// A value as the boards show it: fixed-point with at most precision significant digits
-// and exactly decimals digits after the separator (scientific when the integer part has
-// more digits than the precision), always with a decimal point whatever the project's
-// separator. Precision is held to 1..18 and decimals to 0..18.
+// A value as the elements show it: fixed-point with at most precision significant digits
+// and exactly decimals digits after the project's decimal separator (scientific when the
+// integer part has more digits than the precision). Precision is held to 1..18 and
+// decimals to 0..18.
+std::string NumberText(double value, int32_t precision, int32_t decimals);
+// The same with a decimal point whatever the project's separator, as the text label
+// shows it.
 std::string ValueText(double value, int32_t precision, int32_t decimals);
 
 // The rectangle r moved by the drop shadow of the type (1 up-right, 2 up-left,

@@ -81,6 +81,7 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
                                                  const VarBase::TBaseVarList* tags)
     : TPropertyDialog(owner, kCaption, tags), Params(params), Props(props)
 {
+    OkButton->setText(QStringLiteral("Да"));
     // "Цвета"
     QVBoxLayout* colours = AddPage("Цвета");
     QWidget* cp = colours->parentWidget();

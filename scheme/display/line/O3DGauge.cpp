@@ -358,7 +358,7 @@ double T3DGauge::CurrentPercent() const
 std::string T3DGauge::ValueText() const
 {
     const double v = FTags.GetCount() > 0 ? static_cast<double>(FTags.Item(0)->Value) : FParams.DefaultValue;
-    return FProps.Prefix + DisplayKit::ValueText(v, FProps.Precision, FProps.Digits) + FProps.Postfix;
+    return FProps.Prefix + DisplayKit::NumberText(v, FProps.Precision, FProps.Digits) + FProps.Postfix;
 }
 
 QImage T3DGauge::Compose() const

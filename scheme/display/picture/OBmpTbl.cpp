@@ -35,8 +35,7 @@ std::string BoardText(const TBitmapTableParams& p, const DLinkLst::TDataToStrLis
             if (table.Lookup(v, found))
                 text = found;
         } else {
-            text = DisplayKit::ValueText(v, p.DigitsBefore, p.DigitsAfter);
-            std::replace(text.begin(), text.end(), '.', Locale::DecimalSeparator());
+            text = DisplayKit::NumberText(v, p.DigitsBefore, p.DigitsAfter);
         }
     }
     if (!p.Prefix.empty())

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/MsgBoxes.h"
+#include "platform/format/NumFmt.h"
 #include "platform/text/FixedText.h"
 #include "scheme/display/picture/BmpStrip.h"
 
@@ -39,7 +40,7 @@ bool RunItem(TMsgDataItemDialog& dialog)
 
 QString General(float v)
 {
-    return QString::number(double(v), 'g', 10);
+    return QString::fromStdString(NumFmt::FloatToStrF(v, NumFmt::TFloatFormat::General, 10, 0));
 }
 
 // A message of the list: the bounds in green on the first line, then the text word-wrapped

@@ -15,6 +15,7 @@
 #include <QMediaDevices>
 #include <QTest>
 
+#include "core/CNApi.h"
 #include "core/LLApi.h"
 #include "platform/time/LocalClock.h"
 #include "scheme/tables/AlarmView.h"
@@ -114,6 +115,44 @@ protected:
     std::shared_ptr<TRecording> Rec = std::make_shared<TRecording>();
     std::unique_ptr<AlarmView::TAlarmViewDialog> View;
 };
+
+TEST_F(AlarmViewTest, ValuesShowAsTheirTagsFormatAndTheProjectsSeparator)
+{
+    Project.Load(
+        "id;name;type;format\n"
+        "1;Level;analog;0.0\n"
+        "2;Speed;analog;0\n"
+        "3;Flow;analog;\n"
+        "4;Valve;discrete;0.00\n",
+        "[Project]\nName=Kit\nDecimalSeparator=,\n");
+    const struct {
+        const char* Tag;
+        int32_t Id;
+        float Value;
+        const char* Shown;
+    } rows[] = {
+        {"Level", 1, 22.3f, "22,3"},
+        {"Speed", 2, 1405.35f, "1405"},
+        {"Flow", 3, 22.3f, "22,3"},
+        {"Valve", 4, 1, "1"},
+    };
+    for (const auto& row : rows) {
+        TAlarmDefinition d = Def(row.Tag, CNExternalIdToInternalID(row.Id), 1, AlarmDefs::akAlarm);
+        d.Condition = AlarmDefs::acInRange;
+        d.LowLimit = -1e6f;
+        d.HighLimit = 1e6f;
+        Watch({d}, row.Tag);
+        Push(d.TagId, row.Value);
+    }
+    View->OnTimer();
+    std::vector<std::string> shown;
+    for (const auto& row : rows)
+        shown.push_back(row.Shown);
+    std::vector<std::string> values = Column(AlarmView::colValue);
+    std::sort(values.begin(), values.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(values, shown);
+}
 
 TEST_F(AlarmViewTest, FilterKeepsRowsMappedToTheirAlarms)
 {

@@ -5,6 +5,7 @@
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "platform/data/IniText.h"
+#include "platform/format/Locale.h"
 #include "tagtools/palvesto/SignalsSetupDlg.h"
 #include "tagtools/palvesto/ValueSetupDlg.h"
 #include "tagtools/palvesto/tests/TagToolsFixture.h"
@@ -137,6 +138,26 @@ TEST_F(SetupDialogs, GeneratorChecksTheTagAndItsRange)
             EXPECT_EQ(dialog.Info().ProfileFile, "kept.txt");
         }
     }
+}
+
+TEST_F(SetupDialogs, GeneratorNumbersShowAndReadTheProjectsSeparator)
+{
+    const char saved = Locale::DecimalSeparator();
+    for (const char separator : {',', '.'}) {
+        SCOPED_TRACE(std::string(1, separator));
+        Locale::SetDecimalSeparator(separator);
+        SignalsProcess::TSignalProfileInfo info;
+        info.Minimum = 10.5f;
+        info.Maximum = 1234.25f;
+        SignalsSetupDlg::TSignalSetupDialog dialog(nullptr, info);
+        const std::string sep(1, separator);
+        EXPECT_EQ(dialog.MinimumEdit->text().toStdString(), "10" + sep + "500");
+        EXPECT_EQ(dialog.MaximumEdit->text().toStdString(), "1234" + sep + "250") << "no thousands separator";
+        dialog.MaximumEdit->selectAll();
+        QTest::keyClicks(dialog.MaximumEdit, QString::fromStdString("80" + sep + "75"));
+        EXPECT_DOUBLE_EQ(dialog.MaximumEdit->value(), 80.75);
+    }
+    Locale::SetDecimalSeparator(saved);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "platform/format/Locale.h"
 #include "scheme/display/flow/FCpyFile.h"
 #include "scheme/display/flow/OAnimate.h"
 #include "scheme/display/flow/PAnimate.h"
@@ -213,8 +214,14 @@ TEST_F(AnimationTest, DialogRefusesABoundThatIsNotANumber)
     TElementCreateInfo design;
     design.Design = 1;
     TAnimationElement e(nullptr, design, Canvas::Rect(10, 10, 40, 30), {10, 10}, {40, 30});
+    e.Params().From = 0.5f;
+    // The bounds show with the project's decimal separator.
+    const char saved = Locale::DecimalSeparator();
+    Locale::SetDecimalSeparator(',');
     DisplayKit::SetDialogRunner([](QDialog& d) {
         auto& dialog = dynamic_cast<PAnimate::TAnimationPropertyDialog&>(d);
+        EXPECT_EQ(dialog.FromEdit->text(), "0,5");
+        EXPECT_EQ(dialog.ToEdit->text(), "1");
         dialog.FromEdit->setText("abc");
         dialog.OkButton->click();
         EXPECT_NE(dialog.result(), QDialog::Accepted);
@@ -225,7 +232,9 @@ TEST_F(AnimationTest, DialogRefusesABoundThatIsNotANumber)
         dialog.OkButton->click();
         return dialog.result() == QDialog::Accepted;
     });
-    ASSERT_TRUE(e.EditProperties(nullptr));
+    const bool edited = e.EditProperties(nullptr);
+    Locale::SetDecimalSeparator(saved);
+    ASSERT_TRUE(edited);
     ASSERT_EQ(MsgBoxes::Log().size(), 1u);
     EXPECT_EQ(MsgBoxes::Log()[0].Text, "'abc' is not a valid floating point value");
     EXPECT_EQ(e.Params().From, 2);

@@ -368,6 +368,16 @@ TEST_F(Gauge3DTest, TextAndBorders)
     g->Props().Postfix = "%";
     g->Props().Digits = 1;
     EXPECT_EQ(g->ValueText(), "L=50.0%");
+    {
+        // The number takes the project's decimal separator.
+        Project.Load(kGaugeTags, "[Project]\nName=Kit\nDecimalSeparator=,\n");
+        auto comma = Gauge();
+        comma->Props().Digits = 2;
+        comma->Tags().AddByName("Level");
+        comma->TagValueChanged({comma->Tags().Item(0)->Id, 22.5f, 0, 0, 0});
+        EXPECT_EQ(comma->ValueText(), "22,50");
+        Project.Load(kGaugeTags);
+    }
 
     // The text is written only when not locked, in the font's colour.
     auto countColour = [](const QImage& image, Canvas::TColor c) {
@@ -515,6 +525,7 @@ TEST_F(Gauge3DTest, DialogStartsFromTheGaugeAndWritesBackOnlyOnAccept)
         EXPECT_EQ(d.Pages->tabText(2), "Оформление");
         EXPECT_EQ(d.Pages->tabText(3), "Переменная");
         EXPECT_EQ(d.HelpButton->text(), "Помощь");
+        EXPECT_EQ(d.OkButton->text(), "Да");
         // Controls start from the gauge.
         EXPECT_EQ(d.DirectionBox->currentIndex(), 2);
         EXPECT_EQ(d.DirectionBox->itemText(2), "Увеличивается слева направо");
