@@ -20,15 +20,6 @@ void Now(int32_t& time, int32_t& date)
     date = now.Date;
 }
 
-std::string ValueText(double value, int32_t precision, int32_t decimals)
-{
-    const int p = std::clamp<int32_t>(precision, 1, 18);
-    const int d = std::clamp<int32_t>(decimals, 0, 18);
-    std::string text = NumFmt::FloatToStrF(value, NumFmt::TFloatFormat::Fixed, p, d);
-    std::replace(text.begin(), text.end(), ',', '.');
-    return text;
-}
-
 int64_t Remaining(Stream::TStream* stream)
 {
     return std::max<int64_t>(0, stream->Size() - stream->Position());

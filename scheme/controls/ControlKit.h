@@ -8,6 +8,7 @@
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/data/Stream.h"
+#include "scheme/frame/model/ElementNumbers.h"
 
 class QWidget;
 
@@ -25,11 +26,8 @@ inline bool Composable(int64_t w, int64_t h)
     return w > 0 && h > 0 && w <= kMaxComposedSide && h <= kMaxComposedSide;
 }
 
-// A value in the fixed-point form with at most precision significant digits and exactly
-// decimals digits after the point (exponent form when the integer part has more digits
-// than the precision), always with a decimal point. Precision is held to 1..18 and
-// decimals to 0..18.
-std::string ValueText(double value, int32_t precision, int32_t decimals);
+// A value with a decimal point, as the elements show it (scheme/frame/model/ElementNumbers.h).
+using ElementNumbers::ValueText;
 
 // What remains to be read from the stream's position.
 int64_t Remaining(Stream::TStream* stream);

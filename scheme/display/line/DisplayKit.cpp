@@ -213,20 +213,6 @@ void CopyTagsBack(const TPropertyDialog& dialog, VarBase::TBaseVarList* tags)
 
 namespace DisplayKit {
 
-std::string NumberText(double value, int32_t precision, int32_t decimals)
-{
-    const int p = std::clamp<int32_t>(precision, 1, 18);
-    const int d = std::clamp<int32_t>(decimals, 0, 18);
-    return NumFmt::FloatToStrF(value, NumFmt::TFloatFormat::Fixed, p, d);
-}
-
-std::string ValueText(double value, int32_t precision, int32_t decimals)
-{
-    std::string text = NumberText(value, precision, decimals);
-    std::replace(text.begin(), text.end(), ',', '.');
-    return text;
-}
-
 Canvas::TRect ShadowRect(const Canvas::TRect& r, uint8_t type, int32_t d)
 {
     int32_t dx = 0, dy = 0;

@@ -14,6 +14,7 @@
 #include "kit/dialogs/DialogKit.h"
 #include "platform/canvas/Canvas.h"
 
+#include "scheme/frame/model/ElementNumbers.h"
 #include "scheme/frame/model/VarBase.h"
 
 class QGroupBox;
@@ -127,14 +128,9 @@ void CopyTagsBack(const TPropertyDialog& dialog, VarBase::TBaseVarList* tags);
 
 namespace DisplayKit {
 
-// A value as the elements show it: fixed-point with at most precision significant digits
-// and exactly decimals digits after the project's decimal separator (scientific when the
-// integer part has more digits than the precision). Precision is held to 1..18 and
-// decimals to 0..18.
-std::string NumberText(double value, int32_t precision, int32_t decimals);
-// The same with a decimal point whatever the project's separator, as the text label
-// shows it.
-std::string ValueText(double value, int32_t precision, int32_t decimals);
+// Numbers as the elements show them (scheme/frame/model/ElementNumbers.h).
+using ElementNumbers::NumberText;
+using ElementNumbers::ValueText;
 
 // The rectangle r moved by the drop shadow of the type (1 up-right, 2 up-left,
 // 3 down-right, 4 down-left) and depth; r itself for type 0 or an unknown type.
