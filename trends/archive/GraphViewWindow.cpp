@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRubberBand>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -41,12 +42,31 @@ constexpr double kMinute = 1.0 / 1440;
 constexpr double kHour = 1.0 / 24;
 
 const Canvas::TColor kSeriesColours[kSeries] = {Canvas::clRed,    Canvas::clGreen, Canvas::clYellow, Canvas::clBlue,
-                                                Canvas::clPurple, 0x408080,        Canvas::clOlive,  Canvas::clLime};
+                                                Canvas::clPurple, 0x808040,        Canvas::clOlive,  Canvas::clLime};
 
 QString CssColour(Canvas::TColor c)
 {
     return Canvas::ToQColor(c).name();
 }
+
+// The "Цвет" column: on the list's background, inset by 2 pixels, the colour of the
+// series whose number the row shows; nothing for a number of no series.
+class TColourColumn : public QStyledItemDelegate {
+public:
+    TColourColumn(Chart::TChart& chart, QObject* parent) : QStyledItemDelegate(parent), FChart(chart) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->fillRect(option.rect, option.palette.base());
+        bool ok = false;
+        const int series = index.data().toString().toInt(&ok);
+        if (ok && series >= 0 && series < std::min(kSeries, FChart.SeriesCount()))
+            painter->fillRect(option.rect.adjusted(2, 2, -2, -2), Canvas::ToQColor(FChart.Series(series).SeriesColor));
+    }
+
+private:
+    Chart::TChart& FChart;
+};
 
 QPushButton* Tool(const QString& text, const QString& hint, bool checkable = false)
 {
@@ -269,6 +289,7 @@ void TTrendViewForm::Build()
         s.Stairs = true;
         s.XDateTime = true;
     }
+    FTagList->setItemDelegateForColumn(4, new TColourColumn(chart, FTagList));
     // Date over time: the first blank of a label becomes a line break.
     chart.OnGetAxisLabel = [](const Chart::TChartAxis& axis, int32_t, int32_t, std::string& text) {
         if (!axis.Horizontal())
@@ -341,11 +362,15 @@ void TTrendViewForm::Build()
         FChart->Chart().Chart3DPercent = d;
         FChart->Chart().Changed();
     });
-    connect(FScale, &QPushButton::toggled, this, [this] {
+    connect(FScale, &QPushButton::toggled, this, [this](bool down) {
         UndoZoom();
+        FMaxPointsPerPage = down ? 0 : kDefaultPointsPerPage;
         UpdatePages();
     });
-    connect(FPointsPerPage, &QSpinBox::valueChanged, this, [this] { UpdatePages(); });
+    connect(FPointsPerPage, &QSpinBox::valueChanged, this, [this](int points) {
+        FMaxPointsPerPage = points;
+        UpdatePages();
+    });
     connect(zoomIn, &QPushButton::clicked, this, [this] { ZoomBy(1.2); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { ZoomBy(0.8); });
     connect(FUndoZoom, &QPushButton::clicked, this, [this] { UndoZoom(); });
@@ -408,8 +433,6 @@ void TTrendViewForm::LoadTags()
         first = false;
         if (i < kSeries)
             FStorages[i] = std::make_unique<DBDateUtils::TTagValueStorage>(id, info);
-        if (i < kSeries)
-            item->setData(4, Qt::DecorationRole, Canvas::ToQColor(kSeriesColours[i]));
     }
 }
 
@@ -508,6 +531,7 @@ void TTrendViewForm::ShowResult()
     chart.Series(0).Clear();
     FScale->setChecked(true);
     UndoZoom();
+    FMaxPointsPerPage = 0;
     int64_t total = 0;
     for (int i = 0; i < kSeries; ++i) {
         QTreeWidgetItem* row = FTagList->topLevelItem(i);
@@ -671,7 +695,7 @@ void TTrendViewForm::UpdatePages()
     int most = 0;
     for (int i = 0; i < kSeries; ++i)
         most = std::max(most, FChart->Chart().Series(i).Count());
-    const int perPage = FScale->isChecked() ? 0 : FPointsPerPage->value();
+    const int perPage = FMaxPointsPerPage;
     const int pages = PageCount(most, perPage);
     FPage = std::clamp(FPage, 0, pages - 1);
     const bool one = pages == 1;
@@ -685,7 +709,7 @@ void TTrendViewForm::UpdatePages()
 void TTrendViewForm::ApplyPaging()
 {
     Chart::TChart& chart = FChart->Chart();
-    const int perPage = FScale->isChecked() ? 0 : FPointsPerPage->value();
+    const int perPage = FMaxPointsPerPage;
     int longest = -1;
     for (int i = 0; i < kSeries; ++i)
         if (longest < 0 || chart.Series(i).Count() > chart.Series(longest).Count())
@@ -709,7 +733,7 @@ void TTrendViewForm::GoToPage(int button)
     int most = 0;
     for (int i = 0; i < kSeries; ++i)
         most = std::max(most, FChart->Chart().Series(i).Count());
-    const int pages = PageCount(most, FScale->isChecked() ? 0 : FPointsPerPage->value());
+    const int pages = PageCount(most, FMaxPointsPerPage);
     switch (button) {
     case 0:
         FPage = 0;

@@ -77,6 +77,7 @@ public:
 
     Chart::TChartControl& ChartControl() { return *FChart; }
     QTreeWidget* TagList() const { return FTagList; }
+    QComboBox* ColourPicker() const { return FColour; }
     QLabel* Strip() const { return FStrip; }
     QLabel* NoDataPanel() const { return FNoData; }
     QPushButton* PresetButton(int i) const { return FPresets[i]; }
@@ -124,6 +125,9 @@ private:
     DBDateUtils::TRequestGuard FGuard;
     bool FFirstShow = true;
     int FPage = 0;
+    // Points per page: 0 (all) while "S" is down, kDefaultPointsPerPage when it is
+    // released, the spin edit's value when that changes.
+    int FMaxPointsPerPage = 0;
     bool FZoomed = false;
     // The value axis as it was before a zoom drawn with the mouse, restored by undo.
     struct TSavedAxis {
