@@ -131,9 +131,35 @@ TEST_F(TViewer, TheTableMarksValuesAgainstTheBoundaries)
     ASSERT_TRUE(frame.StartRequest({level}, DateTime::Now() - 1, DateTime::Now()));
     QTableWidget* grid = frame.Grid();
     ASSERT_EQ(grid->rowCount(), 3);
-    EXPECT_EQ(grid->item(0, 4)->background().color(), QColor(255, 0, 0)) << "below the lower boundary";
-    EXPECT_EQ(grid->item(1, 4)->background().color(), QColor(0, 0, 255)) << "normal";
-    EXPECT_EQ(grid->item(2, 4)->background().color(), QColor(0, 255, 0)) << "at the upper boundary";
+    // Cells as painted: below the lower boundary, normal, at the upper boundary.
+    frame.resize(1000, 500);
+    frame.show();
+    grid->clearSelection();
+    auto cellColour = [grid](int row, int column) {
+        const QImage picture = grid->viewport()->grab().toImage();
+        const QRect cell = grid->visualItemRect(grid->item(row, column));
+        return picture.pixelColor(cell.right() - 2, cell.top() + 2);
+    };
+    EXPECT_EQ(cellColour(0, 4), QColor(255, 0, 0));
+    EXPECT_EQ(cellColour(1, 4), QColor(0, 0, 255));
+    EXPECT_EQ(cellColour(2, 4), QColor(0, 255, 0));
+    // The selected row takes the selected background in every data cell.
+    grid->selectRow(1);
+    EXPECT_EQ(cellColour(1, 2), QColor(0, 0, 128));
+    EXPECT_EQ(cellColour(1, 5), QColor(0, 0, 128));
+    EXPECT_EQ(cellColour(2, 2), QColor(0, 255, 0));
+    // ... and the selected font (white unless the text says otherwise).
+    auto whiteInk = [grid](int row, int column) {
+        const QImage picture = grid->viewport()->grab().toImage();
+        const QRect cell = grid->visualItemRect(grid->item(row, column));
+        int white = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                white += picture.pixelColor(x, y) == QColor(255, 255, 255) ? 1 : 0;
+        return white;
+    };
+    EXPECT_GT(whiteInk(1, 4), 0);
+    EXPECT_EQ(whiteInk(2, 4), 0);
     EXPECT_EQ(grid->item(1, 4)->text(), "100" + QString(QChar(Locale::DecimalSeparator())) + "0");
 
     const std::string file = Project.Root + "/table.txt";
@@ -144,6 +170,56 @@ TEST_F(TViewer, TheTableMarksValuesAgainstTheBoundaries)
     ASSERT_TRUE(frame.StartRequest({level}, DateTime::Now() - 30, DateTime::Now() - 29));
     EXPECT_FALSE(grid->isVisibleTo(&frame));
     EXPECT_GE(grid->rowCount(), 1);
+}
+
+TEST_F(TViewer, TheTablePresetsSetTheRange)
+{
+    ArcTableViewer::TArcTableViewerFrame frame;
+    frame.Setup("[Common]\r\nRange=1\r\n");
+    EXPECT_EQ(frame.UnitLabel()->text(), "часы");
+    EXPECT_TRUE(frame.PresetButton(0)->isChecked());
+    EXPECT_NEAR(frame.RangeEnd() - frame.RangeStart(), 1.0 / 24, 1e-9);
+    struct TCase {
+        int Button;
+        const char* Text;
+        double Days;
+    };
+    for (const TCase& c : {TCase{1, "6", 6.0 / 24}, TCase{2, "12", 12.0 / 24}, TCase{0, "1", 1.0 / 24}}) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(frame.PresetButton(c.Button)->text(), c.Text);
+        frame.PresetButton(c.Button)->click();
+        EXPECT_NEAR(frame.RangeEnd() - frame.RangeStart(), c.Days, 1e-9);
+        EXPECT_NEAR(frame.RangeEnd(), DateTime::Now(), 5.0 / 86400);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(frame.PresetButton(i)->isChecked(), i == c.Button);
+        EXPECT_TRUE(frame.Strip()->text().startsWith("Диапазон выборки "));
+    }
+    ArcTableViewer::TArcTableViewerFrame days;
+    days.Setup("[Common]\r\nRange=2\r\n");
+    days.PresetButton(2)->click();
+    EXPECT_NEAR(days.RangeEnd() - days.RangeStart(), 31, 1e-9);
+}
+
+TEST(TableCells, DataTextSitsThreePixelsInAndCentredByTheHeightOfW)
+{
+    Canvas::TFont font;
+    font.Name = "Tahoma";
+    font.Color = Canvas::clBlack;
+    const Bitmap::TBitmap cell = ArcTableViewer::PaintDataCell(120, 20, Canvas::clWhite, font, "ЖЖЖ");
+    const QImage& image = cell.Image();
+    int left = image.width(), top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != QColor(255, 255, 255)) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(bottom, 0) << "no text drawn";
+    EXPECT_GE(left, 3);
+    EXPECT_LE(left, 4);
+    // The ink's middle lies near the cell's middle.
+    EXPECT_NEAR((top + bottom) / 2.0, 10, 3);
 }
 
 TEST_F(TViewer, TheBuilderChainsTheAdapterLists)
