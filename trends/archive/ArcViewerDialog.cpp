@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedLayout>
@@ -101,8 +102,9 @@ TArcViewerWindow::TArcViewerWindow(QWidget* owner, const std::string& paramText)
     } else {
         move(FParams.Left, FParams.Top);
     }
+    // A locked window keeps its caption but has no border icons; moveEvent keeps it in place.
     if (FParams.LockMove)
-        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     FShowTrend = FParams.Representation == 0;
     FTrend->BackButton()->setEnabled(!FParams.LockRequestParams);
     FTable->BackButton()->setEnabled(!FParams.LockRequestParams);
@@ -111,6 +113,20 @@ TArcViewerWindow::TArcViewerWindow(QWidget* owner, const std::string& paramText)
 }
 
 TArcViewerWindow::~TArcViewerWindow() = default;
+
+void TArcViewerWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (FParams.LockMove && !FLockedAt)
+        FLockedAt = pos();
+}
+
+void TArcViewerWindow::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (FLockedAt && pos() != *FLockedAt)
+        move(*FLockedAt);
+}
 
 bool TArcViewerWindow::eventFilter(QObject* watched, QEvent* event)
 {

@@ -6,9 +6,11 @@
 // what the operator may change and which tags come preselected. GUI thread only; modal.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QDialog>
+#include <QPoint>
 
 #include "trends/archive/ArcReqParamsBuilder.h"
 #include "trends/archive/ArcTableViewer.h"
@@ -71,8 +73,13 @@ public:
     bool ShowTrend() const { return FShowTrend; }
     const TViewerParams& Params() const { return FParams; }
 
+    // Where a window with LockMove stays once shown.
+    std::optional<QPoint> LockedAt() const { return FLockedAt; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void PlaceButtons();
@@ -80,6 +87,7 @@ private:
     TViewerParams FParams;
     std::unique_ptr<KVVariableAdapter::TArchivableTagsAdapter> FAdapter;
     bool FShowTrend = true;
+    std::optional<QPoint> FLockedAt;
 
     ArcReqParamsBuilder::TArcRequestParamsBuilder* FBuilder = nullptr;
     GraphViewWindow::TTrendViewForm* FTrend = nullptr;

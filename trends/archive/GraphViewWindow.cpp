@@ -73,7 +73,8 @@ QPushButton* Tool(const QString& text, const QString& hint, bool checkable = fal
     auto* b = new QPushButton(text);
     b->setToolTip(hint);
     b->setCheckable(checkable);
-    b->setMinimumWidth(30);
+    // Never narrower than its text.
+    b->setMinimumWidth(std::max(30, b->fontMetrics().horizontalAdvance(text) + 16));
     return b;
 }
 
@@ -205,8 +206,13 @@ void TTrendViewForm::Build()
     connect(refresh, &QPushButton::clicked, this, [this] { Request(); });
     layout->addLayout(top);
 
+    // The tools in two rows, so that the window keeps the size its parameter text gives.
     auto* view = new QGroupBox(" Представление ");
-    auto* vl = new QHBoxLayout(view);
+    auto* vl = new QVBoxLayout(view);
+    auto* firstRow = new QHBoxLayout;
+    auto* secondRow = new QHBoxLayout;
+    vl->addLayout(firstRow);
+    vl->addLayout(secondRow);
     FColour = new QComboBox;
     for (Canvas::TColor c : kSeriesColours) {
         QPixmap swatch(16, 12);
@@ -233,15 +239,16 @@ void TTrendViewForm::Build()
     static const char* const pages[] = {"|◀", "◀", "▶", "▶|"};
     for (QWidget* w :
          std::initializer_list<QWidget*>{FColour, FStepDown, FStepUp, FDirect, FPoints, FMarks, FScale, F3D, FDepth})
-        vl->addWidget(w);
-    vl->addWidget(new QLabel("Толщина линии:"));
-    vl->addWidget(FWidth);
-    vl->addWidget(new QLabel("Точек/лист:"));
-    vl->addWidget(FPointsPerPage);
+        firstRow->addWidget(w);
+    firstRow->addWidget(new QLabel("Толщина линии:"));
+    firstRow->addWidget(FWidth);
+    firstRow->addStretch();
+    secondRow->addWidget(new QLabel("Точек/лист:"));
+    secondRow->addWidget(FPointsPerPage);
     for (int i = 0; i < 4; ++i) {
         FPages[i] = Tool(pages[i], {});
         FPages[i]->setEnabled(false);
-        vl->addWidget(FPages[i]);
+        secondRow->addWidget(FPages[i]);
         connect(FPages[i], &QPushButton::clicked, this, [this, i] { GoToPage(i); });
     }
     auto* zoomIn = Tool("+", {});
@@ -251,8 +258,8 @@ void TTrendViewForm::Build()
     auto* print = Tool("Печать", "Печать данных на принтере по умолчанию");
     auto* save = Tool("Сохранить", "Сохранить данные в файл");
     for (QWidget* w : std::initializer_list<QWidget*>{zoomIn, zoomOut, FUndoZoom, print, save})
-        vl->addWidget(w);
-    vl->addStretch();
+        secondRow->addWidget(w);
+    secondRow->addStretch();
     layout->addWidget(view);
 
     FChart = new Chart::TChartControl;
