@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
@@ -13,6 +14,7 @@
 #include "core/CNApi.h"
 #include "core/MsgBoxes.h"
 #include "kit/ExtFrame.h"
+#include "testing/ModalDriver.h"
 #include "testing/TempProject.h"
 #include "trends/archive/ArcViewerDialog.h"
 #include "trends/spin/KV_SpinEdit.h"
@@ -120,6 +122,50 @@ TEST_F(TViewer, PreselectedTagsOpenIntoTheTable)
     // "Выбор" returns to the builder; "Запрос" there shows the trend.
     table.BackButton()->click();
     EXPECT_TRUE(window.Builder()->isVisibleTo(&window) || !window.isVisible());
+}
+
+TEST_F(TViewer, AShownWindowHasTheSizeOfItsText)
+{
+    struct TCase {
+        const char* Params;
+        QSize Size;
+    };
+    for (const TCase& c : {TCase{"Width=900\r\nHeight=700\r\n", QSize(900, 700)},
+                           TCase{"Width=800\r\nHeight=600\r\n", QSize(800, 600)}, TCase{"", QSize(860, 660)}}) {
+        SCOPED_TRACE(c.Params);
+        for (const char* representation : {"0", "1"}) {
+            TArcViewerWindow window(nullptr, std::string("[Common]\r\nScreenCenter=1\r\nRepresentation=") +
+                                                 representation + "\r\n" + c.Params + "[Tags]\r\nTag1=Level\r\n");
+            window.show();
+            window.StartRequestClick();  // into the trend or the table frame
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window.size(), c.Size);
+            EXPECT_LE(window.layout()->minimumSize().width(), c.Size.width());
+        }
+    }
+}
+
+TEST_F(TViewer, ALockedWindowKeepsItsCaptionAndItsPlace)
+{
+    TArcViewerWindow window(nullptr, "[Common]\r\nCaption=Архив\r\nLockMove=1\r\nLeft=40\r\nTop=30\r\n");
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_FALSE(flags & Qt::FramelessWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(window.windowTitle(), "Архив");
+    window.show();
+    ASSERT_TRUE(window.LockedAt());
+    const QPoint at = window.pos();
+    window.move(at + QPoint(100, 50));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.pos(), at);
+
+    TArcViewerWindow free(nullptr, "[Common]\r\nLeft=40\r\nTop=30\r\n");
+    free.show();
+    EXPECT_FALSE(free.LockedAt());
+    free.move(free.pos() + QPoint(100, 50));
+    EXPECT_NE(free.pos(), at);
 }
 
 TEST_F(TViewer, TheTableMarksValuesAgainstTheBoundaries)
@@ -266,6 +312,8 @@ TEST_F(TViewer, NothingToShowAndNothingToChooseIsAConfigurationError)
 // ---- the settings dialog of service 2 --------------------------------------------------
 
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QSpinBox>
 
 #include "core/VLApi.h"
@@ -302,6 +350,54 @@ TEST_F(TViewer, SetupOpensWithDefaultsAndWritesEveryKey)
     EXPECT_EQ(ini.ReadSection("TableView").size(), 11u);
     // The window reads what the dialog wrote.
     EXPECT_TRUE(ArcViewerDialog::ReadViewerParams(dialog.BuildText()).FullScreen);
+}
+
+TEST_F(TViewer, SetupSamplesShowTheirColoursAndFonts)
+{
+    ArcViewSetup::TArcViewSetupDialog dialog(
+        nullptr, "[TableView]\r\nLoRangeColor=255\r\nHiRangeColor=65280\r\nLowRangeFont=Arial|10|0|0|204|255\r\n");
+    auto background = [&](const char* key) { return dialog.Sample(key)->palette().color(QPalette::Window); };
+    auto text = [&](const char* key) { return dialog.Sample(key)->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(background("LowRangeFont"), QColor(255, 0, 0));
+    EXPECT_EQ(background("HiRangeFont"), QColor(0, 255, 0));
+    EXPECT_EQ(background("DefaultFont"), QColor(0xBA, 0xE0, 0xFC));
+    // White on navy: the selected font shows.
+    EXPECT_EQ(background("SelectedFont"), QColor(0, 0, 128));
+    EXPECT_EQ(text("SelectedFont"), QColor(255, 255, 255));
+    EXPECT_EQ(text("LowRangeFont"), QColor(255, 0, 0));
+    EXPECT_EQ(dialog.FontButton("HeaderFont")->text(), "...");
+    EXPECT_EQ(dialog.FontButton("DefaultFont")->text(), "Шрифт...");
+
+    // A colour picked for a group repaints its sample at once.
+    ModalDriver::WhenModal([](QWidget* modal) {
+        auto* picker = ModalDriver::As<QColorDialog>(modal);
+        ASSERT_NE(picker, nullptr);
+        picker->setCurrentColor(QColor(0x11, 0x22, 0x33));
+        QMetaObject::invokeMethod(picker, "accept");
+    });
+    dialog.ColourButtonOf("DefBkGndColor")->click();
+    EXPECT_EQ(background("DefaultFont"), QColor(0x11, 0x22, 0x33));
+
+    // The font dialog's choice keeps the colour and carries underline and strike-out.
+    ModalDriver::WhenModal([](QWidget* modal) {
+        auto* picker = ModalDriver::As<QFontDialog>(modal);
+        ASSERT_NE(picker, nullptr);
+        QFont font = picker->currentFont();
+        font.setUnderline(true);
+        font.setStrikeOut(true);
+        picker->setCurrentFont(font);
+        QMetaObject::invokeMethod(picker, "accept");
+    });
+    dialog.FontButton("LowRangeFont")->click();
+    const Canvas::TFont& low = dialog.FontOf("LowRangeFont");
+    EXPECT_EQ(low.Color, 255);
+    EXPECT_EQ(low.Style, Canvas::fsUnderline | Canvas::fsStrikeOut);
+    EXPECT_EQ(text("LowRangeFont"), QColor(255, 0, 0));
+    EXPECT_TRUE(dialog.Sample("LowRangeFont")->font().underline());
+    IniText::TIniText ini;
+    ini.SetText(dialog.BuildText());
+    const std::string written = ini.ReadString("TableView", "LowRangeFont", "");
+    EXPECT_TRUE(QString::fromStdString(written).endsWith("|12|204|255")) << written;
 }
 
 }  // namespace
