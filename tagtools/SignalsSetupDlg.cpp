@@ -1,12 +1,15 @@
 #include "tagtools/SignalsSetupDlg.h"
 
+#include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QLocale>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "core/VLApi.h"
 #include "kit/DialogKit.h"
 #include "kit/Lib_Init.h"
+#include "platform/format/Locale.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 
@@ -37,6 +40,14 @@ TSignalSetupDialog::TSignalSetupDialog(QWidget* owner, const SignalsProcess::TSi
     MaximumEdit = new QDoubleSpinBox(general);
     MaximumEdit->setRange(-1, 65535);
     MaximumEdit->setDecimals(3);
+    // The values show and are typed with the project's decimal separator.
+    const QLocale numbers =
+        Locale::DecimalSeparator() == ',' ? QLocale(QLocale::Russian, QLocale::Russia) : QLocale::c();
+    for (QDoubleSpinBox* edit : {MinimumEdit, MaximumEdit}) {
+        QLocale locale = numbers;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        edit->setLocale(locale);
+    }
     TypeCombo = new QComboBox(general);
     TypeCombo->addItems({"Ступенчатый сигнал вверх", "Ступенчатый сигнал вниз", "Профиль пользователя"});
     form->addRow("Базовай тег:", TagField);

@@ -1,10 +1,13 @@
 // The design-mode settings dialogs of the value services and of the generator: the
 // settings side's defaults, the checks of OK and the text they build.
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QTest>
 
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "platform/data/IniText.h"
+#include "platform/format/Locale.h"
 #include "tagtools/SignalsSetupDlg.h"
 #include "tagtools/ValueSetupDlg.h"
 #include "tagtools/tests/TagToolsFixture.h"
@@ -137,6 +140,25 @@ TEST_F(SetupDialogs, GeneratorChecksTheTagAndItsRange)
             EXPECT_EQ(dialog.Info().ProfileFile, "kept.txt");
         }
     }
+}
+
+TEST_F(SetupDialogs, GeneratorNumbersUseTheProjectsDecimalSeparator)
+{
+    SignalsProcess::TSignalProfileInfo info;
+    info.Minimum = 0.5f;
+    info.Maximum = 2.25f;
+    const char saved = Locale::DecimalSeparator();
+    for (const char separator : {',', '.'}) {
+        SCOPED_TRACE(separator);
+        Locale::SetDecimalSeparator(separator);
+        SignalsSetupDlg::TSignalSetupDialog dialog(nullptr, info);
+        const QString sep(QChar::fromLatin1(separator));
+        EXPECT_EQ(dialog.MinimumEdit->text(), "0" + sep + "500");
+        EXPECT_EQ(dialog.MaximumEdit->text(), "2" + sep + "250");
+        // Typed back with the same separator.
+        EXPECT_DOUBLE_EQ(dialog.MaximumEdit->valueFromText("7" + sep + "5"), 7.5);
+    }
+    Locale::SetDecimalSeparator(saved);
 }
 
 }  // namespace
