@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 #include "agent/MBusConf.h"
-#include "agent/MessageBoxes.h"
 #include "kit/MapRule.h"
+#include "kit/MessageBoxes.h"
 #include "kit/SetupKit.h"
 
 namespace MBusSetup {

@@ -57,15 +57,17 @@ TArcViewSetupDialog::TArcViewSetupDialog(QWidget* owner, const std::string& text
     FCaption = new QLineEdit(QString::fromStdString(Lib_Init::ReadParamString(text, "Common", "Caption", "")));
     vf->addRow("Заголовок окна:", FCaption);
     vl->addLayout(vf);
-    FTags = new TrendSetupParts::TTagListBox(" Теги, отображаемые по умолчанию ",
-                                             [](const std::string& name) -> std::optional<std::string> {
-                                                 CoreRecords::TVariableInfo info{};
-                                                 int32_t unused = 0;
-                                                 const std::string cp = Cp1251::FromUtf8(name);
-                                                 if (VLGetVariableInfoByName(cp.c_str(), &unused, &info) != 0)
-                                                     return std::nullopt;
-                                                 return FixedText::ReadZ(info.Description);
-                                             });
+    FTags = new TrendSetupParts::TTagListBox(
+        " Теги, отображаемые по умолчанию ",
+        [](const std::string& name) -> std::optional<std::string> {
+            CoreRecords::TVariableInfo info{};
+            int32_t unused = 0;
+            const std::string cp = Cp1251::FromUtf8(name);
+            if (VLGetVariableInfoByName(cp.c_str(), &unused, &info) != 0)
+                return std::nullopt;
+            return FixedText::ReadZ(info.Description);
+        },
+        [](char* name) { return VLNavigatorDialog(0, name) != 0; });
     vl->addWidget(FTags);
     auto* rf = new QFormLayout;
     FRepresentation = new QComboBox;

@@ -1,4 +1,4 @@
-#include "agent/MessageBoxes.h"
+#include "kit/MessageBoxes.h"
 
 #include <QApplication>
 #include <QFrame>
