@@ -199,6 +199,8 @@ uint8_t TableFrameArchiveCallback(DBDateUtils::TArchiveValue value)
 
 TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
 {
+    // A window of its own for the archive's requests; it answers no message.
+    FHandle = Win::CreateWindowHandle([](Win::UINT, Win::WPARAM, Win::LPARAM) -> Win::LRESULT { return 0; });
     auto* layout = new QVBoxLayout(this);
     FTagList = new QTreeWidget;
     FTagList->setColumnCount(4);
@@ -304,6 +306,7 @@ TArcTableViewerFrame::~TArcTableViewerFrame()
 {
     if (gReceiver == this)
         gReceiver = nullptr;
+    Win::DestroyWindowHandle(FHandle);
 }
 
 void TArcTableViewerFrame::Setup(const std::string& paramText)
@@ -394,7 +397,7 @@ bool TArcTableViewerFrame::Request()
             if (s)
                 s->Clear();
         gReceiver = this;
-        done = DBDateUtils::RequestArchiveData(0, FHolder.IdArray(), TableFrameArchiveCallback, FStart, FEnd);
+        done = DBDateUtils::RequestArchiveData(FHandle, FHolder.IdArray(), TableFrameArchiveCallback, FStart, FEnd);
         gReceiver = nullptr;
     });
     if (!ran || !done)

@@ -16,6 +16,7 @@
 
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/Canvas.h"
+#include "platform/win/Window.h"
 #include "trends/archive/DBDateUtils.h"
 
 class QLabel;
@@ -75,6 +76,8 @@ public:
     ~TArcTableViewerFrame() override;
 
     void Setup(const std::string& paramText);
+    // The frame's own window handle, which its archive requests carry.
+    Win::HWND Handle() const { return FHandle; }
     bool StartRequest(const std::vector<DBDateUtils::TTagInfo>& tags, DateTime::TDateTime start,
                       DateTime::TDateTime end);
     bool Request();
@@ -113,6 +116,7 @@ private:
     TArcReceivedDataList FReceived;
     DBDateUtils::TRequestGuard FGuard;
     bool FSteppedBack = false;
+    Win::HWND FHandle = 0;
 
     QTreeWidget* FTagList = nullptr;
     QTableWidget* FGrid = nullptr;

@@ -12,6 +12,7 @@
 #include "core/MsgBoxes.h"
 #include "kit/ExtFrame.h"
 #include "kit/Lib_Init.h"
+#include "kit/MessageBoxes.h"
 #include "platform/text/FixedText.h"
 #include "trends/spin/KV_SpinEdit.h"
 
@@ -60,8 +61,8 @@ TArcViewerWindow::TArcViewerWindow(QWidget* owner, const std::string& paramText)
     setWindowTitle(QString::fromStdString(FParams.Caption));
     FAdapter = std::make_unique<KVVariableAdapter::TArchivableTagsAdapter>();
     auto* stack = new QStackedLayout(this);
-    FTrend = new GraphViewWindow::TTrendViewForm(this, paramText);
-    FTrend->EmbedAsFrame([this] { ShowBuilder(); }, [this] { accept(); });
+    FTrend = new ArcTrendViewer::TArcTrendViewerFrame(this, paramText);
+    FTrend->SetNotifications([this] { ShowBuilder(); }, [this] { accept(); });
     FTable = new ArcTableViewer::TArcTableViewerFrame(this);
     FTable->Setup(paramText);
     FTable->OnBack = [this] { ShowBuilder(); };
@@ -196,7 +197,7 @@ void TArcViewerWindow::StartRequestClick()
     }
 }
 
-int32_t ShowArcViewerWindow(uint32_t owner, const std::string& paramText)
+int32_t ShowArcViewerWindow(uint32_t, const std::string& paramText)
 {
     // Nothing to show and nothing the operator may choose: the service ends with the error.
     int known = 0;
@@ -205,7 +206,9 @@ int32_t ShowArcViewerWindow(uint32_t owner, const std::string& paramText)
         known += DBDateUtils::TagInfoByName(name, tag) ? 1 : 0;
     }
     if (known == 0 && ReadViewerParams(paramText).LockRequestParams) {
-        Lib_Init::ShowErrorMessage(owner, "Ошибка", kConfigurationError);
+        // The box waits for an answer: shown only where someone can give it.
+        if (MsgBoxes::Interactive())
+            MessageBoxes::ShowErrorMessageBox(nullptr, "Ошибка", kConfigurationError, false);
         return ExtFrame::kOk;
     }
     if (!MsgBoxes::Interactive() && !gOpenWithoutDisplay)

@@ -14,6 +14,7 @@
 
 #include "trends/archive/ArcReqParamsBuilder.h"
 #include "trends/archive/ArcTableViewer.h"
+#include "trends/archive/ArcTrendViewer.h"
 #include "trends/archive/GraphViewWindow.h"
 #include "trends/archive/KVVariableAdapter.h"
 
@@ -59,7 +60,7 @@ public:
     KV_SpinEdit::TKVOptionalSpinEdit* IntervalEdit() const { return FBuilder->IntervalEdit(); }
 
     ArcReqParamsBuilder::TArcRequestParamsBuilder* Builder() const { return FBuilder; }
-    GraphViewWindow::TTrendViewForm& TrendFrame() { return *FTrend; }
+    ArcTrendViewer::TArcTrendViewerFrame& TrendFrame() { return *FTrend; }
     ArcTableViewer::TArcTableViewerFrame& TableFrame() { return *FTable; }
     KVVariableAdapter::TArchivableTagsAdapter& Adapter() { return *FAdapter; }
     KVVariableAdapter::TSelectedItemsAdapter& Selection() { return FBuilder->Selection(); }
@@ -90,7 +91,7 @@ private:
     std::optional<QPoint> FLockedAt;
 
     ArcReqParamsBuilder::TArcRequestParamsBuilder* FBuilder = nullptr;
-    GraphViewWindow::TTrendViewForm* FTrend = nullptr;
+    ArcTrendViewer::TArcTrendViewerFrame* FTrend = nullptr;
     ArcTableViewer::TArcTableViewerFrame* FTable = nullptr;
     QPushButton* FRequest = nullptr;
     QPushButton* FClose = nullptr;

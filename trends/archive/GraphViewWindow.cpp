@@ -117,9 +117,21 @@ uint8_t TrendFormArchiveCallback(DBDateUtils::TArchiveValue value)
 }
 
 TTrendViewForm::TTrendViewForm(QWidget* owner, const std::string& paramText)
-    : QDialog(owner), FParams(ReadParams(paramText)), FStart(DateTime::Now()), FEnd(FStart)
+    : TTrendViewForm(owner, paramText, TAsFrame{})
 {
     gOpenWindow = this;
+    setWindowFlags(Qt::Dialog);
+    FFirstShow = true;
+    FBack->hide();
+}
+
+TTrendViewForm::TTrendViewForm(QWidget* parent, const std::string& paramText, TAsFrame)
+    : QDialog(parent), FParams(ReadParams(paramText)), FStart(DateTime::Now()), FEnd(FStart)
+{
+    // A window of its own for the archive's requests; it answers no message.
+    FHandle = Win::CreateWindowHandle([](Win::UINT, Win::WPARAM, Win::LPARAM) -> Win::LRESULT { return 0; });
+    setWindowFlags(Qt::Widget);
+    FFirstShow = false;
     setWindowTitle("Графики...");
     resize(900, 640);
     Build();
@@ -159,6 +171,7 @@ TTrendViewForm::~TTrendViewForm()
 {
     if (gOpenWindow == this)
         gOpenWindow = nullptr;
+    Win::DestroyWindowHandle(FHandle);
 }
 
 void TTrendViewForm::Build()
@@ -277,7 +290,6 @@ void TTrendViewForm::Build()
     FStrip->setFont(bold);
     auto* close = new QPushButton("Закрыть");
     FBack = new QPushButton("Выбор");
-    FBack->hide();
     bottom->addWidget(FStrip, 1);
     bottom->addWidget(FBack);
     bottom->addWidget(close);
@@ -443,17 +455,8 @@ void TTrendViewForm::LoadTags()
     }
 }
 
-void TTrendViewForm::EmbedAsFrame(std::function<void()> onBack, std::function<void()> onClose)
-{
-    setWindowFlags(Qt::Widget);
-    FFirstShow = false;  // a frame requests when the builder asks
-    FOnBack = std::move(onBack);
-    FOnClose = std::move(onClose);
-    FBack->show();
-}
-
-bool TTrendViewForm::StartRequest(const std::vector<DBDateUtils::TTagInfo>& tags, DateTime::TDateTime start,
-                                  DateTime::TDateTime end)
+bool TTrendViewForm::LoadAndRequest(const std::vector<DBDateUtils::TTagInfo>& tags, DateTime::TDateTime start,
+                                    DateTime::TDateTime end)
 {
     for (auto& s : FStorages)
         s.reset();
@@ -522,12 +525,17 @@ bool TTrendViewForm::Request()
         for (auto& s : FStorages)
             if (s)
                 s->Clear();
-        done = DBDateUtils::RequestArchiveData(0, FHolder.IdArray(), TrendFormArchiveCallback, FStart, FEnd);
+        done = ArchiveRequest(FHolder.IdArray());
     });
     if (!ran || !done)
         return false;
     ShowResult();
     return true;
+}
+
+bool TTrendViewForm::ArchiveRequest(const DBDateUtils::TIdArray& ids)
+{
+    return DBDateUtils::RequestArchiveData(FHandle, ids, TrendFormArchiveCallback, FStart, FEnd);
 }
 
 void TTrendViewForm::ShowResult()

@@ -14,8 +14,11 @@
 #include "core/CNApi.h"
 #include "core/MsgBoxes.h"
 #include "kit/ExtFrame.h"
+#include "kit/MessageBoxes.h"
+#include "platform/win/Window.h"
 #include "testing/ModalDriver.h"
 #include "testing/TempProject.h"
+#include "trends/archive/ArcTrendViewer.h"
 #include "trends/archive/ArcViewerDialog.h"
 #include "trends/spin/KV_SpinEdit.h"
 
@@ -122,6 +125,35 @@ TEST_F(TViewer, PreselectedTagsOpenIntoTheTable)
     // "Выбор" returns to the builder; "Запрос" there shows the trend.
     table.BackButton()->click();
     EXPECT_TRUE(window.Builder()->isVisibleTo(&window) || !window.isVisible());
+}
+
+TEST_F(TViewer, TheTrendFrameReceivesAroundItsOwnRequests)
+{
+    const std::string text = "[Common]\r\n[Tags]\r\nTag1=Level\r\n";
+    // Service 0's window is open too: the frame's values must not reach it.
+    GraphViewWindow::TTrendViewForm service0(nullptr, text);
+    Win::HWND frameHandle = 0;
+    {
+        TArcViewerWindow window(nullptr, text);
+        ArcTrendViewer::TArcTrendViewerFrame& frame = window.TrendFrame();
+        frameHandle = frame.Handle();
+        EXPECT_TRUE(Win::IsWindow(frameHandle));
+        EXPECT_TRUE(Win::IsWindow(window.TableFrame().Handle()));
+        EXPECT_NE(frameHandle, service0.Handle());
+        EXPECT_NE(frameHandle, window.TableFrame().Handle());
+
+        window.StartRequestClick();
+        ASSERT_NE(frame.Storage(0), nullptr);
+        EXPECT_EQ(frame.Storage(0)->Count(), 4) << "three values and the line carried to the range end";
+        EXPECT_EQ(service0.Storage(0)->Count(), 0);
+        // Between requests no frame receives.
+        DBDateUtils::TArchiveValue value{};
+        value.Id = 1;
+        EXPECT_EQ(ArcTrendViewer::TrendFrameArchiveCallback(value), 0);
+        EXPECT_EQ(frame.Storage(0)->Count(), 4);
+    }
+    EXPECT_FALSE(Win::IsWindow(frameHandle));
+    EXPECT_TRUE(Win::IsWindow(service0.Handle()));
 }
 
 TEST_F(TViewer, AShownWindowHasTheSizeOfItsText)
@@ -299,12 +331,24 @@ TEST_F(TViewer, TheBuilderChainsTheAdapterLists)
 
 TEST_F(TViewer, NothingToShowAndNothingToChooseIsAConfigurationError)
 {
-    MsgBoxes::ClearLog();
+    // The kit's message box, one button, and no window after it.
+    MsgBoxes::SetInteractiveForTests(true);
+    std::string shown, caption;
+    bool oneButton = false;
+    ModalDriver::WhenModal([&](QWidget* modal) {
+        auto* box = ModalDriver::As<MessageBoxes::TMessageBoxDialog>(modal);
+        ASSERT_NE(box, nullptr);
+        shown = box->Message->text().toStdString();
+        caption = box->windowTitle().toStdString();
+        oneButton = !box->NoButton->isVisibleTo(box);
+        box->YesButton->click();
+    });
     EXPECT_EQ(ArcViewerDialog::ShowArcViewerWindow(0, "[Common]\r\nLockRequestParams=1\r\n[Tags]\r\nTag1=Nowhere\r\n"),
               ExtFrame::kOk);
-    ASSERT_FALSE(MsgBoxes::Log().empty());
-    EXPECT_EQ(MsgBoxes::Log().back().Text, ArcViewerDialog::kConfigurationError);
-    EXPECT_EQ(MsgBoxes::Log().back().Caption, "Ошибка");
+    MsgBoxes::SetInteractiveForTests(false);
+    EXPECT_EQ(shown, ArcViewerDialog::kConfigurationError);
+    EXPECT_EQ(caption, "Ошибка");
+    EXPECT_TRUE(oneButton);
 }
 
 }  // namespace
@@ -421,13 +465,20 @@ TEST_F(TViewer, TheBuilderTogglesTagsPresetsRangesAndChecksARequest)
         "Tag6=Pump\r\nTag7=Pump\r\n");
     DoubleClickItem(window.TagList(), 0);
     EXPECT_EQ(window.Selection().Count(), 8) << "the eighth is taken";
-    MsgBoxes::ClearLog();
+    MsgBoxes::SetInteractiveForTests(true);
+    std::string shown;
+    ModalDriver::WhenModal([&](QWidget* modal) {
+        auto* box = ModalDriver::As<MessageBoxes::TMessageBoxDialog>(modal);
+        ASSERT_NE(box, nullptr);
+        shown = box->Message->text().toStdString();
+        EXPECT_EQ(box->windowTitle(), "Ошибка");
+        box->YesButton->click();
+    });
     DoubleClickItem(window.TagList(), 1);
+    MsgBoxes::SetInteractiveForTests(false);
     EXPECT_EQ(window.Selection().Count(), 8) << "the ninth is refused";
-    ASSERT_FALSE(MsgBoxes::Log().empty());
-    EXPECT_EQ(MsgBoxes::Log().back().Text,
+    EXPECT_EQ(shown,
               "Выбрано слишком много запрашиваемых параметров. Максимальное число параметров не должно превышать 8");
-    EXPECT_EQ(MsgBoxes::Log().back().Caption, "Ошибка");
 
     window.IntervalEdit()->SetItemIndex(3);  // "Последний час"
     EXPECT_EQ(window.IntervalEdit()->ItemIndex(), 3);
