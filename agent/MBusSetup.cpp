@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "agent/MBusConf.h"
-#include "agent/MessageBoxes.h"
+#include "kit/dialogs/MessageBoxes.h"
 #include "kit/dialogs/SetupKit.h"
 #include "kit/wire/MapRule.h"
 

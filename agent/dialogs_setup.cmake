@@ -1,5 +1,5 @@
-# The agent's setup dialog and its message boxes.
-add_library(agent_dialogs_setup STATIC MessageBoxes.cpp MBusSetup.cpp)
+# The agent's setup dialog (its message boxes are the kit's).
+add_library(agent_dialogs_setup STATIC MBusSetup.cpp)
 target_include_directories(agent_dialogs_setup PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(agent_dialogs_setup PUBLIC kit_setupkit kit_rtfview agent_module agent_engine kit_dialogs kovcore kovplatform Qt6::Widgets)
 target_link_libraries(Pelistor PRIVATE agent_dialogs_setup)
@@ -10,6 +10,6 @@ add_custom_command(TARGET Pelistor POST_BUILD
   VERBATIM)
 
 kov_add_test(NAME agent_dialogs_setup_tests
-  QT_MAIN SOURCES tests/MessageBoxesTest.cpp tests/RtfViewTest.cpp tests/MBusSetupTest.cpp
+  QT_MAIN SOURCES tests/RtfViewTest.cpp tests/MBusSetupTest.cpp
   LIBS agent_dialogs_setup Qt6::Widgets Qt6::Test)
 target_compile_definitions(agent_dialogs_setup_tests PRIVATE AGENT_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

@@ -11,7 +11,7 @@
 #include "core/Archive.h"
 #include "core/CNApi.h"
 #include "core/Project.h"
-#include "core/TagFormat.h"
+#include "core/VLApi.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 
@@ -218,6 +218,21 @@ int32_t KVFreeResource(Win::HGLOBAL* handle)
     Win::GlobalFree(*handle);
     *handle = 0;
     return kOk;
+}
+
+int32_t KVTagNavigatorDialog(uint32_t owner, char* buffer, int32_t size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    // The tag directory's picker works on its own 301-byte name buffer.
+    char name[301] = {};
+    std::memcpy(name, buffer, std::min<size_t>(size_t(size), sizeof name - 1));
+    if (VLNavigatorDialog(owner, name) == 0)
+        return 0;
+    const size_t length = std::min(std::strlen(name), size_t(size) - 1);
+    std::memcpy(buffer, name, length);
+    buffer[length] = 0;
+    return 1;
 }
 
 int32_t KVRequestToArchive(uint32_t, KVRecords::TArchiveRequest request, TArchiveCallback callback)

@@ -52,6 +52,10 @@ KOV_EXPORT int32_t KVGetTagGroupInfoByOrder(int32_t index, KVRecords::TTagGroupI
 KOV_EXPORT int32_t KVGetArchivableTagsNumByType(const char* group, const uint8_t* type);
 KOV_EXPORT int32_t KVGetArchivableTagsListByType(const char* group, const uint8_t* type, Win::HGLOBAL* handle);
 KOV_EXPORT int32_t KVFreeResource(Win::HGLOBAL* handle);
+// The core's tag picker (the tag directory's, see VLNavigatorDialog): buffer holds the
+// current name and receives the chosen one (code page 1251), at most size - 1 characters
+// and a zero; not 0 when a tag was chosen. owner is not used.
+KOV_EXPORT int32_t KVTagNavigatorDialog(uint32_t owner, char* buffer, int32_t size);
 // window: the requesting window, not used.
 KOV_EXPORT int32_t KVRequestToArchive(uint32_t window, KVRecords::TArchiveRequest request, TArchiveCallback callback);
 }

@@ -28,6 +28,7 @@
 #include "host/ServiceStore.h"
 #include "host/ValueFormat.h"
 #include "platform/text/Cp1251.h"
+#include "platform/win/Window.h"
 
 namespace MainWindow {
 
@@ -182,11 +183,22 @@ TMainWindow::TMainWindow(HostApp::THost& host) : FHost(host)
         }
     });
     resize(1000, 560);
+    // Points that services take in the host window's client coordinates are measured
+    // from this window's client area.
+    Win::SetClientOrigin(FHost.Window(), [this] {
+        const QPoint origin = mapToGlobal(QPoint(0, 0));
+        return Win::TPoint{origin.x(), origin.y()};
+    });
 
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { Refresh(); });
     timer->start(kRefreshMs);
     Refresh();
+}
+
+TMainWindow::~TMainWindow()
+{
+    Win::SetClientOrigin(FHost.Window(), nullptr);
 }
 
 void TMainWindow::Refresh()

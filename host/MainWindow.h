@@ -35,6 +35,7 @@ namespace MainWindow {
 class TMainWindow : public QMainWindow {
 public:
     explicit TMainWindow(HostApp::THost& host);
+    ~TMainWindow() override;
 
     // The page refresh the timer runs (tests call it to see a change at once).
     void Refresh();

@@ -38,8 +38,8 @@ ExtFrame::TLibraryDescription Describe()
                                        std::string(AboutBox::kMakerNotice));
     };
     d.OnInit = [](const ExtRecords::TExtInitInfo& info) {
-        Lib_Init::InitGlobals(info);
         KVInitLibrary(0);
+        Lib_Init::InitGlobals(info, Lib_Init::TProjectSource::ProductApi);
     };
     d.OnFree = [] {
         Lib_Init::FreeGlobals();

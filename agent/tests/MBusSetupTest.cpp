@@ -15,8 +15,8 @@
 #include <filesystem>
 
 #include "agent/MBusConf.h"
-#include "agent/MessageBoxes.h"
 #include "core/Project.h"
+#include "kit/dialogs/MessageBoxes.h"
 #include "platform/text/Cp1251.h"
 #include "testing/ModalDriver.h"
 #include "testing/TempDir.h"

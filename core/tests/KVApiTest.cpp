@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Archive.h"
 #include "core/CNApi.h"
 #include "core/KVApi.h"
+#include "core/VLApi.h"
 #include "core/tests/ProjectFixture.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
@@ -80,6 +82,33 @@ TEST_F(ProductApi, ProjectRecordNamesTheProjectFile)
 
 // The fixture's groups in order of first appearance: "Насосы" (Pump1, Pump2),
 // "Ёмкости" (Level, Уставка, Temp) and the variable Mode without a group.
+TEST_F(ProductApi, TagPickerFillsTheBufferWithinItsSize)
+{
+    struct TCase {
+        const char* Name;
+        std::optional<std::string> Answer;
+        int32_t Size;
+        int32_t Result;
+        const char* Buffer;
+    };
+    const TCase cases[] = {
+        {"picked", std::string("Level"), 300, 1, "Level"},
+        {"cut to the size", std::string("Level"), 4, 1, "Lev"},
+        {"nothing chosen", std::nullopt, 300, 0, ""},
+        {"no room", std::string("Level"), 0, 0, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        VLApi::ClearNavigatorAnswers();
+        VLApi::PushNavigatorAnswer(c.Answer);
+        char buffer[301] = {};
+        EXPECT_EQ(KVTagNavigatorDialog(0, buffer, c.Size), c.Result);
+        EXPECT_STREQ(buffer, c.Buffer);
+    }
+    VLApi::ClearNavigatorAnswers();
+    EXPECT_EQ(KVTagNavigatorDialog(0, nullptr, 300), 0);
+}
+
 TEST_F(ProductApi, GroupsAndArchivableTagsByKind)
 {
     ASSERT_EQ(KVGetTagGroupsNum(), 3);

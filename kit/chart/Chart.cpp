@@ -76,6 +76,39 @@ constexpr std::array<double, 22> kTimeSteps = {1,     2,     5,      10,     15,
                                                300,   600,   900,    1800,   3600,    7200,    10800, 21600,
                                                43200, 86400, 172800, 604800, 2592000, 31536000};
 
+std::vector<std::string> LabelLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+        lines.push_back(text.substr(from, at - from));
+    lines.push_back(text.substr(from));
+    return lines;
+}
+
+// The size of a label of one or more lines: the widest line by the sum of their heights.
+Canvas::TSize LabelExtent(ChartDraw::TChartSurface& s, const std::string& text, const Canvas::TFont& font)
+{
+    Canvas::TSize size{0, 0};
+    for (const std::string& line : LabelLines(text)) {
+        const Canvas::TSize e = s.TextExtent(line, font);
+        size.cx = std::max(size.cx, e.cx);
+        size.cy += e.cy;
+    }
+    return size;
+}
+
+// Each line centred on x, or with its right end at x, the first line at y.
+void DrawLabelLines(ChartDraw::TChartSurface& s, int32_t x, int32_t y, const std::string& text,
+                    const Canvas::TFont& font, bool rightAligned)
+{
+    for (const std::string& line : LabelLines(text)) {
+        const Canvas::TSize e = s.TextExtent(line, font);
+        s.TextOut(rightAligned ? x - e.cx : x - e.cx / 2, y, line, font, 0);
+        y += e.cy;
+    }
+}
+
 }  // namespace
 
 Canvas::TPen TChartPen::ToPen() const
@@ -266,7 +299,7 @@ void TChart::Draw(TChartSurface& s, const TRect& bounds)
             bottomRoom += BottomAxis.LabelsSize > 0 ? BottomAxis.LabelsSize
                           : BottomAxis.LabelsAngle % 180 != 0
                               ? s.TextExtent(LabelText(BottomAxis, BottomAxis.FMax), BottomAxis.LabelsFont).cx
-                              : lineHeight(BottomAxis.LabelsFont);
+                              : LabelExtent(s, AxisLabel(BottomAxis, BottomAxis.FMax), BottomAxis.LabelsFont).cy;
         if (!BottomAxis.Title.Caption.empty())
             bottomRoom += BottomAxis.TitleSize > 0 ? BottomAxis.TitleSize : lineHeight(BottomAxis.Title.Font) + 2;
     }
@@ -285,7 +318,7 @@ void TChart::Draw(TChartSurface& s, const TRect& bounds)
             for (const auto& l : LeftAxis.FLabels)
                 widest =
                     std::max(widest, LeftAxis.LabelsAngle % 180 != 0 ? lineHeight(LeftAxis.LabelsFont)
-                                                                     : s.TextExtent(l.Text, LeftAxis.LabelsFont).cx);
+                                                                     : LabelExtent(s, l.Text, LeftAxis.LabelsFont).cx);
             leftRoom += LeftAxis.LabelsSize > 0 ? LeftAxis.LabelsSize : widest;
         }
         if (!LeftAxis.Title.Caption.empty())
@@ -557,6 +590,14 @@ void TChart::CalcRange(TChartAxis& axis)
     axis.FMax = hi;
 }
 
+std::string TChart::AxisLabel(const TChartAxis& axis, double value) const
+{
+    std::string text = LabelText(axis, value);
+    if (OnGetAxisLabel)
+        OnGetAxisLabel(axis, -1, -1, text);
+    return text;
+}
+
 std::string TChart::LabelText(const TChartAxis& axis, double value) const
 {
     if (axis.FDateTime)
@@ -574,7 +615,7 @@ void TChart::CalcLabels(TChartSurface& s, TChartAxis& axis, int32_t length)
     const double span = axis.FMax - axis.FMin;
     // The room one label takes along the axis.
     auto room = [&](double v) {
-        const Canvas::TSize e = s.TextExtent(LabelText(axis, v), axis.LabelsFont);
+        const Canvas::TSize e = LabelExtent(s, AxisLabel(axis, v), axis.LabelsFont);
         const bool across = axis.Horizontal() == (axis.LabelsAngle % 180 == 0);
         return (across ? e.cx : e.cy) + (axis.Horizontal() ? 8 : 2);
     };
@@ -614,10 +655,7 @@ void TChart::CalcLabels(TChartSurface& s, TChartAxis& axis, int32_t length)
         const double v = first + k * step;
         if (v > axis.FMax + step * 1e-9)
             break;
-        TChartAxis::TLabel label{v, axis.CalcPosValue(v), LabelText(axis, v)};
-        if (OnGetAxisLabel)
-            OnGetAxisLabel(axis, -1, -1, label.Text);
-        axis.FLabels.push_back(std::move(label));
+        axis.FLabels.push_back({v, axis.CalcPosValue(v), AxisLabel(axis, v)});
     }
 }
 
@@ -700,7 +738,8 @@ void TChart::DrawAxis(TChartSurface& s, TChartAxis& axis)
         bool any = false;
         const int32_t lo = axis.Horizontal() ? p.Left : p.Top, hi = axis.Horizontal() ? p.Right : p.Bottom;
         for (const auto& label : axis.FLabels) {
-            const Canvas::TSize e = s.TextExtent(label.Text, axis.LabelsFont);
+            const Canvas::TSize e =
+                turned ? s.TextExtent(label.Text, axis.LabelsFont) : LabelExtent(s, label.Text, axis.LabelsFont);
             const int32_t along = axis.Horizontal() == turned ? e.cy : e.cx;
             int32_t start = label.Pos - along / 2;
             if (!axis.LabelsOnAxis && (start < lo || start + along > hi + 1))
@@ -715,13 +754,13 @@ void TChart::DrawAxis(TChartSurface& s, TChartAxis& axis)
                 if (turned)
                     s.TextOut(label.Pos - e.cy / 2, y + e.cx, label.Text, axis.LabelsFont, 90);
                 else
-                    s.TextOut(start, y, label.Text, axis.LabelsFont, 0);
+                    DrawLabelLines(s, label.Pos, y, label.Text, axis.LabelsFont, false);
             } else {
                 const int32_t right = p.Left - tick - 3;
                 if (turned)
                     s.TextOut(right - e.cy, label.Pos + e.cx / 2, label.Text, axis.LabelsFont, 90);
                 else
-                    s.TextOut(right - e.cx, label.Pos - lineH / 2, label.Text, axis.LabelsFont, 0);
+                    DrawLabelLines(s, right, label.Pos - e.cy / 2, label.Text, axis.LabelsFont, true);
             }
         }
     }
@@ -729,6 +768,9 @@ void TChart::DrawAxis(TChartSurface& s, TChartAxis& axis)
         const Canvas::TSize e = s.TextExtent(axis.Title.Caption, axis.Title.Font);
         if (axis.Horizontal()) {
             int32_t labelsH = axis.Labels ? (axis.LabelsSize > 0 ? axis.LabelsSize : lineH) : 0;
+            if (axis.Labels && axis.LabelsSize <= 0)
+                for (const auto& l : axis.FLabels)
+                    labelsH = std::max(labelsH, LabelExtent(s, l.Text, axis.LabelsFont).cy);
             if (axis.Labels && axis.LabelsAngle % 180 != 0 && axis.LabelsSize <= 0) {
                 labelsH = 0;
                 for (const auto& l : axis.FLabels)
@@ -744,7 +786,7 @@ void TChart::DrawAxis(TChartSurface& s, TChartAxis& axis)
                 else
                     for (const auto& l : axis.FLabels)
                         labelsW = std::max(
-                            labelsW, axis.LabelsAngle % 180 != 0 ? lineH : s.TextExtent(l.Text, axis.LabelsFont).cx);
+                            labelsW, axis.LabelsAngle % 180 != 0 ? lineH : LabelExtent(s, l.Text, axis.LabelsFont).cx);
             }
             const int32_t x = p.Left - tick - 3 - labelsW - 2 - e.cy;
             if (axis.Title.Angle % 180 != 0)

@@ -279,7 +279,8 @@ public:
 
     // ---- callbacks ------------------------------------------------------------------------
     // Every label before it is drawn: the axis, the series and point index (-1, -1 for the
-    // axis's own labels) and the text to change.
+    // axis's own labels) and the text to change. A line break in the text starts a second
+    // line under the first (labels drawn across their axis).
     std::function<void(const TChartAxis& axis, int32_t series, int32_t index, std::string& text)> OnGetAxisLabel;
     // A repaint is due (the control connects it to its window).
     std::function<void()> OnChanged;
@@ -320,6 +321,8 @@ private:
     void DrawAxis(ChartDraw::TChartSurface& s, TChartAxis& axis);
     void DrawSeries(ChartDraw::TChartSurface& s, TLineSeries& series, int32_t lane, int32_t lanes);
     std::string LabelText(const TChartAxis& axis, double value) const;
+    // The label as it is drawn: the text after OnGetAxisLabel.
+    std::string AxisLabel(const TChartAxis& axis, double value) const;
 
     std::vector<std::unique_ptr<TLineSeries>> FSeries;
     int32_t FUpdating = 0;

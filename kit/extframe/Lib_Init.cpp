@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/CoreRecords.h"
+#include "core/KVApi.h"
 #include "core/MsgBoxes.h"
 #include "core/PRGApi.h"
 #include "platform/data/IniText.h"
@@ -59,12 +60,23 @@ const std::string& SettingsFileName()
     return Globals().SettingsFileName;
 }
 
-void InitGlobals(const ExtRecords::TExtInitInfo& info)
+void InitGlobals(const ExtRecords::TExtInitInfo& info, TProjectSource source)
 {
     TGlobals& g = Globals();
     g.Info = info;
     const std::string folder = Cp1251::ToUtf8(FixedText::ReadZ(info.ProductFolder, sizeof(info.ProductFolder)));
     g.ProductFolder = WithSeparator(StrUtils::Trim(folder));
+    if (source == TProjectSource::ProductApi) {
+        KVRecords::TKVProjectInfo project{};
+        project.Size = sizeof project;
+        if (KVGetProjectInfo(&project) == 0) {
+            const std::string file = FixedText::ReadZ(project.ProjectFile, sizeof(project.ProjectFile));
+            const size_t slash = file.find_last_of("/\\");
+            g.SettingsFileName =
+                (slash == std::string::npos ? std::string() : WithSeparator(file.substr(0, slash))) + kSettingsName;
+        }
+        return;
+    }
     CoreRecords::TProjectInfo project{};
     if (PRGGetProjectInfo(&project) == 0) {
         const std::string projectFolder = Cp1251::ToUtf8(FixedText::ReadZ(project.Folder, sizeof(project.Folder)));

@@ -27,8 +27,11 @@ const std::string& ProductFolder();
 // before the first init or when the core has no project.
 const std::string& SettingsFileName();
 
+// Where the settings path comes from: the project manager's project folder, or the folder
+// of the project file that the product API's project record names.
+enum class TProjectSource { ProjectManager, ProductApi };
 // EXTInitLibrary: copies the record whole and sets the two names.
-void InitGlobals(const ExtRecords::TExtInitInfo& info);
+void InitGlobals(const ExtRecords::TExtInitInfo& info, TProjectSource source = TProjectSource::ProjectManager);
 // EXTFreeLibrary: zero-fills the record; the names keep their values.
 void FreeGlobals();
 // Back to the state of a freshly loaded library (tests).

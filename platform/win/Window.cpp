@@ -48,7 +48,8 @@ struct TWindow {
     std::thread::id OwnerThread;
     bool Alive = true;  // guarded by Owner->Mutex
     std::atomic<bool> Destroying{false};
-    std::map<uintptr_t, QTimer*> Timers;  // owner thread only
+    std::map<uintptr_t, QTimer*> Timers;   // owner thread only
+    std::function<TPoint()> ClientOrigin;  // owner thread only
 };
 
 // What waits for one thread: sends (served first, and also while the thread itself
@@ -416,6 +417,30 @@ void DestroyWindowHandle(HWND h)
         StopAllTimers(*w);
     else
         QueueTask(w, [w] { StopAllTimers(*w); });
+}
+
+void SetClientOrigin(HWND h, std::function<TPoint()> origin)
+{
+    const auto w = Find(h);
+    if (!w)
+        return;
+    if (IsOwnerThread(*w))
+        w->ClientOrigin = std::move(origin);
+    else
+        QueueTask(w, [w, origin = std::move(origin)]() mutable { w->ClientOrigin = std::move(origin); });
+}
+
+bool ClientToScreen(HWND h, TPoint* point)
+{
+    const auto w = Find(h);
+    if (!w || !point || !IsOwnerThread(*w))
+        return false;
+    if (w->ClientOrigin) {
+        const TPoint origin = w->ClientOrigin();
+        point->X += origin.X;
+        point->Y += origin.Y;
+    }
+    return true;
 }
 
 bool IsWindow(HWND h)

@@ -88,6 +88,18 @@ bool WaitProcessing(const std::function<bool()>& done, uint32_t timeoutMs);
 uintptr_t SetTimer(HWND h, uintptr_t id, UINT ms);
 bool KillTimer(HWND h, uintptr_t id);
 
+// Where a window's client area lies on the screen. A window that shows on the screen
+// tells it through SetClientOrigin (a function called on the owner thread); a window that
+// never told it has its client area at the screen's origin.
+struct TPoint {
+    int32_t X = 0;
+    int32_t Y = 0;
+};
+void SetClientOrigin(HWND h, std::function<TPoint()> origin);
+// Converts a point from the client coordinates of a window of this process to screen
+// coordinates. False, the point unchanged, for an unknown window or off its owner thread.
+bool ClientToScreen(HWND h, TPoint* point);
+
 // Messages queued for a window and not yet handled (diagnostics).
 size_t QueuedMessageCount(HWND h);
 

@@ -1,12 +1,15 @@
 #include "tagtools/palvesto/SignalsSetupDlg.h"
 
+#include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QLocale>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "core/VLApi.h"
 #include "kit/dialogs/DialogKit.h"
 #include "kit/extframe/Lib_Init.h"
+#include "platform/format/Locale.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 

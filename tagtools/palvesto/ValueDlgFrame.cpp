@@ -13,6 +13,7 @@
 #include "core/CNApi.h"
 #include "core/USRApi.h"
 #include "core/VLApi.h"
+#include "kit/extframe/Lib_Init.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/format/DateTime.h"
 #include "platform/format/NumFmt.h"
@@ -254,13 +255,16 @@ TValueDialog::~TValueDialog()
 
 void TValueDialog::Arrange(const std::vector<QWidget*>& controls, bool analog)
 {
-    // Placement of the pointer types: the point is taken in screen coordinates (the host
-    // window of this system is at the screen's origin).
+    // Placement of the pointer types: the point is given in the host window's client
+    // coordinates.
     if (FType == ValueParams::dtRectPointer || FType == ValueParams::dtRoundPointer) {
         QSize screen(1024, 768);
         if (const QScreen* s = QGuiApplication::primaryScreen())
             screen = s->geometry().size();
-        const TPlacement placement = Place(FType, FParams.FragmentName, QPoint(FParams.PointX, FParams.PointY), screen);
+        Win::TPoint point{FParams.PointX, FParams.PointY};
+        if (const Win::HWND host = Lib_Init::LibInitInfo().HostWindow)
+            Win::ClientToScreen(host, &point);
+        const TPlacement placement = Place(FType, FParams.FragmentName, QPoint(point.X, point.Y), screen);
         FType = placement.Type;
         FFrame = placement.Frame;
         FPlacedAt = placement.TopLeft;
@@ -366,18 +370,9 @@ void TValueDialog::Ok()
         FReference = control->Value;
     }
 
-    const std::optional<float> value = NewValue();
+    std::optional<float> value = NewValue();
     if (!value)
         return;
-    // A value outside the tag's range is refused, never written as some other value.
-    const auto [min, max] = ValueRange();
-    if (max > min && (*value < min || *value > max)) {
-        FCommentLabel->setText(
-            QString("Значение вне диапазона от %1 до %2.")
-                .arg(QString::fromStdString(NumFmt::FloatToStrF(min, NumFmt::TFloatFormat::General, 8, 0)),
-                     QString::fromStdString(NumFmt::FloatToStrF(max, NumFmt::TFloatFormat::General, 8, 0))));
-        return;
-    }
 
     const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
     if (FControlId >= 0 && FParams.InitCtrlTag) {
@@ -386,6 +381,13 @@ void TValueDialog::Ok()
         CNDataToDataBuffer(init);
         FReference = static_cast<float>(FParams.InitCtrlTagValue);
     }
+    // The tag takes the nearest value of its range: below the minimum the minimum, then
+    // above the maximum the maximum.
+    const auto [min, max] = ValueRange();
+    if (*value < min)
+        value = min;
+    if (*value > max)
+        value = max;
     CoreRecords::TTagValueEntry entry{FTagId, *value, FValueAtOpen, now.Time, now.Date};
     int32_t rc = CNDataToDataBuffer(entry);
     if (rc == 0) {

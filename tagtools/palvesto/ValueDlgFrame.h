@@ -108,7 +108,7 @@ public:
 protected:
     // The new value from the dialog's controls; nullopt: OK does nothing further.
     virtual std::optional<float> NewValue() = 0;
-    // The written tag's range used for the range check (max > min) of the new value.
+    // The written tag's range, into which the new value is clamped before the write.
     virtual std::pair<float, float> ValueRange() const = 0;
     // Enables or disables the value controls (not OK and Cancel).
     virtual void SetValueControlsEnabled(bool enabled) = 0;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/MsgBoxes.h"
+#include "kit/dialogs/MessageBoxes.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/canvas/Frames.h"
 #include "trends/chart/GradientUtils.h"
@@ -373,7 +375,9 @@ void TArcRequestParamsBuilder::ToggleTag(int32_t index)
     if (FSelection.Find(static_cast<int32_t>(tag.Id), at)) {
         FSelection.Delete(at);
     } else if (FSelection.Count() >= kMaxChosenTags) {
-        Lib_Init::ShowErrorMessage(0, "Ошибка", kTooManyTags + std::to_string(kMaxChosenTags));
+        // The box waits for an answer: shown only where someone can give it.
+        if (MsgBoxes::Interactive())
+            MessageBoxes::ShowErrorMessageBox(this, "Ошибка", kTooManyTags + std::to_string(kMaxChosenTags), false);
     } else {
         FSelection.Add(tag);
     }

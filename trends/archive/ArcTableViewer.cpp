@@ -26,14 +26,9 @@ namespace {
 // The frame that receives archive values while its request runs.
 TArcTableViewerFrame* gReceiver = nullptr;
 
-QFont FontOf(const std::string& text, const QFont& base, QColor* colour)
-{
-    Canvas::TFont font;
-    if (text.empty() || !Lib_Init::ParamTextToFont(text, &font))
-        return base;
-    *colour = Canvas::ToQColor(font.Color);
-    return Canvas::ToQFont(font);
-}
+// What a data cell carries for its painter besides its text.
+constexpr int kBackgroundRole = Qt::UserRole + 1;  // Canvas::TColor
+constexpr int kFontRole = Qt::UserRole + 2;        // font text
 
 // The canvas font of a font text; the fallback when the text is empty or unreadable.
 Canvas::TFont CanvasFont(const std::string& text, Canvas::TFont fallback)
@@ -81,7 +76,52 @@ private:
     const TTableLook& FLook;
 };
 
+// Data cells, each painted into a bitmap of its size: the selected row in the selected
+// background and font, other rows in the colour and font their value earned.
+class TDataDelegate : public QStyledItemDelegate {
+public:
+    TDataDelegate(const TTableLook& look, QObject* parent) : QStyledItemDelegate(parent), FLook(look) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect r = option.rect;
+        if (!r.isValid())
+            return;
+        const bool selected = option.state & QStyle::State_Selected;
+        const QVariant colour = index.data(kBackgroundRole);
+        const Canvas::TColor background = selected           ? FLook.SelectedBkgnd
+                                          : colour.isValid() ? colour.toInt()
+                                                             : FLook.DefBkGnd;
+        Canvas::TFont plain;
+        plain.Color = Canvas::clBlack;
+        Canvas::TFont white = plain;
+        white.Color = Canvas::clWhite;
+        const Canvas::TFont font = selected ? CanvasFont(FLook.SelectedFont, white)
+                                            : CanvasFont(index.data(kFontRole).toString().toStdString(), plain);
+        const Bitmap::TBitmap cell =
+            PaintDataCell(r.width(), r.height(), background, font, index.data().toString().toStdString());
+        painter->drawImage(r.topLeft(), cell.Image());
+    }
+
+private:
+    const TTableLook& FLook;
+};
+
 }  // namespace
+
+Bitmap::TBitmap PaintDataCell(int32_t width, int32_t height, Canvas::TColor background, const Canvas::TFont& font,
+                              const std::string& text)
+{
+    Bitmap::TBitmap cell(std::max(width, 1), std::max(height, 1));
+    Canvas::TCanvas& c = cell.Canvas();
+    c.Brush.Style = Canvas::TBrushStyle::Solid;
+    c.Brush.Color = background;
+    c.FillRect(Canvas::Rect(0, 0, width, height));
+    c.Font = font;
+    c.Brush.Style = Canvas::TBrushStyle::Clear;
+    c.SetBkMode(Canvas::TBkMode::Transparent);
+    c.TextOut(3, (height - c.TextHeight("W")) / 2, text);
+    return cell;
+}
 
 Bitmap::TBitmap PaintHeaderCell(int32_t width, int32_t height, const TTableLook& look, const std::string& text,
                                 bool centred, bool dataRow, bool selected)
@@ -159,6 +199,8 @@ uint8_t TableFrameArchiveCallback(DBDateUtils::TArchiveValue value)
 
 TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
 {
+    // A window of its own for the archive's requests; it answers no message.
+    FHandle = Win::CreateWindowHandle([](Win::UINT, Win::WPARAM, Win::LPARAM) -> Win::LRESULT { return 0; });
     auto* layout = new QVBoxLayout(this);
     FTagList = new QTreeWidget;
     FTagList->setColumnCount(4);
@@ -170,6 +212,16 @@ TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
     FTagList->setMaximumHeight(120);
     layout->addWidget(FTagList);
     auto* buttons = new QHBoxLayout;
+    FUnit = new QLabel("часа");
+    buttons->addWidget(FUnit);
+    static const char* const defaults[] = {"1", "12", "24"};
+    for (int i = 0; i < 3; ++i) {
+        FPresets[i] = new QPushButton(defaults[i]);
+        FPresets[i]->setCheckable(true);
+        FPresets[i]->setMinimumWidth(36);
+        buttons->addWidget(FPresets[i]);
+        connect(FPresets[i], &QPushButton::clicked, this, [this, i] { ApplyPreset(i); });
+    }
     auto* free = new QPushButton("...");
     free->setToolTip("Произвольная выборка данных...");
     auto* refresh = new QPushButton("Обновить...");
@@ -183,6 +235,7 @@ TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
     FGrid = new QTableWidget(0, 6);
     FGrid->setHorizontalHeader(new THeaderView(FLook, FGrid));
     FGrid->horizontalHeader()->setFixedHeight(20);
+    FGrid->setItemDelegate(new TDataDelegate(FLook, FGrid));
     FGrid->setItemDelegateForColumn(0, new TNumberDelegate(FLook, FGrid));
     FGrid->setHorizontalHeaderLabels({"№", "Дата", "Время", "Параметр", "Значение", "Ед. изм."});
     const int widths[] = {64, 124, 120, 357, 106, 64};
@@ -208,9 +261,11 @@ TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
         LibIntervalDialog::TRange r{FStart, FEnd};
         if (!LibIntervalDialog::ShowIntervalDialog(0, r))
             return;
+        for (QPushButton* b : FPresets)
+            b->setChecked(false);
         FStart = std::min(r.first, r.second);
         FEnd = std::max(r.first, r.second);
-        FStrip->setText(QString::fromStdString("Диапазон выборки " + Lib_Init::DateRangeToText({FStart, FEnd})));
+        ShowStrip("Диапазон выборки " + Lib_Init::DateRangeToText({FStart, FEnd}), Canvas::clBlack);
     });
     connect(refresh, &QPushButton::clicked, this, [this] { Request(); });
     connect(FBack, &QPushButton::clicked, this, [this] {
@@ -251,6 +306,7 @@ TArcTableViewerFrame::~TArcTableViewerFrame()
 {
     if (gReceiver == this)
         gReceiver = nullptr;
+    Win::DestroyWindowHandle(FHandle);
 }
 
 void TArcTableViewerFrame::Setup(const std::string& paramText)
@@ -259,16 +315,17 @@ void TArcTableViewerFrame::Setup(const std::string& paramText)
     const GraphViewWindow::TTrendParams params = GraphViewWindow::ReadParams(paramText);
     FRangeSet = params.Range;
     FLook = ReadLook(paramText);
-    QColor selectedText = Qt::white;
-    FontOf(FLook.SelectedFont, FGrid->font(), &selectedText);
-    FGrid->setStyleSheet(QString("QTableWidget { gridline-color: %1; selection-background-color: %2; "
-                                 "selection-color: %3; }")
-                             .arg(Canvas::ToQColor(FLook.DefBkGnd).name(), Canvas::ToQColor(FLook.SelectedBkgnd).name(),
-                                  selectedText.name()));
+    FGrid->setStyleSheet(QString("QTableWidget { gridline-color: %1; }").arg(Canvas::ToQColor(FLook.DefBkGnd).name()));
     FNoData->setStyleSheet(QString("background: %1;").arg(Canvas::ToQColor(params.Color).name()));
+    static const char* const units[] = {"минуты", "часы", "дни"};
+    static const char* const labels[3][3] = {{"10", "20", "30"}, {"1", "6", "12"}, {"1", "7", "31"}};
+    if (FRangeSet >= 0 && FRangeSet <= 2) {
+        FUnit->setText(units[FRangeSet]);
+        for (int i = 0; i < 3; ++i)
+            FPresets[i]->setText(labels[FRangeSet][i]);
+    }
     LoadTags(params.Tags);
-    FEnd = DateTime::Now();
-    FStart = FEnd - GraphViewWindow::PresetLength(FRangeSet, 0);
+    ApplyPreset(0);
 }
 
 void TArcTableViewerFrame::LoadTags(const std::vector<std::string>& names)
@@ -302,6 +359,21 @@ void TArcTableViewerFrame::LoadTags(const std::vector<std::string>& names)
     FTagList->blockSignals(false);
 }
 
+void TArcTableViewerFrame::ApplyPreset(int button)
+{
+    for (int i = 0; i < 3; ++i)
+        FPresets[i]->setChecked(i == button);
+    FEnd = DateTime::Now();
+    FStart = FEnd - GraphViewWindow::PresetLength(FRangeSet, button);
+    ShowStrip("Диапазон выборки " + Lib_Init::DateRangeToText({FStart, FEnd}), Canvas::clBlack);
+}
+
+void TArcTableViewerFrame::ShowStrip(const std::string& text, Canvas::TColor colour)
+{
+    FStrip->setText(QString::fromStdString(text));
+    FStrip->setStyleSheet(QString("color: %1;").arg(Canvas::ToQColor(colour).name()));
+}
+
 bool TArcTableViewerFrame::StartRequest(const std::vector<DBDateUtils::TTagInfo>& tags, DateTime::TDateTime start,
                                         DateTime::TDateTime end)
 {
@@ -325,7 +397,7 @@ bool TArcTableViewerFrame::Request()
             if (s)
                 s->Clear();
         gReceiver = this;
-        done = DBDateUtils::RequestArchiveData(0, FHolder.IdArray(), TableFrameArchiveCallback, FStart, FEnd);
+        done = DBDateUtils::RequestArchiveData(FHandle, FHolder.IdArray(), TableFrameArchiveCallback, FStart, FEnd);
         gReceiver = nullptr;
     });
     if (!ran || !done)
@@ -340,10 +412,9 @@ void TArcTableViewerFrame::Receive(const DBDateUtils::TArchiveValue& value)
     if (!storage)
         return;
     storage->AddValue(value);
-    FStrip->setText(
-        QString::fromStdString("Обработан диапазон: " + DateTime::DateTimeToStr(storage->Values().front().Time) +
-                               " - " + DateTime::DateTimeToStr(storage->Values().back().Time)));
-    FStrip->setStyleSheet("color: #FFFF00; background: #800000;");
+    ShowStrip("Обработан диапазон: " + DateTime::DateTimeToStr(storage->Values().front().Time) + " - " +
+                  DateTime::DateTimeToStr(storage->Values().back().Time),
+              Canvas::clYellow);
     QCoreApplication::processEvents();
 }
 
@@ -358,8 +429,8 @@ DBDateUtils::TTagValueStorage* TArcTableViewerFrame::StorageOf(int64_t id) const
 
 void TArcTableViewerFrame::Display()
 {
-    FStrip->setText("Завершение связи с сервером данных");
-    FStrip->setStyleSheet("color: #FFFF00; background: #800000;");
+    // Yellow belongs to a maroon strip only; this strip keeps the frame's colour.
+    ShowStrip("Завершение связи с сервером данных", Canvas::clBlack);
     if (FSteppedBack)
         return;
     int64_t total = 0;
@@ -384,7 +455,6 @@ void TArcTableViewerFrame::FillGrid()
     const std::vector<TReceivedItem> items = FReceived.Items();
     FGrid->setRowCount(std::max<int>(int(items.size()), 1));
     FGrid->clearContents();
-    const QFont base = FGrid->font();
     for (int row = 0; row < int(items.size()); ++row) {
         const TReceivedItem& item = items[row];
         const DBDateUtils::TTagValueStorage* storage = StorageOf(item.Id);
@@ -405,8 +475,6 @@ void TArcTableViewerFrame::FillGrid()
                 fontText = FLook.HiRangeFont;
             }
         }
-        QColor textColour = Qt::black;
-        const QFont font = FontOf(fontText, base, &textColour);
         const QString texts[6] = {
             QString::number(row + 1),
             QString::fromStdString(DateTime::FormatDateTime("dd-mm-yyyy", item.Time)),
@@ -416,13 +484,9 @@ void TArcTableViewerFrame::FillGrid()
             QString::fromStdString(units)};
         for (int column = 0; column < 6; ++column) {
             auto* cell = new QTableWidgetItem(texts[column]);
-            if (column == 0) {
-                cell->setTextAlignment(Qt::AlignCenter);
-                cell->setBackground(Canvas::ToQColor(FLook.HeaderHi));
-            } else {
-                cell->setBackground(Canvas::ToQColor(background));
-                cell->setFont(font);
-                cell->setForeground(textColour);
+            if (column != 0) {
+                cell->setData(kBackgroundRole, static_cast<int>(background));
+                cell->setData(kFontRole, QString::fromStdString(fontText));
             }
             FGrid->setItem(row, column, cell);
         }

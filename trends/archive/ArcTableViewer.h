@@ -16,6 +16,7 @@
 
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/Canvas.h"
+#include "platform/win/Window.h"
 #include "trends/archive/DBDateUtils.h"
 
 class QLabel;
@@ -64,15 +65,26 @@ TTableLook ReadLook(const std::string& text);
 Bitmap::TBitmap PaintHeaderCell(int32_t width, int32_t height, const TTableLook& look, const std::string& text,
                                 bool centred, bool dataRow, bool selected);
 
+// A data cell: filled in its background colour, the text transparent in the font, 3
+// pixels from the left and vertically centred by the height of "W".
+Bitmap::TBitmap PaintDataCell(int32_t width, int32_t height, Canvas::TColor background, const Canvas::TFont& font,
+                              const std::string& text);
+
 class TArcTableViewerFrame : public QWidget {
 public:
     explicit TArcTableViewerFrame(QWidget* parent = nullptr);
     ~TArcTableViewerFrame() override;
 
     void Setup(const std::string& paramText);
+    // The frame's own window handle, which its archive requests carry.
+    Win::HWND Handle() const { return FHandle; }
     bool StartRequest(const std::vector<DBDateUtils::TTagInfo>& tags, DateTime::TDateTime start,
                       DateTime::TDateTime end);
     bool Request();
+    // The preset of a button (0..2) of the set read from Range: ends now; the button stays down.
+    void ApplyPreset(int button);
+    DateTime::TDateTime RangeStart() const { return FStart; }
+    DateTime::TDateTime RangeEnd() const { return FEnd; }
     void Receive(const DBDateUtils::TArchiveValue& value);
     bool SaveToFile(const std::string& fileName) const;
 
@@ -82,12 +94,15 @@ public:
     QTableWidget* Grid() const { return FGrid; }
     QTreeWidget* TagList() const { return FTagList; }
     QLabel* Strip() const { return FStrip; }
+    QLabel* UnitLabel() const { return FUnit; }
+    QPushButton* PresetButton(int i) const { return FPresets[i]; }
     QPushButton* BackButton() const { return FBack; }
     const TArcReceivedDataList& Received() const { return FReceived; }
     const TTableLook& Look() const { return FLook; }
 
 private:
     void LoadTags(const std::vector<std::string>& names);
+    void ShowStrip(const std::string& text, Canvas::TColor colour);
     void Display();
     void FillGrid();
     DBDateUtils::TTagValueStorage* StorageOf(int64_t id) const;
@@ -101,10 +116,13 @@ private:
     TArcReceivedDataList FReceived;
     DBDateUtils::TRequestGuard FGuard;
     bool FSteppedBack = false;
+    Win::HWND FHandle = 0;
 
     QTreeWidget* FTagList = nullptr;
     QTableWidget* FGrid = nullptr;
     QLabel* FStrip = nullptr;
+    QLabel* FUnit = nullptr;
+    QPushButton* FPresets[3] = {};
     QLabel* FNoData = nullptr;
     QPushButton* FBack = nullptr;
 };

@@ -57,15 +57,17 @@ TArcViewSetupDialog::TArcViewSetupDialog(QWidget* owner, const std::string& text
     FCaption = new QLineEdit(QString::fromStdString(Lib_Init::ReadParamString(text, "Common", "Caption", "")));
     vf->addRow("Заголовок окна:", FCaption);
     vl->addLayout(vf);
-    FTags = new TrendSetupParts::TTagListBox(" Теги, отображаемые по умолчанию ",
-                                             [](const std::string& name) -> std::optional<std::string> {
-                                                 CoreRecords::TVariableInfo info{};
-                                                 int32_t unused = 0;
-                                                 const std::string cp = Cp1251::FromUtf8(name);
-                                                 if (VLGetVariableInfoByName(cp.c_str(), &unused, &info) != 0)
-                                                     return std::nullopt;
-                                                 return FixedText::ReadZ(info.Description);
-                                             });
+    FTags = new TrendSetupParts::TTagListBox(
+        " Теги, отображаемые по умолчанию ",
+        [](const std::string& name) -> std::optional<std::string> {
+            CoreRecords::TVariableInfo info{};
+            int32_t unused = 0;
+            const std::string cp = Cp1251::FromUtf8(name);
+            if (VLGetVariableInfoByName(cp.c_str(), &unused, &info) != 0)
+                return std::nullopt;
+            return FixedText::ReadZ(info.Description);
+        },
+        [](char* name) { return VLNavigatorDialog(0, name) != 0; });
     vl->addWidget(FTags);
     auto* rf = new QFormLayout;
     FRepresentation = new QComboBox;
@@ -159,15 +161,17 @@ TArcViewSetupDialog::TArcViewSetupDialog(QWidget* owner, const std::string& text
     };
     group(" Заголовок ", {{"Минимальный цвет градиента:", ColourButton("HeaderLoColor", FColours["HeaderLoColor"])},
                           {"Максимальный цвет градиента:", ColourButton("HeaderHiColor", FColours["HeaderHiColor"])},
-                          {"Шрифт:", FontRow("HeaderFont", "№", FFonts["HeaderFont"])}});
+                          {"Шрифт:", FontRow("HeaderFont", "Параметр", "...")}});
     group(" Ниже границы ", {{"Цвет фона:", ColourButton("LoRangeColor", FColours["LoRangeColor"])},
-                             {"Шрифт:", FontRow("LowRangeFont", "Параметр", FFonts["LowRangeFont"])}});
+                             {"Шрифт:", FontRow("LowRangeFont", "Параметр", "Шрифт...")}});
     group(" Выше или равно границе ", {{"Цвет фона:", ColourButton("HiRangeColor", FColours["HiRangeColor"])},
-                                       {"Шрифт:", FontRow("HiRangeFont", "Параметр", FFonts["HiRangeFont"])}});
+                                       {"Шрифт:", FontRow("HiRangeFont", "Параметр", "Шрифт...")}});
     group(" Нормальное значение ", {{"Цвет фона:", ColourButton("DefBkGndColor", FColours["DefBkGndColor"])},
-                                    {"Шрифт:", FontRow("DefaultFont", "Параметр", FFonts["DefaultFont"])}});
+                                    {"Шрифт:", FontRow("DefaultFont", "Параметр", "Шрифт...")}});
     group(" Выделенный элемент ", {{"Цвет фона:", ColourButton("SelectedBkgndColor", FColours["SelectedBkgndColor"])},
-                                   {"Шрифт:", FontRow("SelectedFont", "Параметр", FFonts["SelectedFont"])}});
+                                   {"Шрифт:", FontRow("SelectedFont", "Параметр", "Шрифт...")}});
+    for (const char* key : kFontKeys)
+        PaintSample(key);
     tabs->addTab(table, "Таблица");
 
     layout->addWidget(TrendSetupParts::NewOkCancel(this));
@@ -183,19 +187,26 @@ QWidget* TArcViewSetupDialog::ColourButton(const std::string& key, Canvas::TColo
     auto* button = new QPushButton;
     button->setFixedSize(60, 20);
     TrendSetupParts::PaintSwatch(button, initial);
-    connect(button, &QPushButton::clicked, this,
-            [this, key, button] { TrendSetupParts::PickColour(this, FColours[key], button); });
+    FColourButtons[key] = button;
+    connect(button, &QPushButton::clicked, this, [this, key, button] {
+        TrendSetupParts::PickColour(this, FColours[key], button);
+        for (const char* font : kFontKeys)
+            PaintSample(font);
+    });
     return button;
 }
 
-QWidget* TArcViewSetupDialog::FontRow(const std::string& key, const std::string& text, const Canvas::TFont& initial)
+QWidget* TArcViewSetupDialog::FontRow(const std::string& key, const std::string& text, const char* buttonText)
 {
     auto* row = new QWidget;
     auto* l = new QHBoxLayout(row);
     l->setContentsMargins(0, 0, 0, 0);
     auto* sample = new QLabel(QString::fromStdString(text));
-    sample->setFont(Canvas::ToQFont(initial));
-    auto* button = new QPushButton("Шрифт...");
+    sample->setAutoFillBackground(true);
+    sample->setContentsMargins(4, 1, 4, 1);
+    auto* button = new QPushButton(buttonText);
+    FSamples[key] = sample;
+    FFontButtons[key] = button;
     l->addWidget(sample, 1);
     l->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, key, sample] {
@@ -203,13 +214,32 @@ QWidget* TArcViewSetupDialog::FontRow(const std::string& key, const std::string&
         const QFont chosen = QFontDialog::getFont(&ok, sample->font(), this);
         if (!ok)
             return;
+        // The dialog knows no colour: the font keeps its own.
         Canvas::TFont& f = FFonts[key];
         f.Name = chosen.family().toStdString();
         f.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : 9);
-        f.Style = (chosen.bold() ? Canvas::fsBold : 0) | (chosen.italic() ? Canvas::fsItalic : 0);
-        sample->setFont(chosen);
+        f.Style = (chosen.bold() ? Canvas::fsBold : 0) | (chosen.italic() ? Canvas::fsItalic : 0) |
+                  (chosen.underline() ? Canvas::fsUnderline : 0) | (chosen.strikeOut() ? Canvas::fsStrikeOut : 0);
+        PaintSample(key);
     });
     return row;
+}
+
+void TArcViewSetupDialog::PaintSample(const std::string& fontKey)
+{
+    // The groups whose colour the sample shows; the header's sample stays on the page.
+    static const std::map<std::string, std::string> background = {{"LowRangeFont", "LoRangeColor"},
+                                                                  {"HiRangeFont", "HiRangeColor"},
+                                                                  {"DefaultFont", "DefBkGndColor"},
+                                                                  {"SelectedFont", "SelectedBkgndColor"}};
+    QLabel* sample = FSamples.at(fontKey);
+    const Canvas::TFont& font = FFonts.at(fontKey);
+    sample->setFont(Canvas::ToQFont(font));
+    QPalette palette = sample->palette();
+    palette.setColor(QPalette::WindowText, Canvas::ToQColor(font.Color));
+    if (const auto it = background.find(fontKey); it != background.end())
+        palette.setColor(QPalette::Window, Canvas::ToQColor(FColours.at(it->second)));
+    sample->setPalette(palette);
 }
 
 void TArcViewSetupDialog::ApplyPositionRule()

@@ -18,6 +18,7 @@ class QComboBox;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 class QTreeWidget;
 
@@ -37,10 +38,17 @@ public:
     QCheckBox* CenterBox() const { return FCenter; }
     QCheckBox* FullScreenBox() const { return FFullScreen; }
     QSpinBox* PositionEdit(int i) const { return FPosition[i]; }  // X, Y, width, height
+    // The table page's colour buttons by colour key, font samples and buttons by font key.
+    QPushButton* ColourButtonOf(const std::string& key) const { return FColourButtons.at(key); }
+    QLabel* Sample(const std::string& fontKey) const { return FSamples.at(fontKey); }
+    QPushButton* FontButton(const std::string& fontKey) const { return FFontButtons.at(fontKey); }
+    const Canvas::TFont& FontOf(const std::string& fontKey) const { return FFonts.at(fontKey); }
 
 private:
     QWidget* ColourButton(const std::string& key, Canvas::TColor initial);
-    QWidget* FontRow(const std::string& key, const std::string& text, const Canvas::TFont& initial);
+    QWidget* FontRow(const std::string& key, const std::string& text, const char* buttonText);
+    // A sample shows its font in the font's colour on the background of its group.
+    void PaintSample(const std::string& fontKey);
 
     QLineEdit* FCaption = nullptr;
     TrendSetupParts::TTagListBox* FTags = nullptr;
@@ -56,6 +64,9 @@ private:
     QCheckBox* FNormalize = nullptr;
     std::map<std::string, Canvas::TColor> FColours;
     std::map<std::string, Canvas::TFont> FFonts;
+    std::map<std::string, QPushButton*> FColourButtons;
+    std::map<std::string, QLabel*> FSamples;
+    std::map<std::string, QPushButton*> FFontButtons;
 };
 
 int32_t ShowArcViewSetupDialog(uint32_t owner, std::string& paramText);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedLayout>
@@ -9,6 +10,7 @@
 #include <cmath>
 
 #include "core/MsgBoxes.h"
+#include "kit/dialogs/MessageBoxes.h"
 #include "kit/extframe/ExtFrame.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/text/FixedText.h"
@@ -59,8 +61,8 @@ TArcViewerWindow::TArcViewerWindow(QWidget* owner, const std::string& paramText)
     setWindowTitle(QString::fromStdString(FParams.Caption));
     FAdapter = std::make_unique<KVVariableAdapter::TArchivableTagsAdapter>();
     auto* stack = new QStackedLayout(this);
-    FTrend = new GraphViewWindow::TTrendViewForm(this, paramText);
-    FTrend->EmbedAsFrame([this] { ShowBuilder(); }, [this] { accept(); });
+    FTrend = new ArcTrendViewer::TArcTrendViewerFrame(this, paramText);
+    FTrend->SetNotifications([this] { ShowBuilder(); }, [this] { accept(); });
     FTable = new ArcTableViewer::TArcTableViewerFrame(this);
     FTable->Setup(paramText);
     FTable->OnBack = [this] { ShowBuilder(); };
@@ -101,8 +103,9 @@ TArcViewerWindow::TArcViewerWindow(QWidget* owner, const std::string& paramText)
     } else {
         move(FParams.Left, FParams.Top);
     }
+    // A locked window keeps its caption but has no border icons; moveEvent keeps it in place.
     if (FParams.LockMove)
-        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     FShowTrend = FParams.Representation == 0;
     FTrend->BackButton()->setEnabled(!FParams.LockRequestParams);
     FTable->BackButton()->setEnabled(!FParams.LockRequestParams);
@@ -111,6 +114,20 @@ TArcViewerWindow::TArcViewerWindow(QWidget* owner, const std::string& paramText)
 }
 
 TArcViewerWindow::~TArcViewerWindow() = default;
+
+void TArcViewerWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (FParams.LockMove && !FLockedAt)
+        FLockedAt = pos();
+}
+
+void TArcViewerWindow::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    if (FLockedAt && pos() != *FLockedAt)
+        move(*FLockedAt);
+}
 
 bool TArcViewerWindow::eventFilter(QObject* watched, QEvent* event)
 {
@@ -180,7 +197,7 @@ void TArcViewerWindow::StartRequestClick()
     }
 }
 
-int32_t ShowArcViewerWindow(uint32_t owner, const std::string& paramText)
+int32_t ShowArcViewerWindow(uint32_t, const std::string& paramText)
 {
     // Nothing to show and nothing the operator may choose: the service ends with the error.
     int known = 0;
@@ -189,7 +206,9 @@ int32_t ShowArcViewerWindow(uint32_t owner, const std::string& paramText)
         known += DBDateUtils::TagInfoByName(name, tag) ? 1 : 0;
     }
     if (known == 0 && ReadViewerParams(paramText).LockRequestParams) {
-        Lib_Init::ShowErrorMessage(owner, "Ошибка", kConfigurationError);
+        // The box waits for an answer: shown only where someone can give it.
+        if (MsgBoxes::Interactive())
+            MessageBoxes::ShowErrorMessageBox(nullptr, "Ошибка", kConfigurationError, false);
         return ExtFrame::kOk;
     }
     if (!MsgBoxes::Interactive() && !gOpenWithoutDisplay)

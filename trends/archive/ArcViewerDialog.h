@@ -6,12 +6,15 @@
 // what the operator may change and which tags come preselected. GUI thread only; modal.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QDialog>
+#include <QPoint>
 
 #include "trends/archive/ArcReqParamsBuilder.h"
 #include "trends/archive/ArcTableViewer.h"
+#include "trends/archive/ArcTrendViewer.h"
 #include "trends/archive/GraphViewWindow.h"
 #include "trends/archive/KVVariableAdapter.h"
 
@@ -57,7 +60,7 @@ public:
     KV_SpinEdit::TKVOptionalSpinEdit* IntervalEdit() const { return FBuilder->IntervalEdit(); }
 
     ArcReqParamsBuilder::TArcRequestParamsBuilder* Builder() const { return FBuilder; }
-    GraphViewWindow::TTrendViewForm& TrendFrame() { return *FTrend; }
+    ArcTrendViewer::TArcTrendViewerFrame& TrendFrame() { return *FTrend; }
     ArcTableViewer::TArcTableViewerFrame& TableFrame() { return *FTable; }
     KVVariableAdapter::TArchivableTagsAdapter& Adapter() { return *FAdapter; }
     KVVariableAdapter::TSelectedItemsAdapter& Selection() { return FBuilder->Selection(); }
@@ -71,8 +74,13 @@ public:
     bool ShowTrend() const { return FShowTrend; }
     const TViewerParams& Params() const { return FParams; }
 
+    // Where a window with LockMove stays once shown.
+    std::optional<QPoint> LockedAt() const { return FLockedAt; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void PlaceButtons();
@@ -80,9 +88,10 @@ private:
     TViewerParams FParams;
     std::unique_ptr<KVVariableAdapter::TArchivableTagsAdapter> FAdapter;
     bool FShowTrend = true;
+    std::optional<QPoint> FLockedAt;
 
     ArcReqParamsBuilder::TArcRequestParamsBuilder* FBuilder = nullptr;
-    GraphViewWindow::TTrendViewForm* FTrend = nullptr;
+    ArcTrendViewer::TArcTrendViewerFrame* FTrend = nullptr;
     ArcTableViewer::TArcTableViewerFrame* FTable = nullptr;
     QPushButton* FRequest = nullptr;
     QPushButton* FClose = nullptr;

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/KVApi.h"
 #include "core/MsgBoxes.h"
 #include "kit/extframe/ExtFrame.h"
 #include "kit/extframe/Lib_Init.h"
@@ -44,12 +45,16 @@ TTrendViewSetupDialog::TTrendViewSetupDialog(QWidget* owner, const std::string& 
     form->addRow(TrendSetupParts::NewRangeBox(FRange));
     layout->addWidget(props);
 
-    FTags = new TrendSetupParts::TTagListBox(" Теги ", [](const std::string& name) -> std::optional<std::string> {
-        DBDateUtils::TTagInfo info;
-        if (!DBDateUtils::TagInfoByName(name, info))
-            return std::nullopt;
-        return FixedText::ReadZ(info.Description);
-    });
+    FTags = new TrendSetupParts::TTagListBox(
+        " Теги ",
+        [](const std::string& name) -> std::optional<std::string> {
+            DBDateUtils::TTagInfo info;
+            if (!DBDateUtils::TagInfoByName(name, info))
+                return std::nullopt;
+            return FixedText::ReadZ(info.Description);
+        },
+        // The product API's picker: a 301-character buffer, 300 of them for the name.
+        [](char* name) { return KVTagNavigatorDialog(0, name, 300) != 0; });
     FTags->List()->setColumnWidth(0, 70);
     layout->addWidget(FTags);
     FAutomatic = TrendSetupParts::NewAutomaticBox();

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRubberBand>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -41,19 +42,39 @@ constexpr double kMinute = 1.0 / 1440;
 constexpr double kHour = 1.0 / 24;
 
 const Canvas::TColor kSeriesColours[kSeries] = {Canvas::clRed,    Canvas::clGreen, Canvas::clYellow, Canvas::clBlue,
-                                                Canvas::clPurple, 0x408080,        Canvas::clOlive,  Canvas::clLime};
+                                                Canvas::clPurple, 0x808040,        Canvas::clOlive,  Canvas::clLime};
 
 QString CssColour(Canvas::TColor c)
 {
     return Canvas::ToQColor(c).name();
 }
 
+// The "Цвет" column: on the list's background, inset by 2 pixels, the colour of the
+// series whose number the row shows; nothing for a number of no series.
+class TColourColumn : public QStyledItemDelegate {
+public:
+    TColourColumn(Chart::TChart& chart, QObject* parent) : QStyledItemDelegate(parent), FChart(chart) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->fillRect(option.rect, option.palette.base());
+        bool ok = false;
+        const int series = index.data().toString().toInt(&ok);
+        if (ok && series >= 0 && series < std::min(kSeries, FChart.SeriesCount()))
+            painter->fillRect(option.rect.adjusted(2, 2, -2, -2), Canvas::ToQColor(FChart.Series(series).SeriesColor));
+    }
+
+private:
+    Chart::TChart& FChart;
+};
+
 QPushButton* Tool(const QString& text, const QString& hint, bool checkable = false)
 {
     auto* b = new QPushButton(text);
     b->setToolTip(hint);
     b->setCheckable(checkable);
-    b->setMinimumWidth(30);
+    // Never narrower than its text.
+    b->setMinimumWidth(std::max(30, b->fontMetrics().horizontalAdvance(text) + 16));
     return b;
 }
 
@@ -96,9 +117,21 @@ uint8_t TrendFormArchiveCallback(DBDateUtils::TArchiveValue value)
 }
 
 TTrendViewForm::TTrendViewForm(QWidget* owner, const std::string& paramText)
-    : QDialog(owner), FParams(ReadParams(paramText)), FStart(DateTime::Now()), FEnd(FStart)
+    : TTrendViewForm(owner, paramText, TAsFrame{})
 {
     gOpenWindow = this;
+    setWindowFlags(Qt::Dialog);
+    FFirstShow = true;
+    FBack->hide();
+}
+
+TTrendViewForm::TTrendViewForm(QWidget* parent, const std::string& paramText, TAsFrame)
+    : QDialog(parent), FParams(ReadParams(paramText)), FStart(DateTime::Now()), FEnd(FStart)
+{
+    // A window of its own for the archive's requests; it answers no message.
+    FHandle = Win::CreateWindowHandle([](Win::UINT, Win::WPARAM, Win::LPARAM) -> Win::LRESULT { return 0; });
+    setWindowFlags(Qt::Widget);
+    FFirstShow = false;
     setWindowTitle("Графики...");
     resize(900, 640);
     Build();
@@ -138,6 +171,7 @@ TTrendViewForm::~TTrendViewForm()
 {
     if (gOpenWindow == this)
         gOpenWindow = nullptr;
+    Win::DestroyWindowHandle(FHandle);
 }
 
 void TTrendViewForm::Build()
@@ -185,8 +219,13 @@ void TTrendViewForm::Build()
     connect(refresh, &QPushButton::clicked, this, [this] { Request(); });
     layout->addLayout(top);
 
+    // The tools in two rows, so that the window keeps the size its parameter text gives.
     auto* view = new QGroupBox(" Представление ");
-    auto* vl = new QHBoxLayout(view);
+    auto* vl = new QVBoxLayout(view);
+    auto* firstRow = new QHBoxLayout;
+    auto* secondRow = new QHBoxLayout;
+    vl->addLayout(firstRow);
+    vl->addLayout(secondRow);
     FColour = new QComboBox;
     for (Canvas::TColor c : kSeriesColours) {
         QPixmap swatch(16, 12);
@@ -213,15 +252,16 @@ void TTrendViewForm::Build()
     static const char* const pages[] = {"|◀", "◀", "▶", "▶|"};
     for (QWidget* w :
          std::initializer_list<QWidget*>{FColour, FStepDown, FStepUp, FDirect, FPoints, FMarks, FScale, F3D, FDepth})
-        vl->addWidget(w);
-    vl->addWidget(new QLabel("Толщина линии:"));
-    vl->addWidget(FWidth);
-    vl->addWidget(new QLabel("Точек/лист:"));
-    vl->addWidget(FPointsPerPage);
+        firstRow->addWidget(w);
+    firstRow->addWidget(new QLabel("Толщина линии:"));
+    firstRow->addWidget(FWidth);
+    firstRow->addStretch();
+    secondRow->addWidget(new QLabel("Точек/лист:"));
+    secondRow->addWidget(FPointsPerPage);
     for (int i = 0; i < 4; ++i) {
         FPages[i] = Tool(pages[i], {});
         FPages[i]->setEnabled(false);
-        vl->addWidget(FPages[i]);
+        secondRow->addWidget(FPages[i]);
         connect(FPages[i], &QPushButton::clicked, this, [this, i] { GoToPage(i); });
     }
     auto* zoomIn = Tool("+", {});
@@ -231,8 +271,8 @@ void TTrendViewForm::Build()
     auto* print = Tool("Печать", "Печать данных на принтере по умолчанию");
     auto* save = Tool("Сохранить", "Сохранить данные в файл");
     for (QWidget* w : std::initializer_list<QWidget*>{zoomIn, zoomOut, FUndoZoom, print, save})
-        vl->addWidget(w);
-    vl->addStretch();
+        secondRow->addWidget(w);
+    secondRow->addStretch();
     layout->addWidget(view);
 
     FChart = new Chart::TChartControl;
@@ -250,7 +290,6 @@ void TTrendViewForm::Build()
     FStrip->setFont(bold);
     auto* close = new QPushButton("Закрыть");
     FBack = new QPushButton("Выбор");
-    FBack->hide();
     bottom->addWidget(FStrip, 1);
     bottom->addWidget(FBack);
     bottom->addWidget(close);
@@ -269,6 +308,7 @@ void TTrendViewForm::Build()
         s.Stairs = true;
         s.XDateTime = true;
     }
+    FTagList->setItemDelegateForColumn(4, new TColourColumn(chart, FTagList));
     // Date over time: the first blank of a label becomes a line break.
     chart.OnGetAxisLabel = [](const Chart::TChartAxis& axis, int32_t, int32_t, std::string& text) {
         if (!axis.Horizontal())
@@ -341,11 +381,15 @@ void TTrendViewForm::Build()
         FChart->Chart().Chart3DPercent = d;
         FChart->Chart().Changed();
     });
-    connect(FScale, &QPushButton::toggled, this, [this] {
+    connect(FScale, &QPushButton::toggled, this, [this](bool down) {
         UndoZoom();
+        FMaxPointsPerPage = down ? 0 : kDefaultPointsPerPage;
         UpdatePages();
     });
-    connect(FPointsPerPage, &QSpinBox::valueChanged, this, [this] { UpdatePages(); });
+    connect(FPointsPerPage, &QSpinBox::valueChanged, this, [this](int points) {
+        FMaxPointsPerPage = points;
+        UpdatePages();
+    });
     connect(zoomIn, &QPushButton::clicked, this, [this] { ZoomBy(1.2); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { ZoomBy(0.8); });
     connect(FUndoZoom, &QPushButton::clicked, this, [this] { UndoZoom(); });
@@ -408,22 +452,11 @@ void TTrendViewForm::LoadTags()
         first = false;
         if (i < kSeries)
             FStorages[i] = std::make_unique<DBDateUtils::TTagValueStorage>(id, info);
-        if (i < kSeries)
-            item->setData(4, Qt::DecorationRole, Canvas::ToQColor(kSeriesColours[i]));
     }
 }
 
-void TTrendViewForm::EmbedAsFrame(std::function<void()> onBack, std::function<void()> onClose)
-{
-    setWindowFlags(Qt::Widget);
-    FFirstShow = false;  // a frame requests when the builder asks
-    FOnBack = std::move(onBack);
-    FOnClose = std::move(onClose);
-    FBack->show();
-}
-
-bool TTrendViewForm::StartRequest(const std::vector<DBDateUtils::TTagInfo>& tags, DateTime::TDateTime start,
-                                  DateTime::TDateTime end)
+bool TTrendViewForm::LoadAndRequest(const std::vector<DBDateUtils::TTagInfo>& tags, DateTime::TDateTime start,
+                                    DateTime::TDateTime end)
 {
     for (auto& s : FStorages)
         s.reset();
@@ -492,12 +525,17 @@ bool TTrendViewForm::Request()
         for (auto& s : FStorages)
             if (s)
                 s->Clear();
-        done = DBDateUtils::RequestArchiveData(0, FHolder.IdArray(), TrendFormArchiveCallback, FStart, FEnd);
+        done = ArchiveRequest(FHolder.IdArray());
     });
     if (!ran || !done)
         return false;
     ShowResult();
     return true;
+}
+
+bool TTrendViewForm::ArchiveRequest(const DBDateUtils::TIdArray& ids)
+{
+    return DBDateUtils::RequestArchiveData(FHandle, ids, TrendFormArchiveCallback, FStart, FEnd);
 }
 
 void TTrendViewForm::ShowResult()
@@ -508,6 +546,7 @@ void TTrendViewForm::ShowResult()
     chart.Series(0).Clear();
     FScale->setChecked(true);
     UndoZoom();
+    FMaxPointsPerPage = 0;
     int64_t total = 0;
     for (int i = 0; i < kSeries; ++i) {
         QTreeWidgetItem* row = FTagList->topLevelItem(i);
@@ -671,7 +710,7 @@ void TTrendViewForm::UpdatePages()
     int most = 0;
     for (int i = 0; i < kSeries; ++i)
         most = std::max(most, FChart->Chart().Series(i).Count());
-    const int perPage = FScale->isChecked() ? 0 : FPointsPerPage->value();
+    const int perPage = FMaxPointsPerPage;
     const int pages = PageCount(most, perPage);
     FPage = std::clamp(FPage, 0, pages - 1);
     const bool one = pages == 1;
@@ -685,7 +724,7 @@ void TTrendViewForm::UpdatePages()
 void TTrendViewForm::ApplyPaging()
 {
     Chart::TChart& chart = FChart->Chart();
-    const int perPage = FScale->isChecked() ? 0 : FPointsPerPage->value();
+    const int perPage = FMaxPointsPerPage;
     int longest = -1;
     for (int i = 0; i < kSeries; ++i)
         if (longest < 0 || chart.Series(i).Count() > chart.Series(longest).Count())
@@ -709,7 +748,7 @@ void TTrendViewForm::GoToPage(int button)
     int most = 0;
     for (int i = 0; i < kSeries; ++i)
         most = std::max(most, FChart->Chart().Series(i).Count());
-    const int pages = PageCount(most, FScale->isChecked() ? 0 : FPointsPerPage->value());
+    const int pages = PageCount(most, FMaxPointsPerPage);
     switch (button) {
     case 0:
         FPage = 0;

@@ -18,6 +18,7 @@
 
 #include "kit/chart/Chart.h"
 #include "kit/chart/ChartPrint.h"
+#include "platform/win/Window.h"
 #include "trends/archive/DBDateUtils.h"
 
 class QCheckBox;
@@ -53,6 +54,9 @@ public:
     TTrendViewForm(QWidget* owner, const std::string& paramText);
     ~TTrendViewForm() override;
 
+    // The window's own handle, which its archive requests carry.
+    Win::HWND Handle() const { return FHandle; }
+
     // The archive request for the current range; false when refused or failed.
     bool Request();
     // A value from the archive callback.
@@ -63,13 +67,6 @@ public:
     // Text and picture files by the extension of fileName; false on a failed write.
     bool SaveToFile(const std::string& fileName);
 
-    // The archive viewer's trend frame: the window as a child widget with a "Выбор" button;
-    // back and close go to the viewer instead of closing.
-    void EmbedAsFrame(std::function<void()> onBack, std::function<void()> onClose);
-    // The tags and range of the viewer's request builder: loaded as a fresh tag list with a
-    // fixed value axis, then requested.
-    bool StartRequest(const std::vector<DBDateUtils::TTagInfo>& tags, DateTime::TDateTime start,
-                      DateTime::TDateTime end);
     QPushButton* BackButton() const { return FBack; }
 
     // Where the print button prints; empty: the default printer.
@@ -77,6 +74,7 @@ public:
 
     Chart::TChartControl& ChartControl() { return *FChart; }
     QTreeWidget* TagList() const { return FTagList; }
+    QComboBox* ColourPicker() const { return FColour; }
     QLabel* Strip() const { return FStrip; }
     QLabel* NoDataPanel() const { return FNoData; }
     QPushButton* PresetButton(int i) const { return FPresets[i]; }
@@ -103,6 +101,18 @@ public:
     void GoToPage(int button);
 
 protected:
+    // The frame form of the archive viewer (ArcTrendViewer): a child widget with a "Выбор"
+    // button whose back and close go to its notifications; it requests when asked, not on
+    // showing, and is not the unit's open window.
+    struct TAsFrame {};
+    TTrendViewForm(QWidget* parent, const std::string& paramText, TAsFrame);
+    // The archive request itself: through the callback of this unit to the open window.
+    virtual bool ArchiveRequest(const DBDateUtils::TIdArray& ids);
+    // A fresh tag list with a fixed value axis over the range, then requested.
+    bool LoadAndRequest(const std::vector<DBDateUtils::TTagInfo>& tags, DateTime::TDateTime start,
+                        DateTime::TDateTime end);
+    std::function<void()> FOnBack, FOnClose;
+
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -124,6 +134,9 @@ private:
     DBDateUtils::TRequestGuard FGuard;
     bool FFirstShow = true;
     int FPage = 0;
+    // Points per page: 0 (all) while "S" is down, kDefaultPointsPerPage when it is
+    // released, the spin edit's value when that changes.
+    int FMaxPointsPerPage = 0;
     bool FZoomed = false;
     // The value axis as it was before a zoom drawn with the mouse, restored by undo.
     struct TSavedAxis {
@@ -153,7 +166,7 @@ private:
     QPushButton* FPages[4] = {};
     QPushButton* FUndoZoom = nullptr;
     QPushButton* FBack = nullptr;
-    std::function<void()> FOnBack, FOnClose;
+    Win::HWND FHandle = 0;
 };
 
 // The archive callback of this unit: false when no trend window is open.

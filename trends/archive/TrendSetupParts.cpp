@@ -78,7 +78,8 @@ void PickColour(QWidget* owner, Canvas::TColor& colour, QPushButton* swatch)
     swatch->setStyleSheet(QString("background: %1;").arg(c.name()));
 }
 
-TTagListBox::TTagListBox(const QString& title, TDescribe describe) : QGroupBox(title), FDescribe(std::move(describe))
+TTagListBox::TTagListBox(const QString& title, TDescribe describe, TPick pick)
+    : QGroupBox(title), FDescribe(std::move(describe)), FPick(std::move(pick))
 {
     auto* tl = new QVBoxLayout(this);
     FTags = new QTreeWidget;
@@ -118,7 +119,7 @@ void TTagListBox::AddRow(const std::string& name, const char* unknownText)
 void TTagListBox::AddTag()
 {
     char name[301] = {};
-    if (VLNavigatorDialog(0, name) == 0)
+    if (!FPick || !FPick(name))
         return;
     AddRow(Cp1251::ToUtf8(name), "Не верное значение тега");
 }

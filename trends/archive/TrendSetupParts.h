@@ -42,7 +42,11 @@ public:
     // A known tag's description; nothing for a tag the directory does not know.
     using TDescribe = std::function<std::optional<std::string>(const std::string& name)>;
 
-    TTagListBox(const QString& title, TDescribe describe);
+    // The picker behind "+": fills a zero-terminated name (code page 1251) into a 301-byte
+    // buffer, true when a tag was chosen.
+    using TPick = std::function<bool(char* name)>;
+
+    TTagListBox(const QString& title, TDescribe describe, TPick pick);
 
     // The tags of a parameter text, the first one selected; `unknownText` describes the
     // tags the directory does not know.
@@ -57,6 +61,7 @@ public:
 
 private:
     TDescribe FDescribe;
+    TPick FPick;
     QTreeWidget* FTags = nullptr;
 };
 

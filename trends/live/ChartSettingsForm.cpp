@@ -95,15 +95,56 @@ QSpinBox* Spin(int lo, int hi, int step = 1)
     return s;
 }
 
-QLabel* Help(const char* text)
+// The help labels' texts by label number, as the product words them (CR alone or CR LF
+// break a line).
+const char* const kHelpTexts[kHelpLabels] = {
+    "Данное окно позволяем вам настроить весь функционал расширения KovaltrimaChart.\r\rНа правой панели отображается "
+    "внешний вид настраиваемого компонента согласно установленному набору свойств, для более удобной работы с "
+    "расширением.",
+    "Данная вкладка позволяет настроить фон подложки\r\nОбласть непосредственно под самим графиком может быть "
+    "настроена отдельно на вкладке \"График\"",
+    "Данная вкладка позволяет настроить параметры осей и сетки графика.\r\nВ частности, возможно настроить толщину и "
+    "цвет самих осей, возможно управлять наличием и цветом основной и вспомогательной сеток, а также их частотами по "
+    "обоим координатным осям.",
+    "Данная вкладка позволяет настроить внешний вид шкал графика.\r\nВыбирая соответствующие флаги, можно "
+    "устанавливать или убирать те или иные шкалы.\rВсе вносимые изменения будут отражены на макете слева",
+    "Данная вкладка позволяет настроить заливку области непосредственно под графиком.\rГрафик может быть залит "
+    "монохромным цветом либо градиентной заливкой, в зависимости от выбранных пунктов. В случае если ни один из "
+    "пунктов не выбран, фон под графиком будет прозрачным.",
+    "Данная вкладка позволяет настроить характеристики таймера контроля данных.\r\nТаймер контролирует частоту "
+    "обновления данных в сериях. Если новых данных не поступало дольше, чем заданное время, он автоматически "
+    "продублирует последнее значение Y сместив его на величину инкремента по оси Х",
+    "Данная вкладка позволяет настроить контролируемые теги.\r\nДобавляя новые переменные необходимо учитывать, что "
+    "имя переменной должно быть уникальным. Не допускается использование двух одинаковых имён одновременно. В поле "
+    "\"Заголовок\" можно ввести текст, который будет отображён в легенде.",
+    "Данная вкладка позволяет настроить параметры легенды.\r\rПараметры расположения легенды могут быть также изменены "
+    "в любой момент во время работы расширения.Здесь настраивается только расположение по умолчанию",
+    "Данная вкладка позволяет настроить надписи над графиком и в заголовке окна.\r\rЕсли в поле \"Заголовок графика\" "
+    "оставить пустую строку, место под заголовок предусмотрено не будет",
+    "Данная вкладка позволяет настроить ширину бордюров с каждой стороны графика и параметрыперекрестия при нажатии "
+    "мышкой над графиком\rСтороны у которых отображаются шкалы игнорируют параметры настройки бордюров",
+    "Данная вкладка позволяет настроить параметры шкал графика.\r\nЕсли ось Y - это относительные значения, то каждое "
+    "последующее значение будет определятся в процентном отношении от номинала. Номинальное значение указывается в "
+    "редакторе технологических данных",
+};
+
+QLabel* Help(int index)
 {
-    auto* label = new QLabel(QString::fromUtf8(text).replace("\r\n", "\n").replace('\r', '\n'));
+    auto* label = new QLabel(HelpText(index));
+    label->setObjectName(QString("InfoLabel_%1").arg(index));
     label->setWordWrap(true);
     label->setStyleSheet("color: #303060;");
     return label;
 }
 
 }  // namespace
+
+QString HelpText(int index)
+{
+    if (index < 0 || index >= kHelpLabels)
+        return {};
+    return QString::fromUtf8(kHelpTexts[index]).replace("\r\n", "\n").replace('\r', '\n');
+}
 
 int LegendItemOfPosition(int position)
 {
@@ -176,13 +217,10 @@ QWidget* TKVChartSettings::ColourRow(std::function<Canvas::TColor()> get, std::f
 
 void TKVChartSettings::Build()
 {
-    auto* info = new QLabel(this);
-    info->setGeometry(70, 4, 700, kHeaderHeight - 8);
-    info->setWordWrap(true);
-    info->setText(
-        "Данное окно позволяем вам настроить весь функционал расширения KovaltrimaChart.\n"
-        "На правой панели отображается внешний вид настраиваемого компонента согласно "
-        "установленному набору свойств, для более удобной работы с расширением.");
+    QLabel* info = Help(0);
+    info->setParent(this);
+    info->setStyleSheet({});
+    info->setGeometry(70, 2, 706, kHeaderHeight - 4);
 
     FPages = new QTabWidget(this);
     FPages->setGeometry(0, kHeaderHeight, 409, 391);
@@ -215,9 +253,7 @@ void TKVChartSettings::Build()
     {
         auto* page = new QWidget;
         auto* v = new QVBoxLayout(page);
-        v->addWidget(
-            Help("Данная вкладка позволяет настроить фон подложки\r\nОбласть непосредственно под самим "
-                 "графиком может быть настроена отдельно на вкладке \"График\""));
+        v->addWidget(Help(1));
         auto* modeForm = new QFormLayout;
         FFillMode = new QComboBox;
         FFillMode->addItems({"Залить", "Замостить"});
@@ -237,9 +273,10 @@ void TKVChartSettings::Build()
         fill->addRow("Основной цвет:",
                      ColourRow([&p] { return p.BkGndFirstColor; },
                                [&p](Canvas::TColor c) { p.SetBackground(c, p.BkGndSecondColor, p.BkGndDirection); }));
-        fill->addRow("Дополнительный цвет:",
-                     ColourRow([&p] { return p.BkGndSecondColor; },
-                               [&p](Canvas::TColor c) { p.SetBackground(p.BkGndFirstColor, c, p.BkGndDirection); }));
+        FBkGndSecondRow =
+            ColourRow([&p] { return p.BkGndSecondColor; },
+                      [&p](Canvas::TColor c) { p.SetBackground(p.BkGndFirstColor, c, p.BkGndDirection); });
+        fill->addRow("Дополнительный цвет:", FBkGndSecondRow);
         FGradDirection = new QComboBox;
         for (const char* d : kDirections)
             FGradDirection->addItem(d);
@@ -270,7 +307,7 @@ void TKVChartSettings::Build()
         connect(FGradientBkGnd, &QCheckBox::clicked, this, [this](bool on) {
             Property().SetGradientBkGnd(on);
             Property().SetTileBackGround(!on);
-            FGradDirection->setEnabled(on);
+            EnableBackgroundGradient(on);
         });
         connect(change, &QPushButton::clicked, this, [this] {
             const QString file = QFileDialog::getOpenFileName(this, {}, {}, "Bitmaps (*.bmp)");
@@ -285,11 +322,16 @@ void TKVChartSettings::Build()
 
     // ---- "Оси и сетка" -------------------------------------------------------------------
     {
+        // The longest help text of the pages: the groups keep to few rows to leave it room.
         auto* page = new QWidget;
         auto* v = new QVBoxLayout(page);
-        v->addWidget(Help("Данная вкладка позволяет настроить параметры осей и сетки графика."));
+        v->setContentsMargins(6, 6, 6, 6);
+        v->setSpacing(4);
+        v->addWidget(Help(2));
         auto* axes = new QGroupBox("Оси для отрисовки");
         auto* av = new QGridLayout(axes);
+        av->setContentsMargins(6, 2, 6, 2);
+        av->setVerticalSpacing(0);
         const char* names[] = {"Левая ось ( Ось Х )", "Правая ось ( Ось Х )", "Нижняя ось ( Ось Y )",
                                "Верхняя Ось ( Ось Y )"};
         for (int i = 0; i < 4; ++i) {
@@ -315,27 +357,44 @@ void TKVChartSettings::Build()
         }
         v->addWidget(axes);
         auto* axisGroup = new QGroupBox("Параметры осей");
-        auto* af = new QFormLayout(axisGroup);
+        auto* af = new QHBoxLayout(axisGroup);
+        af->setContentsMargins(6, 2, 6, 2);
         FAxisWidth = Spin(0, 65535);
-        af->addRow("Толщина осей:", FAxisWidth);
-        af->addRow("Цвет осей:",
-                   ColourRow([&p] { return p.FAxisColor; }, [&p](Canvas::TColor c) { p.SetAxisColor(c); }, true));
+        FAxisWidth->setFixedWidth(80);
+        af->addWidget(new QLabel("Толщина осей:"));
+        af->addWidget(FAxisWidth);
+        af->addSpacing(12);
+        af->addWidget(new QLabel("Цвет осей:"));
+        af->addWidget(ColourRow([&p] { return p.FAxisColor; }, [&p](Canvas::TColor c) { p.SetAxisColor(c); }, true));
         connect(FAxisWidth, &QSpinBox::valueChanged, this,
                 guard([this](int w) { Property().SetAxisWidth(uint16_t(w)); }));
         v->addWidget(axisGroup);
         auto* gridGroup = new QGroupBox("Параметры сетки");
-        auto* gf = new QFormLayout(gridGroup);
+        auto* gf = new QGridLayout(gridGroup);
+        gf->setContentsMargins(6, 2, 6, 4);
+        gf->setVerticalSpacing(2);
         FGrid = new QCheckBox("Основная сетка");
         FSubGrid = new QCheckBox("Вспом. сетка");
-        gf->addRow(FGrid, FSubGrid);
-        gf->addRow("Цвет сетки:",
-                   ColourRow([&p] { return p.FGridColor; }, [&p](Canvas::TColor c) { p.SetGridColor(c); }));
-        gf->addRow("Цвет вспом. сетки:",
-                   ColourRow([&p] { return p.FSubGridColor; }, [&p](Canvas::TColor c) { p.SetSubGridColor(c); }));
+        gf->addWidget(FGrid, 0, 0, 1, 2);
+        gf->addWidget(FSubGrid, 0, 2, 1, 2);
+        QWidget* gridColour = ColourRow([&p] { return p.FGridColor; }, [&p](Canvas::TColor c) { p.SetGridColor(c); });
+        QWidget* subGridColour =
+            ColourRow([&p] { return p.FSubGridColor; }, [&p](Canvas::TColor c) { p.SetSubGridColor(c); });
+        // Narrow swatches: both colours share one row.
+        for (QWidget* row : {gridColour, subGridColour})
+            row->findChild<QLabel*>()->setFixedWidth(36);
+        gf->addWidget(new QLabel("Цвет сетки:"), 1, 0);
+        gf->addWidget(gridColour, 1, 1);
+        gf->addWidget(new QLabel("Цвет вспом. сетки:"), 1, 2);
+        gf->addWidget(subGridColour, 1, 3);
         FFrequencyX = Spin(0, 65535);
         FFrequencyY = Spin(0, 65535);
-        gf->addRow("Частота сетки по оси Х:", FFrequencyX);
-        gf->addRow("Частота сетки по оси Y:", FFrequencyY);
+        FFrequencyX->setFixedWidth(80);
+        FFrequencyY->setFixedWidth(80);
+        gf->addWidget(new QLabel("Частота сетки по оси Х:"), 2, 0, 1, 2);
+        gf->addWidget(FFrequencyX, 2, 2, 1, 2, Qt::AlignLeft);
+        gf->addWidget(new QLabel("Частота сетки по оси Y:"), 3, 0, 1, 2);
+        gf->addWidget(FFrequencyY, 3, 2, 1, 2, Qt::AlignLeft);
         connect(FGrid, &QCheckBox::clicked, this, [this](bool on) { Property().SetDrawGrid(on); });
         connect(FSubGrid, &QCheckBox::clicked, this, [this](bool on) { Property().SetDrawSubGrid(on); });
         connect(FFrequencyX, &QSpinBox::valueChanged, this,
@@ -352,7 +411,7 @@ void TKVChartSettings::Build()
         auto* scale = new QTabWidget;
         auto* look = new QWidget;
         auto* lv = new QVBoxLayout(look);
-        lv->addWidget(Help("Данная вкладка позволяет настроить внешний вид шкал графика."));
+        lv->addWidget(Help(3));
         auto* fonts = new QGroupBox("Шрифты");
         auto* fh = new QHBoxLayout(fonts);
         FRanksFont = new QLabel;
@@ -393,7 +452,7 @@ void TKVChartSettings::Build()
 
         auto* display = new QWidget;
         auto* dv = new QVBoxLayout(display);
-        dv->addWidget(Help("Данная вкладка позволяет настроить параметры шкал графика."));
+        dv->addWidget(Help(10));
         auto* shown = new QGroupBox("Отображение");
         auto* df = new QFormLayout(shown);
         FShowLastSec = new QComboBox;
@@ -442,7 +501,7 @@ void TKVChartSettings::Build()
         auto* chart = new QTabWidget;
         auto* fillPage = new QWidget;
         auto* fv = new QVBoxLayout(fillPage);
-        fv->addWidget(Help("Данная вкладка позволяет настроить заливку области непосредственно под графиком."));
+        fv->addWidget(Help(4));
         auto* modeForm = new QFormLayout;
         FChartFillMode = new QComboBox;
         FChartFillMode->addItems({"Залить фон", "Прозрачный фон"});
@@ -452,14 +511,16 @@ void TKVChartSettings::Build()
         auto* gf = new QFormLayout(group);
         FGradientChart = new QCheckBox("Градиентная заливка фона");
         gf->addRow(FGradientChart);
-        gf->addRow("Основной цвет:", ColourRow([&p] { return p.ChartGradFirstColor; },
-                                               [&p](Canvas::TColor c) {
-                                                   p.SetChartGradient(c, p.ChartGradSecondColor, p.ChartGradDirection);
-                                               }));
-        gf->addRow(
-            "Дополнительный цвет:",
+        QWidget* first =
+            ColourRow([&p] { return p.ChartGradFirstColor; },
+                      [&p](Canvas::TColor c) { p.SetChartGradient(c, p.ChartGradSecondColor, p.ChartGradDirection); });
+        QWidget* second =
             ColourRow([&p] { return p.ChartGradSecondColor; },
-                      [&p](Canvas::TColor c) { p.SetChartGradient(p.ChartGradFirstColor, c, p.ChartGradDirection); }));
+                      [&p](Canvas::TColor c) { p.SetChartGradient(p.ChartGradFirstColor, c, p.ChartGradDirection); });
+        FChartFirstButton = first->findChild<QPushButton*>();
+        FChartSecondButton = second->findChild<QPushButton*>();
+        gf->addRow("Основной цвет:", first);
+        gf->addRow("Дополнительный цвет:", second);
         FChartGradDirection = new QComboBox;
         for (const char* d : kDirections)
             FChartGradDirection->addItem(d);
@@ -468,13 +529,12 @@ void TKVChartSettings::Build()
         fv->addStretch();
         chart->addTab(fillPage, "Заливка");
         connect(FChartFillMode, &QComboBox::activated, this, [this](int item) {
-            FGradientChart->setEnabled(item == 0);
-            FChartGradDirection->setEnabled(item == 0 && FGradientChart->isChecked());
+            EnablePlotFill(item == 1, FGradientChart->isChecked());
             Property().SetChartBkGndTransparent(item == 1);
         });
         connect(FGradientChart, &QCheckBox::clicked, this, [this](bool on) {
             Property().SetGradientChart(on);
-            FChartGradDirection->setEnabled(on);
+            EnablePlotFill(false, on);
         });
         connect(FChartGradDirection, &QComboBox::activated, this, [this](int d) {
             PKVChart::TKVChartProperty& pr = Property();
@@ -483,7 +543,7 @@ void TKVChartSettings::Build()
 
         auto* captions = new QWidget;
         auto* cv = new QVBoxLayout(captions);
-        cv->addWidget(Help("Данная вкладка позволяет настроить надписи над графиком и в заголовке окна."));
+        cv->addWidget(Help(8));
         auto* mainWindow = new QGroupBox("Главное окно");
         auto* mf = new QFormLayout(mainWindow);
         FFormCaption = new QLineEdit("График...");
@@ -513,7 +573,7 @@ void TKVChartSettings::Build()
 
         auto* timer = new QWidget;
         auto* tv = new QVBoxLayout(timer);
-        tv->addWidget(Help("Данная вкладка позволяет настроить характеристики таймера контроля данных."));
+        tv->addWidget(Help(5));
         auto* timerGroup = new QGroupBox("Таймер контроля данных");
         auto* tf = new QFormLayout(timerGroup);
         FTimerFreq = Spin(0, 3600000, 100);
@@ -530,26 +590,37 @@ void TKVChartSettings::Build()
 
         auto* legend = new QWidget;
         auto* lv = new QVBoxLayout(legend);
-        lv->addWidget(Help("Данная вкладка позволяет настроить параметры легенды."));
+        lv->addWidget(Help(7));
         FActiveLegend = new QCheckBox("Использовать легенду");
         lv->addWidget(FActiveLegend);
         auto* colours = new QGroupBox("Цвет легенды");
-        auto* lf = new QFormLayout(colours);
-        lf->addRow("Цвет фона",
-                   ColourRow([&p] { return p.FLegendColor; }, [&p](Canvas::TColor c) { p.SetLegendColor(c); }));
-        lf->addRow("Цвет рамки №1:", ColourRow([&p] { return p.FLegendFirstColor; },
-                                               [&p](Canvas::TColor c) { p.SetLegendFirstColor(c); }));
-        lf->addRow("Цвет рамки №2:", ColourRow([&p] { return p.FLegendSecondColor; },
-                                               [&p](Canvas::TColor c) { p.SetLegendSecondColor(c); }));
+        // Two colours a row and the geometry in one row: the page keeps room for its help text.
+        auto* lf = new QGridLayout(colours);
+        const std::pair<const char*, QWidget*> legendColours[] = {
+            {"Цвет фона", ColourRow([&p] { return p.FLegendColor; }, [&p](Canvas::TColor c) { p.SetLegendColor(c); })},
+            {"Цвет рамки №1:",
+             ColourRow([&p] { return p.FLegendFirstColor; }, [&p](Canvas::TColor c) { p.SetLegendFirstColor(c); })},
+            {"Цвет рамки №2:",
+             ColourRow([&p] { return p.FLegendSecondColor; }, [&p](Canvas::TColor c) { p.SetLegendSecondColor(c); })}};
+        // The background on the left, the two frame colours under each other on the right.
+        const int cells[3][2] = {{0, 0}, {0, 2}, {1, 2}};
+        for (int i = 0; i < 3; ++i) {
+            legendColours[i].second->findChild<QLabel*>()->setFixedWidth(36);
+            lf->addWidget(new QLabel(legendColours[i].first), cells[i][0], cells[i][1]);
+            lf->addWidget(legendColours[i].second, cells[i][0], cells[i][1] + 1);
+        }
         lv->addWidget(colours);
         auto* geometry = new QGroupBox("Геометрия легенды");
-        auto* gg = new QFormLayout(geometry);
+        auto* gg = new QHBoxLayout(geometry);
         FLegendPosition = new QComboBox;
         for (const char* item : kLegendItems)
             FLegendPosition->addItem(item);
         FLegendFrameWidth = Spin(0, 10);
-        gg->addRow("Положение:", FLegendPosition);
-        gg->addRow("Рамка:", FLegendFrameWidth);
+        FLegendFrameWidth->setFixedWidth(56);
+        gg->addWidget(new QLabel("Положение:"));
+        gg->addWidget(FLegendPosition, 1);
+        gg->addWidget(new QLabel("Рамка:"));
+        gg->addWidget(FLegendFrameWidth);
         lv->addWidget(geometry);
         auto* legendFont = new QGroupBox("Шрифт легенды");
         auto* lh = new QHBoxLayout(legendFont);
@@ -575,9 +646,7 @@ void TKVChartSettings::Build()
     {
         auto* page = new QWidget;
         auto* v = new QVBoxLayout(page);
-        v->addWidget(
-            Help("Данная вкладка позволяет настроить ширину бордюров с каждой стороны графика и "
-                 "параметры перекрестия при нажатии мышкой над графиком."));
+        v->addWidget(Help(9));
         auto* cross = new QGroupBox("Параметры перекрестия");
         auto* cf = new QFormLayout(cross);
         FCrossEnable = new QCheckBox("Активировать перекрестие");
@@ -622,9 +691,7 @@ void TKVChartSettings::Build()
     {
         auto* page = new QWidget;
         auto* v = new QVBoxLayout(page);
-        v->addWidget(
-            Help("Данная вкладка позволяет настроить контролируемые теги.\r\nДобавляя новые переменные "
-                 "необходимо учитывать, что имя переменной должно быть уникальным."));
+        v->addWidget(Help(6));
         auto* buttons = new QHBoxLayout;
         auto* add = new QPushButton("Добавить");
         auto* remove = new QPushButton("Удалить");
@@ -635,31 +702,42 @@ void TKVChartSettings::Build()
         auto* tags = new QGroupBox("Теги");
         auto* tv = new QVBoxLayout(tags);
         FSeriesList = new QListWidget;
+        FSeriesList->setMaximumHeight(72);
         tv->addWidget(FSeriesList);
         v->addWidget(tags);
         auto* params = new QGroupBox("Параметры графиков");
-        auto* pf = new QFormLayout(params);
+        // Name and id, colour and width share rows: the page keeps room for its help text.
+        auto* pf = new QGridLayout(params);
         FSeriesName = new QLineEdit;
         FSeriesName->setReadOnly(true);
         FSeriesId = new QLineEdit;
         FSeriesId->setReadOnly(true);
+        FSeriesId->setFixedWidth(60);
         FSeriesCaption = new QLineEdit;
         FSeriesWidth = Spin(1, 10);
+        FSeriesWidth->setFixedWidth(60);
         FSeriesEnable = new QCheckBox("Активная серия");
-        pf->addRow("Имя серии:", FSeriesName);
-        pf->addRow("ID:", FSeriesId);
-        pf->addRow("Заголовок:", FSeriesCaption);
-        pf->addRow("Цвет линии:", ColourRow(
-                                      [this] {
-                                          const KV_Series::TKVSeries* s = SelectedSeries();
-                                          return s ? s->Color : Canvas::clBlack;
-                                      },
-                                      [this](Canvas::TColor c) {
-                                          if (KV_Series::TKVSeries* s = SelectedSeries())
-                                              s->SetColor(c);
-                                      }));
-        pf->addRow("Толщина линии:", FSeriesWidth);
-        pf->addRow(FSeriesEnable);
+        QWidget* colour = ColourRow(
+            [this] {
+                const KV_Series::TKVSeries* s = SelectedSeries();
+                return s ? s->Color : Canvas::clBlack;
+            },
+            [this](Canvas::TColor c) {
+                if (KV_Series::TKVSeries* s = SelectedSeries())
+                    s->SetColor(c);
+            });
+        colour->findChild<QLabel*>()->setFixedWidth(36);
+        pf->addWidget(new QLabel("Имя серии:"), 0, 0);
+        pf->addWidget(FSeriesName, 0, 1);
+        pf->addWidget(new QLabel("ID:"), 0, 2);
+        pf->addWidget(FSeriesId, 0, 3);
+        pf->addWidget(new QLabel("Заголовок:"), 1, 0);
+        pf->addWidget(FSeriesCaption, 1, 1, 1, 3);
+        pf->addWidget(new QLabel("Цвет линии:"), 2, 0);
+        pf->addWidget(colour, 2, 1);
+        pf->addWidget(new QLabel("Толщина линии:"), 2, 2);
+        pf->addWidget(FSeriesWidth, 2, 3);
+        pf->addWidget(FSeriesEnable, 3, 0, 1, 4);
         v->addWidget(params);
         FPages->addTab(page, "Переменные");
         connect(add, &QPushButton::clicked, this, [this] { AddSeries(); });
@@ -678,6 +756,31 @@ void TKVChartSettings::Build()
                 s->SetEnabled(on);
         });
     }
+
+    // The pages are 409 pixels wide and carry long help texts: tight layouts keep every
+    // control at its readable height, and the tab captions fit without scrolling.
+    for (QLayout* l : FPages->findChildren<QLayout*>()) {
+        l->setContentsMargins(6, 4, 6, 4);
+        if (auto* form = qobject_cast<QFormLayout*>(l))
+            form->setVerticalSpacing(3);
+        else
+            l->setSpacing(4);
+    }
+    FPages->setStyleSheet("QTabBar::tab { padding: 3px 2px; }");
+}
+
+void TKVChartSettings::EnableBackgroundGradient(bool gradient)
+{
+    FBkGndSecondRow->setEnabled(gradient);
+    FGradDirection->setEnabled(gradient);
+}
+
+void TKVChartSettings::EnablePlotFill(bool transparent, bool gradient)
+{
+    FGradientChart->setEnabled(!transparent);
+    FChartFirstButton->setEnabled(!transparent);
+    FChartSecondButton->setEnabled(!transparent && gradient);
+    FChartGradDirection->setEnabled(!transparent && gradient);
 }
 
 void TKVChartSettings::FillControls()
@@ -685,7 +788,7 @@ void TKVChartSettings::FillControls()
     FFilling = true;
     PKVChart::TKVChartProperty& p = Property();
     FGradientBkGnd->setChecked(p.FGradientBkGnd);
-    FGradDirection->setEnabled(p.FGradientBkGnd);
+    EnableBackgroundGradient(p.FGradientBkGnd);
     FFillMode->setCurrentIndex(p.FTileBackGround ? 1 : 0);
     FFillPanel->setVisible(!p.FTileBackGround);
     FTilePanel->setVisible(p.FTileBackGround);
@@ -732,8 +835,7 @@ void TKVChartSettings::FillControls()
 
     FChartFillMode->setCurrentIndex(p.FChartBkGndTransparent ? 1 : 0);
     FGradientChart->setChecked(p.FGradientChart);
-    FGradientChart->setEnabled(!p.FChartBkGndTransparent);
-    FChartGradDirection->setEnabled(!p.FChartBkGndTransparent && p.FGradientChart);
+    EnablePlotFill(p.FChartBkGndTransparent, p.FGradientChart);
     FChartGradDirection->setCurrentIndex(p.ChartGradDirection);
 
     FTimerFreq->setValue(p.Series().RepeatInterval);

@@ -18,6 +18,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QListWidget;
 class QSpinBox;
 class QTabWidget;
@@ -27,6 +28,11 @@ class QLabel;
 namespace ChartSettingsForm {
 
 // The legend position list's items and the stored positions (items 5 and 6 map crosswise).
+// The help labels InfoLabel_0 (the header) to InfoLabel_10: the text of one, its line
+// breaks as "\n"; empty for another number.
+constexpr int kHelpLabels = 11;
+QString HelpText(int index);
+
 int LegendItemOfPosition(int position);
 int LegendPositionOfItem(int item);
 
@@ -61,6 +67,13 @@ public:
     QCheckBox* SeriesEnableBox() const { return FSeriesEnable; }
     QSpinBox* FrequencyXEdit() const { return FFrequencyX; }
     QCheckBox* GridBox() const { return FGrid; }
+    // The second background colour's panel and button.
+    QWidget* BkGndSecondColour() const { return FBkGndSecondRow; }
+    QComboBox* GradDirectionBox() const { return FGradDirection; }
+    QComboBox* ChartFillModeBox() const { return FChartFillMode; }
+    QCheckBox* GradientChartBox() const { return FGradientChart; }
+    QPushButton* ChartColourButton(int i) const { return i == 0 ? FChartFirstButton : FChartSecondButton; }
+    QComboBox* ChartGradDirectionBox() const { return FChartGradDirection; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -68,6 +81,11 @@ protected:
 private:
     void Build();
     void FillControls();
+    // The second colour and the direction of the window background follow its gradient box.
+    void EnableBackgroundGradient(bool gradient);
+    // The plot fill's controls: none in the transparent mode; the second colour and the
+    // direction only with the gradient.
+    void EnablePlotFill(bool transparent, bool gradient);
     void ShowSeries();
     void AddPreviewData(KV_Series::TKVSeries* series);
     KV_Series::TKVSeries* SelectedSeries() const;
@@ -104,6 +122,9 @@ private:
     QComboBox* FChartFillMode = nullptr;
     QCheckBox* FGradientChart = nullptr;
     QComboBox* FChartGradDirection = nullptr;
+    QWidget* FBkGndSecondRow = nullptr;
+    QPushButton* FChartFirstButton = nullptr;
+    QPushButton* FChartSecondButton = nullptr;
     QLineEdit* FFormCaption = nullptr;
     QLineEdit* FChartCaption = nullptr;
     QLabel* FChartCaptionFont = nullptr;

@@ -116,12 +116,12 @@ TKVChartScaner::~TKVChartScaner()
 void TKVChartScaner::BuildControls()
 {
     auto* display = new QGroupBox("Параметры отображения", this);
-    display->setGeometry(4, 364, 200, 96);
+    display->setGeometry(4, 363, 196, 80);
     auto* windows = new QButtonGroup(this);
     const char* seconds[] = {"30", "60", "120", "240"};
     for (int i = 0; i < 4; ++i) {
         FWindowButtons[i] = ToolButton(seconds[i], {}, display);
-        FWindowButtons[i]->move(8 + i * 38, 22);
+        FWindowButtons[i]->move(8 + i * 38, 18);
         windows->addButton(FWindowButtons[i], i);
         connect(FWindowButtons[i], &QPushButton::clicked, this, [this, i] {
             static const int32_t values[] = {30, 60, 120, 240};
@@ -132,13 +132,13 @@ void TKVChartScaner::BuildControls()
     }
     windows->setExclusive(false);
     auto* unit = new QLabel("сек.", display);
-    unit->move(164, 28);
+    unit->move(162, 23);
     FStepDown = ToolButton("▁▔", "Выравнивание графика снизу", display);
     FStepUp = ToolButton("▔▁", "Выравнивание графика сверху", display);
     FNoStep = ToolButton("╱", "Прямое соединение точек", display);
-    FStepDown->move(8, 58);
-    FStepUp->move(46, 58);
-    FNoStep->move(84, 58);
+    FStepDown->move(8, 48);
+    FStepUp->move(46, 48);
+    FNoStep->move(84, 48);
     auto join = [this](uint8_t style) {
         FStepDown->setChecked(style == 1);
         FStepUp->setChecked(style == 2);
@@ -150,27 +150,27 @@ void TKVChartScaner::BuildControls()
     connect(FNoStep, &QPushButton::clicked, this, [join] { join(0); });
 
     auto* line = new QGroupBox("Параметры линии", this);
-    line->setGeometry(208, 364, 190, 96);
-    (new QLabel("Цвет линии:", line))->move(8, 26);
+    line->setGeometry(204, 363, 200, 80);
+    (new QLabel("Цвет линии:", line))->move(8, 23);
     FColorBox = new QComboBox(line);
-    FColorBox->setGeometry(84, 22, 98, 24);
+    FColorBox->setGeometry(88, 19, 106, 24);
     for (const auto& [colour, name] : kStandardColours)
         FColorBox->addItem(Swatch(colour), QString::fromUtf8(name), colour);
-    (new QLabel("Толщина линии:", line))->move(8, 62);
+    (new QLabel("Толщина линии:", line))->move(8, 53);
     FWidthBox = new QSpinBox(line);
-    FWidthBox->setGeometry(110, 58, 72, 24);
+    FWidthBox->setGeometry(114, 49, 80, 24);
     FWidthBox->setRange(0, 65535);
     connect(FColorBox, &QComboBox::currentIndexChanged, this, [this] { SeriesLookChanged(); });
     connect(FWidthBox, &QSpinBox::valueChanged, this, [this] { SeriesLookChanged(); });
 
     auto* grid = new QGroupBox("Параметры сетки", this);
-    grid->setGeometry(402, 364, 276, 96);
-    (new QLabel("По оси Х:", grid))->move(8, 24);
-    (new QLabel("По оси Y:", grid))->move(8, 52);
+    grid->setGeometry(408, 363, 272, 80);
+    (new QLabel("По оси Х:", grid))->move(8, 20);
+    (new QLabel("По оси Y:", grid))->move(8, 42);
     FXGrid = new QSpinBox(grid);
     FYGrid = new QSpinBox(grid);
-    FXGrid->setGeometry(66, 20, 50, 22);
-    FYGrid->setGeometry(66, 48, 50, 22);
+    FXGrid->setGeometry(66, 16, 56, 21);
+    FYGrid->setGeometry(66, 38, 56, 21);
     FXGrid->setRange(0, 65535);
     FYGrid->setRange(0, 65535);
     connect(FXGrid, &QSpinBox::valueChanged, this, [this](int v) {
@@ -184,9 +184,10 @@ void TKVChartScaner::BuildControls()
     FMainGrid = new QCheckBox("Основная сетка", grid);
     FSubGrid = new QCheckBox("Вспом. сетка", grid);
     FStopDrawing = new QCheckBox("Остановить отрисовку", grid);
-    FMainGrid->setGeometry(122, 18, 152, 22);
-    FSubGrid->setGeometry(122, 42, 152, 22);
-    FStopDrawing->setGeometry(122, 66, 152, 22);
+    // The third box under the edits: beside them it would be cut.
+    FMainGrid->setGeometry(128, 16, 140, 21);
+    FSubGrid->setGeometry(128, 38, 140, 21);
+    FStopDrawing->setGeometry(8, 59, 200, 20);
     connect(FMainGrid, &QCheckBox::toggled, this, [this](bool on) {
         if (!FFilling)
             Property().SetDrawGrid(on);
@@ -198,11 +199,11 @@ void TKVChartScaner::BuildControls()
     connect(FStopDrawing, &QCheckBox::toggled, this, [this](bool on) { Property().StopDrawing = on; });
 
     auto* exit = new QPushButton("Выход", this);
-    exit->setGeometry(684, 376, 64, 64);
+    exit->setGeometry(686, 371, 64, 64);
     connect(exit, &QPushButton::clicked, this, [this] { reject(); });
 
     FTagList = new QTreeWidget(this);
-    FTagList->setGeometry(0, 464, 755, 91);
+    FTagList->setGeometry(0, 444, 755, 111);
     FTagList->setColumnCount(4);
     FTagList->setHeaderLabels({"", "Тег", "Описание", "Цвет"});
     FTagList->setColumnWidth(0, 20);

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
@@ -12,8 +13,12 @@
 
 #include "core/CNApi.h"
 #include "core/MsgBoxes.h"
+#include "kit/dialogs/MessageBoxes.h"
 #include "kit/extframe/ExtFrame.h"
+#include "platform/win/Window.h"
+#include "testing/ModalDriver.h"
 #include "testing/TempProject.h"
+#include "trends/archive/ArcTrendViewer.h"
 #include "trends/archive/ArcViewerDialog.h"
 #include "trends/spin/KV_SpinEdit.h"
 
@@ -122,6 +127,79 @@ TEST_F(TViewer, PreselectedTagsOpenIntoTheTable)
     EXPECT_TRUE(window.Builder()->isVisibleTo(&window) || !window.isVisible());
 }
 
+TEST_F(TViewer, TheTrendFrameReceivesAroundItsOwnRequests)
+{
+    const std::string text = "[Common]\r\n[Tags]\r\nTag1=Level\r\n";
+    // Service 0's window is open too: the frame's values must not reach it.
+    GraphViewWindow::TTrendViewForm service0(nullptr, text);
+    Win::HWND frameHandle = 0;
+    {
+        TArcViewerWindow window(nullptr, text);
+        ArcTrendViewer::TArcTrendViewerFrame& frame = window.TrendFrame();
+        frameHandle = frame.Handle();
+        EXPECT_TRUE(Win::IsWindow(frameHandle));
+        EXPECT_TRUE(Win::IsWindow(window.TableFrame().Handle()));
+        EXPECT_NE(frameHandle, service0.Handle());
+        EXPECT_NE(frameHandle, window.TableFrame().Handle());
+
+        window.StartRequestClick();
+        ASSERT_NE(frame.Storage(0), nullptr);
+        EXPECT_EQ(frame.Storage(0)->Count(), 4) << "three values and the line carried to the range end";
+        EXPECT_EQ(service0.Storage(0)->Count(), 0);
+        // Between requests no frame receives.
+        DBDateUtils::TArchiveValue value{};
+        value.Id = 1;
+        EXPECT_EQ(ArcTrendViewer::TrendFrameArchiveCallback(value), 0);
+        EXPECT_EQ(frame.Storage(0)->Count(), 4);
+    }
+    EXPECT_FALSE(Win::IsWindow(frameHandle));
+    EXPECT_TRUE(Win::IsWindow(service0.Handle()));
+}
+
+TEST_F(TViewer, AShownWindowHasTheSizeOfItsText)
+{
+    struct TCase {
+        const char* Params;
+        QSize Size;
+    };
+    for (const TCase& c : {TCase{"Width=900\r\nHeight=700\r\n", QSize(900, 700)},
+                           TCase{"Width=800\r\nHeight=600\r\n", QSize(800, 600)}, TCase{"", QSize(860, 660)}}) {
+        SCOPED_TRACE(c.Params);
+        for (const char* representation : {"0", "1"}) {
+            TArcViewerWindow window(nullptr, std::string("[Common]\r\nScreenCenter=1\r\nRepresentation=") +
+                                                 representation + "\r\n" + c.Params + "[Tags]\r\nTag1=Level\r\n");
+            window.show();
+            window.StartRequestClick();  // into the trend or the table frame
+            QCoreApplication::processEvents();
+            EXPECT_EQ(window.size(), c.Size);
+            EXPECT_LE(window.layout()->minimumSize().width(), c.Size.width());
+        }
+    }
+}
+
+TEST_F(TViewer, ALockedWindowKeepsItsCaptionAndItsPlace)
+{
+    TArcViewerWindow window(nullptr, "[Common]\r\nCaption=Архив\r\nLockMove=1\r\nLeft=40\r\nTop=30\r\n");
+    const Qt::WindowFlags flags = window.windowFlags();
+    EXPECT_FALSE(flags & Qt::FramelessWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(window.windowTitle(), "Архив");
+    window.show();
+    ASSERT_TRUE(window.LockedAt());
+    const QPoint at = window.pos();
+    window.move(at + QPoint(100, 50));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.pos(), at);
+
+    TArcViewerWindow free(nullptr, "[Common]\r\nLeft=40\r\nTop=30\r\n");
+    free.show();
+    EXPECT_FALSE(free.LockedAt());
+    free.move(free.pos() + QPoint(100, 50));
+    EXPECT_NE(free.pos(), at);
+}
+
 TEST_F(TViewer, TheTableMarksValuesAgainstTheBoundaries)
 {
     ArcTableViewer::TArcTableViewerFrame frame;
@@ -131,9 +209,35 @@ TEST_F(TViewer, TheTableMarksValuesAgainstTheBoundaries)
     ASSERT_TRUE(frame.StartRequest({level}, DateTime::Now() - 1, DateTime::Now()));
     QTableWidget* grid = frame.Grid();
     ASSERT_EQ(grid->rowCount(), 3);
-    EXPECT_EQ(grid->item(0, 4)->background().color(), QColor(255, 0, 0)) << "below the lower boundary";
-    EXPECT_EQ(grid->item(1, 4)->background().color(), QColor(0, 0, 255)) << "normal";
-    EXPECT_EQ(grid->item(2, 4)->background().color(), QColor(0, 255, 0)) << "at the upper boundary";
+    // Cells as painted: below the lower boundary, normal, at the upper boundary.
+    frame.resize(1000, 500);
+    frame.show();
+    grid->clearSelection();
+    auto cellColour = [grid](int row, int column) {
+        const QImage picture = grid->viewport()->grab().toImage();
+        const QRect cell = grid->visualItemRect(grid->item(row, column));
+        return picture.pixelColor(cell.right() - 2, cell.top() + 2);
+    };
+    EXPECT_EQ(cellColour(0, 4), QColor(255, 0, 0));
+    EXPECT_EQ(cellColour(1, 4), QColor(0, 0, 255));
+    EXPECT_EQ(cellColour(2, 4), QColor(0, 255, 0));
+    // The selected row takes the selected background in every data cell.
+    grid->selectRow(1);
+    EXPECT_EQ(cellColour(1, 2), QColor(0, 0, 128));
+    EXPECT_EQ(cellColour(1, 5), QColor(0, 0, 128));
+    EXPECT_EQ(cellColour(2, 2), QColor(0, 255, 0));
+    // ... and the selected font (white unless the text says otherwise).
+    auto whiteInk = [grid](int row, int column) {
+        const QImage picture = grid->viewport()->grab().toImage();
+        const QRect cell = grid->visualItemRect(grid->item(row, column));
+        int white = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                white += picture.pixelColor(x, y) == QColor(255, 255, 255) ? 1 : 0;
+        return white;
+    };
+    EXPECT_GT(whiteInk(1, 4), 0);
+    EXPECT_EQ(whiteInk(2, 4), 0);
     EXPECT_EQ(grid->item(1, 4)->text(), "100" + QString(QChar(Locale::DecimalSeparator())) + "0");
 
     const std::string file = Project.Root + "/table.txt";
@@ -144,6 +248,56 @@ TEST_F(TViewer, TheTableMarksValuesAgainstTheBoundaries)
     ASSERT_TRUE(frame.StartRequest({level}, DateTime::Now() - 30, DateTime::Now() - 29));
     EXPECT_FALSE(grid->isVisibleTo(&frame));
     EXPECT_GE(grid->rowCount(), 1);
+}
+
+TEST_F(TViewer, TheTablePresetsSetTheRange)
+{
+    ArcTableViewer::TArcTableViewerFrame frame;
+    frame.Setup("[Common]\r\nRange=1\r\n");
+    EXPECT_EQ(frame.UnitLabel()->text(), "часы");
+    EXPECT_TRUE(frame.PresetButton(0)->isChecked());
+    EXPECT_NEAR(frame.RangeEnd() - frame.RangeStart(), 1.0 / 24, 1e-9);
+    struct TCase {
+        int Button;
+        const char* Text;
+        double Days;
+    };
+    for (const TCase& c : {TCase{1, "6", 6.0 / 24}, TCase{2, "12", 12.0 / 24}, TCase{0, "1", 1.0 / 24}}) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(frame.PresetButton(c.Button)->text(), c.Text);
+        frame.PresetButton(c.Button)->click();
+        EXPECT_NEAR(frame.RangeEnd() - frame.RangeStart(), c.Days, 1e-9);
+        EXPECT_NEAR(frame.RangeEnd(), DateTime::Now(), 5.0 / 86400);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(frame.PresetButton(i)->isChecked(), i == c.Button);
+        EXPECT_TRUE(frame.Strip()->text().startsWith("Диапазон выборки "));
+    }
+    ArcTableViewer::TArcTableViewerFrame days;
+    days.Setup("[Common]\r\nRange=2\r\n");
+    days.PresetButton(2)->click();
+    EXPECT_NEAR(days.RangeEnd() - days.RangeStart(), 31, 1e-9);
+}
+
+TEST(TableCells, DataTextSitsThreePixelsInAndCentredByTheHeightOfW)
+{
+    Canvas::TFont font;
+    font.Name = "Tahoma";
+    font.Color = Canvas::clBlack;
+    const Bitmap::TBitmap cell = ArcTableViewer::PaintDataCell(120, 20, Canvas::clWhite, font, "ЖЖЖ");
+    const QImage& image = cell.Image();
+    int left = image.width(), top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != QColor(255, 255, 255)) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(bottom, 0) << "no text drawn";
+    EXPECT_GE(left, 3);
+    EXPECT_LE(left, 4);
+    // The ink's middle lies near the cell's middle.
+    EXPECT_NEAR((top + bottom) / 2.0, 10, 3);
 }
 
 TEST_F(TViewer, TheBuilderChainsTheAdapterLists)
@@ -177,12 +331,24 @@ TEST_F(TViewer, TheBuilderChainsTheAdapterLists)
 
 TEST_F(TViewer, NothingToShowAndNothingToChooseIsAConfigurationError)
 {
-    MsgBoxes::ClearLog();
+    // The kit's message box, one button, and no window after it.
+    MsgBoxes::SetInteractiveForTests(true);
+    std::string shown, caption;
+    bool oneButton = false;
+    ModalDriver::WhenModal([&](QWidget* modal) {
+        auto* box = ModalDriver::As<MessageBoxes::TMessageBoxDialog>(modal);
+        ASSERT_NE(box, nullptr);
+        shown = box->Message->text().toStdString();
+        caption = box->windowTitle().toStdString();
+        oneButton = !box->NoButton->isVisibleTo(box);
+        box->YesButton->click();
+    });
     EXPECT_EQ(ArcViewerDialog::ShowArcViewerWindow(0, "[Common]\r\nLockRequestParams=1\r\n[Tags]\r\nTag1=Nowhere\r\n"),
               ExtFrame::kOk);
-    ASSERT_FALSE(MsgBoxes::Log().empty());
-    EXPECT_EQ(MsgBoxes::Log().back().Text, ArcViewerDialog::kConfigurationError);
-    EXPECT_EQ(MsgBoxes::Log().back().Caption, "Ошибка");
+    MsgBoxes::SetInteractiveForTests(false);
+    EXPECT_EQ(shown, ArcViewerDialog::kConfigurationError);
+    EXPECT_EQ(caption, "Ошибка");
+    EXPECT_TRUE(oneButton);
 }
 
 }  // namespace
@@ -190,6 +356,8 @@ TEST_F(TViewer, NothingToShowAndNothingToChooseIsAConfigurationError)
 // ---- the settings dialog of service 2 --------------------------------------------------
 
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QSpinBox>
 
 #include "core/VLApi.h"
@@ -228,6 +396,54 @@ TEST_F(TViewer, SetupOpensWithDefaultsAndWritesEveryKey)
     EXPECT_TRUE(ArcViewerDialog::ReadViewerParams(dialog.BuildText()).FullScreen);
 }
 
+TEST_F(TViewer, SetupSamplesShowTheirColoursAndFonts)
+{
+    ArcViewSetup::TArcViewSetupDialog dialog(
+        nullptr, "[TableView]\r\nLoRangeColor=255\r\nHiRangeColor=65280\r\nLowRangeFont=Arial|10|0|0|204|255\r\n");
+    auto background = [&](const char* key) { return dialog.Sample(key)->palette().color(QPalette::Window); };
+    auto text = [&](const char* key) { return dialog.Sample(key)->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(background("LowRangeFont"), QColor(255, 0, 0));
+    EXPECT_EQ(background("HiRangeFont"), QColor(0, 255, 0));
+    EXPECT_EQ(background("DefaultFont"), QColor(0xBA, 0xE0, 0xFC));
+    // White on navy: the selected font shows.
+    EXPECT_EQ(background("SelectedFont"), QColor(0, 0, 128));
+    EXPECT_EQ(text("SelectedFont"), QColor(255, 255, 255));
+    EXPECT_EQ(text("LowRangeFont"), QColor(255, 0, 0));
+    EXPECT_EQ(dialog.FontButton("HeaderFont")->text(), "...");
+    EXPECT_EQ(dialog.FontButton("DefaultFont")->text(), "Шрифт...");
+
+    // A colour picked for a group repaints its sample at once.
+    ModalDriver::WhenModal([](QWidget* modal) {
+        auto* picker = ModalDriver::As<QColorDialog>(modal);
+        ASSERT_NE(picker, nullptr);
+        picker->setCurrentColor(QColor(0x11, 0x22, 0x33));
+        QMetaObject::invokeMethod(picker, "accept");
+    });
+    dialog.ColourButtonOf("DefBkGndColor")->click();
+    EXPECT_EQ(background("DefaultFont"), QColor(0x11, 0x22, 0x33));
+
+    // The font dialog's choice keeps the colour and carries underline and strike-out.
+    ModalDriver::WhenModal([](QWidget* modal) {
+        auto* picker = ModalDriver::As<QFontDialog>(modal);
+        ASSERT_NE(picker, nullptr);
+        QFont font = picker->currentFont();
+        font.setUnderline(true);
+        font.setStrikeOut(true);
+        picker->setCurrentFont(font);
+        QMetaObject::invokeMethod(picker, "accept");
+    });
+    dialog.FontButton("LowRangeFont")->click();
+    const Canvas::TFont& low = dialog.FontOf("LowRangeFont");
+    EXPECT_EQ(low.Color, 255);
+    EXPECT_EQ(low.Style, Canvas::fsUnderline | Canvas::fsStrikeOut);
+    EXPECT_EQ(text("LowRangeFont"), QColor(255, 0, 0));
+    EXPECT_TRUE(dialog.Sample("LowRangeFont")->font().underline());
+    IniText::TIniText ini;
+    ini.SetText(dialog.BuildText());
+    const std::string written = ini.ReadString("TableView", "LowRangeFont", "");
+    EXPECT_TRUE(QString::fromStdString(written).endsWith("|12|204|255")) << written;
+}
+
 }  // namespace
 
 namespace {
@@ -249,13 +465,20 @@ TEST_F(TViewer, TheBuilderTogglesTagsPresetsRangesAndChecksARequest)
         "Tag6=Pump\r\nTag7=Pump\r\n");
     DoubleClickItem(window.TagList(), 0);
     EXPECT_EQ(window.Selection().Count(), 8) << "the eighth is taken";
-    MsgBoxes::ClearLog();
+    MsgBoxes::SetInteractiveForTests(true);
+    std::string shown;
+    ModalDriver::WhenModal([&](QWidget* modal) {
+        auto* box = ModalDriver::As<MessageBoxes::TMessageBoxDialog>(modal);
+        ASSERT_NE(box, nullptr);
+        shown = box->Message->text().toStdString();
+        EXPECT_EQ(box->windowTitle(), "Ошибка");
+        box->YesButton->click();
+    });
     DoubleClickItem(window.TagList(), 1);
+    MsgBoxes::SetInteractiveForTests(false);
     EXPECT_EQ(window.Selection().Count(), 8) << "the ninth is refused";
-    ASSERT_FALSE(MsgBoxes::Log().empty());
-    EXPECT_EQ(MsgBoxes::Log().back().Text,
+    EXPECT_EQ(shown,
               "Выбрано слишком много запрашиваемых параметров. Максимальное число параметров не должно превышать 8");
-    EXPECT_EQ(MsgBoxes::Log().back().Caption, "Ошибка");
 
     window.IntervalEdit()->SetItemIndex(3);  // "Последний час"
     EXPECT_EQ(window.IntervalEdit()->ItemIndex(), 3);

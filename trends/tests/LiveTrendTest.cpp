@@ -4,17 +4,23 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
+#include <functional>
 
 #include "core/CNApi.h"
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/data/IniText.h"
+#include "testing/ClippedTexts.h"
 #include "testing/TempProject.h"
 #include "trends/live/ChartSettingsForm.h"
 #include "trends/live/KVChartScanerForm.h"
@@ -135,6 +141,15 @@ TEST_F(TLiveTrend, ControlsChangeTheLook)
     EXPECT_EQ(p.Series().FindByName("TankLevel")->Width, 1);
 }
 
+TEST_F(TLiveTrend, TheWindowShowsEveryCaptionWhole)
+{
+    TKVChartScaner window(nullptr, Text({"TankLevel", "PumpSpeed"}));
+    window.show();
+    EXPECT_EQ(window.TagList()->height(), 111);
+    EXPECT_EQ(window.TagList()->geometry().bottom() + 1, window.height() - 22) << "above the status bar";
+    EXPECT_EQ(ClippedTexts::Find(window), std::vector<std::string>{});
+}
+
 TEST_F(TLiveTrend, ABrokenTextRunsWithTheDefaultChart)
 {
     TKVChartScaner window(nullptr, "[CHART]\r\nFYScalingMode=9\r\n");
@@ -170,6 +185,113 @@ TEST_F(TLiveTrend, SettingsWriteTheCaptionAndTheChart)
     EXPECT_EQ(ini.ReadInteger("LEGEND", "FLegendPosition", -1), 6) << "item 5 is the right centre";
     EXPECT_EQ(ini.ReadInteger("Series Count", "Count", 0), 1);
     EXPECT_EQ(dialog.Property().Series().GetSeries(0)->Count(), 61) << "preview data";
+}
+
+TEST_F(TLiveTrend, SettingsHelpTextsAreWhole)
+{
+    // The Part's words; "\n" where it breaks a line (CR LF or CR alone).
+    const char* const texts[] = {
+        "Данное окно позволяем вам настроить весь функционал расширения KovaltrimaChart.\n\nНа правой панели "
+        "отображается внешний вид настраиваемого компонента согласно установленному набору свойств, для более удобной "
+        "работы с расширением.",
+        "Данная вкладка позволяет настроить фон подложки\nОбласть непосредственно под самим графиком может быть "
+        "настроена отдельно на вкладке \"График\"",
+        "Данная вкладка позволяет настроить параметры осей и сетки графика.\nВ частности, возможно настроить толщину и "
+        "цвет самих осей, возможно управлять наличием и цветом основной и вспомогательной сеток, а также их частотами "
+        "по обоим координатным осям.",
+        "Данная вкладка позволяет настроить внешний вид шкал графика.\nВыбирая соответствующие флаги, можно "
+        "устанавливать или убирать те или иные шкалы.\nВсе вносимые изменения будут отражены на макете слева",
+        "Данная вкладка позволяет настроить заливку области непосредственно под графиком.\nГрафик может быть залит "
+        "монохромным цветом либо градиентной заливкой, в зависимости от выбранных пунктов. В случае если ни один из "
+        "пунктов не выбран, фон под графиком будет прозрачным.",
+        "Данная вкладка позволяет настроить характеристики таймера контроля данных.\nТаймер контролирует частоту "
+        "обновления данных в сериях. Если новых данных не поступало дольше, чем заданное время, он автоматически "
+        "продублирует последнее значение Y сместив его на величину инкремента по оси Х",
+        "Данная вкладка позволяет настроить контролируемые теги.\nДобавляя новые переменные необходимо учитывать, что "
+        "имя переменной должно быть уникальным. Не допускается использование двух одинаковых имён одновременно. В поле "
+        "\"Заголовок\" можно ввести текст, который будет отображён в легенде.",
+        "Данная вкладка позволяет настроить параметры легенды.\n\nПараметры расположения легенды могут быть также "
+        "изменены в любой момент во время работы расширения.Здесь настраивается только расположение по умолчанию",
+        "Данная вкладка позволяет настроить надписи над графиком и в заголовке окна.\n\nЕсли в поле \"Заголовок "
+        "графика\" оставить пустую строку, место под заголовок предусмотрено не будет",
+        "Данная вкладка позволяет настроить ширину бордюров с каждой стороны графика и параметрыперекрестия при "
+        "нажатии мышкой над графиком\nСтороны у которых отображаются шкалы игнорируют параметры настройки бордюров",
+        "Данная вкладка позволяет настроить параметры шкал графика.\nЕсли ось Y - это относительные значения, то "
+        "каждое последующее значение будет определятся в процентном отношении от номинала. Номинальное значение "
+        "указывается в редакторе технологических данных",
+    };
+    ChartSettingsForm::TKVChartSettings dialog(nullptr);
+    for (int i = 0; i < ChartSettingsForm::kHelpLabels; ++i) {
+        SCOPED_TRACE(i);
+        const auto* label = dialog.findChild<QLabel*>(QString("InfoLabel_%1").arg(i));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().toStdString(), texts[i]);
+    }
+}
+
+TEST_F(TLiveTrend, SettingsPagesShowEveryCaptionWhole)
+{
+    ChartSettingsForm::TKVChartSettings dialog(nullptr);
+    dialog.LoadSettings(Text({"TankLevel"}));
+    dialog.show();
+    EXPECT_EQ(ClippedTexts::Find(dialog), std::vector<std::string>{}) << "header";
+    // Every page and inner page in turn.
+    std::function<void(QTabWidget*)> walk = [&](QTabWidget* tabs) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            SCOPED_TRACE(tabs->tabText(i).toStdString());
+            if (auto* inner = qobject_cast<QTabWidget*>(tabs->widget(i))) {
+                walk(inner);
+                continue;
+            }
+            QCoreApplication::processEvents();
+            EXPECT_EQ(ClippedTexts::Find(*tabs->widget(i)), std::vector<std::string>{});
+            for (QSpinBox* spin : tabs->widget(i)->findChildren<QSpinBox*>())
+                EXPECT_GE(spin->height(), spin->minimumSizeHint().height()) << spin->value();
+        }
+    };
+    walk(dialog.Pages());
+    // The tab captions fit without scroll buttons.
+    EXPECT_LE(dialog.Pages()->tabBar()->sizeHint().width(), dialog.Pages()->width());
+}
+
+TEST_F(TLiveTrend, SettingsFillControlsFollowTheirModes)
+{
+    ChartSettingsForm::TKVChartSettings dialog(nullptr);
+    ASSERT_TRUE(dialog.LoadSettings(Text({"TankLevel"}, [](auto& p) {
+        p.FGradientBkGnd = true;
+        p.FChartBkGndTransparent = false;
+        p.FGradientChart = true;
+    })));
+    EXPECT_TRUE(dialog.BkGndSecondColour()->isEnabled());
+    dialog.GradientBkGndBox()->click();
+    EXPECT_FALSE(dialog.BkGndSecondColour()->isEnabled());
+    EXPECT_FALSE(dialog.GradDirectionBox()->isEnabled());
+    dialog.GradientBkGndBox()->click();
+    EXPECT_TRUE(dialog.BkGndSecondColour()->isEnabled());
+
+    EXPECT_TRUE(dialog.ChartColourButton(0)->isEnabled());
+    EXPECT_TRUE(dialog.ChartColourButton(1)->isEnabled());
+    dialog.ChartFillModeBox()->setCurrentIndex(1);
+    emit dialog.ChartFillModeBox()->activated(1);
+    EXPECT_TRUE(dialog.Property().FChartBkGndTransparent);
+    for (QWidget* w : std::initializer_list<QWidget*>{dialog.ChartColourButton(0), dialog.ChartColourButton(1),
+                                                      dialog.ChartGradDirectionBox(), dialog.GradientChartBox()})
+        EXPECT_FALSE(w->isEnabled());
+    dialog.ChartFillModeBox()->setCurrentIndex(0);
+    emit dialog.ChartFillModeBox()->activated(0);
+    EXPECT_TRUE(dialog.ChartColourButton(0)->isEnabled());
+    EXPECT_TRUE(dialog.ChartColourButton(1)->isEnabled());
+    dialog.GradientChartBox()->click();
+    EXPECT_TRUE(dialog.ChartColourButton(0)->isEnabled());
+    EXPECT_FALSE(dialog.ChartColourButton(1)->isEnabled());
+    EXPECT_FALSE(dialog.ChartGradDirectionBox()->isEnabled());
+
+    // A text with a transparent plot opens with the plot colours locked.
+    ChartSettingsForm::TKVChartSettings transparent(nullptr);
+    ASSERT_TRUE(transparent.LoadSettings(Text({"TankLevel"}, [](auto& p) { p.FChartBkGndTransparent = true; })));
+    EXPECT_FALSE(transparent.ChartColourButton(0)->isEnabled());
+    EXPECT_FALSE(transparent.ChartColourButton(1)->isEnabled());
 }
 
 TEST_F(TLiveTrend, SettingsAddAndDeleteSeries)

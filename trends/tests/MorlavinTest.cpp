@@ -5,16 +5,20 @@
 #include <cstring>
 
 #include "core/ExtRecords.h"
+#include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "core/VLApi.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
 #include "testing/HostProcess.h"
 #include "testing/LoadedModule.h"
+#include "testing/ModalDriver.h"
 #include "testing/TempDir.h"
 #include "trends/archive/ArcTableViewer.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <fstream>
@@ -98,6 +102,35 @@ TEST(Morlavin, InitialisationAndModes)
     EXPECT_EQ(lib.RunService(0, kOther, nullptr), -1);
     EXPECT_EQ(lib.AboutLibrary(0), 0);
     ASSERT_EQ(lib.FreeLibrary(), 0);
+}
+
+TEST(Morlavin, TheTrendSettingsAddTagsThroughTheProductApisPicker)
+{
+    TempDir::TTempDir dir;
+    std::ofstream(dir.Root + "/tags.csv") << "id;name;description\n1;Level;Уровень\n";
+    std::ofstream(dir.Root + "/project.ini") << "[Project]\nName=Picker\n";
+    std::string error;
+    ASSERT_TRUE(Project::Load(dir.Root, &error)) << error;
+    TMorlavin lib;
+    ASSERT_EQ(lib.Init(false), 0);
+    MsgBoxes::SetInteractiveForTests(true);
+    VLApi::PushNavigatorAnswer(std::string("Level"));
+    ModalDriver::WhenModal([](QWidget* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->toolTip() == "Добавить текущий тег в список")
+                b->click();
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == "Да")
+                b->click();
+    });
+    char text[4096] = "[Common]\r\nCaption=Тренды\r\n";
+    EXPECT_EQ(lib.ServiceSetting(0, kTrend, text), 0);
+    MsgBoxes::SetInteractiveForTests(false);
+    VLApi::ClearNavigatorAnswers();
+    EXPECT_NE(std::string(text).find("Tag1=Level"), std::string::npos) << text;
+    ASSERT_EQ(lib.FreeLibrary(), 0);
+    Project::Unload();
 }
 
 TEST(Morlavin, ErrorTexts)

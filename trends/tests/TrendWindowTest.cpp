@@ -2,6 +2,8 @@
 // platform, against a small project whose archive the test fills.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,7 +153,17 @@ TEST_F(TTrendWindow, PagingAndZoom)
     TTrendViewForm window(nullptr, Text("", {"Level"}));
     ASSERT_TRUE(window.Request());
     EXPECT_FALSE(window.PageButton(0)->isEnabled()) << "scaled to the page: one page";
+    // "S" released: 40 points a page (not the spin edit's 30), the first page shown.
     window.ScaleButton()->click();
+    const Chart::TChart& chart = window.ChartControl().Chart();
+    const Chart::TLineSeries& level = chart.Series(0);
+    ASSERT_EQ(level.Count(), 104);
+    EXPECT_EQ(window.PointsPerPage()->value(), 30);
+    EXPECT_FALSE(chart.BottomAxis.Automatic);
+    EXPECT_DOUBLE_EQ(chart.BottomAxis.Minimum, level.X(0));
+    EXPECT_DOUBLE_EQ(chart.BottomAxis.Maximum, level.X(39));
+    window.PointsPerPage()->setValue(50);
+    EXPECT_DOUBLE_EQ(chart.BottomAxis.Maximum, level.X(49));
     window.PointsPerPage()->setValue(40);
     EXPECT_FALSE(window.PageButton(1)->isEnabled());
     EXPECT_TRUE(window.PageButton(2)->isEnabled());
@@ -163,6 +175,41 @@ TEST_F(TTrendWindow, PagingAndZoom)
     EXPECT_TRUE(window.UndoZoomButton()->isEnabled());
     window.UndoZoomButton()->click();
     EXPECT_FALSE(window.UndoZoomButton()->isEnabled());
+}
+
+TEST_F(TTrendWindow, SeriesColoursAndTheColourColumn)
+{
+    TTrendViewForm window(nullptr, Text("", {"Level", "Pump"}));
+    const Chart::TChart& chart = window.ChartControl().Chart();
+    // Red, green, yellow, blue, purple, $808040, olive, lime as the platform's colour values.
+    const Canvas::TColor expected[] = {255, 32768, 65535, 16711680, 8388736, 8421440, 32896, 65280};
+    ASSERT_EQ(chart.SeriesCount(), 8);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(chart.Series(i).SeriesColor, expected[i]);
+        EXPECT_EQ(window.ColourPicker()->itemData(i).toInt(), expected[i]);
+    }
+    EXPECT_EQ(window.ColourPicker()->count(), 8);
+
+    window.resize(900, 640);
+    window.show();
+    QTreeWidget* list = window.TagList();
+    auto cellColour = [list](int row) {
+        const QImage picture = list->viewport()->grab().toImage();
+        const QRect cell = list->visualItemRect(list->topLevelItem(row));
+        const int x = list->header()->sectionViewportPosition(4) + list->header()->sectionSize(4) / 2;
+        return picture.pixelColor(x, cell.center().y());
+    };
+    EXPECT_EQ(cellColour(0), QColor(255, 0, 0));
+    EXPECT_EQ(cellColour(1), QColor(0, 128, 0));
+
+    // A new colour for Pump's series shows in its row at once.
+    list->setCurrentItem(list->topLevelItem(1));
+    window.ColourPicker()->setCurrentIndex(7);
+    emit window.ColourPicker()->activated(7);
+    EXPECT_EQ(chart.Series(1).SeriesColor, Canvas::clLime);
+    EXPECT_EQ(cellColour(1), QColor(0, 255, 0));
+    EXPECT_EQ(cellColour(0), QColor(255, 0, 0));
 }
 
 TEST_F(TTrendWindow, ZoomDrawnWithTheMouse)

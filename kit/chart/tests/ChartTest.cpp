@@ -182,7 +182,7 @@ TEST(ChartAxes, DateTimeLabelsPassThroughTheCallback)
     ASSERT_TRUE(c.BottomAxis.DateTime());
     const auto& labels = c.BottomAxis.DrawnLabels();
     ASSERT_GE(labels.size(), 2u);
-    EXPECT_EQ(calls, static_cast<int>(labels.size()));
+    EXPECT_GE(calls, static_cast<int>(labels.size()));
     EXPECT_EQ(labels.front().Text, " 10.00.00");
     for (const auto& label : labels) {
         // Whole seconds of a round step, placed by the axis.
@@ -192,6 +192,45 @@ TEST(ChartAxes, DateTimeLabelsPassThroughTheCallback)
     const double step = (labels[1].Value - labels[0].Value) * 86400;
     EXPECT_NEAR(step, std::round(step), 1e-6);
     EXPECT_GE(step, 1.0);
+}
+
+TEST(ChartAxes, ALineBreakInALabelDrawsASecondLine)
+{
+    auto make = [](Chart::TChart& c) {
+        c.Legend.Visible = false;
+        c.BottomAxis.DateTimeFormat = "dd.MM.yy  hh.mm.ss";
+        Chart::TLineSeries& s = c.AddSeries();
+        s.XDateTime = true;
+        const double start = DateTime::EncodeDateTime(2026, 12, 17, 10, 0, 0, 0);
+        for (int i = 0; i <= 60; ++i)
+            s.AddXY(start + i / 86400.0, i);
+    };
+    Chart::TChart one, two;
+    make(one);
+    make(two);
+    two.OnGetAxisLabel = [](const Chart::TChartAxis& axis, int32_t, int32_t, std::string& text) {
+        if (axis.Horizontal())
+            text[text.find(' ')] = '\n';
+    };
+    one.Picture(600, 300);
+    const QImage picture = two.Picture(600, 300);
+    const auto& labels = two.BottomAxis.DrawnLabels();
+    ASSERT_FALSE(labels.empty());
+    EXPECT_NE(labels.front().Text.find('\n'), std::string::npos);
+    // The plot gives up one more line of room; the date line and the time line both hold ink.
+    const int32_t lineH = one.ChartRect().Bottom - two.ChartRect().Bottom;
+    EXPECT_GE(lineH, 10);
+    auto inkInRows = [&](int32_t top, int32_t bottom) {
+        const QRgb background = picture.pixel(picture.width() - 2, picture.height() - 2);
+        int ink = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = two.ChartRect().Left; x < two.ChartRect().Right; ++x)
+                ink += picture.pixel(x, y) != background ? 1 : 0;
+        return ink;
+    };
+    const int32_t firstLine = two.ChartRect().Bottom + two.BottomAxis.TickLength + 2;
+    EXPECT_GT(inkInRows(firstLine, firstLine + lineH), 0);
+    EXPECT_GT(inkInRows(firstLine + lineH, firstLine + 2 * lineH), 0);
 }
 
 TEST(ChartRepaint, ASuspendedRebuildAsksForOneRepaint)

@@ -126,6 +126,11 @@ TEST(LibInit, GlobalsFollowInitAndFree)
     EXPECT_EQ(Lib_Init::LibInitInfo().RunMode, 1);
     EXPECT_EQ(Lib_Init::ProductFolder(), "/opt/kovaltrima/");
     EXPECT_EQ(Lib_Init::SettingsFileName(), project.Root + "kovaltrima.ini");
+    // The product API's project record gives the same folder through its project file.
+    Lib_Init::ResetGlobals();
+    Lib_Init::InitGlobals(info, Lib_Init::TProjectSource::ProductApi);
+    EXPECT_EQ(Lib_Init::SettingsFileName(), project.Root + "kovaltrima.ini");
+    EXPECT_EQ(Lib_Init::ProductFolder(), "/opt/kovaltrima/");
 
     Lib_Init::FreeGlobals();
     EXPECT_EQ(Lib_Init::LibInitInfo().RunMode, 0);

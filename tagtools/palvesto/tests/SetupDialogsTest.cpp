@@ -1,5 +1,7 @@
 // The design-mode settings dialogs of the value services and of the generator: the
 // settings side's defaults, the checks of OK and the text they build.
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QTest>
 
 #include "core/MsgBoxes.h"

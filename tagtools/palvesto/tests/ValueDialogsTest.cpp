@@ -8,7 +8,10 @@
 #include <QScreen>
 #include <QTest>
 
+#include "core/ExtRecords.h"
 #include "core/Project.h"
+#include "kit/extframe/Lib_Init.h"
+#include "platform/win/Window.h"
 #include "tagtools/palvesto/AnalogValueDlg.h"
 #include "tagtools/palvesto/LogicalValueDlg.h"
 #include "tagtools/palvesto/tests/TagToolsFixture.h"
@@ -107,26 +110,31 @@ TEST_F(AnalogDialog, EditTakesDigitsAndTheCommaOnlyWithDecimals)
     }
 }
 
-TEST_F(AnalogDialog, NotANumberOrOutOfRangeWritesNothing)
+TEST_F(AnalogDialog, OutOfRangeIsClampedNotANumberWritesNothing)
 {
-    TNotices notices({"Level", "Free"});
-    TAnalogValuesDialog dialog(nullptr, Text("Tag=Level\r\n"));
-    dialog.ValueEdit()->setText("");
-    dialog.Ok();
-    EXPECT_NE(dialog.result(), QDialog::Accepted);
-    dialog.ValueEdit()->setText("150");
-    dialog.Ok();
-    EXPECT_NE(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.CommentLabel()->text(), "Значение вне диапазона от 0 до 100.");
-    EXPECT_TRUE(notices.Entries.empty());
-
-    // A tag without a range takes any value.
-    TAnalogValuesDialog free(nullptr, Text("Tag=Free\r\n"));
-    free.ValueEdit()->setText("1234");
-    free.Ok();
-    EXPECT_EQ(free.result(), QDialog::Accepted);
-    ASSERT_EQ(notices.Entries.size(), 1u);
-    EXPECT_EQ(notices.Entries[0].Value, 1234.0f);
+    TNotices notices({"Level"});
+    {
+        TAnalogValuesDialog dialog(nullptr, Text("Tag=Level\r\n"));
+        dialog.ValueEdit()->setText("");
+        dialog.Ok();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(notices.Entries.empty());
+    }
+    // Level's scale range is 0..100.
+    struct TCase {
+        const char* Typed;
+        float Written;
+    };
+    for (const TCase& c : {TCase{"150", 100.0f}, TCase{"-5", 0.0f}, TCase{"0", 0.0f}, TCase{"100", 100.0f}}) {
+        SCOPED_TRACE(c.Typed);
+        TAnalogValuesDialog dialog(nullptr, Text("Tag=Level\r\n"));
+        dialog.ValueEdit()->setText(c.Typed);
+        dialog.Ok();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        ASSERT_TRUE(dialog.LastWrite());
+        EXPECT_EQ(dialog.LastWrite()->Value, c.Written);
+        EXPECT_EQ(ValueOf("Level"), c.Written);
+    }
 }
 
 TEST_F(AnalogDialog, PasswordCases)
@@ -224,6 +232,23 @@ TEST_F(AnalogDialog, WindowTypesAndPlacement)
     }
 }
 
+TEST_F(AnalogDialog, PointIsInTheHostWindowsClientCoordinates)
+{
+    const Win::HWND host = Win::CreateWindowHandle([](Win::UINT, Win::WPARAM, Win::LPARAM) { return 0; });
+    ASSERT_NE(host, 0u);
+    Win::SetClientOrigin(host, [] { return Win::TPoint{300, 200}; });
+    ExtRecords::TExtInitInfo info{};
+    info.Size = sizeof(info);
+    info.HostWindow = host;
+    info.RunMode = 1;
+    Lib_Init::InitGlobals(info);
+    TAnalogValuesDialog dialog(nullptr, Text("Tag=Shown\r\nDialog Type=2\r\nPoint X=10\r\nPoint Y=20\r\n"));
+    Lib_Init::ResetGlobals();
+    Win::DestroyWindowHandle(host);
+    EXPECT_EQ(dialog.FrameName(), "RECT_TYPE3_FRAME");
+    EXPECT_EQ(dialog.PlacedAt(), QPoint(310, 220));
+}
+
 TEST_F(SwitchDialog, LabelsByModeAndPositionFromTheRepresentation)
 {
     TLogicalValuesDialog logical(nullptr,
@@ -250,7 +275,7 @@ TEST_F(SwitchDialog, WithoutRepresentationOnlyCancelWorks)
     EXPECT_EQ(dialog.CommentLabel()->text().toStdString(), ValueDlgFrame::kBadSettings);
 }
 
-TEST_F(SwitchDialog, WritesThePositionInsideTheRangeOnly)
+TEST_F(SwitchDialog, WritesThePositionClampedToTheRange)
 {
     TNotices notices({"Breaker", "Mode"});
     TLogicalValuesDialog dialog(nullptr, Text("Tag=Mode\r\nList of Labels=a,b,c,d\r\nRepresentation=Mode\r\n"),
@@ -262,14 +287,15 @@ TEST_F(SwitchDialog, WritesThePositionInsideTheRangeOnly)
     EXPECT_EQ(notices.Entries[0].Value, 2.0f);
     EXPECT_EQ(dialog.LastWrite()->OldValue, 1.0f);
 
-    // Breaker's range is 0..1: position 3 is refused, nothing is written.
+    // Breaker's range is 0..1: position 3 writes 1.
     TLogicalValuesDialog breaker(nullptr, Text("Tag=Breaker\r\nList of Labels=a,b,c,d\r\nRepresentation=Mode\r\n"),
                                  LogicalValueDlg::TMode::Discrete);
     breaker.Switch()->SetPosition(3);
     breaker.Ok();
-    EXPECT_NE(breaker.result(), QDialog::Accepted);
-    EXPECT_EQ(breaker.CommentLabel()->text(), "Значение вне диапазона от 0 до 1.");
-    EXPECT_EQ(notices.Entries.size(), 1u);
+    EXPECT_EQ(breaker.result(), QDialog::Accepted);
+    ASSERT_EQ(notices.Entries.size(), 2u);
+    EXPECT_EQ(notices.Entries[1].Value, 1.0f);
+    EXPECT_EQ(ValueOf("Breaker"), 1.0f);
 }
 
 // ---- the watch ---------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "agent/MessageBoxes.h"
+#include "kit/dialogs/MessageBoxes.h"
 
 #include <QApplication>
 #include <QFrame>

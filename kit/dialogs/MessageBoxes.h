@@ -1,7 +1,7 @@
 #pragma once
-// The agent's own modal message boxes (error and information) with the product look:
-// a picture on the left, the message in a fixed panel that wraps long texts, "Да" and,
-// when asked for, "Нет".
+// The product's own modal message boxes (error and information) that the data agent and
+// the trend library show instead of the system's: a picture on the left, the message in a
+// fixed panel that wraps long texts, "Да" and, when asked for, "Нет". GUI thread only.
 #include <QDialog>
 #include <string>
 
