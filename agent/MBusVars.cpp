@@ -148,6 +148,20 @@ bool RawValue(float value, float scale, int32_t& raw)
 
 namespace {
 
+// RawValue, with its common case in line: a whole value that is not scaled is its own
+// raw value. This runs for every register of every read.
+inline bool WholeOrRawValue(float value, float scale, int32_t& raw)
+{
+    if (scale == 0 && value >= -2147483648.0f && value < 2147483648.0f) {
+        const int32_t whole = static_cast<int32_t>(value);
+        if (static_cast<float>(whole) == value) {
+            raw = whole;
+            return true;
+        }
+    }
+    return RawValue(value, scale, raw);
+}
+
 // The tag's scaled value through the data-access call.
 bool ReadTag(int32_t id, float scale, int32_t& value)
 {
@@ -221,7 +235,7 @@ void TAGENTVariableList::ReadRegisters(int32_t start, int32_t count, uint16_t* v
             for (int32_t k = 0; k < n; ++k) {
                 const TRegisterSlot& slot = Slots[static_cast<size_t>(index + k)];
                 int32_t raw = 0;
-                const bool ok = read && found[k] && RawValue(tagValues[k], slot.Scale, raw);
+                const bool ok = read && found[k] && WholeOrRawValue(tagValues[k], slot.Scale, raw);
                 values[pos] = static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF);
                 present[pos++] = ok;
                 if (slot.Wide && pos < count) {
