@@ -75,7 +75,6 @@ private:
     // these rather than the entries, which lie apart in memory.
     struct TRegisterSlot {
         int32_t Address;
-        int32_t Id;
         float Scale;
         bool Wide;  // two registers
     };
@@ -86,6 +85,7 @@ private:
     std::string UpperNames;
     std::vector<std::pair<std::string_view, int32_t>> NameIndex;
     std::vector<TRegisterSlot> Slots;  // by list index
+    std::vector<int32_t> SlotIds;      // the tag ids by list index, as the core's block read takes them
 };
 
 // The raw register value of a tag value: scale x value when the scale is not 0, rounded
