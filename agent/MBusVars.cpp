@@ -204,6 +204,20 @@ bool TAGENTVariableList::ReadRegister(int32_t address, uint16_t& value) const
 
 void TAGENTVariableList::ReadRegisters(int32_t start, int32_t count, uint16_t* values, bool* present) const
 {
+    ReadRegistersWith(start, count, present, [values](int32_t at, uint16_t value) { values[at] = value; });
+}
+
+void TAGENTVariableList::ReadRegistersBE(int32_t start, int32_t count, char* out, bool* present) const
+{
+    ReadRegistersWith(start, count, present, [out](int32_t at, uint16_t value) {
+        out[2 * at] = static_cast<char>(value >> 8);
+        out[2 * at + 1] = static_cast<char>(value & 0xFF);
+    });
+}
+
+template <class TPut>
+void TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* present, TPut put) const
+{
     constexpr int32_t kPiece = 128;  // tags read from the core in one call
     const int32_t slots = static_cast<int32_t>(Slots.size());
     const int32_t end = start + count;
@@ -213,7 +227,9 @@ void TAGENTVariableList::ReadRegisters(int32_t start, int32_t count, uint16_t* v
         int32_t index = AddressIndex.Find(address);
         if (index < 0 || index >= slots || Slots[static_cast<size_t>(index)].Address != address) {
             // The high word of a 32-bit tag, or a register no tag covers.
-            present[pos] = ReadRegister(address, values[pos]);
+            uint16_t value = 0;
+            present[pos] = ReadRegister(address, value);
+            put(pos, value);
             ++pos;
             continue;
         }
@@ -236,11 +252,11 @@ void TAGENTVariableList::ReadRegisters(int32_t start, int32_t count, uint16_t* v
             for (int32_t k = 0; k < n; ++k) {
                 int32_t raw = 0;
                 const bool ok = found[k] && WholeOrRawValue(tagValues[k], run[k].Scale, raw);
-                values[at] = static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF);
+                put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF));
                 present[at] = ok;
                 ++at;
                 if (run[k].Wide && at < count) {
-                    values[at] = static_cast<uint16_t>(static_cast<uint32_t>(raw) >> 16);
+                    put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) >> 16));
                     present[at] = ok;
                     ++at;
                 }
