@@ -26,6 +26,8 @@ constexpr size_t kOutputHighWater = 64 * 1024;
 // so the GUI thread's other work gets its turn between the rounds.
 constexpr int kReadyBatch = 64;
 constexpr int kReadyPasses = 8;
+// Wake-ups in a row that read a sole client without asking the epoll set.
+constexpr int kDirectReads = 8;
 
 // An epoll event names its descriptor and the serial of the client that had it when it
 // was registered; the listener has serial 0.
@@ -202,6 +204,17 @@ void TTCPConnection::ServeReady()
     // Asked once a wake-up rather than per request.
     const bool stopped = FStopped && FStopped();
     const bool observed = ObservingWindow() != 0;
+    // With one client its socket is what woke the loop, nearly always: it is read without
+    // asking the set first. The set is asked when it had nothing, and at least every few
+    // wake-ups, so a client that keeps its socket busy never keeps the listener waiting.
+    if (FClientCount == 1 && !stopped && FDirectReads < kDirectReads) {
+        TClient* const sole = ClientOf(FLastFd, FLastSerial);
+        if (sole && (sole->Events & EPOLLIN) && ReadRequests(*sole, observed)) {
+            ++FDirectReads;
+            return;
+        }
+    }
+    FDirectReads = 0;
     epoll_event events[kReadyBatch];
     for (int pass = 0; pass < kReadyPasses && FEpoll >= 0; ++pass) {
         const int n = epoll_wait(FEpoll, events, kReadyBatch, 0);
@@ -230,6 +243,8 @@ void TTCPConnection::Serve(const epoll_event& event, bool stopped, bool observed
     TClient* client = ClientOf(fd, serial);
     if (!client)
         return;
+    FLastFd = fd;
+    FLastSerial = serial;
     if ((client->Events & EPOLLIN) && (event.events & (EPOLLIN | EPOLLHUP | EPOLLERR))) {
         if (stopped) {
             client->ReadRemoved = true;
@@ -297,7 +312,7 @@ Win::HWND TTCPConnection::ObservingWindow() const
     return window && Win::IsWindow(window) ? window : 0;
 }
 
-void TTCPConnection::ReadRequests(TClient& client, bool observed)
+bool TTCPConnection::ReadRequests(TClient& client, bool observed)
 {
     const int fd = client.Fd;
     const uint32_t serial = client.Serial;
@@ -335,8 +350,10 @@ void TTCPConnection::ReadRequests(TClient& client, bool observed)
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             break;
         OnClientError(fd, "eeReceive", errno);
-        return;
+        return true;
     }
+    if (!gotBytes && !peerClosed)
+        return false;
     const uint64_t readMs = observed ? Clock::TickCount64() - arrived : 0;
     if (buffered)
         pending = client.In;
@@ -348,7 +365,7 @@ void TTCPConnection::ReadRequests(TClient& client, bool observed)
     for (;;) {
         TClient* const alive = ClientOf(fd, serial);
         if (!alive)
-            return;
+            return true;
         TClient& c = *alive;
         size_t frameSize = 0;
         const std::string_view rest = pending.substr(used);
@@ -375,6 +392,7 @@ void TTCPConnection::ReadRequests(TClient& client, bool observed)
     }
     if (peerClosed)
         CloseClient(fd);
+    return true;
 }
 
 void TTCPConnection::WatchPartial(TClient& client, bool bytesArrived)

@@ -111,7 +111,8 @@ private:
     void WatchPartial(TClient& client, bool bytesArrived);
     // Reads what the client sent and answers every complete request in it; observed:
     // the state window is open.
-    void ReadRequests(TClient& client, bool observed);
+    // False when the socket had nothing to read.
+    bool ReadRequests(TClient& client, bool observed);
     // arrived and readMs are read from the clock only while the state window is open.
     void HandleRequest(TClient& client, std::string_view request, bool observed, uint64_t arrived, uint64_t readMs);
     void Discard(TClient& client, std::string_view bytes);
@@ -140,7 +141,10 @@ private:
     int FEpoll = -1;  // the listener and the clients
     std::unique_ptr<QSocketNotifier> FReadyNotifier;
     bool FDispatching = false;
-    bool FDeferred = false;    // the notifier waits out a nested event loop
+    bool FDeferred = false;  // the notifier waits out a nested event loop
+    int FLastFd = -1;        // the client an event named last
+    uint32_t FLastSerial = 0;
+    int FDirectReads = 0;      // wake-ups since the epoll set was last asked
     uint32_t FNextSerial = 0;  // tells a reused descriptor's clients apart
     std::string FAnswer;       // answer buffer, reused
     // By descriptor: an event finds its client without a tree walk.
