@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QSocketNotifier>
@@ -19,6 +20,21 @@ namespace {
 
 // A client whose answers pile up unread is not read from until they drain.
 constexpr size_t kOutputHighWater = 64 * 1024;
+
+// Events taken from the epoll set at a time, and how often a wake-up looks again while
+// several clients are ready; clients still ready after that wake the loop again at once,
+// so the GUI thread's other work gets its turn between the rounds.
+constexpr int kReadyBatch = 64;
+constexpr int kReadyPasses = 8;
+// Wake-ups in a row that read a sole client without asking the epoll set.
+constexpr int kDirectReads = 8;
+
+// An epoll event names its descriptor and the serial of the client that had it when it
+// was registered; the listener has serial 0.
+uint64_t EventKey(int fd, uint32_t serial)
+{
+    return (uint64_t(serial) << 32) | uint32_t(fd);
+}
 
 const char* const kNotModbus = "Принятая посылка не является MODBUS пакетом.";
 const char* const kNotAuthorised = "Запрос не прошел авторизацию.";
@@ -53,12 +69,11 @@ struct TTCPConnection::TClient {
     uint32_t Serial = 0;
     std::string Address;
     uint16_t Rights = 0;
-    std::string In;                           // bytes of a request not complete yet
-    std::string Out;                          // answers the socket has not taken yet
-    std::unique_ptr<QSocketNotifier> Reader;  // enabled while the client is read from
-    std::unique_ptr<QSocketNotifier> Writer;  // made when an answer first has to wait
-    std::unique_ptr<QTimer> Gap;              // made when a request is first left partial
-    bool ReadRemoved = false;                 // the stop flag removed the read handler
+    std::string In;               // bytes of a request not complete yet
+    std::string Out;              // answers the socket has not taken yet
+    uint32_t Events = 0;          // what the epoll set watches it for (0: not in the set)
+    std::unique_ptr<QTimer> Gap;  // made when a request is first left partial
+    bool ReadRemoved = false;     // the stop flag removed the read handler
 };
 
 TTCPConnection::TTCPConnection(MBusData::TEngineHost* engineHost, const MBusVars::TAGENTVariableList* map,
@@ -92,9 +107,21 @@ int32_t TTCPConnection::Open()
         close(fd);
         return code;
     }
+    const int epoll = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event listening{};
+    listening.events = EPOLLIN;
+    listening.data.u64 = EventKey(fd, 0);
+    if (epoll < 0 || epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &listening) != 0) {
+        const int code = errno;
+        if (epoll >= 0)
+            close(epoll);
+        close(fd);
+        return code;
+    }
     FListener = fd;
-    FListenNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(FListenNotifier.get(), &QSocketNotifier::activated, [this] { OnAccept(); });
+    FEpoll = epoll;
+    FReadyNotifier = std::make_unique<QSocketNotifier>(epoll, QSocketNotifier::Read);
+    QObject::connect(FReadyNotifier.get(), &QSocketNotifier::activated, [this] { OnReady(); });
     return 0;
 }
 
@@ -103,7 +130,11 @@ int32_t TTCPConnection::Close()
     for (size_t fd = 0; fd < FClients.size(); ++fd)
         if (FClients[fd])
             CloseClient(static_cast<int>(fd));
-    DisposeNotifier(FListenNotifier);
+    DisposeNotifier(FReadyNotifier);
+    FDeferred = false;
+    if (FEpoll >= 0)
+        close(FEpoll);
+    FEpoll = -1;
     if (FListener >= 0)
         close(FListener);
     FListener = -1;
@@ -121,19 +152,24 @@ int32_t TTCPConnection::BoundPort() const
     return ntohs(addr.sin_port);
 }
 
-void TTCPConnection::Watch(TClient& client)
+bool TTCPConnection::Watch(TClient& client)
 {
     const bool read = !client.ReadRemoved && client.Out.size() < kOutputHighWater;
-    if (client.Reader->isEnabled() != read)
-        client.Reader->setEnabled(read);
-    const bool write = !client.Out.empty();
-    if (write && !client.Writer) {
-        client.Writer = std::make_unique<QSocketNotifier>(client.Fd, QSocketNotifier::Write);
-        QObject::connect(client.Writer.get(), &QSocketNotifier::activated,
-                         [this, fd = client.Fd, serial = client.Serial] { OnClientWrite(fd, serial); });
-    }
-    if (client.Writer && client.Writer->isEnabled() != write)
-        client.Writer->setEnabled(write);
+    const uint32_t wanted = (read ? uint32_t(EPOLLIN) : 0u) | (client.Out.empty() ? 0u : uint32_t(EPOLLOUT));
+    if (wanted == client.Events)
+        return true;
+    if (FEpoll < 0)
+        return false;
+    // A client watched for nothing leaves the set: a hang-up would be reported anyway,
+    // at every wake-up, with nobody to take it.
+    epoll_event event{};
+    event.events = wanted;
+    event.data.u64 = EventKey(client.Fd, client.Serial);
+    const int op = client.Events == 0 ? EPOLL_CTL_ADD : wanted == 0 ? EPOLL_CTL_DEL : EPOLL_CTL_MOD;
+    if (epoll_ctl(FEpoll, op, client.Fd, &event) != 0)
+        return false;
+    client.Events = wanted;
+    return true;
 }
 
 TTCPConnection::TClient* TTCPConnection::ClientOf(int fd, uint32_t serial)
@@ -142,6 +178,86 @@ TTCPConnection::TClient* TTCPConnection::ClientOf(int fd, uint32_t serial)
         return nullptr;
     TClient* const client = FClients[static_cast<size_t>(fd)].get();
     return client && client->Serial == serial ? client : nullptr;
+}
+
+void TTCPConnection::OnReady()
+{
+    if (FDispatching) {
+        // A handler runs a nested event loop: the ready clients wait until it returns,
+        // without waking that loop again and again meanwhile.
+        if (FReadyNotifier)
+            FReadyNotifier->setEnabled(false);
+        FDeferred = true;
+        return;
+    }
+    FDispatching = true;
+    ServeReady();
+    FDispatching = false;
+    if (FDeferred && FReadyNotifier) {
+        FDeferred = false;
+        FReadyNotifier->setEnabled(true);
+    }
+}
+
+void TTCPConnection::ServeReady()
+{
+    // Asked once a wake-up rather than per request.
+    const bool stopped = FStopped && FStopped();
+    const bool observed = ObservingWindow() != 0;
+    // With one client its socket is what woke the loop, nearly always: it is read without
+    // asking the set first. The set is asked when it had nothing, and at least every few
+    // wake-ups, so a client that keeps its socket busy never keeps the listener waiting.
+    if (FClientCount == 1 && !stopped && FDirectReads < kDirectReads) {
+        TClient* const sole = ClientOf(FLastFd, FLastSerial);
+        if (sole && (sole->Events & EPOLLIN) && ReadRequests(*sole, observed)) {
+            ++FDirectReads;
+            return;
+        }
+    }
+    FDirectReads = 0;
+    epoll_event events[kReadyBatch];
+    for (int pass = 0; pass < kReadyPasses && FEpoll >= 0; ++pass) {
+        const int n = epoll_wait(FEpoll, events, kReadyBatch, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        for (int i = 0; i < n && FEpoll >= 0; ++i)
+            Serve(events[i], stopped, observed);
+        // One ready client sends its next request only after this answer: the loop
+        // waits for it. Of several, the first served have likely sent theirs by now.
+        if (n < 2)
+            return;
+    }
+}
+
+void TTCPConnection::Serve(const epoll_event& event, bool stopped, bool observed)
+{
+    const int fd = static_cast<int>(static_cast<uint32_t>(event.data.u64));
+    const uint32_t serial = static_cast<uint32_t>(event.data.u64 >> 32);
+    if (serial == 0) {
+        if (fd == FListener)
+            OnAccept();
+        return;
+    }
+    TClient* client = ClientOf(fd, serial);
+    if (!client)
+        return;
+    FLastFd = fd;
+    FLastSerial = serial;
+    if ((client->Events & EPOLLIN) && (event.events & (EPOLLIN | EPOLLHUP | EPOLLERR))) {
+        if (stopped) {
+            client->ReadRemoved = true;
+            Watch(*client);
+        } else {
+            ReadRequests(*client, observed);
+        }
+        client = ClientOf(fd, serial);
+        if (!client)
+            return;
+    }
+    if ((client->Events & EPOLLOUT) && (event.events & (EPOLLOUT | EPOLLHUP | EPOLLERR)))
+        OnClientWrite(*client);
 }
 
 void TTCPConnection::OnAccept()
@@ -180,32 +296,14 @@ void TTCPConnection::OnAccept()
         client->Serial = ++FNextSerial;
         client->Address = address;
         client->Rights = static_cast<uint16_t>((readOnly ? kRightReadOnly : 0) | (fullAccess ? kRightFullAccess : 0));
-        client->Reader = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        QObject::connect(client->Reader.get(), &QSocketNotifier::activated,
-                         [this, fd, serial = client->Serial] { OnClientRead(fd, serial); });
         if (static_cast<size_t>(fd) >= FClients.size())
             FClients.resize(static_cast<size_t>(fd) + 1);
+        TClient& added = *client;
         FClients[static_cast<size_t>(fd)] = std::move(client);
         ++FClientCount;
+        if (!Watch(added))
+            OnClientError(fd, "eeAccept", errno);
     }
-}
-
-void TTCPConnection::OnClientRead(int fd, uint32_t serial)
-{
-    // A handler that runs a nested event loop must not take the same events again; they
-    // stay pending and are taken once it returns.
-    TClient* const found = FDispatching ? nullptr : ClientOf(fd, serial);
-    if (!found)
-        return;
-    TClient& client = *found;
-    if (FStopped && FStopped()) {
-        client.ReadRemoved = true;
-        Watch(client);
-        return;
-    }
-    FDispatching = true;
-    ReadRequests(client);
-    FDispatching = false;
 }
 
 Win::HWND TTCPConnection::ObservingWindow() const
@@ -214,12 +312,11 @@ Win::HWND TTCPConnection::ObservingWindow() const
     return window && Win::IsWindow(window) ? window : 0;
 }
 
-void TTCPConnection::ReadRequests(TClient& client)
+bool TTCPConnection::ReadRequests(TClient& client, bool observed)
 {
     const int fd = client.Fd;
     const uint32_t serial = client.Serial;
     // The clock is read only for the state window's timing fields.
-    const bool observed = ObservingWindow() != 0;
     const uint64_t arrived = observed ? Clock::TickCount64() : 0;
     // Requests are parsed where they were received: from the chunk itself when no part
     // of a request waits from an earlier read, else from the client's buffer.
@@ -253,8 +350,10 @@ void TTCPConnection::ReadRequests(TClient& client)
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             break;
         OnClientError(fd, "eeReceive", errno);
-        return;
+        return true;
     }
+    if (!gotBytes && !peerClosed)
+        return false;
     const uint64_t readMs = observed ? Clock::TickCount64() - arrived : 0;
     if (buffered)
         pending = client.In;
@@ -266,7 +365,7 @@ void TTCPConnection::ReadRequests(TClient& client)
     for (;;) {
         TClient* const alive = ClientOf(fd, serial);
         if (!alive)
-            return;
+            return true;
         TClient& c = *alive;
         size_t frameSize = 0;
         const std::string_view rest = pending.substr(used);
@@ -293,6 +392,7 @@ void TTCPConnection::ReadRequests(TClient& client)
     }
     if (peerClosed)
         CloseClient(fd);
+    return true;
 }
 
 void TTCPConnection::WatchPartial(TClient& client, bool bytesArrived)
@@ -434,12 +534,11 @@ bool TTCPConnection::Send(TClient& client, std::string_view answer)
     return true;
 }
 
-void TTCPConnection::OnClientWrite(int fd, uint32_t serial)
+void TTCPConnection::OnClientWrite(TClient& client)
 {
-    TClient* const client = ClientOf(fd, serial);
     // Send also lets reading go on once the backlog has drained.
-    if (client && !Send(*client, {}))
-        OnClientError(fd, "eeSend", errno);
+    if (!Send(client, {}))
+        OnClientError(client.Fd, "eeSend", errno);
 }
 
 void TTCPConnection::OnClientError(int fd, const char* event, int code)
@@ -453,9 +552,8 @@ void TTCPConnection::CloseClient(int fd)
     if (fd < 0 || static_cast<size_t>(fd) >= FClients.size() || !FClients[static_cast<size_t>(fd)])
         return;
     std::unique_ptr<TClient>& client = FClients[static_cast<size_t>(fd)];
-    // The notifiers go first: one of them may be the one whose handler runs now.
-    DisposeNotifier(client->Reader);
-    DisposeNotifier(client->Writer);
+    if (client->Events != 0 && FEpoll >= 0)
+        epoll_ctl(FEpoll, EPOLL_CTL_DEL, fd, nullptr);
     DisposeTimer(client->Gap);
     close(fd);
     client.reset();

@@ -12,8 +12,10 @@
 // Answers a slow client has not taken yet wait in its own output buffer; sends never
 // raise SIGPIPE.
 //
-// The listener and every client have their own notifiers in the event loop, so a wake-up
-// costs one poll of the loop and the ready sockets are served in the same pass.
+// The listener and every client are watched through one epoll set, and the set's
+// descriptor is the connection's one notifier in the event loop: a wake-up of the loop
+// serves every client that is ready by then, one request after another, in the GUI
+// thread. The loop's own poll watches a single descriptor however many clients there are.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +31,7 @@
 #include "platform/win/Window.h"
 
 class QSocketNotifier;
+struct epoll_event;
 
 namespace MBusComm {
 
@@ -93,18 +96,23 @@ public:
 private:
     struct TClient;
 
+    // The epoll set is ready: serves what it reports.
+    void OnReady();
+    void ServeReady();
+    void Serve(const epoll_event& event, bool stopped, bool observed);
     void OnAccept();
-    // The notifier's client, or nullptr when it is gone (a new client may have the same
+    // The event's client, or nullptr when it is gone (a new client may have the same
     // descriptor by now).
     TClient* ClientOf(int fd, uint32_t serial);
-    void OnClientRead(int fd, uint32_t serial);
-    void OnClientWrite(int fd, uint32_t serial);
+    void OnClientWrite(TClient& client);
     // The frame gap ran out: the client's partial request is discarded.
     void OnFrameGap(int fd, uint32_t serial);
     // Times the partial request the client holds now, or stops timing when it holds none.
     void WatchPartial(TClient& client, bool bytesArrived);
-    // Reads what the client sent and answers every complete request in it.
-    void ReadRequests(TClient& client);
+    // Reads what the client sent and answers every complete request in it; observed:
+    // the state window is open.
+    // False when the socket had nothing to read.
+    bool ReadRequests(TClient& client, bool observed);
     // arrived and readMs are read from the clock only while the state window is open.
     void HandleRequest(TClient& client, std::string_view request, bool observed, uint64_t arrived, uint64_t readMs);
     void Discard(TClient& client, std::string_view bytes);
@@ -113,8 +121,8 @@ private:
     // Sends the answer, queueing what the socket does not take; false when the socket failed.
     bool Send(TClient& client, std::string_view answer);
     // Watches the client for what it waits for now: reading unless stopped or backed up,
-    // writing while answers wait.
-    void Watch(TClient& client);
+    // writing while answers wait. False when the epoll set refused it.
+    bool Watch(TClient& client);
     void OnClientError(int fd, const char* event, int code);
     void CloseClient(int fd);
     void Report(int32_t code, const std::string& text);
@@ -130,11 +138,16 @@ private:
     int32_t FPort = 502;
     int32_t FFrameGapMs = 500;
     int FListener = -1;
-    std::unique_ptr<QSocketNotifier> FListenNotifier;
+    int FEpoll = -1;  // the listener and the clients
+    std::unique_ptr<QSocketNotifier> FReadyNotifier;
     bool FDispatching = false;
+    bool FDeferred = false;  // the notifier waits out a nested event loop
+    int FLastFd = -1;        // the client an event named last
+    uint32_t FLastSerial = 0;
+    int FDirectReads = 0;      // wake-ups since the epoll set was last asked
     uint32_t FNextSerial = 0;  // tells a reused descriptor's clients apart
     std::string FAnswer;       // answer buffer, reused
-    // By descriptor: a request looks its client up three times, without a tree walk.
+    // By descriptor: an event finds its client without a tree walk.
     std::vector<std::unique_ptr<TClient>> FClients;
     int32_t FClientCount = 0;
     std::function<bool()> FStopped;

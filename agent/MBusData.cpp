@@ -1,5 +1,6 @@
 #include "agent/MBusData.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -320,19 +321,20 @@ void TMODBUSData::ReadRegisters(TResponseState& state, const TEngineSettings& se
     }
     if (!FullAccess)
         return Exception(state, kIllegalDataAddress, out, base);
-    uint16_t values[kMaxReadRegisters];
+    // The registers are written where they go in the answer; only a read with missing
+    // registers is looked at again.
     bool present[kMaxReadRegisters];
-    Map->ReadRegisters(StartAddress, Quantity, values, present);
     const size_t head = out.size();
     out.resize(head + 2u * Quantity);
     char* const at = out.data() + head;
-    for (int32_t i = 0; i < Quantity; ++i) {
-        uint16_t value = values[i];
-        if (!present[i]) {
-            if (settings.StrictAddressCheck || i == 0)
-                return Exception(state, kIllegalDataAddress, out, base);
-            value = static_cast<uint16_t>(settings.DefaultValue & 0xFFFF);
-        }
+    Map->ReadRegistersBE(StartAddress, Quantity, at, present);
+    const bool* const end = present + Quantity;
+    for (const bool* missing = std::find(static_cast<const bool*>(present), end, false); missing != end;
+         missing = std::find(missing + 1, end, false)) {
+        const auto i = missing - present;
+        if (settings.StrictAddressCheck || i == 0)
+            return Exception(state, kIllegalDataAddress, out, base);
+        const auto value = static_cast<uint16_t>(settings.DefaultValue & 0xFFFF);
         at[2 * i] = static_cast<char>(value >> 8);
         at[2 * i + 1] = static_cast<char>(value & 0xFF);
     }

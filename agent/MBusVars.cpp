@@ -82,6 +82,8 @@ bool TAGENTVariableList::AssignAddresses()
     NameIndex.reserve(static_cast<size_t>(Count));
     Slots.clear();
     Slots.reserve(static_cast<size_t>(Count));
+    SlotIds.clear();
+    SlotIds.reserve(static_cast<size_t>(Count));
     // The names are upper-cased in their own code page, into one block sized up front so
     // the views into it stay valid.
     size_t total = 0;
@@ -101,7 +103,8 @@ bool TAGENTVariableList::AssignAddresses()
         for (const char* c = entry->NameKey; *c; ++c)
             *upper++ = toUpper[static_cast<unsigned char>(*c)];
         NameIndex.emplace_back(std::string_view(at, static_cast<size_t>(upper - at)), i);
-        Slots.push_back({counter, entry->Id, entry->Scale, MapRule::Is32Bit(entry->DataType)});
+        Slots.push_back({counter, entry->Scale, MapRule::Is32Bit(entry->DataType)});
+        SlotIds.push_back(entry->Id);
         counter += MapRule::RegisterWidth(entry->DataType);
     }
     // Sorted by name; of equal names the first in map order answers.
@@ -148,6 +151,20 @@ bool RawValue(float value, float scale, int32_t& raw)
 
 namespace {
 
+// RawValue, with its common case in line: a whole value that is not scaled is its own
+// raw value. This runs for every register of every read.
+inline bool WholeOrRawValue(float value, float scale, int32_t& raw)
+{
+    if (scale == 0 && value >= -2147483648.0f && value < 2147483648.0f) {
+        const int32_t whole = static_cast<int32_t>(value);
+        if (static_cast<float>(whole) == value) {
+            raw = whole;
+            return true;
+        }
+    }
+    return RawValue(value, scale, raw);
+}
+
 // The tag's scaled value through the data-access call.
 bool ReadTag(int32_t id, float scale, int32_t& value)
 {
@@ -187,56 +204,67 @@ bool TAGENTVariableList::ReadRegister(int32_t address, uint16_t& value) const
 
 void TAGENTVariableList::ReadRegisters(int32_t start, int32_t count, uint16_t* values, bool* present) const
 {
+    ReadRegistersWith(start, count, present, [values](int32_t at, uint16_t value) { values[at] = value; });
+}
+
+void TAGENTVariableList::ReadRegistersBE(int32_t start, int32_t count, char* out, bool* present) const
+{
+    ReadRegistersWith(start, count, present, [out](int32_t at, uint16_t value) {
+        out[2 * at] = static_cast<char>(value >> 8);
+        out[2 * at + 1] = static_cast<char>(value & 0xFF);
+    });
+}
+
+template <class TPut>
+void TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* present, TPut put) const
+{
     constexpr int32_t kPiece = 128;  // tags read from the core in one call
+    const int32_t slots = static_cast<int32_t>(Slots.size());
+    const int32_t end = start + count;
     int32_t pos = 0;
     while (pos < count) {
         const int32_t address = start + pos;
         int32_t index = AddressIndex.Find(address);
-        if (index < 0) {
+        if (index < 0 || index >= slots || Slots[static_cast<size_t>(index)].Address != address) {
             // The high word of a 32-bit tag, or a register no tag covers.
-            present[pos] = ReadRegister(address, values[pos]);
+            uint16_t value = 0;
+            present[pos] = ReadRegister(address, value);
+            put(pos, value);
             ++pos;
             continue;
         }
-        // Entries follow one another register by register, so the walk goes on by list
-        // index without another lookup, and the run's values come from the core in one call.
-        const int32_t slots = static_cast<int32_t>(Slots.size());
-        const int32_t runStart = pos;
-        while (index < slots && pos < count) {
-            int32_t ids[kPiece];
+        // Addresses are given in list order, so the slots from here on cover the registers
+        // one after the other: the tags that start inside the request are the next ones in
+        // the list, and their values come from the core in one call per piece.
+        while (pos < count && index < slots) {
+            const TRegisterSlot* const run = Slots.data() + index;
+            const int32_t limit = std::min(kPiece, slots - index);
             int32_t n = 0;
-            int32_t reach = pos;  // registers the piece covers
-            for (; n < kPiece && index + n < slots && reach < count; ++n) {
-                const TRegisterSlot& slot = Slots[static_cast<size_t>(index + n)];
-                if (slot.Address != start + reach)
-                    break;
-                ids[n] = slot.Id;
-                reach += slot.Wide ? 2 : 1;
-            }
+            while (n < limit && run[n].Address < end)
+                ++n;
             if (n == 0)
                 break;
             float tagValues[kPiece];
             uint8_t found[kPiece];
-            const bool read = DTAGetVariableValues(ids, n, tagValues, found) == 0;
+            if (DTAGetVariableValues(SlotIds.data() + index, n, tagValues, found) != 0)
+                std::fill_n(found, n, uint8_t(0));
+            int32_t at = pos;
             for (int32_t k = 0; k < n; ++k) {
-                const TRegisterSlot& slot = Slots[static_cast<size_t>(index + k)];
                 int32_t raw = 0;
-                const bool ok = read && found[k] && RawValue(tagValues[k], slot.Scale, raw);
-                values[pos] = static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF);
-                present[pos++] = ok;
-                if (slot.Wide && pos < count) {
-                    values[pos] = static_cast<uint16_t>(static_cast<uint32_t>(raw) >> 16);
-                    present[pos++] = ok;
+                const bool ok = found[k] && WholeOrRawValue(tagValues[k], run[k].Scale, raw);
+                put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF));
+                present[at] = ok;
+                ++at;
+                if (run[k].Wide && at < count) {
+                    put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) >> 16));
+                    present[at] = ok;
+                    ++at;
                 }
             }
+            pos = at;
             index += n;
-            if (n < kPiece)
+            if (n < limit)
                 break;
-        }
-        if (pos == runStart) {
-            // The index named an entry that does not start there: answer as one register.
-            present[pos] = ReadRegister(address, values[pos]);
-            ++pos;
         }
     }
 }

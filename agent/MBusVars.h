@@ -54,6 +54,9 @@ public:
     // it gives False), reading every tag once: a 32-bit tag's two words come from one
     // value.
     void ReadRegisters(int32_t start, int32_t count, uint16_t* values, bool* present) const;
+    // The same registers as they go on the wire: each big-endian at out + 2 x i (0 where
+    // present[i] is false).
+    void ReadRegistersBE(int32_t start, int32_t count, char* out, bool* present) const;
     // The tag's scaled value at a list index, all 32 bits; false outside the list or when
     // the current value cannot be had.
     bool ReadByIndex(int32_t index, int32_t& value) const;
@@ -73,9 +76,12 @@ public:
 private:
     // What a read needs of an entry, packed together in map order: a read request walks
     // these rather than the entries, which lie apart in memory.
+    // Reads as ReadRegisters does and hands each register to put(position, value).
+    template <class TPut>
+    void ReadRegistersWith(int32_t start, int32_t count, bool* present, TPut put) const;
+
     struct TRegisterSlot {
         int32_t Address;
-        int32_t Id;
         float Scale;
         bool Wide;  // two registers
     };
@@ -86,6 +92,7 @@ private:
     std::string UpperNames;
     std::vector<std::pair<std::string_view, int32_t>> NameIndex;
     std::vector<TRegisterSlot> Slots;  // by list index
+    std::vector<int32_t> SlotIds;      // the tag ids by list index, as the core's block read takes them
 };
 
 // The raw register value of a tag value: scale x value when the scale is not 0, rounded

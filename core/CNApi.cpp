@@ -254,14 +254,23 @@ bool ReadLive(const TLiveTable& table, size_t index, float* value, CoreRecords::
 
 void ReadLiveValues(const TLiveTable& table, const uint32_t* indexes, size_t count, float* values, uint8_t* found)
 {
+    // Values only: a whole register block is read this way at every request, so the
+    // time stamps are not loaded and each result is stored once.
     for (size_t i = 0; i < count; ++i) {
-        values[i] = 0;
-        found[i] = indexes[i] < table.Count;
-        if (!found[i])
+        const uint32_t index = indexes[i];
+        if (index >= table.Count) {
+            values[i] = 0;
+            found[i] = 0;
             continue;
-        const TLiveSlot& slot = table.Slots[indexes[i]];
-        if (!TryRead(slot, &values[i], nullptr))
-            ReadContended(slot, &values[i], nullptr);
+        }
+        const TLiveSlot& slot = table.Slots[index];
+        const uint32_t before = slot.Sequence.load(std::memory_order_acquire);
+        float value = slot.Value.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1) || slot.Sequence.load(std::memory_order_relaxed) != before)
+            ReadContended(slot, &value, nullptr);
+        values[i] = value;
+        found[i] = 1;
     }
 }
 

@@ -33,7 +33,6 @@
 
 #include "host/HostApp.h"
 #include "host/MainWindow.h"
-#include "platform/ipc/HugePageHeap.h"
 #include "platform/ipc/Process.h"
 #include "platform/win/HandleRegistry.h"
 
@@ -242,9 +241,6 @@ int Render(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // A large project's tables are built in the first second: in huge pages they cost a
-    // fraction of the page faults.
-    HugePageHeap::Restart(argv);
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0)
         return Render(argc, argv);
     if (argc < 2)

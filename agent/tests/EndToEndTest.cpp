@@ -349,6 +349,47 @@ TEST_F(PelistorEndToEnd, ManyClientsAtOnceAndOneFailingClientClosesAlone)
     Free(steady);
 }
 
+TEST_F(PelistorEndToEnd, AClientThatNeverLetsUpDoesNotKeepANewClientOut)
+{
+    THostProcess host(Dir.Root, HostOptions());
+    modbus_t* probe = Connect();
+    ASSERT_NE(probe, nullptr) << host.Seen();
+    Free(probe);
+
+    // The only client keeps requests coming without pause, answers drained as they come.
+    TRawClient busy(Port);
+    ASSERT_TRUE(busy.Connected);
+    std::string burst;
+    for (int i = 0; i < 64; ++i)
+        burst += ReadRequest(i, 1, 0, 1);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop && send(busy.Fd(), burst.data(), burst.size(), MSG_NOSIGNAL) > 0) {
+        }
+    });
+    busy.Read(11);  // the stream is being served
+    std::thread reader([&] {
+        char sink[65536];
+        while (!stop) {
+            pollfd p{busy.Fd(), POLLIN, 0};
+            if (poll(&p, 1, 100) > 0 && recv(busy.Fd(), sink, sizeof sink, 0) <= 0)
+                break;
+        }
+    });
+
+    // A second client is let in and answered meanwhile (libmodbus gives up after 5 s).
+    modbus_t* other = Connect();
+    uint16_t reg = 0;
+    const int got = other ? modbus_read_registers(other, 0, 1, &reg) : -1;
+    stop = true;
+    shutdown(busy.Fd(), SHUT_RDWR);
+    writer.join();
+    reader.join();
+    EXPECT_EQ(got, 1) << modbus_strerror(errno);
+    if (other)
+        Free(other);
+}
+
 TEST_F(PelistorEndToEnd, AClientThatReadsLateGetsEveryAnswerInOrder)
 {
     // Thousands of pipelined requests from a client with a small receive buffer that

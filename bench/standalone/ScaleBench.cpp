@@ -39,7 +39,6 @@
 #include "agent/MBusVars.h"
 #include "core/Project.h"
 #include "core/VLApi.h"
-#include "platform/ipc/HugePageHeap.h"
 #include "serverlink/KVTR_BaseClasses.h"
 #include "testing/HostProcess.h"
 #include "testing/LoopbackPort.h"
@@ -387,8 +386,6 @@ int Memory(const std::string& ipcPrefix)
 
 int main(int argc, char** argv)
 {
-    // As kovhost does: the forked builds run with the heap in huge pages.
-    HugePageHeap::Restart(argv);
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
     if (rounds <= 0) {
         std::fprintf(stderr, "usage: kov_scale_bench [rounds per size > 0]\n");

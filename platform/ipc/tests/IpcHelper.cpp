@@ -6,12 +6,8 @@
 //                                     1 when it does not open, 2 when the text differs
 //   write <name> <size> <text>        open the block and put text at offset 0
 //   report <file> <args...>           write what this process was started with to file
-//   hugepages <file> <args...>        append "start <pid>" to file, ask for the heap in huge
-//                                     pages (which may execute the program again), then
-//                                     append the process name, GLIBC_TUNABLES and the args
 //   exit <code>                       exit with code
 //   wait                              wait until killed
-#include "platform/ipc/HugePageHeap.h"
 #include "platform/ipc/SharedMemory.h"
 
 #include <dirent.h>
@@ -91,20 +87,6 @@ int Report(const char* file, int argc, char** argv)
     return out ? 0 : 1;
 }
 
-int HugePages(const char* file, int argc, char** argv)
-{
-    std::ofstream(file, std::ios::app) << "start " << getpid() << '\n';
-    HugePageHeap::Restart(argv);
-    std::string name;
-    std::getline(std::ifstream("/proc/self/comm"), name);
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    std::ofstream out(file, std::ios::app);
-    out << "name " << name << '\n' << "tunables " << (tunables ? tunables : "") << '\n';
-    for (int i = 3; i < argc; ++i)
-        out << "arg " << argv[i] << '\n';
-    return out ? 0 : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -118,8 +100,6 @@ int main(int argc, char** argv)
         return Write(argv[2], std::strtoul(argv[3], nullptr, 10), argv[4]);
     if (mode == "report" && argc >= 3)
         return Report(argv[2], argc, argv);
-    if (mode == "hugepages" && argc >= 3)
-        return HugePages(argv[2], argc, argv);
     if (mode == "exit" && argc == 3)
         return std::atoi(argv[2]);
     if (mode == "wait") {
