@@ -12,11 +12,11 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "platform/data/Stream.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -33,33 +33,59 @@ TPanelMaker Maker;  // GUI thread only
 constexpr std::streamoff kPictureAt = 540;
 constexpr std::streamoff kTitleAfterPicture = 4 + 256;
 
-// The title of a scheme file; empty for a file that is not a scheme or is cut short.
+// The title of a scheme file; empty for a file that is not a scheme or is cut short. Only
+// a regular file is opened, so a FIFO in the folder cannot hold the listing.
 std::string ReadTitle(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    try {
+        Stream::TFileStream in(path, Stream::TFileMode::OpenRead);
+        const int64_t size = in.Size();
+        uint8_t signature[256] = {};
+        if (in.Read(signature, sizeof signature) != sizeof signature ||
+            FixedText::ReadShort(signature, sizeof signature) != "GDB")
+            return {};
+        uint8_t head[6] = {};
+        in.SetPosition(kPictureAt);
+        if (in.Read(head, sizeof head) != sizeof head || head[0] != 'B' || head[1] != 'M')
+            return {};
+        uint32_t pictureSize = 0;
+        std::memcpy(&pictureSize, head + 2, 4);
+        const int64_t titleAt = kPictureAt + int64_t{pictureSize} + kTitleAfterPicture;
+        if (titleAt + 256 > size)
+            return {};
+        uint8_t title[256] = {};
+        in.SetPosition(titleAt);
+        if (in.Read(title, sizeof title) != sizeof title)
+            return {};
+        return FixedText::ReadShort(title, sizeof title);
+    } catch (const Stream::EStreamError&) {
         return {};
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    uint8_t signature[256] = {};
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(signature), sizeof signature) ||
-        FixedText::ReadShort(signature, sizeof signature) != "GDB")
-        return {};
-    uint8_t head[6] = {};
-    in.seekg(kPictureAt);
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head) || head[0] != 'B' || head[1] != 'M')
-        return {};
-    uint32_t pictureSize = 0;
-    std::memcpy(&pictureSize, head + 2, 4);
-    const std::streamoff titleAt = kPictureAt + std::streamoff(pictureSize) + kTitleAfterPicture;
-    if (titleAt + 256 > size)
-        return {};
-    uint8_t title[256] = {};
-    in.seekg(titleAt);
-    if (!in.read(reinterpret_cast<char*>(title), sizeof title))
-        return {};
-    return FixedText::ReadShort(title, sizeof title);
+    }
+}
+
+// The listing kept while a TFormsSnapshot lives (GUI thread only).
+int SnapshotDepth = 0;
+std::optional<std::vector<TForm>> Snapshot;
+
+std::vector<TForm> ScanForms()
+{
+    std::vector<TForm> forms;
+    const std::optional<std::string> folder = Project::ResolvePath("FORMS\\");
+    if (!folder)
+        return forms;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(*folder, ec)) {
+        if (!entry.is_regular_file(ec))
+            continue;
+        const std::string file = entry.path().filename().string();
+        const std::string stem = entry.path().stem().string();
+        if (stem.empty() || !StrUtils::AnsiSameText(entry.path().extension().string(), ".gdb"))
+            continue;
+        forms.push_back(TForm{stem, file, ReadTitle(entry.path().string())});
+    }
+    std::sort(forms.begin(), forms.end(),
+              [](const TForm& a, const TForm& b) { return StrUtils::AnsiCompareText(a.Name, b.Name) < 0; });
+    return forms;
 }
 
 // The picker: the forms by name with the title of the chosen one.
@@ -100,23 +126,40 @@ std::optional<std::string> RunPicker(const std::vector<TForm>& forms, const std:
 
 std::vector<TForm> Forms()
 {
-    std::vector<TForm> forms;
-    const std::optional<std::string> folder = Project::ResolvePath("FORMS\\");
-    if (!folder)
-        return forms;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(*folder, ec)) {
-        if (!entry.is_regular_file(ec))
-            continue;
-        const std::string file = entry.path().filename().string();
-        const std::string stem = entry.path().stem().string();
-        if (stem.empty() || !StrUtils::AnsiSameText(entry.path().extension().string(), ".gdb"))
-            continue;
-        forms.push_back(TForm{stem, file, ReadTitle(entry.path().string())});
+    if (SnapshotDepth > 0) {
+        if (!Snapshot)
+            Snapshot = ScanForms();
+        return *Snapshot;
     }
-    std::sort(forms.begin(), forms.end(),
-              [](const TForm& a, const TForm& b) { return StrUtils::AnsiCompareText(a.Name, b.Name) < 0; });
-    return forms;
+    return ScanForms();
+}
+
+bool FindForm(const std::string& name, TForm& form, int32_t& number)
+{
+    std::vector<TForm> scanned;
+    if (SnapshotDepth > 0 && !Snapshot)
+        Snapshot = ScanForms();
+    const std::vector<TForm>& forms = SnapshotDepth > 0 ? *Snapshot : (scanned = ScanForms());
+    // The listing is sorted by the same comparison that matches names.
+    const auto at = std::lower_bound(forms.begin(), forms.end(), name, [](const TForm& f, const std::string& n) {
+        return StrUtils::AnsiCompareText(f.Name, n) < 0;
+    });
+    if (at == forms.end() || !StrUtils::AnsiSameText(at->Name, name))
+        return false;
+    form = *at;
+    number = static_cast<int32_t>(at - forms.begin()) + 1;
+    return true;
+}
+
+TFormsSnapshot::TFormsSnapshot()
+{
+    ++SnapshotDepth;
+}
+
+TFormsSnapshot::~TFormsSnapshot()
+{
+    if (--SnapshotDepth == 0)
+        Snapshot.reset();
 }
 
 void PushNavigatorAnswer(std::optional<std::string> answer)
@@ -148,19 +191,16 @@ int32_t GDBGetFormInfoByName(const char* name, TFormInfo* info)
         return kBadArgument;
     if (!Project::Current())
         return kNoProject;
-    const std::string wanted = Cp1251::ToUtf8(name);
-    const std::vector<TForm> forms = Forms();
-    for (size_t i = 0; i < forms.size(); ++i) {
-        if (!StrUtils::AnsiSameText(forms[i].Name, wanted))
-            continue;
-        std::memset(info, 0, sizeof *info);
-        info->Number = static_cast<int32_t>(i + 1);
-        FixedText::WriteZ(info->Name, forms[i].Name);
-        FixedText::WriteZ(info->Description, forms[i].Title);
-        FixedText::WriteZ(info->FileName, forms[i].FileName);
-        return kOk;
-    }
-    return kNotFound;
+    TForm form;
+    int32_t number = 0;
+    if (!FindForm(Cp1251::ToUtf8(name), form, number))
+        return kNotFound;
+    std::memset(info, 0, sizeof *info);
+    info->Number = number;
+    FixedText::WriteZ(info->Name, form.Name);
+    FixedText::WriteZ(info->Description, form.Title);
+    FixedText::WriteZ(info->FileName, form.FileName);
+    return kOk;
 }
 
 int16_t GDBNavigatorDialog(uint32_t, const void*, char* name)
@@ -209,19 +249,16 @@ uint8_t GDBGetFormProperty(const char* name, TFormProperty* record)
 {
     if (!name || !record || record->Size != static_cast<int32_t>(sizeof(TFormProperty)))
         return 0;
-    const std::string wanted = Cp1251::ToUtf8(name);
-    const std::vector<TForm> forms = Forms();
-    for (size_t i = 0; i < forms.size(); ++i) {
-        if (!StrUtils::AnsiSameText(forms[i].Name, wanted))
-            continue;
-        std::memset(record, 0, sizeof *record);
-        record->Size = static_cast<int32_t>(sizeof *record);
-        record->Number = static_cast<int32_t>(i + 1);
-        FixedText::WriteZ(record->Caption, forms[i].Title.empty() ? forms[i].Name : forms[i].Title);
-        FixedText::WriteZ(record->Name, forms[i].Name);
-        FixedText::WriteZ(record->FileName, forms[i].FileName);
-        return 1;
-    }
-    return 0;
+    TForm form;
+    int32_t number = 0;
+    if (!FindForm(Cp1251::ToUtf8(name), form, number))
+        return 0;
+    std::memset(record, 0, sizeof *record);
+    record->Size = static_cast<int32_t>(sizeof *record);
+    record->Number = number;
+    FixedText::WriteZ(record->Caption, form.Title.empty() ? form.Name : form.Title);
+    FixedText::WriteZ(record->Name, form.Name);
+    FixedText::WriteZ(record->FileName, form.FileName);
+    return 1;
 }
 }

@@ -74,7 +74,23 @@ struct TPanelMaker {
 void SetPanelMaker(TPanelMaker maker);
 
 // The forms of the current project in listing order; empty without a project or folder.
+// Each call reads the folder and every title, unless a TFormsSnapshot is alive.
 std::vector<TForm> Forms();
+
+// The form of that name (UTF-8, case ignored) and its number in the listing; false when
+// the folder has none. Answers from the snapshot when one lives.
+bool FindForm(const std::string& name, TForm& form, int32_t& number);
+
+// While one lives (GUI thread), Forms() and the exports that look forms up answer from
+// one listing, taken at the first call: loading a scheme whose virtual screens name many
+// forms reads the folder and the titles once, not once per name.
+class TFormsSnapshot {
+public:
+    TFormsSnapshot();
+    ~TFormsSnapshot();
+    TFormsSnapshot(const TFormsSnapshot&) = delete;
+    TFormsSnapshot& operator=(const TFormsSnapshot&) = delete;
+};
 
 // Queues the picker's next answer: a form name (UTF-8), or nullopt for "nothing chosen".
 void PushNavigatorAnswer(std::optional<std::string> answer);

@@ -15,6 +15,7 @@
 #include "core/Archive.h"
 #include "core/CNApi.h"
 #include "core/CoreRecords.h"
+#include "platform/data/Stream.h"
 #include "platform/format/Locale.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
@@ -74,12 +75,19 @@ void CheckText(const std::string& file, size_t line, const char* what, const std
 
 std::vector<std::string> ReadLines(const std::string& path, const std::string& shownName)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Only a regular file: a FIFO or device in its place must not hold the load.
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        Fail(shownName, 0, "is not a regular file");
+    std::string all;
+    try {
+        Stream::TMemoryStream in;
+        in.LoadFromFile(path);
+        all.assign(reinterpret_cast<const char*>(in.Memory()), static_cast<size_t>(in.Size()));
+    } catch (const Stream::EStreamError&) {
         Fail(shownName, 0, "cannot be opened");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string all = ss.str();
+    }
     if (all.rfind("\xEF\xBB\xBF", 0) == 0)
         all.erase(0, 3);
     std::vector<std::string> lines;

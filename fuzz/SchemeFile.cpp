@@ -1,7 +1,11 @@
 // Scheme files and the element records in them: the input is written as a scheme file of
 // a small temporary project, which the scheme panel then reads with every element class
-// of this build, runs for two ticks and draws. On the offscreen platform the error boxes
-// of a damaged file answer by themselves.
+// of the library (registered as Skarnel's entry registers them, the virtual screen's form
+// panels with them), runs for two ticks and draws, windowed elements included. On the
+// offscreen platform the error boxes of a damaged file answer by themselves.
+//
+// The input is also the project's forms "Inner1" to "Inner3", so that virtual screens of
+// an input can embed forms that embed forms (each refused where it would embed itself).
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,11 +17,10 @@
 #include <string>
 #include <string_view>
 
+#include <QPainter>
+
 #include "core/Project.h"
-#include "scheme/controls/ControlButtons.h"
-#include "scheme/controls/ControlElements.h"
-#include "scheme/display/DisplayElements.h"
-#include "scheme/display/flow/OVirtualScreen.h"
+#include "scheme/SchemeElements.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
@@ -66,10 +69,9 @@ bool Prepare()
     std::string error;
     if (!Project::Load(Folder().string(), &error))
         return false;
-    DisplayElements::Register(ElementClasses::Global());
-    ControlElements::Register(ElementClasses::Global());
-    ControlButtons::Register(ElementClasses::Global());
-    OVirtualScreen::InstallFormPanels();
+    if (!SchemeElements::Register(ElementClasses::Global()))
+        return false;
+    SchemeElements::InstallCoreHooks();
     ColorIndex::CreateGlobalTables();
     ColorIndex::LoadDefaultStateTables();
     return true;
@@ -82,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool ready = Prepare();
     if (!ready)
         __builtin_trap();  // the fixed project must load
-    Write(Folder() / "FORMS" / "Fuzz.gdb", std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    for (const char* form : {"Fuzz.gdb", "Inner1.gdb", "Inner2.gdb", "Inner3.gdb"})
+        Write(Folder() / "FORMS" / form, input);
     GDBPanel::TGDBPanel panel(nullptr);
     panel.SetShemeName("Fuzz.gdb");
     panel.LoadScheme();
@@ -90,6 +94,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     panel.Tick();
     panel.Tick();
     panel.RedrawAll();
+    // The windowed elements (tables, trends, alarm lists, virtual screens) paint
+    // themselves, as the scheme window shows them.
+    QImage picture = panel.WorkBitmap().Image().copy();
+    {
+        QPainter painter(&picture);
+        for (QWidget* child : panel.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isHidden())
+                child->render(&painter, child->pos());
+    }
     panel.SetActive(false);
     QCoreApplication::processEvents();
     return 0;

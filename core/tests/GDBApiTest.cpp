@@ -9,6 +9,7 @@
 #include "core/tests/ProjectFixture.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
+#include "testing/SpecialFiles.h"
 
 namespace {
 
@@ -70,6 +71,41 @@ TEST_F(GDBApiTest, FormsAreTheSchemeFilesOfTheFolderByName)
     EXPECT_EQ(files, (std::vector<std::string>{"boiler.GDB", "Cut.gdb", "Main.gdb", "NotScheme.gdb"}));
     // A file cut short or not a scheme has no title, but is still a form.
     EXPECT_EQ(titles, (std::vector<std::string>{"Котельная", "", "Главная схема", ""}));
+}
+
+// While a snapshot lives, every look-up answers from the listing taken at the first one:
+// a load that names a form many times reads the folder and its titles once.
+TEST_F(GDBApiTest, ASnapshotKeepsOneListingForItsWholeLife)
+{
+    GDBApi::TFormProperty record{};
+    record.Size = sizeof record;
+    {
+        const GDBApi::TFormsSnapshot outer;
+        ASSERT_EQ(GDBApi::Forms().size(), 4u);
+        Project.Write("Forms/Late.gdb", SchemeHead("Поздняя"));
+        Project.Write("Forms/Main.gdb", SchemeHead("Новое имя"));
+        {
+            const GDBApi::TFormsSnapshot inner;  // nested loads share the outer listing
+            EXPECT_EQ(GDBApi::Forms().size(), 4u);
+        }
+        EXPECT_EQ(GDBGetFormProperty("Late", &record), 0);
+        ASSERT_EQ(GDBGetFormProperty("Main", &record), 1);
+        EXPECT_EQ(FixedText::ReadZ(record.Caption), "Главная схема");
+    }
+    EXPECT_EQ(GDBApi::Forms().size(), 5u);
+    ASSERT_EQ(GDBGetFormProperty("Main", &record), 1);
+    EXPECT_EQ(FixedText::ReadZ(record.Caption), "Новое имя");
+}
+
+// A FIFO, socket or device named like a scheme file is no form and never holds the listing.
+TEST_F(GDBApiTest, SpecialFilesInTheFolderAreNoForms)
+{
+    for (const SpecialFiles::TSpecial& special : SpecialFiles::All()) {
+        SCOPED_TRACE(special.Name);
+        ASSERT_TRUE(SpecialFiles::Make(special.Kind, Project.Path("Forms/Special.gdb")));
+        for (const GDBApi::TForm& f : GDBApi::Forms())
+            EXPECT_NE(f.Name, "Special");
+    }
 }
 
 TEST_F(GDBApiTest, FormInfoByNameIgnoresCaseAndFillsTheRecord)

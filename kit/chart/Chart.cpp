@@ -23,7 +23,8 @@ constexpr double kSecond = 1.0 / 86400.0;
 // draws in bounded time.
 constexpr int32_t kMaxPenWidth = 64;
 constexpr int32_t kMaxPointerSize = 100;
-constexpr int32_t kMaxEdge = 1000;  // bevel and border widths, mark arrows
+constexpr int32_t kMaxEdge = 1000;        // bevel, border and title frame widths, mark arrows
+constexpr double kMaxPosition = 1 << 28;  // pixels either way of the picture's origin
 
 int32_t PenWidth(int32_t width)
 {
@@ -155,7 +156,10 @@ int32_t TChartAxis::CalcPosValue(double value) const
     }
     const double span = hi - lo;
     const double f = span != 0 ? (v - lo) / span : 0;
-    return Canvas::RoundToInt(FStart + f * (FEnd - FStart));
+    // A value far outside the range lands far off the picture, but with room left for the
+    // offsets that drawing adds to a position.
+    const double pos = FStart + f * (FEnd - FStart);
+    return Canvas::RoundToInt(std::isnan(pos) ? FStart : std::clamp(pos, -kMaxPosition, kMaxPosition));
 }
 
 // ---- series --------------------------------------------------------------------------------
@@ -493,7 +497,7 @@ int32_t TChart::DrawTitle(TChartSurface& s, const TChartTitle& t, const TRect& r
         widest = std::max(widest, e.cx);
     }
     const int32_t textH = lineH * static_cast<int32_t>(t.Text.size());
-    const int32_t pad = t.Frame.Visible ? t.Frame.Width + 1 : 1;
+    const int32_t pad = t.Frame.Visible ? std::clamp(t.Frame.Width, 0, kMaxEdge) + 1 : 1;
     TRect box;
     box.Top = top ? r.Top : r.Bottom - textH - 2 * pad;
     box.Bottom = box.Top + textH + 2 * pad;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/canvas/Frames.h"
 #include "platform/text/Cp1251.h"
 
 namespace ChartDraw {
@@ -54,35 +55,48 @@ void TCanvasSurface::TextOut(int32_t x, int32_t y, const std::string& text, cons
         FCanvas.TextOut(x, y, text);
         return;
     }
-    // Quarter turns: the text goes onto a keyed scratch picture that is turned and copied
-    // without its key colour.
+    // Quarter turns: only the part of the turned cell that lands inside the clip rectangle
+    // is drawn. That part of the text goes onto a keyed scratch picture of its own size,
+    // which is turned and drawn without its key colour, so a large font or a long text
+    // costs no more than the pixels it can cover.
     const Canvas::TSize size = FCanvas.TextExtent(text);
     if (size.cx <= 0 || size.cy <= 0)
         return;
+    const int quarter = angle >= 45 && angle < 135 ? 90 : angle >= 135 && angle < 225 ? 180 : 270;
+    int64_t left = x, top = y;
+    if (quarter == 90)
+        top = int64_t{y} - size.cx;
+    else if (quarter == 180)
+        left = int64_t{x} - size.cx, top = int64_t{y} - size.cy;
+    else
+        left = int64_t{x} - size.cy;
+    const int64_t turnedW = quarter == 180 ? size.cx : size.cy, turnedH = quarter == 180 ? size.cy : size.cx;
+    const TRect clip = FCanvas.ClipRect();
+    const int64_t visLeft = std::max<int64_t>(left, clip.Left), visTop = std::max<int64_t>(top, clip.Top);
+    const int64_t visRight = std::min<int64_t>(left + turnedW, clip.Right),
+                  visBottom = std::min<int64_t>(top + turnedH, clip.Bottom);
+    if (visRight <= visLeft || visBottom <= visTop)
+        return;
+    // The visible part in the turned cell, and where it lies in the upright text: quarter
+    // turns map whole pixels onto whole pixels.
+    const QTransform turn = QImage::trueMatrix(QTransform().rotate(-quarter), size.cx, size.cy);
+    const QRectF part(double(visLeft - left), double(visTop - top), double(visRight - visLeft),
+                      double(visBottom - visTop));
+    const QRect from = turn.inverted().mapRect(part).toAlignedRect();
+    if (from.isEmpty())
+        return;
     const Canvas::TColor fore = Canvas::ColorToRGB(font.Color);
     const Canvas::TColor key = fore == Canvas::clFuchsia ? Canvas::clLime : Canvas::clFuchsia;
-    QImage scratch(size.cx, size.cy, QImage::Format_RGB32);
+    QImage scratch(from.width(), from.height(), QImage::Format_RGB32);
+    if (scratch.isNull())
+        return;
     scratch.fill(Canvas::ColorToPixel(key));
     Canvas::TCanvas c(&scratch);
     c.Font = font;
     c.Brush.Style = Canvas::TBrushStyle::Clear;
-    c.TextOut(0, 0, text);
-    const int quarter = angle >= 45 && angle < 135 ? 90 : angle >= 135 && angle < 225 ? 180 : 270;
-    QImage turned = scratch.transformed(QTransform().rotate(-quarter));
-    int32_t left = x, top = y;
-    if (quarter == 90)
-        top = y - size.cx;
-    else if (quarter == 180)
-        left = x - size.cx, top = y - size.cy;
-    else
-        left = x - size.cy;
-    const uint32_t keyPixel = Canvas::ColorToPixel(key);
-    for (int32_t j = 0; j < turned.height(); ++j) {
-        const auto* line = reinterpret_cast<const uint32_t*>(turned.constScanLine(j));
-        for (int32_t i = 0; i < turned.width(); ++i)
-            if ((line[i] & 0xFFFFFF) != (keyPixel & 0xFFFFFF))
-                FCanvas.SetPixel(left + i, top + j, Canvas::PixelToColor(line[i]));
-    }
+    c.TextOut(-from.x(), -from.y(), text);
+    const QImage turned = scratch.transformed(QTransform().rotate(-quarter));
+    Frames::DrawKeyed(FCanvas, static_cast<int32_t>(visLeft), static_cast<int32_t>(visTop), turned, key);
 }
 
 Canvas::TSize TCanvasSurface::TextExtent(const std::string& text, const Canvas::TFont& font)

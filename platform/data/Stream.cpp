@@ -209,7 +209,9 @@ void TMemoryStream::SaveToFile(const std::string& fileName) const
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileName(fileName)
 {
-    int flags = O_CLOEXEC;
+    // Opened without blocking, so a FIFO or a device in a file's place cannot hold the
+    // open; only a regular file is then kept.
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     switch (mode) {
     case TFileMode::Create:
         flags |= O_RDWR | O_CREAT | O_TRUNC;
@@ -229,12 +231,23 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
         const char* what = mode == TFileMode::Create ? "Cannot create file \"" : "Cannot open file \"";
         throw EFOpenError(what + fileName + "\". " + SysError(err));
     }
-    // A folder opens read-only on Linux but is no file to read.
+    // A folder opens read-only on Linux but is no file to read; a FIFO, socket or device
+    // would block or never end.
     struct stat st {};
-    if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
+    int refused = 0;
+    if (::fstat(FHandle, &st) != 0)
+        refused = errno;
+    else if (S_ISDIR(st.st_mode))
+        refused = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        refused = EINVAL;
+    else if (const int fl = ::fcntl(FHandle, F_GETFL); fl < 0 || ::fcntl(FHandle, F_SETFL, fl & ~O_NONBLOCK) < 0)
+        refused = errno;
+    if (refused != 0) {
         ::close(FHandle);
         FHandle = -1;
-        throw EFOpenError("Cannot open file \"" + fileName + "\". " + SysError(EISDIR));
+        const char* what = mode == TFileMode::Create ? "Cannot create file \"" : "Cannot open file \"";
+        throw EFOpenError(what + fileName + "\". " + (refused == EINVAL ? "Not a regular file" : SysError(refused)));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
@@ -151,6 +152,13 @@ bool TOnOffStateList::WriteBinary(Stream::TStream& stream) const
     }
 }
 
+bool BoundReadsBack(double value)
+{
+    double back = 0;
+    return std::isfinite(value) &&
+           NumFmt::TryStrToFloat(NumFmt::FloatToStrF(value, NumFmt::TFloatFormat::Fixed, 11, 8), back);
+}
+
 bool TOnOffStateList::ReadBinary(Stream::TStream& stream)
 {
     try {
@@ -159,11 +167,14 @@ bool TOnOffStateList::ReadBinary(Stream::TStream& stream)
         const int64_t remaining = stream.Size() - stream.Position();
         if (n < 0 || int64_t{n} * static_cast<int64_t>(sizeof(TOnOffStateEntry)) > remaining)
             return false;
-        for (int32_t i = 0; i < n; ++i) {
-            TOnOffStateEntry e{};
+        std::vector<TOnOffStateEntry> read(static_cast<size_t>(n));
+        for (TOnOffStateEntry& e : read) {
             stream.ReadBuffer(&e, sizeof e);
-            Entries.push_back(e);
+            // A bound the table's text form cannot carry would be lost at the next load.
+            if (!BoundReadsBack(e.Lo) || !BoundReadsBack(e.Hi))
+                return false;
         }
+        Entries.insert(Entries.end(), read.begin(), read.end());
         return true;
     } catch (const Stream::EStreamError&) {
         return false;
@@ -325,7 +336,7 @@ bool TOnOffStateEditorDialog::ReadFields(TOnOffStateEntry& entry)
 {
     double lo = 0, hi = 0;
     if (!NumFmt::TryStrToFloat(FromEdit->text().toStdString(), lo) ||
-        !NumFmt::TryStrToFloat(ToEdit->text().toStdString(), hi)) {
+        !NumFmt::TryStrToFloat(ToEdit->text().toStdString(), hi) || !BoundReadsBack(lo) || !BoundReadsBack(hi)) {
         const std::string text = HBremsolt::TranslateText(
             "Формат данных с плавающей запятой не соответствует допустимому на этом компьютере.");
         ErrorMessageExt(0, Cp1251::FromUtf8("Ошибка").c_str(), Cp1251::FromUtf8(text).c_str(), 0);

@@ -37,6 +37,10 @@ struct TOnOffStateEntry {
 static_assert(sizeof(TOnOffStateEntry) == 24);
 static_assert(offsetof(TOnOffStateEntry, State) == 16);
 
+// True when the value is finite and its text form reads back; the editor and the import
+// take no other bound, so a stored table always loads again.
+bool BoundReadsBack(double value);
+
 class TOnOffStateList {
 public:
     std::vector<TOnOffStateEntry> Entries;
@@ -60,7 +64,9 @@ public:
     bool SetText(const std::string& text);
 
     bool WriteBinary(Stream::TStream& stream) const;
-    // Appends; False on a stream error or a count the stream cannot hold.
+    // Appends all entries or none; False on a stream error, a count the stream cannot
+    // hold, or a bound that the text form cannot carry (infinite, NaN, beyond the largest
+    // Double once rounded to 11 digits).
     bool ReadBinary(Stream::TStream& stream);
     bool ExportToFile(const std::string& fileName) const;
     bool ImportFromFile(const std::string& fileName);

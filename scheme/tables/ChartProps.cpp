@@ -1,5 +1,6 @@
 #include "scheme/tables/ChartProps.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/text/FixedText.h"
@@ -24,13 +25,22 @@ void ReadPen(const Chart::TChartPen& from, int32_t& color, uint8_t& smallDots, u
     width = from.Width;
 }
 
+// Widths and sizes of a record, in pixels, as the chart takes them: the record keeps what
+// it holds, but a damaged value must not overflow the chart's layout sums.
+constexpr int32_t kMaxPixels = 1000;
+
+int32_t Pixels(int32_t value)
+{
+    return std::clamp(value, 0, kMaxPixels);
+}
+
 void ApplyPen(Chart::TChartPen& to, int32_t color, uint8_t smallDots, uint8_t style, uint8_t visible, int32_t width)
 {
     to.Color = color;
     to.SmallDots = smallDots != 0;
     to.Style = style;
     to.Visible = visible != 0;
-    to.Width = width;
+    to.Width = Pixels(width);
 }
 
 void ReadWall(const Chart::TChartWall& w, TWallRecord& r)
@@ -108,7 +118,7 @@ void ReadSeries(const Chart::TLineSeries& s, TChartPen& pen)
 void ApplySeries(Chart::TLineSeries& s, const TChartPen& pen)
 {
     s.SeriesColor = pen.SeriesColor;
-    s.LinePen.Width = pen.LineWidth;
+    s.LinePen.Width = Pixels(pen.LineWidth);
     s.Dark3D = pen.Dark3D != 0;
     s.ColorEachPoint = pen.ColorEachPoint != 0;
     s.LineBrush = pen.LineBrush;
@@ -119,18 +129,18 @@ void ApplySeries(Chart::TLineSeries& s, const TChartPen& pen)
     s.LinePen.Color = pen.LinePenColor;
     s.LinePen.Visible = pen.LinePenVisible != 0;
     s.Pointer.Visible = pen.PointerVisible != 0;
-    s.Pointer.VertSize = pen.PointerVertSize;
-    s.Pointer.HorizSize = pen.PointerHorizSize;
+    s.Pointer.VertSize = Pixels(pen.PointerVertSize);
+    s.Pointer.HorizSize = Pixels(pen.PointerHorizSize);
     s.Pointer.Style = pen.PointerStyle;
     s.Marks.Visible = pen.MarksVisible != 0;
     s.Marks.Clip = pen.MarksClip != 0;
     s.Marks.BackColor = pen.MarksBackColor;
     s.Marks.Transparent = pen.MarksTransparent != 0;
-    s.Marks.ArrowLength = pen.MarksArrowLength;
+    s.Marks.ArrowLength = Pixels(pen.MarksArrowLength);
     s.Marks.Frame.Visible = pen.MarksFrameVisible != 0;
     s.Marks.Frame.Style = pen.MarksFrameStyle;
     s.Marks.Frame.SmallDots = pen.MarksFrameSmallDots != 0;
-    s.Marks.Frame.Width = pen.MarksFrameWidth;
+    s.Marks.Frame.Width = Pixels(pen.MarksFrameWidth);
     s.Marks.Frame.Color = pen.MarksFrameColor;
 }
 
@@ -277,9 +287,9 @@ void ApplyChartProperties(Chart::TChart& c, const TChartProperties& p)
     c.Color = r.Color;
     c.BevelInner = r.BevelInner;
     c.BevelOuter = r.BevelOuter;
-    c.BevelWidth = r.BevelWidth;
+    c.BevelWidth = Pixels(r.BevelWidth);
     c.BorderStyle = r.BorderStyle;
-    c.BorderWidth = r.BorderWidth;
+    c.BorderWidth = Pixels(r.BorderWidth);
     c.MarginBottom = r.MarginBottom;
     c.MarginLeft = r.MarginLeft;
     c.MarginRight = r.MarginRight;
@@ -304,7 +314,7 @@ void ApplyChartProperties(Chart::TChart& c, const TChartProperties& p)
     c.Foot.Frame.Color = r.FootFrameColor;
     c.Foot.Frame.Style = r.FootFrameStyle;
     c.Foot.Frame.Visible = r.FootFrameVisible != 0;
-    c.Foot.Frame.Width = r.FootFrameWidth;
+    c.Foot.Frame.Width = Pixels(r.FootFrameWidth);
 
     c.Gradient.Direction = r.GradientDirection;
     c.Gradient.StartColor = r.GradientStartColor;
@@ -319,10 +329,10 @@ void ApplyChartProperties(Chart::TChart& c, const TChartProperties& p)
     l.LabelsAngle = r.LeftLabelsAngle;
     l.LabelsOnAxis = r.LeftLabelsOnAxis != 0;
     l.Logarithmic = r.LeftLogarithmic != 0;
-    l.LabelsSize = r.LeftLabelsSize;
+    l.LabelsSize = Pixels(r.LeftLabelsSize);
     l.Maximum = r.LeftMaximum;
     l.Minimum = r.LeftMinimum;
-    l.TitleSize = r.LeftTitleSize;
+    l.TitleSize = Pixels(r.LeftTitleSize);
     l.Visible = r.LeftVisible != 0;
     ApplyPen(l.Grid, r.LeftGridColor, r.LeftGridSmallDots, r.LeftGridStyle, r.LeftGridVisible, r.LeftGridWidth);
     l.LabelsFont = p.Fonts[fnLeftLabels];
@@ -338,8 +348,8 @@ void ApplyChartProperties(Chart::TChart& c, const TChartProperties& p)
     b.Labels = r.BottomLabels != 0;
     b.LabelsAngle = r.BottomLabelsAngle;
     b.LabelsOnAxis = r.BottomLabelsOnAxis != 0;
-    b.LabelsSize = r.BottomLabelsSize;
-    b.TitleSize = r.BottomTitleSize;
+    b.LabelsSize = Pixels(r.BottomLabelsSize);
+    b.TitleSize = Pixels(r.BottomTitleSize);
     b.Visible = r.BottomVisible != 0;
     ApplyPen(b.Grid, r.BottomGridColor, r.BottomGridSmallDots, r.BottomGridStyle, r.BottomGridVisible,
              r.BottomGridWidth);
@@ -358,7 +368,7 @@ void ApplyChartProperties(Chart::TChart& c, const TChartProperties& p)
     c.Title.Frame.Color = r.TitleFrameColor;
     c.Title.Frame.Style = r.TitleFrameStyle;
     c.Title.Frame.Visible = r.TitleFrameVisible != 0;
-    c.Title.Frame.Width = r.TitleFrameWidth;
+    c.Title.Frame.Width = Pixels(r.TitleFrameWidth);
 
     c.View3D = r.View3D != 0;
     c.Chart3DPercent = r.Chart3DPercent;

@@ -1,6 +1,7 @@
 #include "trends/archive/DBDateUtils.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "platform/data/Stream.h"
 #include "platform/format/NumFmt.h"
@@ -15,8 +16,9 @@ KVRecords::TArchiveRequest BuildRequest(const TIdArray& ids, DateTime::TDateTime
     request.Size = sizeof request;
     request.Start = start;
     request.End = end;
-    for (int64_t& slot : request.Ids)
-        slot = -1;
+    // The record is packed: its slots are written by index, never through a reference.
+    for (size_t i = 0; i < std::size(request.Ids); ++i)
+        request.Ids[i] = -1;
     for (int i = 0; i < kRequestedIds; ++i)
         request.Ids[i] = static_cast<int64_t>(ids[i]);
     return request;

@@ -621,8 +621,12 @@ bool TTrendViewForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != FChart)
         return QWidget::eventFilter(watched, event);
+    // Only mouse events are looked at as such; every other event passes untouched.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return QWidget::eventFilter(watched, event);
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress:
         if (mouse->button() == Qt::LeftButton) {
             FDragFrom = mouse->position().toPoint();

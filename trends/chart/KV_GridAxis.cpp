@@ -138,7 +138,8 @@ void TKVCustomAxis::PaintAxes(const PKVChart::TKVChartProperty& p)
 void TKVCustomAxis::PaintGrid(const PKVChart::TKVChartProperty& p)
 {
     const int32_t fx = p.FFrequencyXAxis, fy = p.FFrequencyYAxis;
-    if ((!p.FDrawGrid && !p.FDrawSubGrid) || fx * fy == 0)
+    // The frequencies are words: their product would overflow an Integer.
+    if ((!p.FDrawGrid && !p.FDrawSubGrid) || fx == 0 || fy == 0)
         return;
     const Canvas::TRect inner = InnerRect(p);
     const int32_t w = inner.Width(), h = inner.Height();

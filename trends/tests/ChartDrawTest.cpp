@@ -85,10 +85,12 @@ TEST_F(TChartDraw, GridLinesForSmallAndDegenerateDivisions)
                 : '.';
     EXPECT_EQ(columns, "..|.|..");
 
-    for (int frequency : {0, 1}) {
+    // 0 divisions draw nothing, 1 one step over the whole width; the largest word has
+    // steps below a pixel (and a product of the two beyond an Integer): nothing either.
+    for (int frequency : {0, 1, 65535}) {
         SCOPED_TRACE(frequency);
         Property.FFrequencyXAxis = static_cast<uint16_t>(frequency);
-        Property.FFrequencyYAxis = 15;
+        Property.FFrequencyYAxis = frequency == 65535 ? 65535 : 15;
         Property.FDrawSubGrid = true;
         ASSERT_TRUE(axis.Layout(Canvas::Rect(0, 0, 300, 300)));
         for (int y = 0; y < 300; y += 7)

@@ -402,3 +402,58 @@ TEST(ChartLayout, SizesFromADamagedRecordStayWithinThePicture)
     EXPECT_LE(plot.Left, plot.Right);
     EXPECT_LE(plot.Top, plot.Bottom);
 }
+
+// Turned text is drawn only where the clip lets it: through any clip rectangle it leaves
+// the same pixels as the whole text cut to that rectangle, and nothing outside it.
+TEST(ChartText, TurnedTextDrawsOnlyItsVisiblePart)
+{
+    Canvas::TFont font;
+    font.SetSize(36);
+    font.Color = Canvas::clBlack;
+    const std::string text = "Надпись 123";
+    auto white = [] {
+        QImage image(300, 300, QImage::Format_RGB32);
+        image.fill(0x00FFFFFF);
+        return image;
+    };
+    auto ink = [](const QImage& image, const TRect& r) {
+        int64_t n = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        return n;
+    };
+    const TRect clips[] = {Canvas::Rect(0, 0, 300, 300), Canvas::Rect(120, 60, 200, 170),
+                           Canvas::Rect(148, 0, 152, 300), Canvas::Rect(0, 149, 300, 151),
+                           Canvas::Rect(290, 290, 300, 300)};
+    for (const int32_t angle : {90, 180, 270}) {
+        QImage whole = white();
+        Canvas::TCanvas wc(&whole);
+        ChartDraw::TCanvasSurface(wc).TextOut(150, 150, text, font, angle);
+        ASSERT_GT(ink(whole, Canvas::Rect(0, 0, 300, 300)), 100) << angle;
+        for (const TRect& clip : clips) {
+            SCOPED_TRACE(std::to_string(angle) + " clip " + std::to_string(clip.Left) + "," + std::to_string(clip.Top));
+            QImage part = white();
+            Canvas::TCanvas pc(&part);
+            ChartDraw::TCanvasSurface surface(pc);
+            surface.SetClip(&clip);
+            surface.TextOut(150, 150, text, font, angle);
+            int64_t wrong = 0;
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 300; ++x) {
+                    const bool inside = x >= clip.Left && x < clip.Right && y >= clip.Top && y < clip.Bottom;
+                    const QRgb expected = inside ? whole.pixel(x, y) : 0xFFFFFFFF;
+                    wrong += (part.pixel(x, y) & 0xFFFFFF) != (expected & 0xFFFFFF);
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+    // A cell of the largest font and a long text, far larger than the picture: what falls
+    // on the picture is drawn.
+    font.SetSize(1000);
+    QImage small = white();
+    small = small.copy(0, 0, 120, 120);
+    Canvas::TCanvas sc(&small);
+    ChartDraw::TCanvasSurface(sc).TextOut(-300, 20000, std::string(200, 'W'), font, 90);
+    EXPECT_GT(ink(small, Canvas::Rect(0, 0, 120, 120)), 0);
+}

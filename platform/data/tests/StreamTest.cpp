@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/SpecialFiles.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -262,4 +264,27 @@ TEST(Stream, FileOpenErrorsNameTheFile)
     }
     TMemoryStream m;
     EXPECT_THROW(m.LoadFromFile(dir.File("missing.bin")), EStreamError);
+}
+
+// A FIFO, socket, folder or device where a file is expected is refused at once, in every
+// mode: an open for reading would otherwise wait for a writer, and a device never ends.
+TEST(Stream, OnlyRegularFilesOpenAndNoneBlocks)
+{
+    TempDir dir;
+    for (const SpecialFiles::TSpecial& special : SpecialFiles::All())
+        for (const TFileMode mode : {TFileMode::OpenRead, TFileMode::OpenReadWrite, TFileMode::Create}) {
+            SCOPED_TRACE(std::string(special.Name) + " mode " + std::to_string(static_cast<int>(mode)));
+            const std::string path = dir.File("special");
+            ASSERT_TRUE(SpecialFiles::Make(special.Kind, path));
+            EXPECT_THROW(TFileStream(path, mode), EFOpenError);
+            TMemoryStream m;
+            EXPECT_THROW(m.LoadFromFile(path), EFOpenError);
+        }
+    // A link to a regular file is a regular file.
+    const std::string target = dir.File("target.bin");
+    TMemoryStream(Bytes{1, 2, 3}).SaveToFile(target);
+    std::filesystem::create_symlink(target, dir.File("link.bin"));
+    TMemoryStream m;
+    m.LoadFromFile(dir.File("link.bin"));
+    EXPECT_EQ(m.Bytes(), (Bytes{1, 2, 3}));
 }

@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <QValidator>
 
+#include <limits>
+
 #include "core/CNApi.h"
 #include "core/MsgBoxes.h"
 #include "platform/data/IniText.h"
@@ -115,6 +117,46 @@ TEST_F(OnOffTableTest, FileFormAppendsOnImport)
     bad.SetPosition(0);
     EXPECT_FALSE(r.ReadBinary(bad));
     EXPECT_EQ(r.Count(), 2);
+}
+
+// A bound the text form cannot carry would turn the button "off" for good at the next
+// load: the import refuses the whole file, and what it takes survives the text form.
+TEST_F(OnOffTableTest, ImportRefusesBoundsThatDoNotReadBack)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double top = std::numeric_limits<double>::max();  // 1.7976931349E+308 overflows
+    const struct {
+        const char* Name;
+        double Lo, Hi;
+        bool Taken;
+    } cases[] = {
+        {"plain", -1.5, 2.25, true},       {"large but readable", -1e300, 1e300, true},
+        {"infinite high", 0, inf, false},  {"infinite low", -inf, 1, false},
+        {"NaN low", nan, 1, false},        {"NaN high", 0, nan, false},
+        {"largest Double", 0, top, false},
+    };
+    TempProject::TTempProject project;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Stream::TMemoryStream file;
+        const int32_t n = 2;
+        file.WriteBuffer(&n, sizeof n);
+        const OnOffStateEditor::TOnOffStateEntry good{0, 0, 0, {}}, tried{c.Lo, c.Hi, 1, {}};
+        file.WriteBuffer(&good, sizeof good);
+        file.WriteBuffer(&tried, sizeof tried);
+        const std::string path = project.Path("t.bis");
+        file.SaveToFile(path);
+
+        TOnOffStateList table;
+        table.SetDefaults();
+        EXPECT_EQ(table.ImportFromFile(path), c.Taken);
+        ASSERT_EQ(table.Count(), c.Taken ? 4 : 2);  // all entries or none
+        TOnOffStateList back;
+        ASSERT_TRUE(back.SetText(table.GetText()));
+        EXPECT_EQ(back.Count(), table.Count());
+        EXPECT_EQ(back.GetState(c.Taken ? c.Hi : 1), 1);
+    }
 }
 
 TEST(DrawButtonParamTest, IniTextKeepsTheSetAndMissingTableMeansAllOff)
@@ -411,6 +453,17 @@ TEST_F(DrawButtonTest, OnOffEditorAddsAndRefusesValuesThatAreNoNumbers)
     EXPECT_EQ(dialog.Table.Count(), 3);
     ASSERT_EQ(MsgBoxes::Log().size(), 1u);
     EXPECT_EQ(MsgBoxes::Log()[0].Caption, "Ошибка");
+    // Digits alone can make a number beyond what the table's text form reads back.
+    MsgBoxes::ClearLog();
+    dialog.FromEdit->setText("0");
+    dialog.ToEdit->setText(QString(320, '9'));
+    dialog.AddButton->click();
+    EXPECT_EQ(dialog.Table.Count(), 3);
+    EXPECT_EQ(MsgBoxes::Log().size(), 1u);
+    // 1.797693134862e308 is a Double; rounded to 11 digits it is not.
+    dialog.ToEdit->setText("1797693134862" + QString(296, '0'));
+    dialog.AddButton->click();
+    EXPECT_EQ(dialog.Table.Count(), 3);
     // No sign can be typed.
     int pos = 0;
     QString minus = "-1";

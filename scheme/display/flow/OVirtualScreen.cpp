@@ -74,10 +74,32 @@ std::map<uint32_t, QPointer<TGDBHolderPanel>>& Holders()
     return holders;
 }
 
-std::map<uint32_t, QPointer<GDBPanel::TGDBPanel>>& Embedded()
+// An embedded panel and the number of form-list lines that share it: a form listed more
+// than once in one holder is loaded once.
+struct TEmbedded {
+    QPointer<GDBPanel::TGDBPanel> Panel;
+    int32_t Users = 0;
+};
+
+std::map<uint32_t, TEmbedded>& Embedded()
 {
-    static std::map<uint32_t, QPointer<GDBPanel::TGDBPanel>> panels;
+    static std::map<uint32_t, TEmbedded> panels;
     return panels;
+}
+
+// The budget line is written once each time the budget runs out.
+bool BudgetJournalled = false;
+
+void JournalForm(const char* pattern, const std::string& form)
+{
+    std::string text = HBremsolt::TranslateText(pattern);
+    const size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, form);
+    const size_t n = text.find("%d");
+    if (n != std::string::npos)
+        text.replace(n, 2, std::to_string(kMaxEmbeddedPanels));
+    Journal(text);
 }
 
 uint32_t LoadPanel(uint32_t holderHandle, const std::string& form)
@@ -86,57 +108,78 @@ uint32_t LoadPanel(uint32_t holderHandle, const std::string& form)
     if (h == Holders().end() || !h->second)
         return 0;
     TGDBHolderPanel* holder = h->second;
-    std::string fileName;
-    for (const GDBApi::TForm& f : GDBApi::Forms())
-        if (StrUtils::AnsiSameText(f.Name, form))
-            fileName = f.FileName;
-    if (fileName.empty())
+    GDBApi::TForm found;
+    int32_t number = 0;
+    if (!GDBApi::FindForm(form, found, number))
         return 0;
+    const std::string fileName = found.FileName;
     // A form already shown by a panel this holder sits in would embed itself for ever.
     for (QWidget* w = holder; w; w = w->parentWidget())
         if (auto* outer = dynamic_cast<GDBPanel::TGDBPanel*>(w);
             outer && StrUtils::AnsiSameText(outer->ShemeName(), fileName)) {
-            std::string text = HBremsolt::TranslateText(kCycleText);
-            const size_t at = text.find("%s");
-            if (at != std::string::npos)
-                text.replace(at, 2, form);
-            Journal(text);
+            JournalForm(kCycleText, form);
             return 0;
         }
+    for (auto& [handle, e] : Embedded())
+        if (e.Panel && e.Panel->parentWidget() == holder && StrUtils::AnsiSameText(e.Panel->ShemeName(), fileName)) {
+            ++e.Users;
+            return handle;
+        }
+    // Forms that list forms multiply: the panels alive at once are bounded. A panel whose
+    // holder is gone counts no more.
+    std::erase_if(Embedded(), [](const auto& entry) { return !entry.second.Panel; });
+    if (Embedded().size() >= static_cast<size_t>(kMaxEmbeddedPanels)) {
+        if (!BudgetJournalled)
+            JournalForm(kBudgetText, form);
+        BudgetJournalled = true;
+        return 0;
+    }
     auto* panel = new GDBPanel::TGDBPanel(holder);
     panel->SetShemeName(fileName);
+    // The handle is counted while the form loads, so the forms it embeds count against the
+    // same budget.
+    const uint32_t handle = panel->Handle();
+    Embedded()[handle] = TEmbedded{panel, 1};
     if (!panel->LoadScheme()) {
+        Embedded().erase(handle);
         delete panel;
         return 0;
     }
     panel->move(0, 0);
     panel->hide();
-    Embedded()[panel->Handle()] = panel;
-    return panel->Handle();
+    return handle;
+}
+
+bool ShowHidePanel(uint32_t handle, bool show)
+{
+    const auto p = Embedded().find(handle);
+    if (p == Embedded().end() || !p->second.Panel)
+        return false;
+    p->second.Panel->SetActive(show);
+    if (show)
+        p->second.Panel->raise();
+    return true;
+}
+
+bool FreePanel(uint32_t handle)
+{
+    const auto p = Embedded().find(handle);
+    if (p == Embedded().end())
+        return false;
+    if (--p->second.Users > 0 && p->second.Panel)
+        return true;
+    delete p->second.Panel.data();
+    Embedded().erase(p);
+    if (Embedded().size() < static_cast<size_t>(kMaxEmbeddedPanels))
+        BudgetJournalled = false;
+    return true;
 }
 
 }  // namespace
 
 void InstallFormPanels()
 {
-    GDBApi::SetPanelMaker(GDBApi::TPanelMaker{LoadPanel,
-                                              [](uint32_t handle, bool show) {
-                                                  const auto p = Embedded().find(handle);
-                                                  if (p == Embedded().end() || !p->second)
-                                                      return false;
-                                                  p->second->SetActive(show);
-                                                  if (show)
-                                                      p->second->raise();
-                                                  return true;
-                                              },
-                                              [](uint32_t handle) {
-                                                  const auto p = Embedded().find(handle);
-                                                  if (p == Embedded().end())
-                                                      return false;
-                                                  delete p->second.data();
-                                                  Embedded().erase(p);
-                                                  return true;
-                                              }});
+    GDBApi::SetPanelMaker(GDBApi::TPanelMaker{LoadPanel, ShowHidePanel, FreePanel});
 }
 
 void ApplyBorder(QFrame& frame, uint8_t type, int32_t bevelWidth, int32_t borderWidth)
@@ -365,6 +408,8 @@ void TVirtualScreenElement::LoadForms()
 {
     TScreenControl& c = *FControl;
     QObject::disconnect(c.Tabs, nullptr, nullptr, nullptr);
+    // One listing of the forms for this load and every form it embeds.
+    const GDBApi::TFormsSnapshot forms;
     while (c.Tabs->count() > 0)
         c.Tabs->removeTab(0);
     FPanels.clear();
@@ -377,8 +422,14 @@ void TVirtualScreenElement::LoadForms()
         GDBApi::TFormProperty record{};
         record.Size = sizeof record;
         const bool known = GDBGetFormProperty(name.c_str(), &record) != 0;
-        c.Tabs->addTab(QString::fromStdString(known ? FixedText::ReadZ(record.Caption) : kUnknownCaption));
+        // The tabs go in as one batch: the tab strip lays out every tab on each insertion,
+        // except hidden ones, so they are shown together once all are in.
+        const int tab =
+            c.Tabs->addTab(QString::fromStdString(known ? FixedText::ReadZ(record.Caption) : kUnknownCaption));
+        c.Tabs->setTabVisible(tab, false);
     }
+    for (int tab = 0; tab < c.Tabs->count(); ++tab)
+        c.Tabs->setTabVisible(tab, true);
     c.Caption->setText(FPanels.empty() ? QString::fromStdString(HBremsolt::TranslateText(kNoFormsText)) : QString());
     c.Caption->setVisible(FPanels.empty());
     c.Tabs->setCurrentIndex(FPanels.empty() ? -1 : 0);
@@ -398,10 +449,12 @@ void TVirtualScreenElement::TabChange(int32_t c, int32_t n)
     const int32_t count = static_cast<int32_t>(FPanels.size());
     if (n == c || c < 0 || n < 0 || c >= count || n >= count)
         return;
-    if (FPanels[static_cast<size_t>(n)] != 0)
-        GDBShowHideGDBPanel(FPanels[static_cast<size_t>(n)], 1);
-    if (FPanels[static_cast<size_t>(c)] != 0)
-        GDBShowHideGDBPanel(FPanels[static_cast<size_t>(c)], 0);
+    const uint32_t shown = FPanels[static_cast<size_t>(n)], hidden = FPanels[static_cast<size_t>(c)];
+    if (shown != 0)
+        GDBShowHideGDBPanel(shown, 1);
+    // Two lines of one form share a panel, which stays shown.
+    if (hidden != 0 && hidden != shown)
+        GDBShowHideGDBPanel(hidden, 0);
     FShownTab = n;
     if (FTags.GetCount() > 0 && FTags.Item(0)->Id >= 0 && !FInValueUpdate) {
         const DateTime::TTimeStamp now = Now();

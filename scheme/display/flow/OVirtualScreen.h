@@ -7,7 +7,9 @@
 // element shows a picture of its control with three sample tabs.
 //
 // A form that embeds, directly or through others, the scheme showing this element is not
-// loaded: its tab stays empty and the refusal is journalled.
+// loaded: its tab stays empty and the refusal is journalled. A form listed more than once
+// in one element is loaded once and its tabs share the panel; the panels embedded at once
+// are bounded by kMaxEmbeddedPanels.
 //
 // Stream form: the common element record, then the property set written field by field:
 // auto-size Byte, border type Byte, border width, bevel width and colour Integers, a
@@ -44,6 +46,12 @@ inline constexpr const char* kNoFormsText = "Имя активной мнемо�
 inline constexpr const char* kUnknownCaption = "unknoun";
 inline constexpr const char* kCycleText =
     "Мнемосхема %s не встраивается сама в себя: виртуальный экран её не загружает.";
+// Embedded panels alive at once, over all virtual screens: forms that list forms would
+// otherwise multiply without end. A form beyond the budget is not loaded (its tab stays
+// empty) and the first refusal is journalled.
+constexpr int32_t kMaxEmbeddedPanels = 64;
+inline constexpr const char* kBudgetText =
+    "Мнемосхема %s не загружена: виртуальные экраны уже держат %d встроенных мнемосхем.";
 
 #pragma pack(push, 1)
 struct TNavigatorBlock {

@@ -1,5 +1,6 @@
 #include "scheme/frame/model/Streamer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -123,10 +124,15 @@ TFontRecord MakeFontRecord(const Canvas::TFont& font)
     return r;
 }
 
+int32_t BoundedFontSize(int32_t points)
+{
+    return std::clamp(points, -kMaxFontPoints, kMaxFontPoints);
+}
+
 void ApplyFontRecord(const TFontRecord& record, Canvas::TFont& font)
 {
     font.Name = FixedText::ReadShort(record.Name);
-    font.SetSize(record.Size);
+    font.SetSize(BoundedFontSize(record.Size));
     font.Pitch = PitchOf(record.Pitch);
     font.Style = record.Style & 0x0F;
     font.Charset = record.Charset;
@@ -219,7 +225,7 @@ bool ReadInlineFont(Stream::TStream* stream, Canvas::TFont& font)
     font.Height = r.Height;
     font.Name = FixedText::ReadShort(r.Name);
     font.Pitch = PitchOf(r.Pitch);
-    font.SetSize(r.Size);
+    font.SetSize(BoundedFontSize(r.Size));
     font.Style = r.Style & 0x0F;
     return true;
 }
@@ -252,7 +258,7 @@ bool TextToFont(std::string_view text, Canvas::TFont* font)
     font->Name = std::string(part);
     if (!next(part) || !ParseInt(part, n))
         return false;
-    font->SetSize(n);
+    font->SetSize(BoundedFontSize(n));
     if (!next(part) || !ParseInt(part, n))
         return false;
     font->Pitch = PitchOf(static_cast<uint8_t>(n & 0x7F));

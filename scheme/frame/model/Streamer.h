@@ -99,19 +99,25 @@ bool WriteRawBlock(Stream::TStream* stream, const void* buffer, int32_t n);
 // Fills the buffer only from a kind-2 block of exactly n bytes.
 bool ReadRawBlock(Stream::TStream* stream, void* buffer, int32_t n);
 
-// The font record of a font and back; a name longer than 255 characters is cut.
+// Font sizes read from a record or a text are held to this many points either way: a
+// damaged or hostile size would otherwise cost seconds and gigabytes per drawn text.
+constexpr int32_t kMaxFontPoints = 1000;
+int32_t BoundedFontSize(int32_t points);
+
+// The font record of a font and back; a name longer than 255 characters is cut; the size
+// read is bounded (BoundedFontSize).
 TFontRecord MakeFontRecord(const Canvas::TFont& font);
 void ApplyFontRecord(const TFontRecord& record, Canvas::TFont& font);
 
 // The inline record: written from the font's height and size; read in the order
-// character set, colour, height, name, pitch, size, style, so the size decides.
+// character set, colour, height, name, pitch, size, style, so the size (bounded) decides.
 bool WriteInlineFont(Stream::TStream* stream, const Canvas::TFont& font);
 bool ReadInlineFont(Stream::TStream* stream, Canvas::TFont& font);
 
 // "name|size|pitch|style|charset|colour", numbers in decimal, pitch masked to 7 bits.
 std::string FontToText(const Canvas::TFont& font);
-// Sets the parts one after the other; False when a part is missing or not a number,
-// with the parts before it already set.
+// Sets the parts one after the other (the size bounded); False when a part is missing or
+// not a number, with the parts before it already set.
 bool TextToFont(std::string_view text, Canvas::TFont* font);
 
 // The picture's BMP form as Base64; empty for no picture or on failure.

@@ -219,3 +219,46 @@ TEST(ChartRecord, ApplyingSetsTheTimeWindowAndThePens)
     EXPECT_TRUE(chart.BottomAxis.Automatic);
     EXPECT_TRUE(chart.Series(2).XDateTime);
 }
+
+// A damaged record's sizes reach the chart held to what the dialog offers, and its fonts
+// to the font bound, so the chart's layout sums cannot overflow and its texts stay drawable.
+TEST(ChartRecord, DamagedSizesAndFontsReachTheChartBounded)
+{
+    Chart::TChart chart;
+    OTrendManager::MakeDesignChart(chart);
+    TChartProperties p;
+    InitChartProperties(&chart, p);
+    p.Rec.TitleFrameVisible = 1;
+    p.Rec.TitleFrameWidth = 1953383782;
+    p.Rec.FootFrameWidth = INT32_MAX;
+    p.Rec.BevelWidth = INT32_MAX;
+    p.Rec.LeftLabelsSize = INT32_MAX;
+    p.Rec.BottomTitleSize = INT32_MAX;
+    p.Rec.LeftAxisWidth = INT32_MIN;
+    p.Rec.Pens[0].LineWidth = INT32_MAX;
+    p.Rec.Pens[0].MarksArrowLength = INT32_MIN;
+    SetText(p.Rec.TitleText, "Заголовок");
+    SetText(p.Rec.LeftTitleCaption, "Ось");
+    // The stored fonts: an axis title of 2560 points, a title of -8000 points.
+    p.Fonts[fnLeftTitle].SetSize(2560);
+    p.Fonts[fnTitle].SetSize(-8000);
+    Stream::TMemoryStream s(Written(p));
+    TChartProperties q;
+    InitChartProperties(nullptr, q);
+    ASSERT_TRUE(ReadChartProperties(&s, q));
+    EXPECT_EQ(q.Fonts[fnLeftTitle].Size(), Streamer::kMaxFontPoints);
+    EXPECT_EQ(q.Fonts[fnTitle].Size(), -Streamer::kMaxFontPoints);
+    EXPECT_EQ(q.Rec.TitleFrameWidth, 1953383782) << "the record keeps what it holds";
+
+    ApplyChartProperties(chart, q);
+    EXPECT_EQ(chart.Title.Frame.Width, 1000);
+    EXPECT_EQ(chart.Foot.Frame.Width, 1000);
+    EXPECT_EQ(chart.BevelWidth, 1000);
+    EXPECT_EQ(chart.LeftAxis.LabelsSize, 1000);
+    EXPECT_EQ(chart.BottomAxis.TitleSize, 1000);
+    EXPECT_EQ(chart.LeftAxis.Axis.Width, 0);
+    EXPECT_EQ(chart.Series(0).LinePen.Width, 1000);
+    EXPECT_EQ(chart.Series(0).Marks.ArrowLength, 0);
+    const QImage picture = chart.Picture(300, 200);
+    EXPECT_EQ(picture.size(), QSize(300, 200));
+}

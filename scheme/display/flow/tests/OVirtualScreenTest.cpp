@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 
+#include <algorithm>
+
 #include "core/CNApi.h"
 #include "core/GDBApi.h"
 #include "core/LLApi.h"
@@ -167,6 +169,90 @@ TEST_F(VirtualScreenTest, AFormThatEmbedsItselfIsRefusedWithAJournalLine)
     EXPECT_EQ(nested->Panels(), std::vector<uint32_t>{0u}) << "Loop inside Inner inside Loop is refused";
     ASSERT_EQ(LLApi::Entries().size(), 1u);
     EXPECT_NE(LLApi::Entries()[0].Text.find("Loop"), std::string::npos);
+}
+
+// The number of panels embedded under a scheme panel, at any depth, and how many are shown.
+int32_t PanelsAlive(GDBPanel::TGDBPanel& top, int32_t* shown = nullptr)
+{
+    int32_t count = 0;
+    if (shown)
+        *shown = 0;
+    for (QWidget* w : top.findChildren<QWidget*>())
+        if (const auto* p = dynamic_cast<GDBPanel::TGDBPanel*>(w)) {
+            ++count;
+            if (shown && !p->isHidden())
+                ++*shown;
+        }
+    return count;
+}
+
+TEST_F(VirtualScreenTest, AFormListedOverAndOverIsLoadedOnceAndItsTabsShareIt)
+{
+    Form("Main", "Главная", std::vector<std::string>(100, "One"));
+    // Five forms, each listing the next ten times.
+    Form("L4", "", {});
+    for (int level = 3; level >= 0; --level)
+        Form("L" + std::to_string(level), "", std::vector<std::string>(10, "L" + std::to_string(level + 1)));
+    {
+        GDBPanel::TGDBPanel main(nullptr);
+        main.SetShemeName("Main.gdb");
+        ASSERT_TRUE(main.LoadScheme());
+        TVirtualScreenElement* s = ScreenOf(main);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->Panels().size(), 100u);
+        EXPECT_NE(s->Panels()[0], 0u);
+        EXPECT_EQ(s->Panels()[99], s->Panels()[0]);
+        EXPECT_EQ(s->Control()->Tabs->count(), 100);
+        EXPECT_EQ(s->Control()->Tabs->tabText(99), "Первая");
+        int32_t shown = 0;
+        EXPECT_EQ(PanelsAlive(main, &shown), 1);
+        // Moving between two lines of the form keeps it shown and writes the tag.
+        s->Control()->Tabs->setCurrentIndex(7);
+        EXPECT_EQ(Page(), 7);
+        PanelsAlive(main, &shown);
+        EXPECT_EQ(shown, 1);
+    }
+    {
+        GDBPanel::TGDBPanel top(nullptr);
+        top.SetShemeName("L0.gdb");
+        ASSERT_TRUE(top.LoadScheme());
+        EXPECT_EQ(PanelsAlive(top), 4) << "one panel per level, not 10,000";
+    }
+    EXPECT_TRUE(LLApi::Entries().empty());
+}
+
+TEST_F(VirtualScreenTest, PanelsBeyondTheBudgetAreRefusedWithOneJournalLine)
+{
+    const int32_t extra = 6;
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < OVirtualScreen::kMaxEmbeddedPanels + extra; ++i) {
+        names.push_back("F" + std::to_string(i));
+        Form(names.back(), "", {});
+    }
+    Form("Wide", "", names);
+    {
+        GDBPanel::TGDBPanel wide(nullptr);
+        wide.SetShemeName("Wide.gdb");
+        ASSERT_TRUE(wide.LoadScheme());
+        TVirtualScreenElement* s = ScreenOf(wide);
+        ASSERT_NE(s, nullptr);
+        const std::vector<uint32_t>& panels = s->Panels();
+        ASSERT_EQ(panels.size(), names.size());
+        EXPECT_EQ(std::count(panels.begin(), panels.end(), 0u), extra);
+        EXPECT_EQ(panels[static_cast<size_t>(OVirtualScreen::kMaxEmbeddedPanels)], 0u) << "the first beyond";
+        EXPECT_EQ(PanelsAlive(wide), OVirtualScreen::kMaxEmbeddedPanels);
+        EXPECT_EQ(s->Control()->Tabs->count(), static_cast<int>(names.size()));
+        ASSERT_EQ(LLApi::Entries().size(), 1u);
+        EXPECT_NE(LLApi::Entries()[0].Text.find("F" + std::to_string(OVirtualScreen::kMaxEmbeddedPanels)),
+                  std::string::npos)
+            << LLApi::Entries()[0].Text;
+    }
+    // The panels went with the element: a new load has the whole budget again.
+    GDBPanel::TGDBPanel again(nullptr);
+    again.SetShemeName("Wide.gdb");
+    ASSERT_TRUE(again.LoadScheme());
+    EXPECT_EQ(PanelsAlive(again), OVirtualScreen::kMaxEmbeddedPanels);
+    EXPECT_EQ(LLApi::Entries().size(), 2u) << "the budget ran out once more";
 }
 
 TEST_F(VirtualScreenTest, WithoutFormsTheControlSaysSo)

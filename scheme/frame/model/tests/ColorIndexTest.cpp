@@ -9,6 +9,7 @@
 
 #include "scheme/frame/model/ColorIndex.h"
 #include "testing/ByteBuilder.h"
+#include "testing/SpecialFiles.h"
 #include "testing/TempProject.h"
 
 namespace {
@@ -342,6 +343,26 @@ TEST_F(ColorIndexGlobal, ProjectFilesThatAreEmptyMissingOrDamaged)
     TElementDisplayState s{1, 2, 3, 1};
     EXPECT_FALSE(ColorIndex::DefaultColorLookup(0, s));
     EXPECT_EQ(s, (TElementDisplayState{0x0000FF, 0x0000FF, 0, 0}));
+}
+
+// A FIFO, socket, folder or device in place of a table file gives the built-in rows at
+// once instead of holding the load.
+TEST_F(ColorIndexGlobal, SpecialFilesInPlaceOfTheTableFilesGiveTheBuiltInRows)
+{
+    for (const char* file : {"DATA/ColorIndex.dat", "DATA/StateIndex.dat"})
+        for (const SpecialFiles::TSpecial& special : SpecialFiles::All()) {
+            SCOPED_TRACE(std::string(file) + " as " + special.Name);
+            TempProject::TTempProject project;
+            std::filesystem::create_directories(project.Root + "DATA");
+            WriteFile(project.Root + "DATA/ColorIndex.dat", TBytes().I32(0).Get());
+            WriteFile(project.Root + "DATA/StateIndex.dat", StateFixtureBytes());
+            ASSERT_TRUE(SpecialFiles::Make(special.Kind, project.Root + file));
+            project.Load("id;name\n1;Level\n");
+            ColorIndex::LoadDefaultStateTables();
+            const bool colours = std::string(file) == "DATA/ColorIndex.dat";
+            EXPECT_EQ(ColorIndex::GlobalColorTable()->Count, colours ? 4 : 0);
+            EXPECT_EQ(ColorIndex::GlobalStateTable()->Count, colours ? 3 : 16);
+        }
 }
 
 TEST_F(ColorIndexGlobal, WithoutAProjectTheBuiltInRows)

@@ -193,6 +193,35 @@ TEST(StreamerInlineFont, BytesAndTheSizeReadLastDecides)
     EXPECT_FALSE(Streamer::ReadInlineFont(&cut, read));
 }
 
+// A size from a record or a text is held to the font bound, whichever reader takes it:
+// a font of thousands of points costs seconds and gigabytes per drawn text.
+TEST(StreamerFontBound, EveryReaderHoldsTheSizeToTheBound)
+{
+    const struct {
+        int32_t Stored;
+        int32_t Read;
+    } cases[] = {
+        {8, 8},       {1000, 1000},   {-1000, -1000},    {2560, 1000},
+        {8000, 1000}, {-5000, -1000}, {INT32_MAX, 1000}, {INT32_MIN, -1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        TMemoryStream block(TBytes().Header(1, 268).Short("Arial").I32(c.Stored).Zeros(8).Get());
+        const auto font = Streamer::ReadFontBlock(&block);
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->Size(), c.Read);
+
+        TMemoryStream inline_(TBytes().U8(1).I32(0).I32(c.Stored).Short("Arial").U8(0).I32(c.Stored).U8(0).Get());
+        Canvas::TFont inlineFont;
+        ASSERT_TRUE(Streamer::ReadInlineFont(&inline_, inlineFont));
+        EXPECT_EQ(inlineFont.Size(), c.Read);
+
+        Canvas::TFont textFont;
+        ASSERT_TRUE(Streamer::TextToFont("Arial|" + std::to_string(c.Stored) + "|0|0|1|0", &textFont));
+        EXPECT_EQ(textFont.Size(), c.Read);
+    }
+}
+
 TEST(StreamerFontText, TextOfAFontAndBack)
 {
     EXPECT_EQ(Streamer::FontToText(BoldSans()), "MS Sans Serif|8|0|1|1|0");
