@@ -19,6 +19,7 @@
 
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
+#include "kit/dialogs/DialogKit.h"
 #include "kit/base/HBremsolt.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/FixedText.h"
@@ -171,6 +172,7 @@ QSpinBox* TPositionDialog::Spin(int min, int max, int value)
 QDoubleSpinBox* TPositionDialog::Decimal(double value)
 {
     auto* s = new QDoubleSpinBox(this);
+    s->setLocale(DialogKit::NumberLocale());
     s->setDecimals(3);
     s->setRange(-1e9, 1e9);
     s->setValue(value);

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QTabWidget>
 
 #include "core/MsgBoxes.h"
+#include "platform/format/Locale.h"
 #include "scheme/controls/PKnob.h"
 #include "scheme/controls/PSlider.h"
 #include "scheme/controls/PSpeedButton.h"
@@ -226,6 +228,21 @@ TEST_F(ControlDialogs, SwitchDialogKeepsLabelsWithinTheSwitchsLimit)
     d.accept();
     EXPECT_EQ(set.PositionLabels, "РУЧ,АВТ");
     EXPECT_EQ(set.KeyArrowStepSize, 2);
+}
+
+TEST_F(ControlDialogs, StepEditsShowTheProjectsDecimalSeparator)
+{
+    const char saved = Locale::DecimalSeparator();
+    for (const char separator : {',', '.'}) {
+        SCOPED_TRACE(std::string(1, separator));
+        Locale::SetDecimalSeparator(separator);
+        OSlider::TSliderProperty set;
+        set.KeyArrowStepSize = 0.5;
+        VarBase::TBaseVarList tags;
+        PSlider::TSliderPropertyDialog d(nullptr, set, tags);
+        EXPECT_EQ(d.ArrowStepEdit->text().toStdString(), "0" + std::string(1, separator) + "500");
+    }
+    Locale::SetDecimalSeparator(saved);
 }
 
 TEST_F(ControlDialogs, SpeedButtonDialogSwitchesItsDependentControls)
