@@ -27,7 +27,11 @@ namespace fs = std::filesystem;
 const fs::path& Folder()
 {
     static const fs::path folder = [] {
-        fs::path f = fs::temp_directory_path() / ("kov-fuzz-archive-" + std::to_string(::getpid()));
+        // In memory when the system offers it: the archive syncs its file, which a disk
+        // makes slow enough to cost the fuzzer most of its runs.
+        std::error_code ec;
+        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        fs::path f = base / ("kov-fuzz-archive-" + std::to_string(::getpid()));
         fs::create_directories(f);
         std::atexit([] {
             std::error_code ec;
@@ -53,7 +57,8 @@ int Authorize(void*, int action, const char* a, const char*, const char*, const 
     case SQLITE_DETACH:
         return SQLITE_DENY;
     case SQLITE_PRAGMA:
-        for (const char* allowed : {"application_id", "encoding", "journal_mode", "user_version", "page_size", "writable_schema"})
+        for (const char* allowed :
+             {"application_id", "encoding", "journal_mode", "user_version", "page_size", "writable_schema"})
             if (a && sqlite3_stricmp(a, allowed) == 0)
                 return SQLITE_OK;
         return SQLITE_DENY;
