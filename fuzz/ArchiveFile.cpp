@@ -27,7 +27,11 @@ namespace fs = std::filesystem;
 const fs::path& Folder()
 {
     static const fs::path folder = [] {
-        fs::path f = fs::temp_directory_path() / ("kov-fuzz-archive-" + std::to_string(::getpid()));
+        // In memory when the system offers it: the archive syncs its file, which a disk
+        // makes slow enough to cost the fuzzer most of its runs.
+        std::error_code ec;
+        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        fs::path f = base / ("kov-fuzz-archive-" + std::to_string(::getpid()));
         fs::create_directories(f);
         std::atexit([] {
             std::error_code ec;

@@ -748,9 +748,8 @@ TEST_F(ProjectArchive, ArchiveRequestsAnswerWhileTheFileCannotBeWritten)
     request.Size = 284;
     request.Start = DateTime::TimeStampToDateTime({0, kDay});
     request.End = DateTime::TimeStampToDateTime({0, kDay + 1});
-    for (int64_t& id : request.Ids)
-        id = -1;
-    request.Ids[0] = 5;  // Level
+    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
+        request.Ids[i] = i == 0 ? 5 : -1;  // Level
 
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open((Dir.Root + "Data/archive.sqlite").c_str(), &holder), SQLITE_OK);
