@@ -11,6 +11,7 @@
 #include "core/Archive.h"
 #include "core/CNApi.h"
 #include "core/Project.h"
+#include "core/TagFormat.h"
 #include "core/VLApi.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
