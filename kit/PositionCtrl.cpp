@@ -275,22 +275,33 @@ void TPositionControl::mousePressEvent(QMouseEvent* event)
         return;
     }
     FMoving = true;
-    SetPosition(PositionAt(event->position().toPoint() - QPoint(FOffsetX, FOffsetY)));
+    FPressPoint = event->position().toPoint();
+    FDragged = MovesOnPress();
+    if (FDragged)
+        SetPosition(PositionAt(FPressPoint - QPoint(FOffsetX, FOffsetY)));
 }
 
 void TPositionControl::mouseMoveEvent(QMouseEvent* event)
 {
+    // A hand that shakes by a pixel or two while clicking has not dragged.
+    static constexpr int kClickSlop = 3;
     if (!FMoving)
         return;
-    SetPosition(PositionAt(event->position().toPoint() - QPoint(FOffsetX, FOffsetY)));
+    const QPoint p = event->position().toPoint();
+    if (!FDragged && (p - FPressPoint).manhattanLength() < kClickSlop)
+        return;
+    FDragged = true;
+    SetPosition(PositionAt(p - QPoint(FOffsetX, FOffsetY)));
 }
 
 void TPositionControl::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !FMoving)
         return;
-    SetPosition(PositionAt(event->position().toPoint() - QPoint(FOffsetX, FOffsetY)));
     FMoving = false;
+    if (!FDragged)
+        return;
+    SetPosition(PositionAt(event->position().toPoint() - QPoint(FOffsetX, FOffsetY)));
     FinishMove();
 }
 

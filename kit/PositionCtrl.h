@@ -6,7 +6,8 @@
 //
 // Event contract: OnPositionChange after every change of the position, the operator's and
 // one set by the program; OnPositionChangeFinished only when an operator's move ends: at
-// the mouse release after a press on the control, after each arrow, page, Home or End key
+// the mouse release after a press on the control (for a control that moves only on a drag,
+// after a press that was dragged), after each arrow, page, Home or End key
 // step and after each wheel step. A programmatic SetPosition never raises the finished
 // event. A disabled control takes no input and paints itself greyed.
 //
@@ -82,6 +83,9 @@ protected:
     virtual double PositionAt(QPoint p) const = 0;
     // Paints scale, pointer and whatever the control shows over the background.
     virtual void PaintContent(QPainter& painter) = 0;
+    // Whether a press moves the position to the pressed point (the sliders). The knob moves
+    // only once the mouse is dragged, so that a click only gives it the focus.
+    virtual bool MovesOnPress() const { return true; }
     // Positions the control can stand on (the switch rounds to whole positions).
     virtual double Snap(double position) const { return position; }
     // +1 when the arrow key raises the position, -1 when it lowers it; the page keys
@@ -127,6 +131,8 @@ private:
     int32_t FOffsetX = 0;
     int32_t FOffsetY = 0;
     bool FMoving = false;
+    bool FDragged = false;  // the press has moved the position (on press, or by a drag)
+    QPoint FPressPoint;
     int FWheelRest = 0;  // wheel turn not yet a whole notch
 };
 
