@@ -226,6 +226,32 @@ QRectF TPositionControl::KeepInside(const QRectF& box) const
     return r;
 }
 
+void TPositionControl::DrawLabel(QPainter& painter, const QRectF& box, bool vertical, int bandStart, int dir,
+                                 const QString& text) const
+{
+    static constexpr int kFar = 1 << 20;
+    QRectF r = KeepInside(box);
+    if (vertical)
+        r.moveLeft(box.left());
+    else
+        r.moveTop(box.top());
+    const int from = dir > 0 ? bandStart : -kFar;
+    const int to = dir > 0 ? kFar : bandStart;
+    painter.save();
+    painter.setClipRect(vertical ? QRect(from, -kFar, to - from, 2 * kFar) : QRect(-kFar, from, 2 * kFar, to - from),
+                        Qt::IntersectClip);
+    painter.drawText(r, Qt::AlignCenter | Qt::TextDontClip, text);
+    painter.restore();
+}
+
+int TPositionControl::GroupStart(int crossLo, int crossSize, int total, bool autoCenter)
+{
+    static constexpr int kLead = 4;
+    if (autoCenter)
+        return crossLo + (crossSize - total) / 2;
+    return crossLo + std::clamp(crossSize - total, 0, kLead);
+}
+
 QImage TPositionControl::Picture()
 {
     QImage image(size(), QImage::Format_RGB32);

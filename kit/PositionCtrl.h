@@ -100,6 +100,16 @@ protected:
     // A text box moved (not cut) so that it lies inside the drawing area as far as it fits;
     // in the painter's coordinates, which the offsets shift.
     QRectF KeepInside(const QRectF& box) const;
+    // A scale or position label in the painter's font and pen. Along the track its box is
+    // kept inside the drawing area; across it the box stays in the label band, which begins
+    // at bandStart and runs away from the track (dir +1 towards higher across values, -1
+    // towards lower): a label too wide for the band is cut at the control's edge rather
+    // than drawn over ticks, indicators or the pointer.
+    void DrawLabel(QPainter& painter, const QRectF& box, bool vertical, int bandStart, int dir,
+                   const QString& text) const;
+    // Where a group of parts total pixels deep starts across a control crossSize deep from
+    // crossLo: a gap of 4 pixels before it, or less when the group would not fit.
+    static int GroupStart(int crossLo, int crossSize, int total, bool autoCenter);
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

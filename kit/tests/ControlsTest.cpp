@@ -339,4 +339,31 @@ TEST(ControlLooks, SwitchSliderAndKnob)
     EXPECT_TRUE(GoldenImage::Matches(k.Picture(), Golden("knob_default.png")));
 }
 
+// A narrow control cannot hold its scale or labels beside the pointer: a label goes only
+// where it covers no tick, indicator or pointer, and is cut at the control's edge.
+TEST(ControlLooks, NarrowSliderAndSwitchDrawNoLabelOverTheirParts)
+{
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal);
+        const std::string way = horizontal ? "horizontal" : "vertical";
+        ZVKSlider::TZVKSlider slider;
+        slider.resize(horizontal ? QSize(160, 40) : QSize(40, 160));
+        slider.SetRange(0, 100);
+        slider.SetPosition(30);
+        ZVKSlider::TSliderLook look = slider.Look();
+        look.Orientation = horizontal ? ZVKSlider::ioHorizontal : ZVKSlider::ioVertical;
+        slider.SetLook(look);
+        EXPECT_TRUE(GoldenImage::Matches(slider.Picture(), Golden("slider_narrow_" + way + ".png")));
+
+        ZVKSwitchSlider::TZVKSwitchSlider sw;
+        sw.resize(horizontal ? QSize(140, 60) : QSize(60, 110));
+        sw.SetPosition(2);
+        ZVKSwitchSlider::TSwitchSliderLook swLook = sw.Look();
+        swLook.Orientation = horizontal ? ZVKSwitchSlider::ioHorizontal : ZVKSwitchSlider::ioVertical;
+        swLook.PositionLabelActiveFont.Style = 1;  // bold
+        sw.SetLook(swLook);
+        EXPECT_TRUE(GoldenImage::Matches(sw.Picture(), Golden("switch_narrow_" + way + ".png")));
+    }
+}
+
 }  // namespace
