@@ -38,7 +38,7 @@ QCheckBox* Check(QWidget* parent, const char* text, bool on)
 TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
                                                            const OVirtualScreen::TVScreenPropertyClass& props,
                                                            const VarBase::TBaseVarList* tags)
-    : TPropertyDialog(owner, kCaption, tags), Props(props)
+    : TPropertyDialog(owner, kCaption, tags, "Принять", "Отмена"), Props(props)
 {
     const OVirtualScreen::TNavigatorBlock& n = props.Navigator;
     QVBoxLayout* look = AddPage("Вид");
@@ -117,7 +117,6 @@ TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
     tag->addStretch();
     HelpButton = new QPushButton("Помощь", this);
     ButtonRow->addWidget(HelpButton);
-    CancelButton->setText("Отмена");
 
     connect(AddFormButton, &QPushButton::clicked, this, [this] { AddFormClick(); });
     connect(RemoveFormButton, &QPushButton::clicked, this, [this] { RemoveFormClick(); });
