@@ -1,9 +1,10 @@
 #pragma once
 // The knob: a round knob with an indicator inside a circular scale, and the position as
 // a number below it. The scale sweeps clockwise from RotationStartDegrees (0 = right,
-// 90 = up) through RotationMaxDegrees; the range's minimum is at the start. The mouse
-// turns the knob to the angle it presses and drags (a point in the scale's gap goes to
-// the nearer end); keys and wheel step it (PositionCtrl states the events).
+// 90 = up) through RotationMaxDegrees; the range's minimum is at the start. A press
+// alone only gives the knob the focus; a drag turns it to the angle of the mouse (a point
+// in the scale's gap goes to the nearer end); keys and wheel step it (PositionCtrl states
+// the events).
 //
 // The look is one value: read it, change it, set it back. GUI thread only.
 #include <QPointF>
@@ -66,6 +67,7 @@ public:
 
 protected:
     double PositionAt(QPoint p) const override;
+    bool MovesOnPress() const override { return false; }
     void PaintContent(QPainter& painter) override;
 
 private:

@@ -226,6 +226,32 @@ QRectF TPositionControl::KeepInside(const QRectF& box) const
     return r;
 }
 
+void TPositionControl::DrawLabel(QPainter& painter, const QRectF& box, bool vertical, int bandStart, int dir,
+                                 const QString& text) const
+{
+    static constexpr int kFar = 1 << 20;
+    QRectF r = KeepInside(box);
+    if (vertical)
+        r.moveLeft(box.left());
+    else
+        r.moveTop(box.top());
+    const int from = dir > 0 ? bandStart : -kFar;
+    const int to = dir > 0 ? kFar : bandStart;
+    painter.save();
+    painter.setClipRect(vertical ? QRect(from, -kFar, to - from, 2 * kFar) : QRect(-kFar, from, 2 * kFar, to - from),
+                        Qt::IntersectClip);
+    painter.drawText(r, Qt::AlignCenter | Qt::TextDontClip, text);
+    painter.restore();
+}
+
+int TPositionControl::GroupStart(int crossLo, int crossSize, int total, bool autoCenter)
+{
+    static constexpr int kLead = 4;
+    if (autoCenter)
+        return crossLo + (crossSize - total) / 2;
+    return crossLo + std::clamp(crossSize - total, 0, kLead);
+}
+
 QImage TPositionControl::Picture()
 {
     QImage image(size(), QImage::Format_RGB32);
@@ -275,22 +301,33 @@ void TPositionControl::mousePressEvent(QMouseEvent* event)
         return;
     }
     FMoving = true;
-    SetPosition(PositionAt(event->position().toPoint() - QPoint(FOffsetX, FOffsetY)));
+    FPressPoint = event->position().toPoint();
+    FDragged = MovesOnPress();
+    if (FDragged)
+        SetPosition(PositionAt(FPressPoint - QPoint(FOffsetX, FOffsetY)));
 }
 
 void TPositionControl::mouseMoveEvent(QMouseEvent* event)
 {
+    // A hand that shakes by a pixel or two while clicking has not dragged.
+    static constexpr int kClickSlop = 3;
     if (!FMoving)
         return;
-    SetPosition(PositionAt(event->position().toPoint() - QPoint(FOffsetX, FOffsetY)));
+    const QPoint p = event->position().toPoint();
+    if (!FDragged && (p - FPressPoint).manhattanLength() < kClickSlop)
+        return;
+    FDragged = true;
+    SetPosition(PositionAt(p - QPoint(FOffsetX, FOffsetY)));
 }
 
 void TPositionControl::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !FMoving)
         return;
-    SetPosition(PositionAt(event->position().toPoint() - QPoint(FOffsetX, FOffsetY)));
     FMoving = false;
+    if (!FDragged)
+        return;
+    SetPosition(PositionAt(event->position().toPoint() - QPoint(FOffsetX, FOffsetY)));
     FinishMove();
 }
 

@@ -6,7 +6,8 @@
 //
 // Event contract: OnPositionChange after every change of the position, the operator's and
 // one set by the program; OnPositionChangeFinished only when an operator's move ends: at
-// the mouse release after a press on the control, after each arrow, page, Home or End key
+// the mouse release after a press on the control (for a control that moves only on a drag,
+// after a press that was dragged), after each arrow, page, Home or End key
 // step and after each wheel step. A programmatic SetPosition never raises the finished
 // event. A disabled control takes no input and paints itself greyed.
 //
@@ -82,6 +83,9 @@ protected:
     virtual double PositionAt(QPoint p) const = 0;
     // Paints scale, pointer and whatever the control shows over the background.
     virtual void PaintContent(QPainter& painter) = 0;
+    // Whether a press moves the position to the pressed point (the sliders). The knob moves
+    // only once the mouse is dragged, so that a click only gives it the focus.
+    virtual bool MovesOnPress() const { return true; }
     // Positions the control can stand on (the switch rounds to whole positions).
     virtual double Snap(double position) const { return position; }
     // +1 when the arrow key raises the position, -1 when it lowers it; the page keys
@@ -96,6 +100,16 @@ protected:
     // A text box moved (not cut) so that it lies inside the drawing area as far as it fits;
     // in the painter's coordinates, which the offsets shift.
     QRectF KeepInside(const QRectF& box) const;
+    // A scale or position label in the painter's font and pen. Along the track its box is
+    // kept inside the drawing area; across it the box stays in the label band, which begins
+    // at bandStart and runs away from the track (dir +1 towards higher across values, -1
+    // towards lower): a label too wide for the band is cut at the control's edge rather
+    // than drawn over ticks, indicators or the pointer.
+    void DrawLabel(QPainter& painter, const QRectF& box, bool vertical, int bandStart, int dir,
+                   const QString& text) const;
+    // Where a group of parts total pixels deep starts across a control crossSize deep from
+    // crossLo: a gap of 4 pixels before it, or less when the group would not fit.
+    static int GroupStart(int crossLo, int crossSize, int total, bool autoCenter);
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -127,6 +141,8 @@ private:
     int32_t FOffsetX = 0;
     int32_t FOffsetY = 0;
     bool FMoving = false;
+    bool FDragged = false;  // the press has moved the position (on press, or by a drag)
+    QPoint FPressPoint;
     int FWheelRest = 0;  // wheel turn not yet a whole notch
 };
 

@@ -75,7 +75,7 @@ TZVKSlider::TLayout TZVKSlider::Layout() const
     const int total = FLook.PointerWidth + scale;
     const int crossLo = l.Vertical ? c.left() : c.top();
     const int crossSize = l.Vertical ? c.width() : c.height();
-    const int start = FLook.AutoCenter ? crossLo + (crossSize - total) / 2 : crossLo + 4;
+    const int start = GroupStart(crossLo, crossSize, total, FLook.AutoCenter);
     if (FLook.OrientationTickMarks == stBottomRight) {
         l.PointerStart = start;
         l.TickStart = start + FLook.PointerWidth + s.TickMargin;
@@ -170,7 +170,9 @@ void TZVKSlider::PaintContent(QPainter& painter)
         }
         painter.setFont(font);
         painter.setPen(Canvas::ToQColor(Ink(s.TickLabelFont.Color)));
-        painter.drawText(KeepInside(QRectF(at, QSizeF(w, h))), Qt::AlignCenter | Qt::TextDontClip, text);
+        // The band begins where the ticks end, so a glyph may reach into the margin.
+        DrawLabel(painter, QRectF(at, QSizeF(w, h)), l.Vertical, l.LabelStart - l.TickDir * s.TickLabelMargin,
+                  l.TickDir, text);
     }
 
     // Pointer.

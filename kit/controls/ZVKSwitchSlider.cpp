@@ -100,7 +100,7 @@ TZVKSwitchSlider::TLayout TZVKSwitchSlider::Layout() const
     const int total = FLook.PointerWidth + indicator + labels;
     const int crossLo = l.Vertical ? c.left() : c.top();
     const int crossSize = l.Vertical ? c.width() : c.height();
-    const int start = FLook.AutoCenter ? crossLo + (crossSize - total) / 2 : crossLo + 4;
+    const int start = GroupStart(crossLo, crossSize, total, FLook.AutoCenter);
     if (FLook.OrientationLabels == slBottomRight) {
         l.PointerStart = start;
         l.Dir = 1;
@@ -176,7 +176,9 @@ void TZVKSwitchSlider::PaintContent(QPainter& painter)
                 p = QPoint(at - w / 2, l.Dir > 0 ? l.LabelStart : l.LabelStart - h);
             painter.setFont(font);
             painter.setPen(Canvas::ToQColor(Ink(f.Color)));
-            painter.drawText(KeepInside(QRectF(p, QSizeF(w, h))), Qt::AlignCenter | Qt::TextDontClip, text);
+            // The band begins where the indicators end, so a glyph may reach into the margin.
+            DrawLabel(painter, QRectF(p, QSizeF(w, h)), l.Vertical, l.LabelStart - l.Dir * FLook.PositionLabelMargin,
+                      l.Dir, text);
         }
     }
 

@@ -755,11 +755,10 @@ bool TReferanceTable::ApplyEditText(const std::string& typed)
     if (FProps.EditCheckRange) {
         const double lo = FProps.EditUseWorkRange ? info.WMin : info.Min;
         const double hi = FProps.EditUseWorkRange ? info.WMax : info.Max;
-        if (!(v >= lo) || v > hi) {
-            ShowRefusal("Значение " + ControlKit::ValueText(v, 15, 6) + " вне допустимого диапазона от " +
-                        NumFmt::FloatToStr(lo) + " до " + NumFmt::FloatToStr(hi) + ". Значение не записано.");
-            return false;
-        }
+        if (!(v >= lo))
+            v = lo;
+        if (v > hi)
+            v = hi;
     }
     if (FProps.Confirmation) {
         const int32_t answer =

@@ -169,8 +169,9 @@ public:
     Bitmap::TBitmap RenderLook(uint8_t mouseInside);
     Qt::CursorShape CursorForMouse(bool inside);
     std::string GetEditStartText();
-    // True closes the editor. Text that is no number, or a value outside the edit tag's
-    // range (with the range check), is refused with a message and writes nothing.
+    // True closes the editor. Text that is no number is refused with a message and writes
+    // nothing; with the range check a value is held to the edit tag's range (full or
+    // working) and written.
     bool ApplyEditText(const std::string& text);
     void RaiseClickEvent(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
     // The edit lock as it stands now (True: editing forbidden).

@@ -377,11 +377,7 @@ void TSpeedButtonElement::ButtonClick()
     if (FProperties.ButtonStyle == bsChecked && FTags.GetCount() > 0 && FTags.Item(0)->Id > 0) {
         float value = 0;
         if (FProperties.OnOffStateList.FindValueOfState(FButton->isChecked() ? 1 : 0, value)) {
-            CoreRecords::TVariableInfo d{};
-            int32_t rc = -1;
-            if (CNGetVariableInfoById(FTags.Item(0)->Id, &d) == 1)
-                rc = SliderFamily::WriteTagValue(d, value);
-            if (rc != 0) {
+            if (SliderFamily::WriteTagValue(FTags.Item(0)->Id, value) != 0) {
                 const std::string caption = Cp1251::FromUtf8(HBremsolt::TranslateText(kWriteErrorCaption));
                 const std::string text = Cp1251::FromUtf8(HBremsolt::TranslateText(kWriteErrorText));
                 ErrorMessageExt(0, caption.c_str(), text.c_str(), 0);

@@ -6,17 +6,14 @@
 #include <cstring>
 
 #include "core/CNApi.h"
-#include "core/LLApi.h"
 #include "core/VLApi.h"
 #include "kit/base/HBremsolt.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
-#include "platform/text/FixedText.h"
 #include "scheme/controls/ControlKit.h"
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/model/Streamer.h"
-#include "scheme/frame/model/VarBase.h"
 
 namespace SliderFamily {
 
@@ -180,30 +177,11 @@ std::vector<QImage> CutFrames(const QImage& picture, int32_t count)
     return frames;
 }
 
-int32_t WriteTagValue(const CoreRecords::TVariableInfo& d, float value)
+int32_t WriteTagValue(int32_t internalId, float value)
 {
     int32_t time = 0, date = 0;
     ControlKit::Now(time, date);
-    const bool ranged = d.Min < d.Max;
-    // Discrete and logical tags hold whole numbers only.
-    const bool whole = d.Kind == 0 || value == std::nearbyint(value);
-    if (!std::isfinite(value) || !whole || (ranged && (value < d.Min || value > d.Max))) {
-        std::string text = HBremsolt::TranslateText(kValueOutOfRangeText);
-        for (const std::string& part : {NumFmt::FloatToStr(value), FixedText::ReadZ(d.Name)}) {
-            const size_t at = text.find("%s");
-            if (at != std::string::npos)
-                text.replace(at, 2, part);
-        }
-        CoreRecords::TLogItem item;
-        std::memset(&item, 0, sizeof item);
-        FixedText::WriteZ(item.Source, VarBase::kJournalSource);
-        FixedText::WriteZ(item.Text, text);
-        item.Time = time;
-        item.Date = date;
-        LLAddLogItem(-1, item);
-        return -1;
-    }
-    return CNSetVariableValue(CNExternalIdToInternalID(d.Id), value, time, date);
+    return CNSetVariableValue(internalId, value, time, date);
 }
 
 // ---- the element ---------------------------------------------------------------------------
@@ -361,7 +339,7 @@ void TPositionElement::CommitPosition()
     }
     // The result is not looked at: a failed write is not reported.
     if (FDescriptor.Id >= 0)
-        WriteTagValue(FDescriptor, v);
+        WriteTagValue(CNExternalIdToInternalID(FDescriptor.Id), v);
     FLock->Variables().FreeAll();
     const bool locked = FLock->Result();
     if (FLock->LastError() != 0 || locked)

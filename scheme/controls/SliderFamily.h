@@ -9,9 +9,9 @@
 // - A disable condition greys the control out while it is true; with no condition text
 //   the control is enabled. An operator's move while it is true is not written: the
 //   control goes back to the tag's value.
-// - A value the tag cannot hold (outside its full range, a fraction for a discrete or
-//   logical tag, not a number) is not written; the journal says so. A failed write is not
-//   reported.
+// - The value of the new position is written as it is, also outside the tag's range or
+//   with a fraction on a discrete tag: what a target cannot hold is refused by the driver
+//   that writes it. A failed write is not reported.
 // - The lock condition of the common record only holds back event 15.
 // - A strip of background pictures ("glyph") is cut into equal frames; a value-to-state
 //   table picks the frame for the tag's value.
@@ -45,14 +45,9 @@ constexpr Canvas::TColor kControlColor = 0xF0FBFF;
 // Range modes.
 enum : uint8_t { rmFullRange = 0, rmWorkRange = 1, rmFullPercent = 2, rmWorkPercent = 3 };
 
-// Journal line for a value the tag cannot take.
-inline constexpr const char* kValueOutOfRangeText = "Значение %s вне диапазона тега %s, запись отменена.";
-
-// Writes an operator's value to the tag of the descriptor (now as its time stamp): a
-// value outside the tag's full range (when the range is not empty), a fraction for a
-// discrete or logical tag, or not a number is not written and the journal says so (-1);
-// otherwise the core's answer (0 written).
-int32_t WriteTagValue(const CoreRecords::TVariableInfo& descriptor, float value);
+// Writes an operator's value to the tag of the internal id, stamped now: the core's answer
+// (0 written).
+int32_t WriteTagValue(int32_t internalId, float value);
 
 // The keys the three property sets share. Each set writes all its keys in its own order.
 class TPositionProperty : public BaseProperty::TBasePropertyClass {

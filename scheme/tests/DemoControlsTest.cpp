@@ -82,7 +82,8 @@ TEST_F(DemoControls, OperatorStartsThePumpChoosesTheModeAndSetsTheSetpoint)
         EXPECT_EQ(mode->Items().Item(0).State, 0);
 
         // The setpoint panel shows Setpoint with one decimal; a typed value is written
-        // and shown, one beyond the tag's range is refused.
+        // and shown, one beyond the tag's range is held to it, text that is no number is
+        // refused.
         EXPECT_EQ(setpoint->Text(), "60.0");
         ASSERT_NE(setpoint->Panel(), nullptr);
         setpoint->Panel()->BeginEdit();
@@ -92,9 +93,11 @@ TEST_F(DemoControls, OperatorStartsThePumpChoosesTheModeAndSetsTheSetpoint)
         EXPECT_FLOAT_EQ(Value("Setpoint"), 55.5f);
         EXPECT_EQ(setpoint->Text(), "55.5");
         MsgBoxes::ClearLog();
-        EXPECT_FALSE(setpoint->ApplyEditText("150"));
+        EXPECT_FALSE(setpoint->ApplyEditText("abc"));
         EXPECT_FLOAT_EQ(Value("Setpoint"), 55.5f);
         EXPECT_EQ(MsgBoxes::Log().size(), 1u);
+        EXPECT_TRUE(setpoint->ApplyEditText("150"));
+        EXPECT_FLOAT_EQ(Value("Setpoint"), 100);
         if (const char* file = std::getenv("KOV_DEMO_PICTURE"))
             panel.grab().save(file);
     }

@@ -232,11 +232,12 @@ TEST(SwitchSlider, ClicksKeysAndWheelStopOnWholePositions)
     EXPECT_LT(s.PixelOf(0), s.PixelOf(3));
 }
 
-TEST(Knob, TurnsToTheAngleOfTheMouse)
+TEST(Knob, ADragTurnsToTheAngleOfTheMouseAndAClickOnlyTakesTheFocus)
 {
     KnobRegulator::TKnobRegulator k;
     k.resize(160, 160);
     k.SetRange(0, 270);
+    k.setFocusPolicy(Qt::ClickFocus);
     k.show();
     TEventLog log(k);
     const QPointF c = k.Centre();
@@ -247,14 +248,33 @@ TEST(Knob, TurnsToTheAngleOfTheMouse)
     // The scale starts at 225 degrees (lower left) and runs clockwise through 270.
     EXPECT_DOUBLE_EQ(k.AngleOf(0), 225);
     EXPECT_DOUBLE_EQ(k.AngleOf(270), -45);
-    QTest::mousePress(&k, Qt::LeftButton, {}, at(90));  // straight up: the middle
-    QTest::mouseMove(&k, at(0));                        // right: three quarters
+
+    // A press without a move, on the centre or on the scale, changes nothing, also with a
+    // pixel's shake between press and release; it gives the knob the focus.
+    k.SetPosition(100);
+    log.Take();
+    const QPoint centre = c.toPoint();
+    QTest::mouseClick(&k, Qt::LeftButton, {}, centre);
+    QTest::mouseClick(&k, Qt::LeftButton, {}, at(0));
+    QTest::mousePress(&k, Qt::LeftButton, {}, at(90));
+    QTest::mouseMove(&k, at(90) + QPoint(1, 1));
+    QTest::mouseRelease(&k, Qt::LeftButton, {}, at(90) + QPoint(1, 1));
+    EXPECT_TRUE(log.Take().empty());
+    EXPECT_EQ(k.Position(), 100);
+    EXPECT_EQ(k.window()->focusWidget(), &k) << "the click gives the knob the focus";
+
+    QTest::mousePress(&k, Qt::LeftButton, {}, at(90));
+    QTest::mouseMove(&k, at(45));  // up right: half way between the middle and three quarters
+    QTest::mouseMove(&k, at(0));   // right: three quarters
     QTest::mouseRelease(&k, Qt::LeftButton, {}, at(0));
-    EXPECT_EQ(log.Take(), (Strings{"C135", "C225", "F225"}));
-    // In the gap at the bottom the knob goes to the nearer end.
-    QTest::mouseClick(&k, Qt::LeftButton, {}, at(-80));
-    QTest::mouseClick(&k, Qt::LeftButton, {}, at(-100));
-    EXPECT_EQ(log.Take(), (Strings{"C270", "F270", "C0", "F0"}));
+    EXPECT_EQ(log.Take(), (Strings{"C180", "C225", "F225"}));
+    // Dragged into the gap at the bottom the knob goes to the nearer end.
+    for (const auto& [degrees, end] : {std::pair{-80.0, "270"}, std::pair{-100.0, "0"}}) {
+        QTest::mousePress(&k, Qt::LeftButton, {}, at(90));
+        QTest::mouseMove(&k, at(degrees));
+        QTest::mouseRelease(&k, Qt::LeftButton, {}, at(degrees));
+        EXPECT_EQ(log.Take(), (Strings{std::string("C") + end, std::string("F") + end}));
+    }
     Key(k, Qt::Key_Right);
     Wheel(k, 120);
     EXPECT_EQ(log.Take(), (Strings{"C1", "F1", "C2", "F2"}));
@@ -317,6 +337,33 @@ TEST(ControlLooks, SwitchSliderAndKnob)
     k.SetRange(0, 100);
     k.SetPosition(40);
     EXPECT_TRUE(GoldenImage::Matches(k.Picture(), Golden("knob_default.png")));
+}
+
+// A narrow control cannot hold its scale or labels beside the pointer: a label goes only
+// where it covers no tick, indicator or pointer, and is cut at the control's edge.
+TEST(ControlLooks, NarrowSliderAndSwitchDrawNoLabelOverTheirParts)
+{
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal);
+        const std::string way = horizontal ? "horizontal" : "vertical";
+        ZVKSlider::TZVKSlider slider;
+        slider.resize(horizontal ? QSize(160, 40) : QSize(40, 160));
+        slider.SetRange(0, 100);
+        slider.SetPosition(30);
+        ZVKSlider::TSliderLook look = slider.Look();
+        look.Orientation = horizontal ? ZVKSlider::ioHorizontal : ZVKSlider::ioVertical;
+        slider.SetLook(look);
+        EXPECT_TRUE(GoldenImage::Matches(slider.Picture(), Golden("slider_narrow_" + way + ".png")));
+
+        ZVKSwitchSlider::TZVKSwitchSlider sw;
+        sw.resize(horizontal ? QSize(140, 60) : QSize(60, 110));
+        sw.SetPosition(2);
+        ZVKSwitchSlider::TSwitchSliderLook swLook = sw.Look();
+        swLook.Orientation = horizontal ? ZVKSwitchSlider::ioHorizontal : ZVKSwitchSlider::ioVertical;
+        swLook.PositionLabelActiveFont.Style = 1;  // bold
+        sw.SetLook(swLook);
+        EXPECT_TRUE(GoldenImage::Matches(sw.Picture(), Golden("switch_narrow_" + way + ".png")));
+    }
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(RefPanelTest, ValidityTagShowsTheInvalidTextWhileNonZero)
     EXPECT_EQ(panel->Text(), "8");
 }
 
-TEST_F(RefPanelTest, EnteredTextIsWrittenOnlyWhenItIsANumberInRange)
+TEST_F(RefPanelTest, EnteredNumberIsHeldToTheRangeAndWrittenOtherTextIsRefused)
 {
     struct TCase {
         const char* Typed;
@@ -172,7 +172,7 @@ TEST_F(RefPanelTest, EnteredTextIsWrittenOnlyWhenItIsANumberInRange)
     } const cases[] = {
         {"2,5", true, true, 2.5f, false}, {"3.5", true, true, 3.5f, false}, {"0", true, true, 0, false},
         {"abc", true, false, 1, true},    {"-", true, false, 1, true},      {"", true, false, 1, true},
-        {"25", true, false, 1, true},     {"-3", true, false, 1, true},     {"25", false, true, 25, false},
+        {"25", true, true, 10, false},    {"-3", true, true, 0, false},     {"25", false, true, 25, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string("'") + c.Typed + "'" + (c.CheckRange ? " checked" : ""));
@@ -189,15 +189,16 @@ TEST_F(RefPanelTest, EnteredTextIsWrittenOnlyWhenItIsANumberInRange)
         EXPECT_EQ(!MsgBoxes::Log().empty(), c.Refused);
         EXPECT_EQ(Recorder.Commands().size(), c.Closes ? 1u : 0u);
     }
-    // The refusal names the range: the working range with that option.
+    // With the working range the value is held to 2..8.
     auto work = RunTime([](TReferanceTable& e) {
         e.Props().TagEditName = "Pressure";
+        e.Props().EditCheckRange = true;
         e.Props().EditUseWorkRange = true;
     });
-    MsgBoxes::ClearLog();
-    EXPECT_FALSE(work->ApplyEditText("9"));
-    ASSERT_EQ(MsgBoxes::Log().size(), 1u);
-    EXPECT_NE(MsgBoxes::Log()[0].Text.find("от 2 до 8"), std::string::npos) << MsgBoxes::Log()[0].Text;
+    for (const auto& [typed, written] : {std::pair{"9", 8.0f}, std::pair{"1", 2.0f}, std::pair{"5,5", 5.5f}}) {
+        EXPECT_TRUE(work->ApplyEditText(typed));
+        EXPECT_FLOAT_EQ(Value("Pressure"), written) << typed;
+    }
 }
 
 TEST_F(RefPanelTest, ConfirmationAnsweredNoClosesTheEditorWithoutWriting)
@@ -244,9 +245,11 @@ TEST_F(RefPanelTest, InPlaceEditorOpensOnlyWhenEditingIsAllowed)
     EXPECT_FLOAT_EQ(Value("Level"), 5);
 
     window.BeginEdit();
-    window.Plain->setText("120");  // beyond 0..100: refused, the editor stays
+    window.Plain->setText("120");  // beyond 0..100: held to 100 and written
     QTest::keyClick(window.Plain, Qt::Key_Return);
-    EXPECT_TRUE(window.Plain->isVisible());
+    EXPECT_FALSE(window.Plain->isVisible());
+    EXPECT_FLOAT_EQ(Value("Level"), 100);
+    window.BeginEdit();
     window.Plain->setText("42,5");
     QTest::keyClick(window.Plain, Qt::Key_Return);
     EXPECT_FALSE(window.Plain->isVisible());

@@ -182,24 +182,39 @@ TEST_F(SpeedButton, NothingWrittenWithoutAnEnabledEntryOrForAPushButton)
     EXPECT_EQ(push->Events.size(), 1u);
 }
 
-TEST_F(SpeedButton, ValueTheTagCannotHoldIsRefusedWithTheErrorBox)
+TEST_F(SpeedButton, OnOffValueIsWrittenAsItStandsAndAFailedWriteShowsTheErrorBox)
 {
-    // 5 is outside Valve's 0..1; 0.5 is inside, but the discrete tag holds whole numbers.
-    for (float refused : {5.0f, 0.5f}) {
-        SCOPED_TRACE(refused);
-        LLApi::Clear();
+    // 5 is outside Valve's 0..1 and 0.5 a fraction on a discrete tag: the element writes
+    // them as the table gives them; what a device cannot hold its driver refuses.
+    for (float value : {5.0f, 0.5f}) {
+        SCOPED_TRACE(value);
         MsgBoxes::ClearLog();
+        CNSetVariableValue(kValveId, 0, 0, 1);
         auto e = RunTime([&](OSpeedButton::TSpeedButtonElement& b) {
             b.Properties().ButtonStyle = OSpeedButton::bsChecked;
-            b.Properties().OnOffStateList.AddEntry({refused, refused, 1, 1, {0, 0}});
+            b.Properties().OnOffStateList.AddEntry({value, value, 1, 1, {0, 0}});
             b.Tags().AddByName("Valve");
         });
         QTest::mouseClick(e->Control(), Qt::LeftButton);
-        EXPECT_EQ(Value(kValveId), 0.0f);
-        EXPECT_EQ(LLApi::Entries().size(), 1u);
-        ASSERT_EQ(MsgBoxes::Log().size(), 1u);
-        EXPECT_TRUE(e->Control()->isChecked()) << "the down state stays as the operator left it";
+        EXPECT_EQ(Value(kValveId), value);
+        EXPECT_TRUE(LLApi::Entries().empty());
+        EXPECT_TRUE(MsgBoxes::Log().empty());
+        EXPECT_EQ(e->Events.size(), 1u);
     }
+
+    // The tag is gone from the project the button was bound in: the write fails, the box
+    // says so, and the button stays down as the operator left it.
+    auto e = RunTime([](OSpeedButton::TSpeedButtonElement& b) {
+        b.Properties().ButtonStyle = OSpeedButton::bsChecked;
+        b.Properties().OnOffStateList.AddEntry({1, 1, 1, 1, {0, 0}});
+        b.Tags().AddByName("Lock");
+    });
+    Project.Load("id;name;type;value;min;max\n10;Valve;discrete;0;0;1\n");
+    MsgBoxes::ClearLog();
+    QTest::mouseClick(e->Control(), Qt::LeftButton);
+    ASSERT_EQ(MsgBoxes::Log().size(), 1u);
+    EXPECT_TRUE(e->Control()->isChecked());
+    EXPECT_EQ(e->Events.size(), 1u) << "the click still runs event 14";
 }
 
 TEST_F(SpeedButton, LockConditionChangesOnlyTheEnabledState)

@@ -25,18 +25,20 @@
 namespace {
 
 // Flow has distinct full and working ranges; Flat has equal bounds; Lock feeds the
-// conditions; Mode is a two-state tag for the switch.
+// conditions; Mode is a two-state tag for the switch; Steps a discrete tag.
 constexpr const char* kTags =
-    "id;name;value;min;max;wmin;wmax\n"
-    "10;Flow;15;10;20;12;18\n"
-    "11;Level;5;0;100;0;50\n"
-    "12;Flat;5;5;5;5;5\n"
-    "13;Lock;0;0;1;0;1\n"
-    "14;Mode;0;0;1;0;1\n";
+    "id;name;value;min;max;wmin;wmax;type\n"
+    "10;Flow;15;10;20;12;18;\n"
+    "11;Level;5;0;100;0;50;\n"
+    "12;Flat;5;5;5;5;5;\n"
+    "13;Lock;0;0;1;0;1;logical\n"
+    "14;Mode;0;0;1;0;1;discrete\n"
+    "15;Steps;4;0;10;2;6;discrete\n";
 constexpr int32_t kFlowId = 100001;
 constexpr int32_t kLevelId = 100002;
 constexpr int32_t kLockId = 100004;
 constexpr int32_t kModeId = 100005;
+constexpr int32_t kStepsId = 100006;
 
 float Value(int32_t id)
 {
@@ -262,7 +264,41 @@ TEST_F(SliderElements, LockConditionHoldsBackOnlyEvent15)
     EXPECT_TRUE(free->Control()->isEnabled()) << "a slider without tags stays enabled";
 }
 
-TEST_F(SliderElements, SwitchWritesItsPositionUnlessTheTagCannotHoldIt)
+TEST_F(SliderElements, SliderOnADiscreteTagWritesEveryFinishedMoveInEveryRangeMode)
+{
+    // In the percent modes a key step of 1 % is a fraction of the discrete tag's range;
+    // the value is written as it stands, whatever the tag's kind or range.
+    for (uint8_t mode : {SliderFamily::rmFullRange, SliderFamily::rmWorkRange, SliderFamily::rmFullPercent,
+                         SliderFamily::rmWorkPercent}) {
+        SCOPED_TRACE(int(mode));
+        Set(kStepsId, 4);
+        auto e = RunTime<OSlider::TSliderElement>([&](OSlider::TSliderElement& s) {
+            s.Tags().AddByName("Steps");
+            s.Properties().RangeMode = mode;
+        });
+        auto* control = e->Control();
+        const auto written = [&] { return e->PositionToValue(control->Position()); };
+
+        QTest::keyClick(control, Qt::Key_Up);
+        EXPECT_FLOAT_EQ(Value(kStepsId), written());
+        EXPECT_NE(Value(kStepsId), 4.0f);
+        QTest::keyClick(control, Qt::Key_PageDown);
+        QTest::keyClick(control, Qt::Key_PageDown);
+        EXPECT_FLOAT_EQ(Value(kStepsId), written());
+
+        const double low = control->PositionMin(), high = control->PositionMax();
+        const double to = low + (high - low) * 0.83;
+        QTest::mousePress(control, Qt::LeftButton, {}, QPoint(10, control->PixelOf(control->Position())));
+        QTest::mouseMove(control, QPoint(10, control->PixelOf(to)));
+        QTest::mouseRelease(control, Qt::LeftButton, {}, QPoint(10, control->PixelOf(to)));
+        EXPECT_NEAR(control->Position(), to, (high - low) / 50);
+        EXPECT_FLOAT_EQ(Value(kStepsId), written());
+        EXPECT_EQ(e->Events.size(), 4u) << "event 15 after each of the four moves";
+        EXPECT_TRUE(LLApi::Entries().empty()) << "no write is refused";
+    }
+}
+
+TEST_F(SliderElements, SwitchWritesItsPositionAsItStands)
 {
     auto e = RunTime<OSwitchSlider::TSwitchSliderElement>(
         [](OSwitchSlider::TSwitchSliderElement& s) { s.Tags().AddByName("Mode"); });
@@ -270,14 +306,28 @@ TEST_F(SliderElements, SwitchWritesItsPositionUnlessTheTagCannotHoldIt)
     QTest::keyClick(control, Qt::Key_Down);
     EXPECT_EQ(Value(kModeId), 1.0f);
     EXPECT_EQ(e->Events.size(), 1u);
-    // Position 2 ("AUTO") is outside Mode's range 0..1: nothing written, a journal line.
-    LLApi::Clear();
+    // Position 2 ("AUTO") lies beyond Mode's range 0..1 and is written all the same.
     QTest::keyClick(control, Qt::Key_Down);
     EXPECT_EQ(control->Position(), 2);
-    EXPECT_EQ(Value(kModeId), 1.0f);
-    const auto journal = LLApi::Entries();
-    ASSERT_EQ(journal.size(), 1u);
-    EXPECT_NE(journal[0].Text.find("Mode"), std::string::npos) << journal[0].Text;
+    EXPECT_EQ(Value(kModeId), 2.0f);
+    EXPECT_EQ(e->Events.size(), 2u);
+    EXPECT_TRUE(LLApi::Entries().empty());
+}
+
+TEST_F(SliderElements, KnobClickGivesFocusAndWritesNothing)
+{
+    auto e = RunTime<OKnob::TKnobElement>([](OKnob::TKnobElement& k) { k.Tags().AddByName("Level"); },
+                                          Element::TRect{20, 20, 180, 180});
+    auto* control = e->Control();
+    ASSERT_EQ(control->Position(), 5);
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->Centre().toPoint());
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->Centre().toPoint() + QPoint(-30, 30));
+    EXPECT_EQ(Value(kLevelId), 5) << "a click is not a turn";
+    EXPECT_TRUE(e->Events.empty());
+    EXPECT_EQ(control->window()->focusWidget(), control);
+    QTest::keyClick(control, Qt::Key_Up);
+    EXPECT_EQ(Value(kLevelId), 6);
+    EXPECT_EQ(e->Events.size(), 1u);
 }
 
 // ---- glyph frames ------------------------------------------------------------------------

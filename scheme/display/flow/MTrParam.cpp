@@ -81,7 +81,7 @@ bool NewPen(const std::string& name, TPen& pen)
 // ---- the dialog --------------------------------------------------------------------------
 
 TMicroTrendParamsDlg::TMicroTrendParamsDlg(QWidget* owner, const TMicroTrendParams& params, const TTrendVariables& pens)
-    : TPropertyDialog(owner, kCaption, nullptr), Params(params)
+    : TPropertyDialog(owner, kCaption, nullptr, "Принять", "Отменить"), Params(params)
 {
     for (const TPen& pen : pens)
         Pens.push_back(CopyWithoutPoints(pen));
@@ -175,6 +175,7 @@ TMicroTrendParamsDlg::TMicroTrendParamsDlg(QWidget* owner, const TMicroTrendPara
     if (!Pens.empty())
         PenList->setCurrentRow(0);
     UpdateEnabled();
+    ColourPanelsAnswerDoubleClick();
 }
 
 void TMicroTrendParamsDlg::UpdateEnabled()

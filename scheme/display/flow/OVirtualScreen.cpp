@@ -1,6 +1,7 @@
 #include "scheme/display/flow/OVirtualScreen.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QTabBar>
 #include <cmath>
 #include <cstring>
@@ -203,6 +204,30 @@ void ApplyBorder(QFrame& frame, uint8_t type, int32_t bevelWidth, int32_t border
     frame.setContentsMargins(border, border, border, border);
 }
 
+void ApplyLook(TScreenControl& c, const TVScreenPropertyClass& props)
+{
+    const TNavigatorBlock& n = props.Navigator;
+    ApplyBorder(c, props.BorderType, props.BevelWidth, props.BorderWidth);
+    QPalette palette = c.palette();
+    palette.setColor(QPalette::Window, Canvas::ToQColor(props.Color));
+    c.setPalette(palette);
+    c.Holder->setPalette(palette);
+    c.SetStripBackground(n.Color, n.Dithered != 0);
+    c.Tabs->setShape(n.AtTop ? QTabBar::RoundedNorth : QTabBar::RoundedSouth);
+    // A soft top edge is a light line, a sharp one black.
+    c.Tabs->setStyleSheet(QStringLiteral("QTabBar { background: transparent; } QTabBar::tab { background: %1; "
+                                         "color: %2; padding: 3px 10px; border: 1px solid #808080; "
+                                         "border-top: 1px solid %3; } QTabBar::tab:selected { background: %4; } "
+                                         "QTabBar::tab:first { margin-left: %5px; }")
+                              .arg(Css(n.UnselectedColor), Css(props.Font.Color),
+                                   n.SoftTop ? QStringLiteral("#c0c0c0") : QStringLiteral("#000000"),
+                                   Css(n.SelectedColor))
+                              .arg(std::clamp(n.LeftMargin, 0, 1000)));
+    c.Tabs->setFont(Canvas::ToQFont(props.Font));
+    c.Tabs->setToolTip(n.ShowHint ? QString::fromStdString(FixedText::ReadShort(n.Hint)) : QString());
+    c.Layout(n.AtTop != 0, n.Visible != 0);
+}
+
 // ---- the property set --------------------------------------------------------------------
 
 TVScreenPropertyClass TVScreenPropertyClass::ElementDefaults()
@@ -318,6 +343,30 @@ void TScreenControl::Layout(bool atTop, bool tabsVisible)
             panel->move(0, 0);
 }
 
+void TScreenControl::SetStripBackground(int32_t colour, bool dithered)
+{
+    const QColor c = Canvas::ToQColor(colour);
+    if (dithered) {
+        QImage pattern(2, 2, QImage::Format_RGB32);
+        pattern.fill(Qt::white);
+        pattern.setPixelColor(0, 0, c);
+        pattern.setPixelColor(1, 1, c);
+        FStrip = QBrush(pattern);
+    } else {
+        FStrip = QBrush(c);
+    }
+    update();
+}
+
+void TScreenControl::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (Tabs->isHidden())
+        return;
+    QPainter painter(this);
+    painter.fillRect(Tabs->geometry(), FStrip);
+}
+
 void TScreenControl::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
@@ -364,12 +413,6 @@ void TVirtualScreenElement::ApplyProperties()
     if (!FControl)
         return;
     TScreenControl& c = *FControl;
-    const TNavigatorBlock& n = FProps.Navigator;
-    ApplyBorder(c, FProps.BorderType, FProps.BevelWidth, FProps.BorderWidth);
-    QPalette palette = c.palette();
-    palette.setColor(QPalette::Window, Canvas::ToQColor(FProps.Color));
-    c.setPalette(palette);
-    c.Holder->setPalette(palette);
     if (Design()) {
         while (c.Tabs->count() > 0)
             c.Tabs->removeTab(0);
@@ -378,18 +421,7 @@ void TVirtualScreenElement::ApplyProperties()
         c.Tabs->setCurrentIndex(0);
         c.Caption->setText(QStringLiteral("Virtual Screen"));
     }
-    c.Tabs->setShape(n.AtTop ? QTabBar::RoundedNorth : QTabBar::RoundedSouth);
-    c.Tabs->setStyleSheet(
-        QStringLiteral("QTabBar { background: %1; } QTabBar::tab { background: %2; padding: 3px 10px; "
-                       "border: 1px solid #808080; } QTabBar::tab:selected { background: %3; } "
-                       "QTabBar::tab:first { margin-left: %4px; }")
-            .arg(Css(n.Color), Css(n.UnselectedColor), Css(n.SelectedColor))
-            .arg(std::clamp(n.LeftMargin, 0, 1000)));
-    QFont font(QString::fromStdString(FProps.Font.Name));
-    font.setPixelSize(std::max(1, std::abs(FProps.Font.Height)));
-    c.Tabs->setFont(font);
-    c.Tabs->setToolTip(n.ShowHint ? QString::fromStdString(FixedText::ReadShort(n.Hint)) : QString());
-    c.Layout(n.AtTop != 0, n.Visible != 0);
+    ApplyLook(c, FProps);
     ReleaseSnapshot();
 }
 

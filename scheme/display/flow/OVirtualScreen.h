@@ -16,6 +16,7 @@
 // reserved ShortString[255], four reserved Integers, four reserved Bytes, the 568-byte
 // navigator block, the navigator's font as a DTAG font block and the form names, one a
 // line, as a DTAG text block.
+#include <QBrush>
 #include <QFrame>
 #include <QPointer>
 
@@ -116,12 +117,17 @@ public:
     TGDBHolderPanel* Holder;
     QLabel* Caption;  // over the holder: the design caption or the no-forms text
     void Layout(bool atTop, bool tabsVisible);
+    // What the control paints behind the tabs: the strip's colour, or that colour
+    // dithered with white.
+    void SetStripBackground(int32_t colour, bool dithered);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool FAtTop = true;
+    QBrush FStrip;
 };
 
 class TVirtualScreenElement : public WinElement::TWinElement {
@@ -171,6 +177,11 @@ private:
 // The border of the type on the frame: none; a single line; a lowered bevel inside a
 // spacing band (2); a spacing band inside a lowered bevel (3).
 void ApplyBorder(QFrame& frame, uint8_t type, int32_t bevelWidth, int32_t borderWidth);
+// The set's look on a control, the element's or the dialog's sample: border, colours, the
+// navigator's place, background (dithered or plain), top edge of the tabs (soft or a
+// sharp black line), left margin, hint and font (face, size, style and colour), and the
+// layout. The tabs themselves are the caller's.
+void ApplyLook(TScreenControl& control, const TVScreenPropertyClass& props);
 
 // The panel maker the screen-forms library embeds forms with: scheme panels of this
 // library inside a holder panel.

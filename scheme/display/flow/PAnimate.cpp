@@ -96,8 +96,6 @@ TAnimationPropertyDialog::TAnimationPropertyDialog(QWidget* owner, const OAnimat
     TagButton->setText("Выбрать...");
     tag->addStretch();
     TrimTagName = false;
-    OkButton->setText("Да");
-    CancelButton->setText("Отмена");
 
     connect(BrowseButton, &QPushButton::clicked, this, [this] { BrowseClick(); });
     connect(ClearButton, &QPushButton::clicked, this, [this] { ClearClick(); });

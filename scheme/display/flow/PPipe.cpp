@@ -122,8 +122,6 @@ TPipePropertiesDialog::TPipePropertiesDialog(QWidget* owner, const TPipeProperty
     ButtonRow->insertWidget(0, GroupCheck);
     HelpButton = new QPushButton("Помощь", this);
     ButtonRow->addWidget(HelpButton);
-    OkButton->setText("Да");
-    CancelButton->setText("Отмена");
 
     connect(StatesButton, &QPushButton::clicked, this,
             [this] { GradientState::EditGradientList(this, Props.StateList); });

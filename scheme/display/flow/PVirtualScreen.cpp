@@ -12,10 +12,13 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "core/GDBApi.h"
 #include "platform/text/FixedText.h"
 #include "scheme/frame/dialogs/ActnGen.h"
+#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace PVirtualScreen {
 
@@ -35,7 +38,7 @@ QCheckBox* Check(QWidget* parent, const char* text, bool on)
 TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
                                                            const OVirtualScreen::TVScreenPropertyClass& props,
                                                            const VarBase::TBaseVarList* tags)
-    : TPropertyDialog(owner, kCaption, tags), Props(props)
+    : TPropertyDialog(owner, kCaption, tags, "Принять", "Отмена"), Props(props)
 {
     const OVirtualScreen::TNavigatorBlock& n = props.Navigator;
     QVBoxLayout* look = AddPage("Вид");
@@ -72,13 +75,20 @@ TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
     navForm->addRow("Текст подсказки:", HintEdit);
     nav->addLayout(navForm);
     QVBoxLayout* decor = AddGroup(look, " Элементы оформления ");
-    BackgroundButton = new DisplayKit::TColorButton(decor->parentWidget(), "Фон элемента", props.Color);
-    NavigatorColorButton = new DisplayKit::TColorButton(decor->parentWidget(), "Фон навигатора", n.Color);
-    SelectedButton = new DisplayKit::TColorButton(decor->parentWidget(), "Цвет выделенной закладки", n.SelectedColor);
-    UnselectedButton =
-        new DisplayKit::TColorButton(decor->parentWidget(), "Цвет не выделенной закладки", n.UnselectedColor);
-    for (auto* b : {BackgroundButton, NavigatorColorButton, SelectedButton, UnselectedButton})
-        decor->addWidget(b);
+    auto* decorRow = new QHBoxLayout;
+    DesignList = new QListWidget(decor->parentWidget());
+    for (const char* item : {"Фон элемента", "Фон навигатора", "Шрифт навигатора", "Цвет выделенной закладки",
+                             "Цвет не выделенной закладки"})
+        DesignList->addItem(QString::fromUtf8(item));
+    DesignList->setMaximumHeight(DesignList->sizeHintForRow(0) * 5 + 2 * DesignList->frameWidth() + 2);
+    Swatch = new QLabel(QStringLiteral("sample"), decor->parentWidget());
+    Swatch->setAlignment(Qt::AlignCenter);
+    Swatch->setFrameShape(QFrame::Box);
+    Swatch->setFixedSize(90, 40);
+    Swatch->setAutoFillBackground(true);
+    decorRow->addWidget(DesignList, 1);
+    decorRow->addWidget(Swatch, 0, Qt::AlignTop);
+    decor->addLayout(decorRow);
     QVBoxLayout* sample = AddGroup(look, " Пример ");
     Sample = new OVirtualScreen::TScreenControl(sample->parentWidget());
     Sample->setMinimumSize(240, 90);
@@ -107,7 +117,6 @@ TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
     tag->addStretch();
     HelpButton = new QPushButton("Помощь", this);
     ButtonRow->addWidget(HelpButton);
-    CancelButton->setText("Отмена");
 
     connect(AddFormButton, &QPushButton::clicked, this, [this] { AddFormClick(); });
     connect(RemoveFormButton, &QPushButton::clicked, this, [this] { RemoveFormClick(); });
@@ -121,32 +130,100 @@ TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
         connect(s, &QSpinBox::valueChanged, this, [this] { UpdateSample(); });
     for (QRadioButton* b : BorderButtons)
         connect(b, &QRadioButton::toggled, this, [this] { UpdateSample(); });
-    for (auto* b : {BackgroundButton, NavigatorColorButton, SelectedButton, UnselectedButton})
-        connect(b->Button, &QPushButton::clicked, this, [this] { UpdateSample(); });
+    connect(DesignList, &QListWidget::currentRowChanged, this, [this] { ShowDesignItem(); });
+    connect(DesignList, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { EditDesignItem(DesignList->row(item)); });
+    DesignList->setCurrentRow(diBackground);
     UpdateButtons();
     UpdateSample();
 }
 
-void TVirtualScreenPropertyDialog::UpdateSample()
+OVirtualScreen::TVScreenPropertyClass TVirtualScreenPropertyDialog::Edited() const
 {
-    uint8_t type = 0;
+    OVirtualScreen::TVScreenPropertyClass p = Props;
+    OVirtualScreen::TNavigatorBlock& n = p.Navigator;
     for (uint8_t i = 0; i < 4; ++i)
         if (BorderButtons[i]->isChecked())
-            type = i;
-    OVirtualScreen::ApplyBorder(*Sample, type, BevelWidthEdit->value(), BorderWidthEdit->value());
-    QPalette palette = Sample->palette();
-    palette.setColor(QPalette::Window, Canvas::ToQColor(BackgroundButton->Color()));
-    Sample->setPalette(palette);
-    Sample->Holder->setPalette(palette);
-    Sample->Tabs->setShape(AtTopCheck->isChecked() ? QTabBar::RoundedNorth : QTabBar::RoundedSouth);
-    Sample->Tabs->setStyleSheet(QStringLiteral("QTabBar { background: %1; } QTabBar::tab { background: %2; padding: "
-                                               "3px 10px; border: 1px solid #808080; } QTabBar::tab:selected { "
-                                               "background: %3; } QTabBar::tab:first { margin-left: %4px; }")
-                                    .arg(Canvas::ToQColor(NavigatorColorButton->Color()).name(),
-                                         Canvas::ToQColor(UnselectedButton->Color()).name(),
-                                         Canvas::ToQColor(SelectedButton->Color()).name())
-                                    .arg(MarginEdit->value()));
-    Sample->Layout(AtTopCheck->isChecked(), NavigatorCheck->isChecked());
+            p.BorderType = i;
+    p.BorderWidth = BorderWidthEdit->value();
+    p.BevelWidth = BevelWidthEdit->value();
+    n.Visible = NavigatorCheck->isChecked();
+    n.AtTop = AtTopCheck->isChecked();
+    n.Dithered = DitheredCheck->isChecked();
+    n.SoftTop = !SharpTopCheck->isChecked();
+    n.LeftMargin = MarginEdit->value();
+    n.ShowHint = HintCheck->isChecked();
+    std::memset(n.Hint, 0, sizeof n.Hint);
+    FixedText::WriteShort(n.Hint, HintEdit->text().toStdString());
+    p.Forms.clear();
+    for (int i = 0; i < FormList->count(); ++i)
+        p.Forms.push_back(FormList->item(i)->text().toStdString());
+    return p;
+}
+
+void TVirtualScreenPropertyDialog::UpdateSample()
+{
+    OVirtualScreen::ApplyLook(*Sample, Edited());
+}
+
+void TVirtualScreenPropertyDialog::ShowDesignItem()
+{
+    const OVirtualScreen::TNavigatorBlock& n = Props.Navigator;
+    const int row = DesignList->currentRow();
+    int32_t colour = 0xC0C0C0;
+    QFont font = Swatch->parentWidget()->font();
+    int32_t ink = 0;
+    switch (row) {
+    case diBackground:
+        colour = Props.Color;
+        break;
+    case diNavigator:
+        colour = n.Color;
+        break;
+    case diSelected:
+        colour = n.SelectedColor;
+        break;
+    case diUnselected:
+        colour = n.UnselectedColor;
+        break;
+    case diFont:
+        font = Canvas::ToQFont(Props.Font);
+        ink = Props.Font.Color;
+        break;
+    default:
+        break;
+    }
+    // The word shows only for the font; a colour is the swatch itself.
+    Swatch->setText(row == diFont ? QStringLiteral("sample") : QString());
+    Swatch->setFont(font);
+    Swatch->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid #808080; }")
+                              .arg(Canvas::ToQColor(colour).name(), Canvas::ToQColor(ink).name()));
+}
+
+void TVirtualScreenPropertyDialog::EditDesignItem(int row)
+{
+    OVirtualScreen::TNavigatorBlock& n = Props.Navigator;
+    if (row == diFont) {
+        Canvas::TFont font = Props.Font;
+        if (!FontChooser::ChooseFont(this, font))
+            return;
+        Props.Font = font;
+    } else {
+        int32_t* colour = row == diBackground   ? &Props.Color
+                          : row == diNavigator  ? &n.Color
+                          : row == diSelected   ? &n.SelectedColor
+                          : row == diUnselected ? &n.UnselectedColor
+                                                : nullptr;
+        if (!colour)
+            return;
+        const std::optional<int32_t> chosen = DisplayKit::PickColor(this, *colour);
+        if (!chosen)
+            return;
+        *colour = *chosen;
+    }
+    DesignList->setCurrentRow(row);
+    ShowDesignItem();
+    UpdateSample();
 }
 
 void TVirtualScreenPropertyDialog::UpdateButtons()
@@ -198,27 +275,7 @@ void TVirtualScreenPropertyDialog::MoveForm(int by)
 
 void TVirtualScreenPropertyDialog::Collect()
 {
-    OVirtualScreen::TNavigatorBlock& n = Props.Navigator;
-    for (uint8_t i = 0; i < 4; ++i)
-        if (BorderButtons[i]->isChecked())
-            Props.BorderType = i;
-    Props.BorderWidth = BorderWidthEdit->value();
-    Props.BevelWidth = BevelWidthEdit->value();
-    Props.Color = BackgroundButton->Color();
-    n.Visible = NavigatorCheck->isChecked();
-    n.AtTop = AtTopCheck->isChecked();
-    n.Dithered = DitheredCheck->isChecked();
-    n.SoftTop = !SharpTopCheck->isChecked();
-    n.LeftMargin = MarginEdit->value();
-    n.ShowHint = HintCheck->isChecked();
-    std::memset(n.Hint, 0, sizeof n.Hint);
-    FixedText::WriteShort(n.Hint, HintEdit->text().toStdString());
-    n.Color = NavigatorColorButton->Color();
-    n.SelectedColor = SelectedButton->Color();
-    n.UnselectedColor = UnselectedButton->Color();
-    Props.Forms.clear();
-    for (int i = 0; i < FormList->count(); ++i)
-        Props.Forms.push_back(FormList->item(i)->text().toStdString());
+    Props = Edited();
 }
 
 bool ExecuteVirtualScreenDialog(QWidget* owner, OVirtualScreen::TVScreenPropertyClass& props,

@@ -1,7 +1,8 @@
 #pragma once
 // The virtual screen's property dialog ("Свойства виртуального экрана..."): border,
-// navigator (tab strip) look with a sample that follows every change, the forms it holds,
-// and the bound tag.
+// navigator (tab strip) look with a sample that follows every change, the colours and the
+// navigator font picked from the list of design items (a double click opens the colour or
+// font dialog), the forms it holds, and the bound tag.
 #include "scheme/display/flow/OVirtualScreen.h"
 #include "scheme/display/line/DisplayKit.h"
 
@@ -23,6 +24,15 @@ public:
     void UpdateButtons();
     // The sample takes the controls' state.
     void UpdateSample();
+    // The swatch shows the design item chosen in the list.
+    void ShowDesignItem();
+    // The design item's colour or font dialog; a choice goes to the set and the sample.
+    void EditDesignItem(int row);
+    // The set as the controls have it now.
+    OVirtualScreen::TVScreenPropertyClass Edited() const;
+
+    // The rows of the design item list.
+    enum : int { diBackground, diNavigator, diFont, diSelected, diUnselected };
 
     OVirtualScreen::TVScreenPropertyClass Props;
 
@@ -37,10 +47,8 @@ public:
     QSpinBox* MarginEdit;
     QCheckBox* HintCheck;
     QLineEdit* HintEdit;
-    DisplayKit::TColorButton* BackgroundButton;
-    DisplayKit::TColorButton* NavigatorColorButton;
-    DisplayKit::TColorButton* SelectedButton;
-    DisplayKit::TColorButton* UnselectedButton;
+    QListWidget* DesignList;
+    QLabel* Swatch;  // "sample": the chosen item's colour, or its font on $C0C0C0
     OVirtualScreen::TScreenControl* Sample;
     QListWidget* FormList;
     QPushButton* AddFormButton;

@@ -13,7 +13,7 @@ namespace ArrParam {
 
 TSetArrowParamsDlg::TSetArrowParamsDlg(QWidget* owner, const OArrow::TArrowParams& params, OText::TTextLabel& label,
                                        const VarBase::TBaseVarList* tags)
-    : TPropertyDialog(owner, kCaption, tags),
+    : TPropertyDialog(owner, kCaption, tags, "Принять", "Отменить"),
       Params(params),
       LabelParams(label.Params()),
       LabelUseGlobalTable(label.UseGlobalTable())

@@ -1,6 +1,7 @@
 #include "scheme/display/line/DisplayKit.h"
 
 #include <QColorDialog>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -112,13 +113,28 @@ void TColorButton::SetColor(int32_t color)
     ShowColor(Panel, color);
 }
 
+void TColorButton::AnswerDoubleClick()
+{
+    Panel->installEventFilter(this);
+}
+
+bool TColorButton::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Panel && event->type() == QEvent::MouseButtonDblClick && Button->isEnabled()) {
+        Click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TColorButton::Click()
 {
     if (const std::optional<int32_t> chosen = PickColor(this, FColor))
         SetColor(*chosen);
 }
 
-TPropertyDialog::TPropertyDialog(QWidget* owner, const char* caption, const VarBase::TBaseVarList* tags)
+TPropertyDialog::TPropertyDialog(QWidget* owner, const char* caption, const VarBase::TBaseVarList* tags,
+                                 const char* okText, const char* cancelText)
     : QDialog(owner)
 {
     setWindowTitle(QString::fromUtf8(caption));
@@ -132,8 +148,8 @@ TPropertyDialog::TPropertyDialog(QWidget* owner, const char* caption, const VarB
     layout->addWidget(Pages);
     auto* buttons = ButtonRow = new QHBoxLayout;
     buttons->addStretch();
-    OkButton = new QPushButton("Принять", this);
-    CancelButton = new QPushButton("Отменить", this);
+    OkButton = new QPushButton(QString::fromUtf8(okText), this);
+    CancelButton = new QPushButton(QString::fromUtf8(cancelText), this);
     OkButton->setDefault(true);
     buttons->addWidget(OkButton);
     buttons->addWidget(CancelButton);
@@ -174,6 +190,14 @@ void TPropertyDialog::AddTagRow(QVBoxLayout* page, const char* caption)
     row->addWidget(TagButton);
     group->addLayout(row);
     connect(TagButton, &QPushButton::clicked, this, [this] { TagButtonClick(); });
+}
+
+void TPropertyDialog::ColourPanelsAnswerDoubleClick()
+{
+    // The class declares no meta-object of its own: findChildren would take any widget for it.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (auto* b = dynamic_cast<TColorButton*>(w))
+            b->AnswerDoubleClick();
 }
 
 void TPropertyDialog::TagButtonClick()

@@ -1,7 +1,8 @@
 #pragma once
 // What the property dialogs of the display elements share: the logo strip, the pages, the
-// tag row with its "..." picker, colour buttons and the "Принять"/"Отменить" pair, and
-// the one way a dialog is run (modal with a display, answered by a runner in tests).
+// tag row with its "..." picker, colour buttons and the confirm pair ("Да"/"Отмена" unless
+// the dialog names its own texts), and the one way a dialog is run (modal with a display,
+// answered by a runner in tests).
 // Each element's dialog adds only its own controls and copies them out in Collect().
 #include <QDialog>
 #include <QWidget>
@@ -73,16 +74,22 @@ uint8_t CheckedIndex(QRadioButton* const (&buttons)[N])
 }
 
 // A colour panel with its button; the button opens the colour dialog (solid colours, no
-// full palette) from the current colour.
+// full palette) from the current colour, and so does a double click on the panel where
+// the dialog asks for it.
 class TColorButton : public QWidget {
 public:
     TColorButton(QWidget* parent, const char* caption, int32_t color);
     int32_t Color() const { return FColor; }
     void SetColor(int32_t color);
     void Click();
+    // From now on a double click on the panel acts as the button.
+    void AnswerDoubleClick();
 
     QLabel* Panel;
     QPushButton* Button;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int32_t FColor;
@@ -90,8 +97,10 @@ private:
 
 class TPropertyDialog : public QDialog {
 public:
-    // tags may be nullptr: the tag row then edits a list the caller never reads.
-    TPropertyDialog(QWidget* owner, const char* caption, const VarBase::TBaseVarList* tags);
+    // tags may be nullptr: the tag row then edits a list the caller never reads. okText
+    // and cancelText are the confirm pair's captions.
+    TPropertyDialog(QWidget* owner, const char* caption, const VarBase::TBaseVarList* tags, const char* okText = "Да",
+                    const char* cancelText = "Отмена");
 
     // A new page with a vertical layout; pages appear in the order they are added.
     QVBoxLayout* AddPage(const char* title);
@@ -101,8 +110,11 @@ public:
     // dialog's tag list.
     void AddTagRow(QVBoxLayout* page, const char* caption);
     void TagButtonClick();
+    // Every colour panel of the dialog answers a double click as its button does.
+    void ColourPanelsAnswerDoubleClick();
 
-    // "Принять": the element's controls go into the copies (Collect), then the tag name.
+    // The confirm button: the element's controls go into the copies (Collect), then the tag
+    // name.
     void accept() override;
 
     VarBase::TBaseVarList Tags;
@@ -115,7 +127,7 @@ public:
     QPushButton* TagButton = nullptr;
     QPushButton* OkButton;
     QPushButton* CancelButton;
-    QHBoxLayout* ButtonRow;  // "Принять", "Отменить" and any button a dialog adds
+    QHBoxLayout* ButtonRow;  // the confirm pair and any button a dialog adds
 
 protected:
     virtual void Collect() = 0;

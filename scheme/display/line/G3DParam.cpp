@@ -254,6 +254,7 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
         (right ? ExternalColorButton : InternalColorButton)->SetColor(color);
     };
     UpdateEnabled();
+    ColourPanelsAnswerDoubleClick();
 }
 
 void T_3DGaugePropertyDialog::UpdateEnabled()

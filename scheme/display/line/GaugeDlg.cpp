@@ -13,7 +13,7 @@ namespace GaugeDlg {
 
 TGaugeParamDialog::TGaugeParamDialog(QWidget* owner, const OGauge::TGaugeParams& params, bool noDecoding,
                                      const ColorIndex::TColorIndexList& table, const VarBase::TBaseVarList* tags)
-    : TPropertyDialog(owner, kCaption, tags), Params(params), NoDecoding(noDecoding)
+    : TPropertyDialog(owner, kCaption, tags, "Принять", "Отменить"), Params(params), NoDecoding(noDecoding)
 {
     Table.AppendFrom(table);
 

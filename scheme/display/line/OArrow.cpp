@@ -194,7 +194,7 @@ void TArrowElement::Draw(Canvas::TCanvas& canvas, bool fromTick)
         c.Pen = Canvas::TPen{FParams.NeedleColor, std::max(FParams.NeedleWidth, 1), Canvas::TPenStyle::Solid};
         c.MoveTo(needle.Pivot.X, needle.Pivot.Y);
         c.LineTo(needle.Tip.X, needle.Tip.Y);
-        c.Pen.Width = 1;
+        // The head's outline keeps the needle's pen, so a thick needle has a thick head.
         c.Brush = Canvas::TBrush{FParams.NeedleColor, Canvas::TBrushStyle::Solid};
         c.Polygon(needle.Head);
         canvas.Draw(FBounds.Left, FBounds.Top, work.Image());

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "platform/win/Window.h"
 #include "scheme/frame/model/GraphMat.h"
 
 namespace OLines {
@@ -251,8 +252,11 @@ void TLineList::DeleteSegment()
 
 void TLineList::ShowProperties()
 {
-    // The panel repaints on the dialog's change notice.
     EditProperties(FOwner);
+    // The editor's whole window is invalidated, without erasing its background: its next
+    // paint shows the segments as the dialog left them.
+    if (FInfo.NotifyWindow != 0)
+        Win::PostMessage(FInfo.NotifyWindow, Win::WM_PAINT, 0, 0);
 }
 
 void TLineList::ToggleGroup()

@@ -219,7 +219,7 @@ constexpr uint8_t kShadowTypes[4] = {0, 3, 2, 1};
 }  // namespace
 
 TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, const VarBase::TBaseVarList* tags)
-    : TPropertyDialog(owner, kCaption, tags)
+    : TPropertyDialog(owner, kCaption, tags, "Принять", "Отменить")
 {
     Params.Assign(params);
     const TEllipsValues& p = Params;
@@ -401,6 +401,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     connect(FontButton, &QPushButton::clicked, this, [this] { FontClick(); });
     connect(HelpButton, &QPushButton::clicked, this, [this] { HelpClick(); });
     UpdateEnabled();
+    ColourPanelsAnswerDoubleClick();
 }
 
 void TShapesParamDlg::UpdateEnabled()

@@ -22,8 +22,6 @@ TLinearScaleDialog::TLinearScaleDialog(QWidget* owner, const OL_Scale::TLinearSc
     : TPropertyDialog(owner, kCaption, tags), Params(params), Font(font)
 {
     TrimTagName = false;
-    OkButton->setText("Да");
-    CancelButton->setText("Отмена");
     HelpButton = new QPushButton("Помощь", this);
     ButtonRow->addWidget(HelpButton);
 

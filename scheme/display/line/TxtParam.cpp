@@ -29,7 +29,7 @@ constexpr int kAffixLength = 40;
 TTextTableParamDlg::TTextTableParamDlg(QWidget* owner, const OText::TTextLabelParams& params,
                                        const DLinkLst::TDataToStrList& table, const VarBase::TBaseVarList* tags,
                                        bool useGlobalTable, const ColorIndex::TColorIndexList& colours)
-    : TPropertyDialog(owner, kCaption, tags), Params(params), UseGlobalTable(useGlobalTable)
+    : TPropertyDialog(owner, kCaption, tags, "Принять", "Отмена"), Params(params), UseGlobalTable(useGlobalTable)
 {
     Table.AppendFrom(&table);
     Colours.AppendFrom(colours);
@@ -137,6 +137,7 @@ TTextTableParamDlg::TTextTableParamDlg(QWidget* owner, const OText::TTextLabelPa
     connect(TextShadowCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     connect(DefaultTableCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     UpdateEnabled();
+    ColourPanelsAnswerDoubleClick();
 }
 
 void TTextTableParamDlg::UpdateEnabled()

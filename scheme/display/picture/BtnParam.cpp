@@ -16,7 +16,7 @@ namespace BtnParam {
 
 TButtonParamDlg::TButtonParamDlg(QWidget* owner, const OBitBtn::TButtonParams& params, const Canvas::TFont& font,
                                  const Bitmap::TBitmap* picture)
-    : TPropertyDialog(owner, kCaption, nullptr), Params(params), Font(font)
+    : TPropertyDialog(owner, kCaption, nullptr, "Принять", "Отмена"), Params(params), Font(font)
 {
     if (picture && params.UsePicture)
         Picture = std::make_unique<Bitmap::TBitmap>(*picture);
@@ -39,6 +39,7 @@ TButtonParamDlg::TButtonParamDlg(QWidget* owner, const OBitBtn::TButtonParams& p
     DepthEdit->setRange(1, 3);
     DepthEdit->setValue(params.FrameDepth);
     FillColorButton = new DisplayKit::TColorButton(more->parentWidget(), "Изменить...", params.FillColor);
+    FillColorButton->AnswerDoubleClick();
     form->addRow("Глубина кнопки  (пиксели):", DepthEdit);
     form->addRow("Цвет кнопки:", FillColorButton);
     more->addLayout(form);

@@ -18,10 +18,9 @@ TCntBitmapParamDlg::TCntBitmapParamDlg(QWidget* owner, const OCntBmp::TBitmapCou
     Strip = new StripEdit::TStripEditor(list->parentWidget(), strip, Params.Count, Params.Transparent != 0, table);
     list->addWidget(Strip);
     QVBoxLayout* tag = AddPage("Переменная");
-    AddTagRow(tag, " Управлять переменной ");
+    AddTagRow(tag, "Имя переменной:");
     tag->addStretch();
     StripEdit::AddHelpButton(*this, ButtonRow);
-    OkButton->setText("Да");
 }
 
 void TCntBitmapParamDlg::Collect()

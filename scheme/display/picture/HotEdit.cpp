@@ -108,7 +108,6 @@ THotSpotEditor::THotSpotEditor(QWidget* owner, const VarBase::TBaseVarList* tags
     AddTagRow(tag, "Имя переменной:");
     tag->addStretch();
     StripEdit::AddHelpButton(*this, ButtonRow);
-    OkButton->setText("Да");
 
     Preview->OnMove = [this](QPoint p) { PositionLabel->setText(QStringLiteral("X=%1 Y=%2").arg(p.x()).arg(p.y())); };
     Preview->OnClick = [this](QPoint p) { AddPoint({p.x(), p.y()}); };

@@ -13,7 +13,7 @@ namespace PDate {
 
 TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTableProperty& props, bool useGlobalTable,
                                      const ColorIndex::TColorIndexList& table, const VarBase::TBaseVarList* tags)
-    : TPropertyDialog(owner, kCaption, tags), UseGlobalTable(useGlobalTable)
+    : TPropertyDialog(owner, kCaption, tags, "Принять", "Отмена"), UseGlobalTable(useGlobalTable)
 {
     Props.Assign(&props);
     Table.AppendFrom(table);
@@ -92,6 +92,7 @@ TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTable
     connect(DecoderButton, &QPushButton::clicked, this,
             [this] { ClEdtExt::ExecuteColorTableEditor(this, &Table, false); });
     UpdateEnabled();
+    ColourPanelsAnswerDoubleClick();
 }
 
 void TDateTimeParamDlg::UpdateEnabled()

@@ -250,7 +250,6 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
     AddTagRow(tag, " Управлять переменной ");
     tag->addStretch();
     StripEdit::AddHelpButton(*this, ButtonRow);
-    OkButton->setText("Да");
 
     connect(AddButton, &QPushButton::clicked, this, [this] { AddClick(); });
     connect(EditButton, &QPushButton::clicked, this, [this] { EditClick(); });

@@ -14,7 +14,7 @@ namespace TxtCmb {
 
 TBitmapTableParamDlg::TBitmapTableParamDlg(QWidget* owner, OBmpTbl::TBitmapWithLable& board,
                                            const Bitmap::TBitmap* strip)
-    : TPropertyDialog(owner, kCaption, &board.Tags()),
+    : TPropertyDialog(owner, kCaption, &board.Tags(), "Принять", "Отмена"),
       Params(board.Params()),
       Font(board.Font()),
       Transparent(board.Transparent())
@@ -68,6 +68,7 @@ TBitmapTableParamDlg::TBitmapTableParamDlg(QWidget* owner, OBmpTbl::TBitmapWithL
     QVBoxLayout* fill = AddPage("Заливка");
     QVBoxLayout* frames = AddGroup(fill, " Элементы ");
     Strip = new StripEdit::TStripEditor(frames->parentWidget(), strip, p.FrameCount, Transparent, board.StateTable());
+    Strip->DecoderButton->setText("Декодировка...");
     frames->addWidget(Strip);
 
     QVBoxLayout* format = AddPage("Формат");

@@ -3,7 +3,13 @@
 // pictures.
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <set>
+
 #include "scheme/display/DisplayElements.h"
+#include "scheme/display/line/DisplayKit.h"
 #include "scheme/display/line/O3DGauge.h"
 #include "scheme/display/line/OEllips.h"
 #include "scheme/display/line/OLine.h"
@@ -201,6 +207,72 @@ TEST_F(LineGolden, ShapesEllipseAndValve)
     ASSERT_TRUE(loaded.LoadFromStream(&record));
     EXPECT_TRUE(GoldenImage::Matches(ElementPicture::DrawAt(loaded, {{"Level", 42}}, 70, 50, 0xE0E0E0),
                                      Golden("shapes_valve_level42.png")));
+}
+
+// Each property dialog carries the texts its element's description gives it: the confirm
+// pair ("Да"/"Отмена" unless the element names its own) and the captions that differ
+// between dialogs.
+TEST(DisplayDialogs, ConfirmPairAndCaptionsAsEachElementNamesThem)
+{
+    struct TRow {
+        int32_t Type;
+        const char* Ok;
+        const char* Cancel;
+        std::vector<std::string> Also;  // button, group or label texts the dialog shows
+    };
+    const std::vector<TRow> rows = {
+        {11, "Принять", "Отменить", {"Декодер...", " Управлять переменной "}},         // simple gauge
+        {12, "Принять", "Отменить", {" Управлять переменной "}},                       // arrow
+        {14, "Принять", "Отмена", {}},                                                 // bitmap button
+        {13, "Принять", "Отмена", {"Декодировка..."}},                                 // date and time
+        {16, "Принять", "Отмена", {"Декодировка..."}},                                 // bitmap table
+        {15, "Принять", "Отменить", {}},                                               // micro-trend
+        {29, "Принять", "Отмена", {" Управлять переменной "}},                         // virtual screen
+        {24, "Да", "Отмена", {"Таблица декодировки...", " Управляется переменной "}},  // animation
+        {4, "Принять", "Отменить", {"Имя переменной:"}},                               // shapes
+        {6, "Да", "Отмена", {"Декодировка...", "Имя переменной:"}},                    // hot spot
+        {9, "Да", "Отмена", {"Декодер...", "Имя переменной:"}},                        // bitmap counter
+        {8, "Принять", "Отмена", {"Таблица декодировки...", "Имя переменной:"}},       // text label
+        {23, "Да", "Отмена", {"Имя переменной:"}},                                     // linear scale
+        {22, "Да", "Отмена", {" Управлять переменной "}},                              // message table
+        {2, "Да", "Отмена", {"Декодировка...", "Имя переменной:"}},                    // rotating bitmap
+        {18, "Да", "Отмена", {}},                                                      // 3D gauge
+    };
+    const Element::TRect r = ElementContract::kSampleRect;
+    Bitmap::TBitmap background(400, 300);  // the hot spot's editor works on the picture
+    Element::TElementCreateInfo design;
+    design.Design = 1;
+    design.Background = &background;
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Type);
+        std::set<std::string> texts;
+        bool opened = false;
+        DisplayKit::SetDialogRunner([&](QDialog& d) {
+            opened = true;
+            for (auto* b : d.findChildren<QPushButton*>())
+                texts.insert(b->text().toStdString());
+            for (auto* g : d.findChildren<QGroupBox*>())
+                texts.insert(g->title().toStdString());
+            for (auto* l : d.findChildren<QLabel*>())
+                texts.insert(l->text().toStdString());
+            return false;
+        });
+        auto element = Registered().CreateByPoints(row.Type, nullptr, design, r, {r.Left, r.Top}, {r.Right, r.Bottom});
+        ASSERT_NE(element, nullptr);
+        EXPECT_FALSE(element->EditProperties(nullptr));
+        DisplayKit::SetDialogRunner(nullptr);
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(texts.count(row.Ok));
+        EXPECT_TRUE(texts.count(row.Cancel));
+        for (const char* other : {"Да", "Принять"})
+            if (std::string(other) != row.Ok)
+                EXPECT_FALSE(texts.count(other)) << other;
+        for (const char* other : {"Отмена", "Отменить"})
+            if (std::string(other) != row.Cancel)
+                EXPECT_FALSE(texts.count(other)) << other;
+        for (const std::string& also : row.Also)
+            EXPECT_TRUE(texts.count(also)) << also;
+    }
 }
 
 }  // namespace

@@ -3,24 +3,29 @@
 // a form that would embed itself, the editor's picture, and the property dialog.
 #include <gtest/gtest.h>
 
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <set>
 
 #include <algorithm>
 
 #include "core/CNApi.h"
 #include "core/GDBApi.h"
 #include "core/LLApi.h"
+#include "core/MsgBoxes.h"
 #include "scheme/display/DisplayElements.h"
 #include "scheme/display/flow/OVirtualScreen.h"
 #include "scheme/display/flow/PVirtualScreen.h"
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/writer/SchemeWriter.h"
+#include "testing/ModalDriver.h"
 #include "testing/PaintHelpers.h"
 
 namespace {
@@ -306,6 +311,112 @@ TEST_F(VirtualScreenTest, EditorShowsSampleTabsAndTheDialogEditsTheFormList)
     EXPECT_EQ(screen.Props().Forms, (std::vector<std::string>{"One", "Two"}));
     EXPECT_EQ(screen.Props().BorderType, OVirtualScreen::vbNone);
     EXPECT_EQ(screen.Tags().Item(0)->Name, "Page");
+}
+
+TEST_F(VirtualScreenTest, DitheredStripSoftTopAndTheNavigatorFontChangeTheLook)
+{
+    TElementCreateInfo design;
+    design.Design = 1;
+    TVirtualScreenElement screen(nullptr, design, Canvas::Rect(0, 0, 200, 100), {0, 0}, {200, 100});
+    OVirtualScreen::TVScreenPropertyClass& p = screen.Props();
+    p.BorderType = OVirtualScreen::vbNone;
+    p.Navigator.Color = 0x0000FF;
+    p.Navigator.LeftMargin = 0;
+    p.Font.Style = Canvas::fsBold | Canvas::fsItalic;
+    p.Font.Color = 0x00FF00;
+    p.Font.SetSize(12);
+    struct Row {
+        uint8_t Dithered, SoftTop;
+    };
+    for (const Row& row : {Row{1, 1}, Row{0, 0}}) {
+        SCOPED_TRACE(int(row.Dithered));
+        p.Navigator.Dithered = row.Dithered;
+        p.Navigator.SoftTop = row.SoftTop;
+        screen.ApplyProperties();
+        OVirtualScreen::TScreenControl& c = *screen.Control();
+        const QImage img = c.grab().toImage();
+        // Right of the last tab the strip shows its background.
+        const QRect strip = c.Tabs->geometry();
+        const int x = strip.right() - 4, y = strip.center().y();
+        const std::set<QRgb> seen = {img.pixel(x, y), img.pixel(x + 1, y), img.pixel(x, y + 1)};
+        const std::set<QRgb> expected =
+            row.Dithered ? std::set<QRgb>{qRgb(255, 0, 0), qRgb(255, 255, 255)} : std::set<QRgb>{qRgb(255, 0, 0)};
+        EXPECT_EQ(seen, expected) << "the navigator's colour $0000FF, dithered with white";
+        // The first tab's top edge: a light line when soft, a black one when sharp.
+        const QRect tab = c.Tabs->tabRect(1).translated(strip.topLeft());
+        const QColor top = img.pixelColor(tab.center().x(), tab.top());
+        EXPECT_EQ(top, row.SoftTop ? QColor(0xC0, 0xC0, 0xC0) : QColor(0, 0, 0));
+        // The font keeps its style and its colour.
+        EXPECT_TRUE(c.Tabs->font().bold());
+        EXPECT_TRUE(c.Tabs->font().italic());
+        int green = 0;
+        for (int yy = tab.top(); yy <= tab.bottom(); ++yy)
+            for (int xx = tab.left(); xx <= tab.right(); ++xx)
+                green += img.pixelColor(xx, yy) == QColor(0, 255, 0);
+        EXPECT_GT(green, 5) << "the tab's text in the font's colour";
+    }
+}
+
+TEST_F(VirtualScreenTest, DesignItemsShowTheirColourAndADoubleClickEditsIt)
+{
+    TElementCreateInfo design;
+    design.Design = 1;
+    TVirtualScreenElement screen(nullptr, design, Canvas::Rect(10, 10, 170, 110), {10, 10}, {170, 110});
+    screen.Props().Navigator.Color = 0x123456;
+    screen.Props().Font.Style = Canvas::fsItalic;
+    screen.Props().Font.Color = 0x0000FF;
+    MsgBoxes::SetInteractiveForTests(true);
+    DisplayKit::SetDialogRunner([](QDialog& d) {
+        auto& dialog = dynamic_cast<PVirtualScreen::TVirtualScreenPropertyDialog&>(d);
+        QListWidget* list = dialog.DesignList;
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items << list->item(i)->text();
+        EXPECT_EQ(items.join("|"),
+                  "Фон элемента|Фон навигатора|Шрифт навигатора|Цвет выделенной закладки|Цвет не "
+                  "выделенной закладки");
+        list->setCurrentRow(PVirtualScreen::TVirtualScreenPropertyDialog::diNavigator);
+        EXPECT_EQ(dialog.Swatch->grab().toImage().pixelColor(45, 20), QColor(0x56, 0x34, 0x12));
+
+        // A double click on a colour: the colour dialog, its choice in the sample's tabs.
+        ModalDriver::WhenModal([](QWidget* w) {
+            auto* colours = ModalDriver::As<QColorDialog>(w);
+            ASSERT_NE(colours, nullptr);
+            colours->setCurrentColor(QColor(0, 0, 255));
+            colours->accept();
+        });
+        QListWidgetItem* selected = list->item(PVirtualScreen::TVirtualScreenPropertyDialog::diSelected);
+        emit list->itemDoubleClicked(selected);
+        EXPECT_EQ(dialog.Props.Navigator.SelectedColor, 0xFF0000);
+        EXPECT_EQ(dialog.Swatch->grab().toImage().pixelColor(45, 20), QColor(0, 0, 255));
+        const QImage sample = dialog.Sample->grab().toImage();
+        const QRect first = dialog.Sample->Tabs->tabRect(0).translated(dialog.Sample->Tabs->pos());
+        EXPECT_EQ(sample.pixelColor(first.right() - 3, first.center().y()), QColor(0, 0, 255))
+            << "the selected tab of the sample";
+
+        // The font item: the font dialog; the chosen face and size keep the colour.
+        ModalDriver::WhenModal([](QWidget* w) {
+            auto* fonts = ModalDriver::As<QFontDialog>(w);
+            ASSERT_NE(fonts, nullptr);
+            QFont f(fonts->currentFont().family(), 10);
+            f.setBold(true);
+            fonts->setCurrentFont(f);
+            fonts->accept();
+        });
+        emit list->itemDoubleClicked(list->item(PVirtualScreen::TVirtualScreenPropertyDialog::diFont));
+        EXPECT_EQ(dialog.Props.Font.Style, Canvas::fsBold);
+        EXPECT_EQ(dialog.Props.Font.Color, 0x0000FF);
+        EXPECT_TRUE(dialog.Sample->Tabs->font().bold());
+        dialog.OkButton->click();
+        return dialog.result() == QDialog::Accepted;
+    });
+    const bool accepted = screen.EditProperties(nullptr);
+    MsgBoxes::SetInteractiveForTests(false);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(screen.Props().Navigator.SelectedColor, 0xFF0000);
+    EXPECT_EQ(screen.Props().Navigator.Color, 0x123456);
+    EXPECT_EQ(screen.Props().Font.Style, Canvas::fsBold);
+    EXPECT_TRUE(screen.Control()->Tabs->font().bold());
 }
 
 }  // namespace

@@ -192,6 +192,22 @@ TEST_F(ArrowTest, NeedleAndLabelAreComposedOverTheBackground)
     EXPECT_EQ(label.Tags().Item(0)->Value, 7);
 }
 
+TEST_F(ArrowTest, HeadOutlineTakesTheNeedleWidth)
+{
+    // 0 %: the head's corners are (15, 63), (15, 57) and (11, 60); a pixel beyond its
+    // corners is covered only by an outline wider than one pixel.
+    for (const auto& [width, beyond] : {std::pair{1, kUnder}, std::pair{4, kNeedle}}) {
+        SCOPED_TRACE(width);
+        auto arrow = Arrow();
+        arrow->Params().NeedleWidth = width;
+        TImage img = Painted(*arrow);
+        EXPECT_EQ(img.At(14, 60), kNeedle) << "inside the head";
+        EXPECT_EQ(img.At(14, 64), beyond);
+        EXPECT_EQ(img.At(16, 56), beyond);
+        EXPECT_EQ(img.At(10, 60), beyond);
+    }
+}
+
 TEST_F(ArrowTest, EditorClicksInsideTheShownLabelMoveTheLabel)
 {
     TElementCreateInfo design;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include "scheme/display/DisplayElements.h"
@@ -208,6 +209,24 @@ TEST_F(PolylineTest, DialogSharesTablesAndTagsAcrossSegments)
     Recorder.Messages.clear();
     EXPECT_FALSE(p->EditProperties(nullptr));
     EXPECT_EQ(Recorder.Messages.back(), (TMessage{Element::WM_ELEMENTQUERY, Element::eqNothingChanged, -1, {}}));
+}
+
+TEST_F(PolylineTest, PropertiesMenuItemRepaintsTheEditorWindowAfterTheDialog)
+{
+    auto p = Designed();
+    QAction* properties = p->Menu()->actions()[13];
+    ASSERT_EQ(properties->text(), "Свойства элемента");
+    LinePrm::SetDialogRunner([](LinePrm::TLineParamDialog& d) {
+        d.WidthEdit->setValue(4);
+        QTest::mouseClick(d.OkButton, Qt::LeftButton);
+        return d.result() == QDialog::Accepted;
+    });
+    Recorder.Messages.clear();
+    properties->trigger();
+    EXPECT_EQ(p->Segments().Segment(0)->Params().Width, 4);
+    Win::ProcessMessages();
+    ASSERT_FALSE(Recorder.Messages.empty());
+    EXPECT_EQ(Recorder.Messages.back(), (TMessage{Win::WM_PAINT, 0, 0, {}})) << "invalidated, not erased";
 }
 
 TEST_F(PolylineTest, GroupedSegmentsMoveTogether)

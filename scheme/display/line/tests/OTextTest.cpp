@@ -8,6 +8,8 @@
 #include "scheme/frame/elements/ElementClasses.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +17,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "core/MsgBoxes.h"
 #include "platform/format/Locale.h"
 #include "platform/text/FixedText.h"
 #include "scheme/display/line/OText.h"
@@ -22,6 +25,7 @@
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "testing/ByteBuilder.h"
+#include "testing/ModalDriver.h"
 #include "testing/PaintHelpers.h"
 
 namespace {
@@ -381,6 +385,32 @@ TEST_F(TextLabelTest, PanelCreatesLabelsFromTypeCodeEight)
     ElementClasses::TRegistry registry;
     ASSERT_TRUE(DisplayElements::Register(registry));
     EXPECT_NE(registry.Find(OText::kTypeCode), nullptr);
+}
+
+TEST(TextLabelDialog, ADoubleClickOnAColourPanelOpensTheColourDialog)
+{
+    Element::TElementCreateInfo design;
+    design.Design = 1;
+    auto label = std::make_unique<OText::TTextLabel>(nullptr, design, Canvas::Rect(10, 10, 90, 40),
+                                                     Element::TPoint{10, 10}, Element::TPoint{90, 40});
+    int32_t chosen = -1;
+    MsgBoxes::SetInteractiveForTests(true);
+    DisplayKit::SetDialogRunner([&](QDialog& d) {
+        auto& dialog = dynamic_cast<TxtParam::TTextTableParamDlg&>(d);
+        ModalDriver::WhenModal([](QWidget* w) {
+            auto* colours = ModalDriver::As<QColorDialog>(w);
+            ASSERT_NE(colours, nullptr);
+            colours->setCurrentColor(QColor(0x12, 0x34, 0x56));
+            colours->accept();
+        });
+        QTest::mouseDClick(dialog.FillColorButton->Panel, Qt::LeftButton);
+        chosen = dialog.FillColorButton->Color();
+        return false;
+    });
+    label->EditProperties(nullptr);
+    MsgBoxes::SetInteractiveForTests(false);
+    DisplayKit::SetDialogRunner(nullptr);
+    EXPECT_EQ(chosen, 0x563412);
 }
 
 }  // namespace
