@@ -63,9 +63,9 @@ std::string ReadTitle(const std::string& path)
     }
 }
 
-// The listing kept while a TFormsSnapshot lives (GUI thread only).
-int SnapshotDepth = 0;
-std::optional<std::vector<TForm>> Snapshot;
+// The listing kept while a TFormsSnapshot lives, for its own thread only.
+thread_local int SnapshotDepth = 0;
+thread_local std::optional<std::vector<TForm>> Snapshot;
 
 std::vector<TForm> ScanForms()
 {

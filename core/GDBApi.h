@@ -81,8 +81,8 @@ std::vector<TForm> Forms();
 // the folder has none. Answers from the snapshot when one lives.
 bool FindForm(const std::string& name, TForm& form, int32_t& number);
 
-// While one lives (GUI thread), Forms() and the exports that look forms up answer from
-// one listing, taken at the first call: loading a scheme whose virtual screens name many
+// While one lives, Forms() and the exports that look forms up answer, in its thread, from
+// one listing taken at the first call: loading a scheme whose virtual screens name many
 // forms reads the folder and the titles once, not once per name.
 class TFormsSnapshot {
 public:

@@ -247,8 +247,9 @@ int32_t KVRequestToArchive(uint32_t, KVRecords::TArchiveRequest request, TArchiv
     if (!archive)
         return kNoArchive;
     std::vector<int32_t> ids;
-    for (int64_t id : request.Ids)
-        if (id >= 1 && id <= INT32_MAX)
+    // The record is packed: its slots are read by index, never through a reference.
+    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
+        if (const int64_t id = request.Ids[i]; id >= 1 && id <= INT32_MAX)
             ids.push_back(int32_t(id));
     const bool done = archive->Request(ids, Archive::KeyOfDateTime(request.Start), Archive::KeyOfDateTime(request.End),
                                        [callback](const Archive::TSample& s) {

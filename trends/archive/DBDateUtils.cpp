@@ -1,7 +1,6 @@
 #include "trends/archive/DBDateUtils.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "platform/data/Stream.h"
 #include "platform/format/NumFmt.h"
@@ -17,7 +16,7 @@ KVRecords::TArchiveRequest BuildRequest(const TIdArray& ids, DateTime::TDateTime
     request.Start = start;
     request.End = end;
     // The record is packed: its slots are written by index, never through a reference.
-    for (size_t i = 0; i < std::size(request.Ids); ++i)
+    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
         request.Ids[i] = -1;
     for (int i = 0; i < kRequestedIds; ++i)
         request.Ids[i] = static_cast<int64_t>(ids[i]);

@@ -49,19 +49,21 @@ TEST(ArchiveRequest, TheRecordCarriesSeventeenIdsWidenedWithTheirSign)
         ids[i] = i + 1;
     ids[1] = -7;
     const KVRecords::TArchiveRequest r = BuildRequest(ids, 10.5, 11.25);
-    EXPECT_EQ(r.Size, 284);
-    EXPECT_EQ(r.Start, 10.5);
-    EXPECT_EQ(r.End, 11.25);
-    EXPECT_EQ(r.Ids[0], 1);
-    EXPECT_EQ(r.Ids[1], -7);
-    EXPECT_EQ(r.Ids[16], 17);
-    for (int i = 17; i < 33; ++i)
-        EXPECT_EQ(r.Ids[i], -1) << i;
+    // The record is packed: its fields are compared as copies, never through references.
+    const auto id = [](const KVRecords::TArchiveRequest& request, int i) -> int64_t { return request.Ids[i]; };
+    EXPECT_EQ(int32_t{r.Size}, 284);
+    EXPECT_EQ(double{r.Start}, 10.5);
+    EXPECT_EQ(double{r.End}, 11.25);
+    EXPECT_EQ(id(r, 0), 1);
+    EXPECT_EQ(id(r, 1), -7);
+    EXPECT_EQ(id(r, 16), 17);
+    for (int i = 17; i < KVRecords::kRequestSlots; ++i)
+        EXPECT_EQ(id(r, i), -1) << i;
 
     TRequestParamsHolder empty;
     const KVRecords::TArchiveRequest none = BuildRequest(empty.IdArray(), 0, 1);
-    for (int64_t id : none.Ids)
-        EXPECT_EQ(id, -1);
+    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
+        EXPECT_EQ(id(none, i), -1) << i;
     EXPECT_DOUBLE_EQ(empty.Start, empty.End);
 }
 
@@ -76,11 +78,11 @@ TEST(ArchiveRequest, StoragesKeepArrivalOrderAndRefuseBadIndexes)
     ASSERT_EQ(storage.Count(), 2);
     TArchiveValue v{0, 99, 9.0, 9.0};
     EXPECT_TRUE(storage.GetValue(1, v));
-    EXPECT_EQ(v.Time, 50.0);
+    EXPECT_EQ(double{v.Time}, 50.0);
     TArchiveValue untouched{0, 99, 9.0, 9.0};
     EXPECT_FALSE(storage.GetValue(-1, untouched));
     EXPECT_FALSE(storage.GetValue(2, untouched));
-    EXPECT_EQ(untouched.Id, 99);
+    EXPECT_EQ(int64_t{untouched.Id}, 99);
 
     std::vector<std::unique_ptr<TTagValueStorage>> storages;
     storages.push_back(std::make_unique<TTagValueStorage>(1, info));
@@ -113,7 +115,7 @@ TEST_F(TArchiveFixture, CallbackDeliversEachArchivedValueDuringTheRequest)
     Write(1, 700, 2);
     TTagInfo level{};
     ASSERT_TRUE(TagInfoByName("Level", level));
-    EXPECT_EQ(level.Id, 1);
+    EXPECT_EQ(int64_t{level.Id}, 1);
     EXPECT_EQ(FixedText::ReadZ(level.Description), "Уровень");
     TTagInfo unknown{};
     EXPECT_FALSE(TagInfoByName("Nowhere", unknown));
@@ -130,8 +132,8 @@ TEST_F(TArchiveFixture, CallbackDeliversEachArchivedValueDuringTheRequest)
     };
     ASSERT_TRUE(RequestArchiveData(0, ids, collect, kBase - 1.0 / 86400, kBase + 10.0 / 86400));
     ASSERT_EQ(received.size(), 6u);
-    EXPECT_EQ(received.front().Id, 1);
-    EXPECT_EQ(received.back().Value, 45);
+    EXPECT_EQ(int64_t{received.front().Id}, 1);
+    EXPECT_EQ(double{received.back().Value}, 45);
 
     // No window open: the callback refuses and delivery ends, the request still done.
     received.clear();
