@@ -28,6 +28,8 @@ constexpr int kReadyBatch = 64;
 constexpr int kReadyPasses = 8;
 // Wake-ups in a row that read a sole client without asking the epoll set.
 constexpr int kDirectReads = 8;
+// Chunks of 4 KB read from one client per wake-up.
+constexpr int kChunksPerRead = 16;
 
 // An epoll event names its descriptor and the serial of the client that had it when it
 // was registered; the listener has serial 0.
@@ -325,7 +327,9 @@ bool TTCPConnection::ReadRequests(TClient& client, bool observed)
     bool buffered = !client.In.empty();
     bool peerClosed = false;
     bool gotBytes = false;
-    for (;;) {
+    // A client that sends as fast as it is read would otherwise hold the loop here: what
+    // is left after a few chunks is read at the next wake-up, after the other clients.
+    for (int reads = 0; reads < kChunksPerRead; ++reads) {
         const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
         if (n > 0) {
             gotBytes = true;
