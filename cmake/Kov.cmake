@@ -46,8 +46,11 @@ function(kov_add_module)
   add_library(${M_NAME} SHARED ${M_SOURCES})
   set_target_properties(${M_NAME} PROPERTIES PREFIX "" SUFFIX "${M_SUFFIX}"
     LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/ModuleExports.map)
-  # Only the entry points of its kind leave the module (see cmake/ModuleExports.map).
-  target_link_options(${M_NAME} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/ModuleExports.map)
+  # Only the entry points of its kind leave the module (see cmake/ModuleExports.map). A
+  # loaded module stays mapped until the process ends: what it handed to the core and to
+  # the event loop (panel makers, callbacks, queued calls) stays valid after it is freed.
+  target_link_options(${M_NAME} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/ModuleExports.map
+    -Wl,-z,nodelete)
   target_include_directories(${M_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${M_NAME} PRIVATE ${M_LIBS})
 endfunction()

@@ -4,6 +4,7 @@
 #include "scheme/controls/ControlElements.h"
 #include "scheme/display/DisplayElements.h"
 #include "scheme/display/flow/OVirtualScreen.h"
+#include "scheme/frame/dialogs/ActnGen.h"
 #include "scheme/tables/AlarmElements.h"
 #include "scheme/tables/TableElements.h"
 #include "scheme/tables/TrendElements.h"
@@ -24,6 +25,7 @@ bool Register(ElementClasses::TRegistry& registry)
 void InstallCoreHooks()
 {
     OVirtualScreen::InstallFormPanels();
+    ActnGen::InstallHooks();
 }
 
 }  // namespace SchemeElements

@@ -8,8 +8,9 @@ namespace SchemeElements {
 // False when a type code was taken already (that folder's classes stay unregistered).
 bool Register(ElementClasses::TRegistry& registry);
 
-// What the elements need of the core besides their registration: the virtual screen's
-// forms are embedded through the core's screen-forms calls, with this library's panels.
+// What the elements need besides their registration: the virtual screen's forms are
+// embedded through the core's screen-forms calls with this library's panels, and the
+// action dialogs' hooks are in place.
 void InstallCoreHooks();
 
 }  // namespace SchemeElements

@@ -165,8 +165,9 @@ TEST(ExportGuard, AnExceptionBecomesTheDocumentedAnswerAndOneJournalItem)
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].Text, "FakeInitExport: configuration damaged");
     EXPECT_EQ(items[0].Code, -1);
-    // The source is the module the guard runs in: here the test program itself.
-    EXPECT_EQ(items[0].Source, "kit_tests");
+    // The source is the module the guard runs in: here the test program itself
+    // (kit_extframe_tests), cut to the journal's ten characters of source.
+    EXPECT_EQ(items[0].Source, "kit_extfra");
     EXPECT_NE(items[1].Text.find(": std::bad_alloc"), std::string::npos) << items[1].Text;
     EXPECT_EQ(items[2].Text, "FakeAboutExport: unknown exception");
 }

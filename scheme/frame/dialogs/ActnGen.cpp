@@ -169,13 +169,13 @@ bool LookUpScheme(const std::string& name, std::string& description)
 }
 
 // The hooks live in other units whose own initialisers may run after this one and would
-// clear them; they are installed once the application object exists and again by every
-// dialog of this unit.
+// clear them; in a program they are installed once the application object exists, and
+// again by every dialog of this unit. A library loaded into a running application installs
+// them where it initialises (SchemeElements::InstallCoreHooks): an event queued from here
+// would outlive the library if it were unloaded before the event loop ran.
 void ScheduleHooks()
 {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &InstallHooks, Qt::QueuedConnection);
-    else
+    if (!QCoreApplication::instance())
         qAddPreRoutine(&InstallHooks);
 }
 
