@@ -246,11 +246,13 @@ int32_t KVRequestToArchive(uint32_t, KVRecords::TArchiveRequest request, TArchiv
     std::shared_ptr<Archive::TArchive> archive = Archive::Current();
     if (!archive)
         return kNoArchive;
+    // By index: the record is packed, and a reference to its array would be misaligned.
     std::vector<int32_t> ids;
-    // The record is packed: its slots are read by index, never through a reference.
-    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
-        if (const int64_t id = request.Ids[i]; id >= 1 && id <= INT32_MAX)
+    for (int i = 0; i < KVRecords::kRequestSlots; ++i) {
+        const int64_t id = request.Ids[i];
+        if (id >= 1 && id <= INT32_MAX)
             ids.push_back(int32_t(id));
+    }
     const bool done = archive->Request(ids, Archive::KeyOfDateTime(request.Start), Archive::KeyOfDateTime(request.End),
                                        [callback](const Archive::TSample& s) {
                                            KVRecords::TArchiveValue value{};

@@ -728,7 +728,8 @@ std::vector<double> Answered;
 
 uint8_t Answer(KVRecords::TArchiveValue value)
 {
-    Answered.push_back(value.Value);
+    const double v = value.Value;  // a copy: the record is packed
+    Answered.push_back(v);
     return 1;
 }
 

@@ -248,7 +248,7 @@ TEST_F(ProductApi, ArchiveRequestHandsEveryValueToTheCallbackInTimeOrder)
         ASSERT_EQ(KVRequestToArchive(0, Request(c.Ids, c.Start, c.End), Collect), 0);
         std::vector<std::pair<int64_t, double>> got;
         for (const auto& v : Received)
-            got.emplace_back(v.Id, v.Value);
+            got.emplace_back(int64_t(v.Id), double(v.Value));  // copies: the record is packed
         EXPECT_EQ(got, c.Expected);
     }
     // The record: its size, the id as asked, the value's own time.
