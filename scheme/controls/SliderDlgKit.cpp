@@ -19,8 +19,8 @@
 
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
-#include "kit/dialogs/DialogKit.h"
 #include "kit/base/HBremsolt.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
