@@ -176,7 +176,7 @@ TEST_F(AgentExports, AgentRecord)
         ASSERT_EQ(info.Description[i], 0) << i;
     const int32_t expected[6] = {-1, -1, -1, 0, 0, 500};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(info.HostValues[i], expected[i]) << i;
+        EXPECT_EQ(int32_t(info.HostValues[i]), expected[i]) << i;
 }
 
 TEST_F(AgentExports, ResultCodesOfTheLifeCycle)

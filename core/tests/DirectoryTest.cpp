@@ -196,7 +196,7 @@ TEST_F(Directory, RoutingDomainsArePrefixesInOrderOfAppearance)
         d.Size = 267;
         ASSERT_EQ(VLGetRoutingDomainInfo(i, &d), 0);
         EXPECT_STREQ(d.Name, expected[i].Name);
-        EXPECT_EQ(d.TagCount, expected[i].Count);
+        EXPECT_EQ(decltype(d.TagCount)(d.TagCount), expected[i].Count);
         Names tags;
         TVariableInfo info;
         for (int32_t k = 0; k < d.TagCount; ++k) {

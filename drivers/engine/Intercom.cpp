@@ -37,25 +37,29 @@ void Store(T& field, T value)
 }
 
 // The packed layout leaves 4- and 8-byte fields at any offset; atomic_ref needs them
-// aligned, so fields that may not be are copied under a plain memcpy instead.
+// aligned, so fields that may not be are copied under a plain memcpy instead. A field is
+// reached by its address only: a reference to a misaligned field is itself undefined.
 template <typename T>
-T LoadField(const T& field)
+T LoadAt(const void* at)
 {
-    if (reinterpret_cast<uintptr_t>(&field) % alignof(T) == 0)
-        return Load(field);
+    if (reinterpret_cast<uintptr_t>(at) % alignof(T) == 0)
+        return Load(*static_cast<const T*>(at));
     T value;
-    std::memcpy(&value, &field, sizeof(T));
+    std::memcpy(&value, at, sizeof(T));
     return value;
 }
 
 template <typename T>
-void StoreField(T& field, T value)
+void StoreAt(void* at, T value)
 {
-    if (reinterpret_cast<uintptr_t>(&field) % alignof(T) == 0)
-        Store(field, value);
+    if (reinterpret_cast<uintptr_t>(at) % alignof(T) == 0)
+        Store(*static_cast<T*>(at), value);
     else
-        std::memcpy(&field, &value, sizeof(T));
+        std::memcpy(at, &value, sizeof(T));
 }
+
+#define LoadField(field) LoadAt<std::remove_cvref_t<decltype(field)>>(static_cast<const void*>(&(field)))
+#define StoreField(field, value) StoreAt<std::remove_cvref_t<decltype(field)>>(static_cast<void*>(&(field)), (value))
 
 // 65535 is the last counter value; the next one is 0.
 int32_t NextCounter(int32_t counter)

@@ -503,7 +503,7 @@ TEST_F(ModbusProtocol, DriverNamesAndIdentity)
     const uint8_t guid[16] = {0x63, 0x00, 0x81, 0x43, 0x5F, 0x0E, 0x46, 0x4B,
                               0xA1, 0xBE, 0xE5, 0xA5, 0x98, 0xDA, 0x61, 0xFE};
     EXPECT_EQ(std::memcmp(info.Guid, guid, 16), 0);
-    EXPECT_EQ(info.HostValues[0], -1);
+    EXPECT_EQ(int32_t(info.HostValues[0]), -1);
     EXPECT_EQ(info.HostValues[4], 100);
 }
 

@@ -60,7 +60,7 @@ TEST(DrvRemoteAccessRead, CompleteRequestsComeOneByOneAndTheRestStaysBuffered)
     EXPECT_EQ(pair.Peer->Buffer, second);
     ASSERT_EQ(ReadRemoteRequest(*pair.Peer, 1000, stream, header), int32_t(second.size()));
     EXPECT_EQ(stream, second);
-    EXPECT_EQ(header.BodyLength, 30);
+    EXPECT_EQ(int32_t(header.BodyLength), 30);
     EXPECT_TRUE(pair.Peer->Buffer.empty());
 }
 

@@ -202,7 +202,7 @@ public:
             bytes.append(chunk, size_t(n));
             if (bytes.size() >= size_t(DrvRemoteAccess::HeaderSize)) {
                 std::memcpy(&reply.Header, bytes.data(), sizeof reply.Header);
-                want = DrvRemoteAccess::HeaderSize + size_t(std::max(reply.Header.BodyLength, 0));
+                want = DrvRemoteAccess::HeaderSize + size_t(std::max(int32_t(reply.Header.BodyLength), 0));
             }
         }
         reply.Body = Cp1251::ToUtf8(bytes.substr(DrvRemoteAccess::HeaderSize, want - DrvRemoteAccess::HeaderSize));

@@ -99,7 +99,7 @@ TEST(FixedText, LengthPrefixedWrite)
     FixedText::WriteShort(r.Short, "abcdefghij");
     EXPECT_EQ(r.Short[0], 7);
     EXPECT_EQ(FixedText::ReadShort(r.Short), "abcdefg");
-    EXPECT_EQ(r.After, 0x55555555);
+    EXPECT_EQ(decltype(r.After)(r.After), 0x55555555);
 
     // A 256-byte ShortString field holds at most 255 characters.
     unsigned char big[300];

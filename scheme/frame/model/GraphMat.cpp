@@ -42,7 +42,7 @@ bool PointInRect(const TPoint& p, const TRect& r)
 TRect RectFromPoints(const TPoint& a, const TPoint& b)
 {
     TRect r{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
-    if (r.Right - r.Left <= 1) {
+    if (int64_t(r.Right) - r.Left <= 1) {
         --r.Left;
         ++r.Right;
     }

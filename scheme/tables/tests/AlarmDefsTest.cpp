@@ -166,7 +166,7 @@ TEST(AlarmSettingsBlock, DefaultsAndAFreshRecordReadBack)
 {
     AlarmSettings::TAlarmManagerSettings s;
     const AlarmSettings::TSettingsRecord& r = s.Record;
-    EXPECT_EQ(r.Priorities, 1023);
+    EXPECT_EQ(int32_t(r.Priorities), 1023);
     EXPECT_EQ(r.HistoryDepth, 1000);
     EXPECT_EQ(r.Columns, 15);
     EXPECT_EQ(r.Colors[9].AlarmBack, 0x0000FF);

@@ -91,7 +91,7 @@ TEST_F(AlarmDialogs, PriorityColoursAreKeptPerPriority)
     dialog.ColumnShown[3]->setChecked(false);
     dialog.OnOkButton();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(dialog.Copy().Record.Priorities, 0) << "no priority evaluated";
+    EXPECT_EQ(int32_t(dialog.Copy().Record.Priorities), 0) << "no priority evaluated";
     EXPECT_EQ(dialog.Copy().Record.Colors[3].AlarmBack, 0x00FF00);
     EXPECT_EQ(dialog.Copy().Record.Colors[5].AlarmBack, 0x0000FF);
     EXPECT_EQ(dialog.Copy().HistoryFileName(), "log.txt");
