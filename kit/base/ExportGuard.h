@@ -13,7 +13,6 @@
 
 #include <cstring>
 #include <exception>
-#include <source_location>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -46,7 +45,8 @@ inline std::string ModuleName()
     return name.substr(0, sizeof(CoreRecords::TLogItem::Source) - 1);
 }
 
-// "int32_t DLMInitDeviceDrv(TDlmInitInfo)" -> "DLMInitDeviceDrv".
+// The export's own name from what the compiler names the calling function ("DLMInitDeviceDrv",
+// or a whole signature "int32_t DLMInitDeviceDrv(TDlmInitInfo)").
 inline std::string ExportName(const char* signature)
 {
     std::string text = signature ? signature : "";
@@ -58,14 +58,14 @@ inline std::string ExportName(const char* signature)
 }
 
 // One journal item for an exception an export caught; never throws.
-inline void Journal(const std::source_location& where, const char* what) noexcept
+inline void Journal(const char* where, const char* what) noexcept
 {
     try {
         CoreRecords::TLogItem item;
         std::memset(&item, 0, sizeof item);
         FixedText::WriteZ(item.Source, ModuleName());
         // The field cuts a longer text: what it keeps is still worth having.
-        FixedText::WriteZ(item.Text, ExportName(where.function_name()) + ": " + (what ? what : "unknown exception"));
+        FixedText::WriteZ(item.Text, ExportName(where) + ": " + (what ? what : "unknown exception"));
         item.Code = -1;
         LLAddLogItem(-1, item);
     } catch (...) {
@@ -76,8 +76,7 @@ inline void Journal(const std::source_location& where, const char* what) noexcep
 
 // Runs work and answers its result, or onFailure when it throws.
 template <class TResult, class TWork>
-TResult Guarded(TResult onFailure, TWork&& work,
-                const std::source_location where = std::source_location::current()) noexcept
+TResult Guarded(TResult onFailure, TWork&& work, const char* where = __builtin_FUNCTION()) noexcept
 {
     try {
         return std::forward<TWork>(work)();
@@ -91,7 +90,7 @@ TResult Guarded(TResult onFailure, TWork&& work,
 
 // For exports without a result: an exception ends the work, nothing more.
 template <class TWork>
-void GuardedVoid(TWork&& work, const std::source_location where = std::source_location::current()) noexcept
+void GuardedVoid(TWork&& work, const char* where = __builtin_FUNCTION()) noexcept
 {
     try {
         std::forward<TWork>(work)();
