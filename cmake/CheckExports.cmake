@@ -10,9 +10,11 @@ endif()
 string(REPLACE "\n" ";" lines "${out}")
 set(exported "")
 foreach(line IN LISTS lines)
-  # "name type value size": code (T) and data (D, B, R, V, W) symbols; the linker's own
-  # version nodes show as absolute (A) and are not exports of the code.
-  if(line MATCHES "^([^ ]+) [TtDdBbRrVvWwiu] ")
+  # "name type value size": global code (T, i) and data (D, B, R) symbols and weak ones
+  # (V, W). Lower-case letters are local symbols (a sanitizer build keeps some in the
+  # dynamic table); the linker's own version nodes show as absolute (A): neither is an
+  # export.
+  if(line MATCHES "^([^ ]+) [TDBRVWi] ")
     list(APPEND exported "${CMAKE_MATCH_1}")
   endif()
 endforeach()

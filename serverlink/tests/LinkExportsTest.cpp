@@ -86,7 +86,7 @@ protected:
         EXPECT_EQ(Driver.GetDeviceInfo(&info), 0);
         EXPECT_EQ(FixedText::ReadZ(info.Description), "Соединение с сервером Kovaltrima. Версия 1.0");
         EXPECT_EQ(int32_t(info.HostValues[0]), -1);
-        EXPECT_EQ(info.HostValues[4], 100);
+        EXPECT_EQ(int32_t(info.HostValues[4]), 100);
         return FixedText::ReadZ(info.Prefixes);
     }
     TempDir::TTempDir Dir;

@@ -504,7 +504,7 @@ TEST_F(ModbusProtocol, DriverNamesAndIdentity)
                               0xA1, 0xBE, 0xE5, 0xA5, 0x98, 0xDA, 0x61, 0xFE};
     EXPECT_EQ(std::memcmp(info.Guid, guid, 16), 0);
     EXPECT_EQ(int32_t(info.HostValues[0]), -1);
-    EXPECT_EQ(info.HostValues[4], 100);
+    EXPECT_EQ(int32_t(info.HostValues[4]), 100);
 }
 
 TEST_F(ModbusProtocol, DescriptionFileBesideTheConfiguration)

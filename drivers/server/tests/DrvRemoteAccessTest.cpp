@@ -214,11 +214,11 @@ TEST_F(DrvRemoteAccessServerTest, TextQueryIsAnsweredAndASecondClientMeanwhileIs
     const std::string body = "<ZPX><GET_SERVICE_NAME/><OTHER/></ZPX>";
     const TReply reply = Exchange(FServer.Port(), Request(body));
     ASSERT_TRUE(reply.Complete);
-    EXPECT_EQ(reply.Header.Result, ResultDone);
-    EXPECT_EQ(reply.Header.ErrorCode, 0);
-    EXPECT_EQ(reply.Header.ReplyFlag, 1);
-    EXPECT_GT(reply.Header.Time, 0.0);
-    EXPECT_EQ(reply.Header.BodyLength, int32_t(Cp1251::FromUtf8(reply.Body).size()));
+    EXPECT_EQ(int32_t(reply.Header.Result), ResultDone);
+    EXPECT_EQ(decltype(reply.Header.ErrorCode)(reply.Header.ErrorCode), 0);
+    EXPECT_EQ(decltype(reply.Header.ReplyFlag)(reply.Header.ReplyFlag), 1);
+    EXPECT_GT(decltype(reply.Header.Time)(reply.Header.Time), 0.0);
+    EXPECT_EQ(decltype(reply.Header.BodyLength)(reply.Header.BodyLength), int32_t(Cp1251::FromUtf8(reply.Body).size()));
     EXPECT_EQ(reply.Body, std::string("<ZPX>\r\n<GET_SERVICE_NAME name=\"") + ServiceName +
                               "\"/>\r\n<ERROR Message=\"Unknoun command!\"/>\r\n</ZPX>");
 
@@ -226,8 +226,8 @@ TEST_F(DrvRemoteAccessServerTest, TextQueryIsAnsweredAndASecondClientMeanwhileIs
     ASSERT_TRUE(FServer.Serving());
     const TReply busy = Exchange(FServer.Port(), Request(body));
     ASSERT_TRUE(busy.Complete);
-    EXPECT_EQ(busy.Header.Result, ResultBusy);
-    EXPECT_EQ(busy.Header.ReplyFlag, 1);
+    EXPECT_EQ(decltype(busy.Header.Result)(busy.Header.Result), ResultBusy);
+    EXPECT_EQ(decltype(busy.Header.ReplyFlag)(busy.Header.ReplyFlag), 1);
     EXPECT_EQ(busy.Body, "Server busy!!!");
 
     const std::vector<std::string> log = FServer.Log().Lines();
@@ -244,8 +244,8 @@ TEST_F(DrvRemoteAccessServerTest, InvalidZpxHeaderGetsTheErrorBody)
 {
     const TReply reply = Exchange(FServer.Port(), Request("<zpx><GET_SERVICE_NAME/></zpx>"));
     ASSERT_TRUE(reply.Complete);
-    EXPECT_EQ(reply.Header.Result, ResultError);
-    EXPECT_EQ(reply.Header.ErrorCode, ErrorInvalidZpx);
+    EXPECT_EQ(int32_t(reply.Header.Result), ResultError);
+    EXPECT_EQ(decltype(reply.Header.ErrorCode)(reply.Header.ErrorCode), ErrorInvalidZpx);
     EXPECT_EQ(reply.Body, "<ZPX Message=\"Invalid ZPX header!\"/></ZPX>");
 }
 
@@ -257,7 +257,7 @@ TEST_F(DrvRemoteAccessServerTest, BadSignatureIsAnsweredWithTheLogHoldingTheRead
     ASSERT_TRUE(client.Send(RequestBytes(header, "")));
     const TReply reply = client.Receive();
     ASSERT_TRUE(reply.Complete);
-    EXPECT_EQ(reply.Header.Result, ResultError);
+    EXPECT_EQ(int32_t(reply.Header.Result), ResultError);
     EXPECT_TRUE(Has(reply.Body, "Ошибка при чтении данных TCP/IP. Код=-100")) << reply.Body;
     EXPECT_TRUE(Has(reply.Body, "/------ Client and Server params -------/"));
 }
@@ -268,7 +268,7 @@ TEST_F(DrvRemoteAccessServerTest, DeviceRequestPausesItsThreadAndReleasesItAfter
     const TReply reply = Exchange(FServer.Port(), Request(body, "plc", 5));
     ASSERT_TRUE(reply.Complete);
     // The device class answers with the base text, which comes back inside the log.
-    EXPECT_EQ(reply.Header.Result, ResultError);
+    EXPECT_EQ(int32_t(reply.Header.Result), ResultError);
     EXPECT_TRUE(Has(reply.Body, "Domen name: plc"));
     EXPECT_TRUE(Has(reply.Body, "Device address: 5"));
     EXPECT_TRUE(Has(reply.Body, "THREADS_LIST:: Device found: PLC 5"));
@@ -288,7 +288,7 @@ TEST_F(DrvRemoteAccessServerTest, UnknownOrDisabledDeviceIsUnavailable)
         server.Activate();
         const TReply reply = Exchange(server.Port(), Request("x", "PLC", address));
         ASSERT_TRUE(reply.Complete);
-        EXPECT_EQ(reply.Header.Result, ResultError);
+        EXPECT_EQ(int32_t(reply.Header.Result), ResultError);
         EXPECT_TRUE(Has(reply.Body, "Устройство не найдено или недоступно.")) << reply.Body;
         EXPECT_FALSE(FThreads.Thread(0)->Paused());
     }

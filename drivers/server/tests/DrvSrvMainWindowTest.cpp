@@ -230,7 +230,7 @@ TEST_F(DrvSrvMainWindowTest, RemoteAccessPageAndChannelForADeclaringDriver)
     const TReply reply =
         Exchange(window.RemoteServer()->Port(), RequestBytes(RequestHeader("", 0, 1, body.size()), body));
     ASSERT_TRUE(reply.Complete);
-    EXPECT_EQ(reply.Header.Result, 0);
+    EXPECT_EQ(int32_t(reply.Header.Result), 0);
     EXPECT_EQ(reply.Body, "<ZPX>\r\n<GET_SERVICE_NAME name=\"Драйвер протокола MODBUS TCP. Версия 4.0\"/>\r\n</ZPX>");
 
     // The window copies the remote-access log on its timer.

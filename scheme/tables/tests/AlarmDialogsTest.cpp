@@ -96,7 +96,7 @@ TEST_F(AlarmDialogs, PriorityColoursAreKeptPerPriority)
     EXPECT_EQ(dialog.Copy().Record.Colors[5].AlarmBack, 0x0000FF);
     EXPECT_EQ(dialog.Copy().HistoryFileName(), "log.txt");
     EXPECT_EQ(dialog.Copy().Record.Columns, 7);
-    EXPECT_EQ(settings.Record.Priorities, 1023) << "the caller's settings wait for the OK of the caller";
+    EXPECT_EQ(int32_t(settings.Record.Priorities), 1023) << "the caller's settings wait for the OK of the caller";
 }
 
 TEST_F(AlarmDialogs, CancelLeavesTheSettingsAlsoAfterTheEditorWasConfirmed)

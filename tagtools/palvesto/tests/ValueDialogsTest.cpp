@@ -45,7 +45,7 @@ TEST_F(AnalogDialog, OpensClampedAndOkWritesOnceWithTheShownValueAsOld)
     ASSERT_EQ(notices.Entries.size(), 1u);
     EXPECT_EQ(notices.Entries[0].Value, 100.0f);
     ASSERT_TRUE(dialog.LastWrite());
-    EXPECT_EQ(dialog.LastWrite()->OldValue, 100.0f);
+    EXPECT_EQ(float(dialog.LastWrite()->OldValue), 100.0f);
     EXPECT_EQ(ValueOf("Level"), 100.0f);
 }
 
@@ -60,7 +60,7 @@ TEST_F(AnalogDialog, WorkingRangeAndRepresentation)
     dialog.Ok();
     ASSERT_EQ(notices.Entries.size(), 1u);
     EXPECT_EQ(notices.Entries[0].Value, 55.0f);
-    EXPECT_EQ(dialog.LastWrite()->OldValue, 42.0f);
+    EXPECT_EQ(float(dialog.LastWrite()->OldValue), 42.0f);
 }
 
 TEST_F(AnalogDialog, UnknownTagsDisableTheValueControls)
@@ -132,7 +132,7 @@ TEST_F(AnalogDialog, OutOfRangeIsClampedNotANumberWritesNothing)
         dialog.Ok();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         ASSERT_TRUE(dialog.LastWrite());
-        EXPECT_EQ(dialog.LastWrite()->Value, c.Written);
+        EXPECT_EQ(float(dialog.LastWrite()->Value), c.Written);
         EXPECT_EQ(ValueOf("Level"), c.Written);
     }
 }
@@ -285,7 +285,7 @@ TEST_F(SwitchDialog, WritesThePositionClampedToTheRange)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_EQ(notices.Entries.size(), 1u);
     EXPECT_EQ(notices.Entries[0].Value, 2.0f);
-    EXPECT_EQ(dialog.LastWrite()->OldValue, 1.0f);
+    EXPECT_EQ(float(dialog.LastWrite()->OldValue), 1.0f);
 
     // Breaker's range is 0..1: position 3 writes 1.
     TLogicalValuesDialog breaker(nullptr, Text("Tag=Breaker\r\nList of Labels=a,b,c,d\r\nRepresentation=Mode\r\n"),
