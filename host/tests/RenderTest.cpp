@@ -121,9 +121,10 @@ TEST(RenderTest, ReadmeSchemePictureIsTheRenderItNames)
     ASSERT_TRUE(expected.load(QString::fromStdString(committed)));
     ASSERT_EQ(got.size(), expected.size());
     // What shows the time of the render: the date and time board, and the trend's time axis
-    // with the grid lines at its marks.
+    // with the grid lines at its marks (a label at either end of the axis reaches out to the
+    // trend element's own edges, 810..1590).
     const QRect clock(488, 234, 152, 24);
-    const QRect timeAxis(840, 40, 730, 245);
+    const QRect timeAxis(812, 40, 776, 248);
     QRect differs;
     for (int y = 0; y < got.height(); ++y)
         for (int x = 0; x < got.width(); ++x)

@@ -57,7 +57,7 @@ void ExpectReadmeAlarmsPicture(const QImage& column)
     QImage expected;
     ASSERT_TRUE(expected.load(committed));
     ASSERT_EQ(column.size(), expected.size());
-    const QRect timeAxis(32, 40, 730, 245);
+    const QRect timeAxis(4, 40, 776, 248);  // to the trend element's own edges: an end label reaches out
     const QRect alarmTime(20, 428, 160, 24);
     QRect differs;
     for (int y = 0; y < column.height(); ++y)
