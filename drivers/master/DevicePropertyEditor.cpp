@@ -1,5 +1,7 @@
 #include "drivers/master/DevicePropertyEditor.h"
 
+#include <algorithm>
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +34,7 @@ TSettingListParts MakeSettingList(QWidget* parent)
     TSettingListParts parts{};
     parts.Frame = new QWidget(parent);
     parts.CaptionHead = new QLabel(QStringLiteral("Параметр:"));
+    parts.CaptionHead->setObjectName(QStringLiteral("SettingCaptionHead"));
     parts.ValueHead = new QLabel(QStringLiteral("Значение:"));
     parts.List = new QListWidget;
     parts.List->setObjectName(QStringLiteral("SettingListBox"));
@@ -64,13 +67,20 @@ void FillRows(QListWidget* rows, const DrvShared::TDevicePropertyList* list)
 {
     rows->setUpdatesEnabled(false);
     rows->clear();
+    int widest = 0;
     if (list)
         for (int32_t i = 0; i < list->Count; ++i) {
             const std::string& key = list->Item(i)->Name;
-            auto* row = new QListWidgetItem(Q(RowText(*list, key)));
+            const QString text = Q(RowText(*list, key));
+            widest = std::max(widest, rows->fontMetrics().horizontalAdvance(text.section(QChar(RowSeparator), 0, 0)));
+            auto* row = new QListWidgetItem(text);
             row->setData(KeyRole, Q(key));
             rows->addItem(row);
         }
+    // The values start after the widest parameter name, so that no name is cut.
+    if (QWidget* frame = rows->parentWidget())
+        if (auto* head = frame->findChild<QLabel*>(QStringLiteral("SettingCaptionHead")))
+            head->setMinimumWidth(widest + 12);
     rows->setUpdatesEnabled(true);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +58,24 @@ TEST(DevicePropertyEditor, DialogShowsEveryPropertyFirstSelectedWithItsHint)
     dialog.SettingListBox->setCurrentRow(3);
     copy->GetHint(copy->Item(3)->Name, hint);
     EXPECT_EQ(dialog.DescriptionLabel->text().toStdString(), hint);
+}
+
+TEST(DevicePropertyEditor, EveryParameterNameShowsWholeBeforeTheValues)
+{
+    TTestDriver driver;
+    std::unique_ptr<DrvShared::TDevice> device(driver.CreateDevice());
+    TDeviceSetupDialog dialog(nullptr, device->CreatePropertyList());
+    dialog.show();
+    QApplication::processEvents();
+    auto* captionHead = dialog.findChild<QLabel*>(QStringLiteral("SettingCaptionHead"));
+    ASSERT_NE(captionHead, nullptr);
+    // The values are drawn from the second head on; every name must end before it.
+    const int valueX = captionHead->geometry().right();
+    for (int i = 0; i < dialog.SettingListBox->count(); ++i) {
+        const QString name = dialog.SettingListBox->item(i)->text().section(QChar('\x08'), 0, 0);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_LT(dialog.SettingListBox->fontMetrics().horizontalAdvance(name), valueX);
+    }
 }
 
 TEST(DevicePropertyEditor, WithoutAListTheSettingListIsEmptyAndDisabled)
