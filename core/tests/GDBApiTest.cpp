@@ -9,7 +9,7 @@
 #include "core/tests/ProjectFixture.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
-#include "testing/SpecialFiles.h"
+#include "testing/NonRegularFiles.h"
 
 namespace {
 
@@ -98,11 +98,11 @@ TEST_F(GDBApiTest, ASnapshotKeepsOneListingForItsWholeLife)
 }
 
 // A FIFO, socket or device named like a scheme file is no form and never holds the listing.
-TEST_F(GDBApiTest, SpecialFilesInTheFolderAreNoForms)
+TEST_F(GDBApiTest, NonRegularFilesInTheFolderAreNoForms)
 {
-    for (const SpecialFiles::TSpecial& special : SpecialFiles::All()) {
+    for (const NonRegularFiles::TFile& special : NonRegularFiles::All()) {
         SCOPED_TRACE(special.Name);
-        ASSERT_TRUE(SpecialFiles::Make(special.Kind, Project.Path("Forms/Special.gdb")));
+        ASSERT_TRUE(NonRegularFiles::Make(special.Kind, Project.Path("Forms/Special.gdb")));
         for (const GDBApi::TForm& f : GDBApi::Forms())
             EXPECT_NE(f.Name, "Special");
     }

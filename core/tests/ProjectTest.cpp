@@ -9,7 +9,7 @@
 #include "core/CNApi.h"
 #include "core/Project.h"
 #include "core/tests/ProjectFixture.h"
-#include "testing/SpecialFiles.h"
+#include "testing/NonRegularFiles.h"
 
 using CoreTest::kIni;
 using CoreTest::kTags;
@@ -167,15 +167,15 @@ TEST(ProjectLoad, MissingFilesAndFolder)
 
 // A FIFO, socket, folder or device in place of a project file is refused at once: the
 // load neither waits for a writer nor reads without end.
-TEST(ProjectLoad, SpecialFilesInPlaceOfTheProjectFilesAreRefused)
+TEST(ProjectLoad, NonRegularFilesInPlaceOfTheProjectFilesAreRefused)
 {
     for (const char* file : {"tags.csv", "project.ini"})
-        for (const SpecialFiles::TSpecial& special : SpecialFiles::All()) {
+        for (const NonRegularFiles::TFile& special : NonRegularFiles::All()) {
             SCOPED_TRACE(std::string(file) + " as " + special.Name);
             TTempProject dir;
             dir.Write("tags.csv", kTags);
             dir.Write("project.ini", kIni);
-            ASSERT_TRUE(SpecialFiles::Make(special.Kind, dir.Path(file)));
+            ASSERT_TRUE(NonRegularFiles::Make(special.Kind, dir.Path(file)));
             std::string error;
             EXPECT_FALSE(Project::Load(dir.Root, &error));
             EXPECT_EQ(error, std::string(file) + ": is not a regular file");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/SpecialFiles.h"
+#include "testing/NonRegularFiles.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -271,11 +271,11 @@ TEST(Stream, FileOpenErrorsNameTheFile)
 TEST(Stream, OnlyRegularFilesOpenAndNoneBlocks)
 {
     TempDir dir;
-    for (const SpecialFiles::TSpecial& special : SpecialFiles::All())
+    for (const NonRegularFiles::TFile& special : NonRegularFiles::All())
         for (const TFileMode mode : {TFileMode::OpenRead, TFileMode::OpenReadWrite, TFileMode::Create}) {
             SCOPED_TRACE(std::string(special.Name) + " mode " + std::to_string(static_cast<int>(mode)));
             const std::string path = dir.File("special");
-            ASSERT_TRUE(SpecialFiles::Make(special.Kind, path));
+            ASSERT_TRUE(NonRegularFiles::Make(special.Kind, path));
             EXPECT_THROW(TFileStream(path, mode), EFOpenError);
             TMemoryStream m;
             EXPECT_THROW(m.LoadFromFile(path), EFOpenError);

@@ -9,7 +9,7 @@
 
 #include "scheme/frame/model/ColorIndex.h"
 #include "testing/ByteBuilder.h"
-#include "testing/SpecialFiles.h"
+#include "testing/NonRegularFiles.h"
 #include "testing/TempProject.h"
 
 namespace {
@@ -347,16 +347,16 @@ TEST_F(ColorIndexGlobal, ProjectFilesThatAreEmptyMissingOrDamaged)
 
 // A FIFO, socket, folder or device in place of a table file gives the built-in rows at
 // once instead of holding the load.
-TEST_F(ColorIndexGlobal, SpecialFilesInPlaceOfTheTableFilesGiveTheBuiltInRows)
+TEST_F(ColorIndexGlobal, NonRegularFilesInPlaceOfTheTableFilesGiveTheBuiltInRows)
 {
     for (const char* file : {"DATA/ColorIndex.dat", "DATA/StateIndex.dat"})
-        for (const SpecialFiles::TSpecial& special : SpecialFiles::All()) {
+        for (const NonRegularFiles::TFile& special : NonRegularFiles::All()) {
             SCOPED_TRACE(std::string(file) + " as " + special.Name);
             TempProject::TTempProject project;
             std::filesystem::create_directories(project.Root + "DATA");
             WriteFile(project.Root + "DATA/ColorIndex.dat", TBytes().I32(0).Get());
             WriteFile(project.Root + "DATA/StateIndex.dat", StateFixtureBytes());
-            ASSERT_TRUE(SpecialFiles::Make(special.Kind, project.Root + file));
+            ASSERT_TRUE(NonRegularFiles::Make(special.Kind, project.Root + file));
             project.Load("id;name\n1;Level\n");
             ColorIndex::LoadDefaultStateTables();
             const bool colours = std::string(file) == "DATA/ColorIndex.dat";

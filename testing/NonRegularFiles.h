@@ -1,5 +1,5 @@
 #pragma once
-// Special files planted where a reader expects a regular file: a FIFO with no writer (an
+// Files that are not regular files, planted where a reader expects a regular file: a FIFO with no writer (an
 // open for reading blocks on it), a listening-free UNIX socket, a folder, and a symbolic
 // link to the endless character device /dev/zero. Readers must refuse each at once.
 #include <sys/socket.h>
@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
-namespace SpecialFiles {
+namespace NonRegularFiles {
 
 enum class TKind { Fifo, Socket, Folder, DeviceLink };
 
-struct TSpecial {
+struct TFile {
     const char* Name;
     TKind Kind;
 };
 
-inline const std::vector<TSpecial>& All()
+inline const std::vector<TFile>& All()
 {
-    static const std::vector<TSpecial> kinds = {
+    static const std::vector<TFile> kinds = {
         {"FIFO", TKind::Fifo},
         {"socket", TKind::Socket},
         {"folder", TKind::Folder},
@@ -61,4 +61,4 @@ inline bool Make(TKind kind, const std::string& path)
     return false;
 }
 
-}  // namespace SpecialFiles
+}  // namespace NonRegularFiles
