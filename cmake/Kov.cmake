@@ -16,6 +16,11 @@ target_include_directories(kov_testing PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_definitions(kov_testing PRIVATE KOV_BIN_DIR="${KOV_BIN_DIR}")
 target_link_libraries(kov_testing PUBLIC Qt6::Core Qt6::Widgets)
 
+# The scripted answerer of windows (testing/ScriptedUi.h) that tests put in the host's place.
+add_library(kov_scripted_ui STATIC ${PROJECT_SOURCE_DIR}/testing/ScriptedUi.cpp)
+target_include_directories(kov_scripted_ui PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(kov_scripted_ui PUBLIC kovcore Qt6::Widgets GTest::gtest)
+
 # kov_add_test(NAME name [QT_MAIN] SOURCES ... LIBS ...)
 # One GoogleTest executable; its cases are registered with CTest at test time.
 # Tests that show windows use Qt's offscreen platform. QT_MAIN runs the tests inside a Qt
@@ -26,7 +31,7 @@ function(kov_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_QT_MAIN)
     target_sources(${T_NAME} PRIVATE $<TARGET_OBJECTS:kov_test_main>)
-    target_link_libraries(${T_NAME} PRIVATE kovplatform kov_testing Qt6::Widgets)
+    target_link_libraries(${T_NAME} PRIVATE kovplatform kov_testing kov_scripted_ui Qt6::Widgets)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})

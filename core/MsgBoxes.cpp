@@ -1,12 +1,9 @@
 #include "core/MsgBoxes.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QThread>
 #include <deque>
 #include <mutex>
 
+#include "core/HostUi.h"
 #include "platform/text/Cp1251.h"
 
 namespace MsgBoxes {
@@ -21,22 +18,6 @@ std::deque<TShownBox> Shown;
 std::function<void(const TShownBox&)> Sink;
 bool InteractiveForTests = false;
 
-int32_t ShowDialog(TKind kind, const std::string& caption, const std::string& text)
-{
-    QMessageBox box(kind == TKind::Error  ? QMessageBox::Critical
-                    : kind == TKind::Info ? QMessageBox::Information
-                                          : QMessageBox::Question,
-                    QString::fromStdString(caption), QString::fromStdString(text));
-    QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
-    QPushButton* no = nullptr;
-    if (kind == TKind::Question)
-        no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no ? no : yes);
-    box.exec();
-    return box.clickedButton() == yes ? kYes : kNo;
-}
-
 int32_t Show(TKind kind, const char* caption, const char* text)
 {
     TShownBox shown{kind, Cp1251::ToUtf8(caption ? caption : ""), Cp1251::ToUtf8(text ? text : ""), 0};
@@ -49,12 +30,8 @@ int32_t Show(TKind kind, const char* caption, const char* text)
             scripted = true;
         }
     }
-    if (!scripted) {
-        if (Interactive() && QThread::currentThread() == qApp->thread())
-            shown.Answer = ShowDialog(kind, shown.Caption, shown.Text);
-        else
-            shown.Answer = kind == TKind::Question ? kNo : kYes;
-    }
+    if (!scripted)
+        shown.Answer = HostUi::Ui().AnswerBox(kind, shown.Caption, shown.Text);
     std::function<void(const TShownBox&)> sink;
     {
         std::lock_guard<std::mutex> lock(Lock);
@@ -72,12 +49,12 @@ int32_t Show(TKind kind, const char* caption, const char* text)
 
 bool Interactive()
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
-    if (InteractiveForTests)
-        return true;
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    return HostUi::Ui().MayShowWindows();
+}
+
+bool InteractiveForTestsOn()
+{
+    return InteractiveForTests;
 }
 
 void SetInteractiveForTests(bool on)

@@ -33,6 +33,7 @@ struct TShownBox {
 // answers modal windows itself has set SetInteractiveForTests.
 bool Interactive();
 void SetInteractiveForTests(bool on);
+bool InteractiveForTestsOn();
 
 void PushAnswer(int32_t answer);
 void ClearAnswers();

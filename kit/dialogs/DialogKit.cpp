@@ -1,6 +1,6 @@
 #include "kit/dialogs/DialogKit.h"
 
-#include "core/MsgBoxes.h"
+#include "core/HostUi.h"
 #include "platform/format/Locale.h"
 
 #include <QDialog>
@@ -43,9 +43,7 @@ bool RunDialog(QDialog& dialog)
 {
     if (Runner())
         return Runner()(dialog);
-    if (MsgBoxes::Interactive())
-        return dialog.exec() == QDialog::Accepted;
-    return false;
+    return HostUi::Ui().RunDialog(dialog);
 }
 
 QLocale NumberLocale()
