@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "foundation/XMLData.h"
 #include "kit/dialogs/TagSelector.h"
@@ -141,7 +142,7 @@ QString SaveName(QWidget* owner, const QString& caption, const QString& filter, 
     QFileDialog dialog(owner, caption, {}, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().front();
 }
@@ -717,7 +718,7 @@ void TExtDataEditor::ImportPacketList(const MBusPaketImport::TImportVariablesLis
 bool ExecuteExtDataEditor(QWidget* owner, MBusExtend::TAdditionalDriverProc& config)
 {
     TExtDataEditor editor(owner, config);
-    if (editor.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(editor))
         return false;
     config.Clear();
     config.Assign(editor.Config());

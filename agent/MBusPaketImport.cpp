@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/CoreRecords.h"
+#include "core/HostUi.h"
 #include "core/VLApi.h"
 #include "kit/dialogs/TagSelector.h"
 #include "kit/wire/MapRule.h"
@@ -211,7 +212,7 @@ void TPacketImportDialog::FillGrid()
 bool ExecutePacketImportDialog(QWidget* owner, TImportVariablesList& list)
 {
     TPacketImportDialog dialog(owner, list);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     list = dialog.List();
     return true;

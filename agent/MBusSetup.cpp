@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "agent/MBusConf.h"
+#include "core/HostUi.h"
 #include "kit/dialogs/MessageBoxes.h"
 #include "kit/dialogs/SetupKit.h"
 #include "kit/wire/MapRule.h"
@@ -36,7 +37,7 @@ std::string DefaultExportFile(QWidget* parent)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("Текстовый файл CVS (*.txt)"));
     dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first().toStdString();
 }
@@ -175,7 +176,7 @@ bool ExecuteAgentSetupDialog(QWidget* owner, const std::string& folder, const MB
                              MBusExtend::TAdditionalDriverProc& extend, TExtendEditor editor)
 {
     TAgentSetupDialog dialog(owner, folder, map, extend, std::move(editor));
-    return dialog.exec() == QDialog::Accepted;
+    return HostUi::Ui().RunDialog(dialog);
 }
 
 int32_t AgentSetup(QWidget* owner, const std::string& folder, const MBusVars::TAGENTVariableList* map,

@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "agent/MBusConf.h"
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "platform/format/DateTime.h"
 
@@ -205,10 +206,10 @@ void ShowAgentStateWindow(Win::HWND, const MBusVars::TAGENTVariableList* map)
 {
     // Without a display nobody could close a modal window: the call returns at once, as
     // the core's message boxes do.
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return;
     TTCPAgentState window(nullptr, map);
-    window.exec();
+    HostUi::Ui().RunDialog(window);
 }
 
 }  // namespace MBusStat

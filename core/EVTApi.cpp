@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 
+#include "core/HostUi.h"
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
@@ -52,7 +53,7 @@ std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
     layout->addWidget(list);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted || !list->currentItem())
+    if (!HostUi::Ui().RunDialog(dialog) || !list->currentItem())
         return std::nullopt;
     return list->currentItem()->text().toStdString();
 }
@@ -155,7 +156,7 @@ int16_t EVTNavigatorDialog(int32_t, uint32_t, char* name)
     }
     if (!scripted) {
         auto p = Project::Current();
-        if (!p || !MsgBoxes::Interactive() || QThread::currentThread() != qApp->thread())
+        if (!p || !HostUi::Ui().MayShowWindows() || QThread::currentThread() != qApp->thread())
             return 0;
         answer = EVTApi::RunPicker(*p, FixedText::ReadZ(name, EVTApi::kNameBuffer));
     }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
 #include "platform/data/Stream.h"
@@ -117,7 +118,7 @@ std::optional<std::string> RunPicker(const std::vector<TForm>& forms, const std:
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     update();
-    if (dialog.exec() != QDialog::Accepted || !list->currentItem())
+    if (!HostUi::Ui().RunDialog(dialog) || !list->currentItem())
         return std::nullopt;
     return list->currentItem()->text().toStdString();
 }
@@ -218,7 +219,7 @@ int16_t GDBNavigatorDialog(uint32_t, const void*, char* name)
         }
     }
     if (!scripted) {
-        if (!Project::Current() || !MsgBoxes::Interactive() || QThread::currentThread() != qApp->thread())
+        if (!Project::Current() || !HostUi::Ui().MayShowWindows() || QThread::currentThread() != qApp->thread())
             return 0;
         answer = RunPicker(Forms(), FixedText::ReadZ(name, kNameBuffer));
     }

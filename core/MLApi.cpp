@@ -17,6 +17,7 @@
 
 #include "core/CNApi.h"
 #include "core/EVTApi.h"
+#include "core/HostUi.h"
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
@@ -612,7 +613,7 @@ std::optional<std::string> RunCommandPicker(const std::string& current)
     layout->addWidget(list);
     layout->addWidget(argument);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted || !list->currentItem())
+    if (!HostUi::Ui().RunDialog(dialog) || !list->currentItem())
         return std::nullopt;
     std::string answer = list->currentItem()->text().toStdString();
     if (!argument->text().isEmpty())
@@ -890,7 +891,7 @@ int32_t MLSelectMacroCommand(int32_t, uint32_t, MLApi::TMacroCommandInfo* info, 
         }
     }
     if (!scripted) {
-        if (!MsgBoxes::Interactive() || QThread::currentThread() != qApp->thread())
+        if (!HostUi::Ui().MayShowWindows() || QThread::currentThread() != qApp->thread())
             return 1;
         answer = MLApi::RunCommandPicker(FixedText::ReadZ(info->Name));
     }

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
 #include "platform/text/Cp1251.h"
@@ -143,7 +144,7 @@ std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     update();
-    if (dialog.exec() != QDialog::Accepted || !list->currentItem() || list->currentItem()->isHidden())
+    if (!HostUi::Ui().RunDialog(dialog) || !list->currentItem() || list->currentItem()->isHidden())
         return std::nullopt;
     return list->currentItem()->text().toStdString();
 }
@@ -336,7 +337,7 @@ int16_t VLNavigatorDialog(uint32_t, char* name)
     }
     if (!scripted) {
         auto p = Project::Current();
-        if (!p || !MsgBoxes::Interactive() || QThread::currentThread() != qApp->thread())
+        if (!p || !HostUi::Ui().MayShowWindows() || QThread::currentThread() != qApp->thread())
             return 0;
         answer = RunPicker(*p, FixedText::ReadZ(name, kNameBuffer));
     }

@@ -1,4 +1,5 @@
 #include "serverlink/Brisvane.h"
+#include "core/HostUi.h"
 
 #include <cstring>
 #include <filesystem>
@@ -278,7 +279,7 @@ KOV_EXPORT int32_t DLMShowState(uint32_t)
 KOV_EXPORT void DLMAbout(uint32_t)
 {
     ExportGuard::GuardedVoid([&] {
-        if (MsgBoxes::Interactive())
+        if (HostUi::Ui().MayShowWindows())
             AboutBox::ShowAboutBox(nullptr, "О драйвере", std::string(kDescription) + "\r\n" + AboutBox::kMakerNotice);
     });
 }

@@ -1,4 +1,5 @@
 #include "serverlink/KVTR_Setup.h"
+#include "core/HostUi.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -180,7 +181,7 @@ bool ExecuteServerSettingDialog(QWidget* owner, KVTR_Settings::TLinkSettings& se
                                 const std::string& settingsPath)
 {
     TKVServerSetting dialog(owner, server, switches, rows, settingsPath);
-    return dialog.exec() == QDialog::Accepted;
+    return HostUi::Ui().RunDialog(dialog);
 }
 
 int32_t ServerSetup(KVTR_Settings::TLinkSettings& server, KVTR_Settings::TModuleSwitches& switches,

@@ -1,4 +1,5 @@
 #include "serverlink/KVTR_Terminal.h"
+#include "core/HostUi.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -130,7 +131,7 @@ void ShowTerminalWindow(TStateSource source)
     if (!KVTR_Setup::CanShowDialogs())
         return;
     TTerminalDialog dialog(nullptr, std::move(source));
-    dialog.exec();
+    HostUi::Ui().RunDialog(dialog);
 }
 
 }  // namespace KVTR_Terminal

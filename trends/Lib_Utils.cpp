@@ -1,4 +1,5 @@
 #include "trends/Lib_Utils.h"
+#include "core/HostUi.h"
 
 #include "core/KVApi.h"
 #include "core/MsgBoxes.h"
@@ -31,7 +32,7 @@ ExtFrame::TLibraryDescription Describe()
     };
     // The owner's handle cannot parent a Qt dialog.
     d.ShowAbout = [](uint32_t) {
-        if (MsgBoxes::Interactive())
+        if (HostUi::Ui().MayShowWindows())
             AboutBox::ShowAboutBox(nullptr, "О библиотеке",
                                    "\r\nБиблиотека работы с трендами Kovaltrima (базовые функции пакета)."
                                    "\r\n\r\nВерсия 2.0\r\n\r\n" +

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/HostUi.h"
 #include "drivers/master/DrvValEditor.h"
 
 namespace DevicePropertyEditor {
@@ -185,7 +186,7 @@ bool EditDevice(QWidget* owner, DrvShared::TDevice& device, DrvShared::TDevicePr
     DrvShared::TDevicePropertyList* copy = device.CreatePropertyList();
     copy->Assign(list);
     TDeviceSetupDialog dialog(owner, copy);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     list.Assign(*dialog.List());
     return true;

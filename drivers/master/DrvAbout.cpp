@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 
 namespace DrvAbout {
@@ -30,10 +31,10 @@ TAboutDialog::TAboutDialog(QWidget* owner, const std::string& text) : QDialog(ow
 
 void ShowAboutBox(const DrvShared::TDriver& driver)
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return;
     TAboutDialog dialog(nullptr, driver.AboutText());
-    dialog.exec();
+    HostUi::Ui().RunDialog(dialog);
 }
 
 }  // namespace DrvAbout

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/HostRecords.h"
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
@@ -200,7 +201,7 @@ void TInstallProcDialog::SaveLogAs()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    if (HostUi::Ui().RunDialog(dialog) && !dialog.selectedFiles().isEmpty()) {
         const std::string path = dialog.selectedFiles().constFirst().toStdString();
         if (!SaveLog(path))
             ErrorMessage(0, Cp1251::FromUtf8("Установка драйвера...").c_str(),
@@ -214,8 +215,8 @@ bool InstallDriver(DrvShared::TDriver& driver, const std::string& sourceFolder, 
     TInstallProcDialog dialog(nullptr, driver);
     if (dialog.Install(sourceFolder, targetFolder))
         return true;
-    if (MsgBoxes::Interactive())
-        dialog.exec();
+    if (HostUi::Ui().MayShowWindows())
+        HostUi::Ui().RunDialog(dialog);
     return !dialog.SeriousError();
 }
 

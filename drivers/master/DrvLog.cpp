@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 
 namespace DrvLog {
@@ -59,11 +60,11 @@ void TLogWindow::RefreshLines()
 
 void ShowLogWindow(DrvShared::TDriverErrorClass& errors)
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return;
     TLogWindow window(nullptr, errors);
     errors.LogWindow = window.Handle();
-    window.exec();
+    HostUi::Ui().RunDialog(window);
     errors.LogWindow = 0;
 }
 

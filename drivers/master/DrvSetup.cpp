@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "drivers/master/DevicePropertyEditor.h"
 #include "platform/time/Clock.h"
@@ -249,9 +250,9 @@ bool RunDriverSetup(DrvShared::TDriver& driver)
 {
     driver.BeforeSetupHook();
     bool confirmed = false;
-    if (MsgBoxes::Interactive()) {
+    if (HostUi::Ui().MayShowWindows()) {
         TDriverSetupDlg dialog(nullptr, driver);
-        confirmed = dialog.exec() == QDialog::Accepted;
+        confirmed = HostUi::Ui().RunDialog(dialog);
     }
     if (!confirmed)
         driver.SetupCancelledHook();

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "platform/text/FixedText.h"
 
@@ -194,10 +195,10 @@ void TTerminalWindow::Refresh()
 
 void ShowStateWindow(DrvShared::TDriver* driver, Intercom::TIntercomInterface* block)
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return;
     TTerminalWindow window(nullptr, driver, block);
-    window.exec();
+    HostUi::Ui().RunDialog(window);
 }
 
 }  // namespace DrvTerminal

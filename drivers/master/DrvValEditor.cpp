@@ -9,6 +9,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "core/HostUi.h"
 #include "core/VLApi.h"
 #include "drivers/master/DevicePropertyEditor.h"
 #include "platform/text/Cp1251.h"
@@ -147,7 +148,7 @@ void TSettingEditor::accept()
 bool EditSetting(QWidget* owner, DrvShared::TDevicePropertyList& list, const std::string& key)
 {
     TSettingEditor editor(owner, list, key);
-    return editor.exec() == QDialog::Accepted;
+    return HostUi::Ui().RunDialog(editor);
 }
 
 }  // namespace DrvValEditor

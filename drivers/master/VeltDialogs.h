@@ -7,11 +7,12 @@
 // stands in for it (every window answers as cancelled) and is deleted when it lands.
 //
 // Every window is modal and has no parent (an owner handle cannot carry a Qt parent here).
-// Without an interactive display (MsgBoxes::Interactive() false) nothing is shown: the
+// Without an interactive display (HostUi::Ui().MayShowWindows() false) nothing is shown: the
 // settings dialog answers false, the windows return at once, and InstallDriver answers
 // Install's own result without showing its log.
 #include <string>
 
+#include "core/HostUi.h"
 #include "drivers/engine/DrvShared.h"
 #include "drivers/engine/Intercom.h"
 #include "platform/win/Window.h"

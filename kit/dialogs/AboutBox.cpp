@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/HostUi.h"
 #include "kit/painters/GradientPaint.h"
 
 namespace AboutBox {
@@ -53,7 +54,7 @@ void ShowAboutBox(QWidget* owner)
 void ShowAboutBox(QWidget* owner, const std::string& caption, const std::string& text)
 {
     TAboutDialog dialog(owner, caption, text);
-    dialog.exec();
+    HostUi::Ui().RunDialog(dialog);
 }
 
 }  // namespace AboutBox

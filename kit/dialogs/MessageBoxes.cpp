@@ -1,5 +1,7 @@
 #include "kit/dialogs/MessageBoxes.h"
 
+#include "core/HostUi.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -48,7 +50,10 @@ int Show(TMessageBoxDialog::TKind kind, QWidget* owner, const std::string& capti
 {
     TMessageBoxDialog dialog(owner);
     dialog.Prepare(kind, caption, message, twoButtons);
-    return dialog.exec();
+    // Not shown (no display): one button is its own answer, two are answered "Нет".
+    dialog.setResult(twoButtons ? kNo : kYes);
+    HostUi::Ui().RunDialog(dialog);
+    return dialog.result();
 }
 
 }  // namespace

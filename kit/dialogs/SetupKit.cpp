@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "kit/dialogs/RtfView.h"
 #include "kit/wire/MapRule.h"
@@ -162,7 +163,7 @@ TOkCancel OkCancelButtons(QDialog* dialog, std::function<void()> store)
 
 bool CanShowDialogs()
 {
-    return MsgBoxes::Interactive() && QCoreApplication::instance() &&
+    return HostUi::Ui().MayShowWindows() && QCoreApplication::instance() &&
            QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 

@@ -1,5 +1,7 @@
 #include "kit/dialogs/TagSelectDialog.h"
 
+#include "core/HostUi.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -290,7 +292,7 @@ void TTagSelectDialog::accept()
 
 bool TTagSelectDialog::Execute(std::string& text)
 {
-    if (exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(*this))
         return false;
     text = ResultText;
     return true;

@@ -1,4 +1,5 @@
 #include "scheme/controls/ControlDialog.h"
+#include "core/HostUi.h"
 
 #include <QColorDialog>
 #include <QEvent>
@@ -60,7 +61,7 @@ void TColorButton::SetColor(int32_t color)
 
 void TColorButton::Click()
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return;
     const QColor chosen =
         QColorDialog::getColor(Canvas::ToQColor(FColor), this, QString(), QColorDialog::DontUseNativeDialog);

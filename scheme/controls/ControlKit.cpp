@@ -1,4 +1,5 @@
 #include "scheme/controls/ControlKit.h"
+#include "core/HostUi.h"
 
 #include <QFileDialog>
 
@@ -27,7 +28,7 @@ int64_t Remaining(Stream::TStream* stream)
 
 bool LoadBitmapFile(QWidget* owner, const char* title, const char* filter, Bitmap::TBitmap& picture)
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return false;
     const QString file =
         QFileDialog::getOpenFileName(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter), nullptr,

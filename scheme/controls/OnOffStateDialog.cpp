@@ -1,4 +1,5 @@
 #include "scheme/controls/OnOffStateDialog.h"
+#include "core/HostUi.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -31,7 +32,7 @@ std::optional<std::string> AskFileName(bool save, const std::string& caption)
 {
     if (FileHook)
         return FileHook(save, caption, kFilter);
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return std::nullopt;
     const QString filter = QString::fromUtf8("Файлы списка состояний (*.tdf)");
     const QString name = save ? QFileDialog::getSaveFileName(nullptr, QString::fromStdString(caption), {}, filter)
@@ -391,10 +392,10 @@ void TOn_Off_StateDialog::Import()
 
 bool ExecuteOnOffTableEditor(QWidget* owner, TOnOffStateList& table)
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return false;
     TOn_Off_StateDialog dialog(owner, table);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     table.ClearAll();
     table.Assign(dialog.Table());

@@ -1,4 +1,5 @@
 #include "scheme/controls/OnOffStateEditor.h"
+#include "core/HostUi.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -380,7 +381,7 @@ void TOnOffStateEditorDialog::DeleteClick()
 
 void TOnOffStateEditorDialog::ExportClick()
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return;
     const QString file = QFileDialog::getSaveFileName(this, "Экспорт данных....", QString(), kFilter, nullptr,
                                                       QFileDialog::DontUseNativeDialog);
@@ -390,7 +391,7 @@ void TOnOffStateEditorDialog::ExportClick()
 
 void TOnOffStateEditorDialog::ImportClick()
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return;
     const QString file = QFileDialog::getOpenFileName(this, "Импорт данных....", QString(), kFilter, nullptr,
                                                       QFileDialog::DontUseNativeDialog);

@@ -1,4 +1,5 @@
 #include "scheme/controls/PSpeedButton.h"
+#include "core/HostUi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -177,7 +178,7 @@ TWinButtonProperty::TWinButtonProperty(QWidget* owner, OSpeedButton::TWinBtnProp
     connect(OnOffTableButton, &QPushButton::clicked, this,
             [this] { OnOffStateDialog::ExecuteOnOffTableEditor(this, Set.OnOffStateList); });
     connect(LoadButton, &QPushButton::clicked, this, [this] {
-        if (!MsgBoxes::Interactive())
+        if (!HostUi::Ui().MayShowWindows())
             return;
         const QString file =
             QFileDialog::getOpenFileName(this, U("Загрузить глиф..."), QString(), QStringLiteral("Bitmaps (*.bmp)"),
@@ -251,7 +252,7 @@ bool ExecuteSpeedButtonDialog(QWidget* owner, OSpeedButton::TWinBtnPropertyClass
 {
     OSpeedButton::TWinBtnPropertyClass copy(properties);
     TWinButtonProperty dialog(owner, copy, tags);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     properties = copy;
     tags.FreeAll();

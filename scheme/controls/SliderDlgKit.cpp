@@ -1,4 +1,5 @@
 #include "scheme/controls/SliderDlgKit.h"
+#include "core/HostUi.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -81,7 +82,7 @@ void TColourButton::SetColour(Canvas::TColor colour)
 
 void TColourButton::Click()
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return;
     const QColor chosen =
         QColorDialog::getColor(Canvas::ToQColor(FColour), this, QString(), QColorDialog::DontUseNativeDialog);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/HostUi.h"
 #include "platform/canvas/Canvas.h"
 #include "scheme/controls/SliderFamily.h"
 #include "scheme/frame/model/VarBase.h"
@@ -254,7 +255,7 @@ bool Execute(QWidget* owner, TSet& properties, VarBase::TBaseVarList& tags)
     TSet copy;
     copy.Assign(&properties);
     TDialog dialog(owner, copy, tags);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     properties.Assign(&copy);
     tags.FreeAll();

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
 #include "core/VLApi.h"
@@ -785,7 +786,7 @@ bool ShowAlarmDataEditor(QWidget* owner, AlarmDefs::TTagGroupList* groups)
 {
     LoadProjectCatalogues();
     TAlarmDataEditor editor(owner, groups);
-    if (editor.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(editor))
         return false;
     if (groups) {
         groups->FreeAll();

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/HostUi.h"
 #include "kit/base/HBremsolt.h"
 #include "kit/dialogs/DialogKit.h"
 #include "platform/text/StrUtils.h"
@@ -352,7 +353,7 @@ void TAlarmsPropertiesDialog::OnOkButton()
 bool ShowAlarmsProperties(QWidget* owner, AlarmSettings::TAlarmManagerSettings& settings)
 {
     TAlarmsPropertiesDialog dialog(owner, settings);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     settings = dialog.Copy();
     return true;

@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "platform/format/NumFmt.h"
@@ -761,7 +762,7 @@ bool ExecuteGreedDialog(QWidget* owner, PKVGreed::TKVGreedProperties* props, KVG
 {
     TKVGreedPropertiesDialog dialog(owner);
     dialog.LoadFrom(props, rows, tags);
-    const bool ok = gRunner ? gRunner(dialog) : dialog.exec() == QDialog::Accepted;
+    const bool ok = gRunner ? gRunner(dialog) : HostUi::Ui().RunDialog(dialog);
     if (ok)
         dialog.StoreTo(props, rows, tags);
     return ok;

@@ -1,4 +1,5 @@
 #include "tagtools/palvesto/AnalogValueDlg.h"
+#include "core/HostUi.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -199,7 +200,7 @@ bool TAnalogValuesDialog::eventFilter(QObject* watched, QEvent* event)
 bool Execute(QWidget* owner, const std::string& params)
 {
     TAnalogValuesDialog dialog(owner, params);
-    return dialog.exec() == QDialog::Accepted;
+    return HostUi::Ui().RunDialog(dialog);
 }
 
 }  // namespace AnalogValueDlg

@@ -1,4 +1,5 @@
 #include "tagtools/palvesto/LogicalValueDlg.h"
+#include "core/HostUi.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -111,7 +112,7 @@ std::optional<float> TLogicalValuesDialog::NewValue()
 bool Execute(QWidget* owner, const std::string& params, TMode mode)
 {
     TLogicalValuesDialog dialog(owner, params, mode);
-    return dialog.exec() == QDialog::Accepted;
+    return HostUi::Ui().RunDialog(dialog);
 }
 
 }  // namespace LogicalValueDlg

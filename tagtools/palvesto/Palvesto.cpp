@@ -1,6 +1,7 @@
 // Palvesto.Ext's entry: the library's identity, its four services and what it keeps
 // between init and free (the library globals, the generator panel).
 #include "tagtools/palvesto/Palvesto.h"
+#include "core/HostUi.h"
 
 #include <memory>
 
@@ -25,7 +26,7 @@ std::unique_ptr<SignalsProcess::TSignalGeneratorPanel>& Panel()
 // A modal window only where someone can answer it; elsewhere the service is cancelled.
 int32_t Modal(const std::function<bool()>& show, int32_t onOk)
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return ExtFrame::kCancelled;
     return show() ? onOk : ExtFrame::kCancelled;
 }
@@ -51,7 +52,7 @@ ExtFrame::TLibraryDescription Describe()
     };
     // The owner's handle cannot parent a Qt dialog.
     d.ShowAbout = [](uint32_t) {
-        if (MsgBoxes::Interactive())
+        if (HostUi::Ui().MayShowWindows())
             AboutBox::ShowAboutBox(nullptr, "О библиотеке", "Библиотека работы с тегами Kovaltrima\r\nВерсия 2.0");
     };
     d.OnInit = [](const ExtRecords::TExtInitInfo& info) {

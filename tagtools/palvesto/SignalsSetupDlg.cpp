@@ -1,4 +1,5 @@
 #include "tagtools/palvesto/SignalsSetupDlg.h"
+#include "core/HostUi.h"
 
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -96,7 +97,7 @@ void TSignalSetupDialog::Ok()
 bool ShowSignalSetupDialog(QWidget* owner, std::string& text)
 {
     TSignalSetupDialog dialog(owner, SignalsProcess::ReadSignalProfileInfo(text));
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     text = SignalsProcess::WriteSignalProfileInfo(dialog.Info());
     return true;

@@ -1,4 +1,5 @@
 #include "tagtools/palvesto/ValueSetupDlg.h"
+#include "core/HostUi.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -330,7 +331,7 @@ void TSetupDialog::Ok()
 bool Execute(QWidget* owner, std::string& params, ValueParams::TKind kind)
 {
     TSetupDialog dialog(owner, params, kind);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     params = dialog.Text();
     return true;

@@ -1,4 +1,5 @@
 #include "tagtools/quenfold/LinzSettingDialog.h"
+#include "core/HostUi.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -79,7 +80,7 @@ bool ShowLensSettingsDialog(QWidget* owner, std::string& text)
 {
     TLinzeParamsDialog dialog(owner);
     dialog.LoadParams(text);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     text = dialog.SaveParams();
     return true;

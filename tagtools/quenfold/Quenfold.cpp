@@ -1,6 +1,7 @@
 // Quenfold.Ext's entry: the library's identity, its one service (the lens) and the
 // support form it keeps between init and free.
 #include "tagtools/quenfold/Quenfold.h"
+#include "core/HostUi.h"
 
 #include <QApplication>
 #include <memory>
@@ -37,7 +38,7 @@ ExtFrame::TLibraryDescription Describe()
          "маленькой диагональю экрана."},
     };
     d.ShowAbout = [](uint32_t) {
-        if (MsgBoxes::Interactive())
+        if (HostUi::Ui().MayShowWindows())
             AboutBox::ShowAboutBox(nullptr, "О библиотеке",
                                    "Библиотека поддержки виджетов подсистемы визуализации Kovaltrima\r\nВерсия 1.0");
     };
@@ -95,7 +96,7 @@ ExtFrame::TExtLibrary& Library()
                 return ExtFrame::kOk;
             },
             [](uint32_t, std::string& params) -> int32_t {
-                if (!MsgBoxes::Interactive())
+                if (!HostUi::Ui().MayShowWindows())
                     return ExtFrame::kCancelled;
                 return LinzSettingDialog::ShowLensSettingsDialog(nullptr, params) ? ExtFrame::kOk
                                                                                   : ExtFrame::kCancelled;

@@ -1,4 +1,5 @@
 #include "trends/archive/ArcReqParamsBuilder.h"
+#include "core/HostUi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -376,7 +377,7 @@ void TArcRequestParamsBuilder::ToggleTag(int32_t index)
         FSelection.Delete(at);
     } else if (FSelection.Count() >= kMaxChosenTags) {
         // The box waits for an answer: shown only where someone can give it.
-        if (MsgBoxes::Interactive())
+        if (HostUi::Ui().MayShowWindows())
             MessageBoxes::ShowErrorMessageBox(this, "Ошибка", kTooManyTags + std::to_string(kMaxChosenTags), false);
     } else {
         FSelection.Add(tag);

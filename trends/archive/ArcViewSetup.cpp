@@ -1,4 +1,5 @@
 #include "trends/archive/ArcViewSetup.h"
+#include "core/HostUi.h"
 
 #include <optional>
 
@@ -289,10 +290,10 @@ std::string TArcViewSetupDialog::BuildText() const
 
 int32_t ShowArcViewSetupDialog(uint32_t, std::string& paramText)
 {
-    if (!MsgBoxes::Interactive() && !gOpenWithoutDisplay)
+    if (!HostUi::Ui().MayShowWindows() && !gOpenWithoutDisplay)
         return ExtFrame::kCancelled;
     TArcViewSetupDialog dialog(nullptr, paramText);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return ExtFrame::kCancelled;
     paramText = dialog.BuildText();
     return ExtFrame::kOk;

@@ -1,4 +1,5 @@
 #include "trends/archive/ArcViewerDialog.h"
+#include "core/HostUi.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -207,16 +208,16 @@ int32_t ShowArcViewerWindow(uint32_t, const std::string& paramText)
     }
     if (known == 0 && ReadViewerParams(paramText).LockRequestParams) {
         // The box waits for an answer: shown only where someone can give it.
-        if (MsgBoxes::Interactive())
+        if (HostUi::Ui().MayShowWindows())
             MessageBoxes::ShowErrorMessageBox(nullptr, "Ошибка", kConfigurationError, false);
         return ExtFrame::kOk;
     }
-    if (!MsgBoxes::Interactive() && !gOpenWithoutDisplay)
+    if (!HostUi::Ui().MayShowWindows() && !gOpenWithoutDisplay)
         return ExtFrame::kCancelled;
     TArcViewerWindow window(nullptr, paramText);
     if (window.Selection().Count() > 0)
         window.StartRequestClick();
-    window.exec();
+    HostUi::Ui().RunDialog(window);
     return ExtFrame::kOk;
 }
 

@@ -1,4 +1,5 @@
 #include "trends/archive/GraphViewSetup.h"
+#include "core/HostUi.h"
 
 #include <optional>
 
@@ -106,10 +107,10 @@ std::string TTrendViewSetupDialog::BuildText() const
 
 int32_t ShowTrendViewSetupDialog(uint32_t, std::string& paramText)
 {
-    if (!MsgBoxes::Interactive() && !gOpenWithoutDisplay)
+    if (!HostUi::Ui().MayShowWindows() && !gOpenWithoutDisplay)
         return ExtFrame::kCancelled;
     TTrendViewSetupDialog dialog(nullptr, paramText);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return ExtFrame::kCancelled;
     paramText = dialog.BuildText();
     return ExtFrame::kOk;

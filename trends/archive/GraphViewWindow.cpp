@@ -1,4 +1,5 @@
 #include "trends/archive/GraphViewWindow.h"
+#include "core/HostUi.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -804,10 +805,10 @@ void TTrendViewForm::showEvent(QShowEvent* e)
 
 int32_t ShowTrendViewForm(uint32_t, const std::string& paramText)
 {
-    if (!MsgBoxes::Interactive() && !gOpenWithoutDisplay)
+    if (!HostUi::Ui().MayShowWindows() && !gOpenWithoutDisplay)
         return ExtFrame::kCancelled;
     TTrendViewForm window(nullptr, paramText);
-    window.exec();
+    HostUi::Ui().RunDialog(window);
     return ExtFrame::kOk;
 }
 

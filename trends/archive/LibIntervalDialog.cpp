@@ -1,4 +1,5 @@
 #include "trends/archive/LibIntervalDialog.h"
+#include "core/HostUi.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -139,10 +140,10 @@ TRange TIntervalDialog::ReadRange() const
 
 bool ShowIntervalDialog(uint32_t, TRange& range)
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return false;
     TIntervalDialog dialog(nullptr, range);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     range = dialog.ReadRange();
     return true;

@@ -1,4 +1,5 @@
 #include "trends/live/ChartSettingsForm.h"
+#include "core/HostUi.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -964,11 +965,11 @@ std::string TKVChartSettings::BuildText() const
 
 int32_t ShowChartSettings(uint32_t, std::string& paramText)
 {
-    if (!MsgBoxes::Interactive() && !gOpenWithoutDisplay)
+    if (!HostUi::Ui().MayShowWindows() && !gOpenWithoutDisplay)
         return ExtFrame::kCancelled;
     TKVChartSettings dialog(nullptr);
     dialog.LoadSettings(paramText);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return ExtFrame::kCancelled;
     paramText = dialog.BuildText();
     return ExtFrame::kOk;

@@ -1,4 +1,5 @@
 #include "trends/live/KVChartScanerForm.h"
+#include "core/HostUi.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -430,11 +431,11 @@ void TKVChartScaner::SeriesLookChanged()
 
 int32_t ShowChartScaner(uint32_t, const std::string& paramText)
 {
-    if (!MsgBoxes::Interactive() && !gOpenWithoutDisplay)
+    if (!HostUi::Ui().MayShowWindows() && !gOpenWithoutDisplay)
         return ExtFrame::kCancelled;
     // An owner handle is no widget here: the window is modal without a parent.
     TKVChartScaner window(nullptr, paramText);
-    window.exec();
+    HostUi::Ui().RunDialog(window);
     return ExtFrame::kOk;
 }
 

@@ -1,4 +1,5 @@
 #include "scheme/display/flow/FCpyFile.h"
+#include "core/HostUi.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -65,10 +66,10 @@ bool TCopyFileDialog::Copy()
 bool CopyWithProgress(QWidget* owner, const std::string& source, const std::string& destination)
 {
     TCopyFileDialog dialog(owner, source, destination);
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return dialog.Copy();
     QTimer::singleShot(0, &dialog, [&dialog] { dialog.Copy(); });
-    return dialog.exec() == QDialog::Accepted;
+    return HostUi::Ui().RunDialog(dialog);
 }
 
 }  // namespace FCpyFile

@@ -1,4 +1,5 @@
 #include "scheme/display/line/DisplayKit.h"
+#include "core/HostUi.h"
 
 #include <QColorDialog>
 #include <QEvent>
@@ -59,7 +60,7 @@ void ShowColor(QLabel* swatch, int32_t color)
 
 std::optional<int32_t> PickColor(QWidget* parent, int32_t color)
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return std::nullopt;
     const QColor chosen =
         QColorDialog::getColor(Canvas::ToQColor(color), parent, QString(), QColorDialog::DontUseNativeDialog);

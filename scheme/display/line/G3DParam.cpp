@@ -1,4 +1,5 @@
 #include "scheme/display/line/G3DParam.h"
+#include "core/HostUi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -297,13 +298,13 @@ bool T_3DGaugePropertyDialog::LoadPicture(const std::string& fileName)
 
 void T_3DGaugePropertyDialog::LoadClick()
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return;
     QFileDialog dialog(this, "Загрузить фоновую картинку...", QString(), "Растровое изображение (*.bmp)");
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
         return;
     LoadPicture(dialog.selectedFiles().front().toStdString());
 }

@@ -1,4 +1,5 @@
 #include "scheme/display/line/LinePrm.h"
+#include "core/HostUi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -210,8 +211,8 @@ bool ExecuteLineDialog(QWidget* owner, OLine::TLineParams& params, bool& useGlob
     bool confirmed = false;
     if (Runner())
         confirmed = Runner()(dialog);
-    else if (MsgBoxes::Interactive())
-        confirmed = dialog.exec() == QDialog::Accepted;
+    else if (HostUi::Ui().MayShowWindows())
+        confirmed = HostUi::Ui().RunDialog(dialog);
     if (!confirmed)
         return false;
     params = dialog.Params;

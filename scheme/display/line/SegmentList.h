@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "foundation/TArray.h"
 #include "kit/base/HBremsolt.h"
@@ -146,7 +147,7 @@ public:
     {
         FLastMouse = {x, y};
         if (button == Element::TMouseButton::mbRight) {
-            if (FMenu && MsgBoxes::Interactive())
+            if (FMenu && HostUi::Ui().MayShowWindows())
                 FMenu->popup(QCursor::pos());
             return;
         }

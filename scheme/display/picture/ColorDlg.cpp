@@ -1,4 +1,5 @@
 #include "scheme/display/picture/ColorDlg.h"
+#include "core/HostUi.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -284,7 +285,7 @@ void TColorListDlg::accept()
 bool ExecuteColorRestrictionDialog(QWidget* owner, TColorList* list)
 {
     TColorListDlg dialog(owner, list);
-    if (dialog.exec() != QDialog::Accepted || !list)
+    if (!HostUi::Ui().RunDialog(dialog) || !list)
         return false;
     list->Assign(&dialog.List());
     return true;

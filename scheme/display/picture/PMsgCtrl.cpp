@@ -1,4 +1,5 @@
 #include "scheme/display/picture/PMsgCtrl.h"
+#include "core/HostUi.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,8 +34,8 @@ bool RunItem(TMsgDataItemDialog& dialog)
 {
     if (ItemRunner())
         return ItemRunner()(dialog);
-    if (MsgBoxes::Interactive())
-        return dialog.exec() == QDialog::Accepted;
+    if (HostUi::Ui().MayShowWindows())
+        return HostUi::Ui().RunDialog(dialog);
     return false;
 }
 

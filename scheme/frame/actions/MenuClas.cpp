@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
 #include "platform/text/Cp1251.h"
@@ -227,10 +228,10 @@ void TMenuEditor::Renamed(QTreeWidgetItem* node)
 
 bool ExecuteMenuEditor(QWidget* owner, MenuData::TMenuTree& tree)
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return false;
     TMenuEditor editor(owner, tree);
-    if (editor.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(editor))
         return false;
     tree.FreeAll();
     editor.Tree().CopyTo(&tree);

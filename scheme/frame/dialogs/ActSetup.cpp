@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/HostUi.h"
 #include "kit/base/HBremsolt.h"
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/ActnGen.h"
@@ -184,7 +185,7 @@ bool ExecuteEventsDialog(QWidget* owner, ActnData::TActionsList* table, CondCtrl
     if (!table)
         return false;
     auto dialog = std::make_unique<TActionSettingDialog>(owner, *table, condition);
-    if (dialog->exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(*dialog))
         return false;
     table->FreeAll();
     dialog->Table().CopyTo(table);

@@ -26,6 +26,7 @@
 
 #include "core/EVTApi.h"
 #include "core/GDBApi.h"
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "core/PLINSApi.h"
 #include "core/Project.h"
@@ -768,13 +769,13 @@ void TActionGeneralSetting::PickScheme()
 
 void TActionGeneralSetting::BrowseProgram()
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return;
     QFileDialog dialog(this, QStringLiteral("Приложение..."));
     dialog.setNameFilter(QStringLiteral("Запускаемые файлы (*.exe)"));
     dialog.setDefaultSuffix(QStringLiteral("EXE"));
     dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
         return;
     ProgramPathEdit->setText(dialog.selectedFiles().first());
 }
@@ -790,7 +791,7 @@ void TActionGeneralSetting::EditMenu()
             return;
     }
     auto editor = std::make_unique<MenuClas::TMenuEditor>(this, tree);
-    if (editor->exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(*editor))
         return;
     Stream::TMemoryStream stream;
     if (!editor->Tree().SaveToStream(&stream))
@@ -956,7 +957,7 @@ bool ExecuteActionSetting(QWidget* owner, const TActionSettingCaption& caption, 
                           TActionRecord& action)
 {
     auto dialog = std::make_unique<TActionGeneralSetting>(owner, caption, condition, action);
-    if (dialog->exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(*dialog))
         return false;
     ActnData::FreeAction(action);
     ActnData::CopyAction(dialog->Action(), action);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 
 namespace YesNoDlg {
@@ -104,12 +105,13 @@ int AskYesNo(QWidget* owner, const std::string& message)
     }
     if (scripted)
         return answer;
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return mrNo;
 
     auto dialog = std::make_unique<TSaveSchemeDlg>(owner);
     dialog->SetMessage(shown);
-    answer = dialog->exec();
+    HostUi::Ui().RunDialog(*dialog);
+    answer = dialog->result();
     return answer;
 }
 

@@ -1,5 +1,6 @@
 #include "scheme/frame/model/ExtServices.h"
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "kit/dialogs/AboutBox.h"
 #include "scheme/frame/model/ColorIndex.h"
@@ -27,7 +28,7 @@ ExtFrame::TLibraryDescription Describe()
     };
     // The owner's handle cannot parent a Qt dialog.
     d.ShowAbout = [](uint32_t) {
-        if (MsgBoxes::Interactive())
+        if (HostUi::Ui().MayShowWindows())
             AboutBox::ShowAboutBox(nullptr);
     };
     d.OnInit = [](const ExtRecords::TExtInitInfo& info) {

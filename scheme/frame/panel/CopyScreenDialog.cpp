@@ -1,4 +1,5 @@
 #include "scheme/frame/panel/CopyScreenDialog.h"
+#include "core/HostUi.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -34,13 +35,13 @@ int64_t MulDiv(int64_t a, int64_t b, int64_t c)
 
 std::string ChooseFileName(QWidget* owner, const std::string& start)
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return start;
     QFileDialog dialog(owner, QString::fromUtf8(kSaveTitle), QString::fromStdString(start),
                        QString::fromUtf8(kSaveFilter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("bmp");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
         return start;
     return dialog.selectedFiles().front().toStdString();
 }
@@ -151,8 +152,8 @@ std::string AskSaveScreenFile(uint32_t, const Bitmap::TBitmap& screen)
     TCopyScreenDialog dialog(nullptr, screen);
     if (Runner())
         confirmed = Runner()(dialog);
-    else if (MsgBoxes::Interactive())
-        confirmed = dialog.exec() == QDialog::Accepted;
+    else if (HostUi::Ui().MayShowWindows())
+        confirmed = HostUi::Ui().RunDialog(dialog);
     if (!confirmed)
         return {};
     return StrUtils::Trim(dialog.FileNameEdit->text().toStdString());

@@ -1,4 +1,5 @@
 #include "scheme/frame/panel/CopyScreenProc.h"
+#include "core/HostUi.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -145,8 +146,8 @@ bool ExecuteCopyScreenSetup(uint32_t, std::string& params)
     bool confirmed = false;
     if (Runner())
         confirmed = Runner()(dialog);
-    else if (MsgBoxes::Interactive())
-        confirmed = dialog.exec() == QDialog::Accepted;
+    else if (HostUi::Ui().MayShowWindows())
+        confirmed = HostUi::Ui().RunDialog(dialog);
     if (!confirmed)
         return false;
     params = dialog.Result;

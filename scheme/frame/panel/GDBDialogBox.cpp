@@ -1,4 +1,5 @@
 #include "scheme/frame/panel/GDBDialogBox.h"
+#include "core/HostUi.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -301,7 +302,7 @@ void TGraphViewDialog::PopupMenu()
         return;
     if (PopupRunner())
         PopupRunner()(menu, buffer.X, buffer.Y);
-    else if (MsgBoxes::Interactive())
+    else if (HostUi::Ui().MayShowWindows())
         menu.exec(QPoint(buffer.X, buffer.Y));
     if (buffer.CaptureWindow != 0)
         Win::SendMessage(buffer.CaptureWindow, Win::WM_LBUTTONUP, 0, 0);
@@ -332,11 +333,11 @@ void TGraphViewDialog::MenuItemChosen(int32_t index)
 
 int32_t ShowSchemeViewer(uint32_t, const std::string& params)
 {
-    if (!MsgBoxes::Interactive() && !gOpenWithoutDisplay)
+    if (!HostUi::Ui().MayShowWindows() && !gOpenWithoutDisplay)
         return ExtServices::kCancelled;
     // An owner handle is no widget here: the window is modal without a parent.
     TGraphViewDialog dialog(nullptr, params);
-    dialog.exec();
+    HostUi::Ui().RunDialog(dialog);
     return ExtServices::kOk;
 }
 

@@ -1,4 +1,5 @@
 #include "scheme/frame/panel/GDBSetupDialog.h"
+#include "core/HostUi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -130,8 +131,8 @@ bool ExecuteSchemeViewSetup(uint32_t, std::string& params)
     bool confirmed = false;
     if (Runner())
         confirmed = Runner()(dialog);
-    else if (MsgBoxes::Interactive())
-        confirmed = dialog.exec() == QDialog::Accepted;
+    else if (HostUi::Ui().MayShowWindows())
+        confirmed = HostUi::Ui().RunDialog(dialog);
     if (!confirmed)
         return false;
     params = dialog.Result;

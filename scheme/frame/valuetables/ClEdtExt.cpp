@@ -1,4 +1,5 @@
 #include "scheme/frame/valuetables/ClEdtExt.h"
+#include "core/HostUi.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -124,7 +125,7 @@ void TColorToIndexEditorExt::OnImportData()
 
 bool RunColorEditor(TColorToIndexEditorExt& editor, ColorIndex::TColorIndexList* table)
 {
-    if (editor.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(editor))
         return false;
     if (table) {
         table->FreeAll();

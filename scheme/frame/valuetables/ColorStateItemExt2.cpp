@@ -1,4 +1,5 @@
 #include "scheme/frame/valuetables/ColorStateItemExt2.h"
+#include "core/HostUi.h"
 
 namespace ColorStateItemExt2 {
 
@@ -10,7 +11,7 @@ TStateEditorExt2Dialog::TStateEditorExt2Dialog(QWidget* owner, const ColorIndex:
 bool ExecuteStateEditorExt2Dialog(QWidget* owner, ColorIndex::TColorIndexEntry& row)
 {
     TStateEditorExt2Dialog dialog(owner, row);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     row = dialog.Row();
     return true;

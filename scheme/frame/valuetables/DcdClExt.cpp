@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include "core/HostUi.h"
 
 namespace DcdClExt {
 
@@ -112,7 +113,7 @@ void TEditColorLinkDialogExt::accept()
 bool ExecuteColorRowDialog(QWidget* owner, ColorIndex::TColorIndexEntry& row, int kinds)
 {
     TEditColorLinkDialogExt dialog(owner, row, kinds);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     row = dialog.Row();
     return true;

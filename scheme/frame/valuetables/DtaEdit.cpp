@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
 #include "kit/painters/GradientPaint.h"
@@ -275,7 +276,7 @@ void TEditDataLinkDialog::accept()
 bool ExecuteTextRowDialog(QWidget* owner, DLinkLst::TDataToStrItem& row)
 {
     TEditDataLinkDialog dialog(owner, row);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     row = dialog.Row();
     return true;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
 #include "platform/text/Cp1251.h"
@@ -130,7 +131,7 @@ QString AskFileName(QWidget* owner, bool save, const QString& title, const QStri
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
     dialog.setDefaultSuffix(defaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().front();
 }
@@ -279,7 +280,7 @@ void TDigitToStrDlg::OnDoImportData()
 bool ExecuteTextTableEditor(QWidget* owner, DLinkLst::TDataToStrList* table)
 {
     TDigitToStrDlg dialog(owner, table);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     if (table) {
         table->FreeAll();

@@ -2,13 +2,14 @@
 
 #include <QFontDialog>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 
 namespace FontChooser {
 
 bool ChooseFont(QWidget* owner, Canvas::TFont& font)
 {
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return false;
     bool ok = false;
     const QFont chosen =

@@ -1,4 +1,5 @@
 #include "scheme/frame/valuetables/StateEditorEx.h"
+#include "core/HostUi.h"
 
 namespace StateEditorEx {
 
@@ -10,7 +11,7 @@ TStateEditorDialog::TStateEditorDialog(QWidget* owner, const ColorIndex::TColorI
 bool ExecuteStateEditorDialog(QWidget* owner, ColorIndex::TColorIndexEntry& row)
 {
     TStateEditorDialog dialog(owner, row);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     row = dialog.Row();
     return true;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/HostUi.h"
 #include "scheme/frame/valuetables/DtaToStr.h"
 #include "scheme/frame/valuetables/StateItm.h"
 #include "scheme/frame/valuetables/ValueToBrushEditor.h"
@@ -149,7 +150,7 @@ void TValueToStateEditor::DeleteCellItem()
 void ExecuteStateTableEditor(QWidget* owner, int32_t numberOfStates, ColorIndex::TElementStateList* table)
 {
     TValueToStateEditor editor(owner, numberOfStates, table);
-    if (editor.exec() != QDialog::Accepted || !table)
+    if (!HostUi::Ui().RunDialog(editor) || !table)
         return;
     table->FreeAll();
     table->AppendFrom(editor.Table());

@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include "core/HostUi.h"
 
 namespace StateItm {
 
@@ -85,7 +86,7 @@ void TEditStateItemDialog::accept()
 bool ExecuteStateItemDialog(QWidget* owner, ColorIndex::TElementStateEntry& row, int32_t numberOfStates)
 {
     TEditStateItemDialog dialog(owner, row, numberOfStates);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     row = dialog.Row();
     return true;

@@ -8,6 +8,7 @@
 
 #include <exception>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "platform/canvas/BmpCodec.h"
 #include "platform/canvas/Pictures.h"
@@ -30,7 +31,7 @@ int AskCount(QWidget* owner, const QImage& picture, int minCount)
     CountDlg::TBitmapCountDialog ask(owner);
     ask.CountSpinEdit->setMinimum(minCount);
     ask.ImageView->setPixmap(QPixmap::fromImage(picture));
-    return ask.exec() == QDialog::Accepted ? ask.Count() : 0;
+    return HostUi::Ui().RunDialog(ask) ? ask.Count() : 0;
 }
 
 // A picture file read for the question; the error box when it is none.
@@ -102,11 +103,11 @@ std::string ChoosePictureFile(QWidget* owner, const char* title, const char* fil
 {
     if (Chooser())
         return Chooser()(owner, title, filter);
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return {};
     QFileDialog dialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter));
     SetUpOpenDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().front().toStdString();
 }
@@ -133,10 +134,10 @@ bool ChooseStrip(QWidget* owner, const char* title, TChosenStrip& chosen, int mi
         const std::string file = Chooser()(owner, title, filter);
         return !file.empty() && AskStrip(owner, file, minCount, chosen);
     }
-    if (!MsgBoxes::Interactive())
+    if (!HostUi::Ui().MayShowWindows())
         return false;
     TStripFileDialog dialog(owner, title, filter, minCount);
-    if (dialog.exec() != QDialog::Accepted || dialog.Chosen.File.empty())
+    if (!HostUi::Ui().RunDialog(dialog) || dialog.Chosen.File.empty())
         return false;
     chosen = dialog.Chosen;
     return true;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "core/HostUi.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/frame/valuetables/DLinkLst.h"
@@ -263,7 +264,7 @@ bool PickColour(QWidget* owner, int32_t& colour)
 {
     QColorDialog dialog(Canvas::ToQColor(colour), owner);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     colour = FromQColor(dialog.currentColor());
     return true;
@@ -494,7 +495,7 @@ void TValueToBrushParamsEditor::OnImportData()
 bool ExecuteBrushTableEditor(QWidget* owner, int32_t mode, TBrushStateList* table)
 {
     TValueToBrushParamsEditor dialog(owner, mode, table);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     if (table) {
         table->FreeAll();
