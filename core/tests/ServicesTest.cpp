@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/HostUi.h"
 #include "core/KernelBlock.h"
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
@@ -10,6 +11,7 @@
 #include "core/tests/ProjectFixture.h"
 #include "platform/ipc/SharedMemory.h"
 #include "platform/text/Cp1251.h"
+#include "testing/ScriptedUi.h"
 
 TEST(ProjectRecord, FolderWithTrailingSeparatorAndName)
 {
@@ -62,12 +64,15 @@ TEST(Journal, RecordsReachTheSinkInUtf8)
 TEST(MessageBoxes, ScriptedAnswersThenHeadlessDefaultsAllLogged)
 {
     MsgBoxes::ClearLog();
-    MsgBoxes::ClearAnswers();
     const std::string caption = Cp1251::FromUtf8("Внимание");
     const std::string text = Cp1251::FromUtf8("ConfirmationMessage");
-    MsgBoxes::PushAnswer(MsgBoxes::kYes);
-    EXPECT_EQ(QuestionMessageExt(0, caption.c_str(), text.c_str(), 0), 1);
-    // Nothing queued, nobody to ask: questions are declined, other boxes acknowledged.
+    {
+        ScriptedUi::TScript ui;
+        ui.AnswerBoxes({MsgBoxes::kYes});
+        EXPECT_EQ(QuestionMessageExt(0, caption.c_str(), text.c_str(), 0), 1);
+    }
+    // Nobody to ask: questions are declined, other boxes acknowledged.
+    EXPECT_FALSE(HostUi::Ui().MayShowWindows());
     EXPECT_EQ(QuestionMessageExt(0, caption.c_str(), text.c_str(), 0), 2);
     EXPECT_EQ(QuestionMessage(0, caption.c_str(), text.c_str(), 0), 2);
     EXPECT_EQ(ErrorMessageExt(0, Cp1251::FromUtf8("Ошибка").c_str(), "x", 0), 1);
@@ -86,7 +91,6 @@ TEST(MessageBoxes, ScriptedAnswersThenHeadlessDefaultsAllLogged)
     EXPECT_EQ(log[3].Caption, "Ошибка");
     EXPECT_EQ(log[4].Caption, "");
     EXPECT_EQ(log[6].Kind, MsgBoxes::TKind::Info);
-    EXPECT_FALSE(MsgBoxes::Interactive());
 }
 
 TEST(Kernel, SecondHostOpensTheBlockTheFirstMade)

@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <functional>
 
 #include "kit/dialogs/AboutBox.h"
 #include "kit/dialogs/TagSelectDialog.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 
 namespace {
@@ -36,21 +35,14 @@ QStringList Texts(const QListWidget* list)
     return texts;
 }
 
-// Runs exec() of a modal dialog and drives it, once it is up, through drive().
+// Runs exec, which opens a modal dialog, and drives the dialog through drive() once it is
+// up; a dialog that never comes fails the test.
 template <class Exec>
 auto RunModal(std::function<void(QWidget*)> drive, Exec exec)
 {
-    bool driven = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        driven = true;
-        drive(modal);
-    });
-    auto result = exec();
-    EXPECT_TRUE(driven) << "no modal dialog came up";
-    return result;
+    ScriptedUi::TScript ui;
+    ui.Drive(std::move(drive));
+    return exec();
 }
 
 class TagPicker : public testing::Test {

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "testing/ModalDriver.h"
+#include "testing/ScriptedUi.h"
 
 using MessageBoxes::TMessageBoxDialog;
 
@@ -34,7 +34,8 @@ struct TSeen {
 
 int ShowAndAnswer(const TBoxRow& row, TSeen& seen, const std::string& message = "Текст сообщения")
 {
-    ModalDriver::WhenModal([&seen, action = row.Action](QWidget* w) {
+    ScriptedUi::TScript ui;
+    ui.Drive([&seen, action = row.Action](QWidget* w) {
         auto* box = dynamic_cast<TMessageBoxDialog*>(w);
         if (!box)
             return;
@@ -96,10 +97,8 @@ TEST(MessageBoxes, AnswersAndButtons)
 
 TEST(MessageBoxes, EnterAnswersYes)
 {
-    ModalDriver::WhenModal([](QWidget* w) {
-        if (w)
-            QTest::keyClick(w, Qt::Key_Return);
-    });
+    ScriptedUi::TScript ui;
+    ui.Drive([](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
     EXPECT_EQ(MessageBoxes::ShowErrorMessageBox(nullptr, "x", "y", true), 1);
 }
 
