@@ -10,13 +10,11 @@
 #include "drivers/master/DevicePropertyEditor.h"
 #include "drivers/master/DrvValEditor.h"
 #include "drivers/master/tests/DialogTestKit.h"
-#include "testing/ModalDriver.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
 using DevicePropertyEditor::TDeviceSetupDialog;
-using ModalDriver::As;
-using ModalDriver::WhenModal;
 using VeltDialogTest::TTestDriver;
 
 TEST(DevicePropertyEditor, RowIsCaptionCode8AndShownValue)
@@ -98,8 +96,9 @@ TEST(DevicePropertyEditor, EditingARowRebuildsItsTextOnOkOnly)
     ASSERT_GE(row, 0);
     QListWidgetItem* item = dialog.SettingListBox->item(row);
 
-    WhenModal([](QWidget* modal) {
-        auto* editor = As<DrvValEditor::TSettingEditor>(modal);
+    ScriptedUi::TScript ui;
+    ui.Drive([](QWidget* modal) {
+        auto* editor = dynamic_cast<DrvValEditor::TSettingEditor*>(modal);
         ASSERT_NE(editor, nullptr);
         editor->ValueEdit->setText("250");
         editor->CancelButton->click();
@@ -108,8 +107,8 @@ TEST(DevicePropertyEditor, EditingARowRebuildsItsTextOnOkOnly)
     EXPECT_TRUE(item->text().endsWith(QStringLiteral("\b100")));
     EXPECT_EQ(copy->ReadString("TimeOut", "?"), "100");
 
-    WhenModal([](QWidget* modal) {
-        auto* editor = As<DrvValEditor::TSettingEditor>(modal);
+    ui.Drive([](QWidget* modal) {
+        auto* editor = dynamic_cast<DrvValEditor::TSettingEditor*>(modal);
         ASSERT_NE(editor, nullptr);
         editor->ValueEdit->setText("250");
         editor->OkButton->click();
@@ -126,9 +125,10 @@ TEST(DevicePropertyEditor, EditDeviceTakesTheCopyOverOnlyOnOk)
     DrvShared::TDevicePropertyList& list = device->Properties();
     list.SetProperty("DeviceName", "Насос", DrvShared::pkText);
 
-    auto changeName = [](bool confirm) {
-        WhenModal([confirm](QWidget* modal) {
-            auto* dialog = As<TDeviceSetupDialog>(modal);
+    ScriptedUi::TScript ui;
+    auto changeName = [&ui](bool confirm) {
+        ui.Drive([confirm](QWidget* modal) {
+            auto* dialog = dynamic_cast<TDeviceSetupDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
             // The dialog works on a copy: the original is untouched while it is open.
             dialog->List()->SetProperty("DeviceName", "Вентилятор", DrvShared::pkText);

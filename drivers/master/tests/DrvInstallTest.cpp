@@ -11,7 +11,7 @@
 #include "drivers/master/DrvInstall.h"
 #include "drivers/master/tests/DialogTestKit.h"
 #include "platform/text/Cp1251.h"
-#include "testing/ModalDriver.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -236,8 +236,9 @@ TEST_F(DrvInstallTest, LogIsSavedInCodePage1251WithCrLf)
 
     // "Сохранить..." asks for the file, saves, and closes the dialog.
     const std::string chosen = Dir.Path("chosen.txt");
-    ModalDriver::WhenModal([chosen](QWidget* modal) {
-        auto* files = ModalDriver::As<QFileDialog>(modal);
+    ScriptedUi::TScript ui;
+    ui.Drive([chosen](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(files, nullptr);
         EXPECT_EQ(files->windowTitle(), QStringLiteral("Сохранить журнал как..."));
         files->selectFile(QString::fromStdString(chosen));

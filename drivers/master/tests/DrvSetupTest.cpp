@@ -14,15 +14,13 @@
 #include "drivers/master/DrvValEditor.h"
 #include "drivers/master/tests/DialogTestKit.h"
 #include "platform/text/Cp1251.h"
-#include "testing/ModalDriver.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
 
 namespace {
 
 using DevicePropertyEditor::TDeviceSetupDialog;
 using DrvSetup::TDriverSetupDlg;
-using ModalDriver::As;
-using ModalDriver::WhenModal;
 using TempDir::TTempDir;
 using VeltDialogTest::TTestDriver;
 
@@ -117,8 +115,9 @@ TEST_F(DrvSetupTest, AddStartsAsACopyOfTheSelectedDeviceAndIsSelected)
 {
     TDriverSetupDlg dialog(nullptr, Driver);
     dialog.DevicesListBox->setCurrentRow(1);
-    WhenModal([](QWidget* modal) {
-        auto* device = As<TDeviceSetupDialog>(modal);
+    ScriptedUi::TScript ui;
+    ui.Drive([](QWidget* modal) {
+        auto* device = dynamic_cast<TDeviceSetupDialog*>(modal);
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(device->List()->ReadString("DeviceIPAddress", "?"), "10.0.0.2");
         device->List()->SetProperty("DeviceName", "Копия", DrvShared::pkText);
@@ -132,8 +131,8 @@ TEST_F(DrvSetupTest, AddStartsAsACopyOfTheSelectedDeviceAndIsSelected)
     // Nothing reaches the driver before "Да".
     EXPECT_EQ(Driver.Devices().Count, 3);
 
-    WhenModal([](QWidget* modal) {
-        auto* device = As<TDeviceSetupDialog>(modal);
+    ui.Drive([](QWidget* modal) {
+        auto* device = dynamic_cast<TDeviceSetupDialog*>(modal);
         ASSERT_NE(device, nullptr);
         device->CancelButton->click();
     });
@@ -145,8 +144,9 @@ TEST(DrvSetup, AddWithoutSelectionStartsFromTheDefaults)
 {
     TTestDriver driver;
     TDriverSetupDlg dialog(nullptr, driver);
-    WhenModal([](QWidget* modal) {
-        auto* device = As<TDeviceSetupDialog>(modal);
+    ScriptedUi::TScript ui;
+    ui.Drive([](QWidget* modal) {
+        auto* device = dynamic_cast<TDeviceSetupDialog*>(modal);
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(device->List()->ReadString("DeviceName", "?"), "Modbus TCP device");
         EXPECT_EQ(device->List()->ReadString("Enabled", "?"), "TRUE");
@@ -162,19 +162,18 @@ TEST_F(DrvSetupTest, EditGoesThroughTheDeviceDialogAndTheValueEditor)
 {
     TDriverSetupDlg dialog(nullptr, Driver);
     dialog.DevicesListBox->setCurrentRow(1);
-    WhenModal([](QWidget* modal) {
-        auto* device = As<TDeviceSetupDialog>(modal);
+    ScriptedUi::TScript ui;
+    ui.Drive([&ui](QWidget* modal) {
+        auto* device = dynamic_cast<TDeviceSetupDialog*>(modal);
         ASSERT_NE(device, nullptr);
         const int row = RowOfKey(device->SettingListBox, "Enabled");
         ASSERT_GE(row, 0);
-        WhenModal(
-            [](QWidget* inner) {
-                auto* editor = As<DrvValEditor::TSettingEditor>(inner);
-                ASSERT_NE(editor, nullptr);
-                editor->ValueCombo->setCurrentIndex(0);
-                editor->OkButton->click();
-            },
-            device);
+        ui.Drive([](QWidget* inner) {
+            auto* editor = dynamic_cast<DrvValEditor::TSettingEditor*>(inner);
+            ASSERT_NE(editor, nullptr);
+            editor->ValueCombo->setCurrentIndex(0);
+            editor->OkButton->click();
+        });
         emit device->SettingListBox->itemDoubleClicked(device->SettingListBox->item(row));
         device->OkButton->click();
     });

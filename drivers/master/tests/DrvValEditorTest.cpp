@@ -9,7 +9,7 @@
 #include "core/VLApi.h"
 #include "drivers/master/DrvValEditor.h"
 #include "drivers/master/tests/DialogTestKit.h"
-#include "testing/ModalDriver.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -165,8 +165,9 @@ TEST(DrvValEditor, CancelLeavesTheValueAndEditSettingAnswersFalse)
 {
     TTestDriver driver;
     TKindsList list;
-    ModalDriver::WhenModal([](QWidget* modal) {
-        auto* editor = ModalDriver::As<TSettingEditor>(modal);
+    ScriptedUi::TScript ui;
+    ui.Drive([](QWidget* modal) {
+        auto* editor = dynamic_cast<TSettingEditor*>(modal);
         ASSERT_NE(editor, nullptr);
         editor->ValueEdit->setText(QStringLiteral("777"));
         editor->CancelButton->click();
@@ -174,8 +175,8 @@ TEST(DrvValEditor, CancelLeavesTheValueAndEditSettingAnswersFalse)
     EXPECT_FALSE(DrvValEditor::EditSetting(nullptr, list, "TimeOut"));
     EXPECT_EQ(list.ReadString("TimeOut", "?"), "100");
 
-    ModalDriver::WhenModal([](QWidget* modal) {
-        auto* editor = ModalDriver::As<TSettingEditor>(modal);
+    ui.Drive([](QWidget* modal) {
+        auto* editor = dynamic_cast<TSettingEditor*>(modal);
         ASSERT_NE(editor, nullptr);
         editor->ValueEdit->setText(QStringLiteral("777"));
         editor->OkButton->click();
