@@ -133,8 +133,11 @@ bool ReadElement(const std::string& path, const char* name, std::string& inner)
 
 QString OpenXmlName(QWidget* owner)
 {
-    return QFileDialog::getOpenFileName(owner, QStringLiteral("Загрузить из XML файла..."), {},
-                                        QStringLiteral("Файлы XML (*.xml)"));
+    QFileDialog dialog(owner, QStringLiteral("Загрузить из XML файла..."), {}, QStringLiteral("Файлы XML (*.xml)"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!HostUi::Ui().RunDialog(dialog))
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QString SaveName(QWidget* owner, const QString& caption, const QString& filter, const QString& suffix)

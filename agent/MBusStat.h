@@ -65,8 +65,8 @@ private:
 };
 
 // Shows the state window modally (no parent: the owner handle is not a widget here) and
-// frees it; the module-wide handle is set for exactly that time. A run without an
-// interactive display (see MsgBoxes::Interactive) shows nothing.
+// frees it; the module-wide handle is set for exactly that time. A run where no window may
+// show (HostUi::Ui().MayShowWindows() false) shows nothing.
 void ShowAgentStateWindow(Win::HWND owner, const MBusVars::TAGENTVariableList* map);
 
 }  // namespace MBusStat

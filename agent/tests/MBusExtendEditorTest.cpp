@@ -2,20 +2,20 @@
 // batch import rule, the document, and the dialog driven through its controls.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTimer>
 
 #include "agent/MBusExtendEditor.h"
 #include "agent/tests/AgentProject.h"
 #include "core/MsgBoxes.h"
 #include "platform/text/Cp1251.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -216,6 +216,53 @@ TEST_F(ExtendEditorTest, AccessListImportRefusesAnotherRootAndExportRoundTrips)
     EXPECT_EQ(other.AccessList->count(), 1);
 }
 
+TEST_F(ExtendEditorTest, AccessListButtonsTakeTheFileChosenInTheFileDialogs)
+{
+    TempDir::TTempDir dir;
+    const QString file = QString::fromStdString(dir.Root + "access.xml");
+    Config.AccessList.Items = {{"10.1.1.1", true, false, true}};
+    TExtDataEditor editor(nullptr, Config);
+    TExtDataEditor other(nullptr, TAdditionalDriverProc{});
+    ScriptedUi::TScript ui;
+    const auto choose = [&ui](const QString& title, QFileDialog::AcceptMode mode, const QString& name) {
+        ui.Drive([=](QWidget* window) {
+            auto* files = qobject_cast<QFileDialog*>(window);
+            ASSERT_NE(files, nullptr);
+            EXPECT_EQ(files->windowTitle(), title);
+            EXPECT_EQ(files->acceptMode(), mode);
+            if (name.isEmpty()) {
+                files->reject();
+                return;
+            }
+            files->selectFile(name);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+    };
+    const QString save = QStringLiteral("Сохранить в XML файл...");
+    const QString load = QStringLiteral("Загрузить из XML файла...");
+
+    // Cancelled choices write, read and say nothing.
+    choose(save, QFileDialog::AcceptSave, {});
+    editor.AccessExportButton->click();
+    choose(load, QFileDialog::AcceptOpen, {});
+    other.AccessImportButton->click();
+    EXPECT_FALSE(dir.Exists("access.xml"));
+    EXPECT_TRUE(other.Config().AccessList.Items.empty());
+    EXPECT_TRUE(Boxes().empty());
+
+    choose(save, QFileDialog::AcceptSave, file);
+    editor.AccessExportButton->click();
+    ASSERT_TRUE(dir.Exists("access.xml"));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes().back().Text, "Данные успешно сохранены на диск вашего компьютера.");
+
+    choose(load, QFileDialog::AcceptOpen, file);
+    other.AccessImportButton->click();
+    ASSERT_EQ(other.Config().AccessList.Items.size(), 1u);
+    EXPECT_EQ(other.Config().AccessList.Items[0].Ip, "10.1.1.1");
+    EXPECT_EQ(Boxes().back().Text, "Успешная загрузка данных из внешнего файла.");
+}
+
 TEST_F(ExtendEditorTest, BlocksAndRegistersThroughTheControls)
 {
     TExtDataEditor editor(nullptr, Config);
@@ -288,12 +335,11 @@ TEST_F(ExtendEditorTest, ExecuteSavesOnDaAndLeavesTheConfigurationOnCancel)
 {
     TempDir::TTempDir dir;
     Config.AccessList.Items = {{"10.1.1.1", true, true, false}};
-    const auto driveEditor = [](bool ok) {
-        QTimer::singleShot(0, [ok] {
-            auto* editor = dynamic_cast<TExtDataEditor*>(QApplication::activeModalWidget());
-            EXPECT_NE(editor, nullptr);
-            if (!editor)
-                return;
+    ScriptedUi::TScript ui;
+    const auto driveEditor = [&ui](bool ok) {
+        ui.Drive([ok](QWidget* window) {
+            auto* editor = dynamic_cast<TExtDataEditor*>(window);
+            ASSERT_NE(editor, nullptr);
             editor->IpEdit->setText("127.0.0.1");
             editor->AccessAddButton->click();
             editor->BlockNameEdit->setText("Б");

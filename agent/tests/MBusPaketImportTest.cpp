@@ -1,17 +1,16 @@
 // The batch import list and its dialog, on the agent's temporary test project.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <fstream>
 #include <sstream>
 
 #include "agent/MBusPaketImport.h"
 #include "agent/tests/AgentProject.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -95,11 +94,10 @@ TEST_F(PaketImportTest, ExecuteCopiesTheSwitchesBackOnDa)
     TImportVariablesList list;
     list.Prefix = "Bitmap ";
     list.AddTagNames(std::vector<std::string>{"Alpha"});
-    QTimer::singleShot(0, [] {
-        auto* dialog = dynamic_cast<MBusPaketImport::TPacketImportDialog*>(QApplication::activeModalWidget());
-        EXPECT_NE(dialog, nullptr);
-        if (!dialog)
-            return;
+    ScriptedUi::TScript ui;
+    ui.Drive([](QWidget* window) {
+        auto* dialog = dynamic_cast<MBusPaketImport::TPacketImportDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
         dialog->PrefixEdit->setText("Слово");
         dialog->UseTagNamesCheck->setChecked(false);
         dialog->AsBitsCheck->setChecked(true);
@@ -112,11 +110,9 @@ TEST_F(PaketImportTest, ExecuteCopiesTheSwitchesBackOnDa)
     EXPECT_TRUE(list.ImportAsBits);
     EXPECT_EQ(list.Items.size(), 3u);
 
-    QTimer::singleShot(0, [] {
-        auto* dialog = dynamic_cast<MBusPaketImport::TPacketImportDialog*>(QApplication::activeModalWidget());
-        EXPECT_NE(dialog, nullptr);
-        if (!dialog)
-            return;
+    ui.Drive([](QWidget* window) {
+        auto* dialog = dynamic_cast<MBusPaketImport::TPacketImportDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
         dialog->AddNames("Zeta");
         dialog->CancelButton->click();
     });

@@ -18,7 +18,7 @@
 #include "core/Project.h"
 #include "kit/dialogs/MessageBoxes.h"
 #include "platform/text/Cp1251.h"
-#include "testing/ModalDriver.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
 
 using MBusSetup::TAgentSetupDialog;
@@ -193,10 +193,10 @@ TEST_F(SetupDialog, ConfirmedSavesTheSettingsAndTheExtendedConfiguration)
     AddAccess(Extend, "10.0.0.1");
     auto editor = [](QWidget*, MBusExtend::TAdditionalDriverProc& copy) { AddAccess(copy, "127.0.0.*"); };
     bool driven = false;
-    ModalDriver::WhenModal([&](QWidget* w) {
+    ScriptedUi::TScript ui;
+    ui.Drive([&](QWidget* w) {
         auto* dialog = dynamic_cast<TAgentSetupDialog*>(w);
-        if (!dialog)
-            return;
+        ASSERT_NE(dialog, nullptr);
         driven = true;
         Retype(dialog->DeviceName, "Агент 2");
         Retype(dialog->StationAddress, "12");
@@ -237,13 +237,13 @@ TEST_F(SetupDialog, CancelledChangesAndSavesNothing)
 {
     AddAccess(Extend, "10.0.0.1");
     auto editor = [](QWidget*, MBusExtend::TAdditionalDriverProc& copy) { copy.AccessList.Clear(); };
+    ScriptedUi::TScript ui;
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "escape" : "Отмена");
         bool driven = false;
-        ModalDriver::WhenModal([&](QWidget* w) {
+        ui.Drive([&](QWidget* w) {
             auto* dialog = dynamic_cast<TAgentSetupDialog*>(w);
-            if (!dialog)
-                return;
+            ASSERT_NE(dialog, nullptr);
             driven = true;
             Retype(dialog->DeviceName, "Другое имя");
             Tick(dialog->NoLogFile);
@@ -319,6 +319,7 @@ TEST_F(SetupDialog, ExportReportsSuccessAndFailure)
     FillMap(map);
     TAgentSetupDialog dialog(nullptr, Dir.Root, &map, Extend);
     dialog.show();
+    ScriptedUi::TScript ui;
     struct {
         const char* Name;
         std::string File;
@@ -334,10 +335,9 @@ TEST_F(SetupDialog, ExportReportsSuccessAndFailure)
         SCOPED_TRACE(row.Name);
         dialog.AskExportFile = [&](QWidget*) { return row.File; };
         QString caption, text;
-        ModalDriver::WhenModal([&](QWidget* w) {
+        ui.Drive([&](QWidget* w) {
             auto* box = dynamic_cast<MessageBoxes::TMessageBoxDialog*>(w);
-            if (!box)
-                return;
+            ASSERT_NE(box, nullptr);
             caption = box->windowTitle();
             text = box->Message->text();
             QTest::mouseClick(box->YesButton, Qt::LeftButton);
