@@ -26,14 +26,13 @@
 #include <string>
 
 #include "core/CNApi.h"
-#include "core/MsgBoxes.h"
 #include "host/HostApp.h"
 #include "host/MainWindow.h"
 #include "host/ServiceStore.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
 #include "platform/win/Window.h"
-#include "testing/ModalDriver.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -123,10 +122,11 @@ TEST_F(ConsoleTest, ModuleDialogsOpenFromTheContextMenuAndTheButtons)
     EXPECT_EQ(modules->item(drv, 4)->text(), "работает");
 
     // The state window: the export runs and its dialog comes up; closed, the outcome shows.
-    QString seen;
-    ModalDriver::WhenModal([&](QWidget* w) {
-        seen = w ? w->objectName() : "nothing";
-        if (auto* dialog = ModalDriver::As<QDialog>(w))
+    ScriptedUi::TScript ui;
+    QString seen = "nothing";
+    ui.Drive([&](QWidget* w) {
+        seen = w->objectName();
+        if (auto* dialog = qobject_cast<QDialog*>(w))
             dialog->reject();
     });
     ASSERT_TRUE(TriggerMenu(drv, "Состояние…"));
@@ -147,9 +147,10 @@ TEST_F(ConsoleTest, ModuleDialogsOpenFromTheContextMenuAndTheButtons)
     EXPECT_TRUE(setup->isEnabled());
     EXPECT_FALSE(log->isEnabled()) << "the test driver has no log window";
     for (bool accept : {true, false}) {
-        ModalDriver::WhenModal([&](QWidget* w) {
-            seen = w ? w->objectName() : "nothing";
-            if (auto* dialog = ModalDriver::As<QDialog>(w))
+        seen = "nothing";
+        ui.Drive([&](QWidget* w) {
+            seen = w->objectName();
+            if (auto* dialog = qobject_cast<QDialog*>(w))
                 accept ? dialog->accept() : dialog->reject();
         });
         setup->click();
@@ -158,9 +159,10 @@ TEST_F(ConsoleTest, ModuleDialogsOpenFromTheContextMenuAndTheButtons)
     }
 
     // The extension library's about box, and its set-up, which it does not have.
-    ModalDriver::WhenModal([&](QWidget* w) {
-        seen = w ? w->objectName() : "nothing";
-        if (auto* dialog = ModalDriver::As<QDialog>(w))
+    seen = "nothing";
+    ui.Drive([&](QWidget* w) {
+        seen = w->objectName();
+        if (auto* dialog = qobject_cast<QDialog*>(w))
             dialog->reject();
     });
     ASSERT_TRUE(TriggerMenu(ext, "О модуле…"));
@@ -182,17 +184,18 @@ TEST_F(ConsoleTest, ServiceSettingsEditTheTextStoredInTheProject)
     std::string error;
     ASSERT_TRUE(ServiceStore::Save(Dir.Root, "Ext", ext->ServiceGuids[1], "[Common]\nName=Старое\n", &error)) << error;
 
+    ScriptedUi::TScript ui;
     QString before;
-    ModalDriver::WhenModal([&](QWidget* w) {
-        auto* text = w ? w->findChild<QPlainTextEdit*>("text") : nullptr;
+    ui.Drive([&](QWidget* w) {
+        auto* text = w->findChild<QPlainTextEdit*>("text");
         if (!text) {
-            if (auto* dialog = ModalDriver::As<QDialog>(w))
+            if (auto* dialog = qobject_cast<QDialog*>(w))
                 dialog->reject();
             return;
         }
         before = text->toPlainText();
         text->setPlainText("[Common]\nName=Новое\n");
-        ModalDriver::As<QDialog>(w)->accept();
+        qobject_cast<QDialog*>(w)->accept();
     });
     ASSERT_TRUE(TriggerMenu(0, "Настройка сервиса «Второй сервис»…"));
     EXPECT_EQ(before, "[Common]\nName=Старое\n");
@@ -206,8 +209,8 @@ TEST_F(ConsoleTest, ServiceSettingsEditTheTextStoredInTheProject)
     EXPECT_EQ(Find<QPlainTextEdit>(TMainWindow::kServiceParams)->toPlainText(), "[Common]\nName=Новое\n");
 
     // Cancelled: the stored text stays.
-    ModalDriver::WhenModal([&](QWidget* w) {
-        if (auto* dialog = ModalDriver::As<QDialog>(w))
+    ui.Drive([&](QWidget* w) {
+        if (auto* dialog = qobject_cast<QDialog*>(w))
             dialog->reject();
     });
     ASSERT_TRUE(TriggerMenu(0, "Настройка сервиса «Второй сервис»…"));
@@ -260,10 +263,7 @@ TEST_F(ConsoleTest, ServiceRunReportsACancelAsACancel)
 {
     Start("Palvesto=extension;Palvesto.Ext;");
     // The library shows its dialog only where someone can answer it: here, the test.
-    MsgBoxes::SetInteractiveForTests(true);
-    struct TNotInteractive {
-        ~TNotInteractive() { MsgBoxes::SetInteractiveForTests(false); }
-    } restore;
+    ScriptedUi::TScript ui;
     auto* tabs = Window->findChild<QTabWidget*>();
     ASSERT_TRUE(tabs);
     tabs->setCurrentIndex(3);
@@ -289,10 +289,10 @@ TEST_F(ConsoleTest, ServiceRunReportsACancelAsACancel)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         result->clear();
-        QString seen;
-        ModalDriver::WhenModal([&](QWidget* w) {
-            seen = w ? w->metaObject()->className() : "nothing";
-            if (auto* dialog = ModalDriver::As<QDialog>(w))
+        QString seen = "nothing";
+        ui.Drive([&](QWidget* w) {
+            seen = w->metaObject()->className();
+            if (auto* dialog = qobject_cast<QDialog*>(w))
                 c.Accept ? dialog->accept() : dialog->reject();
         });
         run->click();

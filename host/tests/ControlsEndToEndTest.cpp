@@ -11,16 +11,16 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "core/CNApi.h"
-#include "core/MsgBoxes.h"
 #include "host/HostApp.h"
 #include "platform/text/Cp1251.h"
 #include "platform/win/Window.h"
 #include "testing/LoopbackPort.h"
-#include "testing/ModalDriver.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -75,11 +75,12 @@ protected:
         Host->SetOutput([](const std::string&) {});
         std::string error;
         ASSERT_TRUE(Host->Start(&error)) << error;
-        MsgBoxes::SetInteractiveForTests(true);
+        // From here on the scheme window may show, and the test answers it.
+        Ui.emplace();
     }
     void TearDown() override
     {
-        MsgBoxes::SetInteractiveForTests(false);
+        Ui.reset();
         if (Host)
             Host->Stop();
     }
@@ -87,6 +88,7 @@ protected:
     TempDir::TTempDir Dir;
     int Port = 0;
     std::unique_ptr<HostApp::THost> Host;
+    std::optional<ScriptedUi::TScript> Ui;
 };
 
 TEST_F(ControlsEndToEnd, DraggedSliderWritesSetpointThatPelistorServes)
@@ -97,8 +99,8 @@ TEST_F(ControlsEndToEnd, DraggedSliderWritesSetpointThatPelistorServes)
     ASSERT_EQ(ReadRegister(Port, kSetpointRegister), 60);
 
     std::string seen = "no window";
-    ModalDriver::WhenModal([&](QWidget* window) {
-        auto* dialog = ModalDriver::As<QDialog>(window);
+    Ui->Drive([&](QWidget* window) {
+        auto* dialog = qobject_cast<QDialog*>(window);
         if (!dialog)
             return;
         QWidget* slider = dialog->findChild<QWidget*>("ZVKSlider");

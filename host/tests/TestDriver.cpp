@@ -2,10 +2,11 @@
 // thread, adds a journal item and sends an action command; each write comes back as a
 // value block with the value doubled, sent from the caller's thread. It serves the
 // routing prefix DRV, journals its init, offers set-up, state and about dialogs (plain
-// Qt dialogs named "testDriverSetup", "testDriverState", "testDriverAbout") and, when its
-// folder holds a file "child", starts a helper process on run that takes a moment to end
-// after the stop asked it to (as a device server does); when it holds a file "orphan",
-// starts one that ignores SIGTERM and that the driver never stops.
+// Qt dialogs named "testDriverSetup", "testDriverState", "testDriverAbout", run through
+// the core's answerer of windows) and, when its folder holds a file "child", starts a
+// helper process on run that takes a moment to end after the stop asked it to (as a
+// device server does); when it holds a file "orphan", starts one that ignores SIGTERM and
+// that the driver never stops.
 #include <QDialog>
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,7 @@
 
 #include "core/ExtRecords.h"
 #include "core/HostRecords.h"
+#include "core/HostUi.h"
 #include "core/LLApi.h"
 #include "platform/ipc/Process.h"
 #include "platform/text/FixedText.h"
@@ -43,7 +45,7 @@ int32_t ShowDialog(const char* name)
     QDialog dialog;
     dialog.setObjectName(name);
     dialog.setWindowTitle(name);
-    return dialog.exec() == QDialog::Accepted ? 1 : 0;
+    return HostUi::Ui().RunDialog(dialog) ? 1 : 0;
 }
 
 void SendOne(int32_t tagId, float value)

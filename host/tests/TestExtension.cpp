@@ -2,6 +2,7 @@
 // that it does not run. It offers an about box (a plain Qt dialog named
 // "testExtensionAbout"), no settings of its own, and the design-mode settings of each
 // service: a dialog named "testServiceSetting" whose text edit holds the parameter text.
+// Its dialogs run through the core's answerer of windows.
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -9,6 +10,7 @@
 
 #include "core/CoreRecords.h"
 #include "core/ExtRecords.h"
+#include "core/HostUi.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
@@ -80,7 +82,7 @@ KOV_EXPORT int32_t EXTAboutLibrary(uint32_t)
 {
     QDialog dialog;
     dialog.setObjectName("testExtensionAbout");
-    dialog.exec();
+    HostUi::Ui().RunDialog(dialog);
     return 0;
 }
 
@@ -100,7 +102,7 @@ KOV_EXPORT int32_t EXTServiceSetting(uint32_t, Guid::TGuid service, char* params
     text->setObjectName("text");
     text->setPlainText(QString::fromStdString(Cp1251::ToUtf8(params)));
     (new QVBoxLayout(&dialog))->addWidget(text);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!HostUi::Ui().RunDialog(dialog))
         return -5;
     const std::string bytes = Cp1251::FromUtf8(text->toPlainText().toStdString());
     std::memcpy(params, bytes.c_str(), bytes.size() + 1);
