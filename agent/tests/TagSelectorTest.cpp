@@ -1,16 +1,15 @@
 // The agent's tag selector on a temporary project, driven through its controls.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 #include "agent/tests/AgentProject.h"
 #include "kit/dialogs/TagSelector.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -146,29 +145,26 @@ TEST_F(TagSelectorTest, PreselectedNameOpensItsGroup)
     EXPECT_EQ(dialog.Description->text().toStdString(), "Авария");
 }
 
-// Closes the modal dialog that is open next, through the named button.
-void ClickLater(bool ok)
+// Closes the next dialog through the named button.
+void Click(ScriptedUi::TScript& ui, bool ok)
 {
-    QTimer::singleShot(0, [ok] {
-        QWidget* modal = QApplication::activeModalWidget();
+    ui.Drive([ok](QWidget* modal) {
         auto* dialog = dynamic_cast<TTagSelectDialog*>(modal);
-        EXPECT_NE(dialog, nullptr);
-        if (dialog)
-            (ok ? dialog->OkButton : dialog->CancelButton)->click();
-        else if (modal)
-            modal->close();
+        ASSERT_NE(dialog, nullptr);
+        (ok ? dialog->OkButton : dialog->CancelButton)->click();
     });
 }
 
 TEST_F(TagSelectorTest, ExecuteAnswersTheChoiceOrLeavesTheNames)
 {
+    ScriptedUi::TScript ui;
     std::string names = "Pump2";
-    ClickLater(true);
+    Click(ui, true);
     EXPECT_TRUE(TagSelector::ExecuteTagSelectDialog(nullptr, {}, names));
     EXPECT_EQ(names, "Pump2");
 
     names = "Valve";
-    ClickLater(false);
+    Click(ui, false);
     EXPECT_FALSE(TagSelector::ExecuteTagSelectDialog(nullptr, {}, names));
     EXPECT_EQ(names, "Valve");
 }
