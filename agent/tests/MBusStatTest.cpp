@@ -6,11 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -19,7 +17,9 @@
 #include "agent/MBusStat.h"
 #include "agent/MBusVars.h"
 #include "agent/tests/AgentProject.h"
+#include "core/HostUi.h"
 #include "platform/format/DateTime.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -223,19 +223,16 @@ TEST(MBusStat, RequestOnARealConnectionReachesTheWindow)
 TEST(MBusStat, ModalWindowClosesWithDa)
 {
     Win::HWND seen = 0;
-    QTimer::singleShot(0, [&] {
+    ScriptedUi::TScript ui;
+    ui.Drive([&](QWidget* modal) {
         seen = MBusStat::StateWindowHandle();
-        QWidget* modal = QApplication::activeModalWidget();
         auto* window = dynamic_cast<TTCPAgentState*>(modal);
-        EXPECT_NE(window, nullptr);
-        if (window)
-            window->OkButton->click();
-        else if (modal)
-            modal->close();
+        ASSERT_NE(window, nullptr);
+        window->OkButton->click();
     });
     {
         TTCPAgentState window(nullptr, nullptr);
-        EXPECT_EQ(window.exec(), QDialog::Accepted);
+        EXPECT_TRUE(HostUi::Ui().RunDialog(window));
         EXPECT_EQ(seen, window.Handle());
     }
     EXPECT_EQ(MBusStat::StateWindowHandle(), 0u);
