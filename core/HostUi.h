@@ -23,8 +23,9 @@ class QWidget;
 namespace HostUi {
 
 // What a pick chooses: tag names (several joined by the picker's own separator), a file
-// to open or to save (its path), or a scheme (its form name).
-enum class TPick { Tags, OpenFile, SaveFile, Scheme };
+// to open or to save (its path), a scheme (its form name), an event of the project or a
+// macro command (their names).
+enum class TPick { Tags, OpenFile, SaveFile, Scheme, Event, Command };
 
 class TUi {
 public:

@@ -51,6 +51,11 @@ void TScript::OnPick(HostUi::TPick kind, TPickAnswer action)
     FPicks[kind] = std::move(action);
 }
 
+void TScript::QueuePick(HostUi::TPick kind, std::optional<std::string> answer)
+{
+    FQueuedPicks[kind].push_back(std::move(answer));
+}
+
 void TScript::OnFontPick(TFontAnswer action)
 {
     FFontPick = std::move(action);
@@ -122,6 +127,15 @@ int32_t TScript::AnswerBox(MsgBoxes::TKind kind, const std::string& caption, con
 
 bool TScript::Pick(HostUi::TPick kind, QWidget* owner, std::string& value, const TTextPicker& own)
 {
+    auto queued = FQueuedPicks.find(kind);
+    if (queued != FQueuedPicks.end() && !queued->second.empty()) {
+        const std::optional<std::string> answer = std::move(queued->second.front());
+        queued->second.pop_front();
+        if (!answer)
+            return false;
+        value = *answer;
+        return true;
+    }
     if (!FWindows)
         return false;
     const auto it = FPicks.find(kind);

@@ -8,8 +8,8 @@
 // dialog from inside its own event loop, as a user would, and closes it. A dialog nobody
 // answers fails the test and counts as cancelled, so a test never waits on a window.
 // Message boxes take queued answers first and are otherwise shown as dialogs. Picks take
-// the action given for their kind, otherwise the library's own picker runs (its dialogs
-// come here too).
+// a queued answer, then the action given for their kind, otherwise the library's own
+// picker runs (its dialogs come here too).
 #include <QDialog>
 #include <QMenu>
 #include <QWidget>
@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
@@ -64,6 +65,9 @@ public:
     void AnswerBoxes(std::initializer_list<int32_t> answers);
     // Picks of that kind, every one.
     void OnPick(HostUi::TPick kind, TPickAnswer action);
+    // Answers to the next picks of that kind, in order (nullopt: nothing chosen), taken
+    // before the kind's action, also while windows may not show.
+    void QueuePick(HostUi::TPick kind, std::optional<std::string> answer);
     void OnFontPick(TFontAnswer action);
     // Every pop-up menu.
     void OnMenu(TMenuAnswer action);
@@ -95,6 +99,7 @@ private:
     TAnswer FEvery;
     std::deque<int32_t> FBoxes;
     std::map<HostUi::TPick, TPickAnswer> FPicks;
+    std::map<HostUi::TPick, std::deque<std::optional<std::string>>> FQueuedPicks;
     TFontAnswer FFontPick;
     TMenuAnswer FMenu;
 };
