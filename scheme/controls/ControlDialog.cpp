@@ -63,8 +63,12 @@ void TColorButton::Click()
 {
     if (!HostUi::Ui().MayShowWindows())
         return;
-    const QColor chosen =
-        QColorDialog::getColor(Canvas::ToQColor(FColor), this, QString(), QColorDialog::DontUseNativeDialog);
+    QColorDialog dialog(this);
+    dialog.setOptions(QColorDialog::DontUseNativeDialog);
+    dialog.setCurrentColor(Canvas::ToQColor(FColor));
+    if (!HostUi::Ui().RunDialog(dialog))
+        return;
+    const QColor chosen = dialog.currentColor();
     if (chosen.isValid())
         SetColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the property dialogs of the control elements share: the header band, the pages,
 // the tag row with its "..." picker, colour buttons, the "Да"/"Отмена"/"Помощь" row and
-// the one way a dialog is run (modal with a display, answered by a runner in tests).
+// the one way a dialog is run (through the host's answerer of windows, core/HostUi.h).
 // Each element's dialog adds its controls and copies them out in Collect().
 #include <QDialog>
 #include <QWidget>
@@ -21,11 +21,8 @@ class QVBoxLayout;
 
 namespace ControlDialog {
 
-// By default a dialog runs modally when a display is present and counts as cancelled
-// without one. Tests answer through their own runner.
+// A dialog runs modally when windows may show and counts as cancelled otherwise.
 using DialogKit::RunDialog;
-using DialogKit::SetDialogRunner;
-using DialogKit::TDialogRunner;
 
 // A colour panel with its button; the button (or a double click on the panel) opens the
 // colour dialog (solid colours) preset with the current colour.

@@ -30,9 +30,12 @@ bool LoadBitmapFile(QWidget* owner, const char* title, const char* filter, Bitma
 {
     if (!HostUi::Ui().MayShowWindows())
         return false;
-    const QString file =
-        QFileDialog::getOpenFileName(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter), nullptr,
-                                     QFileDialog::DontUseNativeDialog);
+    QFileDialog dialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter));
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!HostUi::Ui().RunDialog(dialog))
+        return false;
+    const QString file = dialog.selectedFiles().value(0);
     if (file.isEmpty())
         return false;
     picture = Bitmap::TBitmap();

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
@@ -24,22 +25,27 @@ namespace OnOffStateDialog {
 
 namespace {
 
-TFileNameHook FileHook;
+const char* const kFilter = "Файлы списка состояний (*.tdf)";
 
-const char* const kFilter = "Файлы списка состояний (*.tdf)|*.tdf";
-
+// The file of "Экспорт..." or "Импорт...", picked through the host with the file dialog as
+// the library's own picker; a saved file ends in ".tdf".
 std::optional<std::string> AskFileName(bool save, const std::string& caption)
 {
-    if (FileHook)
-        return FileHook(save, caption, kFilter);
-    if (!HostUi::Ui().MayShowWindows())
+    const auto fileDialog = [&](std::string& value) {
+        QFileDialog dialog(nullptr, QString::fromStdString(caption), {}, QString::fromUtf8(kFilter));
+        if (save)
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+        else
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        if (!HostUi::Ui().RunDialog(dialog))
+            return false;
+        value = dialog.selectedFiles().value(0).toStdString();
+        return true;
+    };
+    std::string file;
+    if (!HostUi::Ui().Pick(save ? HostUi::TPick::SaveFile : HostUi::TPick::OpenFile, nullptr, file, fileDialog) ||
+        file.empty())
         return std::nullopt;
-    const QString filter = QString::fromUtf8("Файлы списка состояний (*.tdf)");
-    const QString name = save ? QFileDialog::getSaveFileName(nullptr, QString::fromStdString(caption), {}, filter)
-                              : QFileDialog::getOpenFileName(nullptr, QString::fromStdString(caption), {}, filter);
-    if (name.isEmpty())
-        return std::nullopt;
-    std::string file = name.toStdString();
     if (save && file.size() < 4)
         file += ".tdf";
     else if (save && file.compare(file.size() - 4, 4, ".tdf") != 0)
@@ -172,11 +178,6 @@ void TOnOffStateList::Assign(const TOnOffStateList& other)
     ClearAll();
     stream.SetPosition(0);
     LoadFromStream(&stream);
-}
-
-void SetFileNameHook(TFileNameHook hook)
-{
-    FileHook = std::move(hook);
 }
 
 // ---- the dialog

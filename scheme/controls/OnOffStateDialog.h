@@ -9,8 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 
 #include "foundation/TArray.h"
@@ -63,12 +61,6 @@ public:
 private:
     int32_t FDefaultIndex = -1;
 };
-
-// The file names of "Экспорт..." and "Импорт...": (save, caption, filter) -> the chosen
-// file or nothing. The default is the file dialog, and nothing without a display.
-using TFileNameHook =
-    std::function<std::optional<std::string>(bool save, const std::string& caption, const std::string& filter)>;
-void SetFileNameHook(TFileNameHook hook);
 
 class TOn_Off_StateDialog : public QDialog {
 public:

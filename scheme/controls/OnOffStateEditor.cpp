@@ -53,6 +53,20 @@ QString Tr(const char* text)
 
 constexpr const char* kFilter = "Бинарный файл (*.bis)";
 
+// The file of "Экспорт"/"Импорт" from the file dialog; empty when none was chosen.
+QString AskFileName(QWidget* owner, const char* caption, bool save)
+{
+    QFileDialog dialog(owner, QString::fromUtf8(caption), QString(), QString::fromUtf8(kFilter));
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    if (save)
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+    else
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!HostUi::Ui().RunDialog(dialog))
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
 }  // namespace
 
 void TOnOffStateList::Add(double lo, double hi, uint8_t state)
@@ -383,8 +397,7 @@ void TOnOffStateEditorDialog::ExportClick()
 {
     if (!HostUi::Ui().MayShowWindows())
         return;
-    const QString file = QFileDialog::getSaveFileName(this, "Экспорт данных....", QString(), kFilter, nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString file = AskFileName(this, "Экспорт данных....", true);
     if (!file.isEmpty())
         Table.ExportToFile(file.toStdString());
 }
@@ -393,8 +406,7 @@ void TOnOffStateEditorDialog::ImportClick()
 {
     if (!HostUi::Ui().MayShowWindows())
         return;
-    const QString file = QFileDialog::getOpenFileName(this, "Импорт данных....", QString(), kFilter, nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString file = AskFileName(this, "Импорт данных....", false);
     if (file.isEmpty())
         return;
     Table.ImportFromFile(file.toStdString());

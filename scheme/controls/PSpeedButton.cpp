@@ -180,9 +180,12 @@ TWinButtonProperty::TWinButtonProperty(QWidget* owner, OSpeedButton::TWinBtnProp
     connect(LoadButton, &QPushButton::clicked, this, [this] {
         if (!HostUi::Ui().MayShowWindows())
             return;
-        const QString file =
-            QFileDialog::getOpenFileName(this, U("Загрузить глиф..."), QString(), QStringLiteral("Bitmaps (*.bmp)"),
-                                         nullptr, QFileDialog::DontUseNativeDialog);
+        QFileDialog dialog(this, U("Загрузить глиф..."), QString(), QStringLiteral("Bitmaps (*.bmp)"));
+        dialog.setOptions(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (!HostUi::Ui().RunDialog(dialog))
+            return;
+        const QString file = dialog.selectedFiles().value(0);
         if (file.isEmpty())
             return;
         try {

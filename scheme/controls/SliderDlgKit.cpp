@@ -84,8 +84,12 @@ void TColourButton::Click()
 {
     if (!HostUi::Ui().MayShowWindows())
         return;
-    const QColor chosen =
-        QColorDialog::getColor(Canvas::ToQColor(FColour), this, QString(), QColorDialog::DontUseNativeDialog);
+    QColorDialog dialog(this);
+    dialog.setOptions(QColorDialog::DontUseNativeDialog);
+    dialog.setCurrentColor(Canvas::ToQColor(FColour));
+    if (!HostUi::Ui().RunDialog(dialog))
+        return;
+    const QColor chosen = dialog.currentColor();
     if (chosen.isValid())
         SetColour(static_cast<Canvas::TColor>(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16)));
 }

@@ -22,6 +22,7 @@
 #include <algorithm>
 
 #include "core/CNApi.h"
+#include "core/HostUi.h"
 #include "core/TagFormat.h"
 #include "kit/base/HBremsolt.h"
 #include "kit/dialogs/RtfView.h"
@@ -31,12 +32,6 @@
 namespace AlarmView {
 
 namespace {
-
-TSaveFilePicker& SavePicker()
-{
-    static TSaveFilePicker picker;
-    return picker;
-}
 
 QString Tr(const char* text)
 {
@@ -159,11 +154,6 @@ QString Q(const std::string& s)
 }
 
 }  // namespace
-
-void SetSaveFilePicker(TSaveFilePicker picker)
-{
-    SavePicker() = std::move(picker);
-}
 
 TRowColors ActiveRowColors(const AlarmSettings::TSettingsRecord& s, const AlarmLists::TActiveAlarm& a,
                            int32_t fontColor, bool selected)
@@ -638,17 +628,21 @@ void TAlarmViewDialog::HistoryHeaderControlSectionClick(int section)
 
 void TAlarmViewDialog::OnSaveData()
 {
+    // The file dialog is the library's own picker; a name it gives without an extension
+    // gets ".txt".
+    const auto fileDialog = [this](std::string& value) {
+        QFileDialog dialog(this, Tr("Сохранить данные..."), QString(), Tr("Текстовый файл (*.txt)") + " (*.txt)");
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        if (!HostUi::Ui().RunDialog(dialog))
+            return false;
+        const QString file = dialog.selectedFiles().value(0);
+        value = file.toStdString();
+        if (!value.empty() && QFileInfo(file).suffix().isEmpty())
+            value += ".txt";
+        return true;
+    };
     std::string path;
-    if (SavePicker()) {
-        path = SavePicker()(this);
-    } else {
-        const QString file = QFileDialog::getSaveFileName(this, Tr("Сохранить данные..."), QString(),
-                                                          Tr("Текстовый файл (*.txt)") + " (*.txt)");
-        path = file.toStdString();
-        if (!path.empty() && QFileInfo(file).suffix().isEmpty())
-            path += ".txt";
-    }
-    if (path.empty())
+    if (!HostUi::Ui().Pick(HostUi::TPick::SaveFile, this, path, fileDialog) || path.empty())
         return;
     if (PageControl->currentIndex() == 1)
         AlarmLists::ExportHistoryText(FState.History, path);

@@ -38,10 +38,6 @@ enum THistoryColumn { hcPriority, hcStart, hcEnd, hcGroup, hcMessage, kHistoryCo
 constexpr int32_t kSelectedBack = 0x800000;  // navy
 constexpr int32_t kHistoryEvenBack = 0xC0DCC0;
 
-// Where "Сохранить данные..." saves; tests answer it. Empty: nothing chosen.
-using TSaveFilePicker = std::function<std::string(QWidget* owner)>;
-void SetSaveFilePicker(TSaveFilePicker picker);
-
 // Colours of a row of the active list: background and text.
 struct TRowColors {
     int32_t Back;

@@ -39,9 +39,6 @@ namespace AlarmsDataEditor {
 
 namespace {
 
-TTagPicker gTagPicker;
-TFilePicker gFilePicker;
-
 QString Tr(const char* text)
 {
     return QString::fromStdString(HBremsolt::TranslateText(text));
@@ -68,14 +65,26 @@ std::string NumberText(float v)
     return NumFmt::FloatToStrF(v, NumFmt::TFloatFormat::General, 8, 0);
 }
 
+// A file picked through the host, with the file dialog opening in folder as the library's
+// own picker; empty when none was chosen.
 std::string PickFile(QWidget* owner, const std::string& title, const std::string& filter, const std::string& folder,
                      bool save)
 {
-    if (gFilePicker)
-        return gFilePicker(owner, title, folder);
-    const QString f = save ? QFileDialog::getSaveFileName(owner, Q(title), Q(folder), Q(filter))
-                           : QFileDialog::getOpenFileName(owner, Q(title), Q(folder), Q(filter));
-    return S(f);
+    const auto fileDialog = [&](std::string& value) {
+        QFileDialog dialog(owner, Q(title), Q(value), Q(filter));
+        if (save)
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+        else
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        if (!HostUi::Ui().RunDialog(dialog))
+            return false;
+        value = S(dialog.selectedFiles().value(0));
+        return true;
+    };
+    std::string file = folder;
+    if (!HostUi::Ui().Pick(save ? HostUi::TPick::SaveFile : HostUi::TPick::OpenFile, owner, file, fileDialog))
+        return {};
+    return file;
 }
 
 void SaveCatalogue(const FileData::TCustomDataFile& catalogue, const char* name)
@@ -90,16 +99,6 @@ void SaveCatalogue(const FileData::TCustomDataFile& catalogue, const char* name)
 }
 
 }  // namespace
-
-void SetTagPicker(TTagPicker picker)
-{
-    gTagPicker = std::move(picker);
-}
-
-void SetFilePicker(TFilePicker picker)
-{
-    gFilePicker = std::move(picker);
-}
 
 void LoadProjectCatalogues()
 {
@@ -562,15 +561,12 @@ void TAlarmDataEditor::OnAddTags()
     if (!group)
         return;
     std::string names;
-    bool ok = false;
-    if (gTagPicker) {
-        ok = gTagPicker(this, names);
-    } else {
+    const auto tagDialog = [this](std::string& value) {
         TagSelectDialog::TTagSelectOptions options;
         options.MultiSelect = true;
-        ok = TagSelectDialog::ExecuteTagSelectDialog(this, options, names);
-    }
-    if (!ok)
+        return TagSelectDialog::ExecuteTagSelectDialog(this, options, value);
+    };
+    if (!HostUi::Ui().Pick(HostUi::TPick::Tags, this, names, tagDialog))
         return;
     for (const QString& line : Q(names).split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
         CoreRecords::TVariableInfo info;

@@ -5,7 +5,6 @@
 // the project's catalogue files, so they are there again when the scheme next runs.
 #include <QDialog>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,12 +31,6 @@ inline constexpr const char* kSoundCatalogueFile = "Data\\Alarms\\Sound\\Sounds.
 inline constexpr const char* kHelpCatalogueFile = "Data\\Alarms\\Help\\Help.ahd";
 // Fills the library's catalogues from the project's files once per loaded project.
 void LoadProjectCatalogues();
-
-// The tag picker and the file dialogs; tests replace them (nullptr restores them).
-using TTagPicker = std::function<bool(QWidget* owner, std::string& names)>;
-void SetTagPicker(TTagPicker picker);
-using TFilePicker = std::function<std::string(QWidget* owner, const std::string& title, const std::string& folder)>;
-void SetFilePicker(TFilePicker picker);
 
 // The widgets of one catalogue page.
 struct TCataloguePage {

@@ -25,8 +25,6 @@ namespace PAlarmsFrame {
 
 namespace {
 
-TFontPicker gFontPicker;
-
 QString Tr(const char* text)
 {
     return QString::fromStdString(HBremsolt::TranslateText(text));
@@ -47,11 +45,6 @@ void PaintSample(QLabel* label, int32_t back, int32_t text)
 }
 
 }  // namespace
-
-void SetFontPicker(TFontPicker picker)
-{
-    gFontPicker = std::move(picker);
-}
 
 TAlarmsPropertiesDialog::TAlarmsPropertiesDialog(QWidget* owner, const AlarmSettings::TAlarmManagerSettings& settings)
     : QDialog(owner), FCopy(settings)
@@ -294,8 +287,7 @@ void TAlarmsPropertiesDialog::OnChangeColor()
 void TAlarmsPropertiesDialog::OnSelectFont()
 {
     Canvas::TFont font = FSampleFont;
-    const bool ok = gFontPicker ? gFontPicker(this, font) : FontChooser::ChooseFont(this, font);
-    if (!ok)
+    if (!HostUi::Ui().PickFont(this, font, [this](Canvas::TFont& f) { return FontChooser::ChooseFont(this, f); }))
         return;
     FSampleFont = font;
     FontSample->setText(QString::fromStdString(font.Name));

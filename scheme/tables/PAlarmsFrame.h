@@ -5,8 +5,6 @@
 // hands it back only on "Да".
 #include <QDialog>
 
-#include <functional>
-
 #include "platform/canvas/Canvas.h"
 #include "scheme/tables/AlarmSettings.h"
 
@@ -87,10 +85,6 @@ private:
     int FPriority = 0;
     bool FLoading = false;
 };
-
-// The font dialog; tests replace it (nullptr restores it). False: not confirmed.
-using TFontPicker = std::function<bool(QWidget* owner, Canvas::TFont& font)>;
-void SetFontPicker(TFontPicker picker);
 
 // Runs the dialog modally on a copy; on "Да" the copy replaces the settings.
 bool ShowAlarmsProperties(QWidget* owner, AlarmSettings::TAlarmManagerSettings& settings);

@@ -33,9 +33,6 @@ namespace PKVGreedDlg {
 
 namespace {
 
-TDialogRunner gRunner;
-TFontPicker gFontPicker;
-
 inline constexpr const char* kLinkComment =
     "При наличии тега контроля связи, элемент позволяет отображать состояние связи различными цветовыми "
     "параметрами и классическим сокрытием текущих значений, поставляемых устройством. Если элемент не связан с "
@@ -173,8 +170,10 @@ void TColorBox::Picked(int index)
         FLast = index;
         return;
     }
-    const QColor chosen = QColorDialog::getColor(Canvas::ToQColor(itemData(FLast).toInt()), this, QString(),
-                                                 QColorDialog::DontUseNativeDialog);
+    QColorDialog dialog(this);
+    dialog.setOptions(QColorDialog::DontUseNativeDialog);
+    dialog.setCurrentColor(Canvas::ToQColor(itemData(FLast).toInt()));
+    const QColor chosen = HostUi::Ui().RunDialog(dialog) ? dialog.currentColor() : QColor();
     if (chosen.isValid())
         SetSelectedColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
     else
@@ -742,19 +741,8 @@ void TKVGreedPropertiesDialog::OnGetKovaltrimaTag(bool linkTag)
 void TKVGreedPropertiesDialog::OnSelectFont(TFontPanel& panel)
 {
     Canvas::TFont font = panel.Font;
-    const bool ok = gFontPicker ? gFontPicker(this, font) : FontChooser::ChooseFont(this, font);
-    if (ok)
+    if (HostUi::Ui().PickFont(this, font, [this](Canvas::TFont& f) { return FontChooser::ChooseFont(this, f); }))
         panel.Font = font;
-}
-
-void SetDialogRunner(TDialogRunner runner)
-{
-    gRunner = std::move(runner);
-}
-
-void SetFontPicker(TFontPicker picker)
-{
-    gFontPicker = std::move(picker);
 }
 
 bool ExecuteGreedDialog(QWidget* owner, PKVGreed::TKVGreedProperties* props, KVGreedData::TGreedItemsList* rows,
@@ -762,7 +750,7 @@ bool ExecuteGreedDialog(QWidget* owner, PKVGreed::TKVGreedProperties* props, KVG
 {
     TKVGreedPropertiesDialog dialog(owner);
     dialog.LoadFrom(props, rows, tags);
-    const bool ok = gRunner ? gRunner(dialog) : HostUi::Ui().RunDialog(dialog);
+    const bool ok = HostUi::Ui().RunDialog(dialog);
     if (ok)
         dialog.StoreTo(props, rows, tags);
     return ok;

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDialog>
 
-#include <functional>
 #include <string>
 
 #include "scheme/frame/actions/ActnData.h"
@@ -150,13 +149,7 @@ private:
     VarBase::TBaseVarList FTags;
 };
 
-// Runs the dialog modally; tests replace the modal run (nullptr restores it).
-using TDialogRunner = std::function<bool(TKVGreedPropertiesDialog& dialog)>;
-void SetDialogRunner(TDialogRunner runner);
-// The font dialog; tests replace it (nullptr restores it). False: not confirmed.
-using TFontPicker = std::function<bool(QWidget* owner, Canvas::TFont& font)>;
-void SetFontPicker(TFontPicker picker);
-
+// Runs the dialog modally on copies; on "Да" the copies replace the element's values.
 bool ExecuteGreedDialog(QWidget* owner, PKVGreed::TKVGreedProperties* props, KVGreedData::TGreedItemsList* rows,
                         VarBase::TBaseVarList* tags);
 

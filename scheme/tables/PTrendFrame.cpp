@@ -62,7 +62,7 @@ public:
             dialog.setOption(QColorDialog::DontUseNativeDialog);
             if (!RunDialog(dialog))
                 return;
-            const QColor c = dialog.selectedColor();
+            const QColor c = dialog.currentColor();
             SetColor(Canvas::RGB(c.red(), c.green(), c.blue()));
             colourChanged();
         });

@@ -69,11 +69,9 @@ private:
     int FPen = -1;
 };
 
-// How the dialogs of the trend chart run: modally when a display is present and as
-// cancelled without one; tests answer through their own runner.
+// How the dialogs of the trend chart run: modally when windows may show and as cancelled
+// otherwise.
 using DialogKit::RunDialog;
-using DialogKit::SetDialogRunner;
-using DialogKit::TDialogRunner;
 
 // Runs the dialog on the record; on "Да" the record takes the dialog's values. Answers
 // whether "Да" was chosen.

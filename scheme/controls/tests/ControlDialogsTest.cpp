@@ -24,7 +24,7 @@
 #include "scheme/frame/dialogs/YesNoDlg.h"
 #include "scheme/frame/valuetables/CountDlg.h"
 #include "scheme/frame/valuetables/StripChooser.h"
-#include "testing/ModalDriver.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
 #include "testing/TempProject.h"
 
@@ -42,17 +42,10 @@ QStringList PageTitles(const QTabWidget* pages)
 
 class ControlDialogs : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Project.Load(kTags);
-        MsgBoxes::SetInteractiveForTests(true);
-    }
-    void TearDown() override
-    {
-        MsgBoxes::SetInteractiveForTests(false);
-        ActnData::SetAskYesNo(nullptr);
-    }
+    void SetUp() override { Project.Load(kTags); }
+    void TearDown() override { ActnData::SetAskYesNo(nullptr); }
     TempProject::TTempProject Project;
+    ScriptedUi::TScript Ui;
 };
 
 TEST_F(ControlDialogs, SliderDialogCopiesBackOnYes)
@@ -61,8 +54,8 @@ TEST_F(ControlDialogs, SliderDialogCopiesBackOnYes)
     VarBase::TBaseVarList tags;
     tags.SetMaxCount(1);
     tags.AddByName("Level");
-    ModalDriver::WhenModal([](QWidget* w) {
-        auto* d = ModalDriver::As<PSlider::TSliderPropertyDialog>(w);
+    Ui.Drive([](QWidget* w) {
+        auto* d = dynamic_cast<PSlider::TSliderPropertyDialog*>(w);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle().toStdString(), "Свойства элемента \"Слайдер\"...");
         EXPECT_EQ(PageTitles(d->Pages).join(',').toStdString(),
@@ -84,8 +77,8 @@ TEST_F(ControlDialogs, SliderDialogCopiesBackOnYes)
     EXPECT_EQ(tags.Item(0)->Name, "Flow");
 
     // "Отмена" leaves set and tags as they were; an emptied name would have unbound.
-    ModalDriver::WhenModal([](QWidget* w) {
-        auto* d = ModalDriver::As<PSlider::TSliderPropertyDialog>(w);
+    Ui.Drive([](QWidget* w) {
+        auto* d = dynamic_cast<PSlider::TSliderPropertyDialog*>(w);
         ASSERT_NE(d, nullptr);
         d->HintEdit->setText("changed");
         d->TagEdit->clear();
@@ -173,9 +166,9 @@ TEST_F(ControlDialogs, GlyphStripIsLoadedWithTheFramesAskedInTheChooser)
     int minimum = 0;
     QSize shown;
     // Answers the question with count (0: cancel) and notes what it showed.
-    auto question = [&minimum, &shown](int count) {
-        ModalDriver::WhenModal([&minimum, &shown, count](QWidget* w) {
-            auto* ask = ModalDriver::As<CountDlg::TBitmapCountDialog>(w);
+    auto question = [this, &minimum, &shown](int count) {
+        Ui.Drive([&minimum, &shown, count](QWidget* w) {
+            auto* ask = dynamic_cast<CountDlg::TBitmapCountDialog*>(w);
             ASSERT_NE(ask, nullptr);
             minimum = ask->CountSpinEdit->minimum();
             shown = ask->ImageView->pixmap().size();

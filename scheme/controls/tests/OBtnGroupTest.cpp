@@ -22,6 +22,7 @@
 #include "scheme/testkit/ElementPicture.h"
 #include "scheme/writer/SchemeWriter.h"
 #include "testing/GoldenImage.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -57,8 +58,6 @@ protected:
     void TearDown() override
     {
         OBtnGroup::SetCursorSource(nullptr);
-        ControlDialog::SetDialogRunner(nullptr);
-        YesNoDlg::ClearAnswers();
         TElementFixture::TearDown();
     }
 
@@ -444,8 +443,7 @@ protected:
     // Runs the element's dialog with the action given, answering "Да" unless it returns false.
     bool Edit(TButtonGroup& group, const std::function<bool(PBtnGroup::TBtnGroupDialog&)>& act)
     {
-        ControlDialog::SetDialogRunner([&](QDialog& d) {
-            auto& dialog = dynamic_cast<PBtnGroup::TBtnGroupDialog&>(d);
+        Ui.Answer<PBtnGroup::TBtnGroupDialog>([act](PBtnGroup::TBtnGroupDialog& dialog) {
             if (!act(dialog))
                 return false;
             dialog.accept();
@@ -453,6 +451,15 @@ protected:
         });
         return group.EditProperties(nullptr);
     }
+    // The next question of the condition check, answered by its button.
+    void AnswerQuestion(int answer)
+    {
+        Ui.Answer<YesNoDlg::TSaveSchemeDlg>([answer](YesNoDlg::TSaveSchemeDlg& d) {
+            (answer == YesNoDlg::mrYes ? d.YesButton : d.NoButton)->click();
+            return answer == YesNoDlg::mrYes;
+        });
+    }
+    ScriptedUi::TScript Ui;
 };
 
 TEST_F(ButtonGroupDialogTest, CheckCountTextIsClampedAndAppliedOnlyWithTheButton)
@@ -581,9 +588,9 @@ TEST_F(ButtonGroupDialogTest, EmptyTagNameUnbindsAndCancelKeepsEverything)
 TEST_F(ButtonGroupDialogTest, ErroneousLockConditionAnsweredNoKeepsTheDialogOpen)
 {
     auto group = RunTime(TGroupKind::Radio, 3);
-    YesNoDlg::PushAnswer(YesNoDlg::mrNo);
-    YesNoDlg::PushAnswer(YesNoDlg::mrYes);
-    ASSERT_TRUE(Edit(*group, [](PBtnGroup::TBtnGroupDialog& d) {
+    ASSERT_TRUE(Edit(*group, [this](PBtnGroup::TBtnGroupDialog& d) {
+        AnswerQuestion(YesNoDlg::mrNo);
+        AnswerQuestion(YesNoDlg::mrYes);
         d.ConditionEditor->SetText("Level >");
         d.accept();
         EXPECT_NE(d.result(), QDialog::Accepted);

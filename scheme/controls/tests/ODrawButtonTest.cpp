@@ -23,6 +23,7 @@
 #include "scheme/testkit/ElementPicture.h"
 #include "scheme/writer/SchemeWriter.h"
 #include "testing/GoldenImage.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -200,7 +201,6 @@ class DrawButtonTest : public TElementFixture {
 protected:
     void TearDown() override
     {
-        ControlDialog::SetDialogRunner(nullptr);
         Element::TBaseElement::SetGlobalBlinkPhase(0);
         TElementFixture::TearDown();
     }
@@ -420,8 +420,8 @@ TEST_F(DrawButtonTest, GoldenLooks)
 TEST_F(DrawButtonTest, DialogOkTakesTheSetAndDropsTheTablesDefaultIndex)
 {
     auto b = RunTime();
-    ControlDialog::SetDialogRunner([](QDialog& d) {
-        auto& dialog = dynamic_cast<PDrawButton::TDrawButtonEditor&>(d);
+    ScriptedUi::TScript ui;
+    ui.Answer<PDrawButton::TDrawButtonEditor>([](PDrawButton::TDrawButtonEditor& dialog) {
         dialog.CaptionEdit->setText("Стоп");
         dialog.Params.OnOffStates.DefaultIndex = 1;
         dialog.TagRow->Edit->setText(" Pressure ");

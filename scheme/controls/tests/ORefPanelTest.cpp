@@ -22,6 +22,7 @@
 #include "scheme/frame/dialogs/YesNoDlg.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/writer/SchemeWriter.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -59,14 +60,10 @@ protected:
         Project.Load(kTags);
         FSeparator = Locale::DecimalSeparator();
         Locale::SetDecimalSeparator(',');
-        MsgBoxes::ClearAnswers();
     }
     void TearDown() override
     {
         Locale::SetDecimalSeparator(FSeparator);
-        ControlDialog::SetDialogRunner(nullptr);
-        YesNoDlg::ClearAnswers();
-        MsgBoxes::ClearAnswers();
         TElementFixture::TearDown();
     }
     // A panel as the editor makes it, shown tag Level unless empty, set by the caller,
@@ -208,10 +205,11 @@ TEST_F(RefPanelTest, ConfirmationAnsweredNoClosesTheEditorWithoutWriting)
         e.Props().Confirmation = true;
         e.Props().ConfirmationMessage = "Изменить давление?";
     });
-    MsgBoxes::PushAnswer(MsgBoxes::kNo);
+    ScriptedUi::TScript ui;
+    ui.AnswerBoxes({MsgBoxes::kNo});
     EXPECT_TRUE(panel->ApplyEditText("4"));
     EXPECT_FLOAT_EQ(Value("Pressure"), 1);
-    MsgBoxes::PushAnswer(MsgBoxes::kYes);
+    ui.AnswerBoxes({MsgBoxes::kYes});
     EXPECT_TRUE(panel->ApplyEditText("4"));
     EXPECT_FLOAT_EQ(Value("Pressure"), 4);
     ASSERT_GE(MsgBoxes::Log().size(), 2u);
@@ -397,8 +395,7 @@ class RefPanelDialogTest : public RefPanelTest {
 protected:
     bool Edit(TReferanceTable& panel, const std::function<bool(PRefPanel::TPreferancesTableParamDlg&)>& act)
     {
-        ControlDialog::SetDialogRunner([&](QDialog& d) {
-            auto& dialog = dynamic_cast<PRefPanel::TPreferancesTableParamDlg&>(d);
+        Ui.Answer<PRefPanel::TPreferancesTableParamDlg>([act](PRefPanel::TPreferancesTableParamDlg& dialog) {
             if (!act(dialog))
                 return false;
             dialog.accept();
@@ -406,6 +403,15 @@ protected:
         });
         return panel.EditProperties(nullptr);
     }
+    // The next question of the condition check, answered by its button.
+    void AnswerQuestion(int answer)
+    {
+        Ui.Answer<YesNoDlg::TSaveSchemeDlg>([answer](YesNoDlg::TSaveSchemeDlg& d) {
+            (answer == YesNoDlg::mrYes ? d.YesButton : d.NoButton)->click();
+            return answer == YesNoDlg::mrYes;
+        });
+    }
+    ScriptedUi::TScript Ui;
 };
 
 TEST_F(RefPanelDialogTest, ClearedTagNameUnbindsAndTheDefaultTextShows)
@@ -425,9 +431,9 @@ TEST_F(RefPanelDialogTest, ErroneousConditionAnsweredNoStaysAndYesForbidsEditing
 {
     auto panel = RunTime([](TReferanceTable& e) { e.Props().EditConditions = "false"; });
     EXPECT_FALSE(panel->EditLocked());
-    YesNoDlg::PushAnswer(YesNoDlg::mrNo);
-    YesNoDlg::PushAnswer(YesNoDlg::mrYes);
-    ASSERT_TRUE(Edit(*panel, [](PRefPanel::TPreferancesTableParamDlg& d) {
+    ASSERT_TRUE(Edit(*panel, [this](PRefPanel::TPreferancesTableParamDlg& d) {
+        AnswerQuestion(YesNoDlg::mrNo);
+        AnswerQuestion(YesNoDlg::mrYes);
         d.ConditionEditor->SetText("Level >");
         d.accept();
         EXPECT_NE(d.result(), QDialog::Accepted);

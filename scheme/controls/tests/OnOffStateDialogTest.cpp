@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -14,6 +15,7 @@
 #include "platform/format/Locale.h"
 #include "scheme/controls/OnOffStateDialog.h"
 #include "testing/ByteBuilder.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
 
 using OnOffStateDialog::TOnOffEntry;
@@ -207,13 +209,20 @@ TEST(OnOffDialog, ExportImportAndTheirErrors)
     t.SetDefaultIndex(0);
     std::string answer = dir.Root + "table.tdf";
     std::vector<std::string> captions;
-    OnOffStateDialog::SetFileNameHook([&](bool, const std::string& caption, const std::string& filter) {
-        captions.push_back(caption);
-        EXPECT_EQ(filter, "Файлы списка состояний (*.tdf)|*.tdf");
-        return std::optional<std::string>(answer);
-    });
+    ScriptedUi::TScript ui;
+    // The next file dialog, a save dialog when save: noted, then answered with the answer.
+    const auto fileDialog = [&](bool save) {
+        ui.Answer<QFileDialog>([&, save](QFileDialog& d) {
+            captions.push_back(d.windowTitle().toStdString());
+            EXPECT_EQ(d.nameFilters(), QStringList{"Файлы списка состояний (*.tdf)"});
+            EXPECT_EQ(d.acceptMode(), save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            d.selectFile(QString::fromStdString(answer));
+            return true;
+        });
+    };
     MsgBoxes::ClearLog();
     OnOffStateDialog::TOn_Off_StateDialog dialog(nullptr, t);
+    fileDialog(true);
     dialog.ExportButton()->click();
     Stream::TMemoryStream expected;
     ASSERT_TRUE(t.SaveToStream(&expected));
@@ -221,7 +230,10 @@ TEST(OnOffDialog, ExportImportAndTheirErrors)
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(file, expected.Bytes());
 
-    answer = dir.Root + "missing/dir/table.tdf";
+    // A folder of that name: the file cannot be written.
+    answer = dir.Root + "folder.tdf";
+    std::filesystem::create_directory(answer);
+    fileDialog(true);
     dialog.ExportButton()->click();
     ASSERT_EQ(MsgBoxes::Log().size(), 1u);
     EXPECT_EQ(MsgBoxes::Log()[0].Caption, "Ошибка");
@@ -232,6 +244,7 @@ TEST(OnOffDialog, ExportImportAndTheirErrors)
     other.I32(-1).I32(2).F32(1).F32(2).U8(1).U8(1).Zeros(2).F32(7);  // one entry, then a cut one
     answer = dir.Root + "other.tdf";
     std::ofstream(answer, std::ios::binary).write(reinterpret_cast<const char*>(other.Get().data()), other.Size());
+    fileDialog(false);
     dialog.ImportButton()->click();
     EXPECT_EQ(dialog.Table().Count, 1) << "entries before the damage stay";
     EXPECT_EQ(dialog.Grid()->rowCount(), 1);
@@ -241,7 +254,7 @@ TEST(OnOffDialog, ExportImportAndTheirErrors)
 
     dialog.HelpButton()->click();
     EXPECT_EQ(MsgBoxes::Log().back().Caption, "Информация");
-    OnOffStateDialog::SetFileNameHook(nullptr);
+    ui.SetWindows(false);
     EXPECT_FALSE(OnOffStateDialog::ExecuteOnOffTableEditor(nullptr, t)) << "headless: not shown";
     EXPECT_EQ(t.Count, 3);
 }

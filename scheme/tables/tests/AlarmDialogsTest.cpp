@@ -17,7 +17,7 @@
 #include "scheme/tables/AlarmsDataEditor.h"
 #include "scheme/tables/PAlarmsFrame.h"
 #include "scheme/tables/PKVGreedDlg.h"
-#include "testing/ModalDriver.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 
 namespace {
@@ -32,21 +32,16 @@ protected:
             "2;Valve;Tank;tag;discrete;Клапан;0;0;1;0;1\n");
         FileData::SoundCatalogue().FreeAll();
         FileData::HelpCatalogue().FreeAll();
-        AlarmsDataEditor::SetTagPicker([this](QWidget*, std::string& names) {
+        Ui.OnPick(HostUi::TPick::Tags, [this](QWidget*, std::string& names) {
             names = Picked;
             return true;
         });
-        MsgBoxes::ClearAnswers();
         MsgBoxes::ClearLog();
     }
-    void TearDown() override
-    {
-        AlarmsDataEditor::SetTagPicker(nullptr);
-        MsgBoxes::ClearAnswers();
-        FileData::SoundCatalogue().FreeAll();
-    }
+    void TearDown() override { FileData::SoundCatalogue().FreeAll(); }
 
     TempProject::TTempProject Project;
+    ScriptedUi::TScript Ui;
     std::string Picked = "Level\r\nValve";
 };
 
@@ -103,20 +98,18 @@ TEST_F(AlarmDialogs, CancelLeavesTheSettingsAlsoAfterTheEditorWasConfirmed)
 {
     AlarmSettings::TAlarmManagerSettings settings;
     bool editorSeen = false;
-    ModalDriver::WhenModal([&](QWidget* w) {
-        auto* dialog = ModalDriver::As<PAlarmsFrame::TAlarmsPropertiesDialog>(w);
+    Ui.Drive([&](QWidget* w) {
+        auto* dialog = dynamic_cast<PAlarmsFrame::TAlarmsPropertiesDialog*>(w);
         ASSERT_NE(dialog, nullptr);
-        ModalDriver::WhenModal(
-            [&](QWidget* e) {
-                auto* editor = ModalDriver::As<AlarmsDataEditor::TAlarmDataEditor>(e);
-                ASSERT_NE(editor, nullptr);
-                editorSeen = true;
-                editor->GroupNameEdit->setText("Tank");
-                editor->AddGroupButton->click();
-                editor->AddTagButton->click();
-                editor->OkButton->click();
-            },
-            dialog);
+        Ui.Drive([&](QWidget* e) {
+            auto* editor = dynamic_cast<AlarmsDataEditor::TAlarmDataEditor*>(e);
+            ASSERT_NE(editor, nullptr);
+            editorSeen = true;
+            editor->GroupNameEdit->setText("Tank");
+            editor->AddGroupButton->click();
+            editor->AddTagButton->click();
+            editor->OkButton->click();
+        });
         dialog->ChangeDataButton->click();
         EXPECT_EQ(dialog->Copy().Groups->Count, 1) << "the editor's OK reached the dialog's copy";
         dialog->CancelButton->click();
@@ -169,13 +162,13 @@ TEST_F(AlarmDialogs, EditorGroupsAndTags)
     editor.AddGroupButton->click();
     Picked = "Level";
     editor.AddTagButton->click();
-    MsgBoxes::PushAnswer(MsgBoxes::kNo);
+    Ui.AnswerBoxes({MsgBoxes::kNo});
     editor.OkButton->click();
     EXPECT_NE(editor.result(), QDialog::Accepted);
     ASSERT_EQ(MsgBoxes::Log().size(), 1u);
     EXPECT_EQ(MsgBoxes::Log()[0].Caption, "Внимание");
     EXPECT_NE(MsgBoxes::Log()[0].Text.find("Level"), std::string::npos);
-    MsgBoxes::PushAnswer(MsgBoxes::kYes);
+    Ui.AnswerBoxes({MsgBoxes::kYes});
     editor.OkButton->click();
     EXPECT_EQ(editor.result(), QDialog::Accepted);
 }
@@ -183,7 +176,7 @@ TEST_F(AlarmDialogs, EditorGroupsAndTags)
 TEST_F(AlarmDialogs, OkWithAnEmptyListAsks)
 {
     AlarmsDataEditor::TAlarmDataEditor editor(nullptr, nullptr);
-    MsgBoxes::PushAnswer(MsgBoxes::kNo);
+    Ui.AnswerBoxes({MsgBoxes::kNo});
     editor.OkButton->click();
     ASSERT_EQ(MsgBoxes::Log().size(), 1u);
     EXPECT_EQ(MsgBoxes::Log()[0].Text, "ОШИБКА: Список групп и тегов пуст.");
@@ -223,8 +216,8 @@ TEST_F(AlarmDialogs, CatalogueKeysAndCancel)
 TEST_F(AlarmDialogs, ConfirmedCataloguesGoToTheProjectAndComeBack)
 {
     AlarmDefs::TTagGroupList groups;
-    ModalDriver::WhenModal([](QWidget* w) {
-        auto* editor = ModalDriver::As<AlarmsDataEditor::TAlarmDataEditor>(w);
+    Ui.Drive([](QWidget* w) {
+        auto* editor = dynamic_cast<AlarmsDataEditor::TAlarmDataEditor*>(w);
         ASSERT_NE(editor, nullptr);
         editor->GroupNameEdit->setText("G");
         editor->AddGroupButton->click();

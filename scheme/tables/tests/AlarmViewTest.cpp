@@ -21,6 +21,7 @@
 #include "scheme/tables/AlarmView.h"
 #include "scheme/tables/FileData.h"
 #include "scheme/tables/OAlarmsManager.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 
 namespace {
@@ -371,12 +372,15 @@ TEST_F(AlarmViewTest, SaveWritesTheShownPage)
     View->UpdateButtons();
     EXPECT_TRUE(View->SaveDataButton->isEnabled());
     const std::string file = Project.Path("saved.txt");
-    AlarmView::SetSaveFilePicker([file](QWidget*) { return file; });
+    ScriptedUi::TScript ui;
+    ui.OnPick(HostUi::TPick::SaveFile, [file](QWidget*, std::string& value) {
+        value = file;
+        return true;
+    });
     View->SaveDataButton->click();
     EXPECT_NE(Project.Read("saved.txt").find("\tG\tmsg A\r\n"), std::string::npos);
     View->PageControl->setCurrentIndex(1);
     EXPECT_FALSE(View->SaveDataButton->isEnabled()) << "the history is empty";
-    AlarmView::SetSaveFilePicker(nullptr);
 }
 
 // The element in run mode on a panel: the notices raise alarms in its view, the history

@@ -3,20 +3,19 @@
 // enable, the tag pickers and the link-control tag.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 #include <QToolButton>
 
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "platform/format/Locale.h"
 #include "scheme/tables/PKVGreedDlg.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 
 namespace {
@@ -42,16 +41,11 @@ protected:
         Tags.SetMaxCount(1);
         Tags.AddByName("Flow");
     }
-    void TearDown() override
-    {
-        PKVGreedDlg::SetDialogRunner(nullptr);
-        VLApi::ClearNavigatorAnswers();
-        MsgBoxes::SetInteractiveForTests(false);
-    }
+    void TearDown() override { VLApi::ClearNavigatorAnswers(); }
     // Runs the dialog with the given steps, then OK (or Cancel).
     bool Run(std::function<void(TKVGreedPropertiesDialog&)> steps, bool ok = true)
     {
-        PKVGreedDlg::SetDialogRunner([&](TKVGreedPropertiesDialog& d) {
+        Ui.Answer<TKVGreedPropertiesDialog>([steps, ok](TKVGreedPropertiesDialog& d) {
             steps(d);
             (ok ? d.OkBitBtn : d.CancelBitBtn)->click();
             return d.result() == QDialog::Accepted;
@@ -59,6 +53,7 @@ protected:
         return PKVGreedDlg::ExecuteGreedDialog(nullptr, &Props, &Rows, &Tags);
     }
     TempProject::TTempProject Project;
+    ScriptedUi::TScript Ui;
     PKVGreed::TKVGreedProperties Props;
     KVGreedData::TGreedItemsList Rows;
     VarBase::TBaseVarList Tags;
@@ -165,20 +160,16 @@ TEST_F(GreedDialog, LinkPickerPreselectsACyrillicLinkTag)
 {
     // The picker itself runs here (no scripted answer): it must find the typed name among
     // the project's tags, which it cannot when the name reaches it in the wrong code page.
-    MsgBoxes::SetInteractiveForTests(true);
     QString preselected = "(picker not shown)";
     EXPECT_TRUE(Run([&](TKVGreedPropertiesDialog& d) {
         d.LinkCtrlTagNameEdit->setText("  Связь ");
-        QTimer::singleShot(0, [&] {
-            QWidget* picker = QApplication::activeModalWidget();
-            ASSERT_NE(picker, nullptr);
+        Ui.Drive([&](QWidget* picker) {
             auto* list = picker->findChild<QListWidget*>();
             ASSERT_NE(list, nullptr);
             preselected = list->currentItem() ? list->currentItem()->text() : QString();
             static_cast<QDialog*>(picker)->reject();
         });
         d.TagLinkCtrlSButton->click();
-        MsgBoxes::SetInteractiveForTests(false);
         EXPECT_EQ(d.LinkCtrlTagNameEdit->text(), "  Связь ") << "a cancelled picker changes nothing";
     }));
     EXPECT_EQ(preselected, "Связь");

@@ -14,6 +14,7 @@
 #include "scheme/tables/OTrendManager.h"
 #include "scheme/tables/PTrendFrame.h"
 #include "scheme/testkit/ElementFixture.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -36,18 +37,14 @@ protected:
         OTrendManager::MakeDesignChart(chart);
         ChartProps::InitChartProperties(&chart, Record);
     }
-    void TearDown() override
-    {
-        PTrendFrame::SetDialogRunner(nullptr);
-        TElementFixture::TearDown();
-    }
     // Runs the dialog with the steps; answers as the steps say.
     bool Run(const std::function<bool(TTrendPropertyDialog&)>& steps)
     {
-        PTrendFrame::SetDialogRunner([&](QDialog& d) { return steps(static_cast<TTrendPropertyDialog&>(d)); });
+        Ui.Answer<TTrendPropertyDialog>(steps);
         return ShowChartProperties(nullptr, Record);
     }
     ChartProps::TChartProperties Record;
+    ScriptedUi::TScript Ui;
 };
 
 }  // namespace
