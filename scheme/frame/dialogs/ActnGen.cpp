@@ -137,7 +137,7 @@ std::string EditorText(const RMEditor::TRMLineEditor* editor)
 }
 
 // The screen-forms library's picker and descriptions.
-bool ScreenFormsPicker(std::string& name)
+bool ScreenFormsNavigator(std::string& name)
 {
     char buffer[301] = {};
     FixedText::WriteZ(buffer, sizeof buffer, name);
@@ -160,7 +160,7 @@ TSchemeInfo SchemeInfo;
 
 bool PickSchemeName(QWidget* owner, std::string& name)
 {
-    return HostUi::Ui().Pick(HostUi::TPick::Scheme, owner, name, &ScreenFormsPicker);
+    return HostUi::Ui().Pick(HostUi::TPick::Scheme, owner, name, &ScreenFormsNavigator);
 }
 
 bool LookUpScheme(const std::string& name, std::string& description)
