@@ -137,7 +137,7 @@ std::string EditorText(const RMEditor::TRMLineEditor* editor)
 }
 
 // The screen-forms library's picker and descriptions.
-bool DefaultSchemePicker(QWidget*, std::string& name)
+bool ScreenFormsNavigator(std::string& name)
 {
     char buffer[301] = {};
     FixedText::WriteZ(buffer, sizeof buffer, name);
@@ -156,12 +156,11 @@ bool DefaultSchemeInfo(const std::string& name, std::string& description)
     return true;
 }
 
-TSchemePicker SchemePicker;
 TSchemeInfo SchemeInfo;
 
 bool PickSchemeName(QWidget* owner, std::string& name)
 {
-    return SchemePicker ? SchemePicker(owner, name) : DefaultSchemePicker(owner, name);
+    return HostUi::Ui().Pick(HostUi::TPick::Scheme, owner, name, &ScreenFormsNavigator);
 }
 
 bool LookUpScheme(const std::string& name, std::string& description)
@@ -242,10 +241,6 @@ bool AcceptCondition(QWidget* owner, RMEditor::TRMLineEditor* editor, CondCtrl::
     return YesNoDlg::AskYesNo(owner, message) != YesNoDlg::mrNo;
 }
 
-void SetSchemePicker(TSchemePicker picker)
-{
-    SchemePicker = std::move(picker);
-}
 void SetSchemeInfo(TSchemeInfo info)
 {
     SchemeInfo = std::move(info);

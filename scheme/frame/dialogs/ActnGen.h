@@ -65,13 +65,12 @@ bool AcceptCondition(QWidget* owner, RMEditor::TRMLineEditor* editor, CondCtrl::
 // Makes a condition editor: its word tables and the condition's text as typed.
 void SetupConditionEditor(RMEditor::TRMLineEditor* editor, const CondCtrl::TConditionsDecoder& condition);
 
-// The screen-forms library's part: the scheme picker (true when a scheme was chosen, its
-// name then in name) and a scheme's description (false when the project has no scheme of
-// that name). The defaults list and look up the form files "FORMS\<name>.gdb" of the
-// project; without an interactive display the picker chooses nothing.
-using TSchemePicker = std::function<bool(QWidget* owner, std::string& name)>;
+// The screen-forms library's part. A scheme is picked through the host (HostUi::TPick::Scheme)
+// with the screen-forms navigator as the library's own picker, which lists the form files
+// "FORMS\<name>.gdb" of the project; without windows nothing is chosen. A scheme's
+// description (false when the project has no scheme of that name) is looked up in the same
+// files unless another look-up is set.
 using TSchemeInfo = std::function<bool(const std::string& name, std::string& description)>;
-void SetSchemePicker(TSchemePicker picker);
 void SetSchemeInfo(TSchemeInfo info);
 
 // Routes the frame's questions (ActnData::AskYesNo) to AskYesNo of this library and lets

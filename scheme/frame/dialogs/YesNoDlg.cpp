@@ -22,7 +22,6 @@ constexpr int kMaxMessage = 255;
 constexpr size_t kAskedDepth = 100;
 
 std::mutex Lock;
-std::deque<int> Answers;
 std::deque<std::string> AskedTexts;
 
 }  // namespace
@@ -90,41 +89,21 @@ int AskYesNo(QWidget* owner, const std::string& message)
 {
     // The message is a ShortString of the original interface: 255 characters at most.
     const std::string shown = QString::fromStdString(message).left(kMaxMessage).toStdString();
-    int answer = 0;
-    bool scripted = false;
     {
         std::lock_guard<std::mutex> lock(Lock);
         AskedTexts.push_back(shown);
         while (AskedTexts.size() > kAskedDepth)
             AskedTexts.pop_front();
-        if (!Answers.empty()) {
-            answer = Answers.front();
-            Answers.pop_front();
-            scripted = true;
-        }
     }
-    if (scripted)
-        return answer;
     if (!HostUi::Ui().MayShowWindows())
         return mrNo;
 
     auto dialog = std::make_unique<TSaveSchemeDlg>(owner);
     dialog->SetMessage(shown);
+    // The answer is the button that closed it, not whether it was "accepted"; a dialog that
+    // no button closed (it never ran) confirms nothing.
     HostUi::Ui().RunDialog(*dialog);
-    answer = dialog->result();
-    return answer;
-}
-
-void PushAnswer(int answer)
-{
-    std::lock_guard<std::mutex> lock(Lock);
-    Answers.push_back(answer);
-}
-
-void ClearAnswers()
-{
-    std::lock_guard<std::mutex> lock(Lock);
-    Answers.clear();
+    return dialog->result() == 0 ? mrNo : dialog->result();
 }
 
 std::vector<std::string> Asked()

@@ -36,13 +36,10 @@ protected:
 };
 
 // Asks the message (cut to 255 characters) in a TSaveSchemeDlg owned by owner and answers
-// its modal result. A queued answer is taken instead of showing the dialog; without one,
-// a run without an interactive display answers mrNo, so nothing is accepted that nobody saw.
+// its modal result. A run without windows answers mrNo, so nothing is accepted that nobody
+// saw.
 int AskYesNo(QWidget* owner, const std::string& message);
 
-// Scripted answers, taken oldest first.
-void PushAnswer(int answer);
-void ClearAnswers();
 // The messages asked so far (as shown, after the cut), oldest first.
 std::vector<std::string> Asked();
 void ClearAsked();

@@ -18,12 +18,6 @@ namespace CopyScreenDialog {
 
 namespace {
 
-TDialogRunner& Runner()
-{
-    static TDialogRunner runner;
-    return runner;
-}
-
 // MulDiv: a * b / c rounded, halves away from zero.
 int64_t MulDiv(int64_t a, int64_t b, int64_t c)
 {
@@ -141,20 +135,10 @@ void TCopyScreenDialog::UpdateEnabled()
     OkButton->setEnabled(!StrUtils::Trim(FileNameEdit->text().toStdString()).empty());
 }
 
-void SetDialogRunner(TDialogRunner runner)
-{
-    Runner() = std::move(runner);
-}
-
 std::string AskSaveScreenFile(uint32_t, const Bitmap::TBitmap& screen)
 {
-    bool confirmed = false;
     TCopyScreenDialog dialog(nullptr, screen);
-    if (Runner())
-        confirmed = Runner()(dialog);
-    else if (HostUi::Ui().MayShowWindows())
-        confirmed = HostUi::Ui().RunDialog(dialog);
-    if (!confirmed)
+    if (!HostUi::Ui().RunDialog(dialog))
         return {};
     return StrUtils::Trim(dialog.FileNameEdit->text().toStdString());
 }

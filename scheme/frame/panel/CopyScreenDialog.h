@@ -2,7 +2,6 @@
 // The preview dialog of the screen copy "Сохранить изображение как...": the screen
 // shrunk into a 551 x 324 picture and the target file's name.
 #include <QDialog>
-#include <functional>
 #include <string>
 
 #include "platform/canvas/Bitmap.h"
@@ -47,12 +46,8 @@ private:
     void UpdateEnabled();
 };
 
-// How the dialog is run: by default modally when a display is present, cancelled
-// without one. Tests drive it through their own runner.
-using TDialogRunner = std::function<bool(TCopyScreenDialog& dialog)>;
-void SetDialogRunner(TDialogRunner runner);
-
-// The trimmed file name on "Да", an empty text otherwise.
+// The dialog run through the host: the trimmed file name on "Да", an empty text otherwise
+// (and without windows).
 std::string AskSaveScreenFile(uint32_t owner, const Bitmap::TBitmap& screen);
 
 }  // namespace CopyScreenDialog

@@ -26,12 +26,6 @@ namespace CopyScreenProc {
 
 namespace {
 
-TDialogRunner& Runner()
-{
-    static TDialogRunner runner;
-    return runner;
-}
-
 std::string LowerExtension(const std::string& name)
 {
     std::string ext = std::filesystem::path(name).extension().string();
@@ -135,20 +129,10 @@ void TCopyScreenSetup::accept()
     QDialog::accept();
 }
 
-void SetDialogRunner(TDialogRunner runner)
-{
-    Runner() = std::move(runner);
-}
-
 bool ExecuteCopyScreenSetup(uint32_t, std::string& params)
 {
     TCopyScreenSetup dialog(nullptr, params);
-    bool confirmed = false;
-    if (Runner())
-        confirmed = Runner()(dialog);
-    else if (HostUi::Ui().MayShowWindows())
-        confirmed = HostUi::Ui().RunDialog(dialog);
-    if (!confirmed)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     params = dialog.Result;
     return true;

@@ -7,7 +7,6 @@
 // preview dialog; True by default).
 #include <QByteArray>
 #include <QDialog>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,9 +47,8 @@ public:
     QPushButton* CancelButton;
 };
 
-using TDialogRunner = std::function<bool(TCopyScreenSetup& dialog)>;
-void SetDialogRunner(TDialogRunner runner);
-// True with the new text on "Да", False on "Отмена".
+// The dialog run through the host: True with the new text on "Да", False on "Отмена" and
+// without windows.
 bool ExecuteCopyScreenSetup(uint32_t owner, std::string& params);
 
 // Puts the screen copy and its setup dialog in place of service 1.

@@ -32,16 +32,8 @@ namespace GDBDialogBox {
 
 namespace {
 
-bool gOpenWithoutDisplay = false;
-
 // Forwarded to the host window; the scheme window stays open.
 constexpr Win::WPARAM kForwardStaying = 5;
-
-TPopupRunner& PopupRunner()
-{
-    static TPopupRunner runner;
-    return runner;
-}
 
 // The ShortString of a command block field.
 std::string ShortText(const uint8_t* field)
@@ -300,10 +292,7 @@ void TGraphViewDialog::PopupMenu()
     QMenu menu(this);
     if (!tree.BuildMenu(&menu, [this](int32_t index) { MenuItemChosen(index); }))
         return;
-    if (PopupRunner())
-        PopupRunner()(menu, buffer.X, buffer.Y);
-    else if (HostUi::Ui().MayShowWindows())
-        menu.exec(QPoint(buffer.X, buffer.Y));
+    HostUi::Ui().RunMenu(menu, QPoint(buffer.X, buffer.Y));
     if (buffer.CaptureWindow != 0)
         Win::SendMessage(buffer.CaptureWindow, Win::WM_LBUTTONUP, 0, 0);
 }
@@ -333,22 +322,12 @@ void TGraphViewDialog::MenuItemChosen(int32_t index)
 
 int32_t ShowSchemeViewer(uint32_t, const std::string& params)
 {
-    if (!HostUi::Ui().MayShowWindows() && !gOpenWithoutDisplay)
+    if (!HostUi::Ui().MayShowWindows())
         return ExtServices::kCancelled;
     // An owner handle is no widget here: the window is modal without a parent.
     TGraphViewDialog dialog(nullptr, params);
     HostUi::Ui().RunDialog(dialog);
     return ExtServices::kOk;
-}
-
-void SetOpenWithoutDisplay(bool allowed)
-{
-    gOpenWithoutDisplay = allowed;
-}
-
-void SetPopupRunner(TPopupRunner runner)
-{
-    PopupRunner() = std::move(runner);
 }
 
 void RegisterService()

@@ -14,7 +14,6 @@
 #include <QDialog>
 #include <QRegion>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +23,6 @@
 #include "scheme/frame/panel/GDBPanel.h"
 
 class QLabel;
-class QMenu;
 class QPushButton;
 class QTimer;
 
@@ -102,16 +100,9 @@ private:
     QRegion FRegion;
 };
 
-// Opens the window for the parameter text and frees it when it closes: 0. Without an
-// interactive display the window is not shown and the answer is the cancel code (-5).
+// Opens the window for the parameter text and frees it when it closes: 0. Without
+// windows it is not shown and the answer is the cancel code (-5).
 int32_t ShowSchemeViewer(uint32_t owner, const std::string& params);
-
-// Lets the scheme window open without an interactive display (tests drive it offscreen).
-void SetOpenWithoutDisplay(bool allowed);
-
-// How a pop-up menu is shown: by default at the point, when a display is present.
-using TPopupRunner = std::function<void(QMenu& menu, int32_t x, int32_t y)>;
-void SetPopupRunner(TPopupRunner runner);
 
 // Puts the scheme window and its setup dialog in place of service 0.
 void RegisterService();

@@ -22,12 +22,6 @@ namespace {
 
 constexpr int kPositionMax = 32000;
 
-TDialogRunner& Runner()
-{
-    static TDialogRunner runner;
-    return runner;
-}
-
 QSpinBox* Spin(QWidget* parent, int low, int high, int value)
 {
     auto* spin = new QSpinBox(parent);
@@ -120,20 +114,10 @@ void TGDBSetup::accept()
     QDialog::accept();
 }
 
-void SetDialogRunner(TDialogRunner runner)
-{
-    Runner() = std::move(runner);
-}
-
 bool ExecuteSchemeViewSetup(uint32_t, std::string& params)
 {
     TGDBSetup dialog(nullptr, StrUtils::Trim(params));
-    bool confirmed = false;
-    if (Runner())
-        confirmed = Runner()(dialog);
-    else if (HostUi::Ui().MayShowWindows())
-        confirmed = HostUi::Ui().RunDialog(dialog);
-    if (!confirmed)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     params = dialog.Result;
     return true;

@@ -2,7 +2,6 @@
 // The setup dialog of the scheme window "Свойства просмотра мнемосхем...": edits the
 // service's parameter text in design mode.
 #include <QDialog>
-#include <functional>
 #include <string>
 
 #include "scheme/frame/panel/GDBDialogBox.h"
@@ -47,12 +46,8 @@ private:
     void UpdateEnabled();
 };
 
-// How the dialog is run: by default modally when a display is present, cancelled
-// without one. Tests drive it through their own runner.
-using TDialogRunner = std::function<bool(TGDBSetup& dialog)>;
-void SetDialogRunner(TDialogRunner runner);
-
-// The dialog on the trimmed text: True with the new text on "Да", False on "Отмена".
+// The dialog on the trimmed text, run through the host: True with the new text on "Да",
+// False on "Отмена" and without windows.
 bool ExecuteSchemeViewSetup(uint32_t owner, std::string& params);
 
 }  // namespace GDBSetupDialog

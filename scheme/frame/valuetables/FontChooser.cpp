@@ -9,13 +9,11 @@ namespace FontChooser {
 
 bool ChooseFont(QWidget* owner, Canvas::TFont& font)
 {
-    if (!HostUi::Ui().MayShowWindows())
+    QFontDialog dialog(Canvas::ToQFont(font), owner);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
-    bool ok = false;
-    const QFont chosen =
-        QFontDialog::getFont(&ok, Canvas::ToQFont(font), owner, QString(), QFontDialog::DontUseNativeDialog);
-    if (!ok)
-        return false;
+    const QFont chosen = dialog.currentFont();
     font.Name = chosen.family().toStdString();
     font.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : font.Size());
     font.Style = static_cast<uint8_t>((chosen.bold() ? Canvas::fsBold : 0) | (chosen.italic() ? Canvas::fsItalic : 0) |

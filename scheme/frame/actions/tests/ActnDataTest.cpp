@@ -21,6 +21,7 @@
 #include "platform/win/Window.h"
 #include "scheme/frame/actions/ActnData.h"
 #include "testing/ByteBuilder.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 
 using ActnData::TActionRecord;
@@ -130,7 +131,6 @@ protected:
         std::string error;
         ASSERT_TRUE(Project::Load(FProject.Root, &error)) << error;
         MsgBoxes::ClearLog();
-        MsgBoxes::ClearAnswers();
         LLApi::Clear();
     }
     void TearDown() override
@@ -505,7 +505,8 @@ TEST_F(TActions, ValidationAsksToDisableAFaultyAction)
     EXPECT_FALSE(ActnData::ValidateAction(nullptr, empty));
     ASSERT_EQ(MsgBoxes::Log().size(), 1u);
     EXPECT_EQ(MsgBoxes::Log()[0].Caption, "Внимание");
-    MsgBoxes::PushAnswer(MsgBoxes::kYes);
+    ScriptedUi::TScript ui;
+    ui.AnswerBoxes({MsgBoxes::kYes});
     EXPECT_TRUE(ActnData::ValidateAction(nullptr, empty));
     EXPECT_EQ(empty.Enabled, 0);
 }

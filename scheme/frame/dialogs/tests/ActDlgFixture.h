@@ -1,15 +1,13 @@
 #pragma once
 // What the action dialog tests share: a project with tags, events and a scheme form, two
 // extension libraries registered with the manager (one answers, one fails), scripted
-// answers cleared, and a driver for modal dialogs.
+// answers cleared, and the yes/no questions answered through a test's script.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
+#include <QPushButton>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 #include "core/EVTApi.h"
 #include "core/ExtRecords.h"
@@ -23,6 +21,7 @@
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/dialogs/ActnGen.h"
 #include "scheme/frame/dialogs/YesNoDlg.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 
 namespace ActDlgTest {
@@ -111,16 +110,13 @@ inline const ActnData::TNameBlock& NameBlock(const ActnData::TActionRecord& acti
                : empty;
 }
 
-// Runs drive() on the modal dialog that the next exec() brings up.
-inline void WhenModal(std::function<void(QWidget*)> drive, bool* driven = nullptr)
+// Answers the next yes/no question with the button of answer (YesNoDlg::mrYes, mrNo or
+// the hidden mrCancel).
+inline void AnswerYesNo(ScriptedUi::TScript& ui, int answer)
 {
-    QTimer::singleShot(0, [drive = std::move(drive), driven] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        if (driven)
-            *driven = true;
-        drive(modal);
+    ui.Answer<YesNoDlg::TSaveSchemeDlg>([answer](YesNoDlg::TSaveSchemeDlg& d) {
+        (answer == YesNoDlg::mrYes ? d.YesButton : answer == YesNoDlg::mrNo ? d.NoButton : d.CancelButton)->click();
+        return answer == YesNoDlg::mrYes;
     });
 }
 
@@ -152,24 +148,19 @@ protected:
         ASSERT_TRUE(PLINSApi::Register(&kBadKey, bad));
         Calls() = {};
 
-        YesNoDlg::ClearAnswers();
         YesNoDlg::ClearAsked();
-        MsgBoxes::ClearAnswers();
         MsgBoxes::ClearLog();
         MLApi::ClearCommandAnswers();
         EVTApi::ClearNavigatorAnswers();
         VLApi::ClearNavigatorAnswers();
-        ActnGen::SetSchemePicker({});
         ActnGen::SetSchemeInfo({});
     }
     void TearDown() override
     {
         PLINSApi::Clear();
-        YesNoDlg::ClearAnswers();
         MLApi::ClearCommandAnswers();
         EVTApi::ClearNavigatorAnswers();
         VLApi::ClearNavigatorAnswers();
-        ActnGen::SetSchemePicker({});
     }
 
     TempProject::TTempProject Project;

@@ -91,7 +91,8 @@ TEST_F(EventsDialog, BoxesReachTheTableOnlyOnOk)
     Fill(table);
     const std::vector<uint8_t> before = Saved(table);
 
-    WhenModal([](QWidget* modal) {
+    ScriptedUi::TScript ui;
+    ui.Drive([](QWidget* modal) {
         auto* d = dynamic_cast<TActionSettingDialog*>(modal);
         ASSERT_NE(d, nullptr);
         d->EventList->item(0)->setCheckState(Qt::Unchecked);
@@ -101,7 +102,7 @@ TEST_F(EventsDialog, BoxesReachTheTableOnlyOnOk)
     EXPECT_FALSE(ActSetup::ExecuteEventsDialog(nullptr, &table, nullptr));
     EXPECT_EQ(Saved(table), before);
 
-    WhenModal([](QWidget* modal) {
+    ui.Drive([](QWidget* modal) {
         auto* d = dynamic_cast<TActionSettingDialog*>(modal);
         ASSERT_NE(d, nullptr);
         d->EventList->item(0)->setCheckState(Qt::Unchecked);
@@ -125,9 +126,10 @@ TEST_F(EventsDialog, SetupOfTheSelectedEventOpensTheActionDialog)
     TActionSettingDialog d(nullptr, table, nullptr);
     d.EventList->setCurrentRow(1);
 
+    ScriptedUi::TScript ui;
     QString caption;
     bool popupOffered = false;
-    WhenModal([&](QWidget* modal) {
+    ui.Drive([&](QWidget* modal) {
         auto* setting = dynamic_cast<ActnGen::TActionGeneralSetting*>(modal);
         ASSERT_NE(setting, nullptr);
         caption = setting->windowTitle();
@@ -146,16 +148,15 @@ TEST_F(EventsDialog, SetupOfTheSelectedEventOpensTheActionDialog)
     EXPECT_EQ(d.HandlerDescription->text(), QString::fromUtf8(kNoHandler));
 
     // A faulty action kept disabled on the user's word clears the box.
-    YesNoDlg::PushAnswer(YesNoDlg::mrYes);
     bool driven = false;
-    WhenModal(
-        [](QWidget* modal) {
-            auto* setting = dynamic_cast<ActnGen::TActionGeneralSetting*>(modal);
-            ASSERT_NE(setting, nullptr);
-            setting->SelectType(ActnData::atRaiseEvent);
-            setting->OkButton->click();
-        },
-        &driven);
+    ui.Drive([&driven](QWidget* modal) {
+        driven = true;
+        auto* setting = dynamic_cast<ActnGen::TActionGeneralSetting*>(modal);
+        ASSERT_NE(setting, nullptr);
+        setting->SelectType(ActnData::atRaiseEvent);
+        setting->OkButton->click();
+    });
+    AnswerYesNo(ui, YesNoDlg::mrYes);
     emit d.EventList->itemDoubleClicked(d.EventList->item(1));
     ASSERT_TRUE(driven) << "the double click opened no dialog";
     EXPECT_EQ(d.Table().FindEvent(14)->Action.Type, ActnData::atRaiseEvent);
@@ -184,6 +185,7 @@ TEST_F(EventsDialog, LockConditionIsCheckedOnOk)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         YesNoDlg::ClearAsked();
+        ScriptedUi::TScript ui;
         TActionsList table;
         Fill(table);
         CondCtrl::TConditionsDecoder condition;
@@ -193,7 +195,7 @@ TEST_F(EventsDialog, LockConditionIsCheckedOnOk)
         EXPECT_EQ(d.ConditionEditor->Text(), "(C = 0)");
         d.ConditionEditor->SetText(row.text);
         for (int answer : row.answers)
-            YesNoDlg::PushAnswer(answer);
+            AnswerYesNo(ui, answer);
         d.OkButton->click();
         EXPECT_EQ(d.result() == QDialog::Accepted, row.accepted);
         if (row.asked) {
@@ -217,7 +219,8 @@ TEST_F(EventsDialog, ConditionReachesTheElementOnlyOnOk)
     condition.SetConditions("(C = 0)");
     for (bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
-        WhenModal([ok](QWidget* modal) {
+        ScriptedUi::TScript ui;
+        ui.Drive([ok](QWidget* modal) {
             auto* d = dynamic_cast<TActionSettingDialog*>(modal);
             ASSERT_NE(d, nullptr);
             d->ConditionEditor->SetText("(A > 5)");

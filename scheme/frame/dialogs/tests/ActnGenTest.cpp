@@ -166,13 +166,14 @@ TEST_F(ActionDialog, EmptyMacroCodeIsAskedAboutAndMayBeKeptDisabled)
 {
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     d.CodeEditor->SetText("REM только комментарий");
-    YesNoDlg::PushAnswer(YesNoDlg::mrNo);
+    ScriptedUi::TScript ui;
+    AnswerYesNo(ui, YesNoDlg::mrNo);
     d.OkButton->click();
     EXPECT_FALSE(Accepted(d)) << "Нет keeps the dialog open";
     ASSERT_EQ(YesNoDlg::Asked().size(), 1u);
     EXPECT_EQ(YesNoDlg::Asked()[0], "Макрокод не может быть пустым. Заблокировать действие?");
 
-    YesNoDlg::PushAnswer(YesNoDlg::mrYes);
+    AnswerYesNo(ui, YesNoDlg::mrYes);
     d.OkButton->click();
     ASSERT_TRUE(Accepted(d));
     EXPECT_EQ(d.Action().Enabled, 0);
@@ -261,7 +262,8 @@ TEST_F(ActionDialog, EventThatTheProjectLacksIsReported)
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, WithTail(2, ActnData::MakeNameBlock(2, "GONE")));
     EXPECT_EQ(d.EventNameEdit->text(), QStringLiteral("GONE"));
     EXPECT_TRUE(d.EventDescription->text().isEmpty());
-    YesNoDlg::PushAnswer(YesNoDlg::mrYes);
+    ScriptedUi::TScript ui;
+    AnswerYesNo(ui, YesNoDlg::mrYes);
     d.OkButton->click();
     ASSERT_TRUE(Accepted(d));
     EXPECT_EQ(YesNoDlg::Asked(), std::vector<std::string>{"Событие с требуемым именем в проекте не "
@@ -278,7 +280,9 @@ TEST_F(ActionDialog, SchemeFromThePickerAndTheProjectForms)
     EXPECT_EQ(YesNoDlg::Asked(),
               std::vector<std::string>{"Имя мнемосхемы не может быть пустым. Заблокировать действие?"});
 
-    ActnGen::SetSchemePicker([](QWidget*, std::string& name) {
+    ScriptedUi::TScript ui;
+    ui.OnPick(HostUi::TPick::Scheme, [&d](QWidget* owner, std::string& name) {
+        EXPECT_EQ(owner, &d);
         name = "main";
         return true;
     });
@@ -428,16 +432,16 @@ TEST_F(ActionDialog, PopupMenuEditedStoredAndReadBack)
 {
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     ASSERT_TRUE(d.SelectType(8));
+    ScriptedUi::TScript ui;
     bool driven = false;
-    WhenModal(
-        [](QWidget* modal) {
-            auto* editor = dynamic_cast<MenuClas::TMenuEditor*>(modal);
-            ASSERT_NE(editor, nullptr);
-            editor->MenuButton()->click();
-            editor->MenuButton()->click();
-            editor->OkButton()->click();
-        },
-        &driven);
+    ui.Drive([&driven](QWidget* modal) {
+        driven = true;
+        auto* editor = dynamic_cast<MenuClas::TMenuEditor*>(modal);
+        ASSERT_NE(editor, nullptr);
+        editor->MenuButton()->click();
+        editor->MenuButton()->click();
+        editor->OkButton()->click();
+    });
     QTest::mouseClick(d.MenuEditButton, Qt::LeftButton);
     EXPECT_TRUE(driven);
     ASSERT_FALSE(d.WorkingMenu().empty());
@@ -457,7 +461,7 @@ TEST_F(ActionDialog, PopupMenuEditedStoredAndReadBack)
     // Cancelling the editor keeps the working menu.
     TActionGeneralSetting again(nullptr, kEventCaption, nullptr, stored);
     EXPECT_EQ(again.WorkingMenu(), stored.Tail);
-    WhenModal([](QWidget* modal) {
+    ui.Drive([](QWidget* modal) {
         auto* editor = dynamic_cast<MenuClas::TMenuEditor*>(modal);
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->Tree().Count, 2);
@@ -516,12 +520,13 @@ TEST_F(ActionDialog, LockConditionOfAMenuItem)
     EXPECT_TRUE(d.ConditionEditor->Remarks().HasWord("rem"));
 
     d.ConditionEditor->SetText("A > 5 AND B < 3");
-    YesNoDlg::PushAnswer(YesNoDlg::mrNo);
+    ScriptedUi::TScript ui;
+    AnswerYesNo(ui, YesNoDlg::mrNo);
     d.OkButton->click();
     EXPECT_FALSE(Accepted(d));
     EXPECT_EQ(YesNoDlg::Asked(), std::vector<std::string>{"Условие блокировки элемента записаны неверно. Код ошибки "
                                                           "-7. Принять ошибочные данные?"});
-    YesNoDlg::PushAnswer(YesNoDlg::mrYes);
+    AnswerYesNo(ui, YesNoDlg::mrYes);
     d.OkButton->click();
     ASSERT_TRUE(Accepted(d));
     EXPECT_EQ(d.Condition()->Conditions(), "A > 5 AND B < 3");
@@ -536,7 +541,8 @@ TEST_F(ActionDialog, ExecuteCopiesBackOnlyOnOk)
     TActionRecord action = WithTail(4, ActnData::MakeNameBlock(4, "VARVIEWER"), 0);
     action.Handler = "старый обработчик";
 
-    WhenModal([](QWidget* modal) {
+    ScriptedUi::TScript ui;
+    ui.Drive([](QWidget* modal) {
         auto* d = dynamic_cast<TActionGeneralSetting*>(modal);
         ASSERT_NE(d, nullptr);
         d->ComponentList->setCurrentRow(2);
@@ -548,7 +554,7 @@ TEST_F(ActionDialog, ExecuteCopiesBackOnlyOnOk)
     EXPECT_EQ(action.Enabled, 0);
     EXPECT_EQ(condition.Conditions(), "(A > 5)");
 
-    WhenModal([](QWidget* modal) {
+    ui.Drive([](QWidget* modal) {
         auto* d = dynamic_cast<TActionGeneralSetting*>(modal);
         ASSERT_NE(d, nullptr);
         d->ComponentList->setCurrentRow(2);
@@ -572,9 +578,10 @@ TEST_F(ActionDialog, MenuEditorOpensTheActionSetupOfALeaf)
     tree.AddItem(-1, "Пуск ");
     MenuClas::TMenuEditor editor(nullptr, tree);
     editor.SelectIndex(0);
+    ScriptedUi::TScript ui;
     QString caption;
     bool popupOffered = true;
-    WhenModal([&](QWidget* modal) {
+    ui.Drive([&](QWidget* modal) {
         auto* d = dynamic_cast<TActionGeneralSetting*>(modal);
         ASSERT_NE(d, nullptr);
         caption = d->windowTitle();

@@ -8,24 +8,37 @@
 #include <functional>
 
 #include "scheme/frame/dialogs/YesNoDlg.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
 using YesNoDlg::TSaveSchemeDlg;
 
-// Runs the dialog modally and drives it, once it is up, through drive().
+// Runs the dialog modally and drives it, once it is up, through drive(); its modal result.
 int ExecDriven(TSaveSchemeDlg& dialog, const std::function<void(TSaveSchemeDlg&)>& drive)
 {
+    ScriptedUi::TScript ui;
     bool driven = false;
-    QTimer::singleShot(0, [&] {
-        if (QApplication::activeModalWidget() != &dialog)
-            return;
+    ui.Drive([&](QWidget* w) {
+        EXPECT_EQ(w, &dialog);
+        EXPECT_TRUE(dialog.isVisible());
         driven = true;
         drive(dialog);
     });
-    const int result = dialog.exec();
+    ui.RunDialog(dialog);
     EXPECT_TRUE(driven) << "the dialog did not come up";
-    return result;
+    return dialog.result();
+}
+
+// Answers the next question by clicking the button, after noting its message.
+void AnswerBy(ScriptedUi::TScript& ui, QPushButton* TSaveSchemeDlg::*button, QString* message = nullptr)
+{
+    ui.Answer<TSaveSchemeDlg>([button, message](TSaveSchemeDlg& d) {
+        if (message)
+            *message = d.MessageLabel->text();
+        (d.*button)->click();
+        return true;
+    });
 }
 
 TEST(YesNoDialog, LayoutAndButtons)
@@ -69,21 +82,24 @@ TEST(YesNoDialog, ModalResultsOfButtonsAndKeys)
 
 class AskYesNoTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        YesNoDlg::ClearAnswers();
-        YesNoDlg::ClearAsked();
-    }
-    void TearDown() override { YesNoDlg::ClearAnswers(); }
+    void SetUp() override { YesNoDlg::ClearAsked(); }
 };
 
-TEST_F(AskYesNoTest, ScriptedAnswersAreTakenInOrder)
+TEST_F(AskYesNoTest, TheAnswerIsTheButtonThatClosedTheQuestion)
 {
-    YesNoDlg::PushAnswer(YesNoDlg::mrYes);
-    YesNoDlg::PushAnswer(YesNoDlg::mrNo);
+    ScriptedUi::TScript ui;
+    QString first, second;
+    AnswerBy(ui, &TSaveSchemeDlg::YesButton, &first);
+    AnswerBy(ui, &TSaveSchemeDlg::NoButton, &second);
     EXPECT_EQ(YesNoDlg::AskYesNo(nullptr, "первый"), 6);
     EXPECT_EQ(YesNoDlg::AskYesNo(nullptr, "второй"), 7);
+    EXPECT_EQ(first, "первый");
+    EXPECT_EQ(second, "второй");
     EXPECT_EQ(YesNoDlg::Asked(), (std::vector<std::string>{"первый", "второй"}));
+
+    // A question that nothing closed confirms nothing.
+    ui.Answer([](QDialog&) { return true; });
+    EXPECT_EQ(YesNoDlg::AskYesNo(nullptr, "третий"), YesNoDlg::mrNo);
 }
 
 TEST_F(AskYesNoTest, WithoutDisplayNobodyConfirms)
@@ -99,10 +115,13 @@ TEST_F(AskYesNoTest, WithoutDisplayNobodyConfirms)
 TEST_F(AskYesNoTest, MessageIsCutTo255Characters)
 {
     const std::string longText = QString(300, QChar(u'Ж')).toStdString();
-    YesNoDlg::PushAnswer(YesNoDlg::mrYes);
+    ScriptedUi::TScript ui;
+    QString shown;
+    AnswerBy(ui, &TSaveSchemeDlg::YesButton, &shown);
     YesNoDlg::AskYesNo(nullptr, longText);
     ASSERT_EQ(YesNoDlg::Asked().size(), 1u);
     EXPECT_EQ(QString::fromStdString(YesNoDlg::Asked()[0]), QString(255, QChar(u'Ж')));
+    EXPECT_EQ(shown, QString(255, QChar(u'Ж')));
 }
 
 }  // namespace

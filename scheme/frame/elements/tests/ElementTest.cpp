@@ -5,9 +5,6 @@
 
 #include <cstring>
 
-#include <QApplication>
-#include <QTimer>
-
 #include "core/CNApi.h"
 #include "core/Project.h"
 #include "platform/canvas/Bitmap.h"
@@ -19,6 +16,7 @@
 #include "scheme/writer/SchemeWriter.h"
 #include "testing/ByteBuilder.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -711,22 +709,14 @@ TEST_F(ElementTest, BaseAnswersOfTheContract)
     EXPECT_EQ(e.Tags().Item(0)->Name, "Level");
 }
 
-// Acts on the events dialog as soon as it is shown (inside its modal loop).
-std::unique_ptr<QTimer> WhenEventsDialogOpens(std::function<void(ActSetup::TActionSettingDialog*)> act)
+// Acts on the next events dialog as soon as it is shown (inside its modal loop).
+void WhenEventsDialogOpens(ScriptedUi::TScript& ui, std::function<void(ActSetup::TActionSettingDialog*)> act)
 {
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(0);
-    QTimer* t = timer.get();
-    QObject::connect(t, &QTimer::timeout, [t, act] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = dynamic_cast<ActSetup::TActionSettingDialog*>(w); d && d->isVisible()) {
-                t->stop();
-                act(d);
-                return;
-            }
+    ui.Drive([act = std::move(act)](QWidget* w) {
+        auto* d = dynamic_cast<ActSetup::TActionSettingDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        act(d);
     });
-    timer->start();
-    return timer;
 }
 
 TEST_F(ElementTest, EditActionsTakesBackOnlyAConfirmedEventsDialog)
@@ -734,14 +724,15 @@ TEST_F(ElementTest, EditActionsTakesBackOnlyAConfirmedEventsDialog)
     TElement e(nullptr, TElementCreateInfo{});
     SetShowSchemeAction(e.Actions(), 7, "E7", false);
 
-    auto cancel = WhenEventsDialogOpens([](ActSetup::TActionSettingDialog* d) {
+    ScriptedUi::TScript ui;
+    WhenEventsDialogOpens(ui, [](ActSetup::TActionSettingDialog* d) {
         d->Table().FindEvent(7)->Action.Enabled = 1;
         d->reject();
     });
     EXPECT_FALSE(e.EditActions(nullptr));
     EXPECT_EQ(e.Actions().FindEvent(7)->Action.Enabled, 0);
 
-    auto confirm = WhenEventsDialogOpens([](ActSetup::TActionSettingDialog* d) {
+    WhenEventsDialogOpens(ui, [](ActSetup::TActionSettingDialog* d) {
         d->Table().FindEvent(7)->Action.Enabled = 1;
         d->accept();
     });

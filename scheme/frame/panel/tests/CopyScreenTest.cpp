@@ -20,6 +20,7 @@
 #include "scheme/frame/model/ServiceRunner.h"
 #include "scheme/frame/panel/CopyScreenDialog.h"
 #include "scheme/frame/panel/CopyScreenProc.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 
 namespace {
@@ -50,8 +51,6 @@ protected:
     }
     void TearDown() override
     {
-        CopyScreenDialog::SetDialogRunner(nullptr);
-        CopyScreenProc::SetDialogRunner(nullptr);
         ServiceRunner::ResetServiceRunners();
         ExtServices::FreeLibrary();
     }
@@ -62,13 +61,14 @@ protected:
     }
     TempProject::TTempProject Dir;
     QWidget Window;
+    ScriptedUi::TScript Ui;
 };
 
 TEST_F(CopyScreenTest, BmpWithoutDialogWhenTheTextNamesTheFile)
 {
     const std::string file = Dir.Root + "copy.BMP";
     bool asked = false;
-    CopyScreenDialog::SetDialogRunner([&](CopyScreenDialog::TCopyScreenDialog&) { return asked = true; });
+    Ui.AnswerEvery([&](QDialog&) { return asked = true; });
     ASSERT_EQ(Run("[common]\nFile Name= " + file + " \nGetFileNameDlg=0\n"), ExtServices::kOk);
     EXPECT_FALSE(asked);
     const std::vector<uint8_t> bytes = FileBytes(file);
@@ -105,7 +105,7 @@ TEST_F(CopyScreenTest, PreviewDialogAsksForTheNameAndCancellingIsSuccess)
 {
     // Asked by default; "Да" only with a name that is not blank.
     std::string shownName = "?";
-    CopyScreenDialog::SetDialogRunner([&](CopyScreenDialog::TCopyScreenDialog& d) {
+    Ui.Answer<CopyScreenDialog::TCopyScreenDialog>([&](CopyScreenDialog::TCopyScreenDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Сохранить изображение как...");
         shownName = d.FileNameEdit->text().toStdString();
         EXPECT_FALSE(d.OkButton->isEnabled());
@@ -124,7 +124,7 @@ TEST_F(CopyScreenTest, PreviewDialogAsksForTheNameAndCancellingIsSuccess)
     EXPECT_TRUE(std::filesystem::exists(Dir.Root + "asked.bmp"));
     EXPECT_FALSE(std::filesystem::exists(Dir.Root + "fixed.bmp"));
 
-    CopyScreenDialog::SetDialogRunner([&](CopyScreenDialog::TCopyScreenDialog& d) {
+    Ui.Answer<CopyScreenDialog::TCopyScreenDialog>([&](CopyScreenDialog::TCopyScreenDialog& d) {
         d.FileNameEdit->setText(QString::fromStdString(Dir.Root + "never.bmp"));
         QTest::mouseClick(d.CancelButton, Qt::LeftButton);
         return d.result() == QDialog::Accepted;
@@ -197,7 +197,7 @@ TEST_F(CopyScreenTest, SetupDialogWritesBothKeysOnOk)
     ASSERT_EQ(ExtServices::InitLibrary(init), 0);
     CopyScreenProc::RegisterService();
     const Guid::TGuid service = ExtServices::ServiceGuid(ExtServices::kScreenCopyService);
-    CopyScreenProc::SetDialogRunner([](CopyScreenProc::TCopyScreenSetup& d) {
+    Ui.Answer<CopyScreenProc::TCopyScreenSetup>([](CopyScreenProc::TCopyScreenSetup& d) {
         EXPECT_EQ(d.windowTitle(), "Настройка сервиса получения копии экрана...");
         EXPECT_EQ(d.FileNameEdit->text(), "old.bmp");
         EXPECT_TRUE(d.AskCheck->isChecked());
@@ -210,7 +210,7 @@ TEST_F(CopyScreenTest, SetupDialogWritesBothKeysOnOk)
     ASSERT_EQ(ExtServices::ServiceSetting(0, service, buffer), ExtServices::kOk);
     EXPECT_EQ(Cp1251::ToUtf8(buffer), "[common]\r\nFile Name=/tmp/копия.jpg\r\nGetFileNameDlg=0\r\n");
 
-    CopyScreenProc::SetDialogRunner([](CopyScreenProc::TCopyScreenSetup& d) {
+    Ui.Answer<CopyScreenProc::TCopyScreenSetup>([](CopyScreenProc::TCopyScreenSetup& d) {
         d.FileNameEdit->setText("x");
         QTest::mouseClick(d.CancelButton, Qt::LeftButton);
         return d.result() == QDialog::Accepted;

@@ -4,7 +4,6 @@
 // and its setup dialog.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -13,7 +12,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
-#include <QTimer>
 #include <cstring>
 #include <filesystem>
 
@@ -29,6 +27,7 @@
 #include "scheme/frame/panel/GDBSetupDialog.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/writer/SchemeWriter.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -96,9 +95,6 @@ protected:
     }
     void TearDown() override
     {
-        GDBDialogBox::SetOpenWithoutDisplay(false);
-        GDBDialogBox::SetPopupRunner(nullptr);
-        GDBSetupDialog::SetDialogRunner(nullptr);
         GDBApi::ClearNavigatorAnswers();
         ServiceRunner::ResetServiceRunners();
         ElementClasses::Global().Unregister(kBox);
@@ -333,9 +329,10 @@ TEST_F(SchemeWindowTest, PopupMenuRunsTheChosenItemsActionAndClearsTheBuffer)
     ActnData::PopupMenuBuffer().Menu = menu.Bytes();
     ActnData::PopupMenuBuffer().X = 10;
     ActnData::PopupMenuBuffer().Y = 20;
+    ScriptedUi::TScript ui;
     QPoint shownAt;
-    GDBDialogBox::SetPopupRunner([&](QMenu& m, int32_t x, int32_t y) {
-        shownAt = QPoint(x, y);
+    ui.OnMenu([&](QMenu& m, QPoint at) {
+        shownAt = at;
         ASSERT_EQ(m.actions().size(), 1);
         m.actions()[0]->trigger();
     });
@@ -368,11 +365,11 @@ TEST_F(SchemeWindowTest, ServiceZeroThroughTheExportsShowsTheSchemeUntilClosed)
     const Guid::TGuid service = ExtServices::ServiceGuid(ExtServices::kSchemeService);
     EXPECT_EQ(ExtServices::RunService(0, service, "[Common]\r\nName=Main\r\n"), ExtServices::kCancelled);
 
-    GDBDialogBox::SetOpenWithoutDisplay(true);
+    ScriptedUi::TScript ui;
     std::vector<Canvas::TColor> seen;
     bool checked = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = dynamic_cast<TGraphViewDialog*>(QApplication::activeModalWidget());
+    ui.Drive([&](QWidget* w) {
+        auto* dialog = dynamic_cast<TGraphViewDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         ASSERT_NE(dialog->Panel(), nullptr);
         GDBPanel::TGDBPanel& panel = *dialog->Panel();
@@ -392,7 +389,7 @@ TEST_F(SchemeWindowTest, ServiceZeroThroughTheExportsShowsTheSchemeUntilClosed)
     EXPECT_EQ(Recorder.Commands(), std::vector<std::string>{"Другая"});
 
     // The close command ends the service.
-    QTimer::singleShot(0, [] {
+    ui.Drive([](QWidget*) {
         ExtRecords::TActionCommandBlock close = Block();
         Win::SendMessage(ActnData::ActionTarget(), kActionCommand, 12, L(close));
     });
@@ -410,8 +407,9 @@ TEST_F(SchemeWindowTest, SetupDialogRebuildsTheTextOnlyOnOk)
     GDBDialogBox::RegisterService();
     const Guid::TGuid service = ExtServices::ServiceGuid(ExtServices::kSchemeService);
 
+    ScriptedUi::TScript ui;
     bool xEnabledBefore = true;
-    GDBSetupDialog::SetDialogRunner([&](GDBSetupDialog::TGDBSetup& d) {
+    ui.Answer<GDBSetupDialog::TGDBSetup>([&](GDBSetupDialog::TGDBSetup& d) {
         EXPECT_EQ(d.windowTitle(), "Свойства просмотра мнемосхем...");
         EXPECT_EQ(d.CaptionEdit->text(), "Моё окно");
         EXPECT_EQ(d.NameEdit->text(), "Main");
@@ -445,7 +443,7 @@ TEST_F(SchemeWindowTest, SetupDialogRebuildsTheTextOnlyOnOk)
     EXPECT_TRUE(p.OkButton);
 
     const std::string before = buffer;
-    GDBSetupDialog::SetDialogRunner([](GDBSetupDialog::TGDBSetup& d) {
+    ui.Answer<GDBSetupDialog::TGDBSetup>([](GDBSetupDialog::TGDBSetup& d) {
         d.NameEdit->setText("Другая");
         QTest::mouseClick(d.CancelButton, Qt::LeftButton);
         return d.result() == QDialog::Accepted;

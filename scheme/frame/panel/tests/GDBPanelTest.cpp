@@ -108,7 +108,6 @@ protected:
         TBox::PollClock = nullptr;
         ElementClasses::Global().Unregister(kBox);
         ElementClasses::Global().Unregister(kLiveBox);
-        MsgBoxes::ClearAnswers();
         TElementFixture::TearDown();
     }
     void Save(const std::string& name = "Test.gdb") { Writer.SaveToFile(Project.Root + "FORMS/" + name); }

@@ -25,9 +25,7 @@ using ColorIndex::TColorIndexEntry;
 using ColorIndex::TColorIndexList;
 using DcdClExt::TEditColorLinkDialogExt;
 using FrameTest::TBytes;
-using TableTest::As;
 using TableTest::ChooseFile;
-using TableTest::WhenModal;
 
 TColorIndexEntry Entry(float lo, float hi, int32_t c1, int32_t c2, uint8_t kind)
 {
@@ -126,9 +124,10 @@ TEST(ColorRowDialogs, BoundEditsTakeTheCommaAndOkNeedsBoth)
 
 TEST(ColorRowDialogs, ColourPanelsOpenThePickerByButtonAndDoubleClick)
 {
+    ScriptedUi::TScript ui;
     TEditColorLinkDialogExt dialog(nullptr, Entry(0, 1, 0x0000FF, 0x00FF00, 0));
-    WhenModal([](QWidget* modal) {
-        auto* picker = As<QColorDialog>(modal);
+    ui.Drive([](QWidget* modal) {
+        auto* picker = qobject_cast<QColorDialog*>(modal);
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->currentColor(), QColor(0xFF, 0, 0));
         picker->setCurrentColor(QColor(0x10, 0x20, 0x30));
@@ -137,8 +136,8 @@ TEST(ColorRowDialogs, ColourPanelsOpenThePickerByButtonAndDoubleClick)
     dialog.MainColorBtn->click();
     EXPECT_EQ(dialog.MainColorPanel->Color(), 0x302010);
 
-    WhenModal([](QWidget* modal) {
-        auto* picker = As<QColorDialog>(modal);
+    ui.Drive([](QWidget* modal) {
+        auto* picker = qobject_cast<QColorDialog*>(modal);
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->currentColor(), QColor(0, 0xFF, 0));
         picker->setCurrentColor(QColor(0xAA, 0xBB, 0xCC));
@@ -163,6 +162,7 @@ protected:
     }
     TColorIndexList Table;
     TableTest::TTempDir Dir;
+    ScriptedUi::TScript Ui;
 };
 
 TEST_F(ColorTableEditor, GridNamesTheKindsOfItsGeneration)
@@ -190,17 +190,15 @@ TEST_F(ColorTableEditor, NewRowsFollowTheLastRow)
         nullptr, &Table, [](QWidget* o, TColorIndexEntry& r) { return DcdClExt::ExecuteColorRowDialog(o, r); }, false);
     EXPECT_EQ(DLinkLst::NextRangeFrom, 11);
     EXPECT_EQ(DLinkLst::NextRangeTo, 21);  // 19.5 rounds to the even 20
-    WhenModal(
-        [](QWidget* modal) {
-            auto* row = As<TEditColorLinkDialogExt>(modal);
-            ASSERT_NE(row, nullptr);
-            EXPECT_EQ(row->FromValueEdit->text(), "11,00");
-            EXPECT_EQ(row->ToValueEdit->text(), "21,00");
-            EXPECT_EQ(row->MainColorPanel->Color(), 0);
-            row->StateRadioGroup->button(3)->setChecked(true);
-            row->OkBitBtn->click();
-        },
-        &editor);
+    Ui.Drive([](QWidget* modal) {
+        auto* row = dynamic_cast<TEditColorLinkDialogExt*>(modal);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->FromValueEdit->text(), "11,00");
+        EXPECT_EQ(row->ToValueEdit->text(), "21,00");
+        EXPECT_EQ(row->MainColorPanel->Color(), 0);
+        row->StateRadioGroup->button(3)->setChecked(true);
+        row->OkBitBtn->click();
+    });
     editor.AddBitBtn->click();
     ASSERT_EQ(editor.Table().Count, 3);
     EXPECT_EQ(editor.Table().Entry(2)->Kind, 3);
@@ -210,14 +208,12 @@ TEST_F(ColorTableEditor, NewRowsFollowTheLastRow)
 
     // Edit in place through a double click on the grid.
     DtaToStr::SelectBodyRow(editor.StringGrid, 0);
-    WhenModal(
-        [](QWidget* modal) {
-            auto* row = As<TEditColorLinkDialogExt>(modal);
-            ASSERT_NE(row, nullptr);
-            row->ToValueEdit->setText("5");
-            row->OkBitBtn->click();
-        },
-        &editor);
+    Ui.Drive([](QWidget* modal) {
+        auto* row = dynamic_cast<TEditColorLinkDialogExt*>(modal);
+        ASSERT_NE(row, nullptr);
+        row->ToValueEdit->setText("5");
+        row->OkBitBtn->click();
+    });
     emit editor.StringGrid->cellDoubleClicked(1, 0);
     EXPECT_EQ(editor.Table().Entry(0)->High, 5.0f);
     EXPECT_EQ(Cell(editor.StringGrid, 1, 1), "5,00");
@@ -239,7 +235,7 @@ TEST_F(ColorTableEditor, DeletingTheLastRowLeavesOneBlankRow)
 TEST_F(ColorTableEditor, ExportAndImportUseTheTablesFileForm)
 {
     ColorStateEditorExt2::TValueToColorExt2Editor editor(nullptr, &Table);
-    ChooseFile(Dir.Path("out.col"), "Экспорт данных...");
+    ChooseFile(Ui, Dir.Path("out.col"), "Экспорт данных...");
     editor.ExportBitBtn->click();
     const auto expected = TBytes()
                               .I32(2)
@@ -259,18 +255,18 @@ TEST_F(ColorTableEditor, ExportAndImportUseTheTablesFileForm)
     EXPECT_EQ(Dir.Read("out.col"), std::string(expected.begin(), expected.end()));
 
     Dir.Write("none.col", TBytes().I32(0).Get());
-    ChooseFile(Dir.Path("none.col"), "Импорт данных...");
+    ChooseFile(Ui, Dir.Path("none.col"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(editor.Table().Count, 0);
 
-    ChooseFile(Dir.Path("out.col"), "Импорт данных...");
+    ChooseFile(Ui, Dir.Path("out.col"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(editor.Table().Count, 2);
 
     // A damaged file leaves the table empty and says nothing.
     TableTest::TBoxes boxes;
     Dir.Write("bad.col", TBytes().I32(5).Zeros(20).Get());
-    ChooseFile(Dir.Path("bad.col"), "Импорт данных...");
+    ChooseFile(Ui, Dir.Path("bad.col"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(editor.Table().Count, 0);
     EXPECT_TRUE(boxes.Shown().empty());
@@ -284,17 +280,15 @@ TEST_F(ColorTableEditor, ExecuteUsesTheRowDialogOfTheFlagAndCopiesBackOnOk)
     };
     for (const TCase c : {TCase{false, 4}, TCase{true, 7}}) {
         SCOPED_TRACE(c.AllKinds);
-        WhenModal([c](QWidget* modal) {
-            auto* editor = As<TColorToIndexEditorExt>(modal);
+        Ui.Drive([this, c](QWidget* modal) {
+            auto* editor = dynamic_cast<TColorToIndexEditorExt*>(modal);
             ASSERT_NE(editor, nullptr);
-            WhenModal(
-                [c](QWidget* rowModal) {
-                    auto* row = As<TEditColorLinkDialogExt>(rowModal);
-                    ASSERT_NE(row, nullptr);
-                    EXPECT_EQ(RadioTexts(row->StateRadioGroup).size(), c.Kinds);
-                    row->OkBitBtn->click();
-                },
-                editor);
+            Ui.Drive([c](QWidget* rowModal) {
+                auto* row = dynamic_cast<TEditColorLinkDialogExt*>(rowModal);
+                ASSERT_NE(row, nullptr);
+                EXPECT_EQ(RadioTexts(row->StateRadioGroup).size(), c.Kinds);
+                row->OkBitBtn->click();
+            });
             editor->AddBitBtn->click();
             editor->OkBitBtn->click();
         });
@@ -303,16 +297,14 @@ TEST_F(ColorTableEditor, ExecuteUsesTheRowDialogOfTheFlagAndCopiesBackOnOk)
         EXPECT_EQ(Table.Count, before + 1);
     }
 
-    WhenModal([](QWidget* modal) {
-        auto* editor = As<TColorToIndexEditorExt>(modal);
+    Ui.Drive([this](QWidget* modal) {
+        auto* editor = dynamic_cast<TColorToIndexEditorExt*>(modal);
         ASSERT_NE(editor, nullptr);
-        WhenModal(
-            [](QWidget* rowModal) {
-                auto* row = As<ColorStateItemExt2::TStateEditorExt2Dialog>(rowModal);
-                ASSERT_NE(row, nullptr);
-                row->CancelBitBtn->click();
-            },
-            editor);
+        Ui.Drive([](QWidget* rowModal) {
+            auto* row = dynamic_cast<ColorStateItemExt2::TStateEditorExt2Dialog*>(rowModal);
+            ASSERT_NE(row, nullptr);
+            row->CancelBitBtn->click();
+        });
         editor->AddBitBtn->click();
         editor->DelBitBtn->click();
         editor->CancelBitBtn->click();
@@ -320,8 +312,8 @@ TEST_F(ColorTableEditor, ExecuteUsesTheRowDialogOfTheFlagAndCopiesBackOnOk)
     EXPECT_FALSE(ColorStateEditorExt2::ExecuteColorStateEditor(nullptr, &Table));
     EXPECT_EQ(Table.Count, 4);
 
-    WhenModal([](QWidget* modal) {
-        auto* editor = As<TColorToIndexEditorExt>(modal);
+    Ui.Drive([](QWidget* modal) {
+        auto* editor = dynamic_cast<TColorToIndexEditorExt*>(modal);
         ASSERT_NE(editor, nullptr);
         editor->DelBitBtn->click();
         editor->OkBitBtn->click();

@@ -16,9 +16,7 @@ using DLinkLst::MakeItem;
 using DLinkLst::TDataToStrList;
 using DtaEdit::TEditDataLinkDialog;
 using DtaToStr::TDigitToStrDlg;
-using TableTest::As;
 using TableTest::ChooseFile;
-using TableTest::WhenModal;
 
 const char* const kConversionError = "Ошибка конвертации данных из строки в число с плавающей запятой.";
 const char* const kHelpText = "Здесь будет происходить вызов справочной системы.";
@@ -123,9 +121,10 @@ TEST(TextRowDialog, HeaderBandIsTheGradientFromWhiteToTheDialogColour)
 
 TEST(TextRowDialog, ExecuteCopiesBackOnlyOnOk)
 {
+    ScriptedUi::TScript ui;
     auto row = MakeItem(1, 2, "old");
-    WhenModal([](QWidget* modal) {
-        auto* dialog = As<TEditDataLinkDialog>(modal);
+    ui.Drive([](QWidget* modal) {
+        auto* dialog = dynamic_cast<TEditDataLinkDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->SourceStrEdit->setText("new");
         dialog->CancelBitBtn->click();
@@ -133,8 +132,8 @@ TEST(TextRowDialog, ExecuteCopiesBackOnlyOnOk)
     EXPECT_FALSE(DtaEdit::ExecuteTextRowDialog(nullptr, row));
     EXPECT_EQ(DLinkLst::ItemText(row), "old");
 
-    WhenModal([](QWidget* modal) {
-        auto* dialog = As<TEditDataLinkDialog>(modal);
+    ui.Drive([](QWidget* modal) {
+        auto* dialog = dynamic_cast<TEditDataLinkDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->SourceStrEdit->setText("new");
         dialog->OkBitBtn->click();
@@ -153,18 +152,17 @@ protected:
         Table.AddItem(MakeItem(10, 20, "Высокий"));
     }
     // Runs the row dialog that the next click opens through drive.
-    static void OnRowDialog(TDigitToStrDlg* editor, std::function<void(TEditDataLinkDialog*)> drive)
+    void OnRowDialog(std::function<void(TEditDataLinkDialog*)> drive)
     {
-        WhenModal(
-            [drive](QWidget* modal) {
-                auto* row = As<TEditDataLinkDialog>(modal);
-                ASSERT_NE(row, nullptr);
-                drive(row);
-            },
-            editor);
+        Ui.Drive([drive](QWidget* modal) {
+            auto* row = dynamic_cast<TEditDataLinkDialog*>(modal);
+            ASSERT_NE(row, nullptr);
+            drive(row);
+        });
     }
     TDataToStrList Table;
     TableTest::TTempDir Dir;
+    ScriptedUi::TScript Ui;
 };
 
 TEST_F(TextTableEditor, GridShowsTheRowsUnderTheTitleRow)
@@ -194,7 +192,7 @@ TEST_F(TextTableEditor, NewRowsFollowTheLastRow)
     EXPECT_EQ(DLinkLst::NextRangeFrom, 11);
     EXPECT_EQ(DLinkLst::NextRangeTo, 21);
 
-    OnRowDialog(&editor, [](TEditDataLinkDialog* row) {
+    OnRowDialog([](TEditDataLinkDialog* row) {
         EXPECT_EQ(row->FromValueEdit->text(), "11,00");
         EXPECT_EQ(row->ToValueEdit->text(), "21,00");
         EXPECT_EQ(row->SourceStrEdit->text(), "");
@@ -209,14 +207,14 @@ TEST_F(TextTableEditor, NewRowsFollowTheLastRow)
     EXPECT_EQ(DLinkLst::NextRangeTo, 22);
 
     // A cancelled row is discarded and the counters stay.
-    OnRowDialog(&editor, [](TEditDataLinkDialog* row) { row->CancelBitBtn->click(); });
+    OnRowDialog([](TEditDataLinkDialog* row) { row->CancelBitBtn->click(); });
     editor.AddBitBtn->click();
     EXPECT_EQ(editor.Table().Count, 3);
     EXPECT_EQ(DLinkLst::NextRangeFrom, 12);
 
     // An import does not move them.
     Dir.Write("in.tab", "100\t200\tx\r\n");
-    ChooseFile(Dir.Path("in.tab"), "Импорт данных...");
+    ChooseFile(Ui, Dir.Path("in.tab"), "Импорт данных...");
     editor.ImportBitBtn->click();
     ASSERT_EQ(editor.Table().Count, 1);
     EXPECT_EQ(DLinkLst::NextRangeFrom, 12);
@@ -232,7 +230,7 @@ TEST_F(TextTableEditor, EditChangesTheCurrentRowInPlace)
 {
     TDigitToStrDlg editor(nullptr, &Table);
     DtaToStr::SelectBodyRow(editor.StringGrid, 1);
-    OnRowDialog(&editor, [](TEditDataLinkDialog* row) {
+    OnRowDialog([](TEditDataLinkDialog* row) {
         EXPECT_EQ(row->SourceStrEdit->text(), "Высокий");
         row->FromValueEdit->setText("12,345");
         row->OkBitBtn->click();
@@ -264,12 +262,12 @@ TEST_F(TextTableEditor, ExportWritesTheFileAndAFailureShowsTheErrorBox)
 {
     TableTest::TBoxes boxes;
     TDigitToStrDlg editor(nullptr, &Table);
-    ChooseFile(Dir.Path("out.tab"), "Экпорт данных...");
+    ChooseFile(Ui, Dir.Path("out.tab"), "Экпорт данных...");
     editor.ExportBitBtn->click();
     EXPECT_EQ(Dir.Read("out.tab"), Cp1251::FromUtf8("0\t5\tНизкий\r\n10\t20\tВысокий\r\n"));
     EXPECT_TRUE(boxes.Shown().empty());
 
-    ChooseFile(Dir.Path("no/such/folder/out.tab"), "Экпорт данных...");
+    ChooseFile(Ui, Dir.Path("no/such/folder/out.tab"), "Экпорт данных...");
     editor.ExportBitBtn->click();
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].Caption, "Ошибка");
@@ -281,7 +279,7 @@ TEST_F(TextTableEditor, AFaultyImportLeavesTheTableAsItWas)
     TableTest::TBoxes boxes;
     TDigitToStrDlg editor(nullptr, &Table);
     Dir.Write("bad.tab", "1\t2\tok\r\n1\t2\r\n");
-    ChooseFile(Dir.Path("bad.tab"), "Импорт данных...");
+    ChooseFile(Ui, Dir.Path("bad.tab"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(editor.Table().Count, 2);
     EXPECT_EQ(Cell(editor.StringGrid, 1, 2), "Низкий");
@@ -291,7 +289,7 @@ TEST_F(TextTableEditor, AFaultyImportLeavesTheTableAsItWas)
 
     // An empty file is a good one: the table becomes empty.
     Dir.Write("empty.tab", "");
-    ChooseFile(Dir.Path("empty.tab"), "Импорт данных...");
+    ChooseFile(Ui, Dir.Path("empty.tab"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(editor.Table().Count, 0);
     EXPECT_EQ(boxes.Shown().size(), 1u);
@@ -299,8 +297,8 @@ TEST_F(TextTableEditor, AFaultyImportLeavesTheTableAsItWas)
 
 TEST_F(TextTableEditor, OkReplacesTheCallersRowsAndCancelLeavesThem)
 {
-    WhenModal([](QWidget* modal) {
-        auto* editor = As<TDigitToStrDlg>(modal);
+    Ui.Drive([](QWidget* modal) {
+        auto* editor = dynamic_cast<TDigitToStrDlg*>(modal);
         ASSERT_NE(editor, nullptr);
         editor->DelBitBtn->click();
         editor->CancelBitBtn->click();
@@ -308,8 +306,8 @@ TEST_F(TextTableEditor, OkReplacesTheCallersRowsAndCancelLeavesThem)
     EXPECT_FALSE(DtaToStr::ExecuteTextTableEditor(nullptr, &Table));
     EXPECT_EQ(Table.Count, 2);
 
-    WhenModal([](QWidget* modal) {
-        auto* editor = As<TDigitToStrDlg>(modal);
+    Ui.Drive([](QWidget* modal) {
+        auto* editor = dynamic_cast<TDigitToStrDlg*>(modal);
         ASSERT_NE(editor, nullptr);
         editor->DelBitBtn->click();
         editor->OkBitBtn->click();
@@ -318,8 +316,8 @@ TEST_F(TextTableEditor, OkReplacesTheCallersRowsAndCancelLeavesThem)
     ASSERT_EQ(Table.Count, 1);
     EXPECT_EQ(DLinkLst::ItemText(*Table.Item(0)), "Высокий");
 
-    WhenModal([](QWidget* modal) {
-        auto* editor = As<TDigitToStrDlg>(modal);
+    Ui.Drive([](QWidget* modal) {
+        auto* editor = dynamic_cast<TDigitToStrDlg*>(modal);
         ASSERT_NE(editor, nullptr);
         editor->OkBitBtn->click();
     });

@@ -22,8 +22,6 @@ using ColorIndex::TElementStateEntry;
 using ColorIndex::TElementStateList;
 using StateEdt::TValueToStateEditor;
 using StateItm::TEditStateItemDialog;
-using TableTest::As;
-using TableTest::WhenModal;
 
 TElementStateEntry Entry(float lo, float hi, int32_t state, int32_t value2, uint8_t kind)
 {
@@ -104,6 +102,7 @@ protected:
         Table.AddEntry(Entry(1.5f, 9, 0, 4, 5));
     }
     TElementStateList Table;
+    ScriptedUi::TScript Ui;
 };
 
 TEST_F(StateTableEditor, GridShowsIndicesAndStateNames)
@@ -124,8 +123,8 @@ TEST_F(StateTableEditor, GridShowsIndicesAndStateNames)
 TEST_F(StateTableEditor, ADefaultThatNamesNoRowBecomesTheFirstRow)
 {
     Table.DefaultIndex = -1;
-    WhenModal([](QWidget* modal) {
-        auto* editor = As<TValueToStateEditor>(modal);
+    Ui.Drive([](QWidget* modal) {
+        auto* editor = dynamic_cast<TValueToStateEditor*>(modal);
         ASSERT_NE(editor, nullptr);
         EXPECT_TRUE(editor->DefStateSEdit->isEnabled());
         EXPECT_EQ(editor->DefStateSEdit->value(), 0);
@@ -150,16 +149,16 @@ TEST_F(StateTableEditor, TheDefaultMayNameNoRowUpToTheLastState)
     EXPECT_EQ(editor.Table().DefaultIndex, 4);
 
     // The working default index goes back with the rows on OK, and nowhere on cancel.
-    WhenModal([](QWidget* modal) {
-        auto* e = As<TValueToStateEditor>(modal);
+    Ui.Drive([](QWidget* modal) {
+        auto* e = dynamic_cast<TValueToStateEditor*>(modal);
         ASSERT_NE(e, nullptr);
         e->DefStateSEdit->setValue(3);
         e->CancelBitBtn->click();
     });
     StateEdt::ExecuteStateTableEditor(nullptr, 5, &Table);
     EXPECT_EQ(Table.DefaultIndex, 1);
-    WhenModal([](QWidget* modal) {
-        auto* e = As<TValueToStateEditor>(modal);
+    Ui.Drive([](QWidget* modal) {
+        auto* e = dynamic_cast<TValueToStateEditor*>(modal);
         ASSERT_NE(e, nullptr);
         e->DefStateSEdit->setValue(3);
         e->OkBitBtn->click();
@@ -180,16 +179,14 @@ TEST_F(StateTableEditor, AnEmptyTableDisablesTheDefault)
     // A new row starts at 0..0 whatever the counters say; the default stays disabled.
     DLinkLst::NextRangeFrom = 40;
     DLinkLst::NextRangeTo = 50;
-    WhenModal(
-        [](QWidget* modal) {
-            auto* row = As<TEditStateItemDialog>(modal);
-            ASSERT_NE(row, nullptr);
-            EXPECT_EQ(row->FromValueEdit->text(), "0,00");
-            EXPECT_EQ(row->ToValueEdit->text(), "0,00");
-            row->MainIndexSEdit->setValue(4);
-            row->OkBitBtn->click();
-        },
-        &editor);
+    Ui.Drive([](QWidget* modal) {
+        auto* row = dynamic_cast<TEditStateItemDialog*>(modal);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->FromValueEdit->text(), "0,00");
+        EXPECT_EQ(row->ToValueEdit->text(), "0,00");
+        row->MainIndexSEdit->setValue(4);
+        row->OkBitBtn->click();
+    });
     editor.AddBitBtn->click();
     ASSERT_EQ(editor.Table().Count, 1);
     EXPECT_EQ(editor.Table().Entry(0)->State, 4);
@@ -202,15 +199,13 @@ TEST_F(StateTableEditor, EditAndDeleteWorkOnTheCurrentRow)
 {
     TValueToStateEditor editor(nullptr, 5, &Table);
     DtaToStr::SelectBodyRow(editor.StringGrid, 1);
-    WhenModal(
-        [](QWidget* modal) {
-            auto* row = As<TEditStateItemDialog>(modal);
-            ASSERT_NE(row, nullptr);
-            EXPECT_EQ(row->AddIndexSEdit->value(), 4);
-            row->StateRadioGroup->button(2)->setChecked(true);
-            row->OkBitBtn->click();
-        },
-        &editor);
+    Ui.Drive([](QWidget* modal) {
+        auto* row = dynamic_cast<TEditStateItemDialog*>(modal);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->AddIndexSEdit->value(), 4);
+        row->StateRadioGroup->button(2)->setChecked(true);
+        row->OkBitBtn->click();
+    });
     editor.EditBitBtn->click();
     EXPECT_EQ(editor.Table().Entry(1)->Kind, 2);
     EXPECT_EQ(Cell(editor.StringGrid, 2, 4), "Скрытый-Мигающий");
@@ -271,6 +266,7 @@ TEST_F(StateTableEditor, TheDefaultRowIsPaintedRed)
 TEST(BitmapCountDialog, AsksTwoTo255StatesUnderThePicture)
 {
     TableTest::TBoxes boxes;
+    ScriptedUi::TScript ui;
     CountDlg::TBitmapCountDialog dialog(nullptr);
     EXPECT_EQ(dialog.windowTitle(), "Количество состояний");
     EXPECT_EQ(dialog.CountSpinEdit->minimum(), 2);
@@ -283,20 +279,20 @@ TEST(BitmapCountDialog, AsksTwoTo255StatesUnderThePicture)
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].Caption, "Информация");
 
-    WhenModal([](QWidget* modal) {
-        auto* d = As<CountDlg::TBitmapCountDialog>(modal);
+    ui.Drive([](QWidget* modal) {
+        auto* d = dynamic_cast<CountDlg::TBitmapCountDialog*>(modal);
         ASSERT_NE(d, nullptr);
         d->CountSpinEdit->setValue(12);
         d->OkBitBtn->click();
     });
-    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(ui.RunDialog(dialog));
     EXPECT_EQ(dialog.Count(), 12);
-    WhenModal([](QWidget* modal) {
-        auto* d = As<CountDlg::TBitmapCountDialog>(modal);
+    ui.Drive([](QWidget* modal) {
+        auto* d = dynamic_cast<CountDlg::TBitmapCountDialog*>(modal);
         ASSERT_NE(d, nullptr);
         d->CancelBitBtn->click();
     });
-    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_FALSE(ui.RunDialog(dialog));
 }
 
 }  // namespace

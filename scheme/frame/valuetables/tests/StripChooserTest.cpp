@@ -17,9 +17,6 @@
 
 namespace {
 
-using TableTest::As;
-using TableTest::WhenModal;
-
 // What the number-of-states question saw, and how it was answered.
 struct TQuestion {
     bool Asked = false;
@@ -27,26 +24,23 @@ struct TQuestion {
     QSize Picture;
 };
 
-// Answers the next question with count (0: cancel) and notes what it showed. notThis: a
-// window already open (the chooser) that the question comes over.
-void AnswerQuestion(TQuestion& seen, int count, QWidget* notThis = nullptr)
+// Answers the next question with count (0: cancel) and notes what it showed.
+void AnswerQuestion(ScriptedUi::TScript& ui, TQuestion& seen, int count)
 {
-    WhenModal(
-        [&seen, count](QWidget* w) {
-            auto* ask = As<CountDlg::TBitmapCountDialog>(w);
-            if (!ask) {
-                ADD_FAILURE() << "no number-of-states question";
-                if (w)
-                    w->close();
-                return;
-            }
-            seen.Asked = true;
-            seen.Minimum = ask->CountSpinEdit->minimum();
-            seen.Picture = ask->ImageView->pixmap().size();
-            ask->CountSpinEdit->setValue(count);
-            count > 0 ? ask->accept() : ask->reject();
-        },
-        notThis);
+    ui.Drive([&seen, count](QWidget* w) {
+        auto* ask = dynamic_cast<CountDlg::TBitmapCountDialog*>(w);
+        if (!ask) {
+            ADD_FAILURE() << "no number-of-states question";
+            if (w)
+                w->close();
+            return;
+        }
+        seen.Asked = true;
+        seen.Minimum = ask->CountSpinEdit->minimum();
+        seen.Picture = ask->ImageView->pixmap().size();
+        ask->CountSpinEdit->setValue(count);
+        count > 0 ? ask->accept() : ask->reject();
+    });
 }
 
 class StripChooserTest : public ::testing::Test {
@@ -57,11 +51,7 @@ protected:
         four.SaveToFile(Dir.Path("four.bmp"));
         Dir.Write("junk.bmp", "not a picture");
     }
-    void TearDown() override
-    {
-        StripChooser::SetFileChooser(nullptr);
-        MsgBoxes::SetInteractiveForTests(false);
-    }
+    void TearDown() override { StripChooser::SetFileChooser(nullptr); }
     TableTest::TTempDir Dir;
     TableTest::TBoxes Boxes;
 };
@@ -85,6 +75,7 @@ TEST_F(StripChooserTest, WithATestChooserTheQuestionFollowsItsAnswer)
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);
+        ScriptedUi::TScript ui;
         MsgBoxes::ClearLog();
         std::string title, filter;
         const std::string answer = *row.File ? Dir.Path(row.File) : std::string();
@@ -95,7 +86,7 @@ TEST_F(StripChooserTest, WithATestChooserTheQuestionFollowsItsAnswer)
         });
         TQuestion question;
         if (row.Answer >= 0)
-            AnswerQuestion(question, row.Answer);
+            AnswerQuestion(ui, question, row.Answer);
         StripChooser::TChosenStrip chosen{"before", Bitmap::TBitmap(), 7};
         const bool result = StripChooser::ChooseStrip(nullptr, "Загрузить...", chosen, row.MinCount, "Bitmaps (*.bmp)");
 
@@ -127,7 +118,8 @@ TEST_F(StripChooserTest, WithATestChooserTheQuestionFollowsItsAnswer)
 
 TEST_F(StripChooserTest, WithoutADisplayNothingOpensAndNothingIsChosen)
 {
-    MsgBoxes::SetInteractiveForTests(false);
+    ScriptedUi::TScript ui;
+    ui.SetWindows(false);
     StripChooser::TChosenStrip chosen;
     // Returning at all shows that no chooser waited for an operator.
     EXPECT_FALSE(StripChooser::ChooseStrip(nullptr, "Загрузить...", chosen));
@@ -145,11 +137,11 @@ TEST_F(StripChooserTest, WithoutADisplayNothingOpensAndNothingIsChosen)
 // OK closes it.
 TEST_F(StripChooserTest, TheStatesAreAskedBeforeTheChooserCloses)
 {
-    MsgBoxes::SetInteractiveForTests(true);
+    ScriptedUi::TScript ui;
     TQuestion question;
     bool openAfterJunk = false, openAfterCancel = false, openAfterOk = true;
-    WhenModal([&](QWidget* w) {
-        auto* chooser = As<QFileDialog>(w);
+    ui.Drive([&](QWidget* w) {
+        auto* chooser = qobject_cast<QFileDialog*>(w);
         if (!chooser) {
             ADD_FAILURE() << "no file chooser";
             if (w)
@@ -170,17 +162,17 @@ TEST_F(StripChooserTest, TheStatesAreAskedBeforeTheChooserCloses)
         auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
         QDialog* confirm = chooser;  // the chooser's "Открыть"
-        MsgBoxes::PushAnswer(1);
+        ui.AnswerBoxes({1});
         name->setText(QString::fromStdString(Dir.Path("junk.bmp")));
         confirm->accept();
         openAfterJunk = chooser->isVisible();
 
         name->setText(QString::fromStdString(Dir.Path("four.bmp")));
-        AnswerQuestion(question, 0, chooser);
+        AnswerQuestion(ui, question, 0);
         confirm->accept();
         openAfterCancel = chooser->isVisible();
 
-        AnswerQuestion(question, 4, chooser);
+        AnswerQuestion(ui, question, 4);
         confirm->accept();
         openAfterOk = chooser->isVisible();
         if (openAfterOk)

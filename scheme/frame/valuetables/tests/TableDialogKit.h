@@ -1,6 +1,6 @@
 #pragma once
-// Driving the table editors offscreen: the shared modal driver, file dialogs answered by
-// typing, temporary folders that take byte vectors, the message boxes shown.
+// Driving the table editors offscreen: file dialogs answered by typing, temporary folders
+// that take byte vectors, the message boxes shown.
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
@@ -10,20 +10,18 @@
 #include <vector>
 
 #include "core/MsgBoxes.h"
-#include "testing/ModalDriver.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
 
 namespace TableTest {
 
-using ModalDriver::As;
-using ModalDriver::WhenModal;
-
-// Types the path into the next modal file dialog and accepts it, or cancels it when the
-// path is empty. Typing rather than selecting does not wait for the folder's listing.
-inline void ChooseFile(const std::string& path, const QString& title)
+// Types the path into the next file dialog of the script and accepts it, or cancels it
+// when the path is empty. Typing rather than selecting does not wait for the folder's
+// listing.
+inline void ChooseFile(ScriptedUi::TScript& ui, const std::string& path, const QString& title)
 {
-    WhenModal([path, title](QWidget* modal) {
-        auto* files = As<QFileDialog>(modal);
+    ui.Drive([path, title](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(files, nullptr);
         EXPECT_EQ(files->windowTitle(), title);
         if (path.empty()) {

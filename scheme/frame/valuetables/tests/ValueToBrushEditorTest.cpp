@@ -16,9 +16,7 @@
 namespace {
 
 using FrameTest::TBytes;
-using TableTest::As;
 using TableTest::ChooseFile;
-using TableTest::WhenModal;
 using ValueToBrushEditor::TBrushStateItem;
 using ValueToBrushEditor::TBrushStateList;
 using ValueToBrushEditor::TValueToBrushParamsEditor;
@@ -269,6 +267,7 @@ protected:
     }
     TBrushStateList Table;
     TableTest::TTempDir Dir;
+    ScriptedUi::TScript Ui;
 };
 
 TEST_F(BrushEditor, StateChoicesFollowTheMode)
@@ -380,8 +379,8 @@ TEST_F(BrushEditor, WithoutStateChoicesNothingIsAddedOrChanged)
 TEST_F(BrushEditor, ColourButtonsOpenThePickerAtThePanelsColour)
 {
     TValueToBrushParamsEditor editor(nullptr, 0, &Table);
-    WhenModal([](QWidget* modal) {
-        auto* picker = As<QColorDialog>(modal);
+    Ui.Drive([](QWidget* modal) {
+        auto* picker = qobject_cast<QColorDialog*>(modal);
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->currentColor(), QColor(0xFF, 0, 0));
         picker->setCurrentColor(QColor(0x11, 0x22, 0x33));
@@ -390,8 +389,8 @@ TEST_F(BrushEditor, ColourButtonsOpenThePickerAtThePanelsColour)
     editor.MainColorBtn->click();
     EXPECT_EQ(editor.MainColorPanel->Color(), 0x332211);
 
-    WhenModal([](QWidget* modal) {
-        auto* picker = As<QColorDialog>(modal);
+    Ui.Drive([](QWidget* modal) {
+        auto* picker = qobject_cast<QColorDialog*>(modal);
         ASSERT_NE(picker, nullptr);
         picker->setCurrentColor(QColor(0x44, 0x55, 0x66));
         picker->reject();
@@ -414,7 +413,7 @@ TEST_F(BrushEditor, DeletingTheLastRowLeavesOneBlankRow)
 TEST_F(BrushEditor, ExportAndImportThroughTheFileDialogs)
 {
     TValueToBrushParamsEditor editor(nullptr, 0, &Table);
-    ChooseFile(Dir.Path("out.brh"), "Экспорт данных...");
+    ChooseFile(Ui, Dir.Path("out.brh"), "Экспорт данных...");
     editor.ExportBitBtn->click();
     const std::vector<uint8_t> saved = Saved(Table);
     EXPECT_EQ(Dir.Read("out.brh"), std::string(saved.begin(), saved.end()));
@@ -422,26 +421,26 @@ TEST_F(BrushEditor, ExportAndImportThroughTheFileDialogs)
     // A file without rows still replaces the table.
     const auto none = TBytes().I32(0).Get();
     Dir.Write("none.brh", none);
-    ChooseFile(Dir.Path("none.brh"), "Импорт данных...");
+    ChooseFile(Ui, Dir.Path("none.brh"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(editor.Table().Count, 0);
     EXPECT_FALSE(editor.EditBitBtn->isEnabled());
 
-    ChooseFile(Dir.Path("out.brh"), "Импорт данных...");
+    ChooseFile(Ui, Dir.Path("out.brh"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(Saved(editor.Table()), Saved(Table));
 
     // A damaged file leaves the rows read until then.
     Dir.Write("cut.brh", TBytes().I32(2).F32(1).F32(2).I32(3).I32(4).U8(0).U8(0).Zeros(2).Zeros(5).Get());
-    ChooseFile(Dir.Path("cut.brh"), "Импорт данных...");
+    ChooseFile(Ui, Dir.Path("cut.brh"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(editor.Table().Count, 1);
 }
 
 TEST_F(BrushEditor, AcceptReplacesTheCallersRowsAndCancelLeavesThem)
 {
-    WhenModal([](QWidget* modal) {
-        auto* editor = As<TValueToBrushParamsEditor>(modal);
+    Ui.Drive([](QWidget* modal) {
+        auto* editor = dynamic_cast<TValueToBrushParamsEditor*>(modal);
         ASSERT_NE(editor, nullptr);
         editor->DelBitBtn->click();
         editor->CancelBitBtn->click();
@@ -449,8 +448,8 @@ TEST_F(BrushEditor, AcceptReplacesTheCallersRowsAndCancelLeavesThem)
     EXPECT_FALSE(ValueToBrushEditor::ExecuteBrushTableEditor(nullptr, 0, &Table));
     EXPECT_EQ(Table.Count, 2);
 
-    WhenModal([](QWidget* modal) {
-        auto* editor = As<TValueToBrushParamsEditor>(modal);
+    Ui.Drive([](QWidget* modal) {
+        auto* editor = dynamic_cast<TValueToBrushParamsEditor*>(modal);
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->OkBitBtn->text(), "Принять");
         editor->DelBitBtn->click();
