@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "core/HostUi.h"
 #include "core/VLApi.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
@@ -55,9 +56,11 @@ Canvas::TFont FromQFont(const QFont& font, const Canvas::TFont& base)
 TColorButton::TColorButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {
     connect(this, &QPushButton::clicked, this, [this] {
-        const QColor chosen = QColorDialog::getColor(Canvas::ToQColor(FColor), this);
-        if (chosen.isValid())
-            SetColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
+        QColorDialog dialog(Canvas::ToQColor(FColor), this);
+        if (!HostUi::Ui().RunDialog(dialog))
+            return;
+        const QColor chosen = dialog.currentColor();
+        SetColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
     });
     SetColor(0);
 }
@@ -82,11 +85,10 @@ TFontPanel::TFontPanel(QWidget* parent) : QWidget(parent)
     layout->addWidget(FView, 1);
     layout->addWidget(FButton);
     connect(FButton, &QPushButton::clicked, this, [this] {
-        bool ok = false;
         const Canvas::TFont base = FFont.value_or(Canvas::TFont{});
-        const QFont chosen = QFontDialog::getFont(&ok, Canvas::ToQFont(base), this);
-        if (ok)
-            SetFont(FromQFont(chosen, base));
+        QFontDialog dialog(Canvas::ToQFont(base), this);
+        if (HostUi::Ui().RunDialog(dialog))
+            SetFont(FromQFont(dialog.currentFont(), base));
     });
     SetFont(std::nullopt);
 }

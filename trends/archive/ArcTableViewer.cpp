@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/HostUi.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/FixedText.h"
@@ -279,7 +280,11 @@ TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
             OnClose();
     });
     connect(save, &QPushButton::clicked, this, [this] {
-        QString name = QFileDialog::getSaveFileName(this, "Сохранить данные как...", {}, "Текстовый файл (*.txt)");
+        QFileDialog dialog(this, "Сохранить данные как...", {}, "Текстовый файл (*.txt)");
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        if (!HostUi::Ui().RunDialog(dialog))
+            return;
+        QString name = dialog.selectedFiles().value(0);
         if (name.isEmpty())
             return;
         if (!name.endsWith(".txt", Qt::CaseInsensitive))

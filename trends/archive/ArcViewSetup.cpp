@@ -31,8 +31,6 @@ namespace ArcViewSetup {
 
 namespace {
 
-bool gOpenWithoutDisplay = false;
-
 const char* const kColourKeys[] = {"HeaderLoColor", "HeaderHiColor", "DefBkGndColor",
                                    "LoRangeColor",  "HiRangeColor",  "SelectedBkgndColor"};
 const char* const kFontKeys[] = {"DefaultFont", "LowRangeFont", "HiRangeFont", "HeaderFont", "SelectedFont"};
@@ -211,10 +209,10 @@ QWidget* TArcViewSetupDialog::FontRow(const std::string& key, const std::string&
     l->addWidget(sample, 1);
     l->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, key, sample] {
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, sample->font(), this);
-        if (!ok)
+        QFontDialog dialog(sample->font(), this);
+        if (!HostUi::Ui().RunDialog(dialog))
             return;
+        const QFont chosen = dialog.currentFont();
         // The dialog knows no colour: the font keeps its own.
         Canvas::TFont& f = FFonts[key];
         f.Name = chosen.family().toStdString();
@@ -290,18 +288,13 @@ std::string TArcViewSetupDialog::BuildText() const
 
 int32_t ShowArcViewSetupDialog(uint32_t, std::string& paramText)
 {
-    if (!HostUi::Ui().MayShowWindows() && !gOpenWithoutDisplay)
+    if (!HostUi::Ui().MayShowWindows())
         return ExtFrame::kCancelled;
     TArcViewSetupDialog dialog(nullptr, paramText);
     if (!HostUi::Ui().RunDialog(dialog))
         return ExtFrame::kCancelled;
     paramText = dialog.BuildText();
     return ExtFrame::kOk;
-}
-
-void SetOpenWithoutDisplay(bool allowed)
-{
-    gOpenWithoutDisplay = allowed;
 }
 
 }  // namespace ArcViewSetup

@@ -70,6 +70,5 @@ private:
 };
 
 int32_t ShowArcViewSetupDialog(uint32_t owner, std::string& paramText);
-void SetOpenWithoutDisplay(bool allowed);
 
 }  // namespace ArcViewSetup

@@ -24,8 +24,6 @@ const char* const kConfigurationError =
 
 namespace {
 
-bool gOpenWithoutDisplay = false;
-
 double RangeLength(int range)
 {
     return range == 1 ? 1.0 : range == 2 ? 30.0 : 10.0 / 1440;
@@ -212,18 +210,13 @@ int32_t ShowArcViewerWindow(uint32_t, const std::string& paramText)
             MessageBoxes::ShowErrorMessageBox(nullptr, "Ошибка", kConfigurationError, false);
         return ExtFrame::kOk;
     }
-    if (!HostUi::Ui().MayShowWindows() && !gOpenWithoutDisplay)
+    if (!HostUi::Ui().MayShowWindows())
         return ExtFrame::kCancelled;
     TArcViewerWindow window(nullptr, paramText);
     if (window.Selection().Count() > 0)
         window.StartRequestClick();
     HostUi::Ui().RunDialog(window);
     return ExtFrame::kOk;
-}
-
-void SetOpenWithoutDisplay(bool allowed)
-{
-    gOpenWithoutDisplay = allowed;
 }
 
 }  // namespace ArcViewerDialog

@@ -100,6 +100,5 @@ private:
 // Service 2's run: 0 whatever happened; the configuration error without a window when no
 // tag is preselected and the operator may not choose.
 int32_t ShowArcViewerWindow(uint32_t owner, const std::string& paramText);
-void SetOpenWithoutDisplay(bool allowed);
 
 }  // namespace ArcViewerDialog

@@ -24,12 +24,6 @@
 
 namespace GraphViewSetup {
 
-namespace {
-
-bool gOpenWithoutDisplay = false;
-
-}  // namespace
-
 TTrendViewSetupDialog::TTrendViewSetupDialog(QWidget* owner, const std::string& paramText) : QDialog(owner)
 {
     setWindowTitle("Настройка сервиса работы с трендами...");
@@ -107,18 +101,13 @@ std::string TTrendViewSetupDialog::BuildText() const
 
 int32_t ShowTrendViewSetupDialog(uint32_t, std::string& paramText)
 {
-    if (!HostUi::Ui().MayShowWindows() && !gOpenWithoutDisplay)
+    if (!HostUi::Ui().MayShowWindows())
         return ExtFrame::kCancelled;
     TTrendViewSetupDialog dialog(nullptr, paramText);
     if (!HostUi::Ui().RunDialog(dialog))
         return ExtFrame::kCancelled;
     paramText = dialog.BuildText();
     return ExtFrame::kOk;
-}
-
-void SetOpenWithoutDisplay(bool allowed)
-{
-    gOpenWithoutDisplay = allowed;
 }
 
 }  // namespace GraphViewSetup

@@ -40,6 +40,5 @@ private:
 };
 
 int32_t ShowTrendViewSetupDialog(uint32_t owner, std::string& paramText);
-void SetOpenWithoutDisplay(bool allowed);
 
 }  // namespace GraphViewSetup

@@ -37,7 +37,6 @@ const char* const kDefaultCaption = "Графическое представле
 namespace {
 
 TTrendViewForm* gOpenWindow = nullptr;
-bool gOpenWithoutDisplay = false;
 
 constexpr double kMinute = 1.0 / 1440;
 constexpr double kHour = 1.0 / 24;
@@ -397,11 +396,14 @@ void TTrendViewForm::Build()
     connect(print, &QPushButton::clicked, this,
             [this] { ChartPrint::PrintChart(FChart->Chart(), FChart->size(), PrintTarget); });
     connect(save, &QPushButton::clicked, this, [this] {
-        QString filter;
-        QString name = QFileDialog::getSaveFileName(
+        QFileDialog dialog(
             this, "Сохранить данные как...", {},
-            "Текстовый файл (*.txt);;Точечный рисунок (*.bmp);;Windows metafile (*.wmf);;Расширенный метафайл (*.emf)",
-            &filter);
+            "Текстовый файл (*.txt);;Точечный рисунок (*.bmp);;Windows metafile (*.wmf);;Расширенный метафайл (*.emf)");
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        if (!HostUi::Ui().RunDialog(dialog))
+            return;
+        const QString filter = dialog.selectedNameFilter();
+        QString name = dialog.selectedFiles().value(0);
         if (name.isEmpty())
             return;
         const QString ext = filter.mid(filter.indexOf("*.") + 1, 4);
@@ -805,16 +807,11 @@ void TTrendViewForm::showEvent(QShowEvent* e)
 
 int32_t ShowTrendViewForm(uint32_t, const std::string& paramText)
 {
-    if (!HostUi::Ui().MayShowWindows() && !gOpenWithoutDisplay)
+    if (!HostUi::Ui().MayShowWindows())
         return ExtFrame::kCancelled;
     TTrendViewForm window(nullptr, paramText);
     HostUi::Ui().RunDialog(window);
     return ExtFrame::kOk;
-}
-
-void SetOpenWithoutDisplay(bool allowed)
-{
-    gOpenWithoutDisplay = allowed;
 }
 
 }  // namespace GraphViewWindow

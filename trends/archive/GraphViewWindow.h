@@ -174,6 +174,5 @@ uint8_t TrendFormArchiveCallback(DBDateUtils::TArchiveValue value);
 // Service 0's run: the window, modal, freed before the call returns (the cancel code
 // without a display).
 int32_t ShowTrendViewForm(uint32_t owner, const std::string& paramText);
-void SetOpenWithoutDisplay(bool allowed);
 
 }  // namespace GraphViewWindow

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/HostUi.h"
 #include "core/VLApi.h"
 #include "platform/text/Cp1251.h"
 #include "trends/archive/GraphViewWindow.h"
@@ -71,9 +72,10 @@ void PaintSwatch(QPushButton* swatch, Canvas::TColor colour)
 
 void PickColour(QWidget* owner, Canvas::TColor& colour, QPushButton* swatch)
 {
-    const QColor c = QColorDialog::getColor(Canvas::ToQColor(colour), owner);
-    if (!c.isValid())
+    QColorDialog dialog(Canvas::ToQColor(colour), owner);
+    if (!HostUi::Ui().RunDialog(dialog))
         return;
+    const QColor c = dialog.currentColor();
     colour = Canvas::RGB(c.red(), c.green(), c.blue());
     swatch->setStyleSheet(QString("background: %1;").arg(c.name()));
 }

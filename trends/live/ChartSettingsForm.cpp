@@ -31,7 +31,6 @@ namespace ChartSettingsForm {
 
 namespace {
 
-bool gOpenWithoutDisplay = false;
 constexpr double kSecond = 1.0 / 86400.0;
 constexpr int kHeaderHeight = 72;
 
@@ -78,11 +77,10 @@ void ConnectFontButton(QWidget* owner, QPushButton* button, QLabel* sample, std:
                        std::function<void(const Canvas::TFont*)> set)
 {
     QObject::connect(button, &QPushButton::clicked, owner, [owner, sample, get, set] {
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, Canvas::ToQFont(get()), owner);
-        if (!ok)
+        QFontDialog dialog(Canvas::ToQFont(get()), owner);
+        if (!HostUi::Ui().RunDialog(dialog))
             return;
-        const Canvas::TFont font = FromQFont(chosen, get().Color);
+        const Canvas::TFont font = FromQFont(dialog.currentFont(), get().Color);
         set(&font);
         ShowFont(sample, font);
     });
@@ -206,9 +204,9 @@ QWidget* TKVChartSettings::ColourRow(std::function<Canvas::TColor()> get, std::f
     };
     FPanelRefresh.push_back(refresh);
     connect(button, &QPushButton::clicked, this, [this, get, set, refresh, takeOnCancel] {
-        const QColor chosen = QColorDialog::getColor(Canvas::ToQColor(get()), this);
-        if (chosen.isValid())
-            set(FromQColor(chosen));
+        QColorDialog dialog(Canvas::ToQColor(get()), this);
+        if (HostUi::Ui().RunDialog(dialog))
+            set(FromQColor(dialog.currentColor()));
         else if (takeOnCancel)
             set(get());
         refresh();
@@ -311,7 +309,11 @@ void TKVChartSettings::Build()
             EnableBackgroundGradient(on);
         });
         connect(change, &QPushButton::clicked, this, [this] {
-            const QString file = QFileDialog::getOpenFileName(this, {}, {}, "Bitmaps (*.bmp)");
+            QFileDialog dialog(this, {}, {}, "Bitmaps (*.bmp)");
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            if (!HostUi::Ui().RunDialog(dialog))
+                return;
+            const QString file = dialog.selectedFiles().value(0);
             if (!file.isEmpty() && Property().LoadTileBitmap(file.toStdString()))
                 FTileImage->setPixmap(QPixmap::fromImage(Property().TileBitmap()->Image()));
         });
@@ -965,7 +967,7 @@ std::string TKVChartSettings::BuildText() const
 
 int32_t ShowChartSettings(uint32_t, std::string& paramText)
 {
-    if (!HostUi::Ui().MayShowWindows() && !gOpenWithoutDisplay)
+    if (!HostUi::Ui().MayShowWindows())
         return ExtFrame::kCancelled;
     TKVChartSettings dialog(nullptr);
     dialog.LoadSettings(paramText);
@@ -973,11 +975,6 @@ int32_t ShowChartSettings(uint32_t, std::string& paramText)
         return ExtFrame::kCancelled;
     paramText = dialog.BuildText();
     return ExtFrame::kOk;
-}
-
-void SetOpenWithoutDisplay(bool allowed)
-{
-    gOpenWithoutDisplay = allowed;
 }
 
 }  // namespace ChartSettingsForm

@@ -150,6 +150,5 @@ private:
 // Service 1's settings: 0 with the new text on OK, the cancel code otherwise (also
 // without a display).
 int32_t ShowChartSettings(uint32_t owner, std::string& paramText);
-void SetOpenWithoutDisplay(bool allowed);
 
 }  // namespace ChartSettingsForm

@@ -27,8 +27,6 @@ namespace KVChartScanerForm {
 
 namespace {
 
-bool gOpenWithoutDisplay = false;
-
 constexpr int kColourColumn = 3;
 
 // The colour selector's list: the sixteen standard colours.
@@ -431,17 +429,12 @@ void TKVChartScaner::SeriesLookChanged()
 
 int32_t ShowChartScaner(uint32_t, const std::string& paramText)
 {
-    if (!HostUi::Ui().MayShowWindows() && !gOpenWithoutDisplay)
+    if (!HostUi::Ui().MayShowWindows())
         return ExtFrame::kCancelled;
     // An owner handle is no widget here: the window is modal without a parent.
     TKVChartScaner window(nullptr, paramText);
     HostUi::Ui().RunDialog(window);
     return ExtFrame::kOk;
-}
-
-void SetOpenWithoutDisplay(bool allowed)
-{
-    gOpenWithoutDisplay = allowed;
 }
 
 }  // namespace KVChartScanerForm

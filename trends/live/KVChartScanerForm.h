@@ -101,7 +101,5 @@ private:
 // Service 1's run: the window, modal, freed before the call returns. Without a display
 // nothing is shown and the answer is the cancel code.
 int32_t ShowChartScaner(uint32_t owner, const std::string& paramText);
-// Lets tests and headless runs open the window on the offscreen platform.
-void SetOpenWithoutDisplay(bool allowed);
 
 }  // namespace KVChartScanerForm

@@ -12,11 +12,10 @@
 #include <QtTest/QTest>
 
 #include "core/CNApi.h"
-#include "core/MsgBoxes.h"
 #include "kit/dialogs/MessageBoxes.h"
 #include "kit/extframe/ExtFrame.h"
 #include "platform/win/Window.h"
-#include "testing/ModalDriver.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 #include "trends/archive/ArcTrendViewer.h"
 #include "trends/archive/ArcViewerDialog.h"
@@ -332,11 +331,11 @@ TEST_F(TViewer, TheBuilderChainsTheAdapterLists)
 TEST_F(TViewer, NothingToShowAndNothingToChooseIsAConfigurationError)
 {
     // The kit's message box, one button, and no window after it.
-    MsgBoxes::SetInteractiveForTests(true);
+    ScriptedUi::TScript ui;
     std::string shown, caption;
     bool oneButton = false;
-    ModalDriver::WhenModal([&](QWidget* modal) {
-        auto* box = ModalDriver::As<MessageBoxes::TMessageBoxDialog>(modal);
+    ui.Drive([&](QWidget* modal) {
+        auto* box = dynamic_cast<MessageBoxes::TMessageBoxDialog*>(modal);
         ASSERT_NE(box, nullptr);
         shown = box->Message->text().toStdString();
         caption = box->windowTitle().toStdString();
@@ -345,7 +344,6 @@ TEST_F(TViewer, NothingToShowAndNothingToChooseIsAConfigurationError)
     });
     EXPECT_EQ(ArcViewerDialog::ShowArcViewerWindow(0, "[Common]\r\nLockRequestParams=1\r\n[Tags]\r\nTag1=Nowhere\r\n"),
               ExtFrame::kOk);
-    MsgBoxes::SetInteractiveForTests(false);
     EXPECT_EQ(shown, ArcViewerDialog::kConfigurationError);
     EXPECT_EQ(caption, "Ошибка");
     EXPECT_TRUE(oneButton);
@@ -413,8 +411,9 @@ TEST_F(TViewer, SetupSamplesShowTheirColoursAndFonts)
     EXPECT_EQ(dialog.FontButton("DefaultFont")->text(), "Шрифт...");
 
     // A colour picked for a group repaints its sample at once.
-    ModalDriver::WhenModal([](QWidget* modal) {
-        auto* picker = ModalDriver::As<QColorDialog>(modal);
+    ScriptedUi::TScript ui;
+    ui.Drive([](QWidget* modal) {
+        auto* picker = qobject_cast<QColorDialog*>(modal);
         ASSERT_NE(picker, nullptr);
         picker->setCurrentColor(QColor(0x11, 0x22, 0x33));
         QMetaObject::invokeMethod(picker, "accept");
@@ -423,8 +422,8 @@ TEST_F(TViewer, SetupSamplesShowTheirColoursAndFonts)
     EXPECT_EQ(background("DefaultFont"), QColor(0x11, 0x22, 0x33));
 
     // The font dialog's choice keeps the colour and carries underline and strike-out.
-    ModalDriver::WhenModal([](QWidget* modal) {
-        auto* picker = ModalDriver::As<QFontDialog>(modal);
+    ui.Drive([](QWidget* modal) {
+        auto* picker = qobject_cast<QFontDialog*>(modal);
         ASSERT_NE(picker, nullptr);
         QFont font = picker->currentFont();
         font.setUnderline(true);
@@ -465,17 +464,18 @@ TEST_F(TViewer, TheBuilderTogglesTagsPresetsRangesAndChecksARequest)
         "Tag6=Pump\r\nTag7=Pump\r\n");
     DoubleClickItem(window.TagList(), 0);
     EXPECT_EQ(window.Selection().Count(), 8) << "the eighth is taken";
-    MsgBoxes::SetInteractiveForTests(true);
     std::string shown;
-    ModalDriver::WhenModal([&](QWidget* modal) {
-        auto* box = ModalDriver::As<MessageBoxes::TMessageBoxDialog>(modal);
-        ASSERT_NE(box, nullptr);
-        shown = box->Message->text().toStdString();
-        EXPECT_EQ(box->windowTitle(), "Ошибка");
-        box->YesButton->click();
-    });
-    DoubleClickItem(window.TagList(), 1);
-    MsgBoxes::SetInteractiveForTests(false);
+    {
+        ScriptedUi::TScript ui;
+        ui.Drive([&](QWidget* modal) {
+            auto* box = dynamic_cast<MessageBoxes::TMessageBoxDialog*>(modal);
+            ASSERT_NE(box, nullptr);
+            shown = box->Message->text().toStdString();
+            EXPECT_EQ(box->windowTitle(), "Ошибка");
+            box->YesButton->click();
+        });
+        DoubleClickItem(window.TagList(), 1);
+    }
     EXPECT_EQ(window.Selection().Count(), 8) << "the ninth is refused";
     EXPECT_EQ(shown,
               "Выбрано слишком много запрашиваемых параметров. Максимальное число параметров не должно превышать 8");

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/ExtRecords.h"
-#include "core/MsgBoxes.h"
 #include "core/Project.h"
 #include "core/VLApi.h"
 #include "platform/text/Cp1251.h"
@@ -13,7 +12,7 @@
 #include "platform/text/Guid.h"
 #include "testing/HostProcess.h"
 #include "testing/LoadedModule.h"
-#include "testing/ModalDriver.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
 #include "trends/archive/ArcTableViewer.h"
 
@@ -113,20 +112,21 @@ TEST(Morlavin, TheTrendSettingsAddTagsThroughTheProductApisPicker)
     ASSERT_TRUE(Project::Load(dir.Root, &error)) << error;
     TMorlavin lib;
     ASSERT_EQ(lib.Init(false), 0);
-    MsgBoxes::SetInteractiveForTests(true);
-    VLApi::PushNavigatorAnswer(std::string("Level"));
-    ModalDriver::WhenModal([](QWidget* dialog) {
-        ASSERT_NE(dialog, nullptr);
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->toolTip() == "Добавить текущий тег в список")
-                b->click();
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->text() == "Да")
-                b->click();
-    });
     char text[4096] = "[Common]\r\nCaption=Тренды\r\n";
-    EXPECT_EQ(lib.ServiceSetting(0, kTrend, text), 0);
-    MsgBoxes::SetInteractiveForTests(false);
+    {
+        ScriptedUi::TScript ui;
+        VLApi::PushNavigatorAnswer(std::string("Level"));
+        ui.Drive([](QWidget* dialog) {
+            ASSERT_NE(dialog, nullptr);
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->toolTip() == "Добавить текущий тег в список")
+                    b->click();
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == "Да")
+                    b->click();
+        });
+        EXPECT_EQ(lib.ServiceSetting(0, kTrend, text), 0);
+    }
     VLApi::ClearNavigatorAnswers();
     EXPECT_NE(std::string(text).find("Tag1=Level"), std::string::npos) << text;
     ASSERT_EQ(lib.FreeLibrary(), 0);

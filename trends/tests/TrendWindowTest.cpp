@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -18,8 +19,10 @@
 #include <fstream>
 
 #include "core/CNApi.h"
+#include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "platform/data/IniText.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 #include "trends/archive/GraphViewSetup.h"
 #include "trends/archive/GraphViewWindow.h"
@@ -270,6 +273,53 @@ TEST_F(TTrendWindow, SavedTextHoldsTheCheckedRowsAndTheCarriedLine)
     EXPECT_EQ(lines, 4) << "three values and the line carried to the range end";
     EXPECT_FALSE(window.SaveToFile(Project.Root + "/no/such/folder/trend.txt"));
     EXPECT_TRUE(window.SaveToFile(Project.Root + "/trend.bmp"));
+}
+
+TEST_F(TTrendWindow, TheSaveButtonWritesTheFileOfTheChosenKind)
+{
+    TTrendViewForm window(nullptr, Text("", {"Level", "Pump"}));
+    ASSERT_TRUE(window.Request());
+    QPushButton* save = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->toolTip() == "Сохранить данные в файл")
+            save = b;
+    ASSERT_NE(save, nullptr);
+    // A name typed without an extension takes the chosen filter's; one with it is kept.
+    const struct {
+        const char* Filter;
+        const char* Typed;
+        const char* Written;
+    } cases[] = {
+        {"Точечный рисунок (*.bmp)", "chart", "chart.bmp"},
+        {"Текстовый файл (*.txt)", "values", "values.txt"},
+        {"Текстовый файл (*.txt)", "kept.TXT", "kept.TXT"},
+    };
+    for (const auto& c : cases) {
+        ScriptedUi::TScript ui;
+        MsgBoxes::ClearLog();
+        ui.Drive([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), "Сохранить данные как...");
+            EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+            EXPECT_EQ(dialog->nameFilters().size(), 4);
+            dialog->selectNameFilter(c.Filter);
+            dialog->selectFile(QString::fromStdString(Project.Root + c.Typed));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        save->click();
+        EXPECT_TRUE(std::filesystem::exists(Project.Root + c.Written)) << c.Written;
+        ASSERT_EQ(MsgBoxes::Log().size(), 1u) << c.Written;
+        EXPECT_EQ(MsgBoxes::Log()[0].Kind, MsgBoxes::TKind::Info);
+    }
+    // A cancelled dialog writes nothing and says nothing.
+    const auto before = std::distance(std::filesystem::directory_iterator(Project.Root), {});
+    ScriptedUi::TScript ui;
+    MsgBoxes::ClearLog();
+    ui.Answer([](QDialog&) { return false; });
+    save->click();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Project.Root), {}), before);
+    EXPECT_TRUE(MsgBoxes::Log().empty());
 }
 
 TEST_F(TTrendWindow, ThePrintButtonPrintsTheChart)

@@ -11,7 +11,7 @@
 #include "platform/text/Guid.h"
 #include "tagtools/palvesto/tests/TagToolsFixture.h"
 #include "testing/LoadedModule.h"
-#include "testing/ModalDriver.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -29,10 +29,7 @@ struct TPalvesto : TExtModule {
     TPalvesto() : TExtModule(KOV_BIN_DIR "/Palvesto.Ext", TOnClose::FreeLibrary) {}
 };
 
-class PalvestoExports : public TagToolsTest::TProjectTest {
-protected:
-    void TearDown() override { MsgBoxes::SetInteractiveForTests(false); }
-};
+class PalvestoExports : public TagToolsTest::TProjectTest {};
 
 std::string Cp(const std::string& utf8)
 {
@@ -130,13 +127,11 @@ TEST_F(PalvestoExports, DiscreteAndLogicalShareOneSettingsDialog)
     TPalvesto lib;
     ASSERT_TRUE(lib.Loaded()) << lib.Missing;
     ASSERT_EQ(lib.Init(false), 0);
-    MsgBoxes::SetInteractiveForTests(true);
+    ScriptedUi::TScript ui;
     for (const Guid::TGuid& guid : {kDiscrete, kLogical}) {
         std::vector<char> params(4097, '\0');
         std::string title;
-        ModalDriver::WhenModal([&](QWidget* w) {
-            if (!w)
-                return;
+        ui.Drive([&](QWidget* w) {
             title = w->windowTitle().toStdString();
             for (QPushButton* b : w->findChildren<QPushButton*>())
                 if (b->text() == "Да")
@@ -155,10 +150,8 @@ TEST_F(PalvestoExports, AnalogDialogWritesTheTagFromTheRunService)
     TPalvesto lib;
     ASSERT_TRUE(lib.Loaded()) << lib.Missing;
     ASSERT_EQ(lib.Init(true), 0);
-    MsgBoxes::SetInteractiveForTests(true);
-    ModalDriver::WhenModal([&](QWidget* w) {
-        if (!w)
-            return;
+    ScriptedUi::TScript ui;
+    ui.Drive([&](QWidget* w) {
         for (QLineEdit* e : w->findChildren<QLineEdit*>())
             if (e->echoMode() == QLineEdit::Normal)
                 e->setText("64");

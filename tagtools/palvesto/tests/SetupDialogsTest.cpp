@@ -1,6 +1,8 @@
 // The design-mode settings dialogs of the value services and of the generator: the
 // settings side's defaults, the checks of OK and the text they build.
+#include <QColorDialog>
 #include <QDoubleSpinBox>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QTest>
 
@@ -9,8 +11,10 @@
 #include "platform/data/IniText.h"
 #include "platform/format/Locale.h"
 #include "tagtools/palvesto/SignalsSetupDlg.h"
+#include "tagtools/palvesto/TagSetupKit.h"
 #include "tagtools/palvesto/ValueSetupDlg.h"
 #include "tagtools/palvesto/tests/TagToolsFixture.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -103,6 +107,49 @@ TEST_F(SetupDialogs, SwitchFontsGoIntoTheText)
     ASSERT_TRUE(p.ActiveFont);
     EXPECT_EQ(p.ActiveFont->Name, "Arial");
     EXPECT_FALSE(p.UnactiveFont);
+}
+
+TEST_F(SetupDialogs, ColourAndFontButtonsTakeOnlyAConfirmedChoice)
+{
+    ScriptedUi::TScript ui;
+    TagSetupKit::TColorButton colour("Цвет", nullptr);
+    colour.SetColor(Canvas::RGB(1, 2, 3));
+    for (const bool confirmed : {false, true})
+        ui.Answer<QColorDialog>([confirmed](QColorDialog& dialog) {
+            EXPECT_EQ(dialog.currentColor(), QColor(1, 2, 3)) << "the dialog opens on the button's colour";
+            dialog.setCurrentColor(QColor(0x40, 0x80, 0xC0));
+            return confirmed;
+        });
+    colour.click();
+    EXPECT_EQ(colour.Color(), Canvas::RGB(1, 2, 3)) << "cancelled";
+    colour.click();
+    EXPECT_EQ(colour.Color(), Canvas::RGB(0x40, 0x80, 0xC0));
+
+    TagSetupKit::TFontPanel panel(nullptr);
+    Canvas::TFont base;
+    base.SetSize(10);
+    base.Color = Canvas::clRed;
+    panel.SetFont(base);
+    QFont chosen;
+    for (const bool confirmed : {false, true})
+        ui.Answer<QFontDialog>([&chosen, confirmed](QFontDialog& dialog) {
+            QFont font = dialog.currentFont();
+            font.setPointSize(14);
+            font.setUnderline(true);
+            font.setStrikeOut(true);
+            dialog.setCurrentFont(font);
+            chosen = dialog.currentFont();
+            return confirmed;
+        });
+    panel.Button()->click();
+    ASSERT_TRUE(panel.Font());
+    EXPECT_EQ(panel.Font()->Size(), 10) << "cancelled";
+    panel.Button()->click();
+    ASSERT_TRUE(panel.Font());
+    EXPECT_EQ(panel.Font()->Name, chosen.family().toStdString());
+    EXPECT_EQ(panel.Font()->Size(), 14);
+    EXPECT_EQ(panel.Font()->Style, Canvas::fsUnderline | Canvas::fsStrikeOut);
+    EXPECT_EQ(panel.Font()->Color, Canvas::clRed) << "the dialog knows no colour: the font keeps its own";
 }
 
 TEST_F(SetupDialogs, GeneratorChecksTheTagAndItsRange)

@@ -38,7 +38,6 @@ protected:
     {
         Project.Load(kTags, Ini());
         MsgBoxes::ClearLog();
-        MsgBoxes::ClearAnswers();
     }
     TempProject::TTempProject Project;
 };
