@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
@@ -12,7 +13,7 @@
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/writer/SchemeWriter.h"
-#include "testing/ModalDriver.h"
+#include "testing/ScriptedUi.h"
 
 namespace ElementContract {
 
@@ -64,13 +65,6 @@ std::string Text(const Canvas::TRect& r)
            std::to_string(r.Bottom) + ")";
 }
 
-// Answers every modal window with "Отмена" (a window without one is rejected) until the
-// state says the call that opened them has returned.
-struct TCancelState {
-    bool Running = true;
-    std::vector<std::string> Answered;
-};
-
 QAbstractButton* CancelButton(QWidget* window)
 {
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
@@ -79,22 +73,30 @@ QAbstractButton* CancelButton(QWidget* window)
     return nullptr;
 }
 
-void CancelModals(const std::shared_ptr<TCancelState>& state, QWidget* answered = nullptr)
+// Answers every dialog as the operator would cancel it: shown, then "Отмена" pressed (a
+// dialog without one is rejected). The titles of the dialogs answered go into answered.
+// A dialog that "Отмена" leaves open fails the case and is rejected, so nothing waits.
+void CancelEveryDialog(ScriptedUi::TScript& ui, std::vector<std::string>& answered)
 {
-    ModalDriver::WhenModal(
-        [state](QWidget* window) {
-            if (!state->Running || !window)
-                return;
-            state->Answered.push_back(window->windowTitle().toStdString());
-            if (QAbstractButton* cancel = CancelButton(window))
+    constexpr int kLeftOpenMs = 5000;
+    ui.AnswerEvery([&answered](QDialog& dialog) {
+        answered.push_back(dialog.windowTitle().toStdString());
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            if (QAbstractButton* cancel = CancelButton(&dialog))
                 cancel->click();
-            else if (auto* dialog = qobject_cast<QDialog*>(window))
-                dialog->reject();
             else
-                window->close();
-            CancelModals(state, window);
-        },
-        answered);
+                dialog.reject();
+            if (!dialog.isVisible())
+                return;
+            QTimer::singleShot(kLeftOpenMs, &dialog, [&dialog] {
+                if (!dialog.isVisible())
+                    return;
+                ADD_FAILURE() << "\"Отмена\" left the dialog \"" << dialog.windowTitle().toStdString() << "\" open";
+                dialog.reject();
+            });
+        });
+        return dialog.exec() == QDialog::Accepted;
+    });
 }
 
 }  // namespace
@@ -272,13 +274,19 @@ TEST_P(ElementClassContract, CancelInThePropertyDialogChangesNothing)
     auto loaded = Loaded(ElementContract::Saved(*Sample()));
     ASSERT_NE(loaded, nullptr);
     const std::vector<uint8_t> before = ElementContract::Saved(*loaded);
-    auto state = std::make_shared<ElementContract::TCancelState>();
-    MsgBoxes::SetInteractiveForTests(true);
-    ElementContract::CancelModals(state);
-    const bool changed = loaded->EditProperties(nullptr);
-    state->Running = false;
-    MsgBoxes::SetInteractiveForTests(false);
-    EXPECT_FALSE(state->Answered.empty()) << "no dialog or box opened";
+    std::vector<std::string> answered;
+    MsgBoxes::ClearLog();
+    bool changed = false;
+    {
+        ScriptedUi::TScript ui;
+        ElementContract::CancelEveryDialog(ui, answered);
+        changed = loaded->EditProperties(nullptr);
+    }
+    // A message box takes the answer of one nobody saw ("Нет" to a question); it counts as
+    // opened too.
+    for (const MsgBoxes::TShownBox& box : MsgBoxes::Log())
+        answered.push_back(box.Caption);
+    EXPECT_FALSE(answered.empty()) << "no dialog or box opened";
     EXPECT_FALSE(changed);
     EXPECT_EQ(ElementContract::Saved(*loaded), before);
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
 #include "kit/painters/CtrlUtil.h"
@@ -38,10 +39,29 @@ constexpr const char* kHeaders[5] = {"От", "До", "Цвет 1", "Цвет 2",
 // The kinds the dialog offers.
 constexpr int kOfferedKinds = 4;
 
-TFileAsker& Asker()
+// The export (save) or import (open) file dialog: the chosen path, empty when cancelled.
+// An export name without the ".stl" ending gets it.
+std::string AskFile(QWidget* owner, bool save)
 {
-    static TFileAsker asker;
-    return asker;
+    const auto own = [owner, save](std::string& value) {
+        QFileDialog dialog(owner, save ? "Экспорт данных..." : "Импорт данных...", {},
+                           QStringLiteral("Файлы экспорта (*.stl)"));
+        if (save)
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+        else
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        if (!HostUi::Ui().RunDialog(dialog))
+            return false;
+        const QString name = dialog.selectedFiles().value(0);
+        if (name.isEmpty())
+            return false;
+        value = (save && !name.endsWith(".stl", Qt::CaseInsensitive) ? name + ".stl" : name).toStdString();
+        return true;
+    };
+    std::string name;
+    if (!HostUi::Ui().Pick(save ? HostUi::TPick::SaveFile : HostUi::TPick::OpenFile, owner, name, own))
+        return {};
+    return name;
 }
 
 QString Tr(const char* text)
@@ -393,14 +413,14 @@ void TGradientStateDialog::DeleteClick()
 
 void TGradientStateDialog::ExportClick()
 {
-    const std::string name = Asker() ? Asker()(this, true) : std::string();
+    const std::string name = AskFile(this, true);
     if (!name.empty())
         List.SaveToFile(name);
 }
 
 void TGradientStateDialog::ImportClick()
 {
-    const std::string name = Asker() ? Asker()(this, false) : std::string();
+    const std::string name = AskFile(this, false);
     if (name.empty())
         return;
     List.Clear();
@@ -408,22 +428,8 @@ void TGradientStateDialog::ImportClick()
     Refill();
 }
 
-void SetFileAsker(TFileAsker asker)
-{
-    Asker() = std::move(asker);
-}
-
 bool EditGradientList(QWidget* owner, TGradientIndexList& list)
 {
-    if (!Asker())
-        SetFileAsker([](QWidget* parent, bool save) {
-            const QString filter = QStringLiteral("Файлы экспорта (*.stl)");
-            const QString name = save ? QFileDialog::getSaveFileName(parent, "Экспорт данных...", {}, filter)
-                                      : QFileDialog::getOpenFileName(parent, "Импорт данных...", {}, filter);
-            if (name.isEmpty())
-                return std::string();
-            return (save && !name.endsWith(".stl", Qt::CaseInsensitive) ? name + ".stl" : name).toStdString();
-        });
     TGradientStateDialog dialog(owner, list);
     if (!DisplayKit::RunDialog(dialog))
         return false;

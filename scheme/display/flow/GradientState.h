@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +101,7 @@ public:
     void AddClick();
     void ChangeClick();
     void DeleteClick();
+    // The list to a ".stl" file and back, through the host's file pick.
     void ExportClick();
     void ImportClick();
 
@@ -127,10 +127,6 @@ private:
     // The fields as an entry; False (after the error box) when a bound is not a number.
     bool FieldsToEntry(TGradientEntry& e);
 };
-
-// The file dialogs of export and import; tests answer them. An empty answer is "cancel".
-using TFileAsker = std::function<std::string(QWidget* owner, bool save)>;
-void SetFileAsker(TFileAsker asker);
 
 // Runs the dialog on a copy; on OK the list is refilled from the dialog's entries.
 bool EditGradientList(QWidget* owner, TGradientIndexList& list);

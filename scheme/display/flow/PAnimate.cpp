@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
@@ -20,12 +21,6 @@ namespace PAnimate {
 namespace {
 
 constexpr const char* kCaption = "Свойства элемента анимации...";
-
-TClipAsker& Asker()
-{
-    static TClipAsker asker;
-    return asker;
-}
 
 QString Number(float v)
 {
@@ -45,11 +40,6 @@ bool ParseBound(const QString& text, float& value)
 }
 
 }  // namespace
-
-void SetClipAsker(TClipAsker asker)
-{
-    Asker() = std::move(asker);
-}
 
 TAnimationPropertyDialog::TAnimationPropertyDialog(QWidget* owner, const OAnimate::TAnimationParams& params,
                                                    const ColorIndex::TColorIndexList& table,
@@ -114,13 +104,16 @@ void TAnimationPropertyDialog::ShowSample(const std::string& fileName)
 
 void TAnimationPropertyDialog::BrowseClick()
 {
-    if (!Asker())
-        SetClipAsker([](QWidget* parent) {
-            return QFileDialog::getOpenFileName(parent, "Анимационный файл...", {}, "Анимационный файл (*.avi)")
-                .toStdString();
-        });
-    const std::string name = Asker()(this);
-    if (name.empty())
+    const auto own = [this](std::string& value) {
+        QFileDialog dialog(this, "Анимационный файл...", {}, "Анимационный файл (*.avi)");
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (!HostUi::Ui().RunDialog(dialog))
+            return false;
+        value = dialog.selectedFiles().value(0).toStdString();
+        return true;
+    };
+    std::string name;
+    if (!HostUi::Ui().Pick(HostUi::TPick::OpenFile, this, name, own) || name.empty())
         return;
     ClipEdit->setText(QString::fromStdString(name));
     ShowSample(name);

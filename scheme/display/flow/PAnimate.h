@@ -2,7 +2,6 @@
 // The animation's property dialog ("Свойства элемента анимации..."): the value range in
 // which the clip plays, hiding while inactive, the clip file with a sample player, the
 // background colour and the element's own value-to-colour table, and the bound tag.
-#include <functional>
 #include <string>
 
 #include "scheme/display/flow/AnimateCtl.h"
@@ -14,10 +13,6 @@ class QCheckBox;
 
 namespace PAnimate {
 
-// The file dialog of "Просмотр..."; tests answer it. An empty answer is "cancel".
-using TClipAsker = std::function<std::string(QWidget* owner)>;
-void SetClipAsker(TClipAsker asker);
-
 class TAnimationPropertyDialog : public DisplayKit::TPropertyDialog {
 public:
     TAnimationPropertyDialog(QWidget* owner, const OAnimate::TAnimationParams& params,
@@ -25,6 +20,7 @@ public:
 
     // A bound that is not a number keeps the dialog open after the conversion error.
     void accept() override;
+    // "Просмотр...": the clip file through the host's file pick.
     void BrowseClick();
     void ClearClick();
 

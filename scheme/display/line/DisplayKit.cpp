@@ -62,8 +62,12 @@ std::optional<int32_t> PickColor(QWidget* parent, int32_t color)
 {
     if (!HostUi::Ui().MayShowWindows())
         return std::nullopt;
-    const QColor chosen =
-        QColorDialog::getColor(Canvas::ToQColor(color), parent, QString(), QColorDialog::DontUseNativeDialog);
+    QColorDialog dialog(parent);
+    dialog.setOptions(QColorDialog::DontUseNativeDialog);
+    dialog.setCurrentColor(Canvas::ToQColor(color));
+    if (!HostUi::Ui().RunDialog(dialog))
+        return std::nullopt;
+    const QColor chosen = dialog.currentColor();
     if (!chosen.isValid())
         return std::nullopt;
     return Canvas::RGB(chosen.red(), chosen.green(), chosen.blue());

@@ -2,7 +2,7 @@
 // What the property dialogs of the display elements share: the logo strip, the pages, the
 // tag row with its "..." picker, colour buttons and the confirm pair ("Да"/"Отмена" unless
 // the dialog names its own texts), and the one way a dialog is run (modal with a display,
-// answered by a runner in tests).
+// answered by the test's script in tests).
 // Each element's dialog adds only its own controls and copies them out in Collect().
 #include <QDialog>
 #include <QWidget>
@@ -30,11 +30,9 @@ class QVBoxLayout;
 
 namespace DisplayKit {
 
-// How a display element's dialog is run: by default modally when a display is present and
-// as cancelled without one. Tests answer through their own runner.
+// How a display element's dialog is run: through the host's answerer (core/HostUi.h),
+// modally when a display is present and as cancelled without one.
 using DialogKit::RunDialog;
-using DialogKit::SetDialogRunner;
-using DialogKit::TDialogRunner;
 
 // The names of the board border types 0..5 and of the drop shadow types 0..4, as the
 // dialogs list them.

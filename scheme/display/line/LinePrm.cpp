@@ -25,12 +25,6 @@ namespace {
 
 constexpr int kNameLength = 100;
 
-TDialogRunner& Runner()
-{
-    static TDialogRunner runner;
-    return runner;
-}
-
 QComboBox* TerminatorBox(QWidget* parent)
 {
     auto* box = new QComboBox(parent);
@@ -199,21 +193,11 @@ void TLineParamDialog::accept()
     QDialog::accept();
 }
 
-void SetDialogRunner(TDialogRunner runner)
-{
-    Runner() = std::move(runner);
-}
-
 bool ExecuteLineDialog(QWidget* owner, OLine::TLineParams& params, bool& useGlobalTable,
                        ColorIndex::TColorIndexList& table, bool& applyToGroup, VarBase::TBaseVarList* tags)
 {
     TLineParamDialog dialog(owner, params, useGlobalTable, table, applyToGroup, tags);
-    bool confirmed = false;
-    if (Runner())
-        confirmed = Runner()(dialog);
-    else if (HostUi::Ui().MayShowWindows())
-        confirmed = HostUi::Ui().RunDialog(dialog);
-    if (!confirmed)
+    if (!HostUi::Ui().RunDialog(dialog))
         return false;
     params = dialog.Params;
     useGlobalTable = dialog.UseGlobalTable;

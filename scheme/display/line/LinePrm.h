@@ -3,7 +3,6 @@
 // lengths, end marks), colour, and the bound tag with its colour table. It works on
 // copies and writes them back only when closed with "Да".
 #include <QDialog>
-#include <functional>
 
 #include "scheme/display/line/OLine.h"
 #include "scheme/frame/model/ColorIndex.h"
@@ -70,14 +69,10 @@ private:
     int32_t FColor;
 };
 
-// How the dialog is run: by default shown modally when a display is present, and
-// answered as cancelled without one. Tests drive the dialog through their own runner.
-using TDialogRunner = std::function<bool(TLineParamDialog& dialog)>;
-void SetDialogRunner(TDialogRunner runner);
-
-// Runs the dialog on copies; when confirmed the block, the table switch, the own table
-// (cleared and refilled), the group answer and the tag list (cleared and refilled) take
-// the dialog's values. True when confirmed.
+// Runs the dialog on copies, modally when a display is present and as cancelled without
+// one; when confirmed the block, the table switch, the own table (cleared and refilled),
+// the group answer and the tag list (cleared and refilled) take the dialog's values. True
+// when confirmed.
 bool ExecuteLineDialog(QWidget* owner, OLine::TLineParams& params, bool& useGlobalTable,
                        ColorIndex::TColorIndexList& table, bool& applyToGroup, VarBase::TBaseVarList* tags);
 

@@ -24,21 +24,6 @@ namespace PMsgCtrl {
 
 namespace {
 
-TItemRunner& ItemRunner()
-{
-    static TItemRunner runner;
-    return runner;
-}
-
-bool RunItem(TMsgDataItemDialog& dialog)
-{
-    if (ItemRunner())
-        return ItemRunner()(dialog);
-    if (HostUi::Ui().MayShowWindows())
-        return HostUi::Ui().RunDialog(dialog);
-    return false;
-}
-
 QString General(float v)
 {
     return QString::fromStdString(NumFmt::FloatToStrF(v, NumFmt::TFloatFormat::General, 10, 0));
@@ -95,11 +80,6 @@ private:
 };
 
 }  // namespace
-
-void SetItemRunner(TItemRunner runner)
-{
-    ItemRunner() = std::move(runner);
-}
 
 TMsgDataItemDialog::TMsgDataItemDialog(QWidget* owner, const OMsgCtrl::TMsgDataItem& item) : QDialog(owner), Item(item)
 {
@@ -292,7 +272,7 @@ void TMsgControlParamDlg::AddClick()
     empty.BackColor = FLastBack;
     empty.FontColor = FLastFont;
     TMsgDataItemDialog dialog(this, empty);
-    if (!RunItem(dialog))
+    if (!HostUi::Ui().RunDialog(dialog))
         return;
     FLastBack = dialog.Item.BackColor;
     FLastFont = dialog.Item.FontColor;
@@ -308,7 +288,7 @@ void TMsgControlParamDlg::EditClick()
         return;
     const OMsgCtrl::TMsgDataItem original = Messages.Item(index);
     TMsgDataItemDialog dialog(this, original);
-    if (!RunItem(dialog))
+    if (!HostUi::Ui().RunDialog(dialog))
         return;
     FLastBack = dialog.Item.BackColor;
     FLastFont = dialog.Item.FontColor;

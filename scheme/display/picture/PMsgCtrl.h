@@ -38,11 +38,6 @@ public:
     QPushButton* CancelButton;
 };
 
-// How a message dialog is run; tests answer through their own runner (default: modal with
-// a display, cancelled without one).
-using TItemRunner = std::function<bool(TMsgDataItemDialog& dialog)>;
-void SetItemRunner(TItemRunner runner);
-
 class TMsgControlParamDlg : public DisplayKit::TPropertyDialog {
 public:
     TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTableParams& params, const Canvas::TFont& font,

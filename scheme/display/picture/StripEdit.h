@@ -29,9 +29,7 @@ using StripChooser::ChoosePictureFile;
 using StripChooser::ChooseStrip;
 using StripChooser::ErrorBox;
 using StripChooser::kBitmapFilter;
-using StripChooser::SetFileChooser;
 using StripChooser::TChosenStrip;
-using StripChooser::TFileChooser;
 
 // A picture shown at a whole zoom factor (at least 1).
 class TZoomPreview : public QLabel {

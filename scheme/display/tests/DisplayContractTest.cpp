@@ -3,13 +3,13 @@
 // pictures.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <set>
 
 #include "scheme/display/DisplayElements.h"
-#include "scheme/display/line/DisplayKit.h"
 #include "scheme/display/line/O3DGauge.h"
 #include "scheme/display/line/OEllips.h"
 #include "scheme/display/line/OLine.h"
@@ -22,6 +22,7 @@
 #include "scheme/testkit/ElementContract.h"
 #include "scheme/testkit/ElementPicture.h"
 #include "testing/GoldenImage.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 
 namespace {
@@ -247,7 +248,8 @@ TEST(DisplayDialogs, ConfirmPairAndCaptionsAsEachElementNamesThem)
         SCOPED_TRACE(row.Type);
         std::set<std::string> texts;
         bool opened = false;
-        DisplayKit::SetDialogRunner([&](QDialog& d) {
+        ScriptedUi::TScript ui;
+        ui.Answer([&](QDialog& d) {
             opened = true;
             for (auto* b : d.findChildren<QPushButton*>())
                 texts.insert(b->text().toStdString());
@@ -260,7 +262,6 @@ TEST(DisplayDialogs, ConfirmPairAndCaptionsAsEachElementNamesThem)
         auto element = Registered().CreateByPoints(row.Type, nullptr, design, r, {r.Left, r.Top}, {r.Right, r.Bottom});
         ASSERT_NE(element, nullptr);
         EXPECT_FALSE(element->EditProperties(nullptr));
-        DisplayKit::SetDialogRunner(nullptr);
         ASSERT_TRUE(opened);
         EXPECT_TRUE(texts.count(row.Ok));
         EXPECT_TRUE(texts.count(row.Cancel));

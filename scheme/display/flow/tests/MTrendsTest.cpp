@@ -18,6 +18,7 @@
 #include "scheme/display/flow/TrendLst.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -101,7 +102,6 @@ protected:
     void TearDown() override
     {
         LocalClock::ResetHooks();
-        DisplayKit::SetDialogRunner(nullptr);
         VLApi::ClearNavigatorAnswers();
         TElementFixture::TearDown();
     }
@@ -271,7 +271,8 @@ TEST_F(MicroTrendTest, DialogAddsPensAndRefusesUnknownNames)
     design.Design = 1;
     TMicroTrend trend(nullptr, design, Canvas::Rect(0, 0, 100, 40), {0, 0}, {100, 40});
     VLApi::PushNavigatorAnswer("Pressure");
-    DisplayKit::SetDialogRunner([](QDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.Answer([](QDialog& d) {
         auto& dialog = dynamic_cast<MTrParam::TMicroTrendParamsDlg&>(d);
         EXPECT_FALSE(dialog.RemoveButton->isEnabled());
         dialog.AddButton->click();

@@ -21,6 +21,7 @@
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/writer/AviMaker.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -46,12 +47,6 @@ protected:
     {
         TElementFixture::SetUp();
         Project.Write("DATA/clip.avi", Clip());
-    }
-    void TearDown() override
-    {
-        DisplayKit::SetDialogRunner(nullptr);
-        PAnimate::SetClipAsker(nullptr);
-        TElementFixture::TearDown();
     }
     // A run-time element on the owner, loaded from a record naming the clip as stored.
     std::unique_ptr<TAnimationElement> Loaded(const std::string& storedName,
@@ -170,27 +165,38 @@ TEST_F(AnimationTest, ChosenClipIsCopiedIntoTheProjectOnce)
     TElementCreateInfo design;
     design.Design = 1;
     TAnimationElement e(nullptr, design, Canvas::Rect(10, 10, 40, 30), {10, 10}, {40, 30});
+    ScriptedUi::TScript ui;
     std::string pick;
-    PAnimate::SetClipAsker([&](QWidget*) { return pick; });
-    DisplayKit::SetDialogRunner([](QDialog& d) {
-        auto& dialog = dynamic_cast<PAnimate::TAnimationPropertyDialog&>(d);
+    ui.OnPick(HostUi::TPick::OpenFile, [&](QWidget*, std::string& value) {
+        value = pick;
+        return true;
+    });
+    // "Просмотр..." takes the picked clip; a copy into the project shows its progress
+    // window, which closes itself when the copy ends.
+    const auto browse = [](PAnimate::TAnimationPropertyDialog& dialog) {
         dialog.BrowseButton->click();
         dialog.OkButton->click();
         return dialog.result() == QDialog::Accepted;
-    });
+    };
+    const auto copying = [](QWidget* window) { EXPECT_NE(dynamic_cast<FCpyFile::TCopyFileDialog*>(window), nullptr); };
     pick = outside.Path("new.avi");
+    ui.Answer<PAnimate::TAnimationPropertyDialog>(browse);
+    ui.Drive(copying);
     ASSERT_TRUE(e.EditProperties(nullptr));
     EXPECT_EQ(OAnimate::FileNameOf(e.Params()), Project.Root + "DATA\\new.avi");
     EXPECT_EQ(Project.Read("DATA/new.avi"), Clip(9));
     EXPECT_EQ(e.Bounds(), Canvas::Rect(10, 10, 20, 16));
 
     pick = outside.Path("clip.avi");
+    ui.Answer<PAnimate::TAnimationPropertyDialog>(browse);
     ASSERT_TRUE(e.EditProperties(nullptr));
     EXPECT_EQ(OAnimate::FileNameOf(e.Params()), Project.Root + "DATA\\clip.avi");
     EXPECT_EQ(Project.Read("DATA/clip.avi"), Clip()) << "a clip already in the project is not copied";
 
     // A source that cannot be read keeps the previous clip.
     pick = outside.Path("gone.avi");
+    ui.Answer<PAnimate::TAnimationPropertyDialog>(browse);
+    ui.Drive(copying);
     ASSERT_TRUE(e.EditProperties(nullptr));
     EXPECT_EQ(OAnimate::FileNameOf(e.Params()), Project.Root + "DATA\\clip.avi");
 }
@@ -218,7 +224,8 @@ TEST_F(AnimationTest, DialogRefusesABoundThatIsNotANumber)
     // The bounds show with the project's decimal separator.
     const char saved = Locale::DecimalSeparator();
     Locale::SetDecimalSeparator(',');
-    DisplayKit::SetDialogRunner([](QDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.Answer([](QDialog& d) {
         auto& dialog = dynamic_cast<PAnimate::TAnimationPropertyDialog&>(d);
         EXPECT_EQ(dialog.FromEdit->text(), "0,5");
         EXPECT_EQ(dialog.ToEdit->text(), "1");

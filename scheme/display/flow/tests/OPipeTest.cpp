@@ -20,6 +20,7 @@
 #include "scheme/testkit/ElementPicture.h"
 #include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -124,13 +125,6 @@ TEST(GradientList, StreamTextAndFileForms)
 
 class PipeTest : public TElementFixture {
 protected:
-    void TearDown() override
-    {
-        DisplayKit::SetDialogRunner(nullptr);
-        GradientState::SetFileAsker(nullptr);
-        YesNoDlg::ClearAnswers();
-        TElementFixture::TearDown();
-    }
     // A run-time segment of the type over r, shaded kA to kB, reloaded so that its tag binds.
     static std::unique_ptr<TPipeElement> Segment(int32_t type, const Element::TRect& r, int32_t quality = 50,
                                                  const char* tag = nullptr, const TGradientIndexList* states = nullptr)
@@ -354,7 +348,8 @@ TEST_F(PipeTest, DialogOkCopiesGroupSettingsAndTheTagToEverySegment)
     TPipe pipe(nullptr, design, Canvas::Rect(10, 10, 60, 30), {10, 10}, {60, 30});
     pipe.AddSegment(PPipe::ptVerticalPipe);
     pipe.Segments().SetCurrentIndex(0);
-    DisplayKit::SetDialogRunner([](QDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.Answer([](QDialog& d) {
         auto& dialog = dynamic_cast<PPipe::TPipePropertiesDialog&>(d);
         dialog.TypeBox->setCurrentIndex(PPipe::ptPipeCrossing);
         dialog.DefPrimaryButton->SetColor(0x112233);
@@ -382,14 +377,19 @@ TEST_F(PipeTest, AWrongLockConditionIsKeptOnlyWhenTheUserSaysSo)
     VarBase::TBaseVarList tags;
     for (const int answer : {YesNoDlg::mrNo, YesNoDlg::mrYes}) {
         YesNoDlg::ClearAsked();
-        YesNoDlg::PushAnswer(answer);
+        ScriptedUi::TScript ui;
         bool accepted = false;
-        DisplayKit::SetDialogRunner([&](QDialog& d) {
+        ui.Answer([&](QDialog& d) {
             auto& dialog = dynamic_cast<PPipe::TPipePropertiesDialog&>(d);
             dialog.ConditionEditor->SetText("Level >");
             dialog.OkButton->click();
             accepted = dialog.result() == QDialog::Accepted;
             return accepted;
+        });
+        // The question on the wrong condition, asked from the confirm button.
+        ui.Answer<YesNoDlg::TSaveSchemeDlg>([answer](YesNoDlg::TSaveSchemeDlg& d) {
+            (answer == YesNoDlg::mrYes ? d.YesButton : d.NoButton)->click();
+            return answer == YesNoDlg::mrYes;
         });
         bool copy = false;
         PPipe::ExecutePipeDialog(nullptr, props, &tags, copy);
@@ -406,8 +406,12 @@ TEST_F(PipeTest, StateEditorAddsChangesRejectsBadBoundsAndExports)
     list.Add(Entry(0, 10, 1, 2, 0));
     TempProject::TTempProject dir;
     const std::string file = dir.Path("x.stl");
-    GradientState::SetFileAsker([&](QWidget*, bool) { return file; });
-    DisplayKit::SetDialogRunner([&](QDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.OnPick(HostUi::TPick::SaveFile, [&](QWidget*, std::string& value) {
+        value = file;
+        return true;
+    });
+    ui.Answer([&](QDialog& d) {
         auto& dialog = dynamic_cast<GradientState::TGradientStateDialog&>(d);
         EXPECT_EQ(dialog.Grid->rowCount(), 1);
         EXPECT_EQ(dialog.Grid->item(0, 0)->text(), "0.00");

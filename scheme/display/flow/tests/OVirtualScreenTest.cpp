@@ -25,8 +25,8 @@
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/writer/SchemeWriter.h"
-#include "testing/ModalDriver.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -57,7 +57,6 @@ protected:
     }
     void TearDown() override
     {
-        DisplayKit::SetDialogRunner(nullptr);
         GDBApi::ClearNavigatorAnswers();
         for (int32_t code : ElementClasses::Global().TypeCodes())
             ElementClasses::Global().Unregister(code);
@@ -293,7 +292,8 @@ TEST_F(VirtualScreenTest, EditorShowsSampleTabsAndTheDialogEditsTheFormList)
     GDBApi::PushNavigatorAnswer("Two");
     GDBApi::PushNavigatorAnswer("One");
     GDBApi::PushNavigatorAnswer("Two");
-    DisplayKit::SetDialogRunner([](QDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.Answer([](QDialog& d) {
         auto& dialog = dynamic_cast<PVirtualScreen::TVirtualScreenPropertyDialog&>(d);
         EXPECT_FALSE(dialog.FormList->isEnabled());
         for (int i = 0; i < 3; ++i)
@@ -365,8 +365,8 @@ TEST_F(VirtualScreenTest, DesignItemsShowTheirColourAndADoubleClickEditsIt)
     screen.Props().Navigator.Color = 0x123456;
     screen.Props().Font.Style = Canvas::fsItalic;
     screen.Props().Font.Color = 0x0000FF;
-    MsgBoxes::SetInteractiveForTests(true);
-    DisplayKit::SetDialogRunner([](QDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.Answer([&ui](QDialog& d) {
         auto& dialog = dynamic_cast<PVirtualScreen::TVirtualScreenPropertyDialog&>(d);
         QListWidget* list = dialog.DesignList;
         QStringList items;
@@ -379,8 +379,8 @@ TEST_F(VirtualScreenTest, DesignItemsShowTheirColourAndADoubleClickEditsIt)
         EXPECT_EQ(dialog.Swatch->grab().toImage().pixelColor(45, 20), QColor(0x56, 0x34, 0x12));
 
         // A double click on a colour: the colour dialog, its choice in the sample's tabs.
-        ModalDriver::WhenModal([](QWidget* w) {
-            auto* colours = ModalDriver::As<QColorDialog>(w);
+        ui.Drive([](QWidget* w) {
+            auto* colours = qobject_cast<QColorDialog*>(w);
             ASSERT_NE(colours, nullptr);
             colours->setCurrentColor(QColor(0, 0, 255));
             colours->accept();
@@ -395,8 +395,8 @@ TEST_F(VirtualScreenTest, DesignItemsShowTheirColourAndADoubleClickEditsIt)
             << "the selected tab of the sample";
 
         // The font item: the font dialog; the chosen face and size keep the colour.
-        ModalDriver::WhenModal([](QWidget* w) {
-            auto* fonts = ModalDriver::As<QFontDialog>(w);
+        ui.Drive([](QWidget* w) {
+            auto* fonts = qobject_cast<QFontDialog*>(w);
             ASSERT_NE(fonts, nullptr);
             QFont f(fonts->currentFont().family(), 10);
             f.setBold(true);
@@ -411,7 +411,6 @@ TEST_F(VirtualScreenTest, DesignItemsShowTheirColourAndADoubleClickEditsIt)
         return dialog.result() == QDialog::Accepted;
     });
     const bool accepted = screen.EditProperties(nullptr);
-    MsgBoxes::SetInteractiveForTests(false);
     ASSERT_TRUE(accepted);
     EXPECT_EQ(screen.Props().Navigator.SelectedColor, 0xFF0000);
     EXPECT_EQ(screen.Props().Navigator.Color, 0x123456);

@@ -25,6 +25,7 @@
 #include "scheme/testkit/ElementFixture.h"
 #include "testing/ByteBuilder.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -52,7 +53,6 @@ protected:
     }
     void TearDown() override
     {
-        DisplayKit::SetDialogRunner(nullptr);
         VLApi::ClearNavigatorAnswers();
         TElementFixture::TearDown();
     }
@@ -355,7 +355,8 @@ TEST_F(Gauge3DTest, PaintedPartsForTheDefaultFillAndABoundTag)
     shaded->Draw(img4.Canvas, false);
     EXPECT_EQ(img4.At(15, 50), kBackground);
     bool opened = false;
-    DisplayKit::SetDialogRunner([&](QDialog&) { return opened = true; });
+    ScriptedUi::TScript ui;
+    ui.AnswerEvery([&](QDialog&) { return opened = true; });
     EXPECT_FALSE(shaded->EditProperties(nullptr));
     EXPECT_FALSE(opened);
 }
@@ -493,8 +494,8 @@ TEST_F(Gauge3DTest, DialogStartsFromTheGaugeAndWritesBackOnlyOnAccept)
     g->Tags().AddByName("Level");
     const O3DGauge::T3DGaugeParams before = g->Params();
 
-    DisplayKit::SetDialogRunner([&](QDialog& dialog) {
-        auto& d = static_cast<G3DParam::T_3DGaugePropertyDialog&>(dialog);
+    ScriptedUi::TScript ui;
+    ui.Answer<G3DParam::T_3DGaugePropertyDialog>([&](G3DParam::T_3DGaugePropertyDialog& d) {
         d.DensityEdit->setValue(77);
         d.PrefixEdit->setText("Q");
         d.TagEdit->setText("");
@@ -516,8 +517,7 @@ TEST_F(Gauge3DTest, DialogStartsFromTheGaugeAndWritesBackOnlyOnAccept)
         b.Canvas().SetPixel(2, 2, 0x445566);
         b.SaveToFile(bmp);
     }
-    DisplayKit::SetDialogRunner([&](QDialog& dialog) {
-        auto& d = static_cast<G3DParam::T_3DGaugePropertyDialog&>(dialog);
+    ui.Answer<G3DParam::T_3DGaugePropertyDialog>([&](G3DParam::T_3DGaugePropertyDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Свойства 3D-гистограммы");
         EXPECT_EQ(d.Pages->count(), 4);
         EXPECT_EQ(d.Pages->tabText(0), "Цвета");
@@ -578,8 +578,7 @@ TEST_F(Gauge3DTest, DialogStartsFromTheGaugeAndWritesBackOnlyOnAccept)
     EXPECT_EQ(g->High(), 200) << "the range follows the new tag";
 
     // "Очистить" drops the picture; a blank name unbinds the tag.
-    DisplayKit::SetDialogRunner([&](QDialog& dialog) {
-        auto& d = static_cast<G3DParam::T_3DGaugePropertyDialog&>(dialog);
+    ui.Answer<G3DParam::T_3DGaugePropertyDialog>([&](G3DParam::T_3DGaugePropertyDialog& d) {
         QTest::mouseClick(d.ClearButton, Qt::LeftButton);
         d.TagEdit->setText("  ");
         QTest::mouseClick(d.OkButton, Qt::LeftButton);

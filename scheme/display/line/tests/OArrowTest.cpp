@@ -21,6 +21,7 @@
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -48,11 +49,6 @@ protected:
         Background = std::make_unique<Bitmap::TBitmap>(120, 120);
         Background->Canvas().Brush.Color = kUnder;
         Background->Canvas().FillRect(Canvas::Rect(0, 0, 120, 120));
-    }
-    void TearDown() override
-    {
-        DisplayKit::SetDialogRunner(nullptr);
-        TElementFixture::TearDown();
     }
     // A run-time arrow over (10, 10, 110, 110), 180 degrees, needle 45 long.
     std::unique_ptr<TArrowElement> Arrow(TElementCreateInfo info = {})
@@ -277,8 +273,8 @@ TEST_F(ArrowTest, DialogStartsFromTheArrowAndWritesBackOnlyOnAccept)
     arrow->Label().Params() = OText::DefaultParams();
     const OArrow::TArrowParams before = arrow->Params();
 
-    DisplayKit::SetDialogRunner([&](QDialog& dialog) {
-        auto& d = static_cast<ArrParam::TSetArrowParamsDlg&>(dialog);
+    ScriptedUi::TScript ui;
+    ui.Answer<ArrParam::TSetArrowParamsDlg>([&](ArrParam::TSetArrowParamsDlg& d) {
         d.LengthEdit->setValue(80);
         QTest::mouseClick(d.CancelButton, Qt::LeftButton);
         return d.result() == QDialog::Accepted;
@@ -286,14 +282,7 @@ TEST_F(ArrowTest, DialogStartsFromTheArrowAndWritesBackOnlyOnAccept)
     EXPECT_FALSE(arrow->EditProperties(nullptr));
     EXPECT_EQ(std::memcmp(&arrow->Params(), &before, sizeof before), 0);
 
-    DisplayKit::SetDialogRunner([&](QDialog& dialog) {
-        if (auto* label = dynamic_cast<TxtParam::TTextTableParamDlg*>(&dialog)) {
-            EXPECT_FALSE(label->Pages->isTabVisible(6)) << "no tag binding for the embedded label";
-            label->PostfixEdit->setText(" %");
-            QTest::mouseClick(label->OkButton, Qt::LeftButton);
-            return label->result() == QDialog::Accepted;
-        }
-        auto& d = static_cast<ArrParam::TSetArrowParamsDlg&>(dialog);
+    ui.Answer<ArrParam::TSetArrowParamsDlg>([&](ArrParam::TSetArrowParamsDlg& d) {
         EXPECT_EQ(d.windowTitle(), "Свойства стрелочного прибора");
         EXPECT_EQ(d.Pages->tabText(0), "Общие");
         EXPECT_EQ(d.Pages->tabText(1), "Стрелка");
@@ -312,6 +301,13 @@ TEST_F(ArrowTest, DialogStartsFromTheArrowAndWritesBackOnlyOnAccept)
         d.WidthEdit->setValue(3);
         QTest::mouseClick(d.OkButton, Qt::LeftButton);
         return d.result() == QDialog::Accepted;
+    });
+    // The label's dialog, opened from the arrow's.
+    ui.Answer<TxtParam::TTextTableParamDlg>([&](TxtParam::TTextTableParamDlg& label) {
+        EXPECT_FALSE(label.Pages->isTabVisible(6)) << "no tag binding for the embedded label";
+        label.PostfixEdit->setText(" %");
+        QTest::mouseClick(label.OkButton, Qt::LeftButton);
+        return label.result() == QDialog::Accepted;
     });
     EXPECT_TRUE(arrow->EditProperties(nullptr));
     OArrow::TArrowParams expected = before;

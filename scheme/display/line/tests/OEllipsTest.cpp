@@ -22,6 +22,7 @@
 #include "scheme/testkit/ElementFixture.h"
 #include "testing/ByteBuilder.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -43,7 +44,6 @@ class ShapesTest : public TElementFixture {
 protected:
     void TearDown() override
     {
-        DisplayKit::SetDialogRunner(nullptr);
         VLApi::ClearNavigatorAnswers();
         Element::TBaseElement::SetGlobalBlinkPhase(0);
         TElementFixture::TearDown();
@@ -372,8 +372,8 @@ TEST_F(ShapesTest, DialogStartsFromTheFigureAndWritesBackOnlyOnAccept)
     s->Params().Prefix = "P";
     s->Tags().AddByName("Level");
 
-    DisplayKit::SetDialogRunner([&](QDialog& dialog) {
-        auto& d = static_cast<PEllips::TShapesParamDlg&>(dialog);
+    ScriptedUi::TScript ui;
+    ui.Answer<PEllips::TShapesParamDlg>([&](PEllips::TShapesParamDlg& d) {
         d.PrefixEdit->setText("Q");
         d.FigureButtons[0]->setChecked(true);
         QTest::mouseClick(d.CancelButton, Qt::LeftButton);
@@ -383,8 +383,7 @@ TEST_F(ShapesTest, DialogStartsFromTheFigureAndWritesBackOnlyOnAccept)
     EXPECT_EQ(s->Params().Prefix, "P");
     EXPECT_EQ(s->Params().FigureType, OEllips::ftRhombus);
 
-    DisplayKit::SetDialogRunner([&](QDialog& dialog) {
-        auto& d = static_cast<PEllips::TShapesParamDlg&>(dialog);
+    ui.Answer<PEllips::TShapesParamDlg>([&](PEllips::TShapesParamDlg& d) {
         EXPECT_EQ(d.windowTitle(), "Параметры фигуры...");
         const char* pages[] = {"Вид", "Текст", "Тень и бордюр ", "Цвет", "Формат", "Шрифт", "Переменная"};
         EXPECT_EQ(d.Pages->count(), 7);

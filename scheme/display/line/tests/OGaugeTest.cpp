@@ -22,6 +22,7 @@
 #include "scheme/testkit/ElementFixture.h"
 #include "testing/ByteBuilder.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -48,7 +49,6 @@ protected:
     }
     void TearDown() override
     {
-        DisplayKit::SetDialogRunner(nullptr);
         VLApi::ClearNavigatorAnswers();
         TElementFixture::TearDown();
     }
@@ -280,7 +280,8 @@ TEST_F(GaugeTest, BorderLinesAndSuspension)
     gauge->Draw(img.Canvas, false);
     EXPECT_EQ(img.At(20, 45), kBackground);
     bool opened = false;
-    DisplayKit::SetDialogRunner([&](QDialog&) { return opened = true; });
+    ScriptedUi::TScript ui;
+    ui.AnswerEvery([&](QDialog&) { return opened = true; });
     EXPECT_FALSE(gauge->EditProperties(nullptr));
     EXPECT_FALSE(opened);
 }
@@ -297,8 +298,8 @@ TEST_F(GaugeTest, DialogStartsFromTheGaugeAndWritesBackOnlyOnAccept)
     const OGauge::TGaugeParams before = gauge->Params();
 
     // Cancel changes nothing.
-    DisplayKit::SetDialogRunner([&](QDialog& dialog) {
-        auto& d = static_cast<GaugeDlg::TGaugeParamDialog&>(dialog);
+    ScriptedUi::TScript ui;
+    ui.Answer<GaugeDlg::TGaugeParamDialog>([&](GaugeDlg::TGaugeParamDialog& d) {
         d.DefaultValueEdit->setValue(10);
         d.TagEdit->setText("");
         QTest::mouseClick(d.CancelButton, Qt::LeftButton);
@@ -308,8 +309,7 @@ TEST_F(GaugeTest, DialogStartsFromTheGaugeAndWritesBackOnlyOnAccept)
     EXPECT_EQ(std::memcmp(&gauge->Params(), &before, sizeof before), 0);
     EXPECT_EQ(gauge->Tags().GetCount(), 1);
 
-    DisplayKit::SetDialogRunner([&](QDialog& dialog) {
-        auto& d = static_cast<GaugeDlg::TGaugeParamDialog&>(dialog);
+    ui.Answer<GaugeDlg::TGaugeParamDialog>([&](GaugeDlg::TGaugeParamDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Параметры гистограммы");
         EXPECT_EQ(d.Pages->count(), 3);
         EXPECT_EQ(d.Pages->tabText(0), "Общие");
@@ -356,8 +356,7 @@ TEST_F(GaugeTest, DialogStartsFromTheGaugeAndWritesBackOnlyOnAccept)
     EXPECT_EQ(gauge->ColorTable().Count, 1);
 
     // An empty name unbinds the tag.
-    DisplayKit::SetDialogRunner([&](QDialog& dialog) {
-        auto& d = static_cast<GaugeDlg::TGaugeParamDialog&>(dialog);
+    ui.Answer<GaugeDlg::TGaugeParamDialog>([&](GaugeDlg::TGaugeParamDialog& d) {
         d.TagEdit->setText("   ");
         QTest::mouseClick(d.OkButton, Qt::LeftButton);
         return d.result() == QDialog::Accepted;

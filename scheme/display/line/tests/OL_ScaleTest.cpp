@@ -25,6 +25,7 @@
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -50,7 +51,6 @@ protected:
     void TearDown() override
     {
         Locale::SetDecimalSeparator(FSeparator);
-        DisplayKit::SetDialogRunner(nullptr);
         TElementFixture::TearDown();
     }
 
@@ -191,8 +191,8 @@ TEST_F(ScaleTest, DialogStartsFromTheScaleAndWritesBackOnlyOnYes)
 {
     TLinearScale scale(nullptr, TElementCreateInfo{});
     const OL_Scale::TLinearScaleParams before = scale.Params();
-    DisplayKit::SetDialogRunner([&](QDialog& dialog) {
-        auto& d = static_cast<PL_Scale::TLinearScaleDialog&>(dialog);
+    ScriptedUi::TScript ui;
+    ui.Answer<PL_Scale::TLinearScaleDialog>([&](PL_Scale::TLinearScaleDialog& d) {
         d.PartsEdit->setValue(9);
         QTest::mouseClick(d.CancelButton, Qt::LeftButton);
         return d.result() == QDialog::Accepted;
@@ -200,8 +200,7 @@ TEST_F(ScaleTest, DialogStartsFromTheScaleAndWritesBackOnlyOnYes)
     EXPECT_FALSE(scale.EditProperties(nullptr));
     EXPECT_EQ(std::memcmp(&scale.Params(), &before, sizeof before), 0);
 
-    DisplayKit::SetDialogRunner([&](QDialog& dialog) {
-        auto& d = static_cast<PL_Scale::TLinearScaleDialog&>(dialog);
+    ui.Answer<PL_Scale::TLinearScaleDialog>([&](PL_Scale::TLinearScaleDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Свойства линейной шкалы...");
         QStringList tabs;
         for (int i = 0; i < d.Pages->count(); ++i)

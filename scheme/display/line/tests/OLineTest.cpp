@@ -24,6 +24,7 @@
 #include "scheme/writer/SchemeWriter.h"
 #include "testing/ByteBuilder.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -39,7 +40,6 @@ class LineTest : public TElementFixture {
 protected:
     void TearDown() override
     {
-        LinePrm::SetDialogRunner(nullptr);
         OLine::SetDefaultLineWidth(1);
         Element::SetDefaultElementColor1(0);
         Element::TBaseElement::SetGlobalBlinkPhase(0);
@@ -552,7 +552,8 @@ TEST_F(LineTest, ConfirmedDialogWritesBackAndSetsTheProcessDefaults)
     line->Tags().AddByName("Level");
     line->ColorTable().AddEntry(0, 1, 0x111111, 0x222222, 0);
     bool tableButtonEnabled = true, dashEnabled = true;
-    LinePrm::SetDialogRunner([&](LinePrm::TLineParamDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.Answer<LinePrm::TLineParamDialog>([&](LinePrm::TLineParamDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Свойства линии...");
         EXPECT_EQ(d.TagEdit->text(), "Level");
         EXPECT_EQ(d.Table.Count, 1) << "the dialog works on a copy of the own table";
@@ -599,14 +600,14 @@ TEST_F(LineTest, ConfirmedDialogWritesBackAndSetsTheProcessDefaults)
     EXPECT_EQ(next.Params().LineColor, 0x00AA00);
 
     // An empty tag name unbinds; "Отмена" changes nothing.
-    LinePrm::SetDialogRunner([](LinePrm::TLineParamDialog& d) {
+    ui.Answer<LinePrm::TLineParamDialog>([](LinePrm::TLineParamDialog& d) {
         d.TagEdit->setText(" ");
         d.accept();
         return true;
     });
     ASSERT_TRUE(line->EditProperties(nullptr));
     EXPECT_EQ(line->Tags().GetCount(), 0);
-    LinePrm::SetDialogRunner([](LinePrm::TLineParamDialog& d) {
+    ui.Answer<LinePrm::TLineParamDialog>([](LinePrm::TLineParamDialog& d) {
         d.WidthEdit->setValue(5);
         QTest::mouseClick(d.CancelButton, Qt::LeftButton);
         return d.result() == QDialog::Accepted;
@@ -619,7 +620,8 @@ TEST_F(LineTest, ConfirmedDialogWritesBackAndSetsTheProcessDefaults)
 TEST_F(LineTest, DialogButtonsPickTagsAndShowHelp)
 {
     auto line = Line({10, 10}, {30, 20});
-    LinePrm::SetDialogRunner([](LinePrm::TLineParamDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.Answer<LinePrm::TLineParamDialog>([](LinePrm::TLineParamDialog& d) {
         VLApi::PushNavigatorAnswer(std::string("Temp"));
         QTest::mouseClick(d.TagButton, Qt::LeftButton);
         EXPECT_EQ(d.TagEdit->text(), "Temp");
@@ -636,8 +638,8 @@ TEST_F(LineTest, DialogButtonsPickTagsAndShowHelp)
     EXPECT_EQ(MsgBoxes::Log().back().Caption, "Информация");
     EXPECT_EQ(MsgBoxes::Log().back().Text, "Здесь будет происходить вызов справочной системы.");
 
-    // Without a display and a runner the dialog is not shown: nothing changes.
-    LinePrm::SetDialogRunner(nullptr);
+    // Without a display the dialog is not shown: nothing changes.
+    ui.SetWindows(false);
     EXPECT_FALSE(line->EditProperties(nullptr));
     line->SetSuspended(true);
     EXPECT_FALSE(line->EditProperties(nullptr));

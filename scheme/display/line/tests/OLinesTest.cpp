@@ -18,6 +18,7 @@
 #include "scheme/testkit/ElementFixture.h"
 #include "testing/ByteBuilder.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ class PolylineTest : public TElementFixture {
 protected:
     void TearDown() override
     {
-        LinePrm::SetDialogRunner(nullptr);
         Element::TBaseElement::SetGlobalBlinkPhase(0);
         TElementFixture::TearDown();
     }
@@ -172,7 +172,8 @@ TEST_F(PolylineTest, DialogSharesTablesAndTagsAcrossSegments)
     p->AddFromEnd(20, 0);
     p->AddFromEnd(0, 20);
     p->Segments().SetCurrentIndex(1);
-    LinePrm::SetDialogRunner([](LinePrm::TLineParamDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.Answer<LinePrm::TLineParamDialog>([](LinePrm::TLineParamDialog& d) {
         d.DefaultTableCheck->setChecked(false);
         d.Table.AddEntry(0, 10, 0x123456, 0x123456, 0);
         d.GroupCheck->setChecked(true);
@@ -194,7 +195,7 @@ TEST_F(PolylineTest, DialogSharesTablesAndTagsAcrossSegments)
 
     // Without "Для всей группы линий" only the edited segment's table changes.
     p->Segments().SetCurrentIndex(0);
-    LinePrm::SetDialogRunner([](LinePrm::TLineParamDialog& d) {
+    ui.Answer<LinePrm::TLineParamDialog>([](LinePrm::TLineParamDialog& d) {
         d.Table.AddEntry(20, 30, 0x654321, 0x654321, 0);
         d.GroupCheck->setChecked(false);
         QTest::mouseClick(d.OkButton, Qt::LeftButton);
@@ -205,7 +206,7 @@ TEST_F(PolylineTest, DialogSharesTablesAndTagsAcrossSegments)
     EXPECT_EQ(p->Segments().Segment(1)->ColorTable().Count, 1);
 
     // Cancelled: the "nothing changed" notice and False.
-    LinePrm::SetDialogRunner([](LinePrm::TLineParamDialog&) { return false; });
+    ui.Answer<LinePrm::TLineParamDialog>([](LinePrm::TLineParamDialog&) { return false; });
     Recorder.Messages.clear();
     EXPECT_FALSE(p->EditProperties(nullptr));
     EXPECT_EQ(Recorder.Messages.back(), (TMessage{Element::WM_ELEMENTQUERY, Element::eqNothingChanged, -1, {}}));
@@ -216,7 +217,8 @@ TEST_F(PolylineTest, PropertiesMenuItemRepaintsTheEditorWindowAfterTheDialog)
     auto p = Designed();
     QAction* properties = p->Menu()->actions()[13];
     ASSERT_EQ(properties->text(), "Свойства элемента");
-    LinePrm::SetDialogRunner([](LinePrm::TLineParamDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.Answer<LinePrm::TLineParamDialog>([](LinePrm::TLineParamDialog& d) {
         d.WidthEdit->setValue(4);
         QTest::mouseClick(d.OkButton, Qt::LeftButton);
         return d.result() == QDialog::Accepted;
@@ -326,7 +328,8 @@ TEST_F(PolylineTest, LoadedPolylineWithoutCurrentSegmentIsFoundAndEdited)
     EXPECT_NE(loaded.HitTest({50, 20}), 0) << "the segment under the point answers";
     EXPECT_EQ(loaded.HitTest({30, 30}), 0);
     int opened = 0;
-    LinePrm::SetDialogRunner([&](LinePrm::TLineParamDialog&) { return ++opened, false; });
+    ScriptedUi::TScript ui;
+    ui.Answer<LinePrm::TLineParamDialog>([&](LinePrm::TLineParamDialog&) { return ++opened, false; });
     EXPECT_FALSE(loaded.EditProperties(nullptr));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(loaded.Segments().GetCurrentIndex(), 1) << "the remembered segment is edited";

@@ -25,8 +25,8 @@
 #include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "testing/ByteBuilder.h"
-#include "testing/ModalDriver.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -59,7 +59,6 @@ protected:
     void TearDown() override
     {
         Locale::SetDecimalSeparator(FSeparator);
-        DisplayKit::SetDialogRunner(nullptr);
         Element::TBaseElement::SetGlobalBlinkPhase(0);
         TElementFixture::TearDown();
     }
@@ -311,8 +310,8 @@ TEST_F(TextLabelTest, DialogStartsFromTheLabelAndWritesBackOnlyOnAccept)
     label->TextTable().AddItem(Row(0, 1, "мало"));
     const OText::TTextLabelParams before = label->Params();
 
-    DisplayKit::SetDialogRunner([&](QDialog& dialog) {
-        auto& d = static_cast<TxtParam::TTextTableParamDlg&>(dialog);
+    ScriptedUi::TScript ui;
+    ui.Answer<TxtParam::TTextTableParamDlg>([&](TxtParam::TTextTableParamDlg& d) {
         d.PrefixEdit->setText("X");
         QTest::mouseClick(d.CancelButton, Qt::LeftButton);
         return d.result() == QDialog::Accepted;
@@ -321,8 +320,7 @@ TEST_F(TextLabelTest, DialogStartsFromTheLabelAndWritesBackOnlyOnAccept)
     EXPECT_EQ(label->Params().Prefix, "T=");
     EXPECT_TRUE(Recorder.Messages.empty());
 
-    DisplayKit::SetDialogRunner([&](QDialog& dialog) {
-        auto& d = static_cast<TxtParam::TTextTableParamDlg&>(dialog);
+    ui.Answer<TxtParam::TTextTableParamDlg>([&](TxtParam::TTextTableParamDlg& d) {
         EXPECT_EQ(d.windowTitle(), "Параметры текстового табло...");
         QStringList tabs;
         for (int i = 0; i < d.Pages->count(); ++i)
@@ -394,11 +392,10 @@ TEST(TextLabelDialog, ADoubleClickOnAColourPanelOpensTheColourDialog)
     auto label = std::make_unique<OText::TTextLabel>(nullptr, design, Canvas::Rect(10, 10, 90, 40),
                                                      Element::TPoint{10, 10}, Element::TPoint{90, 40});
     int32_t chosen = -1;
-    MsgBoxes::SetInteractiveForTests(true);
-    DisplayKit::SetDialogRunner([&](QDialog& d) {
-        auto& dialog = dynamic_cast<TxtParam::TTextTableParamDlg&>(d);
-        ModalDriver::WhenModal([](QWidget* w) {
-            auto* colours = ModalDriver::As<QColorDialog>(w);
+    ScriptedUi::TScript ui;
+    ui.Answer<TxtParam::TTextTableParamDlg>([&](TxtParam::TTextTableParamDlg& dialog) {
+        ui.Drive([](QWidget* w) {
+            auto* colours = qobject_cast<QColorDialog*>(w);
             ASSERT_NE(colours, nullptr);
             colours->setCurrentColor(QColor(0x12, 0x34, 0x56));
             colours->accept();
@@ -408,8 +405,6 @@ TEST(TextLabelDialog, ADoubleClickOnAColourPanelOpensTheColourDialog)
         return false;
     });
     label->EditProperties(nullptr);
-    MsgBoxes::SetInteractiveForTests(false);
-    DisplayKit::SetDialogRunner(nullptr);
     EXPECT_EQ(chosen, 0x563412);
 }
 

@@ -4,8 +4,8 @@
 #include <QPushButton>
 
 #include "scheme/display/picture/ColorDlg.h"
-#include "scheme/frame/valuetables/tests/TableDialogKit.h"
 #include "testing/ByteBuilder.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -205,8 +205,9 @@ TEST_F(ColorRestriction, ColoursMoveBetweenTheBoxes)
 
 TEST_F(ColorRestriction, DoneStoresTheForbiddenColoursInBoxOrderAndCancelNothing)
 {
-    TableTest::WhenModal([](QWidget* modal) {
-        auto* dialog = TableTest::As<TColorListDlg>(modal);
+    ScriptedUi::TScript ui;
+    ui.Drive([](QWidget* modal) {
+        auto* dialog = dynamic_cast<TColorListDlg*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->DelAllButton->click();
         dialog->CancelBitBtn->click();
@@ -214,8 +215,8 @@ TEST_F(ColorRestriction, DoneStoresTheForbiddenColoursInBoxOrderAndCancelNothing
     EXPECT_FALSE(ColorDlg::ExecuteColorRestrictionDialog(nullptr, &List));
     EXPECT_EQ(List.Count, 3);
 
-    TableTest::WhenModal([](QWidget* modal) {
-        auto* dialog = TableTest::As<TColorListDlg>(modal);
+    ui.Drive([](QWidget* modal) {
+        auto* dialog = dynamic_cast<TColorListDlg*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->EnabledColorListBox->setCurrentRow(13);  // "15"
         dialog->AddButton->click();
@@ -228,8 +229,8 @@ TEST_F(ColorRestriction, DoneStoresTheForbiddenColoursInBoxOrderAndCancelNothing
     EXPECT_EQ(ColorDlg::ItemName(*List.Item(3)), "Темно-красный");
     EXPECT_EQ(List.Item(3)->Index, 1);
 
-    TableTest::WhenModal([](QWidget* modal) {
-        auto* dialog = TableTest::As<TColorListDlg>(modal);
+    ui.Drive([](QWidget* modal) {
+        auto* dialog = dynamic_cast<TColorListDlg*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->OkBitBtn->click();
     });

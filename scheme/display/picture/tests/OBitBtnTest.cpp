@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 
 #include "core/LLApi.h"
@@ -12,6 +13,7 @@
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/writer/SchemeWriter.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -21,14 +23,31 @@ using OBitBtn::TButtonElement;
 constexpr Canvas::TColor kFace = 0xC0C0C0;
 constexpr Canvas::TColor kInk = 0x000000;
 
+// Types the path into the next picture chooser (a file dialog titled title) and confirms
+// it; an empty path cancels it. Typing rather than selecting does not wait for the
+// folder's listing.
+void ChoosePicture(ScriptedUi::TScript& ui, const std::string& path, const char* title)
+{
+    ui.Drive([path, title](QWidget* window) {
+        auto* files = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->windowTitle().toStdString(), title);
+        if (path.empty()) {
+            files->reject();
+            return;
+        }
+        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(path));
+        QMetaObject::invokeMethod(files, "accept");
+        if (files->isVisible())
+            files->reject();
+    });
+}
+
 class BitmapButtonTest : public TElementFixture {
 protected:
-    void TearDown() override
-    {
-        DisplayKit::SetDialogRunner(nullptr);
-        StripEdit::SetFileChooser(nullptr);
-        TElementFixture::TearDown();
-    }
+    void TearDown() override { TElementFixture::TearDown(); }
     std::unique_ptr<TButtonElement> Button()
     {
         auto button = std::make_unique<TButtonElement>(nullptr, Element::TElementCreateInfo{});
@@ -163,18 +182,14 @@ TEST_F(BitmapButtonTest, DialogPictureChoiceAndCancel)
     auto button = Button();
     Bitmap::TBitmap glyph(16, 16);
     glyph.SaveToFile(Project.Path("glyph.bmp"));
-    std::string answer;
-    StripEdit::SetFileChooser([&](QWidget*, const char* title, const char*) {
-        EXPECT_STREQ(title, BtnParam::kPictureTitle);
-        return answer;
-    });
-    DisplayKit::SetDialogRunner([&](QDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.Answer([&](QDialog& d) {
         auto& dialog = dynamic_cast<BtnParam::TButtonParamDlg&>(d);
         EXPECT_EQ(dialog.windowTitle().toStdString(), BtnParam::kCaption);
-        answer = "";
+        ChoosePicture(ui, "", BtnParam::kPictureTitle);
         dialog.UsePictureCheck->setChecked(true);
         EXPECT_FALSE(dialog.UsePictureCheck->isChecked()) << "the chooser was cancelled";
-        answer = Project.Path("glyph.bmp");
+        ChoosePicture(ui, Project.Path("glyph.bmp"), BtnParam::kPictureTitle);
         dialog.UsePictureCheck->setChecked(true);
         EXPECT_TRUE(dialog.UsePictureCheck->isChecked());
         dialog.CaptionEdit->setText("Стоп");

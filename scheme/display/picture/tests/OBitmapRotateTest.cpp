@@ -13,6 +13,7 @@
 #include "scheme/testkit/ElementFixture.h"
 #include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -50,7 +51,6 @@ class RotatingBitmapTest : public TElementFixture {
 protected:
     void TearDown() override
     {
-        DisplayKit::SetDialogRunner(nullptr);
         Element::TBaseElement::SetGlobalBlinkPhase(0);
         TElementFixture::TearDown();
     }
@@ -210,7 +210,8 @@ TEST_F(RotatingBitmapTest, DialogTakesTheRangeOfTheNewTag)
     auto wheel = Wheel();
     Bitmap::TBitmap strip(60, 10);
     strip.SaveToFile(Project.Path("glyph.bmp"));
-    DisplayKit::SetDialogRunner([&](QDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.Answer([&](QDialog& d) {
         auto& dialog = dynamic_cast<PBitmapRotate::TRotateBitmapPropertyDialog&>(d);
         EXPECT_EQ(dialog.windowTitle().toStdString(), PBitmapRotate::kCaption);
         EXPECT_TRUE(dialog.LoadGlyph(Project.Path("glyph.bmp"), 3));

@@ -15,6 +15,7 @@
 #include "scheme/testkit/ElementFixture.h"
 #include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -41,7 +42,6 @@ protected:
     void TearDown() override
     {
         Locale::SetDecimalSeparator(FSeparator);
-        DisplayKit::SetDialogRunner(nullptr);
         Element::TBaseElement::SetGlobalBlinkPhase(0);
         TElementFixture::TearDown();
     }
@@ -170,7 +170,8 @@ TEST_F(BitmapTableTest, DialogTakesTheFieldsAndLeavesTheColourTable)
 {
     auto board = Board();
     board->ColorTable().AddEntry(0, 1, 2, 3, 0);
-    DisplayKit::SetDialogRunner([&](QDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.Answer([&](QDialog& d) {
         auto& dialog = dynamic_cast<TxtCmb::TBitmapTableParamDlg&>(d);
         EXPECT_EQ(dialog.windowTitle().toStdString(), TxtCmb::kCaption);
         EXPECT_EQ(dialog.Strip->Count, 3);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -20,8 +21,8 @@
 #include "scheme/frame/valuetables/CountDlg.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/writer/SchemeWriter.h"
-#include "testing/ModalDriver.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -30,6 +31,28 @@ using namespace FrameTest;
 using OCntBmp::TBitmapCounter;
 
 constexpr Canvas::TColor kUnder = 0x606060;
+
+// Types the path into the next picture chooser (a file dialog titled title) and confirms
+// it; an empty path cancels it. Typing rather than selecting does not wait for the
+// folder's listing.
+void ChoosePicture(ScriptedUi::TScript& ui, const std::string& path, const char* title)
+{
+    ui.Drive([path, title](QWidget* window) {
+        auto* files = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->windowTitle().toStdString(), title);
+        if (path.empty()) {
+            files->reject();
+            return;
+        }
+        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(path));
+        QMetaObject::invokeMethod(files, "accept");
+        if (files->isVisible())
+            files->reject();
+    });
+}
 
 // 90 x 30: frame i is blue 0x10 * (i + 1) with a white bottom-left pixel.
 Bitmap::TBitmap ThreeFrames()
@@ -54,7 +77,6 @@ protected:
     }
     void TearDown() override
     {
-        DisplayKit::SetDialogRunner(nullptr);
         Element::TBaseElement::SetGlobalBlinkPhase(0);
         TElementFixture::TearDown();
     }
@@ -216,7 +238,8 @@ TEST_F(BitmapCounterTest, DialogLoadsAStripAndResetsTheTable)
     four.Canvas().Brush.Color = 0x00FF00;
     four.Canvas().FillRect(Canvas::Rect(0, 0, 40, 10));
     four.SaveToFile(Project.Path("four.bmp"));
-    DisplayKit::SetDialogRunner([&](QDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.Answer([&](QDialog& d) {
         auto& dialog = dynamic_cast<CntParam::TCntBitmapParamDlg&>(d);
         EXPECT_EQ(dialog.windowTitle().toStdString(), CntParam::kCaption);
         EXPECT_EQ(dialog.Strip->List->count(), 3);
@@ -250,18 +273,18 @@ TEST(StripEditor, LoadTakesTheStripAndTheStatesTheChooserAsked)
     TempDir::TTempDir dir;
     Bitmap::TBitmap four(40, 10);
     four.SaveToFile(dir.Path("four.bmp"));
-    StripEdit::SetFileChooser([&dir](QWidget*, const char*, const char*) { return dir.Path("four.bmp"); });
-    struct TOperatorsChooserAgain {
-        ~TOperatorsChooserAgain() { StripEdit::SetFileChooser(nullptr); }
-    } again;
     ColorIndex::TElementStateList table;
     StripEdit::TStripEditor editor(nullptr, nullptr, 0, false, table);
 
     int minimum = 0;
     // Answers the question with count (0: cancel).
-    auto answer = [&minimum](int count) {
-        ModalDriver::WhenModal([&minimum, count](QWidget* w) {
-            auto* ask = ModalDriver::As<CountDlg::TBitmapCountDialog>(w);
+    // The chooser takes four.bmp and asks; a cancelled question leaves it open, and the
+    // operator then cancels it.
+    ScriptedUi::TScript ui;
+    auto answer = [&](int count) {
+        ChoosePicture(ui, dir.Path("four.bmp"), "Загрузить...");
+        ui.Drive([&minimum, count](QWidget* w) {
+            auto* ask = dynamic_cast<CountDlg::TBitmapCountDialog*>(w);
             ASSERT_NE(ask, nullptr);
             minimum = ask->CountSpinEdit->minimum();
             ask->CountSpinEdit->setValue(count);

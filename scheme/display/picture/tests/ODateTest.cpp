@@ -16,6 +16,7 @@
 #include "scheme/testkit/ElementPicture.h"
 #include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -37,7 +38,6 @@ protected:
     void TearDown() override
     {
         LocalClock::ResetHooks();
-        DisplayKit::SetDialogRunner(nullptr);
         Element::TBaseElement::SetGlobalBlinkPhase(0);
         TElementFixture::TearDown();
     }
@@ -187,7 +187,8 @@ TEST_F(ClockTest, GoldenBoardWithShadowsAndFrame)
 TEST_F(ClockTest, DialogEditsCopiesAndTakesThemOnAccept)
 {
     auto clock = Clock();
-    DisplayKit::SetDialogRunner([](QDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.Answer([](QDialog& d) {
         auto& dialog = dynamic_cast<PDate::TDateTimeParamDlg&>(d);
         EXPECT_EQ(dialog.windowTitle().toStdString(), PDate::kCaption);
         EXPECT_EQ(dialog.FontRow->Text->text().toStdString(), "10:10:10") << "the font's sample";

@@ -14,6 +14,7 @@
 #include "scheme/testkit/ElementFixture.h"
 #include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -43,7 +44,6 @@ protected:
     }
     void TearDown() override
     {
-        DisplayKit::SetDialogRunner(nullptr);
         Element::TBaseElement::SetGlobalBlinkPhase(0);
         TElementFixture::TearDown();
     }
@@ -165,7 +165,8 @@ TEST_F(HotSpotTest, GoldenTankAndPipe)
 TEST_F(HotSpotTest, EditorPicksPointsAtAnyZoom)
 {
     auto spot = Spot(true);
-    DisplayKit::SetDialogRunner([&](QDialog& d) {
+    ScriptedUi::TScript ui;
+    ui.Answer([&](QDialog& d) {
         auto& editor = dynamic_cast<HotEdit::THotSpotEditor&>(d);
         EXPECT_EQ(editor.windowTitle().toStdString(), HotEdit::kCaption);
         EXPECT_EQ(editor.PointList->count(), 1);

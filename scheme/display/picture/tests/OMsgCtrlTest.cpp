@@ -19,6 +19,7 @@
 #include "scheme/testkit/ElementPicture.h"
 #include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -41,8 +42,6 @@ protected:
     void TearDown() override
     {
         TMsgTable::SetTickSource(nullptr);
-        DisplayKit::SetDialogRunner(nullptr);
-        PMsgCtrl::SetItemRunner(nullptr);
         TElementFixture::TearDown();
     }
     // A board over (10, 10, 210, 70) on Level, two messages.
@@ -256,14 +255,17 @@ TEST_F(MessageTableTest, DialogAddsEditsAndNeverDropsAMessage)
         },
     };
     size_t next = 0;
-    PMsgCtrl::SetItemRunner([&](PMsgCtrl::TMsgDataItemDialog& d) {
+    ScriptedUi::TScript ui;
+    // Every message dialog the property dialog opens takes the next answer.
+    ui.AnswerEvery([&](QDialog& q) {
+        auto& d = dynamic_cast<PMsgCtrl::TMsgDataItemDialog&>(q);
         EXPECT_EQ(d.windowTitle().toStdString(), PMsgCtrl::kItemCaption);
         answers.at(next++)(d);
         d.accept();
         return true;
     });
     MsgBoxes::ClearLog();
-    DisplayKit::SetDialogRunner([&](QDialog& q) {
+    ui.Answer([&](QDialog& q) {
         auto& dialog = dynamic_cast<PMsgCtrl::TMsgControlParamDlg&>(q);
         EXPECT_EQ(dialog.windowTitle().toStdString(), PMsgCtrl::kCaption);
         dialog.AddClick();
