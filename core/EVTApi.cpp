@@ -8,8 +8,6 @@
 #include <QVBoxLayout>
 
 #include <cstring>
-#include <deque>
-#include <mutex>
 
 #include "core/HostUi.h"
 #include "core/LLApi.h"
@@ -24,8 +22,6 @@ namespace EVTApi {
 
 namespace {
 
-std::mutex Lock;
-std::deque<std::optional<std::string>> Answers;
 
 const Project::TEvent* Find(const Project::TProjectData& p, const std::string& name)
 {
@@ -74,18 +70,6 @@ std::string ErrorText(int32_t code)
     default:
         return "Код ошибки не зарегистрирован в системе";
     }
-}
-
-void PushNavigatorAnswer(std::optional<std::string> answer)
-{
-    std::lock_guard<std::mutex> lock(Lock);
-    Answers.push_back(std::move(answer));
-}
-
-void ClearNavigatorAnswers()
-{
-    std::lock_guard<std::mutex> lock(Lock);
-    Answers.clear();
 }
 
 }  // namespace EVTApi
@@ -144,25 +128,19 @@ int16_t EVTNavigatorDialog(int32_t, uint32_t, char* name)
 {
     if (!name)
         return 0;
-    std::optional<std::string> answer;
-    bool scripted = false;
-    {
-        std::lock_guard<std::mutex> lock(EVTApi::Lock);
-        if (!EVTApi::Answers.empty()) {
-            answer = EVTApi::Answers.front();
-            EVTApi::Answers.pop_front();
-            scripted = true;
-        }
-    }
-    if (!scripted) {
+    std::string value = FixedText::ReadZ(name, EVTApi::kNameBuffer);
+    const bool chosen = HostUi::Ui().Pick(HostUi::TPick::Event, nullptr, value, [](std::string& current) {
         auto p = Project::Current();
-        if (!p || !HostUi::Ui().MayShowWindows() || QThread::currentThread() != qApp->thread())
-            return 0;
-        answer = EVTApi::RunPicker(*p, FixedText::ReadZ(name, EVTApi::kNameBuffer));
-    }
-    if (!answer)
+        if (!p || QThread::currentThread() != qApp->thread())
+            return false;
+        const std::optional<std::string> answer = EVTApi::RunPicker(*p, current);
+        if (answer)
+            current = *answer;
+        return answer.has_value();
+    });
+    if (!chosen)
         return 0;
-    FixedText::WriteZ(name, EVTApi::kNameBuffer, *answer);
+    FixedText::WriteZ(name, EVTApi::kNameBuffer, value);
     return 1;
 }
 }

@@ -39,10 +39,6 @@ static_assert(offsetof(TEventInfo, Description) == 105);
 // The text of a result code (UTF-8).
 std::string ErrorText(int32_t code);
 
-// Queues the picker's next answer: an event name (UTF-8), or nullopt for "nothing chosen".
-void PushNavigatorAnswer(std::optional<std::string> answer);
-void ClearNavigatorAnswers();
-
 }  // namespace EVTApi
 
 extern "C" {

@@ -10,9 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <filesystem>
-#include <mutex>
 
 #include "core/HostUi.h"
 #include "core/MsgBoxes.h"
@@ -26,8 +24,6 @@ namespace GDBApi {
 
 namespace {
 
-std::mutex Lock;
-std::deque<std::optional<std::string>> Answers;
 TPanelMaker Maker;  // GUI thread only
 
 // Where the background picture starts, and what follows it up to the title.
@@ -163,18 +159,6 @@ TFormsSnapshot::~TFormsSnapshot()
         Snapshot.reset();
 }
 
-void PushNavigatorAnswer(std::optional<std::string> answer)
-{
-    std::lock_guard<std::mutex> lock(Lock);
-    Answers.push_back(std::move(answer));
-}
-
-void ClearNavigatorAnswers()
-{
-    std::lock_guard<std::mutex> lock(Lock);
-    Answers.clear();
-}
-
 void SetPanelMaker(TPanelMaker maker)
 {
     Maker = std::move(maker);
@@ -208,24 +192,18 @@ int16_t GDBNavigatorDialog(uint32_t, const void*, char* name)
 {
     if (!name)
         return 0;
-    std::optional<std::string> answer;
-    bool scripted = false;
-    {
-        std::lock_guard<std::mutex> lock(GDBApi::Lock);
-        if (!Answers.empty()) {
-            answer = Answers.front();
-            Answers.pop_front();
-            scripted = true;
-        }
-    }
-    if (!scripted) {
-        if (!Project::Current() || !HostUi::Ui().MayShowWindows() || QThread::currentThread() != qApp->thread())
-            return 0;
-        answer = RunPicker(Forms(), FixedText::ReadZ(name, kNameBuffer));
-    }
-    if (!answer)
+    std::string value = FixedText::ReadZ(name, kNameBuffer);
+    const bool chosen = HostUi::Ui().Pick(HostUi::TPick::Scheme, nullptr, value, [](std::string& current) {
+        if (!Project::Current() || QThread::currentThread() != qApp->thread())
+            return false;
+        const std::optional<std::string> answer = RunPicker(Forms(), current);
+        if (answer)
+            current = *answer;
+        return answer.has_value();
+    });
+    if (!chosen)
         return 0;
-    FixedText::WriteZ(name, kNameBuffer, *answer);
+    FixedText::WriteZ(name, kNameBuffer, value);
     return 1;
 }
 

@@ -92,10 +92,6 @@ public:
     TFormsSnapshot& operator=(const TFormsSnapshot&) = delete;
 };
 
-// Queues the picker's next answer: a form name (UTF-8), or nullopt for "nothing chosen".
-void PushNavigatorAnswer(std::optional<std::string> answer);
-void ClearNavigatorAnswers();
-
 }  // namespace GDBApi
 
 extern "C" {

@@ -11,8 +11,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <vector>
 
 #include "core/CNApi.h"
@@ -590,9 +588,6 @@ int32_t CheckHead(int32_t language, const void* code)
     return kOk;
 }
 
-std::deque<std::optional<std::string>> CommandAnswers;
-std::mutex CommandLock;
-
 std::optional<std::string> RunCommandPicker(const std::string& current)
 {
     QDialog dialog;
@@ -676,18 +671,6 @@ int32_t CheckCode(int32_t language, const void* tail, int64_t size)
         Sum(text, head->TextBytes - 1) != head->Sum)
         return kDamagedCode;
     return kOk;
-}
-
-void PushCommandAnswer(std::optional<std::string> answer)
-{
-    std::lock_guard<std::mutex> lock(CommandLock);
-    CommandAnswers.push_back(std::move(answer));
-}
-
-void ClearCommandAnswers()
-{
-    std::lock_guard<std::mutex> lock(CommandLock);
-    CommandAnswers.clear();
 }
 
 std::string KeyWordText(int32_t language)
@@ -880,24 +863,18 @@ int32_t MLSelectMacroCommand(int32_t, uint32_t, MLApi::TMacroCommandInfo* info, 
 {
     if (!info)
         return MLApi::kBadArgument;
-    std::optional<std::string> answer;
-    bool scripted = false;
-    {
-        std::lock_guard<std::mutex> lock(MLApi::CommandLock);
-        if (!MLApi::CommandAnswers.empty()) {
-            answer = MLApi::CommandAnswers.front();
-            MLApi::CommandAnswers.pop_front();
-            scripted = true;
-        }
-    }
-    if (!scripted) {
-        if (!HostUi::Ui().MayShowWindows() || QThread::currentThread() != qApp->thread())
-            return 1;
-        answer = MLApi::RunCommandPicker(FixedText::ReadZ(info->Name));
-    }
-    if (!answer)
+    std::string picked = FixedText::ReadZ(info->Name);
+    const bool chosen = HostUi::Ui().Pick(HostUi::TPick::Command, nullptr, picked, [](std::string& current) {
+        if (QThread::currentThread() != qApp->thread())
+            return false;
+        const std::optional<std::string> answer = MLApi::RunCommandPicker(current);
+        if (answer)
+            current = *answer;
+        return answer.has_value();
+    });
+    if (!chosen)
         return 1;
-    std::string name = *answer, argument;
+    std::string name = picked, argument;
     const size_t open = name.find('(');
     if (open != std::string::npos && name.back() == ')') {
         argument = name.substr(open + 1, name.size() - open - 2);

@@ -117,11 +117,6 @@ std::string ErrorText(int32_t code);
 // before the calls that take no size.
 int32_t CheckCode(int32_t language, const void* tail, int64_t size);
 
-// Queues the command picker's next answer: "NAME" or "NAME(argument)", or nullopt for
-// "nothing chosen".
-void PushCommandAnswer(std::optional<std::string> answer);
-void ClearCommandAnswers();
-
 // The word tables of a language as one text: the keywords separated by ";", then "|",
 // then the comment markers separated by ";". Empty for an unknown language.
 std::string KeyWordText(int32_t language);

@@ -14,7 +14,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <set>
 
@@ -33,7 +32,6 @@ constexpr size_t kNameBuffer = 301;
 
 std::mutex Lock;
 std::set<void*> Blocks;  // list blocks handed out and not yet freed
-std::deque<std::optional<std::string>> Answers;
 
 std::mutex CacheLock;
 std::shared_ptr<const TDescriptorSet> Cache;  // the descriptors of the last project asked for
@@ -211,18 +209,6 @@ std::shared_ptr<const TDescriptorSet> Descriptors()
     return Cache;
 }
 
-void PushNavigatorAnswer(std::optional<std::string> answer)
-{
-    std::lock_guard<std::mutex> lock(Lock);
-    Answers.push_back(std::move(answer));
-}
-
-void ClearNavigatorAnswers()
-{
-    std::lock_guard<std::mutex> lock(Lock);
-    Answers.clear();
-}
-
 }  // namespace VLApi
 
 using namespace VLApi;
@@ -325,25 +311,19 @@ int16_t VLNavigatorDialog(uint32_t, char* name)
 {
     if (!name)
         return 0;
-    std::optional<std::string> answer;
-    bool scripted = false;
-    {
-        std::lock_guard<std::mutex> lock(VLApi::Lock);
-        if (!Answers.empty()) {
-            answer = Answers.front();
-            Answers.pop_front();
-            scripted = true;
-        }
-    }
-    if (!scripted) {
+    std::string value = FixedText::ReadZ(name, kNameBuffer);
+    const bool chosen = HostUi::Ui().Pick(HostUi::TPick::Tags, nullptr, value, [](std::string& current) {
         auto p = Project::Current();
-        if (!p || !HostUi::Ui().MayShowWindows() || QThread::currentThread() != qApp->thread())
-            return 0;
-        answer = RunPicker(*p, FixedText::ReadZ(name, kNameBuffer));
-    }
-    if (!answer)
+        if (!p || QThread::currentThread() != qApp->thread())
+            return false;
+        const std::optional<std::string> answer = RunPicker(*p, current);
+        if (answer)
+            current = *answer;
+        return answer.has_value();
+    });
+    if (!chosen)
         return 0;
-    FixedText::WriteZ(name, kNameBuffer, *answer);
+    FixedText::WriteZ(name, kNameBuffer, value);
     return 1;
 }
 

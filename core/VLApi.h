@@ -79,10 +79,6 @@ struct TDescriptorSet {
 // The current project's descriptors; nullptr without a project.
 std::shared_ptr<const TDescriptorSet> Descriptors();
 
-// Queues the picker's next answer: a tag name (UTF-8), or nullopt for "nothing chosen".
-void PushNavigatorAnswer(std::optional<std::string> answer);
-void ClearNavigatorAnswers();
-
 }  // namespace VLApi
 
 extern "C" {

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/HostUi.h"
 #include "core/VLApi.h"
 #include "core/tests/ProjectFixture.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
+#include "testing/ScriptedUi.h"
 
 using CoreRecords::TRoutingDomainInfo;
 using CoreRecords::TVariableInfo;
@@ -236,9 +238,11 @@ TEST_F(Directory, GroupsPerSourceAndTheGroupOfATag)
 
 TEST_F(Directory, NavigatorTakesScriptedAnswersAndDeclinesHeadless)
 {
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
     char name[301] = "Pump1";
-    VLApi::PushNavigatorAnswer(std::string("Уставка"));
-    VLApi::PushNavigatorAnswer(std::nullopt);
+    picks.QueuePick(HostUi::TPick::Tags, std::string("Уставка"));
+    picks.QueuePick(HostUi::TPick::Tags, std::nullopt);
     EXPECT_NE(VLNavigatorDialog(0, name), 0);
     EXPECT_EQ(std::string(name), Cp1251::FromUtf8("Уставка"));
     EXPECT_EQ(name[300], 0);

@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "core/EVTApi.h"
+#include "core/HostUi.h"
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/tests/ProjectFixture.h"
 #include "platform/text/Cp1251.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -97,11 +99,13 @@ TEST(EVTApi, InfoByNameAndErrorDisplay)
 
 TEST(EVTApi, PickerTakesScriptedAnswersAndAnswersNothingHeadless)
 {
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
     CoreTest::TTempProject dir;
     dir.LoadStandard(kEventsIni);
     char name[EVTApi::kNameBuffer] = "PumpStart";
-    EVTApi::PushNavigatorAnswer("Авария");
-    EVTApi::PushNavigatorAnswer(std::nullopt);
+    picks.QueuePick(HostUi::TPick::Event, "Авария");
+    picks.QueuePick(HostUi::TPick::Event, std::nullopt);
     EXPECT_NE(EVTNavigatorDialog(0, 0, name), 0);
     EXPECT_EQ(std::string(name), Cp("Авария"));
     EXPECT_EQ(EVTNavigatorDialog(0, 0, name), 0);

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "core/GDBApi.h"
+#include "core/HostUi.h"
 #include "core/tests/ProjectFixture.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "testing/NonRegularFiles.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -41,7 +43,6 @@ class GDBApiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GDBApi::ClearNavigatorAnswers();
         Project.Write("Forms/Main.gdb", SchemeHead("Главная схема"));
         Project.Write("Forms/boiler.GDB", SchemeHead("Котельная"));
         Project.Write("Forms/Cut.gdb", SchemeHead("Обрезана").substr(0, 700));
@@ -50,11 +51,7 @@ protected:
         Project.MakeDir("Forms/Folder.gdb");
         Project.LoadStandard();
     }
-    void TearDown() override
-    {
-        GDBApi::ClearNavigatorAnswers();
-        Project::Unload();
-    }
+    void TearDown() override { Project::Unload(); }
     TTempProject Project;
 };
 
@@ -142,9 +139,11 @@ TEST_F(GDBApiTest, NamesThatAreNoFormAreRefused)
 
 TEST_F(GDBApiTest, PickerTakesScriptedAnswersAndChoosesNothingHeadless)
 {
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
     char name[GDBApi::kNameBuffer] = "Main";
-    GDBApi::PushNavigatorAnswer(std::string("Котельная 2"));
-    GDBApi::PushNavigatorAnswer(std::nullopt);
+    picks.QueuePick(HostUi::TPick::Scheme, std::string("Котельная 2"));
+    picks.QueuePick(HostUi::TPick::Scheme, std::nullopt);
     EXPECT_NE(GDBNavigatorDialog(0, nullptr, name), 0);
     EXPECT_EQ(Cp1251::ToUtf8(name), "Котельная 2");
     EXPECT_EQ(GDBNavigatorDialog(0, nullptr, name), 0);

@@ -9,11 +9,13 @@
 
 #include "core/Archive.h"
 #include "core/CNApi.h"
+#include "core/HostUi.h"
 #include "core/KVApi.h"
 #include "core/VLApi.h"
 #include "core/tests/ProjectFixture.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -84,6 +86,8 @@ TEST_F(ProductApi, ProjectRecordNamesTheProjectFile)
 // "Ёмкости" (Level, Уставка, Temp) and the variable Mode without a group.
 TEST_F(ProductApi, TagPickerFillsTheBufferWithinItsSize)
 {
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
     struct TCase {
         const char* Name;
         std::optional<std::string> Answer;
@@ -99,13 +103,11 @@ TEST_F(ProductApi, TagPickerFillsTheBufferWithinItsSize)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        VLApi::ClearNavigatorAnswers();
-        VLApi::PushNavigatorAnswer(c.Answer);
+        picks.QueuePick(HostUi::TPick::Tags, c.Answer);
         char buffer[301] = {};
         EXPECT_EQ(KVTagNavigatorDialog(0, buffer, c.Size), c.Result);
         EXPECT_STREQ(buffer, c.Buffer);
     }
-    VLApi::ClearNavigatorAnswers();
     EXPECT_EQ(KVTagNavigatorDialog(0, nullptr, 300), 0);
 }
 

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "core/CNApi.h"
+#include "core/HostUi.h"
 #include "core/LLApi.h"
 #include "core/MLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/tests/ProjectFixture.h"
 #include "platform/text/Cp1251.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -173,6 +175,8 @@ TEST_F(TMacro, RunTimeErrorsStopTheProgramAndShowTheirLine)
 
 TEST_F(TMacro, MacroCommandsRunFromTheirRecord)
 {
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
     MLApi::TMacroCommandInfo info;
     std::memset(&info, 0, sizeof info);
     ASSERT_EQ(MlGetMacroCommandInfo(0, "toggle", &info), 0);
@@ -181,8 +185,8 @@ TEST_F(TMacro, MacroCommandsRunFromTheirRecord)
     EXPECT_EQ(MlGetMacroCommandInfo(0, "NOPE", &info), MLApi::kUnknownCommand);
 
     MLApi::TMacroCommand command;
-    MLApi::PushCommandAnswer("Toggle(Pump2)");
-    MLApi::PushCommandAnswer(std::nullopt);
+    picks.QueuePick(HostUi::TPick::Command, "Toggle(Pump2)");
+    picks.QueuePick(HostUi::TPick::Command, std::nullopt);
     ASSERT_EQ(MLSelectMacroCommand(0, 0, &info, &command), 0);
     EXPECT_EQ(command.Head.Language, MLApi::kZolmerin);
     EXPECT_STREQ(command.Head.Name, "TOGGLE");

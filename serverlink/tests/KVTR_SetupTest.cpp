@@ -1,3 +1,4 @@
+#include "core/HostUi.h"
 #include "serverlink/KVTR_Setup.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QTextEdit>
 
 #include "core/VLApi.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
 
 using KVTR_Settings::TLinkSettings;
@@ -39,7 +41,6 @@ TLinkSettings Sample()
 
 class SetupDialog : public testing::Test {
 protected:
-    void TearDown() override { VLApi::ClearNavigatorAnswers(); }
     TempDir::TTempDir Dir;
     std::string IniPath() const { return Dir.Root + "Brisvane.ini"; }
 };
@@ -181,20 +182,22 @@ TEST_F(SetupDialog, NumbersOutsideTheRangesAreKeptUnlessChanged)
 
 TEST_F(SetupDialog, TagButtonsTakeThePickersChoice)
 {
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
     TLinkSettings server = Sample();
     TModuleSwitches switches;
     TKVServerSetting dialog(nullptr, server, switches, {}, IniPath());
     EXPECT_EQ(dialog.LinkStateButton->text(), QStringLiteral("..."));
 
-    VLApi::PushNavigatorAnswer(std::string("Станция2.Связь"));
+    picks.QueuePick(HostUi::TPick::Tags, std::string("Станция2.Связь"));
     dialog.LinkStateButton->click();
     EXPECT_EQ(dialog.LinkStateVarName->text(), QStringLiteral("Станция2.Связь"));
 
-    VLApi::PushNavigatorAnswer(std::nullopt);  // nothing chosen
+    picks.QueuePick(HostUi::TPick::Tags, std::nullopt);  // nothing chosen
     dialog.LinkStateButton->click();
     EXPECT_EQ(dialog.LinkStateVarName->text(), QStringLiteral("Станция2.Связь"));
 
-    VLApi::PushNavigatorAnswer(std::string("Cmd.State"));
+    picks.QueuePick(HostUi::TPick::Tags, std::string("Cmd.State"));
     dialog.CtrlStateButton->click();
     EXPECT_EQ(dialog.CtrlStateVarName->text(), QStringLiteral("Cmd.State"));
     EXPECT_EQ(dialog.LinkStateVarName->text(), QStringLiteral("Станция2.Связь"));

@@ -12,6 +12,7 @@
 #include <QtTest/QTest>
 
 #include "core/CNApi.h"
+#include "core/HostUi.h"
 #include "kit/dialogs/MessageBoxes.h"
 #include "kit/extframe/ExtFrame.h"
 #include "platform/win/Window.h"
@@ -366,6 +367,8 @@ namespace {
 
 TEST_F(TViewer, SetupOpensWithDefaultsAndWritesEveryKey)
 {
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
     ArcViewSetup::TArcViewSetupDialog dialog(nullptr, "[Tags]\r\nTag1=Level\r\nTag2=Gone\r\n");
     EXPECT_TRUE(dialog.CenterBox()->isChecked());
     EXPECT_FALSE(dialog.PositionEdit(0)->isEnabled()) << "centred: no position";
@@ -374,7 +377,7 @@ TEST_F(TViewer, SetupOpensWithDefaultsAndWritesEveryKey)
     ASSERT_EQ(dialog.TagList()->topLevelItemCount(), 2);
     EXPECT_EQ(dialog.TagList()->topLevelItem(0)->text(1), "Уровень");
     EXPECT_EQ(dialog.TagList()->topLevelItem(1)->text(1), "---- ????? ----");
-    VLApi::PushNavigatorAnswer(std::string("Missing"));
+    picks.QueuePick(HostUi::TPick::Tags, std::string("Missing"));
     dialog.AddTag();
     EXPECT_EQ(dialog.TagList()->topLevelItem(2)->text(1), "Не верное значение тега");
 

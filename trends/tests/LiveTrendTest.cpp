@@ -16,11 +16,13 @@
 #include <functional>
 
 #include "core/CNApi.h"
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/data/IniText.h"
 #include "testing/ClippedTexts.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 #include "trends/live/ChartSettingsForm.h"
 #include "trends/live/KVChartScanerForm.h"
@@ -296,20 +298,22 @@ TEST_F(TLiveTrend, SettingsFillControlsFollowTheirModes)
 
 TEST_F(TLiveTrend, SettingsAddAndDeleteSeries)
 {
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
     MsgBoxes::ClearLog();
     ChartSettingsForm::TKVChartSettings dialog(nullptr);
-    VLApi::PushNavigatorAnswer(std::string("PumpSpeed"));
+    picks.QueuePick(HostUi::TPick::Tags, std::string("PumpSpeed"));
     dialog.AddSeries();
     ASSERT_EQ(dialog.SeriesList()->count(), 1);
     EXPECT_EQ(dialog.SeriesNameEdit()->text(), "PumpSpeed");
     EXPECT_EQ(dialog.SeriesCaptionEdit()->text(), "Скорость");
     EXPECT_EQ(dialog.SeriesIdEdit()->text(), "2");
 
-    VLApi::PushNavigatorAnswer(std::string("PumpSpeed"));
+    picks.QueuePick(HostUi::TPick::Tags, std::string("PumpSpeed"));
     dialog.AddSeries();
     ASSERT_FALSE(MsgBoxes::Log().empty());
     EXPECT_EQ(MsgBoxes::Log().back().Text, "Error series name. Name must be unique.");
-    VLApi::PushNavigatorAnswer(std::nullopt);
+    picks.QueuePick(HostUi::TPick::Tags, std::nullopt);
     dialog.AddSeries();
     EXPECT_EQ(dialog.SeriesList()->count(), 1);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/ExtRecords.h"
+#include "core/HostUi.h"
 #include "core/Project.h"
 #include "core/VLApi.h"
 #include "platform/text/Cp1251.h"
@@ -115,7 +116,7 @@ TEST(Morlavin, TheTrendSettingsAddTagsThroughTheProductApisPicker)
     char text[4096] = "[Common]\r\nCaption=Тренды\r\n";
     {
         ScriptedUi::TScript ui;
-        VLApi::PushNavigatorAnswer(std::string("Level"));
+        ui.QueuePick(HostUi::TPick::Tags, std::string("Level"));
         ui.Drive([](QWidget* dialog) {
             ASSERT_NE(dialog, nullptr);
             for (QPushButton* b : dialog->findChildren<QPushButton*>())
@@ -127,7 +128,6 @@ TEST(Morlavin, TheTrendSettingsAddTagsThroughTheProductApisPicker)
         });
         EXPECT_EQ(lib.ServiceSetting(0, kTrend, text), 0);
     }
-    VLApi::ClearNavigatorAnswers();
     EXPECT_NE(std::string(text).find("Tag1=Level"), std::string::npos) << text;
     ASSERT_EQ(lib.FreeLibrary(), 0);
     Project::Unload();

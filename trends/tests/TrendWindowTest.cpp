@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "core/CNApi.h"
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "platform/data/IniText.h"
@@ -357,13 +358,15 @@ TEST_F(TTrendWindow, TheCallbackRefusesWithoutAWindow)
 
 TEST_F(TTrendWindow, SetupWritesTheKeysAndTheTags)
 {
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
     GraphViewSetup::TTrendViewSetupDialog dialog(
         nullptr, Text("Caption=Бак\r\nRange=1\r\nAutomatic Y=1\r\n", {"Level", "Nowhere"}));
     EXPECT_EQ(dialog.CaptionEdit()->text(), "Бак");
     ASSERT_EQ(dialog.TagList()->topLevelItemCount(), 2);
     EXPECT_EQ(dialog.TagList()->topLevelItem(0)->text(1), "Уровень");
     EXPECT_EQ(dialog.TagList()->topLevelItem(1)->text(1), "Не верное значение тега");
-    VLApi::PushNavigatorAnswer(std::string("Pump"));
+    picks.QueuePick(HostUi::TPick::Tags, std::string("Pump"));
     dialog.AddTag();
     dialog.TagList()->setCurrentItem(dialog.TagList()->topLevelItem(0));
     dialog.RemoveTag();

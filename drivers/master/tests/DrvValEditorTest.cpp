@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/HostUi.h"
 #include "core/VLApi.h"
 #include "drivers/master/DrvValEditor.h"
 #include "drivers/master/tests/DialogTestKit.h"
@@ -147,18 +148,19 @@ TEST(DrvValEditor, ChoosingAnEntryCopiesItsTextIntoTheEdit)
 
 TEST(DrvValEditor, TagButtonPutsThePickedNameIntoTheEdit)
 {
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
     TTestDriver driver;
     TKindsList list;
     TSettingEditor editor(nullptr, list, "VarConnectStateName");
-    VLApi::PushNavigatorAnswer(std::string("СВЯЗЬ_1"));
+    picks.QueuePick(HostUi::TPick::Tags, std::string("СВЯЗЬ_1"));
     editor.TagButton->click();
     EXPECT_EQ(editor.ValueEdit->text(), QStringLiteral("СВЯЗЬ_1"));
-    VLApi::PushNavigatorAnswer(std::nullopt);
+    picks.QueuePick(HostUi::TPick::Tags, std::nullopt);
     editor.TagButton->click();
     EXPECT_EQ(editor.ValueEdit->text(), QStringLiteral("СВЯЗЬ_1"));
     editor.OkButton->click();
     EXPECT_EQ(list.ReadString("VarConnectStateName", "?"), "СВЯЗЬ_1");
-    VLApi::ClearNavigatorAnswers();
 }
 
 TEST(DrvValEditor, CancelLeavesTheValueAndEditSettingAnswersFalse)

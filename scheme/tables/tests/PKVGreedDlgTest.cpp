@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "platform/format/Locale.h"
@@ -41,7 +42,6 @@ protected:
         Tags.SetMaxCount(1);
         Tags.AddByName("Flow");
     }
-    void TearDown() override { VLApi::ClearNavigatorAnswers(); }
     // Runs the dialog with the given steps, then OK (or Cancel).
     bool Run(std::function<void(TKVGreedPropertiesDialog&)> steps, bool ok = true)
     {
@@ -135,9 +135,9 @@ TEST_F(GreedDialog, RowCommandsKeepTheListAndItsButtonsInStep)
 
 TEST_F(GreedDialog, TagPickerFillsTheRowEditorsFromTheDescriptor)
 {
-    VLApi::PushNavigatorAnswer(std::string("Level"));
-    VLApi::PushNavigatorAnswer(std::nullopt);
-    VLApi::PushNavigatorAnswer(std::string("Flow"));
+    Ui.QueuePick(HostUi::TPick::Tags, std::string("Level"));
+    Ui.QueuePick(HostUi::TPick::Tags, std::nullopt);
+    Ui.QueuePick(HostUi::TPick::Tags, std::string("Flow"));
     EXPECT_TRUE(Run([](TKVGreedPropertiesDialog& d) {
         d.ActionEnabledCheckBox->setChecked(true);
         d.TagFormatEdit->setText("%d");

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "platform/data/IniText.h"
@@ -85,10 +86,12 @@ TEST_F(SetupDialogs, WatchedRangeUpsideDownKeepsTheDialogOpen)
 
 TEST_F(SetupDialogs, TagInformationTexts)
 {
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
     TValueSetupDialog dialog(nullptr, "[Common]\r\nRepresentation=Shown\r\n");
     EXPECT_EQ(dialog.TagField->Info()->text(), "");
     EXPECT_EQ(dialog.RepresentationField->Info()->text(), "Показание");
-    VLApi::PushNavigatorAnswer(std::string("Level"));
+    picks.QueuePick(HostUi::TPick::Tags, std::string("Level"));
     QTest::mouseClick(dialog.TagField->Button(), Qt::LeftButton);
     EXPECT_EQ(dialog.TagField->Name(), "Level");
     EXPECT_EQ(dialog.TagField->Info()->text(), "Уровень");

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 
 #include "core/CNApi.h"
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "platform/format/DateTime.h"
@@ -102,7 +103,6 @@ protected:
     void TearDown() override
     {
         LocalClock::ResetHooks();
-        VLApi::ClearNavigatorAnswers();
         TElementFixture::TearDown();
     }
     void Advance(int32_t ms) { Now += ms / 86400000.0; }
@@ -270,8 +270,8 @@ TEST_F(MicroTrendTest, DialogAddsPensAndRefusesUnknownNames)
     TElementCreateInfo design;
     design.Design = 1;
     TMicroTrend trend(nullptr, design, Canvas::Rect(0, 0, 100, 40), {0, 0}, {100, 40});
-    VLApi::PushNavigatorAnswer("Pressure");
     ScriptedUi::TScript ui;
+    ui.QueuePick(HostUi::TPick::Tags, "Pressure");
     ui.Answer([](QDialog& d) {
         auto& dialog = dynamic_cast<MTrParam::TMicroTrendParamsDlg&>(d);
         EXPECT_FALSE(dialog.RemoveButton->isEnabled());

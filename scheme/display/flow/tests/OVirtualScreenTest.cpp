@@ -17,6 +17,7 @@
 
 #include "core/CNApi.h"
 #include "core/GDBApi.h"
+#include "core/HostUi.h"
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "scheme/display/DisplayElements.h"
@@ -57,7 +58,6 @@ protected:
     }
     void TearDown() override
     {
-        GDBApi::ClearNavigatorAnswers();
         for (int32_t code : ElementClasses::Global().TypeCodes())
             ElementClasses::Global().Unregister(code);
         TElementFixture::TearDown();
@@ -289,10 +289,10 @@ TEST_F(VirtualScreenTest, EditorShowsSampleTabsAndTheDialogEditsTheFormList)
     EXPECT_NE(img.At(90, 80), kBackground) << "the control's picture";
     EXPECT_EQ(img.At(5, 5), kBackground);
 
-    GDBApi::PushNavigatorAnswer("Two");
-    GDBApi::PushNavigatorAnswer("One");
-    GDBApi::PushNavigatorAnswer("Two");
     ScriptedUi::TScript ui;
+    ui.QueuePick(HostUi::TPick::Scheme, "Two");
+    ui.QueuePick(HostUi::TPick::Scheme, "One");
+    ui.QueuePick(HostUi::TPick::Scheme, "Two");
     ui.Answer([](QDialog& d) {
         auto& dialog = dynamic_cast<PVirtualScreen::TVirtualScreenPropertyDialog&>(d);
         EXPECT_FALSE(dialog.FormList->isEnabled());

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <cstring>
 
+#include "core/HostUi.h"
 #include "core/VLApi.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/Base64.h"
@@ -51,11 +52,7 @@ protected:
         TElementFixture::SetUp();
         Project.Load(kGaugeTags);
     }
-    void TearDown() override
-    {
-        VLApi::ClearNavigatorAnswers();
-        TElementFixture::TearDown();
-    }
+    void TearDown() override { TElementFixture::TearDown(); }
     // A run-time gauge over (10, 10, 30, 110) in solid colours (main = second).
     std::unique_ptr<T3DGauge> Gauge(TElementCreateInfo info = {})
     {
@@ -558,7 +555,7 @@ TEST_F(Gauge3DTest, DialogStartsFromTheGaugeAndWritesBackOnlyOnAccept)
         d.PrecisionEdit->setValue(4);
         d.VScaleEdit->setValue(60);
         d.VElementButtons[1]->setChecked(true);
-        VLApi::PushNavigatorAnswer(std::string("Wide"));
+        ui.QueuePick(HostUi::TPick::Tags, std::string("Wide"));
         QTest::mouseClick(d.TagButton, Qt::LeftButton);
         QTest::mouseClick(d.OkButton, Qt::LeftButton);
         return d.result() == QDialog::Accepted;

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "core/HostUi.h"
 #include "core/VLApi.h"
 #include "platform/format/NumFmt.h"
 #include "scheme/display/DisplayElements.h"
@@ -44,7 +45,6 @@ class ShapesTest : public TElementFixture {
 protected:
     void TearDown() override
     {
-        VLApi::ClearNavigatorAnswers();
         Element::TBaseElement::SetGlobalBlinkPhase(0);
         TElementFixture::TearDown();
     }

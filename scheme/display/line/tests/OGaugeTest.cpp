@@ -3,6 +3,7 @@
 // the block, border lines, and the property dialog.
 #include <gtest/gtest.h>
 
+#include "core/HostUi.h"
 #include "scheme/display/DisplayElements.h"
 #include "scheme/frame/elements/ElementClasses.h"
 
@@ -47,11 +48,7 @@ protected:
         TElementFixture::SetUp();
         Project.Load(kGaugeTags);
     }
-    void TearDown() override
-    {
-        VLApi::ClearNavigatorAnswers();
-        TElementFixture::TearDown();
-    }
+    void TearDown() override { TElementFixture::TearDown(); }
     // A run-time gauge over (10, 10, 30, 50) in known colours, decoding off.
     std::unique_ptr<TSimpleGauge> Gauge(TElementCreateInfo info = {})
     {
@@ -337,7 +334,7 @@ TEST_F(GaugeTest, DialogStartsFromTheGaugeAndWritesBackOnlyOnAccept)
         d.NoBorderCheck->setChecked(true);
         EXPECT_FALSE(d.LineChecks[0]->isEnabled());
         d.FreeColorButton->SetColor(0x00AA00);
-        VLApi::PushNavigatorAnswer(std::string("Wide"));
+        ui.QueuePick(HostUi::TPick::Tags, std::string("Wide"));
         QTest::mouseClick(d.TagButton, Qt::LeftButton);
         EXPECT_EQ(d.TagEdit->text(), "Wide");
         QTest::mouseClick(d.OkButton, Qt::LeftButton);

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "core/CNApi.h"
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "scheme/display/DisplayElements.h"
@@ -43,7 +44,6 @@ protected:
         OLine::SetDefaultLineWidth(1);
         Element::SetDefaultElementColor1(0);
         Element::TBaseElement::SetGlobalBlinkPhase(0);
-        VLApi::ClearNavigatorAnswers();
         TElementFixture::TearDown();
     }
     // A run-time line from a to b in kInk.
@@ -621,8 +621,8 @@ TEST_F(LineTest, DialogButtonsPickTagsAndShowHelp)
 {
     auto line = Line({10, 10}, {30, 20});
     ScriptedUi::TScript ui;
-    ui.Answer<LinePrm::TLineParamDialog>([](LinePrm::TLineParamDialog& d) {
-        VLApi::PushNavigatorAnswer(std::string("Temp"));
+    ui.Answer<LinePrm::TLineParamDialog>([&ui](LinePrm::TLineParamDialog& d) {
+        ui.QueuePick(HostUi::TPick::Tags, std::string("Temp"));
         QTest::mouseClick(d.TagButton, Qt::LeftButton);
         EXPECT_EQ(d.TagEdit->text(), "Temp");
         QTest::mouseClick(d.HelpButton, Qt::LeftButton);

@@ -11,6 +11,7 @@
 
 #include "core/EVTApi.h"
 #include "core/ExtRecords.h"
+#include "core/HostUi.h"
 #include "core/MLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/PLINSApi.h"
@@ -150,18 +151,9 @@ protected:
 
         YesNoDlg::ClearAsked();
         MsgBoxes::ClearLog();
-        MLApi::ClearCommandAnswers();
-        EVTApi::ClearNavigatorAnswers();
-        VLApi::ClearNavigatorAnswers();
         ActnGen::SetSchemeInfo({});
     }
-    void TearDown() override
-    {
-        PLINSApi::Clear();
-        MLApi::ClearCommandAnswers();
-        EVTApi::ClearNavigatorAnswers();
-        VLApi::ClearNavigatorAnswers();
-    }
+    void TearDown() override { PLINSApi::Clear(); }
 
     TempProject::TTempProject Project;
 };

@@ -15,11 +15,13 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "core/HostUi.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/frame/actions/MenuClas.h"
 #include "scheme/frame/actions/MenuData.h"
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/tests/ActDlgFixture.h"
+#include "testing/ScriptedUi.h"
 
 using ActnData::TActionRecord;
 using ActnGen::TActionGeneralSetting;
@@ -207,6 +209,8 @@ TEST_F(ActionDialog, DisabledActionIsEnabledByOk)
 
 TEST_F(ActionDialog, MacroCommandFromThePicker)
 {
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     ASSERT_TRUE(d.SelectType(1));
     d.OkButton->click();
@@ -214,7 +218,7 @@ TEST_F(ActionDialog, MacroCommandFromThePicker)
               std::vector<std::string>{"Имя макрокоманды не может быть пустым. Заблокировать действие?"});
     EXPECT_FALSE(Accepted(d));
 
-    MLApi::PushCommandAnswer("JOURNAL(привет)");
+    picks.QueuePick(HostUi::TPick::Command, "JOURNAL(привет)");
     QTest::mouseClick(d.CommandPickButton, Qt::LeftButton);
     EXPECT_EQ(d.CommandNameEdit->text(), QStringLiteral("JOURNAL"));
     EXPECT_FALSE(d.CommandDescription->text().isEmpty());
@@ -235,14 +239,16 @@ TEST_F(ActionDialog, MacroCommandFromThePicker)
 
 TEST_F(ActionDialog, ProjectEventFromThePicker)
 {
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     ASSERT_TRUE(d.SelectType(2));
-    EVTApi::PushNavigatorAnswer("START");
+    picks.QueuePick(HostUi::TPick::Event, "START");
     QTest::mouseClick(d.EventPickButton, Qt::LeftButton);
     EXPECT_EQ(d.EventNameEdit->text(), QStringLiteral("START"));
     EXPECT_EQ(d.EventDescription->text(), QStringLiteral("Запуск насоса"));
     // Nothing chosen changes nothing.
-    EVTApi::PushNavigatorAnswer(std::nullopt);
+    picks.QueuePick(HostUi::TPick::Event, std::nullopt);
     QTest::mouseClick(d.EventPickButton, Qt::LeftButton);
     EXPECT_EQ(d.EventNameEdit->text(), QStringLiteral("START"));
     d.OkButton->click();
@@ -474,6 +480,8 @@ TEST_F(ActionDialog, PopupMenuEditedStoredAndReadBack)
 
 TEST_F(ActionDialog, CodeEditorMenuInsertsPickedNames)
 {
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
     QMenu* menu = d.CodeMenu();
     const QList<QAction*> items = menu->actions();
@@ -486,13 +494,13 @@ TEST_F(ActionDialog, CodeEditorMenuInsertsPickedNames)
     EXPECT_FALSE(items[0]->isEnabled());
     EXPECT_FALSE(items[1]->isEnabled());
 
-    VLApi::PushNavigatorAnswer("B");
+    picks.QueuePick(HostUi::TPick::Tags, "B");
     items[4]->trigger();
-    MLApi::PushCommandAnswer("TOGGLE(A)");
+    picks.QueuePick(HostUi::TPick::Command, "TOGGLE(A)");
     items[5]->trigger();
-    EVTApi::PushNavigatorAnswer("STOP");
+    picks.QueuePick(HostUi::TPick::Event, "STOP");
     items[6]->trigger();
-    VLApi::PushNavigatorAnswer(std::nullopt);
+    picks.QueuePick(HostUi::TPick::Tags, std::nullopt);
     items[4]->trigger();
     EXPECT_EQ(d.CodeEditor->Text(), "BTOGGLESTOP");
 

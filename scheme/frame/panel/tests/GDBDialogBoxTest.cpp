@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "core/GDBApi.h"
+#include "core/HostUi.h"
 #include "core/PLINSApi.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/Guid.h"
@@ -95,7 +96,6 @@ protected:
     }
     void TearDown() override
     {
-        GDBApi::ClearNavigatorAnswers();
         ServiceRunner::ResetServiceRunners();
         ElementClasses::Global().Unregister(kBox);
         ActnData::ClearPopupMenuBuffer();
@@ -422,7 +422,7 @@ TEST_F(SchemeWindowTest, SetupDialogRebuildsTheTextOnlyOnOk)
         d.OffsetXEdit->setValue(-40000);
         d.RegionCheck->setChecked(true);
         d.OkButtonCheck->setChecked(true);
-        GDBApi::PushNavigatorAnswer(std::string("Котельная"));
+        ui.QueuePick(HostUi::TPick::Scheme, std::string("Котельная"));
         QTest::mouseClick(d.NameButton, Qt::LeftButton);
         QTest::mouseClick(d.OkButton, Qt::LeftButton);
         return d.result() == QDialog::Accepted;
