@@ -5,12 +5,10 @@ target_include_directories(kov_test_main PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(kov_test_main PRIVATE Qt6::Widgets GTest::gtest)
 
 # What tests and the standalone benchmarks share: a temporary folder, a free loopback
-# port, kovhost as a child process spoken to through its line protocol, answering modal
-# windows.
+# port, kovhost as a child process spoken to through its line protocol.
 add_library(kov_testing STATIC
   ${PROJECT_SOURCE_DIR}/testing/HostProcess.cpp
-  ${PROJECT_SOURCE_DIR}/testing/LoopbackPort.cpp
-  ${PROJECT_SOURCE_DIR}/testing/ModalDriver.cpp)
+  ${PROJECT_SOURCE_DIR}/testing/LoopbackPort.cpp)
 target_include_directories(kov_testing PUBLIC ${PROJECT_SOURCE_DIR})
 # Where kovhost and the modules it loads are built.
 target_compile_definitions(kov_testing PRIVATE KOV_BIN_DIR="${KOV_BIN_DIR}")

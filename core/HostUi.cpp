@@ -26,8 +26,6 @@ bool TUi::MayShowWindows()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
-    if (MsgBoxes::InteractiveForTestsOn())
-        return true;
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }

@@ -13,25 +13,13 @@ namespace {
 constexpr size_t kLogDepth = 1000;
 
 std::mutex Lock;
-std::deque<int32_t> Answers;
 std::deque<TShownBox> Shown;
 std::function<void(const TShownBox&)> Sink;
-bool InteractiveForTests = false;
 
 int32_t Show(TKind kind, const char* caption, const char* text)
 {
     TShownBox shown{kind, Cp1251::ToUtf8(caption ? caption : ""), Cp1251::ToUtf8(text ? text : ""), 0};
-    bool scripted = false;
-    {
-        std::lock_guard<std::mutex> lock(Lock);
-        if (!Answers.empty()) {
-            shown.Answer = Answers.front();
-            Answers.pop_front();
-            scripted = true;
-        }
-    }
-    if (!scripted)
-        shown.Answer = HostUi::Ui().AnswerBox(kind, shown.Caption, shown.Text);
+    shown.Answer = HostUi::Ui().AnswerBox(kind, shown.Caption, shown.Text);
     std::function<void(const TShownBox&)> sink;
     {
         std::lock_guard<std::mutex> lock(Lock);
@@ -46,33 +34,6 @@ int32_t Show(TKind kind, const char* caption, const char* text)
 }
 
 }  // namespace
-
-bool Interactive()
-{
-    return HostUi::Ui().MayShowWindows();
-}
-
-bool InteractiveForTestsOn()
-{
-    return InteractiveForTests;
-}
-
-void SetInteractiveForTests(bool on)
-{
-    InteractiveForTests = on;
-}
-
-void PushAnswer(int32_t answer)
-{
-    std::lock_guard<std::mutex> lock(Lock);
-    Answers.push_back(answer);
-}
-
-void ClearAnswers()
-{
-    std::lock_guard<std::mutex> lock(Lock);
-    Answers.clear();
-}
 
 std::vector<TShownBox> Log()
 {

@@ -4,10 +4,9 @@
 // page 1251). Error and information boxes answer 1 ("Да"); question boxes answer 1 for
 // "Да" and 2 for "Нет".
 //
-// Every box is written to a log that the host and tests read. A queued scripted answer
-// is taken instead of showing the box; without one, a run without an interactive
-// display (see Interactive) answers 1 to error and information boxes and 2 ("Нет") to
-// questions, so nothing is confirmed that nobody saw.
+// Every box is written to a log that the host and tests read. Its answer comes from the
+// host's answerer (core/HostUi.h): without a display 1 to error and information boxes and
+// 2 ("Нет") to questions, so nothing is confirmed that nobody saw.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,15 +27,6 @@ struct TShownBox {
     std::string Text;
     int32_t Answer;
 };
-
-// True when a QApplication runs on a platform with a real display, or while a test that
-// answers modal windows itself has set SetInteractiveForTests.
-bool Interactive();
-void SetInteractiveForTests(bool on);
-bool InteractiveForTestsOn();
-
-void PushAnswer(int32_t answer);
-void ClearAnswers();
 
 // The boxes shown so far (oldest first, at most the last 1000) and a hook called for
 // each one as it is shown (on the caller's thread).

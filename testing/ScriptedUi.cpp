@@ -1,5 +1,7 @@
 #include "testing/ScriptedUi.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 namespace ScriptedUi {
@@ -43,6 +45,7 @@ void TScript::AnswerEvery(TAnswer action)
 
 void TScript::AnswerBoxes(std::initializer_list<int32_t> answers)
 {
+    std::lock_guard<std::mutex> lock(FBoxLock);
     FBoxes.insert(FBoxes.end(), answers.begin(), answers.end());
 }
 
@@ -113,14 +116,19 @@ void TScript::RunMenu(QMenu& menu, QPoint at)
 
 int32_t TScript::AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const std::string& text)
 {
-    if (!FBoxes.empty()) {
-        const int32_t answer = FBoxes.front();
-        FBoxes.pop_front();
-        return answer;
+    {
+        std::lock_guard<std::mutex> lock(FBoxLock);
+        if (!FBoxes.empty()) {
+            const int32_t answer = FBoxes.front();
+            FBoxes.pop_front();
+            return answer;
+        }
     }
-    // A box a dialog action waits for is shown and takes it; any other is answered as in
-    // a run without a display.
-    if (FWindows && !FQueue.empty())
+    // A box a dialog action waits for is shown and takes it (on the GUI thread); any other
+    // is answered as in a run without a display.
+    const bool guiThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (guiThread && FWindows && !FQueue.empty())
         return TUi::AnswerBox(kind, caption, text);
     return kind == MsgBoxes::TKind::Question ? MsgBoxes::kNo : MsgBoxes::kYes;
 }

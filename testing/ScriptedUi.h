@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <typeinfo>
@@ -97,6 +98,7 @@ private:
     int FUnanswered = 0;
     std::deque<TStep> FQueue;
     TAnswer FEvery;
+    std::mutex FBoxLock;  // boxes may come from any thread
     std::deque<int32_t> FBoxes;
     std::map<HostUi::TPick, TPickAnswer> FPicks;
     std::map<HostUi::TPick, std::deque<std::optional<std::string>>> FQueuedPicks;

@@ -24,25 +24,8 @@ TConfirmRow MakeConfirmRow(QDialog* dialog, const QString& okText, const QString
     return row;
 }
 
-namespace {
-
-TDialogRunner& Runner()
-{
-    static TDialogRunner runner;
-    return runner;
-}
-
-}  // namespace
-
-void SetDialogRunner(TDialogRunner runner)
-{
-    Runner() = std::move(runner);
-}
-
 bool RunDialog(QDialog& dialog)
 {
-    if (Runner())
-        return Runner()(dialog);
     return HostUi::Ui().RunDialog(dialog);
 }
 

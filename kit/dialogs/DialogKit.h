@@ -5,8 +5,6 @@
 #include <QLocale>
 #include <QString>
 
-#include <functional>
-
 class QDialog;
 class QHBoxLayout;
 class QPushButton;
@@ -22,10 +20,8 @@ struct TConfirmRow {
 TConfirmRow MakeConfirmRow(QDialog* dialog, const QString& okText = QStringLiteral("Да"),
                            const QString& cancelText = QStringLiteral("Отмена"));
 
-// How a property dialog is run: modally when a display is present and as cancelled without
-// one. Tests answer through their own runner (true: accepted).
-using TDialogRunner = std::function<bool(QDialog& dialog)>;
-void SetDialogRunner(TDialogRunner runner);
+// How a property dialog is run: through the host's answerer (core/HostUi.h), modally when
+// a display is present and as cancelled without one. True: accepted.
 bool RunDialog(QDialog& dialog);
 
 // The locale a number edit shows and reads its numbers in: the project's decimal
