@@ -61,7 +61,7 @@ int32_t TUi::AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const s
     return box.clickedButton() == yes ? MsgBoxes::kYes : MsgBoxes::kNo;
 }
 
-bool TUi::Pick(TPick, QWidget*, std::string& value, const TTextPicker& own)
+bool TUi::Pick(TPick, QWidget*, std::string& value, const TTextPicker& own, const TPickHint&)
 {
     return MayShowWindows() && own && own(value);
 }

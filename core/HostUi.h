@@ -27,6 +27,13 @@ namespace HostUi {
 // macro command (their names).
 enum class TPick { Tags, OpenFile, SaveFile, Scheme, Event, Command };
 
+// What a picker shows that a scripted answer may check: its title and, for files, its
+// filter.
+struct TPickHint {
+    std::string Title;
+    std::string Filter;
+};
+
 class TUi {
 public:
     // A library's own picker: value comes in as the current choice and goes out as the new
@@ -48,7 +55,8 @@ public:
     // "Нет" to questions, so nothing is confirmed that nobody saw.
     virtual int32_t AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const std::string& text);
     // A pick through the library's own picker, which runs only when windows may show.
-    virtual bool Pick(TPick kind, QWidget* owner, std::string& value, const TTextPicker& own);
+    virtual bool Pick(TPick kind, QWidget* owner, std::string& value, const TTextPicker& own,
+                      const TPickHint& hint = {});
     virtual bool PickFont(QWidget* owner, Canvas::TFont& font, const TFontPicker& own);
 };
 

@@ -133,8 +133,10 @@ int32_t TScript::AnswerBox(MsgBoxes::TKind kind, const std::string& caption, con
     return kind == MsgBoxes::TKind::Question ? MsgBoxes::kNo : MsgBoxes::kYes;
 }
 
-bool TScript::Pick(HostUi::TPick kind, QWidget* owner, std::string& value, const TTextPicker& own)
+bool TScript::Pick(HostUi::TPick kind, QWidget* owner, std::string& value, const TTextPicker& own,
+                   const HostUi::TPickHint& hint)
 {
+    FLastPickHint = hint;
     auto queued = FQueuedPicks.find(kind);
     if (queued != FQueuedPicks.end() && !queued->second.empty()) {
         const std::optional<std::string> answer = std::move(queued->second.front());

@@ -72,6 +72,8 @@ public:
     void OnFontPick(TFontAnswer action);
     // Every pop-up menu.
     void OnMenu(TMenuAnswer action);
+    // The title and filter the last pick showed (or would have shown).
+    const HostUi::TPickHint& LastPickHint() const { return FLastPickHint; }
     // False plays a run without a display: nothing shows and every dialog is cancelled.
     void SetWindows(bool may);
 
@@ -84,7 +86,8 @@ public:
     bool RunDialog(QDialog& dialog) override;
     void RunMenu(QMenu& menu, QPoint at) override;
     int32_t AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const std::string& text) override;
-    bool Pick(HostUi::TPick kind, QWidget* owner, std::string& value, const TTextPicker& own) override;
+    bool Pick(HostUi::TPick kind, QWidget* owner, std::string& value, const TTextPicker& own,
+              const HostUi::TPickHint& hint = {}) override;
     bool PickFont(QWidget* owner, Canvas::TFont& font, const TFontPicker& own) override;
 
 private:
@@ -102,6 +105,7 @@ private:
     std::deque<int32_t> FBoxes;
     std::map<HostUi::TPick, TPickAnswer> FPicks;
     std::map<HostUi::TPick, std::deque<std::optional<std::string>>> FQueuedPicks;
+    HostUi::TPickHint FLastPickHint;
     TFontAnswer FFontPick;
     TMenuAnswer FMenu;
 };

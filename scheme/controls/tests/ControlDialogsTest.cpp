@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "platform/format/Locale.h"
 #include "scheme/controls/PKnob.h"
@@ -154,15 +155,11 @@ TEST_F(ControlDialogs, GlyphStripIsLoadedWithTheFramesAskedInTheChooser)
     three.SaveToFile(dir.Path("three.bmp"));
     Bitmap::TBitmap other(8, 8);
     other.SaveToFile(dir.Path("other.bmp"));
-    std::string answer, title, filter;
-    StripChooser::SetFileChooser([&](QWidget*, const char* t, const char* f) {
-        title = t;
-        filter = f;
-        return answer;
+    std::string answer;
+    Ui.OnPick(HostUi::TPick::OpenFile, [&](QWidget*, std::string& file) {
+        file = answer;
+        return !answer.empty();
     });
-    struct TOperatorsChooserAgain {
-        ~TOperatorsChooserAgain() { StripChooser::SetFileChooser(nullptr); }
-    } again;
     int minimum = 0;
     QSize shown;
     // Answers the question with count (0: cancel) and notes what it showed.
@@ -183,8 +180,8 @@ TEST_F(ControlDialogs, GlyphStripIsLoadedWithTheFramesAskedInTheChooser)
     answer = dir.Path("three.bmp");
     question(3);
     d.LoadButton->click();
-    EXPECT_EQ(title, "Загрузить изображение...");
-    EXPECT_EQ(filter, "Bitmaps (*.bmp)");
+    EXPECT_EQ(Ui.LastPickHint().Title, "Загрузить изображение...");
+    EXPECT_EQ(Ui.LastPickHint().Filter, "Bitmaps (*.bmp)");
     EXPECT_EQ(minimum, 1);
     EXPECT_EQ(shown, QSize(30, 10));
     EXPECT_EQ(d.StateLabel->text().toStdString(), "Состояние 1 из 3");

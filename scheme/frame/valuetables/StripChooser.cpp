@@ -19,12 +19,6 @@ namespace StripChooser {
 
 namespace {
 
-TFileChooser& Chooser()
-{
-    static TFileChooser chooser;
-    return chooser;
-}
-
 // The number-of-states question over the picture: the count, or 0 when cancelled.
 int AskCount(QWidget* owner, const QImage& picture, int minCount)
 {
@@ -94,22 +88,20 @@ private:
 
 }  // namespace
 
-void SetFileChooser(TFileChooser chooser)
-{
-    Chooser() = std::move(chooser);
-}
-
 std::string ChoosePictureFile(QWidget* owner, const char* title, const char* filter)
 {
-    if (Chooser())
-        return Chooser()(owner, title, filter);
-    if (!HostUi::Ui().MayShowWindows())
+    std::string file;
+    const auto own = [&](std::string& value) {
+        QFileDialog dialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter));
+        SetUpOpenDialog(dialog);
+        if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
+            return false;
+        value = dialog.selectedFiles().front().toStdString();
+        return true;
+    };
+    if (!HostUi::Ui().Pick(HostUi::TPick::OpenFile, owner, file, own, {title ? title : "", filter ? filter : ""}))
         return {};
-    QFileDialog dialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter));
-    SetUpOpenDialog(dialog);
-    if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front().toStdString();
+    return file;
 }
 
 bool LoadPictureFile(const std::string& fileName, Bitmap::TBitmap& bitmap, std::string* error)
@@ -130,17 +122,21 @@ bool LoadPictureFile(const std::string& fileName, Bitmap::TBitmap& bitmap, std::
 
 bool ChooseStrip(QWidget* owner, const char* title, TChosenStrip& chosen, int minCount, const char* filter)
 {
-    if (Chooser()) {
-        const std::string file = Chooser()(owner, title, filter);
-        return !file.empty() && AskStrip(owner, file, minCount, chosen);
-    }
-    if (!HostUi::Ui().MayShowWindows())
+    std::string file;
+    bool askedInChooser = false;
+    const auto own = [&](std::string& value) {
+        TStripFileDialog dialog(owner, title, filter, minCount);
+        if (!HostUi::Ui().RunDialog(dialog) || dialog.Chosen.File.empty())
+            return false;
+        chosen = dialog.Chosen;
+        askedInChooser = true;
+        value = chosen.File;
+        return true;
+    };
+    if (!HostUi::Ui().Pick(HostUi::TPick::OpenFile, owner, file, own, {title ? title : "", filter ? filter : ""}) || file.empty())
         return false;
-    TStripFileDialog dialog(owner, title, filter, minCount);
-    if (!HostUi::Ui().RunDialog(dialog) || dialog.Chosen.File.empty())
-        return false;
-    chosen = dialog.Chosen;
-    return true;
+    // A file the answerer gave without this chooser: the question follows it.
+    return askedInChooser || AskStrip(owner, file, minCount, chosen);
 }
 
 void ErrorBox(const std::string& text)

@@ -1,8 +1,9 @@
 #pragma once
 // The picture chooser of the element dialogs: a file chooser for pictures and, for a strip
 // of frames, the chooser that asks the number of states (the count dialog of CountDlg)
-// before it closes. Without a display nothing opens and the answer is "cancelled"; tests
-// set their own chooser, and the count question then follows its answer. GUI thread only.
+// before it closes. Both are picks of the host's answerer (core/HostUi.h): without a
+// display nothing opens and the answer is "cancelled"; a file the answerer gives without
+// the chooser gets the count question after it. GUI thread only.
 #include <QWidget>
 
 #include <cstdint>
@@ -17,10 +18,7 @@ namespace StripChooser {
 inline constexpr const char* kBitmapFilter = "Bitmaps (*.bmp);;Картинки (*.bmp *.png *.jpg *.jpeg)";
 
 // The name of an existing picture file picked by the operator; empty when cancelled (and
-// always without a display). Tests answer through their own chooser; nullptr restores the
-// operator's chooser.
-using TFileChooser = std::function<std::string(QWidget* owner, const char* title, const char* filter)>;
-void SetFileChooser(TFileChooser chooser);
+// always without a display).
 std::string ChoosePictureFile(QWidget* owner, const char* title, const char* filter = kBitmapFilter);
 
 // A BMP, JPEG or PNG file (by its first bytes) into the bitmap. False with the reason when

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 
+#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "scheme/frame/valuetables/CountDlg.h"
 #include "scheme/frame/valuetables/StripChooser.h"
@@ -51,7 +52,6 @@ protected:
         four.SaveToFile(Dir.Path("four.bmp"));
         Dir.Write("junk.bmp", "not a picture");
     }
-    void TearDown() override { StripChooser::SetFileChooser(nullptr); }
     TableTest::TTempDir Dir;
     TableTest::TBoxes Boxes;
 };
@@ -77,12 +77,10 @@ TEST_F(StripChooserTest, WithATestChooserTheQuestionFollowsItsAnswer)
         SCOPED_TRACE(row.Name);
         ScriptedUi::TScript ui;
         MsgBoxes::ClearLog();
-        std::string title, filter;
         const std::string answer = *row.File ? Dir.Path(row.File) : std::string();
-        StripChooser::SetFileChooser([&](QWidget*, const char* t, const char* f) {
-            title = t;
-            filter = f;
-            return answer;
+        ui.OnPick(HostUi::TPick::OpenFile, [&](QWidget*, std::string& file) {
+            file = answer;
+            return !answer.empty();
         });
         TQuestion question;
         if (row.Answer >= 0)
@@ -91,8 +89,8 @@ TEST_F(StripChooserTest, WithATestChooserTheQuestionFollowsItsAnswer)
         const bool result = StripChooser::ChooseStrip(nullptr, "Загрузить...", chosen, row.MinCount, "Bitmaps (*.bmp)");
 
         EXPECT_EQ(result, row.Chosen);
-        EXPECT_EQ(title, "Загрузить...");
-        EXPECT_EQ(filter, "Bitmaps (*.bmp)");
+        EXPECT_EQ(ui.LastPickHint().Title, "Загрузить...");
+        EXPECT_EQ(ui.LastPickHint().Filter, "Bitmaps (*.bmp)");
         EXPECT_EQ(question.Asked, row.Answer >= 0);
         if (question.Asked) {
             EXPECT_EQ(question.Minimum, row.MinCount);
@@ -126,9 +124,15 @@ TEST_F(StripChooserTest, WithoutADisplayNothingOpensAndNothingIsChosen)
     EXPECT_TRUE(chosen.File.empty());
     EXPECT_EQ(StripChooser::ChoosePictureFile(nullptr, "Загрузить логотип..."), "");
 
-    // A plain picture choice asks no question: the test chooser's answer as it stands.
-    StripChooser::SetFileChooser([this](QWidget*, const char*, const char*) { return Dir.Path("four.bmp"); });
+    // A plain picture choice asks no question: the answer as it stands.
+    ui.SetWindows(true);
+    ui.OnPick(HostUi::TPick::OpenFile, [this](QWidget*, std::string& file) {
+        file = Dir.Path("four.bmp");
+        return true;
+    });
     EXPECT_EQ(StripChooser::ChoosePictureFile(nullptr, "Загрузить логотип..."), Dir.Path("four.bmp"));
+    EXPECT_EQ(ui.LastPickHint().Title, "Загрузить логотип...");
+    EXPECT_EQ(ui.LastPickHint().Filter, StripChooser::kBitmapFilter);
     EXPECT_TRUE(Boxes.Shown().empty());
 }
 
@@ -149,6 +153,7 @@ TEST_F(StripChooserTest, TheStatesAreAskedBeforeTheChooserCloses)
             return;
         }
         EXPECT_EQ(chooser->windowTitle(), "Загрузить изображение...");
+        EXPECT_EQ(chooser->nameFilters().join(";;").toStdString(), StripChooser::kBitmapFilter);
         // The chooser lists a folder on a thread of its own; the list arriving after a
         // file was picked would change the pick, so the folder is listed first.
         auto* model = chooser->findChild<QFileSystemModel*>();
