@@ -1,6 +1,8 @@
 #include "testing/ScriptedUi.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QThread>
 #include <QTimer>
 
@@ -36,6 +38,26 @@ void TScript::Answer(TAnswer action)
 void TScript::Drive(TDrive action)
 {
     FQueue.push_back({{}, std::move(action)});
+}
+
+void TScript::ChooseFile(const std::string& path, const QString& title, bool staysOpen)
+{
+    Drive([path, title, staysOpen](QWidget* window) {
+        auto* files = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->windowTitle(), title);
+        if (path.empty()) {
+            files->reject();
+            return;
+        }
+        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(path));
+        QMetaObject::invokeMethod(files, "accept");
+        EXPECT_EQ(files->isVisible(), staysOpen) << "the file dialog and " << path;
+        if (files->isVisible())
+            files->reject();
+    });
 }
 
 void TScript::AnswerEvery(TAnswer action)

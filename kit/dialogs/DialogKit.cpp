@@ -4,6 +4,7 @@
 #include "platform/format/Locale.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -27,6 +28,26 @@ TConfirmRow MakeConfirmRow(QDialog* dialog, const QString& okText, const QString
 bool RunDialog(QDialog& dialog)
 {
     return HostUi::Ui().RunDialog(dialog);
+}
+
+std::string PickFile(QWidget* owner, bool save, const QString& title, const QString& filter, const std::string& folder)
+{
+    const auto fileDialog = [&](std::string& value) {
+        QFileDialog dialog(owner, title, QString::fromStdString(value), filter);
+        if (save)
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+        else
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        if (!HostUi::Ui().RunDialog(dialog))
+            return false;
+        value = dialog.selectedFiles().value(0).toStdString();
+        return true;
+    };
+    std::string file = folder;
+    if (!HostUi::Ui().Pick(save ? HostUi::TPick::SaveFile : HostUi::TPick::OpenFile, owner, file, fileDialog,
+                           {title.toStdString(), filter.toStdString()}))
+        return {};
+    return file;
 }
 
 QLocale NumberLocale()

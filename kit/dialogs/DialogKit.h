@@ -5,9 +5,12 @@
 #include <QLocale>
 #include <QString>
 
+#include <string>
+
 class QDialog;
 class QHBoxLayout;
 class QPushButton;
+class QWidget;
 
 namespace DialogKit {
 
@@ -23,6 +26,12 @@ TConfirmRow MakeConfirmRow(QDialog* dialog, const QString& okText = QStringLiter
 // How a property dialog is run: through the host's answerer (core/HostUi.h), modally when
 // a display is present and as cancelled without one. True: accepted.
 bool RunDialog(QDialog& dialog);
+
+// A file picked through the host's answerer, with Qt's file dialog opening in folder as
+// the library's own picker: an existing file to open, or any name to save. Empty when none
+// was chosen.
+std::string PickFile(QWidget* owner, bool save, const QString& title, const QString& filter,
+                     const std::string& folder = {});
 
 // The locale a number edit shows and reads its numbers in: the project's decimal
 // separator, no thousands separators.

@@ -1,8 +1,8 @@
 #include "scheme/controls/OnOffStateDialog.h"
 #include "core/HostUi.h"
+#include "kit/dialogs/DialogKit.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,20 +31,8 @@ const char* const kFilter = "Файлы списка состояний (*.tdf)"
 // the library's own picker; a saved file ends in ".tdf".
 std::optional<std::string> AskFileName(bool save, const std::string& caption)
 {
-    const auto fileDialog = [&](std::string& value) {
-        QFileDialog dialog(nullptr, QString::fromStdString(caption), {}, QString::fromUtf8(kFilter));
-        if (save)
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-        else
-            dialog.setFileMode(QFileDialog::ExistingFile);
-        if (!HostUi::Ui().RunDialog(dialog))
-            return false;
-        value = dialog.selectedFiles().value(0).toStdString();
-        return true;
-    };
-    std::string file;
-    if (!HostUi::Ui().Pick(save ? HostUi::TPick::SaveFile : HostUi::TPick::OpenFile, nullptr, file, fileDialog) ||
-        file.empty())
+    std::string file = DialogKit::PickFile(nullptr, save, QString::fromStdString(caption), QString::fromUtf8(kFilter));
+    if (file.empty())
         return std::nullopt;
     if (save && file.size() < 4)
         file += ".tdf";

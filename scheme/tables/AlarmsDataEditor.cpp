@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -70,21 +69,7 @@ std::string NumberText(float v)
 std::string PickFile(QWidget* owner, const std::string& title, const std::string& filter, const std::string& folder,
                      bool save)
 {
-    const auto fileDialog = [&](std::string& value) {
-        QFileDialog dialog(owner, Q(title), Q(value), Q(filter));
-        if (save)
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-        else
-            dialog.setFileMode(QFileDialog::ExistingFile);
-        if (!HostUi::Ui().RunDialog(dialog))
-            return false;
-        value = S(dialog.selectedFiles().value(0));
-        return true;
-    };
-    std::string file = folder;
-    if (!HostUi::Ui().Pick(save ? HostUi::TPick::SaveFile : HostUi::TPick::OpenFile, owner, file, fileDialog))
-        return {};
-    return file;
+    return DialogKit::PickFile(owner, save, Q(title), Q(filter), folder);
 }
 
 void SaveCatalogue(const FileData::TCustomDataFile& catalogue, const char* name)

@@ -23,28 +23,6 @@ using OBitBtn::TButtonElement;
 constexpr Canvas::TColor kFace = 0xC0C0C0;
 constexpr Canvas::TColor kInk = 0x000000;
 
-// Types the path into the next picture chooser (a file dialog titled title) and confirms
-// it; an empty path cancels it. Typing rather than selecting does not wait for the
-// folder's listing.
-void ChoosePicture(ScriptedUi::TScript& ui, const std::string& path, const char* title)
-{
-    ui.Drive([path, title](QWidget* window) {
-        auto* files = qobject_cast<QFileDialog*>(window);
-        ASSERT_NE(files, nullptr);
-        EXPECT_EQ(files->windowTitle().toStdString(), title);
-        if (path.empty()) {
-            files->reject();
-            return;
-        }
-        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(QString::fromStdString(path));
-        QMetaObject::invokeMethod(files, "accept");
-        if (files->isVisible())
-            files->reject();
-    });
-}
-
 class BitmapButtonTest : public TElementFixture {
 protected:
     void TearDown() override { TElementFixture::TearDown(); }
@@ -186,10 +164,10 @@ TEST_F(BitmapButtonTest, DialogPictureChoiceAndCancel)
     ui.Answer([&](QDialog& d) {
         auto& dialog = dynamic_cast<BtnParam::TButtonParamDlg&>(d);
         EXPECT_EQ(dialog.windowTitle().toStdString(), BtnParam::kCaption);
-        ChoosePicture(ui, "", BtnParam::kPictureTitle);
+        ui.ChooseFile("", BtnParam::kPictureTitle);
         dialog.UsePictureCheck->setChecked(true);
         EXPECT_FALSE(dialog.UsePictureCheck->isChecked()) << "the chooser was cancelled";
-        ChoosePicture(ui, Project.Path("glyph.bmp"), BtnParam::kPictureTitle);
+        ui.ChooseFile(Project.Path("glyph.bmp"), BtnParam::kPictureTitle);
         dialog.UsePictureCheck->setChecked(true);
         EXPECT_TRUE(dialog.UsePictureCheck->isChecked());
         dialog.CaptionEdit->setText("Стоп");

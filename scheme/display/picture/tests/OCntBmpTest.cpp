@@ -32,28 +32,6 @@ using OCntBmp::TBitmapCounter;
 
 constexpr Canvas::TColor kUnder = 0x606060;
 
-// Types the path into the next picture chooser (a file dialog titled title) and confirms
-// it; an empty path cancels it. Typing rather than selecting does not wait for the
-// folder's listing.
-void ChoosePicture(ScriptedUi::TScript& ui, const std::string& path, const char* title)
-{
-    ui.Drive([path, title](QWidget* window) {
-        auto* files = qobject_cast<QFileDialog*>(window);
-        ASSERT_NE(files, nullptr);
-        EXPECT_EQ(files->windowTitle().toStdString(), title);
-        if (path.empty()) {
-            files->reject();
-            return;
-        }
-        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(QString::fromStdString(path));
-        QMetaObject::invokeMethod(files, "accept");
-        if (files->isVisible())
-            files->reject();
-    });
-}
-
 // 90 x 30: frame i is blue 0x10 * (i + 1) with a white bottom-left pixel.
 Bitmap::TBitmap ThreeFrames()
 {
@@ -282,7 +260,7 @@ TEST(StripEditor, LoadTakesTheStripAndTheStatesTheChooserAsked)
     // operator then cancels it.
     ScriptedUi::TScript ui;
     auto answer = [&](int count) {
-        ChoosePicture(ui, dir.Path("four.bmp"), "Загрузить...");
+        ui.ChooseFile(dir.Path("four.bmp"), "Загрузить...", count == 0);
         ui.Drive([&minimum, count](QWidget* w) {
             auto* ask = dynamic_cast<CountDlg::TBitmapCountDialog*>(w);
             ASSERT_NE(ask, nullptr);

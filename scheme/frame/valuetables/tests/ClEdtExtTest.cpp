@@ -25,7 +25,6 @@ using ColorIndex::TColorIndexEntry;
 using ColorIndex::TColorIndexList;
 using DcdClExt::TEditColorLinkDialogExt;
 using FrameTest::TBytes;
-using TableTest::ChooseFile;
 
 TColorIndexEntry Entry(float lo, float hi, int32_t c1, int32_t c2, uint8_t kind)
 {
@@ -235,7 +234,7 @@ TEST_F(ColorTableEditor, DeletingTheLastRowLeavesOneBlankRow)
 TEST_F(ColorTableEditor, ExportAndImportUseTheTablesFileForm)
 {
     ColorStateEditorExt2::TValueToColorExt2Editor editor(nullptr, &Table);
-    ChooseFile(Ui, Dir.Path("out.col"), "Экспорт данных...");
+    Ui.ChooseFile(Dir.Path("out.col"), "Экспорт данных...");
     editor.ExportBitBtn->click();
     const auto expected = TBytes()
                               .I32(2)
@@ -255,18 +254,18 @@ TEST_F(ColorTableEditor, ExportAndImportUseTheTablesFileForm)
     EXPECT_EQ(Dir.Read("out.col"), std::string(expected.begin(), expected.end()));
 
     Dir.Write("none.col", TBytes().I32(0).Get());
-    ChooseFile(Ui, Dir.Path("none.col"), "Импорт данных...");
+    Ui.ChooseFile(Dir.Path("none.col"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(editor.Table().Count, 0);
 
-    ChooseFile(Ui, Dir.Path("out.col"), "Импорт данных...");
+    Ui.ChooseFile(Dir.Path("out.col"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(editor.Table().Count, 2);
 
     // A damaged file leaves the table empty and says nothing.
     TableTest::TBoxes boxes;
     Dir.Write("bad.col", TBytes().I32(5).Zeros(20).Get());
-    ChooseFile(Ui, Dir.Path("bad.col"), "Импорт данных...");
+    Ui.ChooseFile(Dir.Path("bad.col"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(editor.Table().Count, 0);
     EXPECT_TRUE(boxes.Shown().empty());

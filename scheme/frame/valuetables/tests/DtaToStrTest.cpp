@@ -16,7 +16,6 @@ using DLinkLst::MakeItem;
 using DLinkLst::TDataToStrList;
 using DtaEdit::TEditDataLinkDialog;
 using DtaToStr::TDigitToStrDlg;
-using TableTest::ChooseFile;
 
 const char* const kConversionError = "Ошибка конвертации данных из строки в число с плавающей запятой.";
 const char* const kHelpText = "Здесь будет происходить вызов справочной системы.";
@@ -214,7 +213,7 @@ TEST_F(TextTableEditor, NewRowsFollowTheLastRow)
 
     // An import does not move them.
     Dir.Write("in.tab", "100\t200\tx\r\n");
-    ChooseFile(Ui, Dir.Path("in.tab"), "Импорт данных...");
+    Ui.ChooseFile(Dir.Path("in.tab"), "Импорт данных...");
     editor.ImportBitBtn->click();
     ASSERT_EQ(editor.Table().Count, 1);
     EXPECT_EQ(DLinkLst::NextRangeFrom, 12);
@@ -262,12 +261,12 @@ TEST_F(TextTableEditor, ExportWritesTheFileAndAFailureShowsTheErrorBox)
 {
     TableTest::TBoxes boxes;
     TDigitToStrDlg editor(nullptr, &Table);
-    ChooseFile(Ui, Dir.Path("out.tab"), "Экпорт данных...");
+    Ui.ChooseFile(Dir.Path("out.tab"), "Экпорт данных...");
     editor.ExportBitBtn->click();
     EXPECT_EQ(Dir.Read("out.tab"), Cp1251::FromUtf8("0\t5\tНизкий\r\n10\t20\tВысокий\r\n"));
     EXPECT_TRUE(boxes.Shown().empty());
 
-    ChooseFile(Ui, Dir.Path("no/such/folder/out.tab"), "Экпорт данных...");
+    Ui.ChooseFile(Dir.Path("no/such/folder/out.tab"), "Экпорт данных...");
     editor.ExportBitBtn->click();
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].Caption, "Ошибка");
@@ -279,7 +278,7 @@ TEST_F(TextTableEditor, AFaultyImportLeavesTheTableAsItWas)
     TableTest::TBoxes boxes;
     TDigitToStrDlg editor(nullptr, &Table);
     Dir.Write("bad.tab", "1\t2\tok\r\n1\t2\r\n");
-    ChooseFile(Ui, Dir.Path("bad.tab"), "Импорт данных...");
+    Ui.ChooseFile(Dir.Path("bad.tab"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(editor.Table().Count, 2);
     EXPECT_EQ(Cell(editor.StringGrid, 1, 2), "Низкий");
@@ -289,7 +288,7 @@ TEST_F(TextTableEditor, AFaultyImportLeavesTheTableAsItWas)
 
     // An empty file is a good one: the table becomes empty.
     Dir.Write("empty.tab", "");
-    ChooseFile(Ui, Dir.Path("empty.tab"), "Импорт данных...");
+    Ui.ChooseFile(Dir.Path("empty.tab"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(editor.Table().Count, 0);
     EXPECT_EQ(boxes.Shown().size(), 1u);

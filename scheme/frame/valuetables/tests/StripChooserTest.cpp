@@ -4,6 +4,7 @@
 // that is no picture.
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>

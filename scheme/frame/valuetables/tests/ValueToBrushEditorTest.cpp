@@ -16,7 +16,6 @@
 namespace {
 
 using FrameTest::TBytes;
-using TableTest::ChooseFile;
 using ValueToBrushEditor::TBrushStateItem;
 using ValueToBrushEditor::TBrushStateList;
 using ValueToBrushEditor::TValueToBrushParamsEditor;
@@ -413,7 +412,7 @@ TEST_F(BrushEditor, DeletingTheLastRowLeavesOneBlankRow)
 TEST_F(BrushEditor, ExportAndImportThroughTheFileDialogs)
 {
     TValueToBrushParamsEditor editor(nullptr, 0, &Table);
-    ChooseFile(Ui, Dir.Path("out.brh"), "Экспорт данных...");
+    Ui.ChooseFile(Dir.Path("out.brh"), "Экспорт данных...");
     editor.ExportBitBtn->click();
     const std::vector<uint8_t> saved = Saved(Table);
     EXPECT_EQ(Dir.Read("out.brh"), std::string(saved.begin(), saved.end()));
@@ -421,18 +420,18 @@ TEST_F(BrushEditor, ExportAndImportThroughTheFileDialogs)
     // A file without rows still replaces the table.
     const auto none = TBytes().I32(0).Get();
     Dir.Write("none.brh", none);
-    ChooseFile(Ui, Dir.Path("none.brh"), "Импорт данных...");
+    Ui.ChooseFile(Dir.Path("none.brh"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(editor.Table().Count, 0);
     EXPECT_FALSE(editor.EditBitBtn->isEnabled());
 
-    ChooseFile(Ui, Dir.Path("out.brh"), "Импорт данных...");
+    Ui.ChooseFile(Dir.Path("out.brh"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(Saved(editor.Table()), Saved(Table));
 
     // A damaged file leaves the rows read until then.
     Dir.Write("cut.brh", TBytes().I32(2).F32(1).F32(2).I32(3).I32(4).U8(0).U8(0).Zeros(2).Zeros(5).Get());
-    ChooseFile(Ui, Dir.Path("cut.brh"), "Импорт данных...");
+    Ui.ChooseFile(Dir.Path("cut.brh"), "Импорт данных...");
     editor.ImportBitBtn->click();
     EXPECT_EQ(editor.Table().Count, 1);
 }
