@@ -84,6 +84,8 @@ bool TAGENTVariableList::AssignAddresses()
     Slots.reserve(static_cast<size_t>(Count));
     SlotIds.clear();
     SlotIds.reserve(static_cast<size_t>(Count));
+    PlainBefore.clear();
+    PlainBefore.reserve(static_cast<size_t>(Count) + 1);
     // The names are upper-cased in their own code page, into one block sized up front so
     // the views into it stay valid.
     size_t total = 0;
@@ -95,6 +97,7 @@ bool TAGENTVariableList::AssignAddresses()
     for (int b = 0; b < 256; ++b)
         toUpper[b] = static_cast<char>(Cp1251::UpperByte(static_cast<unsigned char>(b)));
     int32_t counter = 0;
+    int32_t plainless = 0;
     for (int32_t i = 0; i < Count; ++i) {
         TAGENTVariable* entry = Entry(i);
         entry->Address = counter;
@@ -103,10 +106,14 @@ bool TAGENTVariableList::AssignAddresses()
         for (const char* c = entry->NameKey; *c; ++c)
             *upper++ = toUpper[static_cast<unsigned char>(*c)];
         NameIndex.emplace_back(std::string_view(at, static_cast<size_t>(upper - at)), i);
-        Slots.push_back({counter, entry->Scale, MapRule::Is32Bit(entry->DataType)});
+        const bool wide = MapRule::Is32Bit(entry->DataType);
+        Slots.push_back({counter, entry->Scale, wide});
         SlotIds.push_back(entry->Id);
+        PlainBefore.push_back(plainless);
+        plainless += (wide || entry->Scale != 0) ? 1 : 0;
         counter += MapRule::RegisterWidth(entry->DataType);
     }
+    PlainBefore.push_back(plainless);
     // Sorted by name; of equal names the first in map order answers.
     std::sort(NameIndex.begin(), NameIndex.end());
     return true;
@@ -239,26 +246,39 @@ void TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* p
         while (pos < count && index < slots) {
             const TRegisterSlot* const run = Slots.data() + index;
             const int32_t limit = std::min(kPiece, slots - index);
-            int32_t n = 0;
-            while (n < limit && run[n].Address < end)
-                ++n;
+            // The slots' addresses rise: the tags that start before the request's end lead.
+            const int32_t n = static_cast<int32_t>(
+                std::partition_point(run, run + limit, [end](const TRegisterSlot& s) { return s.Address < end; }) -
+                run);
             if (n == 0)
                 break;
             float tagValues[kPiece];
             uint8_t found[kPiece];
-            if (DTAGetVariableValues(SlotIds.data() + index, n, tagValues, found) != 0)
+            if (DTAGetVariableValues(SlotIds.data() + index, n, tagValues, found) != 0) {
+                std::fill_n(tagValues, n, 0.0f);
                 std::fill_n(found, n, uint8_t(0));
+            }
             int32_t at = pos;
-            for (int32_t k = 0; k < n; ++k) {
-                int32_t raw = 0;
-                const bool ok = found[k] && WholeOrRawValue(tagValues[k], run[k].Scale, raw);
-                put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF));
-                present[at] = ok;
-                ++at;
-                if (run[k].Wide && at < count) {
-                    put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) >> 16));
+            if (PlainBefore[static_cast<size_t>(index + n)] == PlainBefore[static_cast<size_t>(index)]) {
+                // Only unscaled 16-bit tags: one register each, mostly whole values.
+                for (int32_t k = 0; k < n; ++k, ++at) {
+                    int32_t raw = 0;
+                    const bool ok = found[k] && WholeOrRawValue(tagValues[k], 0, raw);
+                    put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF));
+                    present[at] = ok;
+                }
+            } else {
+                for (int32_t k = 0; k < n; ++k) {
+                    int32_t raw = 0;
+                    const bool ok = found[k] && WholeOrRawValue(tagValues[k], run[k].Scale, raw);
+                    put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF));
                     present[at] = ok;
                     ++at;
+                    if (run[k].Wide && at < count) {
+                        put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) >> 16));
+                        present[at] = ok;
+                        ++at;
+                    }
                 }
             }
             pos = at;

@@ -93,6 +93,9 @@ private:
     std::vector<std::pair<std::string_view, int32_t>> NameIndex;
     std::vector<TRegisterSlot> Slots;  // by list index
     std::vector<int32_t> SlotIds;      // the tag ids by list index, as the core's block read takes them
+    // By list index, one more than the slots: how many slots before it are 32-bit or
+    // scaled. A run of slots that has none is read in a simpler loop.
+    std::vector<int32_t> PlainBefore;
 };
 
 // The raw register value of a tag value: scale x value when the scale is not 0, rounded

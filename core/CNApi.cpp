@@ -254,23 +254,16 @@ bool ReadLive(const TLiveTable& table, size_t index, float* value, CoreRecords::
 
 void ReadLiveValues(const TLiveTable& table, const uint32_t* indexes, size_t count, float* values, uint8_t* found)
 {
-    // Values only: a whole register block is read this way at every request, so the
-    // time stamps are not loaded and each result is stored once.
+    // Values only: a whole register block is read this way at every request. A value is
+    // one atomic word that every write stores whole, so it needs no sequence check; that
+    // is only for a value read together with its time stamp.
+    const TLiveSlot* const slots = table.Slots.get();
+    const size_t tags = table.Count;
     for (size_t i = 0; i < count; ++i) {
         const uint32_t index = indexes[i];
-        if (index >= table.Count) {
-            values[i] = 0;
-            found[i] = 0;
-            continue;
-        }
-        const TLiveSlot& slot = table.Slots[index];
-        const uint32_t before = slot.Sequence.load(std::memory_order_acquire);
-        float value = slot.Value.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if ((before & 1) || slot.Sequence.load(std::memory_order_relaxed) != before)
-            ReadContended(slot, &value, nullptr);
-        values[i] = value;
-        found[i] = 1;
+        const bool known = index < tags;
+        values[i] = known ? slots[index].Value.load(std::memory_order_acquire) : 0.0f;
+        found[i] = known;
     }
 }
 

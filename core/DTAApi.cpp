@@ -89,8 +89,20 @@ int32_t DTAGetVariableValues(const int32_t* ids, int32_t count, float* values, u
     uint32_t indexes[kPiece];
     for (int32_t done = 0; done < count; done += kPiece) {
         const int32_t n = std::min(kPiece, count - done);
-        for (int32_t i = 0; i < n; ++i)
-            indexes[i] = set->IndexOf(ids[done + i]);
+        const int32_t* const pieceIds = ids + done;
+        if (!set->Dense.empty()) {
+            // IndexOf's common case, with the table's bounds taken once per piece.
+            const uint32_t* const dense = set->Dense.data();
+            const size_t denseSize = set->Dense.size();
+            const int64_t base = set->DenseBase;
+            for (int32_t i = 0; i < n; ++i) {
+                const uint64_t offset = uint64_t(int64_t(pieceIds[i]) - base);
+                indexes[i] = offset < denseSize ? dense[offset] : VLApi::TDescriptorSet::kNoIndex;
+            }
+        } else {
+            for (int32_t i = 0; i < n; ++i)
+                indexes[i] = set->IndexOf(pieceIds[i]);
+        }
         if (Local.Live) {
             // An unknown id's index is past every table.
             CNApi::ReadLiveValues(*Local.Live, indexes, size_t(n), values + done, found + done);
