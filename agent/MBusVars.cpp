@@ -7,6 +7,10 @@
 #include <fstream>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/DTAApi.h"
 #include "core/VLApi.h"
 #include "platform/format/NumFmt.h"
@@ -158,16 +162,30 @@ bool RawValue(float value, float scale, int32_t& raw)
 
 namespace {
 
+// A value that is a whole number within 32 bits: its own raw value when not scaled.
+inline bool WholeValue(float value, int32_t& whole)
+{
+#if defined(__SSE2__)
+    // The processor's conversion gives INT32_MIN for what is out of range (NaN too),
+    // which converts back to the value only when the value is exactly that.
+    whole = _mm_cvttss_si32(_mm_set_ss(value));
+    return static_cast<float>(whole) == value;
+#else
+    if (!(value >= -2147483648.0f && value < 2147483648.0f))
+        return false;
+    whole = static_cast<int32_t>(value);
+    return static_cast<float>(whole) == value;
+#endif
+}
+
 // RawValue, with its common case in line: a whole value that is not scaled is its own
 // raw value. This runs for every register of every read.
 inline bool WholeOrRawValue(float value, float scale, int32_t& raw)
 {
-    if (scale == 0 && value >= -2147483648.0f && value < 2147483648.0f) {
-        const int32_t whole = static_cast<int32_t>(value);
-        if (static_cast<float>(whole) == value) {
-            raw = whole;
-            return true;
-        }
+    int32_t whole = 0;
+    if (scale == 0 && WholeValue(value, whole)) {
+        raw = whole;
+        return true;
     }
     return RawValue(value, scale, raw);
 }
@@ -214,17 +232,18 @@ void TAGENTVariableList::ReadRegisters(int32_t start, int32_t count, uint16_t* v
     ReadRegistersWith(start, count, present, [values](int32_t at, uint16_t value) { values[at] = value; });
 }
 
-void TAGENTVariableList::ReadRegistersBE(int32_t start, int32_t count, char* out, bool* present) const
+bool TAGENTVariableList::ReadRegistersBE(int32_t start, int32_t count, char* out, bool* present) const
 {
-    ReadRegistersWith(start, count, present, [out](int32_t at, uint16_t value) {
+    return ReadRegistersWith(start, count, present, [out](int32_t at, uint16_t value) {
         out[2 * at] = static_cast<char>(value >> 8);
         out[2 * at + 1] = static_cast<char>(value & 0xFF);
     });
 }
 
 template <class TPut>
-void TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* present, TPut put) const
+bool TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* present, TPut put) const
 {
+    bool all = true;
     constexpr int32_t kPiece = 128;  // tags read from the core in one call
     const int32_t slots = static_cast<int32_t>(Slots.size());
     const int32_t end = start + count;
@@ -236,6 +255,7 @@ void TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* p
             // The high word of a 32-bit tag, or a register no tag covers.
             uint16_t value = 0;
             present[pos] = ReadRegister(address, value);
+            all = all && present[pos];
             put(pos, value);
             ++pos;
             continue;
@@ -263,7 +283,12 @@ void TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* p
                 // Only unscaled 16-bit tags: one register each, mostly whole values.
                 for (int32_t k = 0; k < n; ++k, ++at) {
                     int32_t raw = 0;
-                    const bool ok = found[k] && WholeOrRawValue(tagValues[k], 0, raw);
+                    bool ok = found[k] && WholeValue(tagValues[k], raw);
+                    if (!ok) {
+                        raw = 0;
+                        ok = found[k] && RawValue(tagValues[k], 0, raw);
+                        all = all && ok;
+                    }
                     put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF));
                     present[at] = ok;
                 }
@@ -271,6 +296,7 @@ void TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* p
                 for (int32_t k = 0; k < n; ++k) {
                     int32_t raw = 0;
                     const bool ok = found[k] && WholeOrRawValue(tagValues[k], run[k].Scale, raw);
+                    all = all && ok;
                     put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF));
                     present[at] = ok;
                     ++at;
@@ -287,6 +313,7 @@ void TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* p
                 break;
         }
     }
+    return all;
 }
 
 bool TAGENTVariableList::CopyByIndex(int32_t index, TAGENTVariable& entry) const

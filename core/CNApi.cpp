@@ -20,22 +20,6 @@
 
 namespace CNApi {
 
-// One tag's value and stamp under a sequence count: odd while a write is under way. Only
-// writers holding the library's lock change it, so they never meet each other; a reader
-// without the lock takes the fields again when the count moved meanwhile.
-struct TLiveSlot {
-    std::atomic<uint32_t> Sequence{0};
-    std::atomic<float> Value{0};
-    std::atomic<int32_t> Time{0};
-    std::atomic<int32_t> Date{0};
-};
-
-struct TLiveTable {
-    std::shared_ptr<const Project::TProjectData> Project;
-    std::unique_ptr<TLiveSlot[]> Slots;
-    size_t Count = 0;
-};
-
 namespace {
 
 struct TNotice {
