@@ -281,7 +281,7 @@ bool TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* p
             int32_t at = pos;
             if (PlainBefore[static_cast<size_t>(index + n)] == PlainBefore[static_cast<size_t>(index)]) {
                 // Only unscaled 16-bit tags: one register each, mostly whole values.
-                for (int32_t k = 0; k < n; ++k, ++at) {
+                auto one = [&](int32_t k) {
                     int32_t raw = 0;
                     bool ok = found[k] && WholeValue(tagValues[k], raw);
                     if (!ok) {
@@ -289,9 +289,34 @@ bool TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* p
                         ok = found[k] && RawValue(tagValues[k], 0, raw);
                         all = all && ok;
                     }
-                    put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF));
-                    present[at] = ok;
+                    put(at + k, static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF));
+                    present[at + k] = ok;
+                };
+                int32_t k = 0;
+#if defined(__SSE2__)
+                // Four at a time while all four are known whole numbers within 32 bits
+                // (see WholeValue); any other four go one by one.
+                for (; k + 4 <= n; k += 4) {
+                    const __m128 v = _mm_loadu_ps(tagValues + k);
+                    const __m128i whole = _mm_cvttps_epi32(v);
+                    uint32_t known = 0;
+                    std::memcpy(&known, found + k, sizeof known);
+                    if (known != 0x01010101u || _mm_movemask_ps(_mm_cmpeq_ps(_mm_cvtepi32_ps(whole), v)) != 0xF) {
+                        for (int32_t j = k; j < k + 4; ++j)
+                            one(j);
+                        continue;
+                    }
+                    alignas(16) int32_t raw[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(raw), whole);
+                    for (int32_t j = 0; j < 4; ++j) {
+                        put(at + k + j, static_cast<uint16_t>(static_cast<uint32_t>(raw[j]) & 0xFFFF));
+                        present[at + k + j] = true;
+                    }
                 }
+#endif
+                for (; k < n; ++k)
+                    one(k);
+                at += n;
             } else {
                 for (int32_t k = 0; k < n; ++k) {
                     int32_t raw = 0;

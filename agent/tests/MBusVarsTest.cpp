@@ -124,8 +124,8 @@ TEST_F(RegisterMap, RangeReadGivesEveryRegisterAsItsOwnReadDoes)
 
 TEST(RegisterMapPlain, RangeReadOfUnscaledSixteenBitTagsGivesWhatEachRegisterGives)
 {
-    // Unscaled 16-bit tags are read in a loop of their own; a scaled tag at the end makes
-    // the windows that reach it take the general one.
+    // Unscaled 16-bit tags are read in a loop of their own, whole numbers four at a time;
+    // a scaled tag at the end makes the windows that reach it take the general one.
     AgentTest::TTempProject dir;
     dir.Load(
         "id;name;address;value;min;max;scale;divider\n"
@@ -142,7 +142,7 @@ TEST(RegisterMapPlain, RangeReadOfUnscaledSixteenBitTagsGivesWhatEachRegisterGiv
     const struct {
         const char* tag;
         float value;
-    } values[] = {{"P0", 7}, {"P1", -2}, {"P2", 2.5f}, {"P3", 3.5f}, {"P4", 1e30f}, {"P5", -0.0f}, {"P6", 3}};
+    } values[] = {{"P0", 7}, {"P1", -2}, {"P2", -0.0f}, {"P3", 65535}, {"P4", 2.5f}, {"P5", 1e30f}, {"P6", 3}};
     for (const auto& v : values)
         dir.Set(v.tag, v.value);
     // Registers -1..7 one at a time, -1 = missing; the block must agree.
