@@ -450,9 +450,11 @@ bool TTCPConnection::ReadRequests(TClient& client, bool observed)
         const std::string_view rest = pending.substr(used);
         const MBusData::TFrameCheck check = MBusData::CheckFrame(rest, frameSize);
         if (check == MBusData::TFrameCheck::Incomplete) {
+            // Unbuffered bytes were parsed where they were received: only the start of a
+            // request they leave is kept (the buffer is empty otherwise).
             if (buffered)
                 c.In.erase(0, used);
-            else
+            else if (!rest.empty())
                 c.In.assign(rest);
             // A request completed by these bytes leaves its successor's start: that one
             // is timed afresh.
