@@ -26,8 +26,6 @@ constexpr size_t kOutputHighWater = 64 * 1024;
 // so the GUI thread's other work gets its turn between the rounds.
 constexpr int kReadyBatch = 64;
 constexpr int kReadyPasses = 8;
-// Wake-ups in a row that read a sole client without asking the epoll set.
-constexpr int kDirectReads = 8;
 // Chunks of 4 KB read from one client per wake-up.
 constexpr int kChunksPerRead = 16;
 
@@ -74,6 +72,7 @@ struct TTCPConnection::TClient {
     std::string In;               // bytes of a request not complete yet
     std::string Out;              // answers the socket has not taken yet
     uint32_t Events = 0;          // what the epoll set watches it for (0: not in the set)
+    bool Solo = false;            // watched by the sole client's notifier, not by the set
     std::unique_ptr<QTimer> Gap;  // made when a request is first left partial
     bool ReadRemoved = false;     // the stop flag removed the read handler
 };
@@ -123,7 +122,7 @@ int32_t TTCPConnection::Open()
     FListener = fd;
     FEpoll = epoll;
     FReadyNotifier = std::make_unique<QSocketNotifier>(epoll, QSocketNotifier::Read);
-    QObject::connect(FReadyNotifier.get(), &QSocketNotifier::activated, [this] { OnReady(); });
+    QObject::connect(FReadyNotifier.get(), &QSocketNotifier::activated, [this] { OnReady(TSource::Set); });
     return 0;
 }
 
@@ -133,6 +132,8 @@ int32_t TTCPConnection::Close()
         if (FClients[fd])
             CloseClient(static_cast<int>(fd));
     DisposeNotifier(FReadyNotifier);
+    DisposeNotifier(FListenNotifier);
+    FRebalance = false;
     FDeferred = false;
     if (FEpoll >= 0)
         close(FEpoll);
@@ -158,6 +159,29 @@ bool TTCPConnection::Watch(TClient& client)
 {
     const bool read = !client.ReadRemoved && client.Out.size() < kOutputHighWater;
     const uint32_t wanted = (read ? uint32_t(EPOLLIN) : 0u) | (client.Out.empty() ? 0u : uint32_t(EPOLLOUT));
+    if (wanted == uint32_t(EPOLLIN) && FClientCount == 1 && FEpoll >= 0) {
+        if (client.Solo)
+            return true;
+        // Alone and waiting only to be read: its own notifier, out of the set.
+        if (client.Events != 0 && epoll_ctl(FEpoll, EPOLL_CTL_DEL, client.Fd, nullptr) != 0)
+            return false;
+        client.Events = 0;
+        DisposeNotifier(FSoloNotifier);
+        FSoloNotifier = std::make_unique<QSocketNotifier>(client.Fd, QSocketNotifier::Read);
+        QObject::connect(FSoloNotifier.get(), &QSocketNotifier::activated, [this] { OnReady(TSource::Solo); });
+        FSoloFd = client.Fd;
+        FSoloSerial = client.Serial;
+        client.Solo = true;
+        if (!FListenNotifier) {
+            FListenNotifier = std::make_unique<QSocketNotifier>(FListener, QSocketNotifier::Read);
+            QObject::connect(FListenNotifier.get(), &QSocketNotifier::activated,
+                             [this] { OnReady(TSource::Listener); });
+        }
+        EnableNotifiers();
+        return true;
+    }
+    if (client.Solo)
+        LeaveSolo(client);
     if (wanted == client.Events)
         return true;
     if (FEpoll < 0)
@@ -174,6 +198,47 @@ bool TTCPConnection::Watch(TClient& client)
     return true;
 }
 
+void TTCPConnection::LeaveSolo(TClient& client)
+{
+    DisposeNotifier(FSoloNotifier);
+    FSoloFd = -1;
+    FSoloSerial = 0;
+    client.Solo = false;
+    EnableNotifiers();
+}
+
+void TTCPConnection::EnableNotifiers()
+{
+    const bool solo = FSoloNotifier != nullptr;
+    if (FReadyNotifier)
+        FReadyNotifier->setEnabled(!solo);
+    if (FListenNotifier)
+        FListenNotifier->setEnabled(solo);
+    if (FSoloNotifier)
+        FSoloNotifier->setEnabled(true);
+}
+
+void TTCPConnection::Rebalance()
+{
+    if (!FRebalance)
+        return;
+    FRebalance = false;
+    TClient* const solo = ClientOf(FSoloFd, FSoloSerial);
+    if (FClientCount != 1) {
+        if (solo)
+            Watch(*solo);
+        return;
+    }
+    if (solo)
+        return;
+    for (const std::unique_ptr<TClient>& client : FClients)
+        if (client) {
+            if (!Watch(*client))
+                OnClientError(client->Fd, "eeAccept", errno);
+            return;
+        }
+}
+
 TTCPConnection::TClient* TTCPConnection::ClientOf(int fd, uint32_t serial)
 {
     if (fd < 0 || static_cast<size_t>(fd) >= FClients.size())
@@ -182,23 +247,45 @@ TTCPConnection::TClient* TTCPConnection::ClientOf(int fd, uint32_t serial)
     return client && client->Serial == serial ? client : nullptr;
 }
 
-void TTCPConnection::OnReady()
+void TTCPConnection::OnReady(TSource source)
 {
     if (FDispatching) {
         // A handler runs a nested event loop: the ready clients wait until it returns,
         // without waking that loop again and again meanwhile.
-        if (FReadyNotifier)
-            FReadyNotifier->setEnabled(false);
+        QSocketNotifier* const notifier = source == TSource::Solo       ? FSoloNotifier.get()
+                                          : source == TSource::Listener ? FListenNotifier.get()
+                                                                        : FReadyNotifier.get();
+        if (notifier)
+            notifier->setEnabled(false);
         FDeferred = true;
         return;
     }
     FDispatching = true;
-    ServeReady();
+    if (source == TSource::Solo)
+        ServeSolo();
+    else if (source == TSource::Listener)
+        OnAccept();
+    else
+        ServeReady();
+    Rebalance();
     FDispatching = false;
-    if (FDeferred && FReadyNotifier) {
+    if (FDeferred) {
         FDeferred = false;
-        FReadyNotifier->setEnabled(true);
+        EnableNotifiers();
     }
+}
+
+void TTCPConnection::ServeSolo()
+{
+    TClient* const client = ClientOf(FSoloFd, FSoloSerial);
+    if (!client)
+        return;
+    if (FStopped && FStopped()) {
+        client->ReadRemoved = true;
+        Watch(*client);
+        return;
+    }
+    ReadRequests(*client, ObservingWindow() != 0);
 }
 
 void TTCPConnection::ServeReady()
@@ -206,17 +293,6 @@ void TTCPConnection::ServeReady()
     // Asked once a wake-up rather than per request.
     const bool stopped = FStopped && FStopped();
     const bool observed = ObservingWindow() != 0;
-    // With one client its socket is what woke the loop, nearly always: it is read without
-    // asking the set first. The set is asked when it had nothing, and at least every few
-    // wake-ups, so a client that keeps its socket busy never keeps the listener waiting.
-    if (FClientCount == 1 && !stopped && FDirectReads < kDirectReads) {
-        TClient* const sole = ClientOf(FLastFd, FLastSerial);
-        if (sole && (sole->Events & EPOLLIN) && ReadRequests(*sole, observed)) {
-            ++FDirectReads;
-            return;
-        }
-    }
-    FDirectReads = 0;
     epoll_event events[kReadyBatch];
     for (int pass = 0; pass < kReadyPasses && FEpoll >= 0; ++pass) {
         const int n = epoll_wait(FEpoll, events, kReadyBatch, 0);
@@ -245,8 +321,6 @@ void TTCPConnection::Serve(const epoll_event& event, bool stopped, bool observed
     TClient* client = ClientOf(fd, serial);
     if (!client)
         return;
-    FLastFd = fd;
-    FLastSerial = serial;
     if ((client->Events & EPOLLIN) && (event.events & (EPOLLIN | EPOLLHUP | EPOLLERR))) {
         if (stopped) {
             client->ReadRemoved = true;
@@ -303,6 +377,7 @@ void TTCPConnection::OnAccept()
         TClient& added = *client;
         FClients[static_cast<size_t>(fd)] = std::move(client);
         ++FClientCount;
+        FRebalance = true;
         if (!Watch(added))
             OnClientError(fd, "eeAccept", errno);
     }
@@ -375,9 +450,11 @@ bool TTCPConnection::ReadRequests(TClient& client, bool observed)
         const std::string_view rest = pending.substr(used);
         const MBusData::TFrameCheck check = MBusData::CheckFrame(rest, frameSize);
         if (check == MBusData::TFrameCheck::Incomplete) {
+            // Unbuffered bytes were parsed where they were received: only the start of a
+            // request they leave is kept (the buffer is empty otherwise).
             if (buffered)
                 c.In.erase(0, used);
-            else
+            else if (!rest.empty())
                 c.In.assign(rest);
             // A request completed by these bytes leaves its successor's start: that one
             // is timed afresh.
@@ -558,10 +635,13 @@ void TTCPConnection::CloseClient(int fd)
     std::unique_ptr<TClient>& client = FClients[static_cast<size_t>(fd)];
     if (client->Events != 0 && FEpoll >= 0)
         epoll_ctl(FEpoll, EPOLL_CTL_DEL, fd, nullptr);
+    if (client->Solo)
+        LeaveSolo(*client);
     DisposeTimer(client->Gap);
     close(fd);
     client.reset();
     --FClientCount;
+    FRebalance = true;
 }
 
 void TTCPConnection::Report(int32_t code, const std::string& text)

@@ -16,6 +16,9 @@
 // descriptor is the connection's one notifier in the event loop: a wake-up of the loop
 // serves every client that is ready by then, one request after another, in the GUI
 // thread. The loop's own poll watches a single descriptor however many clients there are.
+// A sole client that waits only to be read is watched by a notifier of its own instead,
+// and the listener by another, so each of its requests wakes the loop directly rather
+// than through the set.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -96,9 +99,17 @@ public:
 private:
     struct TClient;
 
-    // The epoll set is ready: serves what it reports.
-    void OnReady();
+    enum class TSource { Set, Solo, Listener };
+    // The epoll set, the sole client or the listener is ready: serves what it reports.
+    void OnReady(TSource source);
+    // Enables the notifiers of the way clients are watched now: the set's, or the sole
+    // client's and the listener's.
+    void EnableNotifiers();
     void ServeReady();
+    void ServeSolo();
+    // After clients came or went: the sole client gets a notifier of its own, a client
+    // that is no longer alone goes back into the set.
+    void Rebalance();
     void Serve(const epoll_event& event, bool stopped, bool observed);
     void OnAccept();
     // The event's client, or nullptr when it is gone (a new client may have the same
@@ -121,8 +132,10 @@ private:
     // Sends the answer, queueing what the socket does not take; false when the socket failed.
     bool Send(TClient& client, std::string_view answer);
     // Watches the client for what it waits for now: reading unless stopped or backed up,
-    // writing while answers wait. False when the epoll set refused it.
+    // writing while answers wait; a sole client that waits only to be read through its
+    // own notifier. False when the epoll set refused it.
     bool Watch(TClient& client);
+    void LeaveSolo(TClient& client);
     void OnClientError(int fd, const char* event, int code);
     void CloseClient(int fd);
     void Report(int32_t code, const std::string& text);
@@ -140,11 +153,13 @@ private:
     int FListener = -1;
     int FEpoll = -1;  // the listener and the clients
     std::unique_ptr<QSocketNotifier> FReadyNotifier;
+    std::unique_ptr<QSocketNotifier> FSoloNotifier;    // the sole client's, outside the set
+    std::unique_ptr<QSocketNotifier> FListenNotifier;  // the listener's while a client is solo
+    int FSoloFd = -1;
+    uint32_t FSoloSerial = 0;
+    bool FRebalance = false;  // clients came or went since the last look
     bool FDispatching = false;
-    bool FDeferred = false;  // the notifier waits out a nested event loop
-    int FLastFd = -1;        // the client an event named last
-    uint32_t FLastSerial = 0;
-    int FDirectReads = 0;      // wake-ups since the epoll set was last asked
+    bool FDeferred = false;    // the notifiers wait out a nested event loop
     uint32_t FNextSerial = 0;  // tells a reused descriptor's clients apart
     std::string FAnswer;       // answer buffer, reused
     // By descriptor: an event finds its client without a tree walk.

@@ -327,7 +327,10 @@ void TMODBUSData::ReadRegisters(TResponseState& state, const TEngineSettings& se
     const size_t head = out.size();
     out.resize(head + 2u * Quantity);
     char* const at = out.data() + head;
-    Map->ReadRegistersBE(StartAddress, Quantity, at, present);
+    if (Map->ReadRegistersBE(StartAddress, Quantity, at, present)) {
+        state.ErrorCode = 0;
+        return;
+    }
     const bool* const end = present + Quantity;
     for (const bool* missing = std::find(static_cast<const bool*>(present), end, false); missing != end;
          missing = std::find(missing + 1, end, false)) {

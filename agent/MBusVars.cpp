@@ -7,6 +7,10 @@
 #include <fstream>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/DTAApi.h"
 #include "core/VLApi.h"
 #include "platform/format/NumFmt.h"
@@ -84,6 +88,8 @@ bool TAGENTVariableList::AssignAddresses()
     Slots.reserve(static_cast<size_t>(Count));
     SlotIds.clear();
     SlotIds.reserve(static_cast<size_t>(Count));
+    PlainBefore.clear();
+    PlainBefore.reserve(static_cast<size_t>(Count) + 1);
     // The names are upper-cased in their own code page, into one block sized up front so
     // the views into it stay valid.
     size_t total = 0;
@@ -95,6 +101,7 @@ bool TAGENTVariableList::AssignAddresses()
     for (int b = 0; b < 256; ++b)
         toUpper[b] = static_cast<char>(Cp1251::UpperByte(static_cast<unsigned char>(b)));
     int32_t counter = 0;
+    int32_t plainless = 0;
     for (int32_t i = 0; i < Count; ++i) {
         TAGENTVariable* entry = Entry(i);
         entry->Address = counter;
@@ -103,10 +110,14 @@ bool TAGENTVariableList::AssignAddresses()
         for (const char* c = entry->NameKey; *c; ++c)
             *upper++ = toUpper[static_cast<unsigned char>(*c)];
         NameIndex.emplace_back(std::string_view(at, static_cast<size_t>(upper - at)), i);
-        Slots.push_back({counter, entry->Scale, MapRule::Is32Bit(entry->DataType)});
+        const bool wide = MapRule::Is32Bit(entry->DataType);
+        Slots.push_back({counter, entry->Scale, wide});
         SlotIds.push_back(entry->Id);
+        PlainBefore.push_back(plainless);
+        plainless += (wide || entry->Scale != 0) ? 1 : 0;
         counter += MapRule::RegisterWidth(entry->DataType);
     }
+    PlainBefore.push_back(plainless);
     // Sorted by name; of equal names the first in map order answers.
     std::sort(NameIndex.begin(), NameIndex.end());
     return true;
@@ -151,16 +162,30 @@ bool RawValue(float value, float scale, int32_t& raw)
 
 namespace {
 
+// A value that is a whole number within 32 bits: its own raw value when not scaled.
+inline bool WholeValue(float value, int32_t& whole)
+{
+#if defined(__SSE2__)
+    // The processor's conversion gives INT32_MIN for what is out of range (NaN too),
+    // which converts back to the value only when the value is exactly that.
+    whole = _mm_cvttss_si32(_mm_set_ss(value));
+    return static_cast<float>(whole) == value;
+#else
+    if (!(value >= -2147483648.0f && value < 2147483648.0f))
+        return false;
+    whole = static_cast<int32_t>(value);
+    return static_cast<float>(whole) == value;
+#endif
+}
+
 // RawValue, with its common case in line: a whole value that is not scaled is its own
 // raw value. This runs for every register of every read.
 inline bool WholeOrRawValue(float value, float scale, int32_t& raw)
 {
-    if (scale == 0 && value >= -2147483648.0f && value < 2147483648.0f) {
-        const int32_t whole = static_cast<int32_t>(value);
-        if (static_cast<float>(whole) == value) {
-            raw = whole;
-            return true;
-        }
+    int32_t whole = 0;
+    if (scale == 0 && WholeValue(value, whole)) {
+        raw = whole;
+        return true;
     }
     return RawValue(value, scale, raw);
 }
@@ -207,17 +232,18 @@ void TAGENTVariableList::ReadRegisters(int32_t start, int32_t count, uint16_t* v
     ReadRegistersWith(start, count, present, [values](int32_t at, uint16_t value) { values[at] = value; });
 }
 
-void TAGENTVariableList::ReadRegistersBE(int32_t start, int32_t count, char* out, bool* present) const
+bool TAGENTVariableList::ReadRegistersBE(int32_t start, int32_t count, char* out, bool* present) const
 {
-    ReadRegistersWith(start, count, present, [out](int32_t at, uint16_t value) {
+    return ReadRegistersWith(start, count, present, [out](int32_t at, uint16_t value) {
         out[2 * at] = static_cast<char>(value >> 8);
         out[2 * at + 1] = static_cast<char>(value & 0xFF);
     });
 }
 
 template <class TPut>
-void TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* present, TPut put) const
+bool TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* present, TPut put) const
 {
+    bool all = true;
     constexpr int32_t kPiece = 128;  // tags read from the core in one call
     const int32_t slots = static_cast<int32_t>(Slots.size());
     const int32_t end = start + count;
@@ -229,6 +255,7 @@ void TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* p
             // The high word of a 32-bit tag, or a register no tag covers.
             uint16_t value = 0;
             present[pos] = ReadRegister(address, value);
+            all = all && present[pos];
             put(pos, value);
             ++pos;
             continue;
@@ -239,26 +266,70 @@ void TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* p
         while (pos < count && index < slots) {
             const TRegisterSlot* const run = Slots.data() + index;
             const int32_t limit = std::min(kPiece, slots - index);
-            int32_t n = 0;
-            while (n < limit && run[n].Address < end)
-                ++n;
+            // The slots' addresses rise: the tags that start before the request's end lead.
+            const int32_t n = static_cast<int32_t>(
+                std::partition_point(run, run + limit, [end](const TRegisterSlot& s) { return s.Address < end; }) -
+                run);
             if (n == 0)
                 break;
             float tagValues[kPiece];
             uint8_t found[kPiece];
-            if (DTAGetVariableValues(SlotIds.data() + index, n, tagValues, found) != 0)
+            if (DTAGetVariableValues(SlotIds.data() + index, n, tagValues, found) != 0) {
+                std::fill_n(tagValues, n, 0.0f);
                 std::fill_n(found, n, uint8_t(0));
+            }
             int32_t at = pos;
-            for (int32_t k = 0; k < n; ++k) {
-                int32_t raw = 0;
-                const bool ok = found[k] && WholeOrRawValue(tagValues[k], run[k].Scale, raw);
-                put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF));
-                present[at] = ok;
-                ++at;
-                if (run[k].Wide && at < count) {
-                    put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) >> 16));
+            if (PlainBefore[static_cast<size_t>(index + n)] == PlainBefore[static_cast<size_t>(index)]) {
+                // Only unscaled 16-bit tags: one register each, mostly whole values.
+                auto one = [&](int32_t k) {
+                    int32_t raw = 0;
+                    bool ok = found[k] && WholeValue(tagValues[k], raw);
+                    if (!ok) {
+                        raw = 0;
+                        ok = found[k] && RawValue(tagValues[k], 0, raw);
+                        all = all && ok;
+                    }
+                    put(at + k, static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF));
+                    present[at + k] = ok;
+                };
+                int32_t k = 0;
+#if defined(__SSE2__)
+                // Four at a time while all four are known whole numbers within 32 bits
+                // (see WholeValue); any other four go one by one.
+                for (; k + 4 <= n; k += 4) {
+                    const __m128 v = _mm_loadu_ps(tagValues + k);
+                    const __m128i whole = _mm_cvttps_epi32(v);
+                    uint32_t known = 0;
+                    std::memcpy(&known, found + k, sizeof known);
+                    if (known != 0x01010101u || _mm_movemask_ps(_mm_cmpeq_ps(_mm_cvtepi32_ps(whole), v)) != 0xF) {
+                        for (int32_t j = k; j < k + 4; ++j)
+                            one(j);
+                        continue;
+                    }
+                    alignas(16) int32_t raw[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(raw), whole);
+                    for (int32_t j = 0; j < 4; ++j) {
+                        put(at + k + j, static_cast<uint16_t>(static_cast<uint32_t>(raw[j]) & 0xFFFF));
+                        present[at + k + j] = true;
+                    }
+                }
+#endif
+                for (; k < n; ++k)
+                    one(k);
+                at += n;
+            } else {
+                for (int32_t k = 0; k < n; ++k) {
+                    int32_t raw = 0;
+                    const bool ok = found[k] && WholeOrRawValue(tagValues[k], run[k].Scale, raw);
+                    all = all && ok;
+                    put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) & 0xFFFF));
                     present[at] = ok;
                     ++at;
+                    if (run[k].Wide && at < count) {
+                        put(at, static_cast<uint16_t>(static_cast<uint32_t>(raw) >> 16));
+                        present[at] = ok;
+                        ++at;
+                    }
                 }
             }
             pos = at;
@@ -267,6 +338,7 @@ void TAGENTVariableList::ReadRegistersWith(int32_t start, int32_t count, bool* p
                 break;
         }
     }
+    return all;
 }
 
 bool TAGENTVariableList::CopyByIndex(int32_t index, TAGENTVariable& entry) const

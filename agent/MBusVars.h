@@ -55,8 +55,8 @@ public:
     // value.
     void ReadRegisters(int32_t start, int32_t count, uint16_t* values, bool* present) const;
     // The same registers as they go on the wire: each big-endian at out + 2 x i (0 where
-    // present[i] is false).
-    void ReadRegistersBE(int32_t start, int32_t count, char* out, bool* present) const;
+    // present[i] is false). True when every one is present.
+    bool ReadRegistersBE(int32_t start, int32_t count, char* out, bool* present) const;
     // The tag's scaled value at a list index, all 32 bits; false outside the list or when
     // the current value cannot be had.
     bool ReadByIndex(int32_t index, int32_t& value) const;
@@ -76,9 +76,10 @@ public:
 private:
     // What a read needs of an entry, packed together in map order: a read request walks
     // these rather than the entries, which lie apart in memory.
-    // Reads as ReadRegisters does and hands each register to put(position, value).
+    // Reads as ReadRegisters does and hands each register to put(position, value); true
+    // when every register is present.
     template <class TPut>
-    void ReadRegistersWith(int32_t start, int32_t count, bool* present, TPut put) const;
+    bool ReadRegistersWith(int32_t start, int32_t count, bool* present, TPut put) const;
 
     struct TRegisterSlot {
         int32_t Address;
@@ -93,6 +94,9 @@ private:
     std::vector<std::pair<std::string_view, int32_t>> NameIndex;
     std::vector<TRegisterSlot> Slots;  // by list index
     std::vector<int32_t> SlotIds;      // the tag ids by list index, as the core's block read takes them
+    // By list index, one more than the slots: how many slots before it are 32-bit or
+    // scaled. A run of slots that has none is read in a simpler loop.
+    std::vector<int32_t> PlainBefore;
 };
 
 // The raw register value of a tag value: scale x value when the scale is not 0, rounded

@@ -20,22 +20,6 @@
 
 namespace CNApi {
 
-// One tag's value and stamp under a sequence count: odd while a write is under way. Only
-// writers holding the library's lock change it, so they never meet each other; a reader
-// without the lock takes the fields again when the count moved meanwhile.
-struct TLiveSlot {
-    std::atomic<uint32_t> Sequence{0};
-    std::atomic<float> Value{0};
-    std::atomic<int32_t> Time{0};
-    std::atomic<int32_t> Date{0};
-};
-
-struct TLiveTable {
-    std::shared_ptr<const Project::TProjectData> Project;
-    std::unique_ptr<TLiveSlot[]> Slots;
-    size_t Count = 0;
-};
-
 namespace {
 
 struct TNotice {
@@ -254,23 +238,16 @@ bool ReadLive(const TLiveTable& table, size_t index, float* value, CoreRecords::
 
 void ReadLiveValues(const TLiveTable& table, const uint32_t* indexes, size_t count, float* values, uint8_t* found)
 {
-    // Values only: a whole register block is read this way at every request, so the
-    // time stamps are not loaded and each result is stored once.
+    // Values only: a whole register block is read this way at every request. A value is
+    // one atomic word that every write stores whole, so it needs no sequence check; that
+    // is only for a value read together with its time stamp.
+    const TLiveSlot* const slots = table.Slots.get();
+    const size_t tags = table.Count;
     for (size_t i = 0; i < count; ++i) {
         const uint32_t index = indexes[i];
-        if (index >= table.Count) {
-            values[i] = 0;
-            found[i] = 0;
-            continue;
-        }
-        const TLiveSlot& slot = table.Slots[index];
-        const uint32_t before = slot.Sequence.load(std::memory_order_acquire);
-        float value = slot.Value.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if ((before & 1) || slot.Sequence.load(std::memory_order_relaxed) != before)
-            ReadContended(slot, &value, nullptr);
-        values[i] = value;
-        found[i] = 1;
+        const bool known = index < tags;
+        values[i] = known ? slots[index].Value.load(std::memory_order_acquire) : 0.0f;
+        found[i] = known;
     }
 }
 

@@ -14,6 +14,7 @@
 // The write buffer belongs to the calling thread: a worker's half-built batch is never
 // sent by a dialog's CNSendBuffer, nor the other way round. CNSendBuffer applies the
 // whole batch or, when an entry names no tag, none of it; either way the batch is gone.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -53,10 +54,25 @@ bool SetByIndex(size_t index, float value, int32_t time, int32_t date);
 // The current value of a tag by name, for the host and tests.
 bool GetByName(const char* utf8Name, float* value, CoreRecords::TTimeStamp* stamp);
 
+// One tag's value and stamp under a sequence count: odd while a write is under way. Only
+// writers holding the library's lock change it, so they never meet each other; a reader
+// without the lock takes the fields again when the count moved meanwhile. The value alone
+// is one atomic word that every write stores whole: a reader of values only needs no count.
+struct TLiveSlot {
+    std::atomic<uint32_t> Sequence{0};
+    std::atomic<float> Value{0};
+    std::atomic<int32_t> Time{0};
+    std::atomic<int32_t> Date{0};
+};
+
 // The live values of one attached project, for readers that cannot afford the library's
 // lock per tag. A holder keeps the table alive past a later Attach; it then reads the
-// values the project had when it was replaced.
-struct TLiveTable;
+// values the project had when it was replaced. Slots and Count never change.
+struct TLiveTable {
+    std::shared_ptr<const Project::TProjectData> Project;
+    std::unique_ptr<TLiveSlot[]> Slots;
+    size_t Count = 0;
+};
 // The current table, or nullptr without a project.
 std::shared_ptr<const TLiveTable> LiveTable();
 const Project::TProjectData* ProjectOf(const TLiveTable& table);

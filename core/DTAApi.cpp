@@ -84,6 +84,24 @@ int32_t DTAGetVariableValues(const int32_t* ids, int32_t count, float* values, u
     if (generation != Local.Generation ? !Refresh(generation) : !Local.Set)
         return -3;
     const VLApi::TDescriptorSet* set = Local.Set;
+    if (Local.Live && !set->Dense.empty()) {
+        // The common case in one pass: the ids run close together, so each one's index
+        // comes from the dense table, and its value is one atomic word of the live table.
+        // An unknown id's index is past every table.
+        const uint32_t* const dense = set->Dense.data();
+        const uint64_t denseSize = set->Dense.size();
+        const int64_t base = set->DenseBase;
+        const CNApi::TLiveSlot* const slots = Local.Live->Slots.get();
+        const size_t tags = Local.Live->Count;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint64_t offset = uint64_t(int64_t(ids[i]) - base);
+            const uint32_t index = offset < denseSize ? dense[offset] : VLApi::TDescriptorSet::kNoIndex;
+            const bool known = index < tags;
+            values[i] = known ? slots[index].Value.load(std::memory_order_acquire) : 0.0f;
+            found[i] = known;
+        }
+        return 0;
+    }
     // In pieces, so the indexes stay on the stack whatever the count.
     constexpr int32_t kPiece = 128;
     uint32_t indexes[kPiece];
@@ -92,7 +110,6 @@ int32_t DTAGetVariableValues(const int32_t* ids, int32_t count, float* values, u
         for (int32_t i = 0; i < n; ++i)
             indexes[i] = set->IndexOf(ids[done + i]);
         if (Local.Live) {
-            // An unknown id's index is past every table.
             CNApi::ReadLiveValues(*Local.Live, indexes, size_t(n), values + done, found + done);
             continue;
         }

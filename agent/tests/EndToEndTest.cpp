@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <thread>
 #include <vector>
@@ -475,6 +476,75 @@ TEST_F(PelistorEndToEnd, AClientThatReadsLateGetsEveryAnswerInOrder)
     }
     EXPECT_EQ(modbus_read_registers(other, 0, 120, regs), 120) << modbus_strerror(errno);
     Free(other);
+}
+
+TEST_F(PelistorEndToEnd, AnOnlyClientThatReadsLateGetsEveryAnswerAndIsServedOnceTheyDrain)
+{
+    // The only client pipelines far more answers than the sockets hold and reads nothing
+    // until all is written: the agent holds back what the socket does not take and stops
+    // reading it meanwhile, then goes on, and the client's next request after the drain
+    // is answered too. 120 tags R000..R119 hold their own numbers.
+    std::string tags = "id;name;type;address;value;min;max\n";
+    for (int i = 0; i < 120; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%d;R%03d;analog;PLC:%d;%d;0;1000\n", i + 1, i, i, i);
+        tags += line;
+    }
+    Dir.Write("tags.csv", tags);
+    THostProcess host(Dir.Root, HostOptions());
+    modbus_t* probe = Connect();
+    ASSERT_NE(probe, nullptr) << host.Seen();
+    Free(probe);
+
+    TRawClient client(Port);
+    ASSERT_TRUE(client.Connected);
+    constexpr int kRequests = 30000;
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i)
+        requests += ReadRequest(i & 0xFFFF, 1, 0, 120);
+    std::promise<void> allWritten;
+    std::thread writer([&] {
+        size_t at = 0;
+        while (at < requests.size()) {
+            const ssize_t n = send(client.Fd(), requests.data() + at, requests.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            at += static_cast<size_t>(n);
+        }
+        allWritten.set_value();
+    });
+    // As in the case of two clients: reading starts once all is written, or once the
+    // writer has been held up for a while.
+    allWritten.get_future().wait_for(std::chrono::seconds(5));
+
+    constexpr size_t kAnswer = 249;  // tid, 0, 243, unit 1, function 3, 240 bytes
+    std::string values;
+    for (int i = 0; i < 120; ++i)
+        values += Bytes({0, i});
+    std::string got;
+    got.reserve(kRequests * kAnswer);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    char buf[65536];
+    while (got.size() < kRequests * kAnswer && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{client.Fd(), POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0)
+            continue;
+        const ssize_t r = recv(client.Fd(), buf, sizeof buf, 0);
+        if (r <= 0)
+            break;
+        got.append(buf, static_cast<size_t>(r));
+    }
+    writer.join();
+    ASSERT_EQ(got.size(), kRequests * kAnswer);
+    for (int i = 0; i < kRequests; ++i) {
+        const std::string want = Bytes({(i >> 8) & 0xFF, i & 0xFF, 0, 0, 0, 243, 1, 3, 240}) + values;
+        if (got.compare(size_t(i) * kAnswer, kAnswer, want) != 0) {
+            ADD_FAILURE() << "answer " << i << " differs";
+            break;
+        }
+    }
+    client.Write(ReadRequest(0x7777, 1, 119, 1));
+    EXPECT_EQ(client.Read(11), Bytes({0x77, 0x77, 0, 0, 0, 5, 1, 3, 2, 0, 119}));
 }
 
 TEST_F(PelistorEndToEnd, AccessListRefusesReadOnlyAndFullAccess)

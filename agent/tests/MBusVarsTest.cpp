@@ -122,6 +122,58 @@ TEST_F(RegisterMap, RangeReadGivesEveryRegisterAsItsOwnReadDoes)
     }
 }
 
+TEST(RegisterMapPlain, RangeReadOfUnscaledSixteenBitTagsGivesWhatEachRegisterGives)
+{
+    // Unscaled 16-bit tags are read in a loop of their own, whole numbers four at a time;
+    // a scaled tag at the end makes the windows that reach it take the general one.
+    AgentTest::TTempProject dir;
+    dir.Load(
+        "id;name;address;value;min;max;scale;divider\n"
+        "1;P0;P1:a;0;-100;100;0;0\n"
+        "2;P1;P1:b;0;-100;100;0;0\n"
+        "3;P2;P1:c;0;0;100;0;0\n"
+        "4;P3;P1:d;0;0;100;0;0\n"
+        "5;P4;P1:e;0;0;100;0;0\n"
+        "6;P5;P1:f;0;0;100;0;0\n"
+        "7;P6;P1:g;0;-10;10;2,5;0\n");
+    TAGENTVariableList map;
+    ASSERT_TRUE(map.LoadFromProject());
+    ASSERT_EQ(map.Count, 7);
+    const struct {
+        const char* tag;
+        float value;
+    } values[] = {{"P0", 7}, {"P1", -2}, {"P2", -0.0f}, {"P3", 65535}, {"P4", 2.5f}, {"P5", 1e30f}, {"P6", 3}};
+    for (const auto& v : values)
+        dir.Set(v.tag, v.value);
+    // Registers -1..7 one at a time, -1 = missing; the block must agree.
+    int32_t expected[9];
+    for (int32_t address = -1; address <= 7; ++address) {
+        uint16_t value = 0;
+        expected[address + 1] = map.ReadRegister(address, value) ? value : -1;
+    }
+    int32_t missing = 0;
+    for (int32_t e : expected)
+        missing += e < 0 ? 1 : 0;
+    ASSERT_EQ(missing, 3);  // below 0, the unreadable 1e30 and past the end
+    for (int32_t start = -1; start <= 7; ++start) {
+        for (int32_t count = 1; start + count <= 8; ++count) {
+            SCOPED_TRACE(testing::Message() << "start " << start << ", count " << count);
+            std::vector<char> wire(2 * static_cast<size_t>(count), 0x5A);
+            std::unique_ptr<bool[]> present(new bool[static_cast<size_t>(count)]);
+            map.ReadRegistersBE(start, count, wire.data(), present.get());
+            for (int32_t i = 0; i < count; ++i) {
+                const int32_t want = expected[start + i + 1];
+                EXPECT_EQ(present[i], want >= 0) << "register " << start + i;
+                if (want >= 0) {
+                    const int32_t got = (static_cast<uint8_t>(wire[2 * size_t(i)]) << 8) |
+                                        static_cast<uint8_t>(wire[2 * size_t(i) + 1]);
+                    EXPECT_EQ(got, want) << "register " << start + i;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(RegisterMap, RoundsHalvesToEven)
 {
     struct TRow {
