@@ -24,6 +24,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -166,6 +167,7 @@ private:
 
 // The least a server in a Qt event loop can do: one socket notifier per client, each
 // request answered with a canned answer of the right size (no decoding, no data). It
+// runs the loop the headless host runs (a QApplication on the offscreen platform), so it
 // shows what the host's loop itself costs per round trip on this machine, the ceiling
 // for any server that answers from that loop as Pelistor must.
 class TBareQtServer {
@@ -207,7 +209,8 @@ private:
         int argc = 1;
         char name[] = "bare_qt_server";
         char* argv[] = {name, nullptr};
-        QCoreApplication app(argc, argv);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        QApplication app(argc, argv);
         QSocketNotifier acceptor(listenFd, QSocketNotifier::Read);
         QObject::connect(&acceptor, &QSocketNotifier::activated, [listenFd] {
             const int fd = accept(listenFd, nullptr, nullptr);
