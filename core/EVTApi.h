@@ -3,8 +3,8 @@
 // its description), raised by name. Raising an event journals it under the source "EVT"
 // with the event's name as the text. Names are compared without regard to case.
 //
-// The event picker is a Qt list dialog. A queued scripted answer is taken instead; without
-// one, a run without an interactive display answers "nothing chosen".
+// The event picker is a Qt list dialog, run as an event pick of the host's answerer
+// (core/HostUi.h): without a display it answers "nothing chosen".
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -6,8 +6,8 @@
 // files the folder holds, so a name never leads to a path of its own. Forms are listed
 // by name in ascending order (ignoring case), numbered from 1 in that order.
 //
-// The picker is a Qt dialog. A queued scripted answer is taken instead; without one, a
-// run without an interactive display answers "nothing chosen".
+// The picker is a Qt dialog, run as a scheme pick of the host's answerer (core/HostUi.h):
+// without a display it answers "nothing chosen".
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -8,9 +8,9 @@
 // handle the caller receives is the block's address; VLFreeResource releases only blocks
 // the directory delivered and clears the handle.
 //
-// The tag picker is a Qt dialog. When a scripted answer is queued it is taken instead;
-// without one, a run without an interactive display (no QApplication, or the offscreen or
-// minimal platform) answers "nothing chosen".
+// The tag picker is a Qt dialog, run as a tag pick of the host's answerer (core/HostUi.h):
+// without a display (no QApplication, or the offscreen or minimal platform) it answers
+// "nothing chosen".
 #include <cstddef>
 #include <cstdint>
 #include <memory>
