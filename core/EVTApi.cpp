@@ -22,7 +22,6 @@ namespace EVTApi {
 
 namespace {
 
-
 const Project::TEvent* Find(const Project::TProjectData& p, const std::string& name)
 {
     for (const Project::TEvent& e : p.Events)

@@ -133,7 +133,8 @@ bool ChooseStrip(QWidget* owner, const char* title, TChosenStrip& chosen, int mi
         value = chosen.File;
         return true;
     };
-    if (!HostUi::Ui().Pick(HostUi::TPick::OpenFile, owner, file, own, {title ? title : "", filter ? filter : ""}) || file.empty())
+    if (!HostUi::Ui().Pick(HostUi::TPick::OpenFile, owner, file, own, {title ? title : "", filter ? filter : ""}) ||
+        file.empty())
         return false;
     // A file the answerer gave without this chooser: the question follows it.
     return askedInChooser || AskStrip(owner, file, minCount, chosen);
