@@ -120,15 +120,17 @@ TEST(RenderTest, ReadmeSchemePictureIsTheRenderItNames)
     ASSERT_TRUE(got.load(QString::fromStdString(out.Path("scheme.png"))));
     ASSERT_TRUE(expected.load(QString::fromStdString(committed)));
     ASSERT_EQ(got.size(), expected.size());
-    // What shows the time of the render: the date and time board, and the trend's time axis
+    // What shows the time of the render: the date and time board, the trend's time axis
     // with the grid lines at its marks (a label at either end of the axis reaches out to the
-    // trend element's own edges, 810..1590).
+    // trend element's own edges, 810..1590), and the micro-trend's plot, which draws the
+    // samples taken while the render ran (a slow run takes one).
     const QRect clock(488, 234, 152, 24);
     const QRect timeAxis(812, 40, 776, 248);
+    const QRect microTrend(490, 514, 300, 100);
     QRect differs;
     for (int y = 0; y < got.height(); ++y)
         for (int x = 0; x < got.width(); ++x)
-            if (!clock.contains(x, y) && !timeAxis.contains(x, y) &&
+            if (!clock.contains(x, y) && !timeAxis.contains(x, y) && !microTrend.contains(x, y) &&
                 (got.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF))
                 differs |= QRect(x, y, 1, 1);
     EXPECT_TRUE(differs.isNull()) << "docs/demo-scheme.png differs from the render in (" << differs.x() << ", "
