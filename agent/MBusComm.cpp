@@ -158,7 +158,8 @@ void TTCPConnection::OnReady(int fd, uint32_t serial, bool write)
         // A handler runs a nested event loop: the ready socket waits until it returns,
         // without waking that loop again and again meanwhile.
         if (!client) {
-            FListenNotifier->setEnabled(false);
+            if (FListenNotifier)
+                FListenNotifier->setEnabled(false);
             FListenDeferred = true;
         } else {
             QSocketNotifier* const notifier = write ? client->Writer.get() : client->Reader.get();
