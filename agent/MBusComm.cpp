@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QSocketNotifier>
@@ -21,20 +20,8 @@ namespace {
 // A client whose answers pile up unread is not read from until they drain.
 constexpr size_t kOutputHighWater = 64 * 1024;
 
-// Events taken from the epoll set at a time, and how often a wake-up looks again while
-// several clients are ready; clients still ready after that wake the loop again at once,
-// so the GUI thread's other work gets its turn between the rounds.
-constexpr int kReadyBatch = 64;
-constexpr int kReadyPasses = 8;
 // Chunks of 4 KB read from one client per wake-up.
 constexpr int kChunksPerRead = 16;
-
-// An epoll event names its descriptor and the serial of the client that had it when it
-// was registered; the listener has serial 0.
-uint64_t EventKey(int fd, uint32_t serial)
-{
-    return (uint64_t(serial) << 32) | uint32_t(fd);
-}
 
 const char* const kNotModbus = "Принятая посылка не является MODBUS пакетом.";
 const char* const kNotAuthorised = "Запрос не прошел авторизацию.";
@@ -69,12 +56,12 @@ struct TTCPConnection::TClient {
     uint32_t Serial = 0;
     std::string Address;
     uint16_t Rights = 0;
-    std::string In;               // bytes of a request not complete yet
-    std::string Out;              // answers the socket has not taken yet
-    uint32_t Events = 0;          // what the epoll set watches it for (0: not in the set)
-    bool Solo = false;            // watched by the sole client's notifier, not by the set
-    std::unique_ptr<QTimer> Gap;  // made when a request is first left partial
-    bool ReadRemoved = false;     // the stop flag removed the read handler
+    std::string In;   // bytes of a request not complete yet
+    std::string Out;  // answers the socket has not taken yet
+    std::unique_ptr<QSocketNotifier> Reader;
+    std::unique_ptr<QSocketNotifier> Writer;  // made when an answer is first left unsent
+    std::unique_ptr<QTimer> Gap;              // made when a request is first left partial
+    bool ReadRemoved = false;                 // the stop flag removed the read handler
 };
 
 TTCPConnection::TTCPConnection(MBusData::TEngineHost* engineHost, const MBusVars::TAGENTVariableList* map,
@@ -108,21 +95,9 @@ int32_t TTCPConnection::Open()
         close(fd);
         return code;
     }
-    const int epoll = epoll_create1(EPOLL_CLOEXEC);
-    epoll_event listening{};
-    listening.events = EPOLLIN;
-    listening.data.u64 = EventKey(fd, 0);
-    if (epoll < 0 || epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &listening) != 0) {
-        const int code = errno;
-        if (epoll >= 0)
-            close(epoll);
-        close(fd);
-        return code;
-    }
     FListener = fd;
-    FEpoll = epoll;
-    FReadyNotifier = std::make_unique<QSocketNotifier>(epoll, QSocketNotifier::Read);
-    QObject::connect(FReadyNotifier.get(), &QSocketNotifier::activated, [this] { OnReady(TSource::Set); });
+    FListenNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(FListenNotifier.get(), &QSocketNotifier::activated, [this] { OnReady(-1, 0, false); });
     return 0;
 }
 
@@ -131,13 +106,9 @@ int32_t TTCPConnection::Close()
     for (size_t fd = 0; fd < FClients.size(); ++fd)
         if (FClients[fd])
             CloseClient(static_cast<int>(fd));
-    DisposeNotifier(FReadyNotifier);
     DisposeNotifier(FListenNotifier);
-    FRebalance = false;
-    FDeferred = false;
-    if (FEpoll >= 0)
-        close(FEpoll);
-    FEpoll = -1;
+    FListenDeferred = false;
+    FDeferred.clear();
     if (FListener >= 0)
         close(FListener);
     FListener = -1;
@@ -155,88 +126,19 @@ int32_t TTCPConnection::BoundPort() const
     return ntohs(addr.sin_port);
 }
 
-bool TTCPConnection::Watch(TClient& client)
+void TTCPConnection::Watch(TClient& client)
 {
     const bool read = !client.ReadRemoved && client.Out.size() < kOutputHighWater;
-    const uint32_t wanted = (read ? uint32_t(EPOLLIN) : 0u) | (client.Out.empty() ? 0u : uint32_t(EPOLLOUT));
-    if (wanted == uint32_t(EPOLLIN) && FClientCount == 1 && FEpoll >= 0) {
-        if (client.Solo)
-            return true;
-        // Alone and waiting only to be read: its own notifier, out of the set.
-        if (client.Events != 0 && epoll_ctl(FEpoll, EPOLL_CTL_DEL, client.Fd, nullptr) != 0)
-            return false;
-        client.Events = 0;
-        DisposeNotifier(FSoloNotifier);
-        FSoloNotifier = std::make_unique<QSocketNotifier>(client.Fd, QSocketNotifier::Read);
-        QObject::connect(FSoloNotifier.get(), &QSocketNotifier::activated, [this] { OnReady(TSource::Solo); });
-        FSoloFd = client.Fd;
-        FSoloSerial = client.Serial;
-        client.Solo = true;
-        if (!FListenNotifier) {
-            FListenNotifier = std::make_unique<QSocketNotifier>(FListener, QSocketNotifier::Read);
-            QObject::connect(FListenNotifier.get(), &QSocketNotifier::activated,
-                             [this] { OnReady(TSource::Listener); });
-        }
-        EnableNotifiers();
-        return true;
+    const bool write = !client.Out.empty();
+    if (client.Reader && client.Reader->isEnabled() != read)
+        client.Reader->setEnabled(read);
+    if (write && !client.Writer) {
+        client.Writer = std::make_unique<QSocketNotifier>(client.Fd, QSocketNotifier::Write);
+        QObject::connect(client.Writer.get(), &QSocketNotifier::activated,
+                         [this, fd = client.Fd, serial = client.Serial] { OnReady(fd, serial, true); });
+    } else if (client.Writer && client.Writer->isEnabled() != write) {
+        client.Writer->setEnabled(write);
     }
-    if (client.Solo)
-        LeaveSolo(client);
-    if (wanted == client.Events)
-        return true;
-    if (FEpoll < 0)
-        return false;
-    // A client watched for nothing leaves the set: a hang-up would be reported anyway,
-    // at every wake-up, with nobody to take it.
-    epoll_event event{};
-    event.events = wanted;
-    event.data.u64 = EventKey(client.Fd, client.Serial);
-    const int op = client.Events == 0 ? EPOLL_CTL_ADD : wanted == 0 ? EPOLL_CTL_DEL : EPOLL_CTL_MOD;
-    if (epoll_ctl(FEpoll, op, client.Fd, &event) != 0)
-        return false;
-    client.Events = wanted;
-    return true;
-}
-
-void TTCPConnection::LeaveSolo(TClient& client)
-{
-    DisposeNotifier(FSoloNotifier);
-    FSoloFd = -1;
-    FSoloSerial = 0;
-    client.Solo = false;
-    EnableNotifiers();
-}
-
-void TTCPConnection::EnableNotifiers()
-{
-    const bool solo = FSoloNotifier != nullptr;
-    if (FReadyNotifier)
-        FReadyNotifier->setEnabled(!solo);
-    if (FListenNotifier)
-        FListenNotifier->setEnabled(solo);
-    if (FSoloNotifier)
-        FSoloNotifier->setEnabled(true);
-}
-
-void TTCPConnection::Rebalance()
-{
-    if (!FRebalance)
-        return;
-    FRebalance = false;
-    TClient* const solo = ClientOf(FSoloFd, FSoloSerial);
-    if (FClientCount != 1) {
-        if (solo)
-            Watch(*solo);
-        return;
-    }
-    if (solo)
-        return;
-    for (const std::unique_ptr<TClient>& client : FClients)
-        if (client) {
-            if (!Watch(*client))
-                OnClientError(client->Fd, "eeAccept", errno);
-            return;
-        }
 }
 
 TTCPConnection::TClient* TTCPConnection::ClientOf(int fd, uint32_t serial)
@@ -247,93 +149,58 @@ TTCPConnection::TClient* TTCPConnection::ClientOf(int fd, uint32_t serial)
     return client && client->Serial == serial ? client : nullptr;
 }
 
-void TTCPConnection::OnReady(TSource source)
+void TTCPConnection::OnReady(int fd, uint32_t serial, bool write)
 {
+    TClient* const client = fd < 0 ? nullptr : ClientOf(fd, serial);
+    if (fd >= 0 && !client)
+        return;
     if (FDispatching) {
-        // A handler runs a nested event loop: the ready clients wait until it returns,
+        // A handler runs a nested event loop: the ready socket waits until it returns,
         // without waking that loop again and again meanwhile.
-        QSocketNotifier* const notifier = source == TSource::Solo       ? FSoloNotifier.get()
-                                          : source == TSource::Listener ? FListenNotifier.get()
-                                                                        : FReadyNotifier.get();
-        if (notifier)
-            notifier->setEnabled(false);
-        FDeferred = true;
+        if (!client) {
+            if (FListenNotifier)
+                FListenNotifier->setEnabled(false);
+            FListenDeferred = true;
+        } else {
+            QSocketNotifier* const notifier = write ? client->Writer.get() : client->Reader.get();
+            if (notifier)
+                notifier->setEnabled(false);
+            FDeferred.emplace_back(fd, serial);
+        }
         return;
     }
     FDispatching = true;
-    if (source == TSource::Solo)
-        ServeSolo();
-    else if (source == TSource::Listener)
-        OnAccept();
+    if (client)
+        ServeClient(*client, write);
     else
-        ServeReady();
-    Rebalance();
+        OnAccept();
     FDispatching = false;
-    if (FDeferred) {
-        FDeferred = false;
-        EnableNotifiers();
+    if (FListenDeferred) {
+        FListenDeferred = false;
+        if (FListenNotifier)
+            FListenNotifier->setEnabled(true);
+    }
+    if (!FDeferred.empty()) {
+        std::vector<std::pair<int, uint32_t>> deferred;
+        deferred.swap(FDeferred);
+        for (const auto& [deferredFd, deferredSerial] : deferred)
+            if (TClient* const waiting = ClientOf(deferredFd, deferredSerial))
+                Watch(*waiting);
     }
 }
 
-void TTCPConnection::ServeSolo()
+void TTCPConnection::ServeClient(TClient& client, bool write)
 {
-    TClient* const client = ClientOf(FSoloFd, FSoloSerial);
-    if (!client)
+    if (write) {
+        OnClientWrite(client);
         return;
+    }
     if (FStopped && FStopped()) {
-        client->ReadRemoved = true;
-        Watch(*client);
+        client.ReadRemoved = true;
+        Watch(client);
         return;
     }
-    ReadRequests(*client, ObservingWindow() != 0);
-}
-
-void TTCPConnection::ServeReady()
-{
-    // Asked once a wake-up rather than per request.
-    const bool stopped = FStopped && FStopped();
-    const bool observed = ObservingWindow() != 0;
-    epoll_event events[kReadyBatch];
-    for (int pass = 0; pass < kReadyPasses && FEpoll >= 0; ++pass) {
-        const int n = epoll_wait(FEpoll, events, kReadyBatch, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        for (int i = 0; i < n && FEpoll >= 0; ++i)
-            Serve(events[i], stopped, observed);
-        // One ready client sends its next request only after this answer: the loop
-        // waits for it. Of several, the first served have likely sent theirs by now.
-        if (n < 2)
-            return;
-    }
-}
-
-void TTCPConnection::Serve(const epoll_event& event, bool stopped, bool observed)
-{
-    const int fd = static_cast<int>(static_cast<uint32_t>(event.data.u64));
-    const uint32_t serial = static_cast<uint32_t>(event.data.u64 >> 32);
-    if (serial == 0) {
-        if (fd == FListener)
-            OnAccept();
-        return;
-    }
-    TClient* client = ClientOf(fd, serial);
-    if (!client)
-        return;
-    if ((client->Events & EPOLLIN) && (event.events & (EPOLLIN | EPOLLHUP | EPOLLERR))) {
-        if (stopped) {
-            client->ReadRemoved = true;
-            Watch(*client);
-        } else {
-            ReadRequests(*client, observed);
-        }
-        client = ClientOf(fd, serial);
-        if (!client)
-            return;
-    }
-    if ((client->Events & EPOLLOUT) && (event.events & (EPOLLOUT | EPOLLHUP | EPOLLERR)))
-        OnClientWrite(*client);
+    ReadRequests(client, ObservingWindow() != 0);
 }
 
 void TTCPConnection::OnAccept()
@@ -377,9 +244,9 @@ void TTCPConnection::OnAccept()
         TClient& added = *client;
         FClients[static_cast<size_t>(fd)] = std::move(client);
         ++FClientCount;
-        FRebalance = true;
-        if (!Watch(added))
-            OnClientError(fd, "eeAccept", errno);
+        added.Reader = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(added.Reader.get(), &QSocketNotifier::activated,
+                         [this, fd, serial = added.Serial] { OnReady(fd, serial, false); });
     }
 }
 
@@ -633,15 +500,13 @@ void TTCPConnection::CloseClient(int fd)
     if (fd < 0 || static_cast<size_t>(fd) >= FClients.size() || !FClients[static_cast<size_t>(fd)])
         return;
     std::unique_ptr<TClient>& client = FClients[static_cast<size_t>(fd)];
-    if (client->Events != 0 && FEpoll >= 0)
-        epoll_ctl(FEpoll, EPOLL_CTL_DEL, fd, nullptr);
-    if (client->Solo)
-        LeaveSolo(*client);
+    // Before the descriptor is closed: a new client may get it at once.
+    DisposeNotifier(client->Reader);
+    DisposeNotifier(client->Writer);
     DisposeTimer(client->Gap);
     close(fd);
     client.reset();
     --FClientCount;
-    FRebalance = true;
 }
 
 void TTCPConnection::Report(int32_t code, const std::string& text)

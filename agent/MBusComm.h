@@ -12,18 +12,18 @@
 // Answers a slow client has not taken yet wait in its own output buffer; sends never
 // raise SIGPIPE.
 //
-// The listener and every client are watched through one epoll set, and the set's
-// descriptor is the connection's one notifier in the event loop: a wake-up of the loop
-// serves every client that is ready by then, one request after another, in the GUI
-// thread. The loop's own poll watches a single descriptor however many clients there are.
-// A sole client that waits only to be read is watched by a notifier of its own instead,
-// and the listener by another, so each of its requests wakes the loop directly rather
-// than through the set.
+// The listener and every client each have a socket notifier of their own in the event
+// loop, as a Qt server has: a wake-up of the loop serves the client that woke it, in the
+// GUI thread. A client is watched for reading unless the stop flag removed its read
+// handler or its unsent answers pile up; it gets a write notifier, enabled only while
+// answers wait in its output buffer. One wake-up reads at most 64 KB from a client, so a
+// client that never lets up does not keep the others waiting.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "agent/MBusData.h"
@@ -34,7 +34,6 @@
 #include "platform/win/Window.h"
 
 class QSocketNotifier;
-struct epoll_event;
 
 namespace MBusComm {
 
@@ -99,18 +98,10 @@ public:
 private:
     struct TClient;
 
-    enum class TSource { Set, Solo, Listener };
-    // The epoll set, the sole client or the listener is ready: serves what it reports.
-    void OnReady(TSource source);
-    // Enables the notifiers of the way clients are watched now: the set's, or the sole
-    // client's and the listener's.
-    void EnableNotifiers();
-    void ServeReady();
-    void ServeSolo();
-    // After clients came or went: the sole client gets a notifier of its own, a client
-    // that is no longer alone goes back into the set.
-    void Rebalance();
-    void Serve(const epoll_event& event, bool stopped, bool observed);
+    // The listener (fd -1) or a client's socket is ready: serves it, or defers it while
+    // a handler runs a nested event loop.
+    void OnReady(int fd, uint32_t serial, bool write);
+    void ServeClient(TClient& client, bool write);
     void OnAccept();
     // The event's client, or nullptr when it is gone (a new client may have the same
     // descriptor by now).
@@ -131,11 +122,9 @@ private:
     Win::HWND ObservingWindow() const;
     // Sends the answer, queueing what the socket does not take; false when the socket failed.
     bool Send(TClient& client, std::string_view answer);
-    // Watches the client for what it waits for now: reading unless stopped or backed up,
-    // writing while answers wait; a sole client that waits only to be read through its
-    // own notifier. False when the epoll set refused it.
-    bool Watch(TClient& client);
-    void LeaveSolo(TClient& client);
+    // Enables the client's notifiers for what it waits for now: reading unless stopped or
+    // backed up, writing while answers wait.
+    void Watch(TClient& client);
     void OnClientError(int fd, const char* event, int code);
     void CloseClient(int fd);
     void Report(int32_t code, const std::string& text);
@@ -151,15 +140,12 @@ private:
     int32_t FPort = 502;
     int32_t FFrameGapMs = 500;
     int FListener = -1;
-    int FEpoll = -1;  // the listener and the clients
-    std::unique_ptr<QSocketNotifier> FReadyNotifier;
-    std::unique_ptr<QSocketNotifier> FSoloNotifier;    // the sole client's, outside the set
-    std::unique_ptr<QSocketNotifier> FListenNotifier;  // the listener's while a client is solo
-    int FSoloFd = -1;
-    uint32_t FSoloSerial = 0;
-    bool FRebalance = false;  // clients came or went since the last look
+    std::unique_ptr<QSocketNotifier> FListenNotifier;
     bool FDispatching = false;
-    bool FDeferred = false;    // the notifiers wait out a nested event loop
+    // Notifiers that woke inside a nested event loop, switched off until it returns: the
+    // listener, and clients by descriptor and serial.
+    bool FListenDeferred = false;
+    std::vector<std::pair<int, uint32_t>> FDeferred;
     uint32_t FNextSerial = 0;  // tells a reused descriptor's clients apart
     std::string FAnswer;       // answer buffer, reused
     // By descriptor: an event finds its client without a tree walk.
