@@ -1,7 +1,6 @@
 #include "scheme/display/flow/GradientState.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,9 +13,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
+#include "kit/dialogs/DialogKit.h"
 #include "kit/painters/CtrlUtil.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/format/NumFmt.h"
@@ -43,24 +42,10 @@ constexpr int kOfferedKinds = 4;
 // An export name without the ".stl" ending gets it.
 std::string AskFile(QWidget* owner, bool save)
 {
-    const auto own = [owner, save](std::string& value) {
-        QFileDialog dialog(owner, save ? "Экспорт данных..." : "Импорт данных...", {},
-                           QStringLiteral("Файлы экспорта (*.stl)"));
-        if (save)
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-        else
-            dialog.setFileMode(QFileDialog::ExistingFile);
-        if (!HostUi::Ui().RunDialog(dialog))
-            return false;
-        const QString name = dialog.selectedFiles().value(0);
-        if (name.isEmpty())
-            return false;
-        value = (save && !name.endsWith(".stl", Qt::CaseInsensitive) ? name + ".stl" : name).toStdString();
-        return true;
-    };
-    std::string name;
-    if (!HostUi::Ui().Pick(save ? HostUi::TPick::SaveFile : HostUi::TPick::OpenFile, owner, name, own))
-        return {};
+    std::string name = DialogKit::PickFile(owner, save, save ? "Экспорт данных..." : "Импорт данных...",
+                                           QStringLiteral("Файлы экспорта (*.stl)"));
+    if (save && !name.empty() && !QString::fromStdString(name).endsWith(".stl", Qt::CaseInsensitive))
+        name += ".stl";
     return name;
 }
 
