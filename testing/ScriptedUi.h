@@ -43,11 +43,6 @@ public:
 
     // The next dialog, before it shows: true when confirmed.
     void Answer(TAnswer action);
-    // The next dialog is Qt's file dialog titled title: the path is typed into it and
-    // confirmed (typing does not wait for the folder's listing); an empty path cancels it.
-    // The dialog must close on the path, unless it is to stay open (a chooser that asks
-    // more before it closes and was answered no): it is then cancelled.
-    void ChooseFile(const std::string& path, const QString& title, bool staysOpen = false);
     // The same for a dialog of class T; a dialog of another class fails the test.
     template <class T>
     void Answer(std::function<bool(T& dialog)> action)
@@ -64,6 +59,11 @@ public:
     }
     // The next dialog, from inside its own event loop: the action closes it.
     void Drive(TDrive action);
+    // The next dialog is Qt's file dialog titled title: the path is typed into it and
+    // confirmed (typing does not wait for the folder's listing); an empty path cancels it.
+    // The dialog must close on the path, unless it is to stay open (a chooser that asks
+    // more before it closes and was answered no): it is then cancelled.
+    void ChooseFile(const std::string& path, const QString& title, bool staysOpen = false);
     // Every dialog that finds no queued action.
     void AnswerEvery(TAnswer action);
 
