@@ -1,6 +1,7 @@
 #pragma once
 // What the libraries ask of whoever shows their windows: may a window show, run this
-// dialog, show this menu, answer this message box, pick tags, a file, a font or a scheme.
+// dialog, show this menu, answer this message box, pick tags, a file, a font, a scheme,
+// an event or a macro command.
 // Every library asks the one object the core holds. The host's own (the default) shows
 // real windows when a display is present and answers as cancelled without one; a test
 // puts a script in its place for its scope (testing/ScriptedUi.h).
