@@ -3,6 +3,7 @@
 #include "core/HostUi.h"
 #include "platform/format/Locale.h"
 
+#include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -28,6 +29,19 @@ TConfirmRow MakeConfirmRow(QDialog* dialog, const QString& okText, const QString
 bool RunDialog(QDialog& dialog)
 {
     return HostUi::Ui().RunDialog(dialog);
+}
+
+std::optional<Canvas::TColor> PickColor(QWidget* parent, Canvas::TColor colour, bool platformDialog)
+{
+    QColorDialog dialog(Canvas::ToQColor(colour), parent);
+    if (!platformDialog)
+        dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (!HostUi::Ui().RunDialog(dialog))
+        return std::nullopt;
+    const QColor chosen = dialog.currentColor();
+    if (!chosen.isValid())
+        return std::nullopt;
+    return Canvas::RGB(chosen.red(), chosen.green(), chosen.blue());
 }
 
 std::string PickFile(QWidget* owner, bool save, const QString& title, const QString& filter, const std::string& folder)

@@ -5,7 +5,10 @@
 #include <QLocale>
 #include <QString>
 
+#include <optional>
 #include <string>
+
+#include "platform/canvas/Canvas.h"
 
 class QDialog;
 class QHBoxLayout;
@@ -26,6 +29,10 @@ TConfirmRow MakeConfirmRow(QDialog* dialog, const QString& okText = QStringLiter
 // How a property dialog is run: through the host's answerer (core/HostUi.h), modally when
 // a display is present and as cancelled without one. True: accepted.
 bool RunDialog(QDialog& dialog);
+
+// A colour picked in Qt's colour dialog opening at colour, run through the host's answerer;
+// nullopt when none was confirmed. Qt's own dialog, unless the platform's may serve.
+std::optional<Canvas::TColor> PickColor(QWidget* parent, Canvas::TColor colour, bool platformDialog = false);
 
 // A file picked through the host's answerer, with Qt's file dialog opening in folder as
 // the library's own picker: an existing file to open, or any name to save. Empty when none

@@ -1,7 +1,6 @@
 #include "scheme/controls/ControlDialog.h"
 #include "core/HostUi.h"
 
-#include <QColorDialog>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -63,14 +62,8 @@ void TColorButton::Click()
 {
     if (!HostUi::Ui().MayShowWindows())
         return;
-    QColorDialog dialog(this);
-    dialog.setOptions(QColorDialog::DontUseNativeDialog);
-    dialog.setCurrentColor(Canvas::ToQColor(FColor));
-    if (!HostUi::Ui().RunDialog(dialog))
-        return;
-    const QColor chosen = dialog.currentColor();
-    if (chosen.isValid())
-        SetColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
+    if (const auto chosen = DialogKit::PickColor(this, FColor))
+        SetColor(*chosen);
 }
 
 TTagRow::TTagRow(QWidget* parent, const std::string& name) : QWidget(parent)

@@ -2,7 +2,6 @@
 #include "core/HostUi.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -84,14 +83,8 @@ void TColourButton::Click()
 {
     if (!HostUi::Ui().MayShowWindows())
         return;
-    QColorDialog dialog(this);
-    dialog.setOptions(QColorDialog::DontUseNativeDialog);
-    dialog.setCurrentColor(Canvas::ToQColor(FColour));
-    if (!HostUi::Ui().RunDialog(dialog))
-        return;
-    const QColor chosen = dialog.currentColor();
-    if (chosen.isValid())
-        SetColour(static_cast<Canvas::TColor>(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16)));
+    if (const auto chosen = DialogKit::PickColor(this, FColour))
+        SetColour(*chosen);
 }
 
 TFontButton::TFontButton(QWidget* parent, const Canvas::TFont& font) : QWidget(parent), FFont(font)

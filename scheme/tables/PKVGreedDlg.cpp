@@ -1,7 +1,6 @@
 #include "scheme/tables/PKVGreedDlg.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,6 +20,7 @@
 #include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
@@ -170,12 +170,8 @@ void TColorBox::Picked(int index)
         FLast = index;
         return;
     }
-    QColorDialog dialog(this);
-    dialog.setOptions(QColorDialog::DontUseNativeDialog);
-    dialog.setCurrentColor(Canvas::ToQColor(itemData(FLast).toInt()));
-    const QColor chosen = HostUi::Ui().RunDialog(dialog) ? dialog.currentColor() : QColor();
-    if (chosen.isValid())
-        SetSelectedColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
+    if (const auto chosen = DialogKit::PickColor(this, itemData(FLast).toInt()))
+        SetSelectedColor(*chosen);
     else
         setCurrentIndex(FLast);
 }

@@ -1,7 +1,6 @@
 #include "scheme/tables/PTrendFrame.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -20,6 +19,7 @@
 
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/frame/valuetables/FontChooser.h"
@@ -58,12 +58,10 @@ public:
     TColorButton(const char* caption) : QPushButton(Q(caption))
     {
         connect(this, &QPushButton::clicked, this, [this] {
-            QColorDialog dialog(Canvas::ToQColor(FColor), this);
-            dialog.setOption(QColorDialog::DontUseNativeDialog);
-            if (!RunDialog(dialog))
+            const auto chosen = DialogKit::PickColor(this, FColor);
+            if (!chosen)
                 return;
-            const QColor c = dialog.currentColor();
-            SetColor(Canvas::RGB(c.red(), c.green(), c.blue()));
+            SetColor(*chosen);
             colourChanged();
         });
     }

@@ -1,6 +1,5 @@
 #include "tagtools/palvesto/TagSetupKit.h"
 
-#include <QColorDialog>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,6 +8,7 @@
 
 #include "core/HostUi.h"
 #include "core/VLApi.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -56,11 +56,8 @@ Canvas::TFont FromQFont(const QFont& font, const Canvas::TFont& base)
 TColorButton::TColorButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
 {
     connect(this, &QPushButton::clicked, this, [this] {
-        QColorDialog dialog(Canvas::ToQColor(FColor), this);
-        if (!HostUi::Ui().RunDialog(dialog))
-            return;
-        const QColor chosen = dialog.currentColor();
-        SetColor(Canvas::RGB(chosen.red(), chosen.green(), chosen.blue()));
+        if (const auto chosen = DialogKit::PickColor(this, FColor, true))
+            SetColor(*chosen);
     });
     SetColor(0);
 }

@@ -4,7 +4,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -14,8 +13,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/HostUi.h"
 #include "core/VLApi.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/text/Cp1251.h"
 #include "trends/archive/GraphViewWindow.h"
 
@@ -72,12 +71,11 @@ void PaintSwatch(QPushButton* swatch, Canvas::TColor colour)
 
 void PickColour(QWidget* owner, Canvas::TColor& colour, QPushButton* swatch)
 {
-    QColorDialog dialog(Canvas::ToQColor(colour), owner);
-    if (!HostUi::Ui().RunDialog(dialog))
+    const auto chosen = DialogKit::PickColor(owner, colour, true);
+    if (!chosen)
         return;
-    const QColor c = dialog.currentColor();
-    colour = Canvas::RGB(c.red(), c.green(), c.blue());
-    swatch->setStyleSheet(QString("background: %1;").arg(c.name()));
+    colour = *chosen;
+    PaintSwatch(swatch, colour);
 }
 
 TTagListBox::TTagListBox(const QString& title, TDescribe describe, TPick pick)

@@ -2,7 +2,6 @@
 #include "core/HostUi.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -20,6 +19,7 @@
 
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
+#include "kit/dialogs/DialogKit.h"
 #include "kit/extframe/ExtFrame.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/data/IniText.h"
@@ -48,11 +48,6 @@ const char* const kLegendItems[] = {"Левый верхний угол", "Ле�
                                     "Правый нижний угол", "Слева по центру",   "Справа по центу",
                                     "Сверху по центу",    "Снизу по центру"};
 const int32_t kWindows[] = {30, 60, 120, 240};
-
-Canvas::TColor FromQColor(const QColor& c)
-{
-    return Canvas::RGB(c.red(), c.green(), c.blue());
-}
 
 Canvas::TFont FromQFont(const QFont& f, Canvas::TColor colour)
 {
@@ -204,9 +199,8 @@ QWidget* TKVChartSettings::ColourRow(std::function<Canvas::TColor()> get, std::f
     };
     FPanelRefresh.push_back(refresh);
     connect(button, &QPushButton::clicked, this, [this, get, set, refresh, takeOnCancel] {
-        QColorDialog dialog(Canvas::ToQColor(get()), this);
-        if (HostUi::Ui().RunDialog(dialog))
-            set(FromQColor(dialog.currentColor()));
+        if (const auto chosen = DialogKit::PickColor(this, get(), true))
+            set(*chosen);
         else if (takeOnCancel)
             set(get());
         refresh();

@@ -1,7 +1,5 @@
 #include "scheme/display/line/DisplayKit.h"
-#include "core/HostUi.h"
 
-#include <QColorDialog>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -56,21 +54,6 @@ void PickTagName(QLineEdit* edit)
 void ShowColor(QLabel* swatch, int32_t color)
 {
     swatch->setStyleSheet(QStringLiteral("background-color: %1").arg(Canvas::ToQColor(color).name()));
-}
-
-std::optional<int32_t> PickColor(QWidget* parent, int32_t color)
-{
-    if (!HostUi::Ui().MayShowWindows())
-        return std::nullopt;
-    QColorDialog dialog(parent);
-    dialog.setOptions(QColorDialog::DontUseNativeDialog);
-    dialog.setCurrentColor(Canvas::ToQColor(color));
-    if (!HostUi::Ui().RunDialog(dialog))
-        return std::nullopt;
-    const QColor chosen = dialog.currentColor();
-    if (!chosen.isValid())
-        return std::nullopt;
-    return Canvas::RGB(chosen.red(), chosen.green(), chosen.blue());
 }
 
 QSpinBox* Spin(QWidget* parent, int low, int high, int value)

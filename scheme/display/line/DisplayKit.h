@@ -50,7 +50,7 @@ void PickTagName(QLineEdit* edit);
 void ShowColor(QLabel* swatch, int32_t color);
 // The colour dialog (solid colours, no full palette) opened on the colour: the chosen one,
 // nothing when the operator cancels or nobody is there to answer.
-std::optional<int32_t> PickColor(QWidget* parent, int32_t color);
+using DialogKit::PickColor;
 
 // A spin box with the range, showing the value held to it.
 QSpinBox* Spin(QWidget* parent, int low, int high, int value);

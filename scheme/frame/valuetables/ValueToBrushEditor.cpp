@@ -1,6 +1,5 @@
 #include "scheme/frame/valuetables/ValueToBrushEditor.h"
 
-#include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,6 +13,7 @@
 #include <filesystem>
 
 #include "core/HostUi.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/frame/valuetables/DLinkLst.h"
@@ -22,11 +22,6 @@
 namespace ValueToBrushEditor {
 
 namespace {
-
-int32_t FromQColor(const QColor& colour)
-{
-    return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
-}
 
 struct TStateChoice {
     const char* Name;
@@ -262,11 +257,10 @@ void TPaintedCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
 bool PickColour(QWidget* owner, int32_t& colour)
 {
-    QColorDialog dialog(Canvas::ToQColor(colour), owner);
-    dialog.setOption(QColorDialog::DontUseNativeDialog);
-    if (!HostUi::Ui().RunDialog(dialog))
+    const auto chosen = DialogKit::PickColor(owner, colour);
+    if (!chosen)
         return false;
-    colour = FromQColor(dialog.currentColor());
+    colour = *chosen;
     return true;
 }
 
