@@ -41,6 +41,10 @@ if ((${#missing[@]})); then
 fi
 
 BUILD_DIR=${BUILD_DIR:-build}
+# Paths inside the clone are hashed relative to it, so every clone of the project (a
+# second checkout, CI's clean clone) shares the compiler cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 JOBS=${JOBS:-$(nproc)}
 
 if [ "${1:-}" = fuzz ]; then
