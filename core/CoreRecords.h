@@ -33,7 +33,7 @@ struct TVariableInfo {
     float DeadBand;
     float Scale;
     char Units[15];   // engineering units
-    char Format[26];  // display format: number of decimals
+    char Format[26];  // the number of decimals to show, as text; empty for the general form
     int32_t Inversion;
     uint8_t Reserved4[4];
     float Divider;

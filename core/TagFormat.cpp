@@ -28,9 +28,14 @@ int DecimalsOf(std::string_view format)
     return n > kMaxDecimals ? kMaxDecimals : n;
 }
 
+int ShownDecimals(std::string_view format, uint8_t kind)
+{
+    return kind == 0 ? DecimalsOf(format) : 0;
+}
+
 std::string ValueText(std::string_view format, uint8_t kind, float value, char decimalSeparator)
 {
-    const int decimals = kind == 0 ? DecimalsOf(format) : 0;
+    const int decimals = ShownDecimals(format, kind);
     char buffer[64];
     std::to_chars_result result{};
     // to_chars ignores the process's locale, which Qt takes from the environment.

@@ -19,6 +19,9 @@ constexpr int kMaxDecimals = 9;
 
 // Decimals the format asks for; -1 for the general form.
 int DecimalsOf(std::string_view format);
+// Decimals a value of the kind shows: the format's for an analog tag, none for discrete
+// and logical ones; -1 for the general form.
+int ShownDecimals(std::string_view format, uint8_t kind);
 
 // kind: 0 analog, 1 discrete, 2 logical.
 std::string ValueText(std::string_view format, uint8_t kind, float value, char decimalSeparator);

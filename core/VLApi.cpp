@@ -20,6 +20,7 @@
 #include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "core/TagFormat.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -167,7 +168,10 @@ void FillVariableInfo(const Project::TTag& t, CoreRecords::TVariableInfo& info)
     info.WMax = t.WMax;
     info.DeadBand = t.DeadBand;
     info.Scale = t.Scale;
-    FixedText::WriteZ(info.Format, t.Format);
+    // The modules read this field as the number of decimals to show, not as the format
+    // text: the decimals the values page shows; none in the general form.
+    const int decimals = TagFormat::ShownDecimals(t.Format, t.Type);
+    FixedText::WriteZ(info.Format, decimals < 0 ? std::string() : std::to_string(decimals));
     info.Inversion = t.Inversion;
     info.Divider = t.Divider;
 }

@@ -33,7 +33,8 @@ constexpr int32_t kNotFound = -1;
 constexpr int32_t kBadArgument = -2;
 constexpr int32_t kNoProject = -3;
 
-// A descriptor from a tag: zero-filled, texts in code page 1251.
+// A descriptor from a tag: zero-filled, texts in code page 1251; the format field holds
+// the number of decimals the tag's value shows (TagFormat::ShownDecimals).
 void FillVariableInfo(const Project::TTag& tag, CoreRecords::TVariableInfo& info);
 
 // Every descriptor of one project, built once on first use and kept while that project

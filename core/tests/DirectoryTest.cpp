@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "core/HostUi.h"
+#include "core/TagFormat.h"
 #include "core/VLApi.h"
 #include "core/tests/ProjectFixture.h"
+#include "platform/format/Locale.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "testing/ScriptedUi.h"
@@ -93,6 +95,42 @@ TEST_F(Directory, ByIdFillsEveryDescriptorField)
     EXPECT_STREQ(reinterpret_cast<const char*>(raw + 703), "2");
     EXPECT_EQ(raw[760], 0);  // zero-filled, not the 0xAB that was there
     EXPECT_EQ(VLGetVariableInfoById(6, nullptr, &info), VLApi::kNotFound);
+}
+
+// The format field holds the number of decimals the tag's value shows, the count the
+// values page takes from the tag's format; the general form leaves it empty. Read back
+// as a format it shows the value as the tag's own format does.
+TEST_F(Directory, FormatFieldHoldsTheDecimalsTheValueShows)
+{
+    const struct {
+        const char* Name;
+        const char* Type;
+        const char* Format;
+        const char* Field;
+    } rows[] = {
+        {"pattern with one decimal", "analog", "0.0", "1"},
+        {"pattern with a comma", "analog", "#0,00", "2"},
+        {"whole pattern", "analog", "0", "0"},
+        {"a number of decimals", "analog", "3", "3"},
+        {"more decimals than a float holds", "analog", "0.000000000000", "9"},
+        {"no format: the general form", "analog", "", ""},
+        {"other text: the general form", "analog", "%5.2f", ""},
+        {"discrete tag: whole numbers", "discrete", "0.00", "0"},
+        {"logical tag", "logical", "", "0"},
+    };
+    std::string tags = "id;name;type;format\n";
+    for (size_t i = 0; i < std::size(rows); ++i)
+        tags += std::to_string(i + 1) + ";T" + std::to_string(i) + ";" + rows[i].Type + ";" + rows[i].Format + "\n";
+    Dir.LoadStandard(CoreTest::kIni, tags);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.Name);
+        TVariableInfo info;
+        ASSERT_EQ(VLGetVariableInfoByName(("T" + std::to_string(i)).c_str(), nullptr, &info), 0);
+        EXPECT_STREQ(info.Format, row.Field);
+        EXPECT_EQ(TagFormat::ValueText(info, 45.5f),
+                  TagFormat::ValueText(row.Format, info.Kind, 45.5f, Locale::DecimalSeparator()));
+    }
 }
 
 TEST_F(Directory, ListsFollowTheFileOrderWithFilters)

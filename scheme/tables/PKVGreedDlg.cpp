@@ -14,11 +14,13 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "core/HostUi.h"
 #include "core/MsgBoxes.h"
+#include "core/TagFormat.h"
 #include "core/VLApi.h"
 #include "kit/dialogs/DialogKit.h"
 #include "platform/format/NumFmt.h"
@@ -724,9 +726,9 @@ void TKVGreedPropertiesDialog::OnGetKovaltrimaTag(bool linkTag)
     TagCommentEdit->setText(Q(FixedText::ReadZ(info.Description)));
     TagFormatEdit->clear();
     DelimiterEdit->setText("0");
-    const std::string format = FixedText::ReadZ(info.Format);
-    const size_t dot = format.find('.');
-    DigitalSpinEdit->setValue(dot == std::string::npos ? 0 : static_cast<int>(format.size() - dot - 1));
+    // The directory's format field holds the number of decimals itself, not a "0.00"
+    // pattern whose characters after the point would count.
+    DigitalSpinEdit->setValue(std::max(0, TagFormat::DecimalsOf(FixedText::ReadZ(info.Format))));
     LoRangeEdit->setText(Q(Fixed2(info.WMin)));
     HiRangeEdit->setText(Q(Fixed2(info.WMax)));
     ActionEnabledCheckBox->setChecked(false);

@@ -145,7 +145,7 @@ TEST_F(GreedDialog, TagPickerFillsTheRowEditorsFromTheDescriptor)
         EXPECT_EQ(d.TagNameEdit->text(), "Level");
         EXPECT_EQ(d.TagCommentEdit->text(), "Уровень в баке");
         EXPECT_EQ(d.TagFormatEdit->text(), "");
-        EXPECT_EQ(d.DigitalSpinEdit->value(), 3) << "three characters after the point";
+        EXPECT_EQ(d.DigitalSpinEdit->value(), 3) << "the three decimals of the format 0.000";
         EXPECT_EQ(d.LoRangeEdit->text().toStdString(), "10" + std::string(1, Locale::DecimalSeparator()) + "00");
         EXPECT_FALSE(d.ActionEnabledCheckBox->isChecked());
         // A cancelled picker changes nothing; the link picker fills the link field.
