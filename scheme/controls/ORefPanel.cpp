@@ -257,7 +257,9 @@ void TPlainEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     const QString t = event->text();
-    if (t.size() == 1 && (t[0].isDigit() || (t[0] == ',' && !text().contains(','))))
+    // Letters are taken too: a mistyped value then meets the refusal of a text that is no
+    // number instead of being dropped key by key without a word.
+    if (t.size() == 1 && (t[0].isDigit() || t[0].isLetter() || (t[0] == ',' && !text().contains(','))))
         QLineEdit::keyPressEvent(event);
     else
         event->ignore();
@@ -741,12 +743,20 @@ std::string TReferanceTable::GetEditStartText()
 
 bool TReferanceTable::ApplyEditText(const std::string& typed)
 {
-    const std::string text = StrUtils::Trim(typed);
+    if (FProps.Confirmation) {
+        const int32_t answer =
+            QuestionMessageExt(static_cast<uint32_t>(FInfo.NotifyWindow), Cp1251::FromUtf8("Внимание").c_str(),
+                               Cp1251::FromUtf8(FProps.ConfirmationMessage).c_str(), 0);
+        if (answer != 1)
+            return true;
+    }
     CoreRecords::TVariableInfo info{};
     int32_t id = -1;
     if (!FindTag(StrUtils::Trim(FProps.TagEditName), info, id))
         return false;
-    // Checked before the question: a value that cannot be written is never confirmed.
+    const std::string text = StrUtils::Trim(typed);
+    // A text that is no number would be written as 0, a value nobody typed: it is refused
+    // with a message and the editor stays open with it.
     double v = 0;
     if (!ParseNumber(text, v)) {
         ShowRefusal("Введённый текст \"" + text + "\" не является числом. Значение не записано.");
@@ -759,13 +769,6 @@ bool TReferanceTable::ApplyEditText(const std::string& typed)
             v = lo;
         if (v > hi)
             v = hi;
-    }
-    if (FProps.Confirmation) {
-        const int32_t answer =
-            QuestionMessageExt(static_cast<uint32_t>(FInfo.NotifyWindow), Cp1251::FromUtf8("Внимание").c_str(),
-                               Cp1251::FromUtf8(FProps.ConfirmationMessage).c_str(), 0);
-        if (answer != 1)
-            return true;
     }
     int32_t time = 0, date = 0;
     ControlKit::Now(time, date);

@@ -91,7 +91,8 @@ public:
     DLinkLst::TDataToStrList DataList;
 };
 
-// The plain editor: digits, one comma and backspace only; Enter and Escape type nothing.
+// The plain editor: digits, letters, one comma and backspace only; Enter and Escape type
+// nothing. A typed text that is no number is refused when it is applied.
 class TPlainEdit : public QLineEdit {
 public:
     explicit TPlainEdit(QWidget* parent) : QLineEdit(parent) {}
@@ -169,9 +170,10 @@ public:
     Bitmap::TBitmap RenderLook(uint8_t mouseInside);
     Qt::CursorShape CursorForMouse(bool inside);
     std::string GetEditStartText();
-    // True closes the editor. Text that is no number is refused with a message and writes
-    // nothing; with the range check a value is held to the edit tag's range (full or
-    // working) and written.
+    // True closes the editor. With "Confirmation" the question comes first: any answer but
+    // yes closes the editor without writing. An edit tag the directory does not know keeps
+    // the editor open; so does text that is no number, refused with a message. With the
+    // range check a value is held to the edit tag's range (full or working) and written.
     bool ApplyEditText(const std::string& text);
     void RaiseClickEvent(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
     // The edit lock as it stands now (True: editing forbidden).

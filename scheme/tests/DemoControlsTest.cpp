@@ -103,4 +103,49 @@ TEST_F(DemoControls, OperatorStartsThePumpChoosesTheModeAndSetsTheSetpoint)
     }
 }
 
+// The setpoint panel's editor opens on the value as the tag's format shows it (one
+// decimal), so Enter without a change writes back the same value; typed letters reach the
+// refusal of a text that is no number and leave the value alone.
+TEST_F(DemoControls, SetpointEditorStartsAtTheShownValue)
+{
+    std::string error;
+    ASSERT_NO_FATAL_FAILURE(LoadDemo());
+    GDBPanel::TGDBPanel panel(nullptr);
+    panel.resize(1600, 690);
+    panel.SetShemeName("Demo.gdb");
+    ASSERT_TRUE(panel.LoadScheme());
+    panel.show();
+    panel.SetActive(true);
+    auto* setpoint = Find<ORefPanel::TReferanceTable>(panel);
+    ASSERT_TRUE(setpoint && setpoint->Panel());
+    ORefPanel::TReferancesPanel& window = *setpoint->Panel();
+
+    const struct {
+        float Value;
+        const char* Editor;
+    } cases[] = {{45.5f, "45,5"}, {79.4f, "79,4"}, {60, "60,0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        ASSERT_TRUE(Project::SetValue("Setpoint", c.Value, &error)) << error;
+        window.BeginEdit();
+        ASSERT_TRUE(window.Plain->isVisible());
+        EXPECT_EQ(window.Plain->text().toStdString(), c.Editor);
+        QTest::keyClick(window.Plain, Qt::Key_Return);
+        EXPECT_FALSE(window.Plain->isVisible());
+        EXPECT_FLOAT_EQ(Value("Setpoint"), c.Value);
+    }
+
+    window.BeginEdit();
+    window.Plain->clear();
+    QTest::keyClicks(window.Plain, "4x5");
+    EXPECT_EQ(window.Plain->text().toStdString(), "4x5");
+    MsgBoxes::ClearLog();
+    QTest::keyClick(window.Plain, Qt::Key_Return);
+    EXPECT_TRUE(window.Plain->isVisible()) << "the refused text stays in the editor";
+    ASSERT_EQ(MsgBoxes::Log().size(), 1u);
+    EXPECT_EQ(MsgBoxes::Log()[0].Text, "Введённый текст \"4x5\" не является числом. Значение не записано.");
+    EXPECT_FLOAT_EQ(Value("Setpoint"), 60);
+    QTest::keyClick(window.Plain, Qt::Key_Escape);
+}
+
 }  // namespace

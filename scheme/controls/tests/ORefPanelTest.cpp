@@ -217,6 +217,45 @@ TEST_F(RefPanelTest, ConfirmationAnsweredNoClosesTheEditorWithoutWriting)
     EXPECT_EQ(MsgBoxes::Log()[0].Text, "Изменить давление?");
 }
 
+// The question comes before the edit tag is looked up and before the text is read: a No
+// closes the editor whatever was typed; a Yes goes on to the tag and the text, which may
+// still keep the editor open.
+TEST_F(RefPanelTest, ConfirmationIsAskedBeforeTheTagAndTheText)
+{
+    const struct {
+        const char* Name;
+        const char* EditTag;
+        const char* Typed;
+        int32_t Answer;
+        bool Closes;
+        std::vector<std::string> Boxes;  // captions, in order
+        float Written;                   // Pressure after
+    } cases[] = {
+        {"unknown tag, yes: asked, stays open", "Nothing", "4", MsgBoxes::kYes, false, {"Внимание"}, 1},
+        {"unknown tag, no: asked, closes", "Nothing", "4", MsgBoxes::kNo, true, {"Внимание"}, 1},
+        {"no number, yes: asked, then refused", "Pressure", "abc", MsgBoxes::kYes, false, {"Внимание", "Ошибка"}, 1},
+        {"no number, no: asked, closes unrefused", "Pressure", "abc", MsgBoxes::kNo, true, {"Внимание"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_GE(CNSetVariableValue(kPressureId, 1, 0, 0), 0);
+        auto panel = RunTime([&](TReferanceTable& e) {
+            e.Props().TagEditName = c.EditTag;
+            e.Props().Confirmation = true;
+            e.Props().ConfirmationMessage = "Изменить?";
+        });
+        ScriptedUi::TScript ui;
+        ui.AnswerBoxes({c.Answer});
+        MsgBoxes::ClearLog();
+        EXPECT_EQ(panel->ApplyEditText(c.Typed), c.Closes);
+        std::vector<std::string> captions;
+        for (const MsgBoxes::TShownBox& box : MsgBoxes::Log())
+            captions.push_back(box.Caption);
+        EXPECT_EQ(captions, c.Boxes);
+        EXPECT_FLOAT_EQ(Value("Pressure"), c.Written);
+    }
+}
+
 TEST_F(RefPanelTest, InPlaceEditorOpensOnlyWhenEditingIsAllowed)
 {
     QWidget scheme;
@@ -234,10 +273,17 @@ TEST_F(RefPanelTest, InPlaceEditorOpensOnlyWhenEditingIsAllowed)
     window.BeginEdit();
     ASSERT_TRUE(window.Plain->isVisible());
     EXPECT_EQ(window.Plain->text().toStdString(), "5,00");
-    // Letters and a sign cannot be typed; one comma can.
+    // Letters and one comma can be typed, a sign and a second comma cannot; a typed text
+    // that is no number meets the refusal and the editor stays open with it.
     window.Plain->clear();
     QTest::keyClicks(window.Plain, "a-7,2,5");
-    EXPECT_EQ(window.Plain->text().toStdString(), "7,25");
+    EXPECT_EQ(window.Plain->text().toStdString(), "a7,25");
+    MsgBoxes::ClearLog();
+    QTest::keyClick(window.Plain, Qt::Key_Return);
+    EXPECT_TRUE(window.Plain->isVisible());
+    ASSERT_EQ(MsgBoxes::Log().size(), 1u);
+    EXPECT_EQ(MsgBoxes::Log()[0].Text, "Введённый текст \"a7,25\" не является числом. Значение не записано.");
+    EXPECT_FLOAT_EQ(Value("Level"), 5);
     QTest::keyClick(window.Plain, Qt::Key_Escape);
     EXPECT_FALSE(window.Plain->isVisible());
     EXPECT_FLOAT_EQ(Value("Level"), 5);
