@@ -8,8 +8,9 @@ namespace OSwitchSlider {
 
 namespace {
 
-// The keys in the order the set stores them. The two pictures are written only when
-// there are some; the key steps are whole numbers.
+// The keys in the order the set stores them. The two pictures are written only when the
+// set holds them: the background when there is one, the pointer picture also when it is
+// empty (cleared in the dialog: an empty value). The key steps are whole numbers.
 template <class TSet, class TKeys>
 void Keys(TSet& p, TKeys& k)
 {
@@ -51,7 +52,7 @@ void Keys(TSet& p, TKeys& k)
     k.Bool("ShowPositionIndicator", p.ShowPositionIndicator);
     k.Bool("ShowPositionLabels", p.ShowPositionLabels);
     k.PictureIfAny("BackGroundPicture", p.BackGroundPicture);
-    k.PictureIfAny("PointerBitmap", p.PointerBitmap);
+    k.HeldPicture("PointerBitmap", p.PointerBitmap, p.HasPointerBitmap);
     k.Font("PositionLabelActiveFont", p.PositionLabelActiveFont);
     k.Font("PositionLabelInfctiveFont", p.PositionLabelInfctiveFont);
     k.States("BkGndStateList", p.BkGndStateList);

@@ -522,6 +522,7 @@ void TLinearDialog::CollectLinear()
     s.PointerWidth = PointerWidthEdit->value();
     s.PointerStyle = static_cast<uint8_t>(PointerStyleBox->currentIndex());
     s.PointerBitmap = PointerPicture->Picture;
+    s.HasPointerBitmap = true;
     s.TrackStyle = static_cast<uint8_t>(TrackStyleBox->currentIndex());
     s.TrackWidth = TrackWidthEdit->value();
     s.TrackColor = TrackColour->Colour();

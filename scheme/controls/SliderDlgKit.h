@@ -154,7 +154,8 @@ private:
 };
 
 // The user pointer picture's group: a preview with "Загрузить..." (no count question) and
-// "Очистить...". On OK the picture stored is the one the preview shows.
+// "Очистить...". On OK the picture stored is the one the preview shows, an empty one after
+// a clear.
 class TPointerPicture {
 public:
     TPointerPicture(TPositionDialog* dialog, QFormLayout* page, const QImage& picture);

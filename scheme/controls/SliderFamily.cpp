@@ -73,6 +73,12 @@ void TKeyWriter::PictureIfAny(const char* key, const QImage& picture)
         Picture(key, picture);
 }
 
+void TKeyWriter::HeldPicture(const char* key, const QImage& picture, bool held)
+{
+    if (held || !picture.isNull())
+        Picture(key, picture);
+}
+
 void TKeyWriter::States(const char* key, const ColorIndex::TElementStateList& table)
 {
     Stream::TMemoryStream m;
@@ -111,6 +117,12 @@ void TKeyReader::Picture(const char* key, QImage& picture)
             picture = bitmap.Image().copy();
     } catch (const std::exception&) {
     }
+}
+
+void TKeyReader::HeldPicture(const char* key, QImage& picture, bool& held)
+{
+    Picture(key, picture);
+    held = FIni.ValueExists(FSection, key);
 }
 
 void TKeyReader::States(const char* key, ColorIndex::TElementStateList& table)
@@ -322,6 +334,8 @@ float TPositionElement::PositionToValue(double position) const
 
 bool TPositionElement::Disabled()
 {
+    // An empty condition would evaluate to its default, True, and grey the control out for
+    // good once a value came: a control nobody could ever use. Without a text it stays enabled.
     if (Properties().DisabledCondition.empty() || FDisable->Conditions().empty())
         return false;
     FDisable->Variables().FreeAll();
@@ -331,7 +345,9 @@ bool TPositionElement::Disabled()
 void TPositionElement::CommitPosition()
 {
     const float v = PositionToValue(FControl->Position());
-    // A locked control takes no move: it goes back to the tag's value.
+    // A move that ends while the disable condition holds (it closed during the drag) is not
+    // written: writing it would let a finished drag pass the interlock. The pointer goes
+    // back to the tag's value.
     if (Disabled()) {
         FControl->setEnabled(false);
         ShowValue(FLastValue);

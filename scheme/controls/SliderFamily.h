@@ -92,6 +92,10 @@ struct TLinearValues {
     uint8_t TrackStyle = 1;
     int32_t TrackWidth = 2;
     QImage PointerBitmap;
+    // The set holds a pointer picture, perhaps an empty one (the dialog's OK gives it the
+    // preview's, empty after a clear): the switch then writes its key, with an empty value
+    // for an empty picture, and reads the key back as held.
+    bool HasPointerBitmap = false;
 
     // The control's border; a style it does not know is none.
     PositionCtrl::TBorderStyle Border() const
@@ -168,6 +172,8 @@ public:
     void Picture(const char* key, const QImage& picture);
     // Nothing at all when there is no picture.
     void PictureIfAny(const char* key, const QImage& picture);
+    // The picture when the set holds one (an empty value for an empty one), else nothing.
+    void HeldPicture(const char* key, const QImage& picture, bool held);
     void States(const char* key, const ColorIndex::TElementStateList& table);
 
 private:
@@ -193,6 +199,8 @@ public:
     void QuotedFont(const char* key, Canvas::TFont& font) { ReadFont(key, font, true); }
     void Picture(const char* key, QImage& picture);
     void PictureIfAny(const char* key, QImage& picture) { Picture(key, picture); }
+    // The key's presence says whether the set holds a picture, an empty value too.
+    void HeldPicture(const char* key, QImage& picture, bool& held);
     void States(const char* key, ColorIndex::TElementStateList& table);
 
 private:

@@ -15,6 +15,7 @@
 
 #include "core/HostUi.h"
 #include "core/MsgBoxes.h"
+#include "platform/data/IniText.h"
 #include "platform/format/Locale.h"
 #include "scheme/controls/PKnob.h"
 #include "scheme/controls/PSlider.h"
@@ -218,6 +219,37 @@ TEST_F(ControlDialogs, SwitchDialogKeepsLabelsWithinTheSwitchsLimit)
     d.accept();
     EXPECT_EQ(set.PositionLabels, "РУЧ,АВТ");
     EXPECT_EQ(set.KeyArrowStepSize, 2);
+}
+
+// The switch stores its pointer picture only when the set holds one: a new set writes no
+// key; after the dialog's OK the set holds the preview's picture, and one cleared there is
+// stored as the key with an empty value, which reads back as no pointer picture.
+TEST_F(ControlDialogs, SwitchPointerPictureClearedInTheDialogIsStoredEmpty)
+{
+    const char* const section = OSwitchSlider::kSection;
+    OSwitchSlider::TSwitchSliderProperty set;
+    IniText::TIniText fresh;
+    ASSERT_TRUE(set.SaveToIni(fresh));
+    EXPECT_FALSE(fresh.ValueExists(section, "PointerBitmap"));
+
+    set.PointerBitmap = QImage(4, 4, QImage::Format_RGB32);
+    set.PointerBitmap.fill(Qt::white);
+    VarBase::TBaseVarList tags;
+    Ui.Answer<PSwitchSlider::TSwitchSliderPropertyDialog>([](PSwitchSlider::TSwitchSliderPropertyDialog& d) {
+        EXPECT_EQ(d.PointerPicture->Picture.size(), QSize(4, 4));
+        d.PointerPicture->ClearButton->click();
+        d.accept();
+        return d.result() == QDialog::Accepted;
+    });
+    ASSERT_TRUE(PSwitchSlider::ExecuteSwitchSliderDialog(nullptr, set, tags));
+    EXPECT_TRUE(set.PointerBitmap.isNull());
+    IniText::TIniText ini;
+    ASSERT_TRUE(set.SaveToIni(ini));
+    ASSERT_TRUE(ini.ValueExists(section, "PointerBitmap"));
+    EXPECT_EQ(ini.ReadString(section, "PointerBitmap", "x"), "");
+    OSwitchSlider::TSwitchSliderProperty back;
+    ASSERT_TRUE(back.LoadFromIni(ini));
+    EXPECT_TRUE(back.PointerBitmap.isNull());
 }
 
 TEST_F(ControlDialogs, StepEditsShowTheProjectsDecimalSeparator)
