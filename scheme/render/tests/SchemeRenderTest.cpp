@@ -9,9 +9,11 @@
 #include <QImage>
 #include <QProcess>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/Archive.h"
 #include "platform/format/DateTime.h"

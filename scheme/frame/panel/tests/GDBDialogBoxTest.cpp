@@ -14,8 +14,11 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "core/GDBApi.h"
 #include "core/HostUi.h"
