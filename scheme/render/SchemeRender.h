@@ -1,14 +1,19 @@
 #pragma once
 // Skarnel's render tool (kovrender, which `kovhost render` runs): one scheme of a project
 // drawn as the scheme panel shows it, written as a PNG picture. The project is loaded as
-// the core's, the form's scheme file is read by the scheme panel with the element classes of this build, the given
-// values are set through the core, the panel runs the given number of ticks, and the panel's work bitmap is the
+// the core's, the form's scheme file is read by the scheme panel with the element classes
+// of this build, the given values are set through the core, the panel runs the given
+// number of periods of the scheme window's timer (each toggles the blink phase and ticks
+// the panel), and the panel's work bitmap with its windowed elements over it is the
 // picture.
 //
 // A render is a look and leaves the project as it was: the panel runs on a temporary copy
-// of the project folder (without its archive), so whatever its elements write (an alarm
-// history, a log) goes into the copy, which is removed at the end; the recorded history
-// is read from the project's own archive, read-only.
+// of what it reads of the project folder (the project's two files, the forms, and the
+// colour tables, clips, pictures and alarm files of its data folder), so whatever its
+// elements write (an alarm history, a log) goes into the copy, which is removed at the
+// end; the recorded history is read from the project's own archive, read-only. Links are
+// taken as the project's reader takes them: only a link to a regular file inside the
+// project is followed.
 #include <string>
 #include <utility>
 #include <vector>

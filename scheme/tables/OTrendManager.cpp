@@ -321,8 +321,13 @@ void TTrendChartElement::ApplyRecord()
 bool TTrendChartElement::SetSuspended(bool suspended)
 {
     const bool result = TElement::SetSuspended(suspended);
-    if (!suspended)
+    if (!suspended) {
         LoadHistory();
+        // The current values close the history at once, as the panel's first poll would a
+        // second later: a tag that has not changed for a while is drawn up to now, not
+        // left blank (a render without ticks shows the chart as the window does).
+        PollTags(false);
+    }
     return result;
 }
 
@@ -380,7 +385,30 @@ void TTrendChartElement::RebuildSeries(int32_t pen)
     series.Clear();
     for (const TrendPoint& p : list->Points())
         series.AddXY(timeAxis ? p.Time : p.Age, SeriesY(pen, p.Value));
+    if (timeAxis)
+        PlaceTimeWindow();
     c.EndUpdate();
+}
+
+void TTrendChartElement::PlaceTimeWindow()
+{
+    // The time axis shows the window, the depth before the newest point of any shown pen,
+    // as the ages do without it. Left automatic it would reach back to the point a flat pen
+    // keeps from its last change, however old, and squeeze the other pens to the right.
+    const int32_t depth = Properties().Rec.Interval;
+    if (depth <= 0)
+        return;
+    bool any = false;
+    DateTime::TDateTime newest = 0;
+    for (int32_t i = 0; i < ChartProps::kPenCount; ++i) {
+        const TTrendDataList* list = FLists[static_cast<size_t>(i)].get();
+        if (!list || list->Count() == 0 || !Properties().Rec.Pens[i].Active)
+            continue;
+        newest = any ? std::max(newest, list->Points().back().Time) : list->Points().back().Time;
+        any = true;
+    }
+    if (any)
+        FForm->Chart().BottomAxis.SetMinMax(newest - depth * kSecond, newest);
 }
 
 bool TTrendChartElement::TagValueChanged(const CoreRecords::TTagValueEntry& entry)

@@ -1,9 +1,10 @@
 #pragma once
 // The trend chart element (type 27): up to eight tags as stairs lines over a sliding time
 // window. When the scheme is shown each pen's stored history is loaded from the live-value
-// connector; then every value notice and every poll adds a point at its arrival time, runs
-// of equal values are thinned to their first and newest point and points older than the
-// window go. The chart sits on a borderless child window of the panel (the form) with a
+// connector and closed by the tag's current value; then every value notice and every poll
+// adds a point at its arrival time, runs of equal values are thinned to their first and
+// newest point and points older than the window go. With the time axis the chart shows the
+// window before the newest point. The chart sits on a borderless child window of the panel (the form) with a
 // hidden tool panel ("M", "3D", print, save, settings) and a pop-up menu. Its look and
 // options are the chart property record (ChartProps), stored as the element's block.
 //
@@ -153,7 +154,8 @@ public:
 
     // The stored history of every bound pen (what showing the scheme does).
     void LoadHistory();
-    // Pen's series from its point list, with the chart's repaints suspended.
+    // Pen's series from its point list, with the chart's repaints suspended; with the time
+    // axis the axis then shows the depth before the newest point of the shown pens.
     void RebuildSeries(int32_t pen);
     // Random values in every series (the editor's picture).
     void DesignPreview();
@@ -167,6 +169,7 @@ protected:
 
 private:
     void ApplyRecord();
+    void PlaceTimeWindow();
 
     QPointer<TTrendChartForm> FForm;
     std::array<std::unique_ptr<TTrendDataList>, ChartProps::kPenCount> FLists;

@@ -174,8 +174,8 @@ TEST_F(PanelStart, EveryElementBesideAnAlarmManagerGetsItsValuesAndHistoryAtFirs
     EXPECT_EQ(table->Control()->Value("Level"), "14.0");
     EXPECT_EQ(table->Control()->Value("Pressure"), "1.0");
     ASSERT_NE(trend->PointList(0), nullptr);
-    EXPECT_EQ(trend->PointList(0)->Count(), 5) << "the recorded history is loaded";
-    EXPECT_EQ(trend->Form()->Chart().Series(0).Count(), 5);
+    EXPECT_EQ(trend->PointList(0)->Count(), 6) << "the recorded history is loaded, closed by the value now";
+    EXPECT_EQ(trend->Form()->Chart().Series(0).Count(), 6);
     EXPECT_EQ(board->Current().Text, "Остановлен") << "the message of Temp 0, known before any change";
     AlarmLists::TCurrentAlarmList& active = manager->View()->State().Active;
     ASSERT_EQ(active.Count(), 1) << "Pressure's alarm, active before the scheme opened";

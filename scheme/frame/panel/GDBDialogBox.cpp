@@ -156,6 +156,8 @@ TGraphViewDialog::TGraphViewDialog(QWidget* owner, const std::string& params)
     FOkButton = new QPushButton(QStringLiteral("Да"), FBottomBar);
     connect(FOkButton, &QPushButton::clicked, this, &QDialog::accept);
     FTimer = new QTimer(this);
+    // Precise: a coarse timer may fire 5% late, every 525 ms rather than every 500.
+    FTimer->setTimerType(Qt::PreciseTimer);
     connect(FTimer, &QTimer::timeout, this, [this] { TimerTick(); });
     resize(400, 100 + (FParams.OkButton ? kBottomBarHeight : 0));
 
@@ -221,11 +223,16 @@ void TGraphViewDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void TGraphViewDialog::TimerTick()
+void TimerPeriod(GDBPanel::TGDBPanel* panel)
 {
     Element::TBaseElement::SetGlobalBlinkPhase(Element::TBaseElement::GlobalBlinkPhase() ? 0 : 1);
-    if (FPanel && !FPanel->Hidden())
-        FPanel->Tick();
+    if (panel && !panel->Hidden())
+        panel->Tick();
+}
+
+void TGraphViewDialog::TimerTick()
+{
+    TimerPeriod(FPanel.get());
 }
 
 Win::LRESULT TGraphViewDialog::HandleCommand(Win::WPARAM command, Win::LPARAM lParam)

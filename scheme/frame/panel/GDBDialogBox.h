@@ -100,6 +100,10 @@ private:
     QRegion FRegion;
 };
 
+// One period of the scheme window's timer: the library's blink phase toggles, then the
+// panel ticks unless it is hidden. The render tool's ticks are these periods too.
+void TimerPeriod(GDBPanel::TGDBPanel* panel);
+
 // Opens the window for the parameter text and frees it when it closes: 0. Without
 // windows it is not shown and the answer is the cancel code (-5).
 int32_t ShowSchemeViewer(uint32_t owner, const std::string& params);

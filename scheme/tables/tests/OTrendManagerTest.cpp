@@ -155,14 +155,19 @@ TEST_F(TrendElementTest, ShowingTheSchemeLoadsTheStoredHistory)
     }
     auto e = Element();
     e->SetSuspended(true);
+    Now = kStart + 60 * kSecond;
     e->SetSuspended(false);
+    // The current value closes the history at the time the scheme shows.
     ASSERT_NE(e->PointList(0), nullptr);
-    EXPECT_EQ(Values(*e->PointList(0)), (std::vector<float>{10, 11, 12, 13, 14}));
+    EXPECT_EQ(Values(*e->PointList(0)), (std::vector<float>{10, 11, 12, 13, 14, 14}));
     EXPECT_DOUBLE_EQ(e->PointList(0)->Point(0).Time, kStart);
+    EXPECT_DOUBLE_EQ(e->PointList(0)->Points().back().Time, Now);
     // The eighth pen is served like the first; the series show the history at once.
-    EXPECT_EQ(Values(*e->PointList(7)), (std::vector<float>{-10, -11, -12, -13, -14}));
-    EXPECT_EQ(e->Form()->Chart().Series(7).Count(), 5);
+    EXPECT_EQ(Values(*e->PointList(7)), (std::vector<float>{-10, -11, -12, -13, -14, -14}));
+    EXPECT_EQ(e->Form()->Chart().Series(7).Count(), 6);
     EXPECT_DOUBLE_EQ(e->Form()->Chart().Series(7).X(0), kStart);
+    // The inactive pen gets no live point.
+    EXPECT_EQ(e->PointList(1)->Count(), 0);
 }
 
 TEST_F(TrendElementTest, LivePointsTakeTheirArrivalTimeAndRebuildTheSeriesOnce)
@@ -246,6 +251,27 @@ TEST_F(TrendElementTest, WithoutTheTimeAxisXIsTheAgeDownToZero)
     EXPECT_EQ(s.X(2), 0);
     EXPECT_FALSE(e->Form()->Chart().BottomAxis.Automatic);
     EXPECT_EQ(e->Form()->Chart().BottomAxis.Maximum, 210);
+}
+
+// With the time axis the chart shows the depth before the newest point: a flat pen keeps
+// its point from long ago (the start of its line), which must not widen the window.
+TEST_F(TrendElementTest, TheTimeAxisShowsTheDepthBeforeTheNewestPoint)
+{
+    auto e = Element();
+    e->TagValueChanged(Entry(kTempId, -7));
+    Now += 500 * kSecond;
+    e->TagValueChanged(Entry(kTempId, -7));
+    e->TagValueChanged(Entry(kLevelId, 5));
+    ASSERT_EQ(e->PointList(7)->Count(), 2) << "the flat pen keeps its first point";
+    const Chart::TChartAxis& axis = e->Form()->Chart().BottomAxis;
+    EXPECT_FALSE(axis.Automatic);
+    EXPECT_NEAR(axis.Minimum, Now - 210 * kSecond, 1e-9);
+    EXPECT_NEAR(axis.Maximum, Now, 1e-9);
+    // An inactive pen's newer point does not move the window.
+    Now += 60 * kSecond;
+    e->PointList(1)->AddPoint(Now, 1);
+    e->RebuildSeries(1);
+    EXPECT_NEAR(axis.Maximum, Now - 60 * kSecond, 1e-9);
 }
 
 TEST_F(TrendElementTest, AxisLabelsAreDividedAndLoseTheirDate)

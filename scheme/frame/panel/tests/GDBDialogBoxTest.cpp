@@ -6,14 +6,19 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "core/GDBApi.h"
 #include "core/HostUi.h"
@@ -200,6 +205,33 @@ TEST_F(SchemeWindowTest, KnownFormShowsItsSchemeSizedToTheBackground)
     dialog.show();
     QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// The timer keeps to its 500 ms grid: no tick comes before its place, and the later ones
+// land near theirs. A timer allowed 5% slack fires up to 25 ms early or late each period
+// until it settles on a boundary of its own, so it strays 100 ms in four periods.
+TEST_F(SchemeWindowTest, TimerFiresEveryHalfSecond)
+{
+    TGraphViewDialog dialog(nullptr, "[Common]\nName=main\n");
+    ASSERT_TRUE(dialog.TimerRunning());
+    QTimer* timer = dialog.findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), GDBDialogBox::kTimerMs);
+    constexpr size_t kTicks = 8;
+    std::vector<qint64> at;  // ms after the start
+    QElapsedTimer clock;
+    QObject::connect(timer, &QTimer::timeout, &dialog, [&] { at.push_back(clock.elapsed()); });
+    timer->start();  // the window's own timer, started again with the clock
+    clock.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return at.size() >= kTicks; }, (kTicks + 4) * GDBDialogBox::kTimerMs));
+    qint64 closest = INT64_MAX;
+    for (size_t k = 0; k < kTicks; ++k) {
+        const qint64 place = qint64(k + 1) * GDBDialogBox::kTimerMs;
+        EXPECT_GE(at[k], place - 10) << "tick " << k + 1 << " came early";
+        if (k >= 3)
+            closest = std::min(closest, at[k] - place);
+    }
+    EXPECT_LT(closest, 40) << "every tick from the fourth on came late";
 }
 
 TEST_F(SchemeWindowTest, ShapedWindowTakesTheBackgroundsShapeAndDropsTheCaption)
