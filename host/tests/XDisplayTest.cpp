@@ -224,7 +224,7 @@ protected:
         Probe.setProcessChannelMode(QProcess::SeparateChannels);
         Probe.start(KOV_BIN_DIR "/xdisplay_probe", {QString::fromStdString(Project.Root), KOV_BIN_DIR});
         ASSERT_TRUE(Probe.waitForStarted(10000));
-        ASSERT_TRUE(NextLine(30000) == "ready") << Errors();
+        ASSERT_EQ(NextLine(30000), "ready") << Errors();
     }
 
     void TearDown() override
