@@ -19,7 +19,9 @@ PACKAGES=(
   libsqlite3-dev           # the core's archive of value changes
   libmodbus-dev            # independent Modbus peer for tests and benchmarks only
   qt6-multimedia-dev       # the alarm manager's sounds
-  xvfb                     # an X server of its own for the lens's screen-grab test
+  xvfb                     # an X server of its own for the tests of windows on a real screen: the
+                           # lens's screen grab, and the small windows' painting read from the
+                           # server's framebuffer file (-fbdir)
   clang-format             # CI's check that every source follows .clang-format
 )
 
