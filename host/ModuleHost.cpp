@@ -406,8 +406,8 @@ bool TModuleHost::RunService(const std::string& instance, int32_t index, const s
     return true;
 }
 
-bool TModuleHost::WriteToDriver(const std::string& instance, int32_t tagId, float value, int32_t* result,
-                                std::string* error)
+bool TModuleHost::WriteToDriver(const std::string& instance, int32_t tagId, float value, float oldValue,
+                                int32_t* result, std::string* error)
 {
     TModuleInstance* m = Named(instance, error);
     if (!m)
@@ -424,7 +424,8 @@ bool TModuleHost::WriteToDriver(const std::string& instance, int32_t tagId, floa
     CoreRecords::TTagValueEntry& entry = block->Entries[0];
     entry.Id = tagId;
     entry.Value = value;
-    entry.OldValue = value;
+    // The value the tag goes back to when the write fails: the one it has now, not the new one.
+    entry.OldValue = oldValue;
     entry.Time = stamp.Time;
     entry.Date = stamp.Date;
     *result = m->Driver.WriteDataDrv(block.get(), 1);

@@ -124,9 +124,11 @@ public:
     // Stops and releases the started modules in reverse order, then unloads them.
     void Stop();
 
-    // DLMWriteDataDrv with one entry on the driver instance; the result code, or an
-    // error text when the instance is not a running driver.
-    bool WriteToDriver(const std::string& instance, int32_t tagId, float value, int32_t* result, std::string* error);
+    // DLMWriteDataDrv with one entry on the driver instance: the new value and the tag's
+    // value before the write, which the driver restores when the write fails. The result
+    // code, or an error text when the instance is not a running driver.
+    bool WriteToDriver(const std::string& instance, int32_t tagId, float value, float oldValue, int32_t* result,
+                       std::string* error);
 
     // EXTRunService of service index on the extension instance with the parameter text
     // (UTF-8); the library's result code, or an error text when the instance is not a
