@@ -384,6 +384,14 @@ std::string Quoted(const std::string& text)
     return "\"" + shown + (text.size() > 40 ? "…" : "") + "\"";
 }
 
+// A number as the window shows it: up to 7 significant digits, the project's separator.
+std::string OperatorNumber(float value, char separator)
+{
+    std::string text = NumberText(value);
+    std::replace(text.begin(), text.end(), '.', separator);
+    return text;
+}
+
 }  // namespace
 
 void THost::RefuseLongLine(const std::string& begins)
@@ -438,7 +446,7 @@ void THost::HandleLine(const std::string& line)
         if (!arguments(3, "write INSTANCE TAG VALUE"))
             return;
         TWriteOutcome outcome;
-        if (!WriteToDriver(words[1], words[2], words[3], &message, false, &outcome)) {
+        if (!WriteToDriver(words[1], words[2], words[3], &message, &outcome)) {
             fail(message);
             return;
         }
@@ -467,6 +475,11 @@ void THost::HandleLine(const std::string& line)
         }
         if (!ParseHistoryTime(words[3], nowKey, true, &to)) {
             fail("not a time: " + Quoted(words[3]));
+            return;
+        }
+        // An empty range is a request in error, not a history without points.
+        if (from > to) {
+            fail("FROM " + Quoted(words[2]) + " is after TO " + Quoted(words[3]));
             return;
         }
         std::shared_ptr<Archive::TArchive> archive = Archive::Current();
@@ -509,53 +522,85 @@ void THost::HandleLine(const std::string& line)
     }
 }
 
-bool THost::CheckValue(const std::string& tagName, const std::string& text, bool checkRange, float* value,
-                       int32_t* tagId, std::string* message) const
+bool THost::CheckValue(const std::string& tagName, const std::string& text, TAsker asker, float* value, int32_t* tagId,
+                       std::string* message) const
 {
+    const bool op = asker == TAsker::Operator;
     auto project = Project::Current();
     const Project::TTag* tag = project ? project->FindByName(tagName) : nullptr;
     if (!tag) {
-        *message = "no tag " + tagName;
+        *message = (op ? "нет тега " : "no tag ") + tagName;
         return false;
     }
     if (!ParseNumber(text, value) || !std::isfinite(*value)) {
-        *message = "not a number: " + Quoted(text);
+        *message = op ? "не число: «" + OneLine(text.substr(0, 40)) + (text.size() > 40 ? "…" : "") + "»"
+                      : "not a number: " + Quoted(text);
         return false;
     }
+    // The lines feed modules any number; the operator's values stay within the tag's range.
     // A tag without a range (max not above min) takes any number.
-    if (checkRange && tag->Max > tag->Min && (*value < tag->Min || *value > tag->Max)) {
-        *message =
-            tag->Name + " takes " + NumberText(tag->Min) + ".." + NumberText(tag->Max) + ", not " + NumberText(*value);
+    if (op && tag->Max > tag->Min && (*value < tag->Min || *value > tag->Max)) {
+        const char separator = project->DecimalSeparator;
+        *message = "значение " + OperatorNumber(*value, separator) + " вне диапазона тега " + tag->Name + " (от " +
+                   OperatorNumber(tag->Min, separator) + " до " + OperatorNumber(tag->Max, separator) + ")";
         return false;
     }
     *tagId = tag->Id;
     return true;
 }
 
-bool THost::SetTag(const std::string& tagName, const std::string& text, std::string* message, bool checkRange)
+bool THost::SetTag(const std::string& tagName, const std::string& text, std::string* message)
+{
+    return SetCoreValue(tagName, text, TAsker::Protocol, message);
+}
+
+bool THost::SetCoreValue(const std::string& tagName, const std::string& text, TAsker asker, std::string* message)
 {
     float value = 0;
     int32_t id = 0;
-    if (!CheckValue(tagName, text, checkRange, &value, &id, message))
+    if (!CheckValue(tagName, text, asker, &value, &id, message))
         return false;
-    return Project::SetValue(tagName, value, message);
+    if (Project::SetValue(tagName, value, message))
+        return true;
+    if (asker == TAsker::Operator)
+        *message = "ядро не приняло значение";
+    return false;
 }
 
 bool THost::WriteToDriver(const std::string& instance, const std::string& tagName, const std::string& text,
-                          std::string* message, bool checkRange, TWriteOutcome* outcome)
+                          std::string* message, TWriteOutcome* outcome)
 {
+    return WriteThroughDriver(instance, tagName, text, TAsker::Protocol, message, outcome);
+}
+
+bool THost::WriteThroughDriver(const std::string& instance, const std::string& tagName, const std::string& text,
+                               TAsker asker, std::string* message, TWriteOutcome* outcome)
+{
+    const bool op = asker == TAsker::Operator;
     float value = 0;
     int32_t id = 0;
-    if (!CheckValue(tagName, text, checkRange, &value, &id, message))
-        return false;
-    int32_t result = 0;
-    if (!FModules.WriteToDriver(instance, id, value, &result, message))
+    if (!CheckValue(tagName, text, asker, &value, &id, message))
         return false;
     const ModuleHost::TModuleInstance* m = FModules.ByName(instance);
+    if (op && (!m || m->Module.Kind != Project::TModuleKind::Driver || !m->Initialised)) {
+        *message = "драйвер " + instance + " не запущен";
+        return false;
+    }
+    // The value the tag has now: the driver gives it back when the write fails.
+    float old = value;
+    CoreRecords::TTimeStamp stamp{};
+    auto project = Project::Current();
+    if (const Project::TTag* tag = project ? project->FindByName(tagName) : nullptr)
+        CNApi::GetByName(tag->Name.c_str(), &old, &stamp);
+    int32_t result = 0;
+    if (!FModules.WriteToDriver(instance, id, value, old, &result, message))
+        return false;
     if (result != 0) {
         const std::string why = m ? ModuleHost::TModuleHost::ErrorText(*m, result) : std::string();
-        *message =
-            instance + " refused the write with code " + std::to_string(result) + (why.empty() ? "" : " (" + why + ")");
+        *message = op ? "драйвер " + instance + " отказал в записи: код " + std::to_string(result) +
+                            (why.empty() ? "" : " (" + why + ")")
+                      : instance + " refused the write with code " + std::to_string(result) +
+                            (why.empty() ? "" : " (" + why + ")");
         return false;
     }
     if (outcome) {
@@ -575,13 +620,14 @@ bool THost::WriteTag(const std::string& tagName, const std::string& text, std::s
     auto project = Project::Current();
     const Project::TTag* tag = project ? project->FindByName(tagName) : nullptr;
     if (!tag) {
-        *message = "no tag " + tagName;
+        *message = "нет тега " + tagName;
         return false;
     }
     const std::optional<size_t> index = project->IndexOfName(tag->Name);
     if (index && *index < FTagDrivers.size() && FTagDrivers[*index])
-        return WriteToDriver(FTagDrivers[*index]->Module.Instance, tag->Name, text, message, true, outcome);
-    if (!SetTag(tag->Name, text, message, true))
+        return WriteThroughDriver(FTagDrivers[*index]->Module.Instance, tag->Name, text, TAsker::Operator, message,
+                                  outcome);
+    if (!SetCoreValue(tag->Name, text, TAsker::Operator, message))
         return false;
     if (outcome) {
         *outcome = TWriteOutcome{};

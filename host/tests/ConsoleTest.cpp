@@ -334,14 +334,18 @@ TEST_F(ConsoleTest, ValuesShowFormatUnitsSeparatorAndTimeAndAreWrittenFromThePag
     EXPECT_EQ(Find<QLabel>(TMainWindow::kWriteResult)->text(), "Передано драйверу Drv: Level = 2,25");
     EXPECT_EQ(values->item(level, 1)->text(), "4,50 м");
 
-    // Refused: outside the tag's range, not a number; nothing reaches the driver.
+    // Refused, in the window's language: outside the tag's range (numbers with the
+    // project's separator), not a number; nothing reaches the driver.
     const struct {
         const char* Tag;
         const char* Text;
         const char* Result;
     } refused[] = {
-        {"Level", "50", "Не записано: Level takes 0..10, not 50"},
-        {"Level", "много", "Не записано: not a number: \"много\""},
+        {"Level", "50", "Не записано: значение 50 вне диапазона тега Level (от 0 до 10)"},
+        {"Level", "-0,5", "Не записано: значение -0,5 вне диапазона тега Level (от 0 до 10)"},
+        {"Level", "много", "Не записано: не число: «много»"},
+        // Speed has no range; the driver refuses the value itself.
+        {"Speed", "5000", "Не записано: драйвер Drv отказал в записи: код -6 (Ошибка в параметрах функции.)"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.Text);

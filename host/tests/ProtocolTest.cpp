@@ -82,6 +82,7 @@ TEST_F(ProtocolTest, EachLineAnswersOrFailsInOneForm)
         {"get Level", {"tag Level 24"}},
         {"write Nobody Level 1", {"error write: no module Nobody"}},
         {"write Drv Nothing 1", {"error write: no tag Nothing"}},
+        {"write Drv Speed 5000", {"error write: Drv refused the write with code -6 (Ошибка в параметрах функции.)"}},
         {"run Drv", {"error run: expected run INSTANCE N PARAMS"}},
         {"run Drv x", {"error run: not a service number: \"x\""}},
         {"run Drv 0", {"error run: module Drv is not a running extension library"}},
