@@ -853,6 +853,9 @@ void TDriverTread::WriteCommand(const TWriteCommand& command)
     // The code of the step that failed; the write is confirmed only by a good answer.
     int32_t failed = kErrBadCommand;
     bool written = false;
+    // Once the whole request is on its way, only the agent's answer tells its fate: without
+    // one (a station that hangs with its port open) the write may still be carried out.
+    bool delivered = false;
     try {
         if (FConnection->Connect() != 0) {
             failed = kErrConnect;
@@ -872,6 +875,7 @@ void TDriverTread::WriteCommand(const TWriteCommand& command)
                     Failure(kErrSend);
                     break;
                 }
+                delivered = true;
                 TBytes answer;
                 if (FConnection->Receive(answer) <= 0) {
                     AddLine(FCommandLines, "No response from server.");
@@ -909,9 +913,14 @@ void TDriverTread::WriteCommand(const TWriteCommand& command)
         failed = kErrDriver;
         ReportCaught("write", nullptr);
     }
-    // The host only handed the value over: the journal says which write was lost.
-    if (!written && FContext.Errors)
-        FContext.Errors->ReportMessage(failed, "Запись в тег " + command.Name + " не выполнена.");
+    // The host only handed the value over: the journal says which write was refused and
+    // which one went out without a confirmation (an answer other than an exception does not
+    // tell that the agent left the register alone).
+    if (!written && FContext.Errors) {
+        const bool refused = !delivered || failed == kErrException;
+        FContext.Errors->ReportMessage(
+            failed, "Запись в тег " + command.Name + (refused ? " не выполнена." : " не подтверждена."));
+    }
     FConnection->Disconnect();
     {
         std::lock_guard lock(FStateLock);
