@@ -554,6 +554,8 @@ int32_t TTCPSocketConnection::Receive(TBytes& answer)
     answer.resize(kRoom);
     size_t have = 0;
     size_t wanted = 0;  // 0 until the head tells the whole length
+    // TCP keeps no segment boundaries: an answer taken in one read would be cut wherever a
+    // segment ends and then fail the length check, so it is read until its MBAP length is whole.
     for (bool first = true;; first = false) {
         // The first read waits on the socket's own receive time-out (set by Connect to
         // the time-out); only an answer split over segments needs the clock and a poll.
