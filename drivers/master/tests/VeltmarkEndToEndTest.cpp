@@ -9,8 +9,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <csignal>
@@ -62,6 +66,19 @@ bool Eventually(const std::function<bool()>& cond, int timeoutMs = 10000)
         QThread::msleep(50);
     }
     return cond();
+}
+
+// Ends as soon as the process pid ends (a process of any parent), at most timeoutMs;
+// true when it did.
+bool EndsWithin(pid_t pid, int timeoutMs)
+{
+    const int fd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return errno == ESRCH;  // already gone
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, timeoutMs);
+    close(fd);
+    return ready == 1;
 }
 
 using HostProcess::THostProcess;
@@ -295,6 +312,34 @@ TEST_F(EndToEndTest, LosingTheServerIsJournalledAndWritesAreRefusedUntilItRunsAg
     host.Send("write Velt Speed 30");
     ASSERT_TRUE(host.WaitForNextLine("handed Velt Speed 30")) << host.Seen();
     EXPECT_TRUE(Eventually([&] { return Register(1) == 30; })) << "register 1 holds " << Register(1);
+}
+
+// The server watches the host window's life: a host killed without a word (no stop
+// export, no WM_CLOSE) takes the server with it within about a second, also while the
+// server still waits out its start delay.
+TEST_F(EndToEndTest, AServerEndsWithinASecondOfItsHostsSuddenEnd)
+{
+    const struct {
+        const char* Name;
+        bool Polling;
+        const char* Delay;  // delay_on_start
+    } rows[] = {
+        {"while it polls", true, "0"},
+        {"during its start delay", false, "1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        VeltFixture::WriteText(Dir.DriverFolder() + "Veltmark.ini",
+                               std::string("[server]\r\ndelay_on_start=") + row.Delay + "\r\n");
+        THostProcess host(Dir.Root(), HostOptions());
+        if (row.Polling)
+            ASSERT_TRUE(host.WaitForLine("value Velt Level 11")) << host.Seen();
+        std::set<pid_t> servers;
+        ASSERT_TRUE(Eventually([&] { return (servers = Servers()).size() == 1; })) << Text(Servers());
+        ASSERT_EQ(::kill(pid_t(host.Process().processId()), SIGKILL), 0);
+        ASSERT_TRUE(EndsWithin(*servers.begin(), 1500)) << "the server outlived its host by more than 1.5 s";
+        ASSERT_TRUE(host.Process().waitForFinished(5000));
+    }
 }
 
 TEST_F(EndToEndTest, BlockLeftByAKilledHostIsReclaimed)
