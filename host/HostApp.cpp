@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -24,6 +25,7 @@
 #include "core/LLApi.h"
 #include "core/Project.h"
 #include "core/VLApi.h"
+#include "kit/wire/CommandRule.h"
 #include "kit/wire/MapRule.h"
 #include "platform/format/DateTime.h"
 #include "platform/ipc/Process.h"
@@ -63,16 +65,60 @@ DateTime::TDateTime SystemLocalTime()
 // The remote link driver writes into the registers of the other station's agent, whose
 // map follows the same rule as its own (kit/MapRule).
 const Guid::TGuid kLinkDriverGuid = *Guid::FromString("{BD93B4D0-7824-4D3B-830A-054FC52D8188}");
+// The device driver writes through the commands of its device description; its
+// configuration and description lie in its folder under its own name (kit/CommandRule).
+const Guid::TGuid kDeviceDriverGuid = *Guid::FromString("{43810063-0E5F-4B46-A1BE-E5A598DA61FE}");
+constexpr const char* kDeviceDriverFiles = "Veltmark";
+
+// A file's bytes; empty when it cannot be read.
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What the device holds after a write through the device driver: the value through the
+// formula of the first action of the tag's command, in the form its function writes.
+bool DeviceHeldValue(const ModuleHost::TModuleInstance& driver, int32_t tagId, float value, float& held)
+{
+    auto project = Project::Current();
+    const Project::TTag* tag = project ? project->FindById(tagId) : nullptr;
+    CommandRule::TTagAddress address;
+    if (!tag || !CommandRule::ParseTagAddress(tag->Address, address))
+        return false;
+    const std::string files = driver.Module.Folder + kDeviceDriverFiles;
+    CommandRule::TWriteAction action;
+    if (!CommandRule::FindWriteAction(FileText(files + ".cfg"), FileText(files + ".edd"), address, action))
+        return false;
+    try {
+        double sent = 0;
+        double kept = 0;
+        std::string error;
+        if (!CommandRule::ActionValue(action.Expression, value, sent, error) ||
+            !CommandRule::HeldValue(action.Function, sent, kept))
+            return false;
+        held = static_cast<float>(kept);
+        return true;
+    } catch (const std::exception&) {
+        return false;  // a formula whose result is no number
+    }
+}
 
 // The value a write through the driver leaves in its target: for the link driver the
-// register's form of it, read back as the remote tag reads it; else the value itself.
+// register's form of it, read back as the remote tag reads it; for the device driver what
+// the device's register (or coil) holds; else, or when that cannot be told, the value
+// itself.
 float HeldValue(const ModuleHost::TModuleInstance& driver, int32_t tagId, float value)
 {
+    float held = value;
+    if (driver.DeviceGuid == kDeviceDriverGuid)
+        return DeviceHeldValue(driver, tagId, value, held) ? held : value;
     if (!(driver.DeviceGuid == kLinkDriverGuid))
         return value;
     CoreRecords::TVariableInfo info{};
     int32_t reserved = 0;
-    float held = value;
     if (VLGetVariableInfoById(tagId, &reserved, &info) != 0 ||
         !MapRule::HeldValue(value, MapRule::GetTagDataType(info), MapRule::GetTagScale(info), held))
         return value;

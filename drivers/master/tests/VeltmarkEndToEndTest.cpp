@@ -202,7 +202,9 @@ TEST_F(EndToEndTest, DeviceValuesAndWritesTravelAndStoppingTheHostEndsTheServer)
     Device.WithMap([](modbus_mapping_t& map) { map.tab_registers[0] = 33; });
     EXPECT_TRUE(host.WaitForNextLine("value Velt Level 33")) << host.Seen();
 
-    host.Send("write Velt Speed 30");
+    // The host says what the register will hold: the value rounded, halves to even.
+    host.Send("write Velt Speed 30.5");
+    EXPECT_TRUE(host.WaitForNextLine("handed Velt Speed 30")) << host.Seen();
     EXPECT_TRUE(Eventually([&] { return Register(1) == 30; })) << "register 1 holds " << Register(1);
     EXPECT_TRUE(host.WaitForNextLine("value Velt Speed 30")) << host.Seen();
 
