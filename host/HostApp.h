@@ -10,7 +10,9 @@
 //                             (taken is not written: a driver only queues a write), HELD
 //                             being the value as the target will hold it (the register's
 //                             form of it for the link driver: 26 for 25.5 in a 16-bit
-//                             register with divider 1); followed by "warning write: WHAT"
+//                             register with divider 1; for the device driver what the
+//                             device holds after the first action of the tag's command:
+//                             34 for 33.5 in one register); followed by "warning write: WHAT"
 //                             while the driver's link-state tag reports its link lost
 //   get TAG                   answers "tag TAG VALUE"
 //   run INSTANCE N PARAMS     EXTRunService of service N of that extension library; PARAMS
