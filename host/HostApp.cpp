@@ -430,6 +430,16 @@ std::string Quoted(const std::string& text)
     return "\"" + shown + (text.size() > 40 ? "…" : "") + "\"";
 }
 
+// The operator's text as a refusal in the window names it: one line, at most 40 bytes,
+// never cut inside a letter (the window takes UTF-8).
+std::string OperatorQuoted(const std::string& text)
+{
+    size_t n = std::min<size_t>(text.size(), 40);
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return "«" + OneLine(text.substr(0, n)) + (n < text.size() ? "…" : "") + "»";
+}
+
 // A number as the window shows it: up to 7 significant digits, the project's separator.
 std::string OperatorNumber(float value, char separator)
 {
@@ -579,8 +589,7 @@ bool THost::CheckValue(const std::string& tagName, const std::string& text, TAsk
         return false;
     }
     if (!ParseNumber(text, value) || !std::isfinite(*value)) {
-        *message = op ? "не число: «" + OneLine(text.substr(0, 40)) + (text.size() > 40 ? "…" : "") + "»"
-                      : "not a number: " + Quoted(text);
+        *message = op ? "не число: " + OperatorQuoted(text) : "not a number: " + Quoted(text);
         return false;
     }
     // The lines feed modules any number; the operator's values stay within the tag's range.

@@ -344,6 +344,8 @@ TEST_F(ConsoleTest, ValuesShowFormatUnitsSeparatorAndTimeAndAreWrittenFromThePag
         {"Level", "50", "Не записано: значение 50 вне диапазона тега Level (от 0 до 10)"},
         {"Level", "-0,5", "Не записано: значение -0,5 вне диапазона тега Level (от 0 до 10)"},
         {"Level", "много", "Не записано: не число: «много»"},
+        // A long text is named by its first 40 bytes, cut between letters.
+        {"Level", "ооооооооооооооооооооо", "Не записано: не число: «оооооооооооооооооооо…»"},
         // Speed has no range; the driver refuses the value itself.
         {"Speed", "5000", "Не записано: драйвер Drv отказал в записи: код -6 (Ошибка в параметрах функции.)"},
     };
