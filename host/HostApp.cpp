@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -24,6 +25,7 @@
 #include "core/LLApi.h"
 #include "core/Project.h"
 #include "core/VLApi.h"
+#include "kit/wire/CommandRule.h"
 #include "kit/wire/MapRule.h"
 #include "platform/format/DateTime.h"
 #include "platform/ipc/Process.h"
@@ -63,16 +65,60 @@ DateTime::TDateTime SystemLocalTime()
 // The remote link driver writes into the registers of the other station's agent, whose
 // map follows the same rule as its own (kit/MapRule).
 const Guid::TGuid kLinkDriverGuid = *Guid::FromString("{BD93B4D0-7824-4D3B-830A-054FC52D8188}");
+// The device driver writes through the commands of its device description; its
+// configuration and description lie in its folder under its own name (kit/CommandRule).
+const Guid::TGuid kDeviceDriverGuid = *Guid::FromString("{43810063-0E5F-4B46-A1BE-E5A598DA61FE}");
+constexpr const char* kDeviceDriverFiles = "Veltmark";
+
+// A file's bytes; empty when it cannot be read.
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What the device holds after a write through the device driver: the value through the
+// formula of the first action of the tag's command, in the form its function writes.
+bool DeviceHeldValue(const ModuleHost::TModuleInstance& driver, int32_t tagId, float value, float& held)
+{
+    auto project = Project::Current();
+    const Project::TTag* tag = project ? project->FindById(tagId) : nullptr;
+    CommandRule::TTagAddress address;
+    if (!tag || !CommandRule::ParseTagAddress(tag->Address, address))
+        return false;
+    const std::string files = driver.Module.Folder + kDeviceDriverFiles;
+    CommandRule::TWriteAction action;
+    if (!CommandRule::FindWriteAction(FileText(files + ".cfg"), FileText(files + ".edd"), address, action))
+        return false;
+    try {
+        double sent = 0;
+        double kept = 0;
+        std::string error;
+        if (!CommandRule::ActionValue(action.Expression, value, sent, error) ||
+            !CommandRule::HeldValue(action.Function, sent, kept))
+            return false;
+        held = static_cast<float>(kept);
+        return true;
+    } catch (const std::exception&) {
+        return false;  // a formula whose result is no number
+    }
+}
 
 // The value a write through the driver leaves in its target: for the link driver the
-// register's form of it, read back as the remote tag reads it; else the value itself.
+// register's form of it, read back as the remote tag reads it; for the device driver what
+// the device's register (or coil) holds; else, or when that cannot be told, the value
+// itself.
 float HeldValue(const ModuleHost::TModuleInstance& driver, int32_t tagId, float value)
 {
+    float held = value;
+    if (driver.DeviceGuid == kDeviceDriverGuid)
+        return DeviceHeldValue(driver, tagId, value, held) ? held : value;
     if (!(driver.DeviceGuid == kLinkDriverGuid))
         return value;
     CoreRecords::TVariableInfo info{};
     int32_t reserved = 0;
-    float held = value;
     if (VLGetVariableInfoById(tagId, &reserved, &info) != 0 ||
         !MapRule::HeldValue(value, MapRule::GetTagDataType(info), MapRule::GetTagScale(info), held))
         return value;
@@ -384,6 +430,24 @@ std::string Quoted(const std::string& text)
     return "\"" + shown + (text.size() > 40 ? "…" : "") + "\"";
 }
 
+// The operator's text as a refusal in the window names it: one line, at most 40 bytes,
+// never cut inside a letter (the window takes UTF-8).
+std::string OperatorQuoted(const std::string& text)
+{
+    size_t n = std::min<size_t>(text.size(), 40);
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return "«" + OneLine(text.substr(0, n)) + (n < text.size() ? "…" : "") + "»";
+}
+
+// A number as the window shows it: up to 7 significant digits, the project's separator.
+std::string OperatorNumber(float value, char separator)
+{
+    std::string text = NumberText(value);
+    std::replace(text.begin(), text.end(), '.', separator);
+    return text;
+}
+
 }  // namespace
 
 void THost::RefuseLongLine(const std::string& begins)
@@ -438,7 +502,7 @@ void THost::HandleLine(const std::string& line)
         if (!arguments(3, "write INSTANCE TAG VALUE"))
             return;
         TWriteOutcome outcome;
-        if (!WriteToDriver(words[1], words[2], words[3], &message, false, &outcome)) {
+        if (!WriteToDriver(words[1], words[2], words[3], &message, &outcome)) {
             fail(message);
             return;
         }
@@ -467,6 +531,11 @@ void THost::HandleLine(const std::string& line)
         }
         if (!ParseHistoryTime(words[3], nowKey, true, &to)) {
             fail("not a time: " + Quoted(words[3]));
+            return;
+        }
+        // An empty range is a request in error, not a history without points.
+        if (from > to) {
+            fail("FROM " + Quoted(words[2]) + " is after TO " + Quoted(words[3]));
             return;
         }
         std::shared_ptr<Archive::TArchive> archive = Archive::Current();
@@ -509,53 +578,84 @@ void THost::HandleLine(const std::string& line)
     }
 }
 
-bool THost::CheckValue(const std::string& tagName, const std::string& text, bool checkRange, float* value,
-                       int32_t* tagId, std::string* message) const
+bool THost::CheckValue(const std::string& tagName, const std::string& text, TAsker asker, float* value, int32_t* tagId,
+                       std::string* message) const
 {
+    const bool op = asker == TAsker::Operator;
     auto project = Project::Current();
     const Project::TTag* tag = project ? project->FindByName(tagName) : nullptr;
     if (!tag) {
-        *message = "no tag " + tagName;
+        *message = (op ? "нет тега " : "no tag ") + tagName;
         return false;
     }
     if (!ParseNumber(text, value) || !std::isfinite(*value)) {
-        *message = "not a number: " + Quoted(text);
+        *message = op ? "не число: " + OperatorQuoted(text) : "not a number: " + Quoted(text);
         return false;
     }
+    // The lines feed modules any number; the operator's values stay within the tag's range.
     // A tag without a range (max not above min) takes any number.
-    if (checkRange && tag->Max > tag->Min && (*value < tag->Min || *value > tag->Max)) {
-        *message =
-            tag->Name + " takes " + NumberText(tag->Min) + ".." + NumberText(tag->Max) + ", not " + NumberText(*value);
+    if (op && tag->Max > tag->Min && (*value < tag->Min || *value > tag->Max)) {
+        const char separator = project->DecimalSeparator;
+        *message = "значение " + OperatorNumber(*value, separator) + " вне диапазона тега " + tag->Name + " (от " +
+                   OperatorNumber(tag->Min, separator) + " до " + OperatorNumber(tag->Max, separator) + ")";
         return false;
     }
     *tagId = tag->Id;
     return true;
 }
 
-bool THost::SetTag(const std::string& tagName, const std::string& text, std::string* message, bool checkRange)
+bool THost::SetTag(const std::string& tagName, const std::string& text, std::string* message)
+{
+    return SetCoreValue(tagName, text, TAsker::Protocol, message);
+}
+
+bool THost::SetCoreValue(const std::string& tagName, const std::string& text, TAsker asker, std::string* message)
 {
     float value = 0;
     int32_t id = 0;
-    if (!CheckValue(tagName, text, checkRange, &value, &id, message))
+    if (!CheckValue(tagName, text, asker, &value, &id, message))
         return false;
-    return Project::SetValue(tagName, value, message);
+    if (Project::SetValue(tagName, value, message))
+        return true;
+    if (asker == TAsker::Operator)
+        *message = "ядро не приняло значение";
+    return false;
 }
 
 bool THost::WriteToDriver(const std::string& instance, const std::string& tagName, const std::string& text,
-                          std::string* message, bool checkRange, TWriteOutcome* outcome)
+                          std::string* message, TWriteOutcome* outcome)
 {
+    return WriteThroughDriver(instance, tagName, text, TAsker::Protocol, message, outcome);
+}
+
+bool THost::WriteThroughDriver(const std::string& instance, const std::string& tagName, const std::string& text,
+                               TAsker asker, std::string* message, TWriteOutcome* outcome)
+{
+    const bool op = asker == TAsker::Operator;
     float value = 0;
     int32_t id = 0;
-    if (!CheckValue(tagName, text, checkRange, &value, &id, message))
-        return false;
-    int32_t result = 0;
-    if (!FModules.WriteToDriver(instance, id, value, &result, message))
+    if (!CheckValue(tagName, text, asker, &value, &id, message))
         return false;
     const ModuleHost::TModuleInstance* m = FModules.ByName(instance);
+    if (op && (!m || m->Module.Kind != Project::TModuleKind::Driver || !m->Initialised)) {
+        *message = "драйвер " + instance + " не запущен";
+        return false;
+    }
+    // The value the tag has now: the driver gives it back when the write fails.
+    float old = value;
+    CoreRecords::TTimeStamp stamp{};
+    auto project = Project::Current();
+    if (const Project::TTag* tag = project ? project->FindByName(tagName) : nullptr)
+        CNApi::GetByName(tag->Name.c_str(), &old, &stamp);
+    int32_t result = 0;
+    if (!FModules.WriteToDriver(instance, id, value, old, &result, message))
+        return false;
     if (result != 0) {
         const std::string why = m ? ModuleHost::TModuleHost::ErrorText(*m, result) : std::string();
-        *message =
-            instance + " refused the write with code " + std::to_string(result) + (why.empty() ? "" : " (" + why + ")");
+        *message = op ? "драйвер " + instance + " отказал в записи: код " + std::to_string(result) +
+                            (why.empty() ? "" : " (" + why + ")")
+                      : instance + " refused the write with code " + std::to_string(result) +
+                            (why.empty() ? "" : " (" + why + ")");
         return false;
     }
     if (outcome) {
@@ -575,13 +675,14 @@ bool THost::WriteTag(const std::string& tagName, const std::string& text, std::s
     auto project = Project::Current();
     const Project::TTag* tag = project ? project->FindByName(tagName) : nullptr;
     if (!tag) {
-        *message = "no tag " + tagName;
+        *message = "нет тега " + tagName;
         return false;
     }
     const std::optional<size_t> index = project->IndexOfName(tag->Name);
     if (index && *index < FTagDrivers.size() && FTagDrivers[*index])
-        return WriteToDriver(FTagDrivers[*index]->Module.Instance, tag->Name, text, message, true, outcome);
-    if (!SetTag(tag->Name, text, message, true))
+        return WriteThroughDriver(FTagDrivers[*index]->Module.Instance, tag->Name, text, TAsker::Operator, message,
+                                  outcome);
+    if (!SetCoreValue(tag->Name, text, TAsker::Operator, message))
         return false;
     if (outcome) {
         *outcome = TWriteOutcome{};

@@ -10,7 +10,9 @@
 //                             (taken is not written: a driver only queues a write), HELD
 //                             being the value as the target will hold it (the register's
 //                             form of it for the link driver: 26 for 25.5 in a 16-bit
-//                             register with divider 1); followed by "warning write: WHAT"
+//                             register with divider 1; for the device driver what the
+//                             device holds after the first action of the tag's command:
+//                             34 for 33.5 in one register); followed by "warning write: WHAT"
 //                             while the driver's link-state tag reports its link lost
 //   get TAG                   answers "tag TAG VALUE"
 //   run INSTANCE N PARAMS     EXTRunService of service N of that extension library; PARAMS
@@ -23,7 +25,7 @@
 //                             each a local time yyyy-mm-ddThh:nn:ss (TO takes in the whole
 //                             second it names) or -N, N seconds before now; answers
 //                             "point TAG yyyy-mm-ddThh:nn:ss.zzz VALUE" per value in time
-//                             order, then "end TAG COUNT"
+//                             order, then "end TAG COUNT"; FROM after TO is an error
 //   quit                      stops the modules in order and exits (so does the end of
 //                             standard input)
 // set and write take any finite number: they are also how tests feed modules values that
@@ -130,14 +132,15 @@ public:
     // Writes a tag's value from text as an operator would: through the driver that serves
     // the tag (DLMWriteDataDrv), else into the core's live value, after the number and the
     // tag's range (min..max, when max > min) were checked. False with a message for the
-    // operator when refused; else outcome (when given) says where the value went.
+    // operator (in Russian, as the window speaks) when refused; else outcome (when given)
+    // says where the value went.
     bool WriteTag(const std::string& tagName, const std::string& text, std::string* message,
                   TWriteOutcome* outcome = nullptr);
-    // The write line: DLMWriteDataDrv on an explicit driver. checkRange as WriteTag does.
+    // The write line: DLMWriteDataDrv on an explicit driver, with the protocol's messages.
     bool WriteToDriver(const std::string& instance, const std::string& tagName, const std::string& text,
-                       std::string* message, bool checkRange = false, TWriteOutcome* outcome = nullptr);
+                       std::string* message, TWriteOutcome* outcome = nullptr);
     // The set line: the core's live value.
-    bool SetTag(const std::string& tagName, const std::string& text, std::string* message, bool checkRange = false);
+    bool SetTag(const std::string& tagName, const std::string& text, std::string* message);
 
     // Where the value of the tag at index (in the tags file) comes from, and whether it is
     // stale: its driver is not running, or the driver's link-state tag reports the link
@@ -168,9 +171,15 @@ private:
     Win::LRESULT HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM lParam);
     void Out(const std::string& line);
     void TakeJournal(const std::string& source, int32_t code, const std::string& text, int32_t time, int32_t date);
-    // The number in text (within the tag's range when checkRange); else false and a message.
-    bool CheckValue(const std::string& tagName, const std::string& text, bool checkRange, float* value, int32_t* tagId,
+    // Who reads the message of a refused write: the line protocol (English, its lines stay
+    // as they are) or the operator at the window (Russian, the tag's range checked).
+    enum class TAsker { Protocol, Operator };
+    // The number in text (within the tag's range for the operator); else false and a message.
+    bool CheckValue(const std::string& tagName, const std::string& text, TAsker asker, float* value, int32_t* tagId,
                     std::string* message) const;
+    bool WriteThroughDriver(const std::string& instance, const std::string& tagName, const std::string& text,
+                            TAsker asker, std::string* message, TWriteOutcome* outcome);
+    bool SetCoreValue(const std::string& tagName, const std::string& text, TAsker asker, std::string* message);
 
     TOptions FOptions;
     ModuleHost::TModuleHost FModules;

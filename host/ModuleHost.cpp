@@ -406,8 +406,8 @@ bool TModuleHost::RunService(const std::string& instance, int32_t index, const s
     return true;
 }
 
-bool TModuleHost::WriteToDriver(const std::string& instance, int32_t tagId, float value, int32_t* result,
-                                std::string* error)
+bool TModuleHost::WriteToDriver(const std::string& instance, int32_t tagId, float value, float oldValue,
+                                int32_t* result, std::string* error)
 {
     TModuleInstance* m = Named(instance, error);
     if (!m)
@@ -424,7 +424,8 @@ bool TModuleHost::WriteToDriver(const std::string& instance, int32_t tagId, floa
     CoreRecords::TTagValueEntry& entry = block->Entries[0];
     entry.Id = tagId;
     entry.Value = value;
-    entry.OldValue = value;
+    // The value the tag goes back to when the write fails: the one it has now, not the new one.
+    entry.OldValue = oldValue;
     entry.Time = stamp.Time;
     entry.Date = stamp.Date;
     *result = m->Driver.WriteDataDrv(block.get(), 1);
@@ -515,12 +516,15 @@ const char* TModuleHost::DialogName(TDialog dialog)
 bool TModuleHost::ShowDialog(const std::string& instance, TDialog dialog, uint32_t owner, std::string* outcome,
                              std::string* error)
 {
-    TModuleInstance* m = Named(instance, error);
-    if (!m)
+    // The window's own call: its messages are the window's Russian.
+    TModuleInstance* m = ByName(instance);
+    if (!m) {
+        *error = "нет модуля " + instance;
         return false;
+    }
     const std::vector<TDialog> offered = Dialogs(*m);
     if (std::find(offered.begin(), offered.end(), dialog) == offered.end()) {
-        *error = "module " + instance + " has no dialog " + DialogName(dialog);
+        *error = "у модуля " + instance + " нет диалога «" + DialogName(dialog) + "»";
         return false;
     }
     // What each export answers: a result code, a Boolean or nothing.
@@ -577,18 +581,23 @@ bool TModuleHost::ShowDialog(const std::string& instance, TDialog dialog, uint32
 bool TModuleHost::EditServiceSetting(const std::string& instance, int32_t index, uint32_t owner, std::string* params,
                                      int32_t* result, std::string* error)
 {
-    TModuleInstance* m = RunningExtension(instance, error);
-    if (!m)
-        return false;
-    if (!m->Extension.ServiceSetting) {
-        *error = "module " + instance + " has no service settings";
+    // The window's own call: its messages are the window's Russian.
+    TModuleInstance* m = ByName(instance);
+    if (!m || m->Module.Kind != Project::TModuleKind::Extension || !m->Initialised) {
+        *error = "библиотека расширения " + instance + " не запущена";
         return false;
     }
-    if (!HasService(*m, index, error))
+    if (!m->Extension.ServiceSetting) {
+        *error = "у модуля " + instance + " нет настроек сервисов";
         return false;
+    }
+    if (index < 0 || static_cast<size_t>(index) >= m->ServiceGuids.size()) {
+        *error = "у модуля " + instance + " нет сервиса " + std::to_string(index);
+        return false;
+    }
     const std::string bytes = Cp1251::FromUtf8(*params);
     if (bytes.size() >= kSettingBufferBytes) {
-        *error = "the parameter text is longer than " + std::to_string(kSettingBufferBytes - 1) + " bytes";
+        *error = "текст параметров длиннее " + std::to_string(kSettingBufferBytes - 1) + " байт";
         return false;
     }
     // The library takes settings in design mode only: it is initialised anew in that mode

@@ -124,9 +124,11 @@ public:
     // Stops and releases the started modules in reverse order, then unloads them.
     void Stop();
 
-    // DLMWriteDataDrv with one entry on the driver instance; the result code, or an
-    // error text when the instance is not a running driver.
-    bool WriteToDriver(const std::string& instance, int32_t tagId, float value, int32_t* result, std::string* error);
+    // DLMWriteDataDrv with one entry on the driver instance: the new value and the tag's
+    // value before the write, which the driver restores when the write fails. The result
+    // code, or an error text when the instance is not a running driver.
+    bool WriteToDriver(const std::string& instance, int32_t tagId, float value, float oldValue, int32_t* result,
+                       std::string* error);
 
     // EXTRunService of service index on the extension instance with the parameter text
     // (UTF-8); the library's result code, or an error text when the instance is not a
@@ -138,15 +140,16 @@ public:
     static std::vector<TDialog> Dialogs(const TModuleInstance& m);
     static const char* DialogName(TDialog dialog);
     // Opens one of those dialogs as a child of owner (modal: returns when it is closed).
-    // False with an error when the module has no such dialog. outcome tells the operator
-    // what came of it ("подтверждено", "отменено", a failure code and its text).
+    // False with an error (Russian: the window's call) when the module has no such dialog.
+    // outcome tells the operator what came of it ("подтверждено", "отменено", a failure code and its text).
     bool ShowDialog(const std::string& instance, TDialog dialog, uint32_t owner, std::string* outcome,
                     std::string* error);
 
     // The design-mode settings of service index of an extension library: the library is
     // initialised in design mode for EXTServiceSetting and in run mode again afterwards.
     // params (UTF-8) is the text to edit and, when the operator confirmed (result 0), the
-    // new text. False with an error when the call could not be made.
+    // new text. False with an error (Russian: the window's call) when the call could not
+    // be made.
     bool EditServiceSetting(const std::string& instance, int32_t index, uint32_t owner, std::string* params,
                             int32_t* result, std::string* error);
 

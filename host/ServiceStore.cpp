@@ -48,7 +48,7 @@ bool Save(const std::string& projectFolder, const std::string& instance, const G
 {
     const std::string path = PathOf(projectFolder, instance, service);
     if (path.empty()) {
-        *error = "the instance name \"" + instance + "\" cannot name a file";
+        *error = "имя модуля «" + instance + "» не годится для имени файла";
         return false;
     }
     std::error_code ec;
@@ -57,7 +57,7 @@ bool Save(const std::string& projectFolder, const std::string& instance, const G
     try {
         AtomicFile::Replace(path, text);
     } catch (const Stream::EStreamError& e) {
-        *error = e.what();
+        *error = "файл " + path + " не записан: " + e.what();
         return false;
     }
     return true;

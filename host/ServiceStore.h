@@ -15,7 +15,8 @@ std::string PathOf(const std::string& projectFolder, const std::string& instance
 
 // The stored text, or the default text when none is stored.
 std::string Load(const std::string& projectFolder, const std::string& instance, const Guid::TGuid& service);
-// Stores the text (creating "Services/" when missing); false with a message on failure.
+// Stores the text (creating "Services/" when missing); false with a message for the
+// window's operator (Russian) on failure.
 bool Save(const std::string& projectFolder, const std::string& instance, const Guid::TGuid& service,
           const std::string& text, std::string* error);
 

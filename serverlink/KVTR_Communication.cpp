@@ -554,6 +554,8 @@ int32_t TTCPSocketConnection::Receive(TBytes& answer)
     answer.resize(kRoom);
     size_t have = 0;
     size_t wanted = 0;  // 0 until the head tells the whole length
+    // TCP keeps no segment boundaries: an answer taken in one read would be cut wherever a
+    // segment ends and then fail the length check, so it is read until its MBAP length is whole.
     for (bool first = true;; first = false) {
         // The first read waits on the socket's own receive time-out (set by Connect to
         // the time-out); only an answer split over segments needs the clock and a poll.
@@ -853,6 +855,9 @@ void TDriverTread::WriteCommand(const TWriteCommand& command)
     // The code of the step that failed; the write is confirmed only by a good answer.
     int32_t failed = kErrBadCommand;
     bool written = false;
+    // Once the whole request is on its way, only the agent's answer tells its fate: without
+    // one (a station that hangs with its port open) the write may still be carried out.
+    bool delivered = false;
     try {
         if (FConnection->Connect() != 0) {
             failed = kErrConnect;
@@ -872,6 +877,7 @@ void TDriverTread::WriteCommand(const TWriteCommand& command)
                     Failure(kErrSend);
                     break;
                 }
+                delivered = true;
                 TBytes answer;
                 if (FConnection->Receive(answer) <= 0) {
                     AddLine(FCommandLines, "No response from server.");
@@ -909,9 +915,14 @@ void TDriverTread::WriteCommand(const TWriteCommand& command)
         failed = kErrDriver;
         ReportCaught("write", nullptr);
     }
-    // The host only handed the value over: the journal says which write was lost.
-    if (!written && FContext.Errors)
-        FContext.Errors->ReportMessage(failed, "Запись в тег " + command.Name + " не выполнена.");
+    // The host only handed the value over: the journal says which write was refused and
+    // which one went out without a confirmation (an answer other than an exception does not
+    // tell that the agent left the register alone).
+    if (!written && FContext.Errors) {
+        const bool refused = !delivered || failed == kErrException;
+        FContext.Errors->ReportMessage(
+            failed, "Запись в тег " + command.Name + (refused ? " не выполнена." : " не подтверждена."));
+    }
     FConnection->Disconnect();
     {
         std::lock_guard lock(FStateLock);

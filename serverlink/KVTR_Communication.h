@@ -187,6 +187,10 @@ public:
     void Join();
 
     virtual void PollCycle();
+    // Writes one command. One that is not confirmed is journalled with its tag's name:
+    // "Запись в тег NAME не выполнена." when it was refused (no connection, the request
+    // not sent whole, an exception answer), "... не подтверждена." when the request went
+    // out and no good answer came (the agent may still carry it out).
     virtual void WriteCommand(const TWriteCommand& command);
 
     TTerminalState TerminalState() const;

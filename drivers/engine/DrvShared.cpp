@@ -976,46 +976,6 @@ TDeviceList* TDriver::CreateDeviceList()
 // ---------------------------------------------------------------------------------------
 // Utilities
 
-bool ParseTagAddress(const std::string& text, TTagAddress& address)
-{
-    address = TTagAddress{};
-    std::string own = StrUtils::Trim(text);
-    if (own.empty())
-        return false;
-    std::string upper = StrUtils::AnsiUpperCase(own);
-    size_t colon = upper.find(':');
-    if (colon == std::string::npos)
-        return false;
-    address.Prefix = StrUtils::Trim(upper.substr(0, colon));
-    own = StrUtils::Trim(own.substr(colon + 1));
-    upper = StrUtils::Trim(upper.substr(colon + 1));
-
-    size_t equals = upper.find('=');
-    if (equals == std::string::npos) {
-        address.StrAddress = own;
-        return true;
-    }
-    const std::string key = StrUtils::Trim(upper.substr(0, equals));
-    own = StrUtils::Trim(own.substr(equals + 1));
-    upper = StrUtils::Trim(upper.substr(equals + 1));
-    if (key == "ROUTING") {
-        address.StrAddress = own;
-        return true;
-    }
-    if (key != "DEVICE")
-        return false;
-    const size_t semicolon = upper.find(';');
-    if (semicolon == std::string::npos)
-        return false;
-    address.DeviceAddress = TextToInt(upper.substr(0, semicolon), -1);
-    upper = StrUtils::Trim(upper.substr(semicolon + 1));
-    equals = upper.find('=');
-    if (equals == std::string::npos || StrUtils::Trim(upper.substr(0, equals)) != "ADDRESS")
-        return false;
-    address.TagAddress = TextToInt(upper.substr(equals + 1), -1);
-    return true;
-}
-
 bool SleepUnlessStopped(const std::atomic<bool>* stop, uint32_t ms)
 {
     const uint64_t start = Clock::TickCount64();

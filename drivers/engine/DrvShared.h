@@ -17,6 +17,7 @@
 #include "core/HostRecords.h"
 #include "drivers/engine/Intercom.h"
 #include "foundation/TArray.h"
+#include "kit/wire/CommandRule.h"
 #include "platform/text/StringList.h"
 #include "platform/win/Window.h"
 
@@ -427,15 +428,10 @@ private:
 // ---------------------------------------------------------------------------------------
 // Utilities
 
-struct TTagAddress {
-    std::string Prefix;  // upper case
-    int32_t DeviceAddress = -1;
-    std::string StrAddress;
-    int32_t TagAddress = -1;
-};
-
-// "PREFIX: DEVICE=d; ADDRESS=a", "PREFIX: ROUTING=text" or "PREFIX: text".
-bool ParseTagAddress(const std::string& text, TTagAddress& address);
+// "PREFIX: DEVICE=d; ADDRESS=a", "PREFIX: ROUTING=text" or "PREFIX: text": the form the
+// host reads too, to find the command of a tag (kit/wire/CommandRule).
+using CommandRule::ParseTagAddress;
+using CommandRule::TTagAddress;
 
 // Every byte as "(" + two upper-case hexadecimal digits + ")".
 std::string DataToHex(const std::string& data);

@@ -530,14 +530,6 @@ double ConvertToType(uint8_t type, double value)
 
 }  // namespace
 
-std::string FormulaNumber(double value, int precision)
-{
-    Locale::TFormatSettings settings = Locale::Get();
-    settings.DecimalSeparator = '.';
-    settings.ThousandSeparator.clear();
-    return NumFmt::FloatToStrF(value, NumFmt::TFloatFormat::General, precision, 0, settings);
-}
-
 uint8_t TypeCodeOf(std::string_view name)
 {
     static const struct {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "foundation/TArray.h"
+#include "kit/wire/CommandRule.h"
 
 namespace StringList {
 class TStringList;
@@ -34,9 +35,9 @@ constexpr int32_t MaxBitsWritten = 1968;
 constexpr int32_t MaxRegistersWritten = 123;
 constexpr int32_t MaxActionSleepMs = 10000;
 
-// A number as a formula argument: general form with this many significant digits and "."
-// as the separator whatever the process separator is, so it stays one argument.
-std::string FormulaNumber(double value, int precision);
+// A number as a formula argument (kit/wire/CommandRule): "." as the separator whatever
+// the process separator is, so it stays one argument.
+using CommandRule::FormulaNumber;
 
 // Item type codes.
 enum : uint8_t {

@@ -2,6 +2,7 @@
 
 #include "drivers/engine/DrvConnection.h"
 #include "kit/wire/ByteOrder.h"
+#include "kit/wire/CommandRule.h"
 #include "kit/wire/Mbap.h"
 
 #include <climits>
@@ -11,7 +12,6 @@
 #include <limits>
 #include <memory>
 
-#include "foundation/Evaluations.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -56,24 +56,6 @@ bool FileExists(const std::string& path)
     if (!f)
         return false;
     std::fclose(f);
-    return true;
-}
-
-// The value an action sends for the host's value: the host's value through the action's
-// formula when it has one. False (with the evaluator's text) when the formula gives none.
-bool ActionValue(const DrvXmlTools::TCommandActionItem& action, double hostValue, double& value, std::string& error)
-{
-    value = hostValue;
-    const std::string expression = StrUtils::Trim(action.Expression);
-    if (expression.empty())
-        return true;
-    const std::string formula = StrUtils::StringReplace(expression, "%VALUE%", DrvXmlTools::FormulaNumber(hostValue, 8),
-                                                        StrUtils::ReplaceAll | StrUtils::IgnoreCase);
-    Evaluations::TEvaluation evaluation(Evaluations::TFunctionSet::DeviceServer);
-    const Evaluations::TVariant result = evaluation.Evaluation(formula, error);
-    if (!error.empty() || result.IsNull() || result.IsEmpty())
-        return false;
-    value = result.AsDouble();
     return true;
 }
 
@@ -489,7 +471,7 @@ void TModbus_Device::BuildCommand(TKovaltrimaConnection*, int32_t index, std::st
     try {
         double value = 0;
         std::string error;
-        if (!ActionValue(*action, command.Value, value, error)) {
+        if (!CommandRule::ActionValue(action->Expression, command.Value, value, error)) {
             Log(log, "EXPRESSION ERROR::" + error);
             return;
         }
@@ -531,7 +513,7 @@ bool TModbus_Device::CheckCommand(const TCommandEntry& command, TStringList* log
         double value = 0;
         std::string error;
         try {
-            if (!ActionValue(*action, command.Value, value, error))
+            if (!CommandRule::ActionValue(action->Expression, command.Value, value, error))
                 continue;  // BuildCommand reports the formula
         } catch (const std::exception&) {
             continue;

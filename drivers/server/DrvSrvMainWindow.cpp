@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -294,8 +295,10 @@ bool TServerWindow::Create()
     FBlock->Server.SetWindow(FHandle);
     FBlock->Server.SetRunFlag(1);
 
-    if (DelayOnStart(FFiles.Settings))
-        Clock::Sleep(StartDelayMs);
+    // The start delay watches the host window as the timer does later: a host that goes
+    // away meanwhile (killed, say) ends the server at once, not when the delay is over.
+    if (DelayOnStart(FFiles.Settings) && !WaitWhileHostLives(StartDelayMs))
+        Win::PostMessage(FHandle, Win::WM_CLOSE, 0, 0);
 
     if (!FDriver.LoadSpecificData(false, FFiles.Config))
         FReporter->ReportText(0, "Ошибка инициализации специализированных данных.");
@@ -456,10 +459,28 @@ void TServerWindow::OnGeneralTimer()
             text += Q(line) + '\n';
         FRemoteMemo->setPlainText(text);
     }
-    const Win::HWND host = FBlock->Info.HostWindow();
-    if (host == 0 || !Win::IsWindow(host)) {
+    if (!HostWindowAlive()) {
         Win::KillTimer(FHandle, GeneralTimerId);
         CloseWindow();
+    }
+}
+
+bool TServerWindow::HostWindowAlive() const
+{
+    const Win::HWND host = FBlock->Info.HostWindow();
+    return host != 0 && Win::IsWindow(host);
+}
+
+bool TServerWindow::WaitWhileHostLives(uint32_t ms)
+{
+    const uint64_t start = Clock::TickCount64();
+    for (;;) {
+        if (!HostWindowAlive())
+            return false;
+        const uint64_t spent = Clock::TickCount64() - start;
+        if (spent >= ms)
+            return true;
+        Clock::Sleep(uint32_t(std::min<uint64_t>(ms - spent, HostWatchMs)));
     }
 }
 

@@ -40,6 +40,8 @@ constexpr int NoBlockExitCode = 100;
 constexpr uintptr_t GeneralTimerId = 1;
 constexpr uint32_t GeneralTimerMs = 1000;
 constexpr uint32_t StartDelayMs = 3000;
+// How often the start delay looks whether the host window still exists.
+constexpr uint32_t HostWatchMs = 50;
 constexpr int TrayTipMax = 63;
 
 // "delay_on_start" of section "server" (default 3000): above 0 switches the 3000 ms wait
@@ -83,6 +85,10 @@ private:
     Win::LRESULT HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM lParam);
     void BuildControls();
     void OnGeneralTimer();
+    // The host window of the block's section 1 is set and still a window.
+    bool HostWindowAlive() const;
+    // Waits ms while the host window lives; false as soon as it is gone.
+    bool WaitWhileHostLives(uint32_t ms);
     void OnDestroyWindow();
     // The close query (always allowed) and the destruction; ends the loop when asked to.
     void CloseWindow();

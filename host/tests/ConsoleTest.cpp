@@ -50,10 +50,10 @@ const char* kTags =
 
 class ConsoleTest : public ::testing::Test {
 protected:
-    void Start(const std::string& modules, const std::string& extra = "")
+    void Start(const std::string& modules, const std::string& extra = "", const char* tags = kTags)
     {
         Dir.Write("project.ini", "[Project]\nName=Console\nDecimalSeparator=,\n[Modules]\n" + modules + "\n" + extra);
-        Dir.Write("tags.csv", kTags);
+        Dir.Write("tags.csv", tags);
         Dir.Write("Drv/.keep", "");
         HostApp::TOptions options;
         options.ProjectDir = Dir.Root;
@@ -334,14 +334,20 @@ TEST_F(ConsoleTest, ValuesShowFormatUnitsSeparatorAndTimeAndAreWrittenFromThePag
     EXPECT_EQ(Find<QLabel>(TMainWindow::kWriteResult)->text(), "Передано драйверу Drv: Level = 2,25");
     EXPECT_EQ(values->item(level, 1)->text(), "4,50 м");
 
-    // Refused: outside the tag's range, not a number; nothing reaches the driver.
+    // Refused, in the window's language: outside the tag's range (numbers with the
+    // project's separator), not a number; nothing reaches the driver.
     const struct {
         const char* Tag;
         const char* Text;
         const char* Result;
     } refused[] = {
-        {"Level", "50", "Не записано: Level takes 0..10, not 50"},
-        {"Level", "много", "Не записано: not a number: \"много\""},
+        {"Level", "50", "Не записано: значение 50 вне диапазона тега Level (от 0 до 10)"},
+        {"Level", "-0,5", "Не записано: значение -0,5 вне диапазона тега Level (от 0 до 10)"},
+        {"Level", "много", "Не записано: не число: «много»"},
+        // A long text is named by its first 40 bytes, cut between letters.
+        {"Level", "ооооооооооооооооооооо", "Не записано: не число: «оооооооооооооооооооо…»"},
+        // Speed has no range; the driver refuses the value itself.
+        {"Speed", "5000", "Не записано: драйвер Drv отказал в записи: код -6 (Ошибка в параметрах функции.)"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.Text);
@@ -358,6 +364,40 @@ TEST_F(ConsoleTest, ValuesShowFormatUnitsSeparatorAndTimeAndAreWrittenFromThePag
     Find<QPushButton>(TMainWindow::kWriteButton)->click();
     EXPECT_EQ(Find<QLabel>(TMainWindow::kWriteResult)->text(), "Записано: Note = -1,5");
     EXPECT_EQ(values->item(RowOf(values, "Note"), 1)->text(), "-1,5");
+}
+
+// Through the device driver the box says what the device's register will hold: the
+// value rounded as the tag's command writes it (one register, halves to even). The only
+// test of this program that loads the device driver: its done export frees it for good.
+TEST_F(ConsoleTest, AWriteThroughTheDeviceDriverShowsWhatTheRegisterWillHold)
+{
+    Dir.Write("Velt/Veltmark.cfg",
+              "<MBUSTCP AutoRunServer=\"0\">\r\n   <device>\r\n      <session DeviceName=\"Pump\" "
+              "DeviceAddress=\"1\" RoutingPrefix=\"VELT\" RequestType=\"Pump\" />\r\n   </device>\r\n"
+              "</MBUSTCP>\r\n");
+    Dir.Write("Velt/Veltmark.edd",
+              "<EDDV2_Kovaltrima>\r\n  <device name=\"Pump\">\r\n    <commands>\r\n"
+              "      <command name=\"Setpoint\" type=\"Word\" tsaddress=\"3\">\r\n"
+              "        <action name=\"w\" address=\"1\" function=\"6\" size=\"1\" expression=\"\"/>\r\n"
+              "      </command>\r\n    </commands>\r\n  </device>\r\n</EDDV2_Kovaltrima>\r\n");
+    Start("Velt=driver;Veltmark.dlm;Velt", "",
+          "id;name;type;address;description;min;max;units;format\n"
+          "1;Setpoint;analog;\"VELT: DEVICE=1; ADDRESS=3\";Уставка;0;100;%;0.0\n");
+    const struct {
+        const char* Text;
+        const char* Result;
+    } rows[] = {
+        {"33,5", "Передано драйверу Velt: Setpoint = 34,0"},
+        {"32,5", "Передано драйверу Velt: Setpoint = 32,0"},
+        {"40", "Передано драйверу Velt: Setpoint = 40,0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Text);
+        Find<QComboBox>(TMainWindow::kWriteTag)->setCurrentText("Setpoint");
+        Find<QLineEdit>(TMainWindow::kWriteValue)->setText(row.Text);
+        Find<QPushButton>(TMainWindow::kWriteButton)->click();
+        EXPECT_EQ(Find<QLabel>(TMainWindow::kWriteResult)->text(), QString::fromUtf8(row.Result));
+    }
 }
 
 // A value of a driver whose link-state tag reports the link lost is greyed with the reason

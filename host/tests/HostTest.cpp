@@ -216,6 +216,12 @@ TEST_F(HostTest, HistoryGivesBackWhatWasSetAlsoAfterARestart)
         EXPECT_TRUE(host.WaitForLine("error history: not a time: \"yesterday\"")) << host.Seen();
         host.Send("history Level -60 2024-02-30T00:00:00");
         EXPECT_TRUE(host.WaitForLine("error history: not a time: \"2024-02-30T00:00:00\"")) << host.Seen();
+        // A range whose FROM comes after its TO is a request in error, not an empty history.
+        host.Send("history Level 2024-03-02T00:00:00 2024-03-01T23:59:59");
+        EXPECT_TRUE(host.WaitForLine("error history: FROM \"2024-03-02T00:00:00\" is after TO \"2024-03-01T23:59:59\""))
+            << host.Seen();
+        host.Send("history Level -0 -1");
+        EXPECT_TRUE(host.WaitForLine("error history: FROM \"-0\" is after TO \"-1\"")) << host.Seen();
         host.Send("quit");
         ASSERT_TRUE(host.Process().waitForFinished(10000));
     }

@@ -15,6 +15,7 @@
 
 #include "host/HostApp.h"
 #include "platform/win/Window.h"
+#include "testing/HostProcess.h"
 #include "testing/LoopbackPort.h"
 #include "testing/TempDir.h"
 
@@ -82,6 +83,7 @@ TEST_F(ProtocolTest, EachLineAnswersOrFailsInOneForm)
         {"get Level", {"tag Level 24"}},
         {"write Nobody Level 1", {"error write: no module Nobody"}},
         {"write Drv Nothing 1", {"error write: no tag Nothing"}},
+        {"write Drv Speed 5000", {"error write: Drv refused the write with code -6 (Ошибка в параметрах функции.)"}},
         {"run Drv", {"error run: expected run INSTANCE N PARAMS"}},
         {"run Drv x", {"error run: not a service number: \"x\""}},
         {"run Drv 0", {"error run: module Drv is not a running extension library"}},
@@ -201,6 +203,74 @@ TEST_F(LinkWriteTest, AWriteIsHandedOverWithTheValueTheRegisterWillHold)
         [&] { return JournalCount("journal KVSERVER -1 Запись в тег Level не выполнена.") == 4; }, 20000));
     EXPECT_EQ(JournalCount("journal KVSERVER -1 Запись в тег Tenth не выполнена."), 2);
     EXPECT_EQ(JournalCount("journal KVSERVER -1 Запись в тег Big не выполнена."), 1);
+}
+
+// Writes through the device driver: its server takes them from the memory block later
+// (here no server runs), so the host answers what was handed over and what the device
+// will hold: the value through the formula of the first action of the tag's command in
+// the device description, in the form the action's function writes. The driver is
+// loaded once per process (its done export frees it for good), so the host runs as a
+// child process here.
+TEST(DeviceWrite, AWriteIsHandedOverWithTheValueTheDeviceWillHold)
+{
+    TempDir::TTempDir dir;
+    dir.Write("project.ini", "[Project]\nName=DeviceWrite\n[Modules]\nVelt=driver;Veltmark.dlm;Velt\n");
+    dir.Write("tags.csv",
+              "id;name;type;address;min;max\n"
+              "1;Setpoint;analog;\"VELT: DEVICE=1; ADDRESS=3\";0;100\n"
+              "2;Flow;analog;\"VELT: DEVICE=1; ADDRESS=4\";0;1000\n"
+              "3;Start;logical;\"VELT: DEVICE=1; ADDRESS=5\";0;1\n"
+              "4;Free;analog;\"VELT: DEVICE=1; ADDRESS=9\";0;100\n"
+              "5;Valve;analog;\"VELT: DEVICE=2; ADDRESS=3\";0;100\n");
+    dir.Write("Velt/Veltmark.cfg",
+              "<MBUSTCP ThreadOnPort=\"False\" ErrorMngrDisabled=\"False\" GeneralCommandInterval=\"6000\" "
+              "AutoRunServer=\"0\" CheckServerInterval=\"60\" RAPEnabled=\"False\" RAPPort=\"6042\" >\r\n"
+              "   <device>\r\n      <session DeviceName=\"Pump\" DeviceIPAddress=\"127.0.0.1\" "
+              "DeviceAddress=\"1\" RoutingPrefix=\"VELT\" RequestType=\"Pump\" />\r\n   </device>\r\n"
+              "   <device>\r\n      <session DeviceName=\"Valve\" DeviceIPAddress=\"127.0.0.1\" "
+              "DeviceAddress=\"2\" RoutingPrefix=\"VELT\" RequestType=\"Valve\" />\r\n   </device>\r\n"
+              "</MBUSTCP>\r\n");
+    dir.Write("Velt/Veltmark.edd",
+              "<EDDV2_Kovaltrima>\r\n"
+              "  <device name=\"Pump\">\r\n    <commands>\r\n"
+              "      <command name=\"Setpoint\" type=\"Word\" tsaddress=\"3\">\r\n"
+              "        <action name=\"w\" address=\"1\" function=\"6\" size=\"1\" expression=\"\"/>\r\n"
+              "      </command>\r\n"
+              "      <command name=\"Flow\" type=\"LongInt\" tsaddress=\"4\">\r\n"
+              "        <action name=\"w\" address=\"2\" function=\"16\" size=\"2\" expression=\"%VALUE%*10\"/>\r\n"
+              "      </command>\r\n"
+              "      <command name=\"Start\" type=\"Word\" tsaddress=\"5\">\r\n"
+              "        <action name=\"on\" address=\"0\" function=\"5\" size=\"1\"/>\r\n"
+              "      </command>\r\n"
+              "    </commands>\r\n  </device>\r\n"
+              "  <device name=\"Valve\">\r\n    <commands>\r\n"
+              "      <command name=\"Valve\" type=\"Word\" tsaddress=\"3\">\r\n"
+              "        <action name=\"w\" address=\"7\" function=\"6\" size=\"1\" expression=\"%VALUE%*100\"/>\r\n"
+              "      </command>\r\n"
+              "    </commands>\r\n  </device>\r\n"
+              "</EDDV2_Kovaltrima>\r\n");
+    HostProcess::THostProcess host(dir.Root);
+    ASSERT_TRUE(host.WaitForLine("journal KOVHOST 0 модуль Velt запущен")) << host.Seen();
+    const struct {
+        const char* Line;
+        const char* Answer;
+    } rows[] = {
+        {"write Velt Setpoint 33.5", "handed Velt Setpoint 34"},  // one register, halves to even
+        {"write Velt Setpoint 32.5", "handed Velt Setpoint 32"},
+        {"write Velt Setpoint 40.2", "handed Velt Setpoint 40"},
+        {"write Velt Flow 1.25", "handed Velt Flow 12"},  // through the action's formula, two registers
+        {"write Velt Start 0.2", "handed Velt Start 1"},  // a coil
+        {"write Velt Start 0", "handed Velt Start 0"},
+        {"write Velt Valve 0.5", "handed Velt Valve 50"},  // the other device's entry
+        // No command for the address: nothing reaches the device, and the host cannot tell
+        // more than the value itself.
+        {"write Velt Free 7.5", "handed Velt Free 7.5"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Line);
+        host.Send(row.Line);
+        EXPECT_TRUE(host.WaitForNextLine(row.Answer)) << host.Seen();
+    }
 }
 
 TEST_F(ProtocolTest, AnOverlongLineIsRefusedWithoutEchoingIt)

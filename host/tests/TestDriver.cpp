@@ -1,6 +1,7 @@
 // A driver module for the host's tests: on run it sends one value block from a worker
 // thread, adds a journal item and sends an action command; each write comes back as a
-// value block with the value doubled, sent from the caller's thread. It serves the
+// value block with the value doubled, sent from the caller's thread, except that a block
+// with a value above 1000 is refused whole (-6). It serves the
 // routing prefix DRV, journals its init, offers set-up, state and about dialogs (plain
 // Qt dialogs named "testDriverSetup", "testDriverState", "testDriverAbout", run through
 // the core's answerer of windows) and, when its folder holds a file "child", starts a
@@ -144,6 +145,9 @@ KOV_EXPORT int32_t DLMWriteDataDrv(HostRecords::TTagValueBlock* block, int32_t c
 {
     if (!block || count <= 0)
         return -6;
+    for (int32_t i = 0; i < block->Count; ++i)
+        if (block->Entries[i].Value > 1000)
+            return -6;
     for (int32_t i = 0; i < block->Count; ++i)
         SendOne(block->Entries[i].Id, block->Entries[i].Value * 2);
     return 0;

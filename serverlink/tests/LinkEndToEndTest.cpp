@@ -5,6 +5,7 @@
 
 #include "platform/ipc/IpcNames.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -154,6 +155,35 @@ TEST_F(TwoStations, LinkLostAtMaxTryPlusTwoAndRestored)
     EXPECT_EQ(
         link.Count([](const std::string& l) { return l.find(" -15 ") != std::string::npos; }, 0, link.Lines().size()),
         1);
+}
+
+// A station that hangs keeps its port open: the link's write goes out and no answer comes,
+// so the journal says the write is not confirmed (not that it was not carried out), and
+// the station carries it out when it goes on.
+TEST_F(TwoStations, AWriteToAHungStationIsNotConfirmedAndLandsWhenItGoesOn)
+{
+    THostProcess agent(Agent.Root, HostOptions());
+    ASSERT_TRUE(AgentRuns(agent)) << agent.Seen();
+    THostProcess link(Link.Root, HostOptions());
+    ASSERT_TRUE(link.WaitForLine("value Brisvane LinkState 0")) << link.Seen() << "agent:\n" << Output(agent);
+    const pid_t station = static_cast<pid_t>(agent.Process().processId());
+    ASSERT_EQ(::kill(station, SIGSTOP), 0);
+    // The station goes on also when a check below fails.
+    struct TResume {
+        pid_t Pid;
+        ~TResume() { ::kill(Pid, SIGCONT); }
+    } resume{station};
+
+    const size_t before = link.Lines().size();
+    link.Send("write Brisvane Level 77");
+    EXPECT_TRUE(link.WaitForLine("journal KVSERVER -3 Запись в тег Level не подтверждена.", before)) << link.Seen();
+    EXPECT_EQ(link.Count([](const std::string& l) { return l.find("не выполнена") != std::string::npos; }, before,
+                         link.Lines().size()),
+              0)
+        << link.Seen();
+
+    ASSERT_EQ(::kill(station, SIGCONT), 0);
+    EXPECT_TRUE(agent.WaitForLine("value Pelistor Level 77")) << Output(agent);
 }
 
 TEST_F(TwoStations, ClockFollowsAnAgent11SecondsAheadButNot9)

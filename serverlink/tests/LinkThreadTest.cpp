@@ -259,9 +259,11 @@ TEST(LinkThread, WritesGoAsFunction6AndFunction16HighWordFirst)
               "SERVER-->: (00)(02)(00)(00)(00)(06)(01)(10)(00)(02)(00)(02)");
 }
 
-// A write that does not reach the remote register is journalled with the tag's name: the
-// host only handed it over, so the journal is where the operator learns it was lost.
-TEST(LinkThread, AFailedWriteNamesItsTagInTheJournal)
+// A write that is not confirmed is journalled with the tag's name: the host only handed it
+// over, so the journal is where the operator learns of it. A refusal (no connection, an
+// exception answer) says the write was not carried out; a request that went out and got
+// no answer says only that it is not confirmed, since the agent may still carry it out.
+TEST(LinkThread, AWriteWithoutConfirmationNamesItsTagAndWhatIsKnown)
 {
     TModbusServer refusing(50);  // F145 sits at register 151: exception 2
     int closedPort = 0;
@@ -269,14 +271,21 @@ TEST(LinkThread, AFailedWriteNamesItsTagInTheJournal)
         TLoopbackServer gone([](int) {});
         closedPort = gone.Port;
     }
+    // Takes the request and never answers, until the link gives up and closes.
+    TLoopbackServer silent([](int fd) {
+        uint8_t bytes[256];
+        ReadExactly(fd, bytes, sizeof bytes, 5000);
+    });
     const struct {
         const char* Name;
         int Port;
-        int32_t Tag;
         int32_t Code;
+        const char* Text;
     } rows[] = {
-        {"nobody listens", closedPort, 245, kErrConnect},
-        {"the agent answers an exception", refusing.Port(), 245, kErrException},
+        {"nobody listens", closedPort, kErrConnect, "Запись в тег F145 не выполнена."},
+        {"the agent answers an exception", refusing.Port(), kErrException, "Запись в тег F145 не выполнена."},
+        {"the agent takes the request and never answers", silent.Port, kErrNoAnswer,
+         "Запись в тег F145 не подтверждена."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
@@ -286,12 +295,12 @@ TEST(LinkThread, AFailedWriteNamesItsTagInTheJournal)
         thread.Setup(rig.Settings(row.Port));
         HostRecords::TTagValueBlock block{};
         block.Count = 1;
-        block.Entries[0] = {row.Tag, 5, 0, 0, 0};
+        block.Entries[0] = {245, 5, 0, 0, 0};
         ASSERT_TRUE(rig.Commands.AddCommands(block, rig.Map, &rig.Errors));
         TWriteCommand c;
         ASSERT_TRUE(rig.Commands.TakeFirst(c));
         thread.WriteCommand(c);
-        EXPECT_EQ(LinkTest::JournalCount(row.Code, "Запись в тег F145 не выполнена."), 1);
+        EXPECT_EQ(LinkTest::JournalCount(row.Code, row.Text), 1);
     }
     // A write that the agent confirms says nothing of the kind.
     TModbusServer server(152);

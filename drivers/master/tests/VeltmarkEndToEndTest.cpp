@@ -7,10 +7,20 @@
 #include <QProcess>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 
 #include "drivers/engine/tests/ModbusTestServer.h"
 #include "drivers/master/tests/VeltFixture.h"
@@ -58,14 +68,54 @@ bool Eventually(const std::function<bool()>& cond, int timeoutMs = 10000)
     return cond();
 }
 
+// Ends as soon as the process pid ends (a process of any parent), at most timeoutMs;
+// true when it did.
+bool EndsWithin(pid_t pid, int timeoutMs)
+{
+    const int fd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return errno == ESRCH;  // already gone
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, timeoutMs);
+    close(fd);
+    return ready == 1;
+}
+
 using HostProcess::THostProcess;
+
+// A device that takes connections and requests and never answers: a loopback port that
+// listens and never accepts (the system completes the connections and keeps the bytes).
+class TSilentDevice {
+public:
+    TSilentDevice()
+    {
+        FSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (FSocket < 0 || bind(FSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            listen(FSocket, 64) != 0 || getsockname(FSocket, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            throw std::runtime_error("the silent device could not listen");
+        Port = ntohs(addr.sin_port);
+    }
+    ~TSilentDevice() { close(FSocket); }
+    TSilentDevice(const TSilentDevice&) = delete;
+    TSilentDevice& operator=(const TSilentDevice&) = delete;
+
+    int Port = 0;
+
+private:
+    int FSocket = -1;
+};
 
 class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override { WriteConfig("1"); }
 
-    // The driver's files; the server is looked after every checkInterval seconds.
-    void WriteConfig(const std::string& checkInterval)
+    // The driver's files; the server is looked after every checkInterval seconds. The
+    // device is the libmodbus one unless a port is given.
+    void WriteConfig(const std::string& checkInterval, int devicePort = 0)
     {
         Device.WithMap([](modbus_mapping_t& map) {
             map.tab_registers[0] = 11;
@@ -79,7 +129,7 @@ protected:
                 "AutoRunServer=\"-1\" CheckServerInterval=\"" +
                     checkInterval + "\" RAPEnabled=\"False\" RAPPort=\"6042\"",
                 VeltFixture::Session("DeviceName=\"Test\" DeviceIPAddress=\"127.0.0.1\" DeviceAddress=\"1\" IPPort=\"" +
-                                     std::to_string(Device.Port()) +
+                                     std::to_string(devicePort ? devicePort : Device.Port()) +
                                      "\" TimeOut=\"500\" RetryCount=\"1\" Enabled=\"TRUE\" RoutingPrefix=\"VELT\" "
                                      "ReqwestInterval=\"200\" ICMPOnConnect=\"FALSE\" RequestType=\"Test device\" "
                                      "CommandStateName=\"CmdState\" VarConnectStateName=\"LinkState\"")));
@@ -152,7 +202,9 @@ TEST_F(EndToEndTest, DeviceValuesAndWritesTravelAndStoppingTheHostEndsTheServer)
     Device.WithMap([](modbus_mapping_t& map) { map.tab_registers[0] = 33; });
     EXPECT_TRUE(host.WaitForNextLine("value Velt Level 33")) << host.Seen();
 
-    host.Send("write Velt Speed 30");
+    // The host says what the register will hold: the value rounded, halves to even.
+    host.Send("write Velt Speed 30.5");
+    EXPECT_TRUE(host.WaitForNextLine("handed Velt Speed 30")) << host.Seen();
     EXPECT_TRUE(Eventually([&] { return Register(1) == 30; })) << "register 1 holds " << Register(1);
     EXPECT_TRUE(host.WaitForNextLine("value Velt Speed 30")) << host.Seen();
 
@@ -182,6 +234,25 @@ TEST_F(EndToEndTest, WriteTheRegisterCannotHoldIsRefusedUnsent)
         if (request.size() >= 12 && request[7] == 6)
             EXPECT_EQ(request.substr(8, 4), std::string("\x00\x01\x00\x1F", 4)) << "a write of another value";
     }
+}
+
+// A write that the device never answers fails, and the tag goes back to the value the host
+// had before it: the device still holds that one, and a tag that is not polled would
+// otherwise keep the value that was never written.
+TEST_F(EndToEndTest, AWriteTheDeviceNeverAnswersLeavesTheHostsValueAsItWas)
+{
+    TSilentDevice silent;
+    WriteConfig("1", silent.Port);
+    THostProcess host(Dir.Root(), HostOptions());
+    ASSERT_TRUE(host.Running()) << host.Seen();
+    host.Send("set Speed 60");
+    host.Send("write Velt Speed 45");
+    ASSERT_TRUE(host.WaitForLine("handed Velt Speed 45")) << host.Seen();
+    ASSERT_TRUE(host.WaitForLine("value Velt CmdState 2")) << host.Seen();
+    // The failed command's values reach the host with the next (failed) poll of the device.
+    EXPECT_TRUE(host.WaitForLine("value Velt Speed 60")) << host.Seen();
+    host.Send("get Speed");
+    EXPECT_TRUE(host.WaitForLine("tag Speed 60")) << host.Seen();
 }
 
 TEST_F(EndToEndTest, KilledServerIsStartedAgainAndASecondServerIsRefused)
@@ -243,6 +314,34 @@ TEST_F(EndToEndTest, LosingTheServerIsJournalledAndWritesAreRefusedUntilItRunsAg
     host.Send("write Velt Speed 30");
     ASSERT_TRUE(host.WaitForNextLine("handed Velt Speed 30")) << host.Seen();
     EXPECT_TRUE(Eventually([&] { return Register(1) == 30; })) << "register 1 holds " << Register(1);
+}
+
+// The server watches the host window's life: a host killed without a word (no stop
+// export, no WM_CLOSE) takes the server with it within about a second, also while the
+// server still waits out its start delay.
+TEST_F(EndToEndTest, AServerEndsWithinASecondOfItsHostsSuddenEnd)
+{
+    const struct {
+        const char* Name;
+        bool Polling;
+        const char* Delay;  // delay_on_start
+    } rows[] = {
+        {"while it polls", true, "0"},
+        {"during its start delay", false, "1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        VeltFixture::WriteText(Dir.DriverFolder() + "Veltmark.ini",
+                               std::string("[server]\r\ndelay_on_start=") + row.Delay + "\r\n");
+        THostProcess host(Dir.Root(), HostOptions());
+        if (row.Polling)
+            ASSERT_TRUE(host.WaitForLine("value Velt Level 11")) << host.Seen();
+        std::set<pid_t> servers;
+        ASSERT_TRUE(Eventually([&] { return (servers = Servers()).size() == 1; })) << Text(Servers());
+        ASSERT_EQ(::kill(pid_t(host.Process().processId()), SIGKILL), 0);
+        ASSERT_TRUE(EndsWithin(*servers.begin(), 1500)) << "the server outlived its host by more than 1.5 s";
+        ASSERT_TRUE(host.Process().waitForFinished(5000));
+    }
 }
 
 TEST_F(EndToEndTest, BlockLeftByAKilledHostIsReclaimed)
