@@ -74,11 +74,13 @@ struct TTCPConnection::TClient {
     std::unique_ptr<QSocketNotifier> Writer;  // made when an answer is first left unsent
     std::unique_ptr<QTimer> Gap;              // made when a request is first left partial
     bool ReadRemoved = false;                 // the stop flag removed the read handler
+    bool PeerClosed = false;                  // sends nothing more; closed once Out is sent
     bool Active = false;                      // a whole request or an answer taken this round
     int32_t IdleRounds = 0;                   // idle-time-out rounds without either
 
-    // The socket is read now: not stopped, and the unsent answers do not pile up.
-    bool Reading() const { return !ReadRemoved && Out.size() < kOutputHighWater; }
+    // The socket is read now: not stopped, not at its end, and the unsent answers do not
+    // pile up.
+    bool Reading() const { return !ReadRemoved && !PeerClosed && Out.size() < kOutputHighWater; }
 };
 
 TTCPConnection::TTCPConnection(MBusData::TEngineHost* engineHost, const MBusVars::TAGENTVariableList* map,
@@ -445,8 +447,17 @@ bool TTCPConnection::ReadRequests(TClient& client, bool observed)
         c.Active = true;
         HandleRequest(c, rest.substr(0, frameSize), observed, arrived, readMs);
     }
-    if (peerClosed)
-        CloseClient(fd);
+    if (peerClosed) {
+        // A client may hang up its sending side right after its last request and read
+        // on: answers still waiting go out before it is closed, not with it.
+        TClient* const alive = ClientOf(fd, serial);
+        if (alive && alive->Out.empty()) {
+            CloseClient(fd);
+        } else if (alive) {
+            alive->PeerClosed = true;
+            Watch(*alive);
+        }
+    }
     return true;
 }
 
@@ -599,6 +610,8 @@ void TTCPConnection::OnClientWrite(TClient& client)
     // Send also lets reading go on once the backlog has drained.
     if (!Send(client, {}))
         OnClientError(client.Fd, "eeSend", errno);
+    else if (client.PeerClosed && client.Out.empty())
+        CloseClient(client.Fd);
 }
 
 void TTCPConnection::OnClientError(int fd, const char* event, int code)

@@ -11,7 +11,8 @@
 // next request. The gap counts only while the client is read: bytes that wait unread in
 // the socket are not late. A socket error closes that client only.
 // Answers a slow client has not taken yet wait in its own output buffer; sends never
-// raise SIGPIPE.
+// raise SIGPIPE. A client that hangs up its sending side still gets them before it is
+// closed.
 //
 // Bounds: at most SetMaxClients clients at once, a connection beyond them is closed as
 // soon as it is accepted; a client that sends no whole request and takes none of its
