@@ -74,9 +74,12 @@ HostProcess::TOptions HostOptions()
 // A raw TCP client with bounded reads.
 class TRawClient {
 public:
-    explicit TRawClient(int port)
+    // receiveBuffer: the socket's receive buffer when not 0, set before it connects.
+    explicit TRawClient(int port, int receiveBuffer = 0)
     {
         FFd = socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer)
+            setsockopt(FFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -603,14 +606,9 @@ TEST_F(PelistorEndToEnd, AClientThatReadsLongAfterTheFrameGapLosesNoRequest)
     ASSERT_NE(probe, nullptr) << host.Seen();
     Free(probe);
 
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    const int small = 4096;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(Port));
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    TRawClient client(Port, 4096);
+    ASSERT_TRUE(client.Connected);
+    const int fd = client.Fd();
 
     constexpr int kRequests = 20000;
     std::string requests;
@@ -644,7 +642,6 @@ TEST_F(PelistorEndToEnd, AClientThatReadsLongAfterTheFrameGapLosesNoRequest)
     }
     shutdown(fd, SHUT_RDWR);  // a writer still blocked (on failure) returns
     writer.join();
-    close(fd);
     EXPECT_EQ(got.size(), kRequests * kSelfNumberedAnswer);
     for (int i = 0; i < kRequests && size_t(i + 1) * kSelfNumberedAnswer <= got.size(); ++i)
         if (got.compare(size_t(i) * kSelfNumberedAnswer, kSelfNumberedAnswer, SelfNumberedAnswer(i)) != 0) {
