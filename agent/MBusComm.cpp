@@ -154,12 +154,12 @@ void TTCPConnection::Watch(TClient& client)
 {
     const bool read = client.Reading();
     const bool write = !client.Out.empty();
-    if (client.Reader && client.Reader->isEnabled() != read)
+    if (client.Reader && client.Reader->isEnabled() != read) {
         client.Reader->setEnabled(read);
-    // The rest of a partial request may wait unread in the socket while the client is
-    // not read: its frame gap rests meanwhile and starts afresh when reading resumes.
-    if (!client.In.empty() || (client.Gap && client.Gap->isActive()))
+        // The rest of a partial request may wait unread in the socket while the client
+        // is not read: its frame gap rests meanwhile and starts afresh when reading resumes.
         WatchPartial(client, false);
+    }
     if (write && !client.Writer) {
         client.Writer = std::make_unique<QSocketNotifier>(client.Fd, QSocketNotifier::Write);
         QObject::connect(client.Writer.get(), &QSocketNotifier::activated,
