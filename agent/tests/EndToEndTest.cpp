@@ -600,7 +600,6 @@ TEST_F(PelistorEndToEnd, AClientThatReadsLongAfterTheFrameGapLosesNoRequest)
     // is not late, and dropping it would put the stream out of step (every later buffer
     // journalled as not Modbus and its requests lost).
     Dir.Write("tags.csv", SelfNumberedTags());
-    WriteSettings("Frame Gap=100\r\n");
     THostProcess host(Dir.Root, HostOptions());
     modbus_t* probe = Connect();
     ASSERT_NE(probe, nullptr) << host.Seen();
@@ -623,8 +622,9 @@ TEST_F(PelistorEndToEnd, AClientThatReadsLongAfterTheFrameGapLosesNoRequest)
             at += static_cast<size_t>(n);
         }
     });
-    // Fifteen frame gaps without reading: a request dropped meanwhile shows as a report.
-    EXPECT_FALSE(host.WaitForLine("journal AMBUS-TCP -1 Принятая посылка не является MODBUS пакетом.", 0, 1500))
+    // Five frame gaps (500 ms each) without reading: a request dropped meanwhile shows as
+    // a report.
+    EXPECT_FALSE(host.WaitForLine("journal AMBUS-TCP -1 Принятая посылка не является MODBUS пакетом.", 0, 2500))
         << host.Seen();
 
     // Read until all answers are in, or none has come for 5 s (lost ones never come).
@@ -681,6 +681,7 @@ TEST_F(PelistorEndToEnd, AClientOverTheBoundIsClosedAndIdleClientsAfterTheTimeOu
 
     // The steady client keeps asking and stays; the other two are closed once a whole
     // time-out has passed without a whole request from them.
+    ASSERT_EQ(modbus_read_registers(steady, 0, 1, &reg), 1) << modbus_strerror(errno);
     std::chrono::milliseconds partialAfter{-1}, silentAfter{-1};
     const auto deadline = since + std::chrono::seconds(10);
     while ((partialAfter.count() < 0 || silentAfter.count() < 0) && std::chrono::steady_clock::now() < deadline) {
