@@ -23,10 +23,22 @@ constexpr size_t kOutputHighWater = 64 * 1024;
 // Chunks of 4 KB read from one client per wake-up.
 constexpr int kChunksPerRead = 16;
 
+// How long the listener rests when the process is out of descriptors or memory.
+constexpr int kAcceptPauseMs = 250;
+
+// Journal code of the client bound; the text names the bound.
+constexpr int32_t kClientLimitCode = -14;
+
 const char* const kNotModbus = "Принятая посылка не является MODBUS пакетом.";
 const char* const kNotAuthorised = "Запрос не прошел авторизацию.";
 const char* const kNotProcessed = "Запрос не обработан сервером данных.";
 const char* const kNotSent = "Результат запроса не может быть отослан";
+const char* const kAcceptError = "Обработанная ошибка сокета: eeAccept";
+
+std::string ClientLimitText(int32_t bound)
+{
+    return "Достигнуто предельное число клиентов: " + std::to_string(bound) + ". Новые подключения закрываются.";
+}
 
 void DisposeNotifier(std::unique_ptr<QSocketNotifier>& notifier)
 {
@@ -62,6 +74,13 @@ struct TTCPConnection::TClient {
     std::unique_ptr<QSocketNotifier> Writer;  // made when an answer is first left unsent
     std::unique_ptr<QTimer> Gap;              // made when a request is first left partial
     bool ReadRemoved = false;                 // the stop flag removed the read handler
+    bool PeerClosed = false;                  // sends nothing more; closed once Out is sent
+    bool Active = false;                      // a whole request or an answer taken this round
+    int32_t IdleRounds = 0;                   // idle-time-out rounds without either
+
+    // The socket is read now: not stopped, not at its end, and the unsent answers do not
+    // pile up.
+    bool Reading() const { return !ReadRemoved && !PeerClosed && Out.size() < kOutputHighWater; }
 };
 
 TTCPConnection::TTCPConnection(MBusData::TEngineHost* engineHost, const MBusVars::TAGENTVariableList* map,
@@ -107,6 +126,11 @@ int32_t TTCPConnection::Close()
         if (FClients[fd])
             CloseClient(static_cast<int>(fd));
     DisposeNotifier(FListenNotifier);
+    DisposeTimer(FAcceptPause);
+    DisposeTimer(FIdleTimer);
+    FAcceptPaused = false;
+    FAcceptFailReported = false;
+    FClientLimitReported = false;
     FListenDeferred = false;
     FDeferred.clear();
     if (FListener >= 0)
@@ -128,10 +152,14 @@ int32_t TTCPConnection::BoundPort() const
 
 void TTCPConnection::Watch(TClient& client)
 {
-    const bool read = !client.ReadRemoved && client.Out.size() < kOutputHighWater;
+    const bool read = client.Reading();
     const bool write = !client.Out.empty();
-    if (client.Reader && client.Reader->isEnabled() != read)
+    if (client.Reader && client.Reader->isEnabled() != read) {
         client.Reader->setEnabled(read);
+        // The rest of a partial request may wait unread in the socket while the client
+        // is not read: its frame gap rests meanwhile and starts afresh when reading resumes.
+        WatchPartial(client, false);
+    }
     if (write && !client.Writer) {
         client.Writer = std::make_unique<QSocketNotifier>(client.Fd, QSocketNotifier::Write);
         QObject::connect(client.Writer.get(), &QSocketNotifier::activated,
@@ -177,7 +205,7 @@ void TTCPConnection::OnReady(int fd, uint32_t serial, bool write)
     FDispatching = false;
     if (FListenDeferred) {
         FListenDeferred = false;
-        if (FListenNotifier)
+        if (FListenNotifier && !FAcceptPaused)
             FListenNotifier->setEnabled(true);
     }
     if (!FDeferred.empty()) {
@@ -210,9 +238,30 @@ void TTCPConnection::OnAccept()
         socklen_t len = sizeof peer;
         const int fd = accept4(FListener, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
-                Report(errno, "Обработанная ошибка сокета: eeAccept");
+            const int error = errno;
+            if (error == EAGAIN || error == EWOULDBLOCK) {
+                // Every waiting connection is taken: a shortage after this is a new one.
+                FAcceptFailReported = false;
+                if (FClientCount < FMaxClients)
+                    FClientLimitReported = false;
+            } else if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+                // The connection stays in the backlog, which keeps the listener ready:
+                // returning alone would wake the loop again at once, without end.
+                PauseAccepting(error);
+            } else if (error != EINTR && error != ECONNABORTED) {
+                Report(error, kAcceptError);
+            }
             return;
+        }
+        if (FClientCount >= FMaxClients) {
+            // Closed rather than left in the backlog: the peer learns at once, and the
+            // backlog drains.
+            close(fd);
+            if (!FClientLimitReported) {
+                FClientLimitReported = true;
+                Report(kClientLimitCode, ClientLimitText(FMaxClients));
+            }
+            continue;
         }
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
@@ -247,6 +296,65 @@ void TTCPConnection::OnAccept()
         added.Reader = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         QObject::connect(added.Reader.get(), &QSocketNotifier::activated,
                          [this, fd, serial = added.Serial] { OnReady(fd, serial, false); });
+        if (!FIdleTimer) {
+            FIdleTimer = std::make_unique<QTimer>();
+            QObject::connect(FIdleTimer.get(), &QTimer::timeout, [this] { OnIdleRound(); });
+        }
+        if (!FIdleTimer->isActive())
+            FIdleTimer->start(FIdleTimeoutMs / kIdleRounds);
+    }
+}
+
+void TTCPConnection::PauseAccepting(int error)
+{
+    if (!FAcceptFailReported) {
+        FAcceptFailReported = true;
+        Report(error, kAcceptError);
+    }
+    if (FListenNotifier)
+        FListenNotifier->setEnabled(false);
+    FAcceptPaused = true;
+    if (!FAcceptPause) {
+        FAcceptPause = std::make_unique<QTimer>();
+        FAcceptPause->setSingleShot(true);
+        QObject::connect(FAcceptPause.get(), &QTimer::timeout, [this] { OnAcceptPauseEnd(); });
+    }
+    FAcceptPause->start(kAcceptPauseMs);
+}
+
+void TTCPConnection::OnAcceptPauseEnd()
+{
+    FAcceptPaused = false;
+    if (!FListenNotifier)
+        return;
+    // Inside a handler's nested event loop the listener waits until the handler returns.
+    if (FDispatching)
+        FListenDeferred = true;
+    else
+        FListenNotifier->setEnabled(true);
+}
+
+void TTCPConnection::OnIdleRound()
+{
+    if (FClientCount == 0) {
+        FIdleTimer->stop();
+        return;
+    }
+    // A handler's nested event loop may hold a client: this round is skipped.
+    if (FDispatching)
+        return;
+    for (size_t fd = 0; fd < FClients.size(); ++fd) {
+        TClient* const client = FClients[fd].get();
+        if (!client)
+            continue;
+        if (client->Active) {
+            client->Active = false;
+            client->IdleRounds = 0;
+        } else if (++client->IdleRounds > kIdleRounds) {
+            // Idle for at least the whole time-out (a client that came just before a round
+            // is not counted a full round by it).
+            CloseClient(static_cast<int>(fd));
+        }
     }
 }
 
@@ -336,16 +444,26 @@ bool TTCPConnection::ReadRequests(TClient& client, bool observed)
             break;
         }
         used += frameSize;
+        c.Active = true;
         HandleRequest(c, rest.substr(0, frameSize), observed, arrived, readMs);
     }
-    if (peerClosed)
-        CloseClient(fd);
+    if (peerClosed) {
+        // A client may hang up its sending side right after its last request and read
+        // on: answers still waiting go out before it is closed, not with it.
+        TClient* const alive = ClientOf(fd, serial);
+        if (alive && alive->Out.empty()) {
+            CloseClient(fd);
+        } else if (alive) {
+            alive->PeerClosed = true;
+            Watch(*alive);
+        }
+    }
     return true;
 }
 
 void TTCPConnection::WatchPartial(TClient& client, bool bytesArrived)
 {
-    if (client.In.empty()) {
+    if (client.In.empty() || !client.Reading()) {
         if (client.Gap && client.Gap->isActive())
             client.Gap->stop();
         return;
@@ -367,7 +485,9 @@ void TTCPConnection::OnFrameGap(int fd, uint32_t serial)
     if (!client || client->In.empty())
         return;
     // Inside a handler's nested event loop the buffer may be in use: look again later.
-    if (FDispatching) {
+    // So when more of the request waits unread: the agent is behind, not the client.
+    char next = 0;
+    if (FDispatching || recv(fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) > 0) {
         client->Gap->start(FFrameGapMs);
         return;
     }
@@ -462,6 +582,7 @@ bool TTCPConnection::Send(TClient& client, std::string_view answer)
     if (!direct)
         client.Out.append(answer);
     std::string_view rest = direct ? answer : std::string_view(client.Out);
+    const size_t waiting = rest.size();
     while (!rest.empty()) {
         const ssize_t n = send(client.Fd, rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
@@ -474,6 +595,8 @@ bool TTCPConnection::Send(TClient& client, std::string_view answer)
             break;
         return false;
     }
+    if (rest.size() < waiting)
+        client.Active = true;
     if (direct)
         client.Out.assign(rest);
     else
@@ -487,6 +610,8 @@ void TTCPConnection::OnClientWrite(TClient& client)
     // Send also lets reading go on once the backlog has drained.
     if (!Send(client, {}))
         OnClientError(client.Fd, "eeSend", errno);
+    else if (client.PeerClosed && client.Out.empty())
+        CloseClient(client.Fd);
 }
 
 void TTCPConnection::OnClientError(int fd, const char* event, int code)

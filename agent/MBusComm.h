@@ -8,9 +8,18 @@
 // A header that cannot start a Modbus frame is reported (-1) and that client's buffered
 // bytes are discarded; it stays connected. So is a partial request that gets no further
 // bytes within the frame gap (SetFrameGap): a wrong length never swallows the client's
-// next request. A socket error closes that client only.
+// next request. The gap counts only while the client is read: bytes that wait unread in
+// the socket are not late. A socket error closes that client only.
 // Answers a slow client has not taken yet wait in its own output buffer; sends never
-// raise SIGPIPE.
+// raise SIGPIPE. A client that hangs up its sending side still gets them before it is
+// closed.
+//
+// Bounds: at most SetMaxClients clients at once, a connection beyond them is closed as
+// soon as it is accepted; a client that sends no whole request and takes none of its
+// answers for the idle time-out (SetIdleTimeout) is closed. When the process runs out of
+// descriptors (or memory) the listener rests for a moment instead of waking the loop
+// at once again. Each of the two shortages is journalled once, until every waiting
+// connection has been taken again (with room to spare, for the client bound).
 //
 // The listener and every client each have a socket notifier of their own in the event
 // loop, as a Qt server has: a wake-up of the loop serves the client that woke it, in the
@@ -26,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "agent/MBusConf.h"
 #include "agent/MBusData.h"
 #include "agent/MBusExtend.h"
 #include "agent/MBusVars.h"
@@ -34,6 +44,7 @@
 #include "platform/win/Window.h"
 
 class QSocketNotifier;
+class QTimer;
 
 namespace MBusComm {
 
@@ -78,6 +89,13 @@ public:
     // Milliseconds a begun request may wait for its next bytes before it is discarded.
     void SetFrameGap(int32_t ms) { FFrameGapMs = ms > 0 ? ms : 1; }
     int32_t FrameGap() const { return FFrameGapMs; }
+    // Clients served at once (at least 1); set before Open.
+    void SetMaxClients(int32_t count) { FMaxClients = count > 0 ? count : 1; }
+    int32_t MaxClients() const { return FMaxClients; }
+    // Milliseconds without a whole request and without an answer taken before a client
+    // is closed (at least 4); set before Open. The close comes at most a quarter later.
+    void SetIdleTimeout(int32_t ms) { FIdleTimeoutMs = ms > kIdleRounds ? ms : kIdleRounds; }
+    int32_t IdleTimeout() const { return FIdleTimeoutMs; }
     int32_t Port() const { return FPort; }
     // Listens on the port; 0, or the errno of the failure (nothing stays open then).
     int32_t Open();
@@ -98,18 +116,28 @@ public:
 private:
     struct TClient;
 
+    // The idle time-out is checked in this many rounds per time-out.
+    static constexpr int32_t kIdleRounds = 4;
+
     // The listener (fd -1) or a client's socket is ready: serves it, or defers it while
     // a handler runs a nested event loop.
     void OnReady(int fd, uint32_t serial, bool write);
     void ServeClient(TClient& client, bool write);
     void OnAccept();
+    // Out of descriptors or memory: the listener rests for a moment; the first of a
+    // shortage is journalled.
+    void PauseAccepting(int error);
+    void OnAcceptPauseEnd();
+    // One round of the idle time-out: closes the clients idle for the whole of it.
+    void OnIdleRound();
     // The event's client, or nullptr when it is gone (a new client may have the same
     // descriptor by now).
     TClient* ClientOf(int fd, uint32_t serial);
     void OnClientWrite(TClient& client);
     // The frame gap ran out: the client's partial request is discarded.
     void OnFrameGap(int fd, uint32_t serial);
-    // Times the partial request the client holds now, or stops timing when it holds none.
+    // Times the partial request the client holds now, or stops timing when it holds none
+    // or is not read.
     void WatchPartial(TClient& client, bool bytesArrived);
     // Reads what the client sent and answers every complete request in it; observed:
     // the state window is open.
@@ -138,9 +166,17 @@ private:
     MBusData::TMODBUS_TCP_Data FEngine;
     MBusVars::TVarBufferClass FPairs;
     int32_t FPort = 502;
-    int32_t FFrameGapMs = 500;
+    int32_t FFrameGapMs = MBusConf::kDefaultFrameGapMs;
+    int32_t FMaxClients = MBusConf::kDefaultMaxClients;
+    int32_t FIdleTimeoutMs = MBusConf::kDefaultIdleTimeoutMs;
     int FListener = -1;
     std::unique_ptr<QSocketNotifier> FListenNotifier;
+    std::unique_ptr<QTimer> FAcceptPause;  // made at the first shortage
+    bool FAcceptPaused = false;
+    // A shortage already journalled: descriptors, the client bound.
+    bool FAcceptFailReported = false;
+    bool FClientLimitReported = false;
+    std::unique_ptr<QTimer> FIdleTimer;  // runs while there are clients
     bool FDispatching = false;
     // Notifiers that woke inside a nested event loop, switched off until it returns: the
     // listener, and clients by descriptor and serial.

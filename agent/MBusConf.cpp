@@ -6,6 +6,17 @@
 
 namespace MBusConf {
 
+namespace {
+
+// A number of the file outside its range takes the default.
+int32_t ReadInRange(const IniText::TIniText& ini, const char* key, int32_t def, int32_t low, int32_t high)
+{
+    const int32_t value = ini.ReadInteger(kSection, key, def);
+    return value < low || value > high ? def : value;
+}
+
+}  // namespace
+
 TAgentSettings& AgentSettings()
 {
     static TAgentSettings settings;
@@ -42,9 +53,9 @@ bool LoadAgentSettings(const std::string& path, TAgentSettings& settings, bool& 
         s.Manufacturer = ini.ReadString(kSection, "Manufacturer", def.Manufacturer);
         s.StrictAddressCheck = ini.ReadBool(kSection, "Strict Address Check", def.StrictAddressCheck);
         s.DefaultValue = ini.ReadInteger(kSection, "Default Value", def.DefaultValue);
-        s.FrameGapMs = ini.ReadInteger(kSection, "Frame Gap", def.FrameGapMs);
-        if (s.FrameGapMs < 1 || s.FrameGapMs > kMaxFrameGapMs)
-            s.FrameGapMs = def.FrameGapMs;
+        s.FrameGapMs = ReadInRange(ini, "Frame Gap", def.FrameGapMs, 1, kMaxFrameGapMs);
+        s.MaxClients = ReadInRange(ini, "Max Clients", def.MaxClients, 1, kMaxMaxClients);
+        s.IdleTimeoutMs = ReadInRange(ini, "Idle Timeout", def.IdleTimeoutMs, kMinIdleTimeoutMs, kMaxIdleTimeoutMs);
         const bool log = ini.ReadBool(kSection, "LOG Enabled", true);
         const bool logFile = ini.ReadBool(kSection, "LOG File Enabled", true);
         settings = s;
@@ -69,6 +80,8 @@ bool SaveAgentSettings(const std::string& path, const TAgentSettings& s, bool lo
         ini.WriteBool(kSection, "Strict Address Check", s.StrictAddressCheck);
         ini.WriteInteger(kSection, "Default Value", s.DefaultValue);
         ini.WriteInteger(kSection, "Frame Gap", s.FrameGapMs);
+        ini.WriteInteger(kSection, "Max Clients", s.MaxClients);
+        ini.WriteInteger(kSection, "Idle Timeout", s.IdleTimeoutMs);
         ini.WriteBool(kSection, "LOG Enabled", logEnabled);
         ini.WriteBool(kSection, "LOG File Enabled", logFileEnabled);
         ini.UpdateFile();

@@ -1,6 +1,7 @@
 #pragma once
 // The agent's settings: which unit ids it answers, its port, how missing registers are
-// read, the identification texts, and the two switches of its journal and log file.
+// read, the identification texts, how its connections are bounded in number and time,
+// and the two switches of its journal and log file.
 // They live in "Pelistor.ini", section "MODBUS TCP Agent".
 #include <cstdint>
 #include <string>
@@ -11,6 +12,11 @@ constexpr const char* kSection = "MODBUS TCP Agent";
 
 constexpr int32_t kDefaultFrameGapMs = 500;
 constexpr int32_t kMaxFrameGapMs = 60000;
+constexpr int32_t kDefaultMaxClients = 256;
+constexpr int32_t kMaxMaxClients = 10000;
+constexpr int32_t kDefaultIdleTimeoutMs = 60000;
+constexpr int32_t kMinIdleTimeoutMs = 1000;
+constexpr int32_t kMaxIdleTimeoutMs = 86400000;
 
 struct TAgentSettings {
     uint8_t StationAddress = 255;
@@ -24,6 +30,12 @@ struct TAgentSettings {
     // partial request that gets no further bytes for this long is discarded and reported,
     // so a wrong MBAP length cannot swallow the client's next request. 1..60000.
     int32_t FrameGapMs = kDefaultFrameGapMs;
+    // Clients served at once ("Max Clients"): a connection beyond them is closed at once,
+    // so a peer cannot take every descriptor of the host. 1..10000.
+    int32_t MaxClients = kDefaultMaxClients;
+    // Milliseconds a client may go without a whole request and without taking any of its
+    // answers ("Idle Timeout") before it is closed. 1000..86400000.
+    int32_t IdleTimeoutMs = kDefaultIdleTimeoutMs;
 };
 
 // The module's settings and switches. The switches start on when the library is loaded

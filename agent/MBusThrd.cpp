@@ -35,6 +35,8 @@ int32_t TAgentThread::Start(const MBusConf::TAgentSettings& settings)
     FSettings = settings;
     FConnection->SetPort(settings.Port);
     FConnection->SetFrameGap(settings.FrameGapMs);
+    FConnection->SetMaxClients(settings.MaxClients);
+    FConnection->SetIdleTimeout(settings.IdleTimeoutMs);
     const int32_t code = FConnection->Open();
     if (code != 0 && FErrors)
         FErrors->ReportMessage(

@@ -29,8 +29,8 @@ public:
     // GetRunningAgentThreads() == 0).
     ~TAgentThread();
 
-    // Copies the settings, sets the port and the frame gap and opens the connection; a
-    // failure to listen is reported through the error object. 0.
+    // Copies the settings, sets the port, the frame gap and the client bounds and opens
+    // the connection; a failure to listen is reported through the error object. 0.
     int32_t Start(const MBusConf::TAgentSettings& settings);
     // Starts the flush loop (once).
     void Resume();

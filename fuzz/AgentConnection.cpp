@@ -5,10 +5,14 @@
 // one whole Modbus frame, and that the connection lets the client go once it has hung up.
 //
 // Input: byte 0 is the piece size (0: all at once), byte 1 bit 0 waits out the frame gap
-// after each piece, bit 1 reads the answers only at the end; the rest is the byte stream.
+// after each piece, bit 1 reads the answers late: only when the agent takes no more of
+// the stream (after several frame gaps, as a client busy elsewhere would) and at the end,
+// bit 2 gives both ends of the connection small buffers, so that answers back up in the
+// agent soon; the rest is the byte stream.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -65,11 +70,18 @@ TSetup& Setup()
     return *setup;
 }
 
-int ConnectClient(int port)
+int ConnectClient(int port, bool smallBuffers)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         __builtin_trap();
+    // Each piece goes out as it is sent, not held back until the last one is acknowledged.
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (smallBuffers) {
+        const int size = 4096;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -78,6 +90,31 @@ int ConnectClient(int port)
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS)
         __builtin_trap();
     return fd;
+}
+
+// Small buffers on both ends of the client's connection (the agent's end is found among
+// the process's descriptors by its peer), so that answers back up after a few KB, as over
+// a slow network, instead of filling megabytes of kernel buffers first.
+void ShrinkBuffers(int client)
+{
+    sockaddr_in own{};
+    socklen_t ownLength = sizeof own;
+    if (getsockname(client, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0)
+        __builtin_trap();
+    const int size = 4096;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        if (fd != client && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 &&
+            peerLength == sizeof peer && peer.sin_family == AF_INET && peer.sin_port == own.sin_port &&
+            peer.sin_addr.s_addr == own.sin_addr.s_addr) {
+            setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+            return;
+        }
+    }
+    __builtin_trap();  // the agent's end of a connection it has accepted
 }
 
 // Takes what the agent has answered so far; false once the agent has closed the socket.
@@ -101,6 +138,13 @@ void ServeUntil(const std::function<bool()>& done)
         __builtin_trap();
 }
 
+// Serves the event loop for the time.
+void ServeFor(int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    ServeUntil([&] { return std::chrono::steady_clock::now() >= until; });
+}
+
 // Every byte the agent sent must be a sequence of whole frames.
 void CheckAnswers(std::string_view answers)
 {
@@ -122,12 +166,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t piece = size > 0 && data[0] != 0 ? data[0] : SIZE_MAX;
     const uint8_t flags = size > 1 ? data[1] : 0;
     const bool waitGap = (flags & 1) != 0;
-    const bool readAtEnd = (flags & 2) != 0;
+    const bool readLate = (flags & 2) != 0;
+    const bool smallBuffers = (flags & 4) != 0;
     std::string_view stream(reinterpret_cast<const char*>(data), size);
     stream.remove_prefix(std::min<size_t>(2, size));
 
-    const int fd = ConnectClient(connection.BoundPort());
+    const int fd = ConnectClient(connection.BoundPort(), smallBuffers);
     ServeUntil([&] { return connection.ClientCount() == 1; });
+    if (smallBuffers)
+        ShrinkBuffers(fd);
 
     std::string answers;
     while (!stream.empty()) {
@@ -141,16 +188,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 __builtin_trap();  // the agent never closes a client for what it sent
             // Let the agent read (and answer) before the next piece.
             Win::ProcessMessages();
-            if (!readAtEnd && !Drain(fd, answers))
+            if (readLate && n <= 0) {
+                // The agent takes no more while its answers wait unread: the late reader
+                // lets several frame gaps pass before it takes them.
+                ServeFor(4 * kFrameGapMs);
+                if (!Drain(fd, answers))
+                    __builtin_trap();
+            }
+            if (!readLate && !Drain(fd, answers))
                 __builtin_trap();
         }
         stream.remove_prefix(bytes.size());
-        if (waitGap) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameGapMs + 1);
-            ServeUntil([&] { return std::chrono::steady_clock::now() >= until; });
-        }
+        if (waitGap)
+            ServeFor(kFrameGapMs + 1);
     }
 
+    // The late reader is busy elsewhere for several frame gaps before it reads.
+    if (readLate)
+        ServeFor(4 * kFrameGapMs);
     // Hanging up: the agent answers what was complete, then lets the client go.
     shutdown(fd, SHUT_WR);
     ServeUntil([&] {

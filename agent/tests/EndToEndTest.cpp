@@ -11,10 +11,17 @@
 #include <unistd.h>
 #include "platform/ipc/IpcNames.h"
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -67,9 +74,12 @@ HostProcess::TOptions HostOptions()
 // A raw TCP client with bounded reads.
 class TRawClient {
 public:
-    explicit TRawClient(int port)
+    // receiveBuffer: the socket's receive buffer when not 0, set before it connects.
+    explicit TRawClient(int port, int receiveBuffer = 0)
     {
         FFd = socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer)
+            setsockopt(FFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -112,6 +122,54 @@ private:
 std::string ReadRequest(int tid, int unit, int start, int count)
 {
     return Bytes({tid >> 8, tid & 0xFF, 0, 0, 0, 6, unit, 3, start >> 8, start & 0xFF, count >> 8, count & 0xFF});
+}
+
+// 120 tags R000..R119 at registers 0..119 holding their own numbers: a read of all of
+// them answers 249 bytes to a 12-byte request, so answers soon outgrow the sockets.
+std::string SelfNumberedTags()
+{
+    std::string tags = "id;name;type;address;value;min;max\n";
+    for (int i = 0; i < 120; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%d;R%03d;analog;PLC:%d;%d;0;1000\n", i + 1, i, i, i);
+        tags += line;
+    }
+    return tags;
+}
+
+constexpr size_t kSelfNumberedAnswer = 249;  // tid, 0, 243, unit 1, function 3, 240 bytes
+
+// The answer to ReadRequest(tid, 1, 0, 120) over SelfNumberedTags.
+std::string SelfNumberedAnswer(int tid)
+{
+    std::string answer = Bytes({(tid >> 8) & 0xFF, tid & 0xFF, 0, 0, 0, 243, 1, 3, 240});
+    for (int i = 0; i < 120; ++i)
+        answer += Bytes({0, i});
+    return answer;
+}
+
+// True once the agent has closed the connection (end of stream or reset), within the
+// time; what it sent before is dropped.
+bool ClosedByAgent(int fd, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0))) <= 0)
+            return false;
+        char buf[512];
+        const ssize_t r = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return true;
+    }
+}
+
+// Lines of the host that are journal records of the agent.
+int AgentJournalLines(const THostProcess& host, const std::string& beginning = "journal AMBUS-TCP ")
+{
+    return host.Count([&](const std::string& line) { return line.rfind(beginning, 0) == 0; }, 0, host.Lines().size());
 }
 
 class PelistorEndToEnd : public ::testing::Test {
@@ -399,14 +457,7 @@ TEST_F(PelistorEndToEnd, AClientThatReadsLateGetsEveryAnswerInOrder)
     // its answers pile up, and go on once they drain, with no answer lost, doubled or out
     // of order. 120 tags R000..R119 at registers 0..119 hold their own numbers, so the
     // answers (7.5 MB) outgrow the socket's buffers.
-    std::string tags = "id;name;type;address;value;min;max\n";
-    for (int i = 0; i < 120; ++i)
-        tags += std::to_string(i + 1) + ";R" +
-                (i < 10    ? "00"
-                 : i < 100 ? "0"
-                           : "") +
-                std::to_string(i) + ";analog;PLC:" + std::to_string(i) + ";" + std::to_string(i) + ";0;1000\n";
-    Dir.Write("tags.csv", tags);
+    Dir.Write("tags.csv", SelfNumberedTags());
     THostProcess host(Dir.Root, HostOptions());
     modbus_t* other = Connect();
     ASSERT_NE(other, nullptr) << host.Seen();
@@ -484,13 +535,7 @@ TEST_F(PelistorEndToEnd, AnOnlyClientThatReadsLateGetsEveryAnswerAndIsServedOnce
     // until all is written: the agent holds back what the socket does not take and stops
     // reading it meanwhile, then goes on, and the client's next request after the drain
     // is answered too. 120 tags R000..R119 hold their own numbers.
-    std::string tags = "id;name;type;address;value;min;max\n";
-    for (int i = 0; i < 120; ++i) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%d;R%03d;analog;PLC:%d;%d;0;1000\n", i + 1, i, i, i);
-        tags += line;
-    }
-    Dir.Write("tags.csv", tags);
+    Dir.Write("tags.csv", SelfNumberedTags());
     THostProcess host(Dir.Root, HostOptions());
     modbus_t* probe = Connect();
     ASSERT_NE(probe, nullptr) << host.Seen();
@@ -545,6 +590,208 @@ TEST_F(PelistorEndToEnd, AnOnlyClientThatReadsLateGetsEveryAnswerAndIsServedOnce
     }
     client.Write(ReadRequest(0x7777, 1, 119, 1));
     EXPECT_EQ(client.Read(11), Bytes({0x77, 0x77, 0, 0, 0, 5, 1, 3, 2, 0, 119}));
+}
+
+TEST_F(PelistorEndToEnd, AClientThatReadsLongAfterTheFrameGapLosesNoRequest)
+{
+    // A client with a small receive buffer pipelines reads and takes no answer for many
+    // frame gaps. The agent stops reading it while the answers pile up, typically with
+    // the start of a request read and its rest still waiting in the socket: that request
+    // is not late, and dropping it would put the stream out of step (every later buffer
+    // journalled as not Modbus and its requests lost).
+    Dir.Write("tags.csv", SelfNumberedTags());
+    THostProcess host(Dir.Root, HostOptions());
+    modbus_t* probe = Connect();
+    ASSERT_NE(probe, nullptr) << host.Seen();
+    Free(probe);
+
+    TRawClient client(Port, 4096);
+    ASSERT_TRUE(client.Connected);
+    const int fd = client.Fd();
+
+    constexpr int kRequests = 20000;
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i)
+        requests += ReadRequest(i, 1, 0, 120);
+    std::thread writer([&] {
+        size_t at = 0;
+        while (at < requests.size()) {
+            const ssize_t n = send(fd, requests.data() + at, requests.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            at += static_cast<size_t>(n);
+        }
+    });
+    // Five frame gaps (500 ms each) without reading: a request dropped meanwhile shows as
+    // a report.
+    EXPECT_FALSE(host.WaitForLine("journal AMBUS-TCP -1 Принятая посылка не является MODBUS пакетом.", 0, 2500))
+        << host.Seen();
+
+    // Read until all answers are in, or none has come for 5 s (lost ones never come).
+    std::string got;
+    got.reserve(kRequests * kSelfNumberedAnswer);
+    char buf[65536];
+    while (got.size() < kRequests * kSelfNumberedAnswer) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0)
+            break;
+        const ssize_t r = recv(fd, buf, sizeof buf, 0);
+        if (r <= 0)
+            break;
+        got.append(buf, static_cast<size_t>(r));
+    }
+    shutdown(fd, SHUT_RDWR);  // a writer still blocked (on failure) returns
+    writer.join();
+    EXPECT_EQ(got.size(), kRequests * kSelfNumberedAnswer);
+    for (int i = 0; i < kRequests && size_t(i + 1) * kSelfNumberedAnswer <= got.size(); ++i)
+        if (got.compare(size_t(i) * kSelfNumberedAnswer, kSelfNumberedAnswer, SelfNumberedAnswer(i)) != 0) {
+            ADD_FAILURE() << "answer " << i << " differs";
+            break;
+        }
+    ASSERT_TRUE(host.Sync());
+    EXPECT_EQ(AgentJournalLines(host), 0) << host.Seen();
+}
+
+TEST_F(PelistorEndToEnd, AClientOverTheBoundIsClosedAndIdleClientsAfterTheTimeOut)
+{
+    WriteSettings("Max Clients=3\r\nIdle Timeout=1000\r\nFrame Gap=100\r\n");
+    THostProcess host(Dir.Root, HostOptions());
+    modbus_t* steady = Connect();
+    ASSERT_NE(steady, nullptr) << host.Seen();
+    uint16_t reg = 0;
+    ASSERT_EQ(modbus_read_registers(steady, 0, 1, &reg), 1) << modbus_strerror(errno);
+
+    // The second and third client: one begins a request and never ends it, one sends
+    // nothing. Clients beyond the bound are closed at once, and that is journalled once.
+    TRawClient partial(Port);
+    ASSERT_TRUE(partial.Connected);
+    const auto since = std::chrono::steady_clock::now();
+    partial.Write(ReadRequest(1, 1, 0, 1).substr(0, 5));
+    TRawClient silent(Port);
+    ASSERT_TRUE(silent.Connected);
+    TRawClient over1(Port);
+    TRawClient over2(Port);
+    EXPECT_TRUE(ClosedByAgent(over1.Fd(), 5000));
+    EXPECT_TRUE(ClosedByAgent(over2.Fd(), 5000));
+    const std::string limit =
+        "journal AMBUS-TCP -14 Достигнуто предельное число клиентов: 3. Новые подключения закрываются.";
+    EXPECT_TRUE(host.WaitForLine(limit)) << host.Seen();
+    ASSERT_TRUE(host.Sync());
+    EXPECT_EQ(AgentJournalLines(host, limit), 1) << host.Seen();
+
+    // The steady client keeps asking and stays; the other two are closed once a whole
+    // time-out has passed without a whole request from them.
+    ASSERT_EQ(modbus_read_registers(steady, 0, 1, &reg), 1) << modbus_strerror(errno);
+    std::chrono::milliseconds partialAfter{-1}, silentAfter{-1};
+    const auto deadline = since + std::chrono::seconds(10);
+    while ((partialAfter.count() < 0 || silentAfter.count() < 0) && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_EQ(modbus_read_registers(steady, 0, 1, &reg), 1) << modbus_strerror(errno);
+        for (auto [client, after] : {std::pair{&partial, &partialAfter}, std::pair{&silent, &silentAfter}})
+            if (after->count() < 0 && ClosedByAgent(client->Fd(), 50))
+                *after =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+    }
+    EXPECT_GE(partialAfter.count(), 1000);
+    EXPECT_GE(silentAfter.count(), 1000);
+    // The partial request itself was dropped after the frame gap, as ever.
+    EXPECT_TRUE(host.WaitForLine("journal AMBUS-TCP -1 Принятая посылка не является MODBUS пакетом.")) << host.Seen();
+
+    // Room again: a new client is served, and so is the steady one.
+    TRawClient fresh(Port);
+    fresh.Write(ReadRequest(9, 1, 0, 1));
+    EXPECT_EQ(fresh.Read(11), Bytes({0, 9, 0, 0, 0, 5, 1, 3, 2, 0, 0}));
+    EXPECT_EQ(modbus_read_registers(steady, 0, 1, &reg), 1) << modbus_strerror(errno);
+    Free(steady);
+}
+
+// Descriptors the process has open, and the processor time it has used (seconds).
+int OpenDescriptors(qint64 pid)
+{
+    int count = 0;
+    std::error_code ec;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        ++count;
+    return count;
+}
+
+double CpuSeconds(qint64 pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // After the name in parentheses: state is field 3, utime and stime fields 14 and 15.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14)
+            ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(PelistorEndToEnd, OutOfDescriptorsTheAgentRestsJournalsOnceAndServesAgain)
+{
+    // Idle clients hold what the host may open (its limit lowered from here); the idle
+    // time-out frees some of them meanwhile, which is the window the processor time is
+    // measured over.
+    WriteSettings("Idle Timeout=1000\r\n");
+    THostProcess host(Dir.Root, HostOptions());
+    modbus_t* probe = Connect();
+    ASSERT_NE(probe, nullptr) << host.Seen();
+    Free(probe);
+    // A report and an answer before the descriptors run out: a sanitizer build checks the
+    // type of an object through a pipe the first time it meets it, and could not open one.
+    {
+        TRawClient warm(Port);
+        warm.Write(Bytes({0, 5, 0, 1, 0, 6, 1, 3, 0, 0, 0, 1}));  // protocol id 1
+        ASSERT_TRUE(host.WaitForLine("journal AMBUS-TCP -1 Принятая посылка не является MODBUS пакетом."))
+            << host.Seen();
+        warm.Write(ReadRequest(2, 1, 0, 1));
+        ASSERT_EQ(warm.Read(11).size(), 11u);
+    }
+
+    const qint64 pid = host.Process().processId();
+    rlimit limit{};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &limit), 0) << std::strerror(errno);
+    limit.rlim_cur = static_cast<rlim_t>(OpenDescriptors(pid) + 6);
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0) << std::strerror(errno);
+
+    std::vector<std::unique_ptr<TRawClient>> idle;
+    for (int i = 0; i < 30; ++i) {
+        idle.push_back(std::make_unique<TRawClient>(Port));
+        ASSERT_TRUE(idle.back()->Connected);
+    }
+    const std::string shortage = "journal AMBUS-TCP 24 Обработанная ошибка сокета: eeAccept";
+    ASSERT_TRUE(host.WaitForLine(shortage)) << host.Seen();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds(pid);
+    bool freed = false;
+    while (!freed && std::chrono::steady_clock::now() < start + std::chrono::seconds(10))
+        for (const auto& client : idle)
+            if (ClosedByAgent(client->Fd(), 10)) {
+                freed = true;
+                break;
+            }
+    ASSERT_TRUE(freed);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = CpuSeconds(pid) - cpuStart;
+    // Resting, the host uses next to nothing; spinning on the listener, most of a core.
+    EXPECT_LT(cpu, 0.25 + 0.1 * wall) << "wall " << wall << " s";
+    ASSERT_TRUE(host.Sync());
+    EXPECT_EQ(AgentJournalLines(host, shortage), 1) << host.Seen();
+    EXPECT_LE(AgentJournalLines(host), 2) << host.Seen();
+
+    // Once the idle clients go, a new client is served, still under the lowered limit;
+    // the agent then stops with a client connected.
+    idle.clear();
+    modbus_t* ctx = Connect();
+    ASSERT_NE(ctx, nullptr) << host.Seen();
+    uint16_t reg = 0;
+    EXPECT_EQ(modbus_read_registers(ctx, 0, 1, &reg), 1) << modbus_strerror(errno);
+    host.Send("quit");
+    EXPECT_TRUE(host.Process().waitForFinished(10000));
+    EXPECT_EQ(host.Process().exitCode(), 0);
+    Free(ctx);
 }
 
 TEST_F(PelistorEndToEnd, AccessListRefusesReadOnlyAndFullAccess)

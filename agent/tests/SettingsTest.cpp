@@ -23,6 +23,8 @@ TEST(AgentSettings, MissingFileGivesTheDefaults)
     EXPECT_EQ(s.Manufacturer, "Drevon Software House");
     EXPECT_FALSE(s.StrictAddressCheck);
     EXPECT_EQ(s.DefaultValue, 0);
+    EXPECT_EQ(s.MaxClients, 256);
+    EXPECT_EQ(s.IdleTimeoutMs, 60000);
     EXPECT_TRUE(log);
     EXPECT_TRUE(logFile);
 }
@@ -61,13 +63,16 @@ TEST(AgentSettings, SaveWritesEveryKeyAndReadsBack)
     s.StrictAddressCheck = true;
     s.DefaultValue = 254;
     s.FrameGapMs = 250;
+    s.MaxClients = 8;
+    s.IdleTimeoutMs = 30000;
     ASSERT_TRUE(MBusConf::SaveAgentSettings(path, s, true, false));
 
     const std::string text = Cp1251::ToUtf8(dir.Read("Pelistor.ini"));
     EXPECT_NE(text.find("[Other]\r\nKeep=1\r\n"), std::string::npos) << text;
-    for (const char* line : {"Address=17\r\n", "Ignore Address=0\r\n", "Port=1502\r\n", "DeviceName=Котельная\r\n",
-                             "Manufacturer=ООО Тест\r\n", "Strict Address Check=1\r\n", "Default Value=254\r\n",
-                             "Frame Gap=250\r\n", "LOG Enabled=1\r\n", "LOG File Enabled=0\r\n"})
+    for (const char* line :
+         {"Address=17\r\n", "Ignore Address=0\r\n", "Port=1502\r\n", "DeviceName=Котельная\r\n",
+          "Manufacturer=ООО Тест\r\n", "Strict Address Check=1\r\n", "Default Value=254\r\n", "Frame Gap=250\r\n",
+          "Max Clients=8\r\n", "Idle Timeout=30000\r\n", "LOG Enabled=1\r\n", "LOG File Enabled=0\r\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 
     TAgentSettings back;
@@ -81,6 +86,8 @@ TEST(AgentSettings, SaveWritesEveryKeyAndReadsBack)
     EXPECT_TRUE(back.StrictAddressCheck);
     EXPECT_EQ(back.DefaultValue, 254);
     EXPECT_EQ(back.FrameGapMs, 250);
+    EXPECT_EQ(back.MaxClients, 8);
+    EXPECT_EQ(back.IdleTimeoutMs, 30000);
     EXPECT_TRUE(log);
     EXPECT_FALSE(logFile);
 }
@@ -99,18 +106,31 @@ TEST(AgentSettings, UnreadableFileGivesTheDefaultsAndFalse)
     EXPECT_FALSE(MBusConf::SaveAgentSettings(dir.Root + "Pelistor.ini", s, true, true));
 }
 
-TEST(AgentSettings, FrameGapWithinItsRangeElseTheDefault)
+TEST(AgentSettings, ConnectionLimitsWithinTheirRangesElseTheDefault)
 {
+    using MBusConf::kDefaultFrameGapMs;
+    using MBusConf::kDefaultIdleTimeoutMs;
+    using MBusConf::kDefaultMaxClients;
     struct TRow {
         const char* line;
         int32_t gap;
+        int32_t clients;
+        int32_t idle;
     } rows[] = {
-        {"", MBusConf::kDefaultFrameGapMs},
-        {"Frame Gap=50\r\n", 50},
-        {"Frame Gap=60000\r\n", 60000},
-        {"Frame Gap=0\r\n", MBusConf::kDefaultFrameGapMs},
-        {"Frame Gap=-5\r\n", MBusConf::kDefaultFrameGapMs},
-        {"Frame Gap=60001\r\n", MBusConf::kDefaultFrameGapMs},
+        {"", kDefaultFrameGapMs, kDefaultMaxClients, kDefaultIdleTimeoutMs},
+        {"Frame Gap=50\r\n", 50, kDefaultMaxClients, kDefaultIdleTimeoutMs},
+        {"Frame Gap=60000\r\n", 60000, kDefaultMaxClients, kDefaultIdleTimeoutMs},
+        {"Frame Gap=0\r\n", kDefaultFrameGapMs, kDefaultMaxClients, kDefaultIdleTimeoutMs},
+        {"Frame Gap=-5\r\n", kDefaultFrameGapMs, kDefaultMaxClients, kDefaultIdleTimeoutMs},
+        {"Frame Gap=60001\r\n", kDefaultFrameGapMs, kDefaultMaxClients, kDefaultIdleTimeoutMs},
+        {"Max Clients=1\r\n", kDefaultFrameGapMs, 1, kDefaultIdleTimeoutMs},
+        {"Max Clients=10000\r\n", kDefaultFrameGapMs, 10000, kDefaultIdleTimeoutMs},
+        {"Max Clients=0\r\n", kDefaultFrameGapMs, kDefaultMaxClients, kDefaultIdleTimeoutMs},
+        {"Max Clients=10001\r\n", kDefaultFrameGapMs, kDefaultMaxClients, kDefaultIdleTimeoutMs},
+        {"Idle Timeout=1000\r\n", kDefaultFrameGapMs, kDefaultMaxClients, 1000},
+        {"Idle Timeout=86400000\r\n", kDefaultFrameGapMs, kDefaultMaxClients, 86400000},
+        {"Idle Timeout=999\r\n", kDefaultFrameGapMs, kDefaultMaxClients, kDefaultIdleTimeoutMs},
+        {"Idle Timeout=86400001\r\n", kDefaultFrameGapMs, kDefaultMaxClients, kDefaultIdleTimeoutMs},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.line);
@@ -120,5 +140,7 @@ TEST(AgentSettings, FrameGapWithinItsRangeElseTheDefault)
         bool log = true, logFile = true;
         ASSERT_TRUE(MBusConf::LoadAgentSettings(dir.Root + "Pelistor.ini", s, log, logFile));
         EXPECT_EQ(s.FrameGapMs, row.gap);
+        EXPECT_EQ(s.MaxClients, row.clients);
+        EXPECT_EQ(s.IdleTimeoutMs, row.idle);
     }
 }
