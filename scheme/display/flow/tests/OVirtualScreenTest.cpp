@@ -3,6 +3,7 @@
 // a form that would embed itself, the editor's picture, and the property dialog.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QLabel>
@@ -10,7 +11,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <set>
 
 #include <algorithm>
@@ -311,6 +314,41 @@ TEST_F(VirtualScreenTest, EditorShowsSampleTabsAndTheDialogEditsTheFormList)
     EXPECT_EQ(screen.Props().Forms, (std::vector<std::string>{"One", "Two"}));
     EXPECT_EQ(screen.Props().BorderType, OVirtualScreen::vbNone);
     EXPECT_EQ(screen.Tags().Item(0)->Name, "Page");
+}
+
+TEST_F(VirtualScreenTest, TheViewPageHoldsFourPagesOfTheirOwn)
+{
+    TElementCreateInfo design;
+    design.Design = 1;
+    TVirtualScreenElement screen(nullptr, design, Canvas::Rect(10, 10, 170, 110), {10, 10}, {170, 110});
+    ScriptedUi::TScript ui;
+    ui.Answer([](QDialog& d) {
+        auto& dialog = dynamic_cast<PVirtualScreen::TVirtualScreenPropertyDialog&>(d);
+        auto titles = [](QTabWidget* pages) {
+            QStringList t;
+            for (int i = 0; i < pages->count(); ++i)
+                t << pages->tabText(i);
+            return t.join("|");
+        };
+        EXPECT_EQ(titles(dialog.Pages), "Вид|Данные|Переменная");
+        QTabWidget* view = dialog.ViewPages;
+        EXPECT_EQ(titles(view), "Общие|Бордюр|Навигатор|Вид");
+        EXPECT_TRUE(dialog.Pages->widget(0)->isAncestorOf(view));
+        // Each control on its own page, none of them on another.
+        const std::vector<std::pair<int, QWidget*>> placed = {{0, dialog.AutoSizeCheck},  {1, dialog.BorderButtons[2]},
+                                                              {1, dialog.BevelWidthEdit}, {2, dialog.NavigatorCheck},
+                                                              {2, dialog.HintEdit},       {3, dialog.Sample},
+                                                              {3, dialog.DesignList},     {3, dialog.Swatch}};
+        for (const auto& [page, control] : placed)
+            for (int i = 0; i < view->count(); ++i)
+                EXPECT_EQ(view->widget(i)->isAncestorOf(control), i == page) << page << " " << i;
+        // The sample follows a change made on another page.
+        view->setCurrentIndex(2);
+        dialog.AtTopCheck->setChecked(false);
+        EXPECT_EQ(dialog.Sample->Tabs->shape(), QTabBar::RoundedSouth);
+        return false;
+    });
+    EXPECT_FALSE(screen.EditProperties(nullptr));
 }
 
 TEST_F(VirtualScreenTest, DitheredStripSoftTopAndTheNavigatorFontChangeTheLook)
