@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -97,8 +96,7 @@ TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
     QVBoxLayout* sample = AddGroup(viewPage, " Пример ");
     Sample = new OVirtualScreen::TScreenControl(sample->parentWidget());
     Sample->setMinimumSize(240, 90);
-    for (const char* t : {"Tab 1", "Tab 2", "Tab 3"})
-        Sample->Tabs->addTab(QString::fromLatin1(t));
+    Sample->Tabs->SetTabs({QStringLiteral("Tab 1"), QStringLiteral("Tab 2"), QStringLiteral("Tab 3")});
     Sample->Caption->setText("Virtual Screen");
     sample->addWidget(Sample);
     QVBoxLayout* decor = AddGroup(viewPage, " Элементы оформления ");
