@@ -363,7 +363,8 @@ void TNavigator::Measure() const
     FLeft.assign(FTexts.size() + 1, 0);
     // A tab is at most as wide as a widget may be; the sum of a long list may be wider.
     for (size_t i = 0; i < FTexts.size(); ++i)
-        FLeft[i + 1] = FLeft[i] + std::min(fm.horizontalAdvance(FTexts[i]) + 2 * kTabPadX + 2, QWIDGETSIZE_MAX);
+        FLeft[i + 1] =
+            FLeft[i] + std::min(fm.size(Qt::TextShowMnemonic, FTexts[i]).width() + 2 * kTabPadX + 2, QWIDGETSIZE_MAX);
     FMeasured = true;
 }
 
@@ -481,7 +482,8 @@ void TNavigator::paintEvent(QPaintEvent*)
         p.setPen(FLook.TopEdge);
         p.drawLine(r.left(), r.top(), r.right(), r.top());
         p.setPen(FLook.Text);
-        p.drawText(r, Qt::AlignCenter, FTexts[static_cast<size_t>(i)]);
+        // "&" marks a mnemonic, as on any tab.
+        p.drawText(r, Qt::AlignCenter | Qt::TextShowMnemonic, FTexts[static_cast<size_t>(i)]);
     }
 }
 
