@@ -23,8 +23,7 @@ namespace StripEdit {
 
 namespace {
 
-// The frame list's selected row: navy, as the list has always marked it, not the
-// platform's highlight.
+// The frame list marks its selected row navy, whatever the platform's highlight colour.
 constexpr Canvas::TColor kSelectedRow = 0x800000;
 constexpr int kFrameRole = Qt::UserRole;
 
