@@ -85,6 +85,9 @@ void SaveCatalogue(const FileData::TCustomDataFile& catalogue, const char* name)
 
 }  // namespace
 
+// The library reads its catalogues from the project's files itself: filled only by the
+// editor, they would be empty in every run of a scheme, where no editor opens, and its
+// alarms would find no sound and no help page.
 void LoadProjectCatalogues()
 {
     static uint64_t loaded = 0;
@@ -775,6 +778,7 @@ bool ShowAlarmDataEditor(QWidget* owner, AlarmDefs::TTagGroupList* groups)
     }
     FileData::SoundCatalogue().CopyFrom(&editor.Sounds());
     FileData::HelpCatalogue().CopyFrom(&editor.Help());
+    // Written to the project, where a running scheme reads them again.
     SaveCatalogue(FileData::SoundCatalogue(), kSoundCatalogueFile);
     SaveCatalogue(FileData::HelpCatalogue(), kHelpCatalogueFile);
     return true;

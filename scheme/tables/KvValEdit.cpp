@@ -560,6 +560,30 @@ void TKVValueListEditor::DeleteRow(int32_t row)
     LinesChanged(false);
 }
 
+void TKVValueListEditor::MoveRow(int32_t from, int32_t to)
+{
+    const int32_t fromLine = LineOf(from), toLine = LineOf(to);
+    if (fromLine < 0 || fromLine >= LineCount() || toLine < 0 || toLine >= LineCount())
+        throw EGridError(kIndexOutOfRange);
+    if (from == to)
+        return;
+    const auto first = FLines.begin();
+    if (fromLine < toLine)
+        std::rotate(first + fromLine, first + fromLine + 1, first + toLine + 1);
+    else
+        std::rotate(first + toLine, first + fromLine, first + fromLine + 1);
+    // The current row stays on its line.
+    if (FRow == from)
+        FRow = to;
+    else if (from < to && FRow > from && FRow <= to)
+        --FRow;
+    else if (from > to && FRow >= to && FRow < from)
+        ++FRow;
+    LinesChanged(false);
+    if (OnRowMoved)
+        OnRowMoved(from, to);
+}
+
 void TKVValueListEditor::SetEditText(int32_t col, int32_t row, const std::string& text)
 {
     const int32_t line = LineOf(row);
@@ -699,6 +723,8 @@ void TKVValueListEditor::SetOptions(TGridOptions o)
     FOptions = o;
     if (!(FOptions & goColSizing))
         FSizing = false;
+    if (!(FOptions & goRowMoving))
+        FMoving = false;
     UpdateScrollBar();
     update();
 }
@@ -950,6 +976,16 @@ void TKVValueListEditor::PaintTo(Canvas::TCanvas& canvas, int32_t x0, int32_t y0
         canvas.Brush = Canvas::TBrush{Canvas::clBlack, Canvas::TBrushStyle::Solid};
         canvas.FillRect(Canvas::Bounds(x0 + FSizingPos, y0 + b, 1, ClientHeight()));
     }
+    if (FMoving) {
+        // Where the moving row will go: below the row under the mouse when it moves down,
+        // above it when it moves up.
+        const Canvas::TRect target = CellRect(0, FMovePos);
+        if (target.Bottom > target.Top) {
+            const int32_t at = FMovePos > FMoveIndex ? target.Bottom : target.Top;
+            canvas.Brush = Canvas::TBrush{Canvas::clBlack, Canvas::TBrushStyle::Solid};
+            canvas.FillRect(Canvas::Bounds(x0 + b, y0 + at - 1, ClientWidth(), 2));
+        }
+    }
     if (b) {
         canvas.Brush = Canvas::TBrush{kBorderColor, Canvas::TBrushStyle::Solid};
         canvas.FrameRect(Canvas::Bounds(x0, y0, w, h));
@@ -1142,6 +1178,16 @@ void TKVValueListEditor::mousePressEvent(QMouseEvent* event)
     int32_t col = 0, row = 0;
     if (!MouseToCell(p.x(), p.y(), col, row))
         return;
+    // A row is taken by its cell in the fixed column.
+    if (event->button() == Qt::LeftButton && (FOptions & goRowMoving) && col < FFixedCols && row >= FixedRows() &&
+        LineOf(row) < LineCount()) {
+        HideEditor();
+        FMoving = true;
+        FMoveIndex = row;
+        FMovePos = row;
+        update();
+        return;
+    }
     if (row < FixedRows() || col < FFixedCols) {
         // A fixed cell ends the editor.
         HideEditor();
@@ -1154,9 +1200,51 @@ void TKVValueListEditor::mousePressEvent(QMouseEvent* event)
     SelectCell(col, row);
 }
 
+int32_t TKVValueListEditor::RowAtY(int32_t y) const
+{
+    const int32_t line = (FOptions & goHorzLine) ? FGridLineWidth : 0;
+    const int32_t last = std::min(RowCount() - 1, FTopRow + VisibleDataRows());
+    for (int32_t r = FTopRow; r <= last; ++r) {
+        const Canvas::TRect rect = CellRect(0, r);
+        if (rect.Bottom > rect.Top && y >= rect.Top && y < rect.Bottom + line)
+            return r;
+    }
+    return -1;
+}
+
+void TKVValueListEditor::TrackMove(int32_t y)
+{
+    const int32_t lastRow = FixedRows() + LineCount() - 1;
+    const int32_t bottom = (FBorderStyle == bsSingle ? 1 : 0) + ClientHeight();
+    int32_t to = FMovePos;
+    if (y < FixedRowsBoundary()) {
+        // Above the rows: one row up, and the first row shown is the place.
+        if (FMovePos > FixedRows())
+            SetTopRow(FTopRow - 1);
+        to = FTopRow;
+    } else if (y >= bottom) {
+        // Below them: one row down when the place is already the last row shown.
+        const int32_t lastShown = std::min(lastRow, FTopRow + VisibleDataRows() - 1);
+        if (FMovePos >= lastShown && FMovePos < lastRow)
+            SetTopRow(FTopRow + 1);
+        to = std::min(lastRow, FTopRow + VisibleDataRows() - 1);
+    } else if (const int32_t hit = RowAtY(y); hit >= 0) {
+        to = hit;
+    }
+    to = std::clamp(to, FixedRows(), lastRow);
+    if (to != FMovePos) {
+        FMovePos = to;
+        update();
+    }
+}
+
 void TKVValueListEditor::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    if (FMoving) {
+        TrackMove(p.y());
+        return;
+    }
     if (FSizing) {
         // Never left of the column's own left edge.
         const Canvas::TRect title = CellRect(FSizingIndex, 0);
@@ -1174,6 +1262,13 @@ void TKVValueListEditor::mouseMoveEvent(QMouseEvent* event)
 
 void TKVValueListEditor::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (FMoving && event->button() == Qt::LeftButton) {
+        FMoving = false;
+        update();
+        if (FMovePos != FMoveIndex)
+            MoveRow(FMoveIndex, FMovePos);
+        return;
+    }
     if (!FSizing || event->button() != Qt::LeftButton)
         return;
     FSizing = false;

@@ -7,10 +7,14 @@
 // ellipsis button whose press and release (or Ctrl+Enter) fires OnEditButtonClick, or a
 // combo arrow that drops down the line's pick list.
 //
+// With goRowMoving the mouse drags a row by its cell in the fixed key column to another
+// place: a line marks where it will go, the grid scrolls when the mouse leaves the rows, and
+// on release the line moves with its options and OnRowMoved gets the two rows. Columns do
+// not move: the key column stays the key column, so goColMoving is refused.
+//
 // The grid keeps the platform grid's options, draw states and messages. Operations raise
 // EGridError with them; where the operator's keys cause one, the grid shows it in an error
-// box and the key does nothing else. Row and column moving are not built (the grid has no
-// use for them and refuses goColMoving). GUI thread only.
+// box and the key does nothing else. GUI thread only.
 #include <QListWidget>
 #include <QWidget>
 
@@ -234,6 +238,9 @@ public:
     void DeleteRow(int32_t row);
     // Writes the text into the cell's line; changes it only when it differs.
     void SetEditText(int32_t col, int32_t row, const std::string& text);
+    // Moves the line of row `from` to row `to` with its options; the current row follows
+    // the lines, then OnRowMoved. Rows without a line raise kIndexOutOfRange.
+    void MoveRow(int32_t from, int32_t to);
 
     // ---- look ---------------------------------------------------------------------------
     TDisplayOptions DisplayOptions() const { return FDisplayOptions; }
@@ -257,6 +264,9 @@ public:
     QScrollBar* VertScrollBar() const { return FVScroll; }
     // The column whose right line the mouse is sizing; -1 when none.
     int32_t SizingCol() const { return FSizing ? FSizingIndex : -1; }
+    // The row the mouse is moving and where it would go now; -1 when none.
+    int32_t MovingRow() const { return FMoving ? FMoveIndex : -1; }
+    int32_t MovePos() const { return FMoving ? FMovePos : -1; }
     void SetColWidth(int32_t col, int32_t width);
     int32_t DefaultRowHeight() const { return FDefaultRowHeight; }
     void SetDefaultRowHeight(int32_t h);
@@ -329,6 +339,8 @@ public:
     std::function<void(int32_t col, int32_t row, bool& canShow)> OnCanShowEditor;
     std::function<void(const std::string& key, std::vector<std::string>& values)> OnGetPickList;
     std::function<void(int32_t col, int32_t row, const std::string& key, const std::string& value)> OnValidate;
+    // A row has moved (grid rows, before and after).
+    std::function<void(int32_t fromRow, int32_t toRow)> OnRowMoved;
 
     // The editor's button or Ctrl+Enter.
     void EditButtonClick();
@@ -371,6 +383,11 @@ private:
     void ColWidthsChanged();
     // The column whose right line lies at x in the title row; -1 when none.
     int32_t SizingColAt(int32_t x, int32_t y, int32_t& linePos) const;
+    // The row whose band (the row and the line below it) holds y; -1 when none.
+    int32_t RowAtY(int32_t y) const;
+    // The mouse at y while a row moves: the new place, scrolling a row when y lies above
+    // or below the rows shown.
+    void TrackMove(int32_t y);
     // Runs a key's grid operation; a platform message is shown instead of raised.
     void KeyOperation(const std::function<void()>& operation);
     bool KeyDown(QKeyEvent* event);
@@ -406,6 +423,9 @@ private:
     int32_t FSizingIndex = -1;
     int32_t FSizingPos = 0;
     int32_t FSizingOfs = 0;
+    bool FMoving = false;
+    int32_t FMoveIndex = -1;
+    int32_t FMovePos = -1;
     bool FAdjustingColWidths = false;
     bool FValidating = false;
     Bitmap::TBitmap FPaintBuffer;

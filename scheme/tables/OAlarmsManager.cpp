@@ -92,6 +92,9 @@ bool TAlarmsManagerElement::SetSuspended(bool suspended)
     return result;
 }
 
+// Beside the value notices, the values current at the start are evaluated once: a tag
+// that does not change after the scheme opens sends no notice, and an alarm already
+// standing would otherwise never be raised.
 void TAlarmsManagerElement::EvaluateCurrentValues()
 {
     const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
@@ -177,6 +180,8 @@ bool TAlarmsManagerElement::LoadFromStream(Stream::TStream* stream)
         FView->ShowSampleAlarms();
     else
         BindTags();
+    // The catalogues come from the project's files: kept only in the editor's memory they
+    // would be empty in a running scheme, and no alarm would find its sound or help page.
     if (!Design())
         AlarmsDataEditor::LoadProjectCatalogues();
     Recalculate();

@@ -357,6 +357,8 @@ void TTrendChartElement::LoadHistory()
             if (DateBits::IsValidTimeStamp(stamp))
                 list->AddPoint(DateTime::TimeStampToDateTime(stamp), v.Value);
         }
+        // Drawn at once rather than with the next live point: a tag that does not change
+        // sends none, and its history would never show.
         RebuildSeries(i);
     }
 }
@@ -451,8 +453,8 @@ void TTrendChartElement::DesignPreview()
 {
     Chart::TChart& c = FForm->Chart();
     const ChartProps::TChartRecord& r = Properties().Rec;
-    // A fixed seed: the editor shows the same picture each time.
-    std::mt19937 random(27);
+    // Seeded afresh for every preview: the values only suggest a live chart.
+    std::mt19937 random(std::random_device{}());
     const int32_t depth = r.Interval;
     const int32_t step = std::max(depth / 20, 1);
     // The left axis's range as read from the record, held to what a preview needs (a

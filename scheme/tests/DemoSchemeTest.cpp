@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 
-#include <QTabBar>
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
@@ -112,7 +111,7 @@ TEST_F(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
                         boards.push_back(label->GetText());
         EXPECT_NE(std::find(boards.begin(), boards.end(), "1405 об/мин"), boards.end());
         ASSERT_TRUE(Project::SetValue("ScreenPage", 1, &error));
-        EXPECT_EQ(screen->Control()->Tabs->currentIndex(), 1);
+        EXPECT_EQ(screen->Control()->Tabs->CurrentIndex(), 1);
         ASSERT_NE(animation, nullptr);
         EXPECT_TRUE(animation->Control()->HasClip()) << OAnimate::FileNameOf(animation->Params());
         ASSERT_TRUE(Project::SetValue("PumpSpeed", 800, &error));

@@ -1,8 +1,11 @@
 #include "scheme/display/flow/OVirtualScreen.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QTabBar>
+#include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -61,11 +64,6 @@ std::vector<std::string> Lines(const std::string& text)
         at = end + 1;
     }
     return lines;
-}
-
-QString Css(int32_t c)
-{
-    return Canvas::ToQColor(c).name();
 }
 
 // The holder panels alive, by window handle, and the panels embedded in them.
@@ -213,16 +211,15 @@ void ApplyLook(TScreenControl& c, const TVScreenPropertyClass& props)
     c.setPalette(palette);
     c.Holder->setPalette(palette);
     c.SetStripBackground(n.Color, n.Dithered != 0);
-    c.Tabs->setShape(n.AtTop ? QTabBar::RoundedNorth : QTabBar::RoundedSouth);
+    TNavigator::TLook look;
+    look.Unselected = Canvas::ToQColor(n.UnselectedColor);
+    look.Selected = Canvas::ToQColor(n.SelectedColor);
+    look.Text = Canvas::ToQColor(props.Font.Color);
     // A soft top edge is a light line, a sharp one black.
-    c.Tabs->setStyleSheet(QStringLiteral("QTabBar { background: transparent; } QTabBar::tab { background: %1; "
-                                         "color: %2; padding: 3px 10px; border: 1px solid #808080; "
-                                         "border-top: 1px solid %3; } QTabBar::tab:selected { background: %4; } "
-                                         "QTabBar::tab:first { margin-left: %5px; }")
-                              .arg(Css(n.UnselectedColor), Css(props.Font.Color),
-                                   n.SoftTop ? QStringLiteral("#c0c0c0") : QStringLiteral("#000000"),
-                                   Css(n.SelectedColor))
-                              .arg(std::clamp(n.LeftMargin, 0, 1000)));
+    look.TopEdge = n.SoftTop ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::black);
+    look.LeftMargin = std::clamp(n.LeftMargin, 0, 1000);
+    look.AtTop = n.AtTop != 0;
+    c.Tabs->SetLook(look);
     c.Tabs->setFont(Canvas::ToQFont(props.Font));
     c.Tabs->setToolTip(n.ShowHint ? QString::fromStdString(FixedText::ReadShort(n.Hint)) : QString());
     c.Layout(n.AtTop != 0, n.Visible != 0);
@@ -316,12 +313,212 @@ TGDBHolderPanel::~TGDBHolderPanel()
     Win::DestroyWindowHandle(FHandle);
 }
 
+// ---- the navigator ------------------------------------------------------------------------
+
+namespace {
+
+// Inside a tab: 10 pixels left and right of the text, 3 above and below, and its border.
+constexpr int kTabPadX = 10;
+constexpr int kTabPadY = 3;
+const QColor kTabBorder(0x80, 0x80, 0x80);
+
+}  // namespace
+
+TNavigator::TNavigator(QWidget* parent) : QWidget(parent)
+{
+    LeftButton = new QToolButton(this);
+    LeftButton->setArrowType(Qt::LeftArrow);
+    RightButton = new QToolButton(this);
+    RightButton->setArrowType(Qt::RightArrow);
+    for (QToolButton* b : {LeftButton, RightButton}) {
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->hide();
+    }
+    QObject::connect(LeftButton, &QToolButton::clicked, this, [this] { Scroll(-1); });
+    QObject::connect(RightButton, &QToolButton::clicked, this, [this] { Scroll(1); });
+}
+
+void TNavigator::SetTabs(std::vector<QString> texts)
+{
+    FTexts = std::move(texts);
+    FMeasured = false;
+    FCurrent = FTexts.empty() ? -1 : 0;
+    FFirst = 0;
+    updateGeometry();
+    PlaceButtons();
+    update();
+}
+
+QString TNavigator::TabText(int index) const
+{
+    return index >= 0 && index < Count() ? FTexts[static_cast<size_t>(index)] : QString();
+}
+
+void TNavigator::Measure() const
+{
+    if (FMeasured)
+        return;
+    const QFontMetrics fm(font());
+    FLeft.assign(FTexts.size() + 1, 0);
+    // A tab is at most as wide as a widget may be; the sum of a long list may be wider.
+    for (size_t i = 0; i < FTexts.size(); ++i)
+        FLeft[i + 1] =
+            FLeft[i] + std::min(fm.size(Qt::TextShowMnemonic, FTexts[i]).width() + 2 * kTabPadX + 2, QWIDGETSIZE_MAX);
+    FMeasured = true;
+}
+
+QSize TNavigator::sizeHint() const
+{
+    Measure();
+    return QSize(static_cast<int>(std::min<int64_t>(FLook.LeftMargin + FLeft.back(), QWIDGETSIZE_MAX)),
+                 fontMetrics().height() + 2 * kTabPadY + 2);
+}
+
+int TNavigator::TabArea() const
+{
+    Measure();
+    if (FLook.LeftMargin + FLeft.back() <= width())
+        return width();
+    return std::max(0, width() - 2 * height());
+}
+
+void TNavigator::PlaceButtons()
+{
+    Measure();
+    const bool scrolls = FLook.LeftMargin + FLeft.back() > width();
+    const int h = height();
+    LeftButton->setGeometry(width() - 2 * h, 0, h, h);
+    RightButton->setGeometry(width() - h, 0, h, h);
+    LeftButton->setVisible(scrolls);
+    RightButton->setVisible(scrolls);
+    LeftButton->setEnabled(FFirst > 0);
+    RightButton->setEnabled(FLook.LeftMargin + FLeft.back() - FLeft[static_cast<size_t>(FFirst)] > TabArea());
+}
+
+void TNavigator::Scroll(int by)
+{
+    Measure();
+    int first = std::clamp(FFirst + by, 0, std::max(0, Count() - 1));
+    // Forward only while the last tab is not yet wholly shown.
+    if (by > 0 && FLook.LeftMargin + FLeft.back() - FLeft[static_cast<size_t>(FFirst)] <= TabArea())
+        first = FFirst;
+    if (first == FFirst)
+        return;
+    FFirst = first;
+    PlaceButtons();
+    update();
+}
+
+void TNavigator::SetCurrentIndex(int index, bool notify)
+{
+    if (index < 0 || index >= Count())
+        return;
+    Measure();
+    // Scrolled so that the tab is shown whole where it fits.
+    if (index < FFirst) {
+        FFirst = index;
+    } else {
+        const int64_t need = FLeft[static_cast<size_t>(index) + 1] + FLook.LeftMargin - TabArea();
+        if (need > FLeft[static_cast<size_t>(FFirst)]) {
+            const auto at = std::lower_bound(FLeft.begin(), FLeft.end(), need);
+            FFirst = std::min(index, static_cast<int>(at - FLeft.begin()));
+        }
+    }
+    PlaceButtons();
+    update();
+    if (index == FCurrent)
+        return;
+    FCurrent = index;
+    if (notify && OnCurrentChanged)
+        OnCurrentChanged(index);
+}
+
+QRect TNavigator::TabRect(int index) const
+{
+    if (index < FFirst || index >= Count())
+        return QRect();
+    Measure();
+    const size_t i = static_cast<size_t>(index);
+    const int64_t x = FLook.LeftMargin + FLeft[i] - FLeft[static_cast<size_t>(FFirst)];
+    if (x >= TabArea())
+        return QRect();
+    return QRect(static_cast<int>(x), 0, static_cast<int>(FLeft[i + 1] - FLeft[i]), height());
+}
+
+int TNavigator::TabAt(const QPoint& point) const
+{
+    Measure();
+    if (Count() == 0 || point.y() < 0 || point.y() >= height() || point.x() < FLook.LeftMargin ||
+        point.x() >= TabArea())
+        return -1;
+    const int64_t x = point.x() - FLook.LeftMargin + FLeft[static_cast<size_t>(FFirst)];
+    const auto after = std::upper_bound(FLeft.begin(), FLeft.end(), x);
+    const int index = static_cast<int>(after - FLeft.begin()) - 1;
+    return index >= FFirst && index < Count() ? index : -1;
+}
+
+void TNavigator::SetLook(const TLook& look)
+{
+    const bool measure = look.LeftMargin != FLook.LeftMargin;
+    FLook = look;
+    if (measure)
+        updateGeometry();
+    PlaceButtons();
+    update();
+}
+
+void TNavigator::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setClipRect(0, 0, TabArea(), height());
+    for (int i = FFirst; i < Count(); ++i) {
+        const QRect r = TabRect(i);
+        if (r.isEmpty())
+            break;
+        p.fillRect(r, i == FCurrent ? FLook.Selected : FLook.Unselected);
+        p.setPen(kTabBorder);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.setPen(FLook.TopEdge);
+        p.drawLine(r.left(), r.top(), r.right(), r.top());
+        p.setPen(FLook.Text);
+        // "&" marks a mnemonic, as on any tab.
+        p.drawText(r, Qt::AlignCenter | Qt::TextShowMnemonic, FTexts[static_cast<size_t>(i)]);
+    }
+}
+
+void TNavigator::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    const int index = TabAt(event->position().toPoint());
+    if (index >= 0)
+        SetCurrentIndex(index);
+}
+
+void TNavigator::resizeEvent(QResizeEvent*)
+{
+    PlaceButtons();
+}
+
+void TNavigator::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        FMeasured = false;
+        updateGeometry();
+        PlaceButtons();
+    }
+}
+
+// ---- the element's window ----------------------------------------------------------------
+
 TScreenControl::TScreenControl(QWidget* parent) : QFrame(parent)
 {
     setAutoFillBackground(true);
-    Tabs = new QTabBar(this);
-    Tabs->setDrawBase(false);
-    Tabs->setExpanding(false);
+    Tabs = new TNavigator(this);
     Holder = new TGDBHolderPanel(this);
     Holder->setAutoFillBackground(true);
     Caption = new QLabel(Holder);
@@ -414,11 +611,7 @@ void TVirtualScreenElement::ApplyProperties()
         return;
     TScreenControl& c = *FControl;
     if (Design()) {
-        while (c.Tabs->count() > 0)
-            c.Tabs->removeTab(0);
-        for (const char* t : {"Tab 1", "Tab 2", "Tab 3"})
-            c.Tabs->addTab(QString::fromLatin1(t));
-        c.Tabs->setCurrentIndex(0);
+        c.Tabs->SetTabs({QStringLiteral("Tab 1"), QStringLiteral("Tab 2"), QStringLiteral("Tab 3")});
         c.Caption->setText(QStringLiteral("Virtual Screen"));
     }
     ApplyLook(c, FProps);
@@ -439,12 +632,12 @@ void TVirtualScreenElement::ControlPlaced()
 void TVirtualScreenElement::LoadForms()
 {
     TScreenControl& c = *FControl;
-    QObject::disconnect(c.Tabs, nullptr, nullptr, nullptr);
+    c.Tabs->OnCurrentChanged = nullptr;
     // One listing of the forms for this load and every form it embeds.
     const GDBApi::TFormsSnapshot forms;
-    while (c.Tabs->count() > 0)
-        c.Tabs->removeTab(0);
     FPanels.clear();
+    std::vector<QString> texts;
+    texts.reserve(FProps.Forms.size());
     for (size_t i = 0; i < FProps.Forms.size(); ++i) {
         const std::string name = Cp1251::FromUtf8(FProps.Forms[i]);
         const uint32_t panel = GDBLoadGDBPanel(c.Holder->Handle(), name.c_str(), 0);
@@ -454,21 +647,16 @@ void TVirtualScreenElement::LoadForms()
         GDBApi::TFormProperty record{};
         record.Size = sizeof record;
         const bool known = GDBGetFormProperty(name.c_str(), &record) != 0;
-        // The tabs go in as one batch: the tab strip lays out every tab on each insertion,
-        // except hidden ones, so they are shown together once all are in.
-        const int tab =
-            c.Tabs->addTab(QString::fromStdString(known ? FixedText::ReadZ(record.Caption) : kUnknownCaption));
-        c.Tabs->setTabVisible(tab, false);
+        texts.push_back(QString::fromStdString(known ? FixedText::ReadZ(record.Caption) : kUnknownCaption));
     }
-    for (int tab = 0; tab < c.Tabs->count(); ++tab)
-        c.Tabs->setTabVisible(tab, true);
+    // The strip takes its tabs as a whole: one measuring for the whole list.
+    c.Tabs->SetTabs(std::move(texts));
     c.Caption->setText(FPanels.empty() ? QString::fromStdString(HBremsolt::TranslateText(kNoFormsText)) : QString());
     c.Caption->setVisible(FPanels.empty());
-    c.Tabs->setCurrentIndex(FPanels.empty() ? -1 : 0);
     FShownTab = FPanels.empty() ? -1 : 0;
     c.Layout(FProps.Navigator.AtTop != 0, FProps.Navigator.Visible != 0);
     // Connected after the loading, so that loading writes nothing to the tag.
-    QObject::connect(c.Tabs, &QTabBar::currentChanged, c.Tabs, [this](int n) { TabChange(FShownTab, n); });
+    c.Tabs->OnCurrentChanged = [this](int n) { TabChange(FShownTab, n); };
 }
 
 int32_t TVirtualScreenElement::CurrentTab() const
@@ -498,7 +686,7 @@ void TVirtualScreenElement::HolderMessage(Win::WPARAM panel)
 {
     for (size_t i = 0; i < FPanels.size(); ++i)
         if (FPanels[i] == static_cast<uint32_t>(panel)) {
-            FControl->Tabs->setCurrentIndex(static_cast<int>(i));
+            FControl->Tabs->SetCurrentIndex(static_cast<int>(i));
             return;
         }
 }
@@ -521,8 +709,7 @@ bool TVirtualScreenElement::TagValueChanged(const CoreRecords::TTagValueEntry& e
                 if (index >= count)
                     index %= count;
                 TabChange(FShownTab, index);
-                const QSignalBlocker block(FControl->Tabs);
-                FControl->Tabs->setCurrentIndex(index);
+                FControl->Tabs->SetCurrentIndex(index, false);
             }
         } else if (FControl) {
             FControl->Caption->setText(QString::fromStdString(HBremsolt::TranslateText(kNoFormsText)));

@@ -31,7 +31,7 @@
 #include "scheme/frame/elements/WinElement.h"
 
 class QLabel;
-class QTabBar;
+class QToolButton;
 
 namespace OVirtualScreen {
 
@@ -109,11 +109,77 @@ private:
     Win::HWND FHandle = 0;
 };
 
+// The navigator: the strip of the forms' tabs. Its tabs are set as a whole, so a form list
+// of any length is measured once (a platform tab bar lays every tab out again on each
+// insertion). A press on a tab makes it current; tabs beyond the right edge are reached
+// with the two arrow buttons that show there when the tabs do not fit. The strip's
+// background is its parent's.
+class TNavigator : public QWidget {
+public:
+    explicit TNavigator(QWidget* parent);
+
+    // The tabs; the first becomes current (none without tabs), without a notice.
+    void SetTabs(std::vector<QString> texts);
+    int Count() const { return static_cast<int>(FTexts.size()); }
+    QString TabText(int index) const;
+    int CurrentIndex() const { return FCurrent; }
+    // Makes a tab current and scrolls it into view; a change is told to OnCurrentChanged
+    // when notify is set. An index outside the tabs changes nothing.
+    void SetCurrentIndex(int index, bool notify = true);
+    // The tab's rectangle in the navigator; empty for a tab scrolled out of view.
+    QRect TabRect(int index) const;
+    // The tab under a point; -1 when none.
+    int TabAt(const QPoint& point) const;
+    // The first tab shown at the left edge.
+    int FirstShown() const { return FFirst; }
+    void Scroll(int by);
+
+    // The look: tab colours, the text colour, the top edge of the tabs, the margin left of
+    // the first tab and whether the strip lies at the top (tabs hang down) or the bottom.
+    struct TLook {
+        QColor Unselected{0xD8, 0xD8, 0xD8};
+        QColor Selected{Qt::white};
+        QColor Text{Qt::black};
+        QColor TopEdge{0xC0, 0xC0, 0xC0};
+        int LeftMargin = 0;
+        bool AtTop = true;
+    };
+    void SetLook(const TLook& look);
+    const TLook& Look() const { return FLook; }
+
+    QSize sizeHint() const override;
+
+    QToolButton* LeftButton;
+    QToolButton* RightButton;
+    std::function<void(int index)> OnCurrentChanged;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The tabs' left edges from the first tab's, measured when the texts or the font
+    // changed; FLeft[Count()] is the total width.
+    void Measure() const;
+    // The width the tabs may take: the navigator's, less the arrow buttons when shown.
+    int TabArea() const;
+    void PlaceButtons();
+
+    std::vector<QString> FTexts;
+    mutable std::vector<int64_t> FLeft;
+    mutable bool FMeasured = false;
+    TLook FLook;
+    int FCurrent = -1;
+    int FFirst = 0;
+};
+
 // The element's window: the tab strip and the holder panel, with the set's border.
 class TScreenControl : public QFrame {
 public:
     explicit TScreenControl(QWidget* parent);
-    QTabBar* Tabs;
+    TNavigator* Tabs;
     TGDBHolderPanel* Holder;
     QLabel* Caption;  // over the holder: the design caption or the no-forms text
     void Layout(bool atTop, bool tabsVisible);

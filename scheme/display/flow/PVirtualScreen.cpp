@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
@@ -41,12 +41,25 @@ TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
     : TPropertyDialog(owner, kCaption, tags, "Принять", "Отмена"), Props(props)
 {
     const OVirtualScreen::TNavigatorBlock& n = props.Navigator;
+    // "Вид" holds four pages of its own.
     QVBoxLayout* look = AddPage("Вид");
-    QVBoxLayout* general = AddGroup(look, " Общие ");
+    ViewPages = new QTabWidget(look->parentWidget());
+    look->addWidget(ViewPages);
+    auto subPage = [this](const char* title) {
+        auto* page = new QWidget(ViewPages);
+        auto* layout = new QVBoxLayout(page);
+        ViewPages->addTab(page, QString::fromUtf8(title));
+        return layout;
+    };
+
+    QVBoxLayout* general = subPage("Общие");
     AutoSizeCheck = Check(general->parentWidget(), "Автовыравнивание", props.AutoSize != 0);
     AutoSizeCheck->setEnabled(false);
     general->addWidget(AutoSizeCheck);
-    QVBoxLayout* border = AddGroup(look, " Тип бордюра ");
+    general->addStretch();
+
+    QVBoxLayout* borderPage = subPage("Бордюр");
+    QVBoxLayout* border = AddGroup(borderPage, " Тип бордюра ");
     const char* kinds[4] = {"Без бордюра", "Простой бордюр", "Выпуклый бордюр", "Вдавленный бордюр"};
     for (int i = 0; i < 4; ++i) {
         BorderButtons[i] = new QRadioButton(QString::fromUtf8(kinds[i]), border->parentWidget());
@@ -59,7 +72,10 @@ TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
     widths->addRow("Толщина бордюра:", BorderWidthEdit);
     widths->addRow("Толщина фаски:", BevelWidthEdit);
     border->addLayout(widths);
-    QVBoxLayout* nav = AddGroup(look, " Свойства ");
+    borderPage->addStretch();
+
+    QVBoxLayout* navPage = subPage("Навигатор");
+    QVBoxLayout* nav = AddGroup(navPage, " Свойства ");
     NavigatorCheck = Check(nav->parentWidget(), "Навигатор разрешен", n.Visible != 0);
     AtTopCheck = Check(nav->parentWidget(), "Расположит навигатор вверху экрана", n.AtTop != 0);
     DitheredCheck = Check(nav->parentWidget(), "Полутоновый цвет фона", n.Dithered != 0);
@@ -74,7 +90,16 @@ TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
     navForm->addRow("Отступ слева:", MarginEdit);
     navForm->addRow("Текст подсказки:", HintEdit);
     nav->addLayout(navForm);
-    QVBoxLayout* decor = AddGroup(look, " Элементы оформления ");
+    navPage->addStretch();
+
+    QVBoxLayout* viewPage = subPage("Вид");
+    QVBoxLayout* sample = AddGroup(viewPage, " Пример ");
+    Sample = new OVirtualScreen::TScreenControl(sample->parentWidget());
+    Sample->setMinimumSize(240, 90);
+    Sample->Tabs->SetTabs({QStringLiteral("Tab 1"), QStringLiteral("Tab 2"), QStringLiteral("Tab 3")});
+    Sample->Caption->setText("Virtual Screen");
+    sample->addWidget(Sample);
+    QVBoxLayout* decor = AddGroup(viewPage, " Элементы оформления ");
     auto* decorRow = new QHBoxLayout;
     DesignList = new QListWidget(decor->parentWidget());
     for (const char* item : {"Фон элемента", "Фон навигатора", "Шрифт навигатора", "Цвет выделенной закладки",
@@ -89,13 +114,6 @@ TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
     decorRow->addWidget(DesignList, 1);
     decorRow->addWidget(Swatch, 0, Qt::AlignTop);
     decor->addLayout(decorRow);
-    QVBoxLayout* sample = AddGroup(look, " Пример ");
-    Sample = new OVirtualScreen::TScreenControl(sample->parentWidget());
-    Sample->setMinimumSize(240, 90);
-    for (const char* t : {"Tab 1", "Tab 2", "Tab 3"})
-        Sample->Tabs->addTab(QString::fromLatin1(t));
-    Sample->Caption->setText("Virtual Screen");
-    sample->addWidget(Sample);
 
     QVBoxLayout* data = AddPage("Данные");
     QVBoxLayout* forms = AddGroup(data, " Мнемосхемы ");

@@ -10,6 +10,7 @@ class QCheckBox;
 class QListWidget;
 class QRadioButton;
 class QSpinBox;
+class QTabWidget;
 
 namespace PVirtualScreen {
 
@@ -36,6 +37,8 @@ public:
 
     OVirtualScreen::TVScreenPropertyClass Props;
 
+    // The pages of "Вид": "Общие", "Бордюр", "Навигатор", "Вид".
+    QTabWidget* ViewPages;
     QCheckBox* AutoSizeCheck;
     QRadioButton* BorderButtons[4];
     QSpinBox* BorderWidthEdit;

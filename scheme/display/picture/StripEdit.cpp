@@ -4,8 +4,10 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,35 @@
 #include "scheme/frame/valuetables/StateEdt.h"
 
 namespace StripEdit {
+
+namespace {
+
+// The frame list marks its selected row navy, whatever the platform's highlight colour.
+constexpr Canvas::TColor kSelectedRow = 0x800000;
+constexpr int kFrameRole = Qt::UserRole;
+
+// One row of the frame list: the frame at the left, its text 2 pixels right of it and
+// vertically centred; a selected row on navy with white text, the others on white.
+class TFrameRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QRect r = option.rect;
+        painter->save();
+        painter->fillRect(r, selected ? Canvas::ToQColor(kSelectedRow) : QColor(Qt::white));
+        const QPixmap frame = index.data(kFrameRole).value<QPixmap>();
+        painter->drawPixmap(r.topLeft(), frame);
+        painter->setPen(selected ? Qt::white : Qt::black);
+        const QRect text(r.left() + frame.width() + 2, r.top(), std::max(0, r.width() - frame.width() - 2), r.height());
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+};
+
+}  // namespace
 
 TZoomPreview::TZoomPreview(QWidget* parent) : QLabel(parent)
 {
@@ -121,6 +152,7 @@ TStripEditor::TStripEditor(QWidget* parent, const Bitmap::TBitmap* strip, int32_
     layout->setContentsMargins(0, 0, 0, 0);
     List = new QListWidget(this);
     List->setMinimumSize(260, 160);
+    List->setItemDelegate(new TFrameRowDelegate(List));
     layout->addWidget(List);
     auto* row = new QHBoxLayout;
     LoadButton = new QPushButton("Загрузить...", this);
@@ -146,11 +178,12 @@ void TStripEditor::RebuildList()
     const int32_t rows = std::clamp(Count, 1, std::max(1, Strip.Width()));
     for (int32_t i = 0; i < rows; ++i) {
         const Bitmap::TBitmap frame = BmpStrip::CutFrame(Strip, Count, i);
-        auto* item =
-            new QListWidgetItem(QIcon(QPixmap::fromImage(frame.Image())), QStringLiteral("Состояние %1").arg(i), List);
-        item->setSizeHint(QSize(frame.Width() + 120, std::max(frame.Height(), 16) + 2));
+        auto* item = new QListWidgetItem(QStringLiteral("Состояние %1").arg(i), List);
+        item->setData(kFrameRole, QPixmap::fromImage(frame.Image()));
+        // Each row is as high as the strip.
+        item->setSizeHint(QSize(frame.Width() + 2 + List->fontMetrics().horizontalAdvance(item->text()) + 4,
+                                std::max(1, Strip.Height())));
     }
-    List->setIconSize(QSize(std::max(1, Strip.Width() / rows), std::max(1, Strip.Height())));
     List->setCurrentRow(0);
 }
 

@@ -217,6 +217,9 @@ bool TGDBPanel::ReadScheme(Stream::TStream& s)
         // Each element takes at least its type code.
         if (count < 0 || count > Remaining(s) / 4)
             return false;
+        // A hot-area list or action table that breaks off leaves the stream at no known
+        // place: elements read from there would be built from the wrong bytes, so the load
+        // stops here with the structure message instead of reading on.
         if (FVersion > 1.0f && !FHotAreas.LoadFromStream(&s))
             return false;
         if (!FPanelActions.LoadFromStream(&s))
@@ -362,7 +365,10 @@ void TGDBPanel::SetActive(bool show)
         FShown = true;
         QWidget::show();
         // Elements start on the first show, and after every hide that suspended them; an
-        // element that cannot be suspended keeps them running from then on.
+        // element that cannot be suspended keeps them running from then on. The first show
+        // starts them also beside such an element (the alarm manager): without it they would
+        // never be resumed nor polled at once, would wait for a value to change, and a trend
+        // would never load its history.
         if (FAllCanSuspend || !FStarted) {
             FStarted = true;
             Canvas::TCanvas& canvas = FWork.Canvas();

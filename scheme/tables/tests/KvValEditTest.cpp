@@ -324,6 +324,113 @@ TEST_F(GridMouse, HorizontalScrollBarShowsTheColumnsThatDoNotFit)
     EXPECT_FALSE(bar->isVisible());
 }
 
+// With goRowMoving a row is dragged by its cell in the fixed key column: a line shows where
+// it will go, the line moves with its options on release, the current row stays on its line
+// and OnRowMoved gets the two rows. Columns never move: goColMoving is refused and a title
+// dragged over the other title leaves both where they are.
+TEST_F(GridMouse, AFixedKeyCellDragsItsRowAndNoColumnMoves)
+{
+    Grid->InsertRow("c", "third", true);
+    Grid->InsertRow("d", "fourth", true);
+    Grid->SetFixedCols(1);
+    Grid->ItemProps("a").ReadOnly = true;
+    std::vector<std::pair<int32_t, int32_t>> moved;
+    Grid->OnRowMoved = [&moved](int32_t from, int32_t to) { moved.emplace_back(from, to); };
+    auto keys = [this] {
+        std::string k;
+        for (int32_t i = 0; i < Grid->LineCount(); ++i)
+            k += Grid->Key(i);
+        return k;
+    };
+    auto centre = [this](int32_t col, int32_t row) {
+        const Canvas::TRect r = Grid->CellRect(col, row);
+        return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    };
+    auto moveTo = [this](QPoint p) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), Grid->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(Grid, &move);
+    };
+    // Presses at the cell (col, row), moves to y and releases there.
+    auto drag = [&](int32_t col, int32_t row, int32_t y) {
+        const QPoint from = centre(col, row);
+        QTest::mousePress(Grid, Qt::LeftButton, {}, from);
+        moveTo(QPoint(from.x(), y));
+        QTest::mouseRelease(Grid, Qt::LeftButton, {}, QPoint(from.x(), y));
+    };
+    Grid->SelectCell(1, 1);
+
+    struct Case {
+        const char* name;
+        bool rowMoving;
+        int32_t col, row, toRow;
+        const char* keys;
+        std::vector<std::pair<int32_t, int32_t>> moved;
+        int32_t current;  // the current row after the drag
+    };
+    const Case cases[] = {
+        {"without goRowMoving nothing moves", false, 0, 1, 3, "abcd", {}, 1},
+        {"down: the line goes below the row it is dropped on", true, 0, 1, 3, "bcad", {{1, 3}}, 3},
+        {"up, the current line moving down with the others", true, 0, 4, 2, "bdca", {{4, 2}}, 4},
+        {"dropped on its own row", true, 0, 2, 2, "bdca", {}, 4},
+        {"a value cell is no handle", true, 1, 1, 4, "bdca", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid->SetOptions(c.rowMoving ? Grid->Options() | goRowMoving : Grid->Options() & ~goRowMoving);
+        moved.clear();
+        drag(c.col, c.row, centre(0, c.toRow).y());
+        EXPECT_EQ(keys(), c.keys);
+        EXPECT_EQ(moved, c.moved);
+        EXPECT_EQ(Grid->Row(), c.current);
+        EXPECT_EQ(Grid->MovingRow(), -1);
+    }
+    // "a" took its options and its value along.
+    EXPECT_EQ(Grid->Cells(1, 4), "first");
+    EXPECT_TRUE(Grid->ReadOnlyRow(4));
+    EXPECT_FALSE(Grid->ReadOnlyRow(1));
+
+    // While the button is held the line marks the place: below the target row going down.
+    Grid->SetOptions(Grid->Options() | goRowMoving);
+    QTest::mousePress(Grid, Qt::LeftButton, {}, centre(0, 1));
+    moveTo(QPoint(centre(0, 1).x(), centre(0, 3).y()));
+    EXPECT_EQ(Grid->MovingRow(), 1);
+    EXPECT_EQ(Grid->MovePos(), 3);
+    const Bitmap::TBitmap picture = Grid->Picture();
+    EXPECT_EQ(picture.PixelColor(centre(1, 3).x(), Grid->CellRect(1, 3).Bottom), Canvas::clBlack);
+    EXPECT_NE(picture.PixelColor(centre(1, 2).x(), Grid->CellRect(1, 2).Bottom), Canvas::clBlack);
+    QTest::mouseRelease(Grid, Qt::LeftButton, {}, QPoint(centre(0, 1).x(), centre(0, 3).y()));
+    EXPECT_EQ(keys(), "dcba");
+
+    // Below the rows shown the place is the last row shown, then the grid scrolls a row per
+    // move.
+    for (const char* k : {"e", "f", "g", "h", "i", "j"})
+        Grid->InsertRow(k, "", true);
+    ASSERT_EQ(Grid->TopRow(), 1);
+    const int32_t shown = Grid->RowCount() - 1 - Grid->VertScrollBar()->maximum();
+    moved.clear();
+    QTest::mousePress(Grid, Qt::LeftButton, {}, centre(0, 1));
+    for (int i = 0; i < 3; ++i)
+        moveTo(QPoint(centre(0, 1).x(), Grid->height() + 5));
+    EXPECT_EQ(Grid->TopRow(), 3);
+    EXPECT_EQ(Grid->MovePos(), shown + 2);
+    QTest::mouseRelease(Grid, Qt::LeftButton, {}, QPoint(centre(0, 1).x(), Grid->height() + 5));
+    EXPECT_EQ(moved, (std::vector<std::pair<int32_t, int32_t>>{{1, shown + 2}}));
+    EXPECT_EQ(Grid->Key(shown + 1), "d");
+
+    // Columns: refused, and a title dragged over the other leaves the columns as they are.
+    EXPECT_THROW(Grid->SetOptions(Grid->Options() | goColMoving), EGridError);
+    EXPECT_FALSE(Grid->Options() & goColMoving);
+    Grid->SetFixedCols(0);
+    Grid->SetTopRow(1);
+    QTest::mousePress(Grid, Qt::LeftButton, {}, centre(1, 0));
+    moveTo(centre(0, 0));
+    QTest::mouseRelease(Grid, Qt::LeftButton, {}, centre(0, 0));
+    EXPECT_EQ(Grid->Cells(0, 0), "Key");
+    EXPECT_EQ(Grid->Cells(1, 0), "Value");
+    EXPECT_EQ(Grid->Cells(0, 1), "c");
+}
+
 // A shown grid whose line "pick" drops down "a", "b" and, from OnGetPickList, "c".
 class GridPickList : public ::testing::Test {
 protected:

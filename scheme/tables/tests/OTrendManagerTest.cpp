@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QToolButton>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -420,9 +421,24 @@ TEST_F(TrendElementTest, DesignModeDrawsASnapshotOfThePreview)
     EXPECT_NE(image.pixel(25, 35) & 0xFFFFFF, 0x123456u);
     EXPECT_EQ(image.pixel(19, 35) & 0xFFFFFF, 0x123456u);
     EXPECT_EQ(image.pixel(221, 35) & 0xFFFFFF, 0x123456u);
-    // The preview fills every series across the window: 0 to 210 s in steps of 10.
+    // The preview fills every series across the window: 0 to 210 s in steps of 10, each
+    // value a whole number below the left axis's span (0..100).
+    for (int i = 0; i < 8; ++i) {
+        const Chart::TLineSeries& s = e.Form()->Chart().Series(i);
+        ASSERT_EQ(s.Count(), 22);
+        for (int32_t k = 0; k < s.Count(); ++k) {
+            EXPECT_GE(s.Y(k), 0);
+            EXPECT_LT(s.Y(k), 100);
+            EXPECT_EQ(s.Y(k), std::floor(s.Y(k)));
+        }
+    }
+    // The generator is seeded for each preview: another element shows other values.
+    TTrendChartElement other(nullptr, design, Canvas::Rect(20, 30, 220, 130), {20, 30}, {220, 130});
+    bool differs = false;
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(e.Form()->Chart().Series(i).Count(), 22);
+        for (int32_t k = 0; k < 22; ++k)
+            differs = differs || other.Form()->Chart().Series(i).Y(k) != e.Form()->Chart().Series(i).Y(k);
+    EXPECT_TRUE(differs);
 }
 
 TEST_F(TrendElementTest, ARecordWithImpossibleNumbersStillLoadsAndDraws)

@@ -3,6 +3,7 @@
 // a form that would embed itself, the editor's picture, and the property dialog.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QLabel>
@@ -10,10 +11,15 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
 #include <set>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "core/CNApi.h"
 #include "core/GDBApi.h"
@@ -122,11 +128,11 @@ TEST_F(VirtualScreenTest, TheTagSelectsTheFormAndTheOperatorsTabWritesIt)
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->Panels().size(), 4u);
     EXPECT_EQ(s->Panels()[3], 0u) << "a form the project does not have";
-    QTabBar* tabs = s->Control()->Tabs;
-    ASSERT_EQ(tabs->count(), 4);
-    EXPECT_EQ(tabs->tabText(0), "Первая");
-    EXPECT_EQ(tabs->tabText(2), "Three") << "a form without a title shows its name";
-    EXPECT_EQ(tabs->tabText(3), "unknoun");
+    OVirtualScreen::TNavigator* tabs = s->Control()->Tabs;
+    ASSERT_EQ(tabs->Count(), 4);
+    EXPECT_EQ(tabs->TabText(0), "Первая");
+    EXPECT_EQ(tabs->TabText(2), "Three") << "a form without a title shows its name";
+    EXPECT_EQ(tabs->TabText(3), "unknoun");
     EXPECT_EQ(Visible(*s), 0);
     EXPECT_EQ(Page(), 0) << "loading writes nothing";
 
@@ -137,22 +143,22 @@ TEST_F(VirtualScreenTest, TheTagSelectsTheFormAndTheOperatorsTabWritesIt)
     for (const TCase& c : cases) {
         ASSERT_EQ(CNSetVariableValue(kPageId, c.Value, 0, 0), 0);
         s->TagValueChanged({kPageId, c.Value, 0, 0, 0});
-        EXPECT_EQ(tabs->currentIndex(), c.Shown) << c.Value;
+        EXPECT_EQ(tabs->CurrentIndex(), c.Shown) << c.Value;
         EXPECT_EQ(Page(), c.Value) << "a value writes nothing back";
         if (c.Shown < 3) {
             EXPECT_EQ(Visible(*s), c.Shown) << c.Value;
         }
     }
     // The operator's tab writes its index; the visible tab again writes nothing.
-    tabs->setCurrentIndex(2);
+    tabs->SetCurrentIndex(2);
     EXPECT_EQ(Visible(*s), 2);
     EXPECT_EQ(Page(), 2);
     ASSERT_EQ(CNSetVariableValue(kPageId, 7, 0, 0), 0);
-    tabs->setCurrentIndex(2);
+    tabs->SetCurrentIndex(2);
     EXPECT_EQ(Page(), 7);
     // An embedded panel's message to the holder brings its tab forward.
     Win::SendMessage(s->Control()->Holder->Handle(), Win::WM_USER + 200, s->Panels()[1], 0);
-    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(tabs->CurrentIndex(), 1);
     EXPECT_EQ(Visible(*s), 1);
 }
 
@@ -206,12 +212,12 @@ TEST_F(VirtualScreenTest, AFormListedOverAndOverIsLoadedOnceAndItsTabsShareIt)
         ASSERT_EQ(s->Panels().size(), 100u);
         EXPECT_NE(s->Panels()[0], 0u);
         EXPECT_EQ(s->Panels()[99], s->Panels()[0]);
-        EXPECT_EQ(s->Control()->Tabs->count(), 100);
-        EXPECT_EQ(s->Control()->Tabs->tabText(99), "Первая");
+        EXPECT_EQ(s->Control()->Tabs->Count(), 100);
+        EXPECT_EQ(s->Control()->Tabs->TabText(99), "Первая");
         int32_t shown = 0;
         EXPECT_EQ(PanelsAlive(main, &shown), 1);
         // Moving between two lines of the form keeps it shown and writes the tag.
-        s->Control()->Tabs->setCurrentIndex(7);
+        s->Control()->Tabs->SetCurrentIndex(7);
         EXPECT_EQ(Page(), 7);
         PanelsAlive(main, &shown);
         EXPECT_EQ(shown, 1);
@@ -223,6 +229,100 @@ TEST_F(VirtualScreenTest, AFormListedOverAndOverIsLoadedOnceAndItsTabsShareIt)
         EXPECT_EQ(PanelsAlive(top), 4) << "one panel per level, not 10,000";
     }
     EXPECT_TRUE(LLApi::Entries().empty());
+}
+
+// The fuzz seed that once took seconds: a virtual screen of 5000 form lines, mostly forms
+// the project lacks, with "Inner1" and "Inner2" among them, where the project's Inner forms
+// are that same scheme again. Read, shown, ticked and painted as the fuzz target does it,
+// every screen gets a tab per line, built at once.
+TEST_F(VirtualScreenTest, TheSeedWithFiveThousandFormLinesLoads)
+{
+    std::ifstream in(KOV_SOURCE_DIR "/fuzz/corpus/fuzz_scheme_file/vscreen_5000_names.gdb", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string seed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (const char* form : {"Fuzz", "Inner1", "Inner2", "Inner3"})
+        std::ofstream(Project.Path("FORMS/" + std::string(form) + ".gdb"), std::ios::binary) << seed;
+    GDBPanel::TGDBPanel panel(nullptr);
+    panel.SetShemeName("Fuzz.gdb");
+    ASSERT_TRUE(panel.LoadScheme());
+    panel.SetActive(true);
+    panel.Tick();
+    panel.Tick();
+    panel.RedrawAll();
+    TVirtualScreenElement* s = ScreenOf(panel);
+    ASSERT_NE(s, nullptr);
+    const std::vector<std::string>& forms = s->Props().Forms;
+    ASSERT_EQ(forms.size(), 5000u);
+    OVirtualScreen::TNavigator* tabs = s->Control()->Tabs;
+    ASSERT_EQ(tabs->Count(), 5000);
+    EXPECT_EQ(tabs->CurrentIndex(), 0);
+    for (size_t i : {size_t(0), size_t(1), size_t(2), size_t(4999)}) {
+        const bool inner = forms[i].rfind("Inner", 0) == 0;
+        EXPECT_EQ(tabs->TabText(static_cast<int>(i)) == "unknoun", !inner) << forms[i];
+        EXPECT_EQ(s->Panels()[i] != 0, inner) << forms[i];
+    }
+    // Every Inner form is loaded once in each holder, and so on inside it.
+    int32_t screens = 0;
+    for (QWidget* w : panel.findChildren<QWidget*>())
+        if (auto* nested = dynamic_cast<GDBPanel::TGDBPanel*>(w)) {
+            TVirtualScreenElement* inner = ScreenOf(*nested);
+            ASSERT_NE(inner, nullptr);
+            EXPECT_EQ(inner->Control()->Tabs->Count(), 5000);
+            ++screens;
+        }
+    EXPECT_GT(screens, 1);
+    EXPECT_LE(screens, OVirtualScreen::kMaxEmbeddedPanels);
+    QImage picture = panel.grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    panel.SetActive(false);
+    // Nothing beyond the refusals of the forms that would embed themselves.
+    for (const LLApi::TJournalEntry& e : LLApi::Entries())
+        EXPECT_NE(e.Text.find("не встраивается"), std::string::npos) << e.Text;
+}
+
+// The navigator on its own: a press picks a tab and tells it once; tabs beyond the right
+// edge are reached with the arrows, and a tab made current is scrolled into view.
+TEST(Navigator, APressPicksATabAndTheArrowsReachTheTabsBeyondTheEdge)
+{
+    QWidget window;
+    window.resize(300, 60);
+    OVirtualScreen::TNavigator nav(&window);
+    std::vector<QString> texts;
+    for (int i = 0; i < 40; ++i)
+        texts.push_back(QStringLiteral("Form %1").arg(i));
+    nav.SetTabs(texts);
+    nav.setGeometry(0, 0, 300, nav.sizeHint().height());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::vector<int> told;
+    nav.OnCurrentChanged = [&told](int i) { told.push_back(i); };
+    EXPECT_EQ(nav.CurrentIndex(), 0);
+    ASSERT_TRUE(nav.RightButton->isVisible());
+    EXPECT_FALSE(nav.LeftButton->isEnabled());
+
+    QTest::mouseClick(&nav, Qt::LeftButton, {}, nav.TabRect(2).center());
+    QTest::mouseClick(&nav, Qt::LeftButton, {}, nav.TabRect(2).center());
+    EXPECT_EQ(nav.CurrentIndex(), 2);
+    EXPECT_EQ(told, std::vector<int>{2}) << "the tab already current is not told again";
+    EXPECT_EQ(nav.TabAt(QPoint(nav.RightButton->x() + 2, 5)), -1) << "the arrows are no tab";
+
+    const int lastShown = nav.TabAt(QPoint(nav.LeftButton->x() - 1, 5));
+    ASSERT_GT(lastShown, 0);
+    EXPECT_TRUE(nav.TabRect(lastShown + 1).isEmpty());
+    QTest::mouseClick(nav.RightButton, Qt::LeftButton);
+    EXPECT_EQ(nav.FirstShown(), 1);
+    EXPECT_TRUE(nav.LeftButton->isEnabled());
+    EXPECT_EQ(nav.TabAt(QPoint(1, 5)), 1);
+
+    nav.SetCurrentIndex(39, false);
+    const QRect last = nav.TabRect(39);
+    ASSERT_FALSE(last.isEmpty());
+    EXPECT_LE(last.right(), nav.LeftButton->x()) << "shown whole, left of the arrows";
+    EXPECT_FALSE(nav.RightButton->isEnabled());
+    EXPECT_EQ(told, std::vector<int>{2}) << "a silent change tells nothing";
+    nav.SetCurrentIndex(0);
+    EXPECT_EQ(nav.FirstShown(), 0);
+    EXPECT_EQ(told, (std::vector<int>{2, 0}));
 }
 
 TEST_F(VirtualScreenTest, PanelsBeyondTheBudgetAreRefusedWithOneJournalLine)
@@ -245,7 +345,7 @@ TEST_F(VirtualScreenTest, PanelsBeyondTheBudgetAreRefusedWithOneJournalLine)
         EXPECT_EQ(std::count(panels.begin(), panels.end(), 0u), extra);
         EXPECT_EQ(panels[static_cast<size_t>(OVirtualScreen::kMaxEmbeddedPanels)], 0u) << "the first beyond";
         EXPECT_EQ(PanelsAlive(wide), OVirtualScreen::kMaxEmbeddedPanels);
-        EXPECT_EQ(s->Control()->Tabs->count(), static_cast<int>(names.size()));
+        EXPECT_EQ(s->Control()->Tabs->Count(), static_cast<int>(names.size()));
         ASSERT_EQ(LLApi::Entries().size(), 1u);
         EXPECT_NE(LLApi::Entries()[0].Text.find("F" + std::to_string(OVirtualScreen::kMaxEmbeddedPanels)),
                   std::string::npos)
@@ -280,9 +380,9 @@ TEST_F(VirtualScreenTest, EditorShowsSampleTabsAndTheDialogEditsTheFormList)
     TElementCreateInfo design;
     design.Design = 1;
     TVirtualScreenElement screen(nullptr, design, Canvas::Rect(10, 10, 170, 110), {10, 10}, {170, 110});
-    QTabBar* tabs = screen.Control()->Tabs;
-    ASSERT_EQ(tabs->count(), 3);
-    EXPECT_EQ(tabs->tabText(2), "Tab 3");
+    OVirtualScreen::TNavigator* tabs = screen.Control()->Tabs;
+    ASSERT_EQ(tabs->Count(), 3);
+    EXPECT_EQ(tabs->TabText(2), "Tab 3");
     EXPECT_EQ(screen.Control()->Caption->text(), "Virtual Screen");
     TImage img(200, 130);
     screen.Draw(img.Canvas, false);
@@ -311,6 +411,41 @@ TEST_F(VirtualScreenTest, EditorShowsSampleTabsAndTheDialogEditsTheFormList)
     EXPECT_EQ(screen.Props().Forms, (std::vector<std::string>{"One", "Two"}));
     EXPECT_EQ(screen.Props().BorderType, OVirtualScreen::vbNone);
     EXPECT_EQ(screen.Tags().Item(0)->Name, "Page");
+}
+
+TEST_F(VirtualScreenTest, TheViewPageHoldsFourPagesOfTheirOwn)
+{
+    TElementCreateInfo design;
+    design.Design = 1;
+    TVirtualScreenElement screen(nullptr, design, Canvas::Rect(10, 10, 170, 110), {10, 10}, {170, 110});
+    ScriptedUi::TScript ui;
+    ui.Answer([](QDialog& d) {
+        auto& dialog = dynamic_cast<PVirtualScreen::TVirtualScreenPropertyDialog&>(d);
+        auto titles = [](QTabWidget* pages) {
+            QStringList t;
+            for (int i = 0; i < pages->count(); ++i)
+                t << pages->tabText(i);
+            return t.join("|");
+        };
+        EXPECT_EQ(titles(dialog.Pages), "Вид|Данные|Переменная");
+        QTabWidget* view = dialog.ViewPages;
+        EXPECT_EQ(titles(view), "Общие|Бордюр|Навигатор|Вид");
+        EXPECT_TRUE(dialog.Pages->widget(0)->isAncestorOf(view));
+        // Each control on its own page, none of them on another.
+        const std::vector<std::pair<int, QWidget*>> placed = {{0, dialog.AutoSizeCheck},  {1, dialog.BorderButtons[2]},
+                                                              {1, dialog.BevelWidthEdit}, {2, dialog.NavigatorCheck},
+                                                              {2, dialog.HintEdit},       {3, dialog.Sample},
+                                                              {3, dialog.DesignList},     {3, dialog.Swatch}};
+        for (const auto& [page, control] : placed)
+            for (int i = 0; i < view->count(); ++i)
+                EXPECT_EQ(view->widget(i)->isAncestorOf(control), i == page) << page << " " << i;
+        // The sample follows a change made on another page.
+        view->setCurrentIndex(2);
+        dialog.AtTopCheck->setChecked(false);
+        EXPECT_FALSE(dialog.Sample->Tabs->Look().AtTop);
+        return false;
+    });
+    EXPECT_FALSE(screen.EditProperties(nullptr));
 }
 
 TEST_F(VirtualScreenTest, DitheredStripSoftTopAndTheNavigatorFontChangeTheLook)
@@ -343,7 +478,7 @@ TEST_F(VirtualScreenTest, DitheredStripSoftTopAndTheNavigatorFontChangeTheLook)
             row.Dithered ? std::set<QRgb>{qRgb(255, 0, 0), qRgb(255, 255, 255)} : std::set<QRgb>{qRgb(255, 0, 0)};
         EXPECT_EQ(seen, expected) << "the navigator's colour $0000FF, dithered with white";
         // The first tab's top edge: a light line when soft, a black one when sharp.
-        const QRect tab = c.Tabs->tabRect(1).translated(strip.topLeft());
+        const QRect tab = c.Tabs->TabRect(1).translated(strip.topLeft());
         const QColor top = img.pixelColor(tab.center().x(), tab.top());
         EXPECT_EQ(top, row.SoftTop ? QColor(0xC0, 0xC0, 0xC0) : QColor(0, 0, 0));
         // The font keeps its style and its colour.
@@ -390,7 +525,7 @@ TEST_F(VirtualScreenTest, DesignItemsShowTheirColourAndADoubleClickEditsIt)
         EXPECT_EQ(dialog.Props.Navigator.SelectedColor, 0xFF0000);
         EXPECT_EQ(dialog.Swatch->grab().toImage().pixelColor(45, 20), QColor(0, 0, 255));
         const QImage sample = dialog.Sample->grab().toImage();
-        const QRect first = dialog.Sample->Tabs->tabRect(0).translated(dialog.Sample->Tabs->pos());
+        const QRect first = dialog.Sample->Tabs->TabRect(0).translated(dialog.Sample->Tabs->pos());
         EXPECT_EQ(sample.pixelColor(first.right() - 3, first.center().y()), QColor(0, 0, 255))
             << "the selected tab of the sample";
 

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QTest>
 #include <filesystem>
 
 #include "core/LLApi.h"
@@ -281,6 +282,39 @@ TEST(StripEditor, LoadTakesTheStripAndTheStatesTheChooserAsked)
     editor.LoadClick();
     EXPECT_EQ(editor.Count, 4);
     EXPECT_EQ(editor.List->count(), 4);
+}
+
+// The frame list of the counter's and the bitmap table's dialogs: each row as high as the
+// strip with its frame at the left; the selected row navy ($800000) whatever the
+// platform's highlight, the others white.
+TEST(StripEditor, FrameRowsShowTheirFrameAndTheSelectedRowIsNavy)
+{
+    const Bitmap::TBitmap strip = ThreeFrames();
+    ColorIndex::TElementStateList table;
+    StripEdit::TStripEditor editor(nullptr, &strip, 3, false, table);
+    editor.resize(300, 200);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    QPalette palette = editor.List->palette();
+    palette.setColor(QPalette::Highlight, Qt::green);
+    editor.List->setPalette(palette);
+    ASSERT_EQ(editor.List->count(), 3);
+    editor.List->setCurrentRow(1);
+    const QImage view = editor.List->viewport()->grab().toImage();
+    const QColor navy(0, 0, 0x80), white(Qt::white);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const QRect r = editor.List->visualItemRect(editor.List->item(row));
+        EXPECT_EQ(r.height(), 30);
+        EXPECT_EQ(view.pixelColor(r.left() + 15, r.top() + 10), Canvas::ToQColor(0x10 * (row + 1))) << "the frame";
+        EXPECT_EQ(view.pixelColor(r.right() - 2, r.top() + 2), row == 1 ? navy : white);
+        // The text, 2 pixels right of the frame: white on navy, black on white.
+        bool ink = false;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left() + 32; x < r.left() + 80; ++x)
+                ink = ink || view.pixelColor(x, y) == (row == 1 ? white : QColor(Qt::black));
+        EXPECT_TRUE(ink);
+    }
 }
 
 }  // namespace
