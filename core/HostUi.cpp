@@ -41,7 +41,7 @@ void TUi::RunMenu(QMenu& menu, QPoint at)
         menu.exec(at);
 }
 
-int32_t TUi::AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const std::string& text)
+int32_t TUi::AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const std::string& text, QWidget* owner)
 {
     const int32_t unseen = kind == MsgBoxes::TKind::Question ? MsgBoxes::kNo : MsgBoxes::kYes;
     if (!OnGuiThread() || !MayShowWindows())
@@ -49,7 +49,7 @@ int32_t TUi::AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const s
     QMessageBox box(kind == MsgBoxes::TKind::Error  ? QMessageBox::Critical
                     : kind == MsgBoxes::TKind::Info ? QMessageBox::Information
                                                     : QMessageBox::Question,
-                    QString::fromStdString(caption), QString::fromStdString(text));
+                    QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::NoButton, owner);
     QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
     QPushButton* no = nullptr;
     if (kind == MsgBoxes::TKind::Question)

@@ -51,10 +51,12 @@ public:
     virtual bool RunDialog(QDialog& dialog);
     // Shows a pop-up menu at a screen point until it closes; nothing without windows.
     virtual void RunMenu(QMenu& menu, QPoint at);
-    // The answer to one of the core's message boxes (MsgBoxes::kYes or kNo): shown when
-    // windows may show on this thread, otherwise 1 to error and information boxes and
-    // "Нет" to questions, so nothing is confirmed that nobody saw.
-    virtual int32_t AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const std::string& text);
+    // The answer to one of the core's message boxes (MsgBoxes::kYes or kNo): shown over
+    // owner (nullptr: over no window) when windows may show on this thread, otherwise 1 to
+    // error and information boxes and "Нет" to questions, so nothing is confirmed that
+    // nobody saw.
+    virtual int32_t AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const std::string& text,
+                              QWidget* owner = nullptr);
     // A pick through the library's own picker, which runs only when windows may show.
     virtual bool Pick(TPick kind, QWidget* owner, std::string& value, const TTextPicker& own,
                       const TPickHint& hint = {});

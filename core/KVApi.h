@@ -54,7 +54,7 @@ KOV_EXPORT int32_t KVGetArchivableTagsListByType(const char* group, const uint8_
 KOV_EXPORT int32_t KVFreeResource(Win::HGLOBAL* handle);
 // The core's tag picker (the tag directory's, see VLNavigatorDialog): buffer holds the
 // current name and receives the chosen one (code page 1251), at most size - 1 characters
-// and a zero; not 0 when a tag was chosen. owner is not used.
+// and a zero; not 0 when a tag was chosen. It shows over owner as VLNavigatorDialog does.
 KOV_EXPORT int32_t KVTagNavigatorDialog(uint32_t owner, char* buffer, int32_t size);
 // window: the requesting window, not used.
 KOV_EXPORT int32_t KVRequestToArchive(uint32_t window, KVRecords::TArchiveRequest request, TArchiveCallback callback);

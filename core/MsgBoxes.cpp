@@ -5,6 +5,7 @@
 
 #include "core/HostUi.h"
 #include "platform/text/Cp1251.h"
+#include "platform/win/WidgetWindow.h"
 
 namespace MsgBoxes {
 
@@ -16,10 +17,10 @@ std::mutex Lock;
 std::deque<TShownBox> Shown;
 std::function<void(const TShownBox&)> Sink;
 
-int32_t Show(TKind kind, const char* caption, const char* text)
+int32_t Show(TKind kind, uint32_t owner, const char* caption, const char* text)
 {
     TShownBox shown{kind, Cp1251::ToUtf8(caption ? caption : ""), Cp1251::ToUtf8(text ? text : ""), 0};
-    shown.Answer = HostUi::Ui().AnswerBox(kind, shown.Caption, shown.Text);
+    shown.Answer = HostUi::Ui().AnswerBox(kind, shown.Caption, shown.Text, WidgetWindow::WidgetOf(owner));
     std::function<void(const TShownBox&)> sink;
     {
         std::lock_guard<std::mutex> lock(Lock);
@@ -59,28 +60,28 @@ using MsgBoxes::TKind;
 
 extern "C" {
 
-int32_t ErrorMessage(uint32_t, const char* caption, const char* text, int32_t)
+int32_t ErrorMessage(uint32_t owner, const char* caption, const char* text, int32_t)
 {
-    return MsgBoxes::Show(TKind::Error, caption, text);
+    return MsgBoxes::Show(TKind::Error, owner, caption, text);
 }
-int32_t ErrorMessageExt(uint32_t, const char* caption, const char* text, int32_t)
+int32_t ErrorMessageExt(uint32_t owner, const char* caption, const char* text, int32_t)
 {
-    return MsgBoxes::Show(TKind::Error, caption, text);
+    return MsgBoxes::Show(TKind::Error, owner, caption, text);
 }
-int32_t InfoMessage(uint32_t, const char* caption, const char* text, int32_t)
+int32_t InfoMessage(uint32_t owner, const char* caption, const char* text, int32_t)
 {
-    return MsgBoxes::Show(TKind::Info, caption, text);
+    return MsgBoxes::Show(TKind::Info, owner, caption, text);
 }
-int32_t InfoMessageExt(uint32_t, const char* caption, const char* text, int32_t)
+int32_t InfoMessageExt(uint32_t owner, const char* caption, const char* text, int32_t)
 {
-    return MsgBoxes::Show(TKind::Info, caption, text);
+    return MsgBoxes::Show(TKind::Info, owner, caption, text);
 }
-int32_t QuestionMessage(uint32_t, const char* caption, const char* text, int32_t)
+int32_t QuestionMessage(uint32_t owner, const char* caption, const char* text, int32_t)
 {
-    return MsgBoxes::Show(TKind::Question, caption, text);
+    return MsgBoxes::Show(TKind::Question, owner, caption, text);
 }
-int32_t QuestionMessageExt(uint32_t, const char* caption, const char* text, int32_t)
+int32_t QuestionMessageExt(uint32_t owner, const char* caption, const char* text, int32_t)
 {
-    return MsgBoxes::Show(TKind::Question, caption, text);
+    return MsgBoxes::Show(TKind::Question, owner, caption, text);
 }
 }

@@ -4,6 +4,7 @@
 // page 1251). Error and information boxes answer 1 ("Да"); question boxes answer 1 for
 // "Да" and 2 for "Нет".
 //
+// A box shows over its owner when the handle stands for a widget (platform/win/WidgetWindow.h).
 // Every box is written to a log that the host and tests read. Its answer comes from the
 // host's answerer (core/HostUi.h): without a display 1 to error and information boxes and
 // 2 ("Нет") to questions, so nothing is confirmed that nobody saw.

@@ -24,6 +24,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
+#include "platform/win/WidgetWindow.h"
 
 namespace VLApi {
 
@@ -106,9 +107,9 @@ bool MatchesGroup(const Project::TTag& t, const char* group)
 
 // The picker: a filter line over the tags in file order, with the description of the
 // chosen one.
-std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::string& current)
+std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::string& current, QWidget* owner)
 {
-    QDialog dialog;
+    QDialog dialog(owner);
     dialog.setWindowTitle(QStringLiteral("Выбор тега"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* filter = new QLineEdit(&dialog);
@@ -311,16 +312,18 @@ int32_t VLFreeResource(void** handle)
     return kOk;
 }
 
-int16_t VLNavigatorDialog(uint32_t, char* name)
+int16_t VLNavigatorDialog(uint32_t owner, char* name)
 {
     if (!name)
         return 0;
     std::string value = FixedText::ReadZ(name, kNameBuffer);
-    const bool chosen = HostUi::Ui().Pick(HostUi::TPick::Tags, nullptr, value, [](std::string& current) {
+    // The picker shows over the window whose handle the caller gave.
+    QWidget* parent = WidgetWindow::WidgetOf(owner);
+    const bool chosen = HostUi::Ui().Pick(HostUi::TPick::Tags, parent, value, [parent](std::string& current) {
         auto p = Project::Current();
         if (!p || QThread::currentThread() != qApp->thread())
             return false;
-        const std::optional<std::string> answer = RunPicker(*p, current);
+        const std::optional<std::string> answer = RunPicker(*p, current, parent);
         if (answer)
             current = *answer;
         return answer.has_value();

@@ -90,7 +90,8 @@ KOV_EXPORT int32_t VLGetVariableInfoById(int32_t id, int32_t* reserved, CoreReco
 // 1 discrete, 2 logical (only its first byte is read), nullptr for all types.
 KOV_EXPORT int32_t VLGetVariablesListByType(uint8_t source, const char* group, const void* type, void** handle);
 KOV_EXPORT int32_t VLFreeResource(void** handle);
-// name: a 301-byte buffer with the current name; not 0 when a tag was chosen.
+// name: a 301-byte buffer with the current name; not 0 when a tag was chosen. The picker
+// shows over owner when the handle stands for a widget (platform/win/WidgetWindow.h).
 KOV_EXPORT int16_t VLNavigatorDialog(uint32_t owner, char* name);
 KOV_EXPORT int32_t VLGetRoutingDomainNum();
 KOV_EXPORT int32_t VLGetRoutingDomainInfo(int32_t index, CoreRecords::TRoutingDomainInfo* info);

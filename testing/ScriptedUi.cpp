@@ -136,8 +136,12 @@ void TScript::RunMenu(QMenu& menu, QPoint at)
         FMenu(menu, at);
 }
 
-int32_t TScript::AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const std::string& text)
+int32_t TScript::AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const std::string& text, QWidget* owner)
 {
+    const bool guiThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (guiThread)
+        FLastBoxOwner = owner;
     {
         std::lock_guard<std::mutex> lock(FBoxLock);
         if (!FBoxes.empty()) {
@@ -148,10 +152,8 @@ int32_t TScript::AnswerBox(MsgBoxes::TKind kind, const std::string& caption, con
     }
     // A box a dialog action waits for is shown and takes it (on the GUI thread); any other
     // is answered as in a run without a display.
-    const bool guiThread =
-        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     if (guiThread && FWindows && !FQueue.empty())
-        return TUi::AnswerBox(kind, caption, text);
+        return TUi::AnswerBox(kind, caption, text, owner);
     return kind == MsgBoxes::TKind::Question ? MsgBoxes::kNo : MsgBoxes::kYes;
 }
 
@@ -159,6 +161,7 @@ bool TScript::Pick(HostUi::TPick kind, QWidget* owner, std::string& value, const
                    const HostUi::TPickHint& hint)
 {
     FLastPickHint = hint;
+    FLastPickOwner = owner;
     auto queued = FQueuedPicks.find(kind);
     if (queued != FQueuedPicks.end() && !queued->second.empty()) {
         const std::optional<std::string> answer = std::move(queued->second.front());

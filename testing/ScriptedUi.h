@@ -12,6 +12,7 @@
 // picker runs (its dialogs come here too).
 #include <QDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
 #include <deque>
@@ -79,6 +80,10 @@ public:
     void OnMenu(TMenuAnswer action);
     // The title and filter the last pick showed (or would have shown).
     const HostUi::TPickHint& LastPickHint() const { return FLastPickHint; }
+    // The window the last pick and the last message box were shown over (nullptr: none,
+    // or it is gone).
+    QWidget* LastPickOwner() const { return FLastPickOwner; }
+    QWidget* LastBoxOwner() const { return FLastBoxOwner; }
     // False plays a run without a display: nothing shows and every dialog is cancelled.
     void SetWindows(bool may);
 
@@ -90,7 +95,8 @@ public:
     bool MayShowWindows() override;
     bool RunDialog(QDialog& dialog) override;
     void RunMenu(QMenu& menu, QPoint at) override;
-    int32_t AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const std::string& text) override;
+    int32_t AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const std::string& text,
+                      QWidget* owner = nullptr) override;
     bool Pick(HostUi::TPick kind, QWidget* owner, std::string& value, const TTextPicker& own,
               const HostUi::TPickHint& hint = {}) override;
     bool PickFont(QWidget* owner, Canvas::TFont& font, const TFontPicker& own) override;
@@ -111,6 +117,8 @@ private:
     std::map<HostUi::TPick, TPickAnswer> FPicks;
     std::map<HostUi::TPick, std::deque<std::optional<std::string>>> FQueuedPicks;
     HostUi::TPickHint FLastPickHint;
+    QPointer<QWidget> FLastPickOwner;
+    QPointer<QWidget> FLastBoxOwner;
     TFontAnswer FFontPick;
     TMenuAnswer FMenu;
 };

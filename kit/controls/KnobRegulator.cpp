@@ -74,7 +74,7 @@ double TKnobRegulator::PositionAt(QPoint p) const
 
 QString TKnobRegulator::DisplayText() const
 {
-    QString text = PositionCtrl::FormatNumber(Position(), 1, FLook.PositionDisplayPrecision);
+    QString text = PositionCtrl::FormatNumber(Position(), 1, FLook.PositionDisplayPrecision, FLook.DecimalSeparator);
     if (!FLook.PositionDisplayUnits.empty())
         text += ' ' + QString::fromStdString(FLook.PositionDisplayUnits);
     return text;
@@ -116,7 +116,8 @@ void TKnobRegulator::PaintContent(QPainter& painter)
         if (!s.ShowTickLabels)
             continue;
         const double value = (PositionMin() + f * (PositionMax() - PositionMin())) / divider;
-        const QString text = PositionCtrl::FormatNumber(value, s.PrecisionStyle, s.TickLabelPrecision);
+        const QString text =
+            PositionCtrl::FormatNumber(value, s.PrecisionStyle, s.TickLabelPrecision, FLook.DecimalSeparator);
         const int w = lfm.horizontalAdvance(text), h = lfm.height();
         // The label's box touches the circle through the label margin on the side that
         // faces the centre.

@@ -45,6 +45,8 @@ struct TKnobLook {
     int32_t TickLabelsDivider = 1;  // labels show value / divider
     bool ShowPositionDisplay = true;
     int32_t PositionDisplayPrecision = 1;
+    // Of the position display and the tick labels.
+    char DecimalSeparator = '.';
     std::string PositionDisplayUnits;
     Canvas::TFont PositionDisplayFont;
     int32_t PositionMarginX = 0;

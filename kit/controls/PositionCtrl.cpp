@@ -16,12 +16,14 @@ constexpr Canvas::TColor kDisabledInk = 0x808080;
 
 }  // namespace
 
-QString FormatNumber(double value, int precisionStyle, int precision)
+QString FormatNumber(double value, int precisionStyle, int precision, char decimalSeparator)
 {
     precision = std::clamp(precision, 0, 16);
-    if (precisionStyle == 0)
-        return QString::number(value, 'g', std::max(precision, 1));
-    return QString::number(value, 'f', precision);
+    QString text = precisionStyle == 0 ? QString::number(value, 'g', std::max(precision, 1))
+                                       : QString::number(value, 'f', precision);
+    if (decimalSeparator != '.')
+        text.replace(QLatin1Char('.'), QLatin1Char(decimalSeparator));
+    return text;
 }
 
 void DrawStyledLine(QPainter& painter, QPointF a, QPointF b, int style, const QColor& colour, int width)

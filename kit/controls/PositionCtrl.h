@@ -171,8 +171,9 @@ struct TScaleLook {
 
 // ---- helpers the controls share ----------------------------------------------------------
 
-// A tick label: fixed decimals (style 1) or significant digits (style 0, at least one).
-QString FormatNumber(double value, int precisionStyle, int precision);
+// A tick label: fixed decimals (style 1) or significant digits (style 0, at least one),
+// with the decimal separator given.
+QString FormatNumber(double value, int precisionStyle, int precision, char decimalSeparator = '.');
 // A raised (style 1) or lowered (style 2) line of two colours, or a plain one (style 0).
 void DrawStyledLine(QPainter& painter, QPointF a, QPointF b, int style, const QColor& colour, int width = 1);
 // A rectangle framed with a 3D bevel: raised or lowered.

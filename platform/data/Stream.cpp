@@ -214,7 +214,9 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     switch (mode) {
     case TFileMode::Create:
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        // Truncating at the open would empty whatever a link planted at the name points
+        // to: a link is refused, and the file is cut only once it is known to be regular.
+        flags |= O_RDWR | O_CREAT | O_NOFOLLOW;
         break;
     case TFileMode::OpenRead:
         flags |= O_RDONLY;
@@ -228,6 +230,9 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
     while (FHandle < 0 && errno == EINTR);
     if (FHandle < 0) {
         const int err = errno;
+        struct stat link {};
+        if (mode == TFileMode::Create && err == ELOOP && ::lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            throw EFOpenError("Cannot create file \"" + fileName + "\". It is a symbolic link");
         const char* what = mode == TFileMode::Create ? "Cannot create file \"" : "Cannot open file \"";
         throw EFOpenError(what + fileName + "\". " + SysError(err));
     }
@@ -242,6 +247,8 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
     else if (!S_ISREG(st.st_mode))
         refused = EINVAL;
     else if (const int fl = ::fcntl(FHandle, F_GETFL); fl < 0 || ::fcntl(FHandle, F_SETFL, fl & ~O_NONBLOCK) < 0)
+        refused = errno;
+    else if (mode == TFileMode::Create && ::ftruncate(FHandle, 0) != 0)
         refused = errno;
     if (refused != 0) {
         ::close(FHandle);

@@ -95,14 +95,15 @@ private:
 };
 
 enum class TFileMode {
-    Create,         // a new empty file, an existing one truncated; read and write
+    Create,         // a new empty file, an existing one truncated (never through a link); read and write
     OpenRead,       // an existing file, read only
     OpenReadWrite,  // an existing file, read and write, not truncated
 };
 
 class TFileStream : public TStream {
 public:
-    // EFOpenError naming the file when it cannot be created or opened.
+    // EFOpenError naming the file when it cannot be created or opened. Only a regular
+    // file is opened; Create refuses a symbolic link at the name before it truncates anything.
     TFileStream(const std::string& fileName, TFileMode mode);
     ~TFileStream() override;
 

@@ -63,6 +63,8 @@ TAnalogValuesDialog::TAnalogValuesDialog(QWidget* owner, const std::string& para
     look.ShowPositionDisplay = true;
     look.Scale.TickLabelMargin = 10;
     look.PositionDisplayPrecision = FParams.Digits;
+    // The knob shows its number as the edit does, with the project's decimal separator.
+    look.DecimalSeparator = Locale::DecimalSeparator();
     FKnob->SetLook(look);
     FKnob->resize(210, 190);
     FKnob->SetKeyArrowStepSize(0.1);
@@ -184,7 +186,8 @@ bool TAnalogValuesDialog::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         const bool digit = text.size() == 1 && text[0] >= '0' && text[0] <= '9';
-        const bool comma = text == "," && FParams.Digits != 0;
+        // "," and the separator the value is shown with, when the project's is another.
+        const bool comma = (text == "," || text == QString(QChar(Locale::DecimalSeparator()))) && FParams.Digits != 0;
         // Select all, copy, paste and undo stay: what they bring in is checked at OK.
         const bool shortcut = key->modifiers() & Qt::ControlModifier;
         const bool editing = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left ||

@@ -2,8 +2,9 @@
 // The analog value dialog (Palvesto's service 0): a knob, an edit with spin buttons and
 // the tag's current value, with the shared window, password, write and watch of
 // ValueDlgFrame. The range is the tag's scale range, or its working range when the
-// parameter text asks for it; the edit takes digits (and "," when the value has
-// decimals) only. GUI thread only.
+// parameter text asks for it; the edit takes digits (and "," or the project's decimal
+// separator when the value has decimals) only. The edit and the knob show numbers with
+// the project's decimal separator. GUI thread only.
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -16,7 +17,7 @@
 namespace AnalogValueDlg {
 
 // The value as the edit shows it: up to 8 significant digits, no trailing zeros, the
-// process decimal separator.
+// project's decimal separator (the process's, which the project sets when it loads).
 std::string ValueText(float value);
 // The edit's text as a number ("," or "."); nullopt when it is none.
 std::optional<float> ParseValue(const QString& text);

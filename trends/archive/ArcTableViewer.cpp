@@ -12,10 +12,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "core/HostUi.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/FixedText.h"
+#include "platform/win/WidgetWindow.h"
 #include "trends/archive/GraphViewWindow.h"
 #include "trends/archive/LibIntervalDialog.h"
 #include "trends/chart/GradientUtils.h"
@@ -30,13 +33,6 @@ TArcTableViewerFrame* gReceiver = nullptr;
 // What a data cell carries for its painter besides its text.
 constexpr int kBackgroundRole = Qt::UserRole + 1;  // Canvas::TColor
 constexpr int kFontRole = Qt::UserRole + 2;        // font text
-
-// The canvas font of a font text; the fallback when the text is empty or unreadable.
-Canvas::TFont CanvasFont(const std::string& text, Canvas::TFont fallback)
-{
-    Canvas::TFont font;
-    return !text.empty() && Lib_Init::ParamTextToFont(text, &font) ? font : fallback;
-}
 
 // The header row drawn as the table's own header cells.
 class THeaderView : public QHeaderView {
@@ -92,12 +88,8 @@ public:
         const Canvas::TColor background = selected           ? FLook.SelectedBkgnd
                                           : colour.isValid() ? colour.toInt()
                                                              : FLook.DefBkGnd;
-        Canvas::TFont plain;
-        plain.Color = Canvas::clBlack;
-        Canvas::TFont white = plain;
-        white.Color = Canvas::clWhite;
-        const Canvas::TFont font = selected ? CanvasFont(FLook.SelectedFont, white)
-                                            : CanvasFont(index.data(kFontRole).toString().toStdString(), plain);
+        const Canvas::TFont font =
+            FLook.FontOf(selected ? FLook.SelectedFont : index.data(kFontRole).toString().toStdString());
         const Bitmap::TBitmap cell =
             PaintDataCell(r.width(), r.height(), background, font, index.data().toString().toStdString());
         painter->drawImage(r.topLeft(), cell.Image());
@@ -135,14 +127,7 @@ Bitmap::TBitmap PaintHeaderCell(int32_t width, int32_t height, const TTableLook&
     c.Rectangle(0, top, width + 1, height + 1);
     GradientUtils::PaintTwoColorGradientCanvas(Canvas::Rect(1, top + 1, width, height), 0, look.HeaderLo, &c,
                                                look.HeaderHi);
-    Canvas::TFont bold;
-    bold.Name = "Tahoma";
-    bold.Color = Canvas::clBlack;
-    bold.Style = Canvas::fsBold;
-    Canvas::TFont white;
-    white.Name = "Tahoma";
-    white.Color = Canvas::clWhite;
-    c.Font = selected ? CanvasFont(look.SelectedFont, white) : CanvasFont(look.HeaderFont, bold);
+    c.Font = look.FontOf(selected ? look.SelectedFont : look.HeaderFont);
     c.Brush.Style = Canvas::TBrushStyle::Clear;
     c.SetBkMode(Canvas::TBkMode::Transparent);
     const int32_t y = (height - c.TextHeight("W")) / 2;
@@ -170,9 +155,39 @@ std::vector<TReceivedItem> TArcReceivedDataList::Items() const
     return items;
 }
 
-TTableLook ReadLook(const std::string& text)
+Canvas::TFont TTableLook::FontOf(const std::string& fontText) const
+{
+    Canvas::TFont font = GridFont;
+    Lib_Init::ParamTextToFont(fontText, &font);
+    return font;
+}
+
+Canvas::TFont CanvasFontOf(const QFont& font)
+{
+    Canvas::TFont f;
+    f.Name = font.family().toStdString();
+    if (font.pixelSize() > 0)
+        f.Height = -font.pixelSize();
+    else
+        f.SetSize(font.pointSizeF() > 0 ? static_cast<int32_t>(std::lround(font.pointSizeF())) : 8);
+    f.Pitch = font.fixedPitch() ? Canvas::TFontPitch::Fixed : Canvas::TFontPitch::Default;
+    f.Style = static_cast<uint8_t>((font.bold() ? Canvas::fsBold : 0) | (font.italic() ? Canvas::fsItalic : 0) |
+                                   (font.underline() ? Canvas::fsUnderline : 0) |
+                                   (font.strikeOut() ? Canvas::fsStrikeOut : 0));
+    f.Color = Canvas::clWindowText;
+    return f;
+}
+
+TTableLook ReadLook(const std::string& text, const Canvas::TFont& gridFont)
 {
     TTableLook look;
+    look.GridFont = gridFont;
+    Canvas::TFont header = gridFont;
+    header.Color = Canvas::clBlack;
+    header.Style |= Canvas::fsBold;
+    Canvas::TFont selected = gridFont;
+    selected.Color = Canvas::clWhite;
+    const std::string plainText = Lib_Init::FontToParamText(gridFont);
     auto colour = [&](const char* key, Canvas::TColor def) {
         return Lib_Init::ReadParamInteger(text, "TableView", key, def);
     };
@@ -182,11 +197,12 @@ TTableLook ReadLook(const std::string& text)
     look.LoRange = colour("LoRangeColor", look.LoRange);
     look.HiRange = colour("HiRangeColor", look.HiRange);
     look.SelectedBkgnd = colour("SelectedBkgndColor", look.SelectedBkgnd);
-    look.DefaultFont = Lib_Init::ReadParamString(text, "TableView", "DefaultFont", "");
-    look.LowRangeFont = Lib_Init::ReadParamString(text, "TableView", "LowRangeFont", "");
-    look.HiRangeFont = Lib_Init::ReadParamString(text, "TableView", "HiRangeFont", "");
-    look.HeaderFont = Lib_Init::ReadParamString(text, "TableView", "HeaderFont", "");
-    look.SelectedFont = Lib_Init::ReadParamString(text, "TableView", "SelectedFont", "");
+    look.DefaultFont = Lib_Init::ReadParamString(text, "TableView", "DefaultFont", plainText);
+    look.LowRangeFont = Lib_Init::ReadParamString(text, "TableView", "LowRangeFont", plainText);
+    look.HiRangeFont = Lib_Init::ReadParamString(text, "TableView", "HiRangeFont", plainText);
+    look.HeaderFont = Lib_Init::ReadParamString(text, "TableView", "HeaderFont", Lib_Init::FontToParamText(header));
+    look.SelectedFont =
+        Lib_Init::ReadParamString(text, "TableView", "SelectedFont", Lib_Init::FontToParamText(selected));
     return look;
 }
 
@@ -200,8 +216,10 @@ uint8_t TableFrameArchiveCallback(DBDateUtils::TArchiveValue value)
 
 TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
 {
-    // A window of its own for the archive's requests; it answers no message.
+    // A window of its own for the archive's requests; it answers no message. The boxes and
+    // dialogs the frame opens show over it through the same handle.
     FHandle = Win::CreateWindowHandle([](Win::UINT, Win::WPARAM, Win::LPARAM) -> Win::LRESULT { return 0; });
+    WidgetWindow::Bind(FHandle, this);
     auto* layout = new QVBoxLayout(this);
     FTagList = new QTreeWidget;
     FTagList->setColumnCount(4);
@@ -260,7 +278,7 @@ TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
 
     connect(free, &QPushButton::clicked, this, [this] {
         LibIntervalDialog::TRange r{FStart, FEnd};
-        if (!LibIntervalDialog::ShowIntervalDialog(0, r))
+        if (!LibIntervalDialog::ShowIntervalDialog(FHandle, r))
             return;
         for (QPushButton* b : FPresets)
             b->setChecked(false);
@@ -290,10 +308,10 @@ TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
         if (!name.endsWith(".txt", Qt::CaseInsensitive))
             name += ".txt";
         if (SaveToFile(name.toStdString()))
-            Lib_Init::ShowInfoMessage(0, "Информация",
+            Lib_Init::ShowInfoMessage(FHandle, "Информация",
                                       "Данные всех активных серий успешно сохранены во внешнем файле.");
         else
-            Lib_Init::ShowErrorMessage(0, "Ошибка",
+            Lib_Init::ShowErrorMessage(FHandle, "Ошибка",
                                        "Ошибка записи данных. Возможно на диске недостаточно свободного места.");
     });
     connect(FTagList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
@@ -318,8 +336,9 @@ void TArcTableViewerFrame::Setup(const std::string& paramText)
 {
     FParams = paramText;
     const GraphViewWindow::TTrendParams params = GraphViewWindow::ReadParams(paramText);
+    setWindowTitle(QString::fromStdString(params.Caption));
     FRangeSet = params.Range;
-    FLook = ReadLook(paramText);
+    FLook = ReadLook(paramText, CanvasFontOf(FGrid->font()));
     FGrid->setStyleSheet(QString("QTableWidget { gridline-color: %1; }").arg(Canvas::ToQColor(FLook.DefBkGnd).name()));
     FNoData->setStyleSheet(QString("background: %1;").arg(Canvas::ToQColor(params.Color).name()));
     static const char* const units[] = {"минуты", "часы", "дни"};

@@ -19,6 +19,7 @@
 #include "platform/win/Window.h"
 #include "trends/archive/DBDateUtils.h"
 
+class QFont;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -45,7 +46,8 @@ private:
     std::map<std::string, TReceivedItem> FItems;  // byte order of the keys
 };
 
-// The colours and fonts of the table (section TableView of the parameter text).
+// The colours and fonts of the table (section TableView of the parameter text). The fonts
+// are font texts, applied over the grid's font as each cell is drawn.
 struct TTableLook {
     Canvas::TColor HeaderLo = Canvas::RGB(243, 245, 247);
     Canvas::TColor HeaderHi = Canvas::RGB(164, 179, 200);
@@ -54,8 +56,17 @@ struct TTableLook {
     Canvas::TColor HiRange = 16572602;
     Canvas::TColor SelectedBkgnd = 8388608;
     std::string DefaultFont, LowRangeFont, HiRangeFont, HeaderFont, SelectedFont;
+    Canvas::TFont GridFont;
+
+    // A font text applied over the grid's font (a text that stops part way keeps the
+    // fields it set).
+    Canvas::TFont FontOf(const std::string& fontText) const;
 };
-TTableLook ReadLook(const std::string& text);
+// A font key that is missing takes the grid's font: DefaultFont, LowRangeFont and
+// HiRangeFont as it is, HeaderFont black and bold, SelectedFont white.
+TTableLook ReadLook(const std::string& text, const Canvas::TFont& gridFont);
+// The grid's font as the cells draw it: face, size and styles, in the window text colour.
+Canvas::TFont CanvasFontOf(const QFont& font);
 
 // A cell of the header row or of the number column: a grey outline grown by one pixel to
 // the right and bottom (and one up in a data row), inside it a vertical gradient from the

@@ -25,6 +25,7 @@
 #include "platform/data/IniText.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
+#include "platform/win/WidgetWindow.h"
 #include "trends/archive/GraphViewWindow.h"
 
 namespace ArcViewSetup {
@@ -66,7 +67,7 @@ TArcViewSetupDialog::TArcViewSetupDialog(QWidget* owner, const std::string& text
                 return std::nullopt;
             return FixedText::ReadZ(info.Description);
         },
-        [](char* name) { return VLNavigatorDialog(0, name) != 0; });
+        [this](char* name) { return VLNavigatorDialog(WidgetWindow::HandleOf(this), name) != 0; });
     vl->addWidget(FTags);
     auto* rf = new QFormLayout;
     FRepresentation = new QComboBox;

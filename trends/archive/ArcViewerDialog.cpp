@@ -15,6 +15,7 @@
 #include "kit/extframe/ExtFrame.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/text/FixedText.h"
+#include "platform/win/WidgetWindow.h"
 #include "trends/spin/KV_SpinEdit.h"
 
 namespace ArcViewerDialog {
@@ -196,7 +197,7 @@ void TArcViewerWindow::StartRequestClick()
     }
 }
 
-int32_t ShowArcViewerWindow(uint32_t, const std::string& paramText)
+int32_t ShowArcViewerWindow(uint32_t owner, const std::string& paramText)
 {
     // Nothing to show and nothing the operator may choose: the service ends with the error.
     int known = 0;
@@ -207,12 +208,12 @@ int32_t ShowArcViewerWindow(uint32_t, const std::string& paramText)
     if (known == 0 && ReadViewerParams(paramText).LockRequestParams) {
         // The box waits for an answer: shown only where someone can give it.
         if (HostUi::Ui().MayShowWindows())
-            MessageBoxes::ShowErrorMessageBox(nullptr, "Ошибка", kConfigurationError, false);
+            MessageBoxes::ShowErrorMessageBox(WidgetWindow::WidgetOf(owner), "Ошибка", kConfigurationError, false);
         return ExtFrame::kOk;
     }
     if (!HostUi::Ui().MayShowWindows())
         return ExtFrame::kCancelled;
-    TArcViewerWindow window(nullptr, paramText);
+    TArcViewerWindow window(WidgetWindow::WidgetOf(owner), paramText);
     if (window.Selection().Count() > 0)
         window.StartRequestClick();
     HostUi::Ui().RunDialog(window);

@@ -21,6 +21,7 @@
 #include "platform/data/IniText.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
+#include "platform/win/WidgetWindow.h"
 
 namespace GraphViewSetup {
 
@@ -48,8 +49,9 @@ TTrendViewSetupDialog::TTrendViewSetupDialog(QWidget* owner, const std::string& 
                 return std::nullopt;
             return FixedText::ReadZ(info.Description);
         },
-        // The product API's picker: a 301-character buffer, 300 of them for the name.
-        [](char* name) { return KVTagNavigatorDialog(0, name, 300) != 0; });
+        // The product API's picker over this dialog: a 301-character buffer, 300 of them
+        // for the name.
+        [this](char* name) { return KVTagNavigatorDialog(WidgetWindow::HandleOf(this), name, 300) != 0; });
     FTags->List()->setColumnWidth(0, 70);
     layout->addWidget(FTags);
     FAutomatic = TrendSetupParts::NewAutomaticBox();

@@ -28,6 +28,7 @@
 #include "platform/format/NumFmt.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
+#include "platform/win/WidgetWindow.h"
 #include "trends/archive/LibIntervalDialog.h"
 
 namespace GraphViewWindow {
@@ -123,13 +124,17 @@ TTrendViewForm::TTrendViewForm(QWidget* owner, const std::string& paramText)
     setWindowFlags(Qt::Dialog);
     FFirstShow = true;
     FBack->hide();
+    // The first request runs once the window shows: until it ends there is nothing to draw.
+    ShowView(TView::Loading);
 }
 
 TTrendViewForm::TTrendViewForm(QWidget* parent, const std::string& paramText, TAsFrame)
     : QDialog(parent), FParams(ReadParams(paramText)), FStart(DateTime::Now()), FEnd(FStart)
 {
-    // A window of its own for the archive's requests; it answers no message.
+    // A window of its own for the archive's requests; it answers no message. The boxes and
+    // dialogs the window opens show over it through the same handle.
     FHandle = Win::CreateWindowHandle([](Win::UINT, Win::WPARAM, Win::LPARAM) -> Win::LRESULT { return 0; });
+    WidgetWindow::Bind(FHandle, this);
     setWindowFlags(Qt::Widget);
     FFirstShow = false;
     setWindowTitle("Графики...");
@@ -141,6 +146,7 @@ TTrendViewForm::TTrendViewForm(QWidget* parent, const std::string& paramText, TA
     chart.Color = FParams.Color;
     chart.BackWall.Color = FParams.Color;
     FNoData->setStyleSheet(QString("background: %1;").arg(CssColour(FParams.Color)));
+    FLoading->setStyleSheet(FNoData->styleSheet());
 
     static const char* const units[] = {"минуты", "часы", "дни"};
     static const char* const labels[3][3] = {{"10", "20", "30"}, {"1", "6", "12"}, {"1", "7", "31"}};
@@ -210,7 +216,7 @@ void TTrendViewForm::Build()
     top->addWidget(range);
     connect(free, &QPushButton::clicked, this, [this] {
         LibIntervalDialog::TRange r{FStart, FEnd};
-        if (!LibIntervalDialog::ShowIntervalDialog(0, r))
+        if (!LibIntervalDialog::ShowIntervalDialog(FHandle, r))
             return;
         for (QPushButton* b : FPresets)
             b->setChecked(false);
@@ -281,8 +287,12 @@ void TTrendViewForm::Build()
     FNoData = new QLabel("Данные о затребованных тегах в архиве отсутствуют или недоступны");
     FNoData->setAlignment(Qt::AlignCenter);
     FNoData->hide();
+    FLoading = new QLabel("Загрузка данных…");
+    FLoading->setAlignment(Qt::AlignCenter);
+    FLoading->hide();
     layout->addWidget(FChart, 1);
     layout->addWidget(FNoData, 1);
+    layout->addWidget(FLoading, 1);
     auto* bottom = new QHBoxLayout;
     FStrip = new QLabel;
     QFont bold = FStrip->font();
@@ -410,10 +420,10 @@ void TTrendViewForm::Build()
         if (!name.endsWith(ext, Qt::CaseInsensitive))
             name += ext;
         if (SaveToFile(name.toStdString()))
-            Lib_Init::ShowInfoMessage(0, "Информация",
+            Lib_Init::ShowInfoMessage(FHandle, "Информация",
                                       "Данные всех активных серий успешно сохранены во внешнем файле.");
         else
-            Lib_Init::ShowErrorMessage(0, "Ошибка",
+            Lib_Init::ShowErrorMessage(FHandle, "Ошибка",
                                        "Ошибка записи данных. Возможно на диске недостаточно свободного места.");
     });
 }
@@ -524,16 +534,31 @@ void TTrendViewForm::Receive(const DBDateUtils::TArchiveValue& value)
 bool TTrendViewForm::Request()
 {
     bool done = false;
+    const TView before = FView;
     const bool ran = FGuard.Run([this, &done] {
         for (auto& s : FStorages)
             if (s)
                 s->Clear();
+        ShowView(TView::Loading);
         done = ArchiveRequest(FHolder.IdArray());
     });
-    if (!ran || !done)
+    if (!ran)
         return false;
+    if (!done) {
+        // The chart stays as it was; a window that never had an answer has no data to show.
+        ShowView(before == TView::Loading ? TView::NoData : before);
+        return false;
+    }
     ShowResult();
     return true;
+}
+
+void TTrendViewForm::ShowView(TView view)
+{
+    FView = view;
+    FChart->setVisible(view == TView::Chart);
+    FNoData->setVisible(view == TView::NoData);
+    FLoading->setVisible(view == TView::Loading);
 }
 
 bool TTrendViewForm::ArchiveRequest(const DBDateUtils::TIdArray& ids)
@@ -580,9 +605,7 @@ void TTrendViewForm::ShowResult()
         }
     }
     chart.EndUpdate();
-    const bool any = total > 0;
-    FChart->setVisible(any);
-    FNoData->setVisible(!any);
+    ShowView(total > 0 ? TView::Chart : TView::NoData);
     UpdatePages();
 }
 

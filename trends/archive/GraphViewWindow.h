@@ -77,6 +77,9 @@ public:
     QComboBox* ColourPicker() const { return FColour; }
     QLabel* Strip() const { return FStrip; }
     QLabel* NoDataPanel() const { return FNoData; }
+    // Stands in the chart's place while a request runs (and, in the window, until its first
+    // request has ended), so that an empty chart is never shown as if it were the answer.
+    QLabel* LoadingPanel() const { return FLoading; }
     QPushButton* PresetButton(int i) const { return FPresets[i]; }
     QLabel* UnitLabel() const { return FUnit; }
     QSpinBox* PointsPerPage() const { return FPointsPerPage; }
@@ -125,6 +128,9 @@ private:
     void UpdatePages();
     void ApplyPaging();
     void ShowStrip(const std::string& text, Canvas::TColor colour);
+    // Which of the chart, the no-data text and the loading text fills the chart's place.
+    enum class TView { Chart, NoData, Loading };
+    void ShowView(TView view);
 
     TTrendParams FParams;
     DateTime::TDateTime FStart, FEnd;
@@ -152,6 +158,8 @@ private:
     QPushButton* FPresets[3] = {};
     QLabel* FStrip = nullptr;
     QLabel* FNoData = nullptr;
+    QLabel* FLoading = nullptr;
+    TView FView = TView::Chart;
     QComboBox* FColour = nullptr;
     QPushButton* FStepDown = nullptr;
     QPushButton* FStepUp = nullptr;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/MsgBoxes.h"
+#include "platform/win/WidgetWindow.h"
 
 namespace LibIntervalDialog {
 
@@ -138,11 +139,11 @@ TRange TIntervalDialog::ReadRange() const
     return {read(FStartDate, FStartTime), read(FEndDate, FEndTime)};
 }
 
-bool ShowIntervalDialog(uint32_t, TRange& range)
+bool ShowIntervalDialog(uint32_t owner, TRange& range)
 {
     if (!HostUi::Ui().MayShowWindows())
         return false;
-    TIntervalDialog dialog(nullptr, range);
+    TIntervalDialog dialog(WidgetWindow::WidgetOf(owner), range);
     if (!HostUi::Ui().RunDialog(dialog))
         return false;
     range = dialog.ReadRange();

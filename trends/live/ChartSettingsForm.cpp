@@ -25,6 +25,7 @@
 #include "platform/data/IniText.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
+#include "platform/win/WidgetWindow.h"
 #include "trends/chart/GradientUtils.h"
 
 namespace ChartSettingsForm {
@@ -896,19 +897,21 @@ void TKVChartSettings::ShowSeries()
 
 void TKVChartSettings::AddSeries()
 {
+    // The picker and the messages show over this form.
+    const Win::HWND window = WidgetWindow::HandleOf(this);
     char name[301] = {};
-    if (VLNavigatorDialog(0, name) == 0)
+    if (VLNavigatorDialog(window, name) == 0)
         return;
     CoreRecords::TVariableInfo info{};
     int32_t unused = 0;
     if (VLGetVariableInfoByName(name, &unused, &info) != 0) {
-        Lib_Init::ShowErrorMessage(0, "Error", "Error tag value");
+        Lib_Init::ShowErrorMessage(window, "Error", "Error tag value");
         return;
     }
     const std::string tag = FixedText::ReadZ(info.Name, sizeof info.Name);
     KV_Series::TKVSeries* series = Property().Series().AddSeries(tag);
     if (!series) {
-        Lib_Init::ShowErrorMessage(0, "Error", "Error series name. Name must be unique.");
+        Lib_Init::ShowErrorMessage(window, "Error", "Error series name. Name must be unique.");
         return;
     }
     series->SetCaption(FixedText::ReadZ(info.Description, sizeof info.Description));

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -13,8 +14,10 @@
 
 #include "core/CNApi.h"
 #include "core/HostUi.h"
+#include "core/MsgBoxes.h"
 #include "kit/dialogs/MessageBoxes.h"
 #include "kit/extframe/ExtFrame.h"
+#include "platform/win/WidgetWindow.h"
 #include "platform/win/Window.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
@@ -331,23 +334,122 @@ TEST_F(TViewer, TheBuilderChainsTheAdapterLists)
 
 TEST_F(TViewer, NothingToShowAndNothingToChooseIsAConfigurationError)
 {
-    // The kit's message box, one button, and no window after it.
+    // The kit's message box over the service's owner window, one button, and no window
+    // after it.
+    QWidget owner;
     ScriptedUi::TScript ui;
     std::string shown, caption;
     bool oneButton = false;
+    QWidget* shownOver = nullptr;
     ui.Drive([&](QWidget* modal) {
         auto* box = dynamic_cast<MessageBoxes::TMessageBoxDialog*>(modal);
         ASSERT_NE(box, nullptr);
         shown = box->Message->text().toStdString();
         caption = box->windowTitle().toStdString();
         oneButton = !box->NoButton->isVisibleTo(box);
+        shownOver = box->parentWidget();
         box->YesButton->click();
     });
-    EXPECT_EQ(ArcViewerDialog::ShowArcViewerWindow(0, "[Common]\r\nLockRequestParams=1\r\n[Tags]\r\nTag1=Nowhere\r\n"),
+    EXPECT_EQ(ArcViewerDialog::ShowArcViewerWindow(WidgetWindow::HandleOf(&owner),
+                                                   "[Common]\r\nLockRequestParams=1\r\n[Tags]\r\nTag1=Nowhere\r\n"),
               ExtFrame::kOk);
     EXPECT_EQ(shown, ArcViewerDialog::kConfigurationError);
     EXPECT_EQ(caption, "Ошибка");
     EXPECT_TRUE(oneButton);
+    EXPECT_EQ(shownOver, &owner);
+}
+
+// The table frame's dialogs and boxes show over the frame.
+TEST_F(TViewer, TheTablesSaveAndRangeShowOverTheFrame)
+{
+    ArcTableViewer::TArcTableViewerFrame frame;
+    frame.Setup("[Common]\r\n[Tags]\r\nTag1=Level\r\n");
+    ASSERT_TRUE(frame.Request());
+    auto button = [&frame](const QString& text) {
+        for (QPushButton* b : frame.findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    ASSERT_NE(button("Сохранить..."), nullptr);
+    ASSERT_NE(button("..."), nullptr);
+    ScriptedUi::TScript ui;
+    MsgBoxes::ClearLog();
+    ui.ChooseFile(Project.Root + "/table", "Сохранить данные как...");
+    ui.Drive([&frame](QWidget* shown) {
+        auto* box = qobject_cast<QMessageBox*>(shown);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->parentWidget(), &frame) << "the core's box itself is the frame's child";
+        box->buttons().value(0)->click();
+    });
+    button("Сохранить...")->click();
+    ASSERT_EQ(MsgBoxes::Log().size(), 1u);
+    EXPECT_EQ(MsgBoxes::Log()[0].Text, "Данные всех активных серий успешно сохранены во внешнем файле.");
+    EXPECT_EQ(ui.LastBoxOwner(), &frame);
+    ui.Answer([&frame](QDialog& dialog) {
+        EXPECT_EQ(dialog.parentWidget(), &frame) << "the interval dialog";
+        return false;
+    });
+    button("...")->click();
+}
+
+// The table's fonts come from the grid's font where the text names none: as it is for
+// values, bold and black in the header and the number column, white in the selected row;
+// the frame's title is the text's caption.
+TEST_F(TViewer, TheTableTakesTheGridsFontAndTheCaption)
+{
+    ArcTableViewer::TArcTableViewerFrame frame;
+    frame.Grid()->setFont(QFont("DejaVu Serif", 11));
+    frame.Setup("[Common]\r\nCaption=Журнал бака\r\n[TableView]\r\nHiRangeFont=DejaVu Sans Mono|9|2|2|204|255\r\n");
+    EXPECT_EQ(frame.windowTitle(), "Журнал бака");
+    const ArcTableViewer::TTableLook& look = frame.Look();
+    struct TCase {
+        const char* Key;
+        std::string Text;
+        const char* Name;
+        int32_t Size;
+        uint8_t Style;
+        Canvas::TColor Colour;
+    };
+    const TCase cases[] = {
+        {"DefaultFont", look.DefaultFont, "DejaVu Serif", 11, 0, Canvas::clWindowText},
+        {"LowRangeFont", look.LowRangeFont, "DejaVu Serif", 11, 0, Canvas::clWindowText},
+        {"HeaderFont", look.HeaderFont, "DejaVu Serif", 11, Canvas::fsBold, Canvas::clBlack},
+        {"SelectedFont", look.SelectedFont, "DejaVu Serif", 11, 0, Canvas::clWhite},
+        {"HiRangeFont", look.HiRangeFont, "DejaVu Sans Mono", 9, Canvas::fsItalic, 255},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Key);
+        const Canvas::TFont font = look.FontOf(c.Text);
+        EXPECT_EQ(font.Name, c.Name);
+        EXPECT_EQ(font.Size(), c.Size);
+        EXPECT_EQ(font.Style, c.Style);
+        EXPECT_EQ(font.Color, c.Colour);
+    }
+    ArcTableViewer::TArcTableViewerFrame untitled;
+    untitled.Setup("[Common]\r\n");
+    EXPECT_EQ(untitled.windowTitle(), "Графическое представление информации");
+
+    // The header is painted in the grid's font: a larger grid font, taller letters.
+    auto inkHeight = [](const ArcTableViewer::TTableLook& l) {
+        ArcTableViewer::TTableLook white = l;
+        white.HeaderLo = white.HeaderHi = Canvas::clWhite;
+        const QImage image = ArcTableViewer::PaintHeaderCell(120, 40, white, "WЖ", false, false, false).Image();
+        int top = image.height(), bottom = -1;
+        for (int y = 1; y < image.height() - 1; ++y)
+            for (int x = 1; x < image.width() - 1; ++x)
+                if (qGray(image.pixel(x, y)) < 100) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom - top;
+    };
+    ArcTableViewer::TArcTableViewerFrame small, large;
+    small.Grid()->setFont(QFont("DejaVu Sans", 8));
+    large.Grid()->setFont(QFont("DejaVu Sans", 16));
+    small.Setup("[Common]\r\n");
+    large.Setup("[Common]\r\n");
+    EXPECT_GT(inkHeight(large.Look()), inkHeight(small.Look()) + 4);
 }
 
 }  // namespace
@@ -379,6 +481,7 @@ TEST_F(TViewer, SetupOpensWithDefaultsAndWritesEveryKey)
     EXPECT_EQ(dialog.TagList()->topLevelItem(1)->text(1), "---- ????? ----");
     picks.QueuePick(HostUi::TPick::Tags, std::string("Missing"));
     dialog.AddTag();
+    EXPECT_EQ(picks.LastPickOwner(), &dialog) << "the picker shows over the dialog";
     EXPECT_EQ(dialog.TagList()->topLevelItem(2)->text(1), "Не верное значение тега");
 
     dialog.FullScreenBox()->click();

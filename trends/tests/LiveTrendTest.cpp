@@ -304,6 +304,7 @@ TEST_F(TLiveTrend, SettingsAddAndDeleteSeries)
     ChartSettingsForm::TKVChartSettings dialog(nullptr);
     picks.QueuePick(HostUi::TPick::Tags, std::string("PumpSpeed"));
     dialog.AddSeries();
+    EXPECT_EQ(picks.LastPickOwner(), &dialog) << "the picker shows over the form";
     ASSERT_EQ(dialog.SeriesList()->count(), 1);
     EXPECT_EQ(dialog.SeriesNameEdit()->text(), "PumpSpeed");
     EXPECT_EQ(dialog.SeriesCaptionEdit()->text(), "Скорость");
@@ -313,6 +314,7 @@ TEST_F(TLiveTrend, SettingsAddAndDeleteSeries)
     dialog.AddSeries();
     ASSERT_FALSE(MsgBoxes::Log().empty());
     EXPECT_EQ(MsgBoxes::Log().back().Text, "Error series name. Name must be unique.");
+    EXPECT_EQ(picks.LastBoxOwner(), &dialog);
     picks.QueuePick(HostUi::TPick::Tags, std::nullopt);
     dialog.AddSeries();
     EXPECT_EQ(dialog.SeriesList()->count(), 1);

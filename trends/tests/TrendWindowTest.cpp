@@ -8,11 +8,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <QtTest/QTest>
 
 #include <filesystem>
@@ -148,6 +150,57 @@ TEST_F(TTrendWindow, ARequestDuringARequestIsRefused)
     ASSERT_TRUE(window.Request());
     EXPECT_FALSE(inner);
     EXPECT_EQ(window.TagList()->topLevelItem(0)->text(3), "3");
+}
+
+// The window never shows an empty chart as if it were the answer: until its first request
+// ends, and while any request runs, a loading text stands in the chart's place.
+TEST_F(TTrendWindow, ALoadingTextStandsInTheChartsPlaceUntilTheDataArrive)
+{
+    TTrendViewForm window(nullptr, Text("", {"Level"}));
+    auto shown = [&window] {
+        std::string s;
+        s += window.LoadingPanel()->isVisibleTo(&window) ? "loading " : "";
+        s += window.ChartControl().isVisibleTo(&window) ? "chart " : "";
+        s += window.NoDataPanel()->isVisibleTo(&window) ? "no-data " : "";
+        return s;
+    };
+    EXPECT_EQ(shown(), "loading ");
+    EXPECT_EQ(window.LoadingPanel()->text(), "Загрузка данных…");
+    for (const char* round : {"first request", "again over a chart"}) {
+        SCOPED_TRACE(round);
+        std::string during;
+        QTimer::singleShot(0, &window, [&] { during = shown(); });
+        ASSERT_TRUE(window.Request());
+        EXPECT_EQ(during, "loading ") << "while the values arrive";
+        EXPECT_EQ(shown(), "chart ");
+    }
+}
+
+// A request that fails leaves what was shown; a window that never had an answer says that
+// there are no data rather than loading for ever.
+TEST_F(TTrendWindow, AFailedRequestDoesNotLeaveTheLoadingText)
+{
+    class TFailing : public TTrendViewForm {
+    public:
+        using TTrendViewForm::TTrendViewForm;
+        bool Fail = true;
+
+    protected:
+        bool ArchiveRequest(const DBDateUtils::TIdArray& ids) override
+        {
+            return !Fail && TTrendViewForm::ArchiveRequest(ids);
+        }
+    };
+    TFailing window(nullptr, Text("", {"Level"}));
+    EXPECT_FALSE(window.Request());
+    EXPECT_TRUE(window.NoDataPanel()->isVisibleTo(&window));
+    EXPECT_FALSE(window.LoadingPanel()->isVisibleTo(&window));
+    window.Fail = false;
+    ASSERT_TRUE(window.Request());
+    window.Fail = true;
+    EXPECT_FALSE(window.Request());
+    EXPECT_TRUE(window.ChartControl().isVisibleTo(&window)) << "the chart stays as it was";
+    EXPECT_FALSE(window.LoadingPanel()->isVisibleTo(&window));
 }
 
 TEST_F(TTrendWindow, PagingAndZoom)
@@ -312,6 +365,7 @@ TEST_F(TTrendWindow, TheSaveButtonWritesTheFileOfTheChosenKind)
         EXPECT_TRUE(std::filesystem::exists(Project.Root + c.Written)) << c.Written;
         ASSERT_EQ(MsgBoxes::Log().size(), 1u) << c.Written;
         EXPECT_EQ(MsgBoxes::Log()[0].Kind, MsgBoxes::TKind::Info);
+        EXPECT_EQ(ui.LastBoxOwner(), &window) << "the box shows over the window";
     }
     // A cancelled dialog writes nothing and says nothing.
     const auto before = std::distance(std::filesystem::directory_iterator(Project.Root), {});
@@ -368,6 +422,7 @@ TEST_F(TTrendWindow, SetupWritesTheKeysAndTheTags)
     EXPECT_EQ(dialog.TagList()->topLevelItem(1)->text(1), "Не верное значение тега");
     picks.QueuePick(HostUi::TPick::Tags, std::string("Pump"));
     dialog.AddTag();
+    EXPECT_EQ(picks.LastPickOwner(), &dialog) << "the picker shows over the dialog";
     dialog.TagList()->setCurrentItem(dialog.TagList()->topLevelItem(0));
     dialog.RemoveTag();
     EXPECT_EQ(dialog.TagList()->currentItem()->text(0), "Nowhere");
@@ -387,6 +442,48 @@ TEST_F(TTrendWindow, SetupWritesTheKeysAndTheTags)
     IniText::TIniText written;
     written.SetText(empty.BuildText());
     EXPECT_TRUE(written.SectionExists("Tags"));
+}
+
+// The tag directory's own picker, given the setup dialog's handle, is the dialog's child:
+// centred on it and kept above it.
+TEST_F(TTrendWindow, TheTagPickerShowsCentredOverTheSetupDialog)
+{
+    GraphViewSetup::TTrendViewSetupDialog dialog(nullptr, Text("", {}));
+    dialog.setGeometry(150, 120, 520, 440);
+    dialog.show();
+    ScriptedUi::TScript ui;
+    ui.Drive([&](QWidget* picker) {
+        EXPECT_EQ(picker->windowTitle(), "Выбор тега");
+        EXPECT_EQ(picker->parentWidget(), &dialog);
+        ASSERT_NE(picker->windowHandle(), nullptr);
+        EXPECT_EQ(picker->windowHandle()->transientParent(), dialog.windowHandle()) << "kept above its owner";
+        const QPoint offset = picker->frameGeometry().center() - dialog.frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << "centred on its owner";
+        auto* list = picker->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        list->setCurrentItem(list->findItems("Pump", Qt::MatchExactly).value(0));
+        QMetaObject::invokeMethod(picker, "accept");
+    });
+    dialog.AddTag();
+    ASSERT_EQ(dialog.TagList()->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.TagList()->topLevelItem(0)->text(0), "Pump");
+}
+
+// The window's free range opens the interval dialog over the window.
+TEST_F(TTrendWindow, TheIntervalDialogShowsOverTheWindow)
+{
+    TTrendViewForm window(nullptr, Text("", {"Level"}));
+    QPushButton* free = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->toolTip() == "Произвольная выборка данных...")
+            free = b;
+    ASSERT_NE(free, nullptr);
+    ScriptedUi::TScript ui;
+    ui.Answer<LibIntervalDialog::TIntervalDialog>([&](LibIntervalDialog::TIntervalDialog& dialog) {
+        EXPECT_EQ(dialog.parentWidget(), &window);
+        return false;
+    });
+    free->click();
 }
 
 // ---- the interval dialog ----------------------------------------------------------------

@@ -288,3 +288,41 @@ TEST(Stream, OnlyRegularFilesOpenAndNoneBlocks)
     m.LoadFromFile(dir.File("link.bin"));
     EXPECT_EQ(m.Bytes(), (Bytes{1, 2, 3}));
 }
+
+// A link planted where a file is to be created must not truncate or write the file it
+// points to: the create fails naming the link, and the target outside keeps its bytes.
+TEST(Stream, CreateRefusesALinkAndLeavesItsTargetWhole)
+{
+    TempDir dir, outside;
+    const std::string target = outside.File("precious.bin");
+    TMemoryStream(Bytes{7, 8, 9, 10}).SaveToFile(target);
+    const std::string link = dir.File("save.txt");
+    std::filesystem::create_symlink(target, link);
+    const std::string dangling = dir.File("dangling.txt");
+    std::filesystem::create_symlink(outside.File("not-yet.bin"), dangling);
+
+    for (const std::string& path : {link, dangling}) {
+        SCOPED_TRACE(path);
+        try {
+            TFileStream f(path, TFileMode::Create);
+            FAIL() << "created through a link";
+        } catch (const EFOpenError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+            EXPECT_NE(message.find("symbolic link"), std::string::npos) << message;
+        }
+        EXPECT_THROW(TMemoryStream(Bytes{1}).SaveToFile(path), EFOpenError);
+    }
+    TMemoryStream kept;
+    kept.LoadFromFile(target);
+    EXPECT_EQ(kept.Bytes(), (Bytes{7, 8, 9, 10}));
+    EXPECT_FALSE(std::filesystem::exists(outside.File("not-yet.bin"))) << "nothing created through a dangling link";
+
+    // A regular file at the name is still emptied and rewritten.
+    const std::string plain = dir.File("plain.bin");
+    TMemoryStream(Bytes{1, 2, 3, 4, 5}).SaveToFile(plain);
+    TMemoryStream(Bytes{6}).SaveToFile(plain);
+    TMemoryStream back;
+    back.LoadFromFile(plain);
+    EXPECT_EQ(back.Bytes(), (Bytes{6}));
+}

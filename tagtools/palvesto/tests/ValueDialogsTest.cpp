@@ -11,6 +11,7 @@
 #include "core/ExtRecords.h"
 #include "core/Project.h"
 #include "kit/extframe/Lib_Init.h"
+#include "platform/format/Locale.h"
 #include "platform/win/Window.h"
 #include "tagtools/palvesto/AnalogValueDlg.h"
 #include "tagtools/palvesto/LogicalValueDlg.h"
@@ -108,6 +109,35 @@ TEST_F(AnalogDialog, EditTakesDigitsAndTheCommaOnlyWithDecimals)
         QTest::keyClicks(dialog.ValueEdit(), "1a2,5-");
         EXPECT_EQ(dialog.ValueEdit()->text(), digits == 0 ? "125" : "12,5");
     }
+}
+
+// The project's decimal separator in every number the dialog shows (the knob's display
+// and scale, the edit) and in the key the edit takes; "," is taken whatever the project's.
+TEST(AnalogDialogNumbers, ShowTheProjectsDecimalSeparator)
+{
+    const Locale::TFormatSettings before = Locale::Get();
+    struct TCase {
+        const char* Separator;
+        const char* Shown;  // 60.5 in the edit and on the knob
+        const char* Whole;  // 60 on the knob, one decimal
+        const char* Typed;
+        const char* Taken;
+    };
+    for (const TCase& c : {TCase{",", "60,5", "60,0", "1.2,5", "12,5"}, TCase{".", "60.5", "60.0", "1.2,5", "1.2,5"}}) {
+        SCOPED_TRACE(c.Separator);
+        TempProject::TTempProject project;
+        project.Load("id;name;type;description;value;min;max;wmin;wmax\n1;Level;analog;Уровень;60.5;0;100;0;100\n",
+                     std::string("[Project]\nName=Numbers\nDecimalSeparator=") + c.Separator + "\n");
+        TAnalogValuesDialog dialog(nullptr, Text("Tag=Level\r\nDigits=1\r\n"));
+        EXPECT_EQ(dialog.ValueEdit()->text(), c.Shown);
+        EXPECT_EQ(dialog.Knob()->DisplayText(), c.Shown);
+        dialog.Knob()->SetPosition(60);
+        EXPECT_EQ(dialog.Knob()->DisplayText(), c.Whole);
+        dialog.ValueEdit()->clear();
+        QTest::keyClicks(dialog.ValueEdit(), c.Typed);
+        EXPECT_EQ(dialog.ValueEdit()->text(), c.Taken);
+    }
+    Locale::Set(before);
 }
 
 TEST_F(AnalogDialog, OutOfRangeIsClampedNotANumberWritesNothing)
