@@ -28,8 +28,10 @@
 // objects) and its pages (SQLite's quick_check, bounded). Damage found then, or later by a
 // write, the purge or a read, is journalled; the file is set aside beside itself as
 // "<name>.damaged-YYYYMMDD-HHMMSS" (its write-ahead log with it) and recording goes on in
-// a new file, which starts with each tag's last recorded value. Connections never run
-// triggers or views a file may carry.
+// a new file, which starts with each tag's last value recorded in this run; a file that
+// cannot be moved aside stops recording. What the check says of a row's contents (a text
+// where a number belongs) is no damage: reads and the purge take such rows. Connections
+// never run triggers or views a file may carry.
 //
 // Read-only: a file that exists but cannot be written (the file or its folder is
 // read-only) is opened only for reading; the journal says once that recording is off.
