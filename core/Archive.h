@@ -118,14 +118,17 @@ public:
     void Record(int32_t tag, int64_t key, float value);
 
     // Waits until the rows queued before the call are committed (and a due purge is
-    // done); false when the archive failed, commits fail for now or timeoutMs ran out.
+    // done); false when the archive failed, the file cannot be written for now or timeoutMs
+    // ran out.
     bool Flush(int timeoutMs = 5000);
     // Commits what is queued, stops the writer and closes the file. Idempotent.
     void Close();
 
     // The values of the tags in [from, to], both included, in time order; values of equal
     // time in the order they were recorded, tags in the order given. Each distinct tag is
-    // read once. visit answers false to stop. False when the archive cannot be read.
+    // read once. visit answers false to stop. False when the archive cannot be read (a
+    // read that meets damage fails; the next one reads the file that replaced it). No file
+    // yet (its opening waits): nothing, and true.
     bool Request(std::span<const int32_t> tags, int64_t from, int64_t to,
                  const std::function<bool(const TSample&)>& visit);
     // A tag's values from depthMs before its newest one up to it, oldest first, at most
