@@ -1,6 +1,7 @@
 // The load of a project whose project.ini holds many keys in one section (events), as
 // `kovhost run` and `render` load it: the time grows with the number of keys, not with
-// its square. The archive is off, so that only the files are timed.
+// its square, up to near the most a project file may hold. The archive is off, so that
+// only the files are timed.
 #include "core/Project.h"
 
 #include <benchmark/benchmark.h>
@@ -20,7 +21,7 @@ void BM_ProjectLoadManyEvents(benchmark::State& state)
         std::ofstream ini(root + "/project.ini");
         ini << "[Project]\nName=Bench\n[Archive]\nEnabled=0\n[Events]\n";
         for (int64_t i = 0; i < state.range(0); ++i)
-            ini << "Event" << i << "=Событие номер " << i << "\n";
+            ini << "Event" << i << "=event " << i << "\n";
         std::ofstream(root + "/tags.csv") << "id;name\n1;Tag\n";
     }
     std::string error;
@@ -37,6 +38,6 @@ void BM_ProjectLoadManyEvents(benchmark::State& state)
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
 }
-BENCHMARK(BM_ProjectLoadManyEvents)->Arg(16000)->Arg(100000)->Arg(250000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectLoadManyEvents)->Arg(16000)->Arg(100000)->Arg(240000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
