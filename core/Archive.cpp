@@ -1,5 +1,6 @@
 #include "core/Archive.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <utility>
 
@@ -39,6 +41,10 @@ constexpr int64_t kPurgeRetryMs = 60 * 1000;
 // file of this system's takes a few units.
 constexpr int kCheckStep = 1000;
 constexpr int kCheckUnits = 20000;
+// Work allowed to the check of a file's pages (quick_check) in the same units, about one a
+// page: a file of some 1 GB is checked whole in a few seconds; of a larger one the part
+// checked within the bound, and damage further in is found when it is met.
+constexpr int kPageCheckUnits = 300000;
 
 // Journal codes of the archive's lines.
 constexpr int32_t kCodeUnavailable = -1;
@@ -46,6 +52,8 @@ constexpr int32_t kCodeFailed = -2;
 constexpr int32_t kCodeDropped = -3;
 constexpr int32_t kCodeStalled = -4;
 constexpr int32_t kCodeResumed = -5;
+constexpr int32_t kCodeReadOnly = -6;
+constexpr int32_t kCodeSetAside = -7;
 
 // The archive's objects as the file keeps them; a file with anything else is not used.
 struct TObject {
@@ -105,6 +113,19 @@ bool Exec(sqlite3* db, const char* sql, std::string* error)
     return false;
 }
 
+// SQLite's message, with the system's where a file could not be opened ("unable to open
+// database file (Permission denied)"); for a failed write SQLite keeps no reliable one.
+std::string ErrorOf(sqlite3* db)
+{
+    if (!db)
+        return "out of memory";
+    std::string text = sqlite3_errmsg(db);
+    const int system = sqlite3_system_errno(db);
+    if (system != 0 && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_CANTOPEN)
+        text += std::string(" (") + std::strerror(system) + ")";
+    return text;
+}
+
 // The one integer or text a statement answers; false when it answers an error.
 bool QueryInt(sqlite3* db, const char* sql, int64_t* value, std::string* error)
 {
@@ -154,12 +175,15 @@ std::string Quoted(const unsigned char* text)
 }
 
 // Whether db holds exactly the archive's objects, or none at all (*empty). Only reads.
-bool CheckLayout(sqlite3* db, bool* empty, std::string* error)
+// *damaged: refused because a file marked as an archive could not be read.
+bool CheckLayout(sqlite3* db, bool* empty, bool* damaged, std::string* error)
 {
+    *damaged = false;
     int64_t applicationId = 0;
     std::string encoding, why;
     if (!QueryInt(db, "PRAGMA application_id", &applicationId, &why) ||
         !QueryText(db, "PRAGMA encoding", &encoding, &why)) {
+        *damaged = applicationId == kApplicationId && (sqlite3_errcode(db) & 0xff) == SQLITE_CORRUPT;
         *error = "the file is damaged or not a database (" + why + ")";
         return false;
     }
@@ -190,6 +214,7 @@ bool CheckLayout(sqlite3* db, bool* empty, std::string* error)
             foreign = type + " " + Quoted(sqlite3_column_text(*list, 1));
     }
     if (rc != SQLITE_DONE) {
+        *damaged = applicationId == kApplicationId && (sqlite3_errcode(db) & 0xff) == SQLITE_CORRUPT;
         *error = "the file is damaged or not a database (" + std::string(sqlite3_errmsg(db)) + ")";
         return false;
     }
@@ -227,56 +252,190 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Checks a file that is there before anything opens it for writing: read-only, with a
-// bound on the work, so that a refused file stays byte for byte as it was.
-bool CheckFile(const std::string& file, std::string* error)
+// Counts a check's work and ends it at its bound or at a stop.
+struct TCheckBudget {
+    int Units = 0;
+    int Bound = 0;
+    const std::atomic<bool>* Stop = nullptr;
+    bool Stopped() const { return Stop && Stop->load(std::memory_order_relaxed); }
+};
+
+int CheckProgress(void* budget)
 {
+    auto* b = static_cast<TCheckBudget*>(budget);
+    return ++b->Units > b->Bound || b->Stopped() ? 1 : 0;
+}
+
+// Whether SQLite finds the pages of db sound: the first fault it names in *error. What it
+// says of a row's contents ("TEXT value in samples.tag") is no fault of the pages: reads
+// and the purge take such rows. A check cut short by its bound counts as sound (the rest is
+// checked when it is met).
+TStep CheckPages(sqlite3* db, TCheckBudget& budget, std::string* error)
+{
+    budget.Units = 0;
+    budget.Bound = kPageCheckUnits;
+    TStatement check(db, "PRAGMA quick_check(100)");
+    int rc = check.Ok() ? SQLITE_ROW : sqlite3_errcode(db);
+    while (check.Ok() && (rc = sqlite3_step(*check)) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(*check, 0);
+        std::string fault = text ? reinterpret_cast<const char*>(text) : "";
+        // The first fault comes after "*** in database main ***".
+        if (fault.rfind("*** ", 0) == 0 && fault.find('\n') != std::string::npos)
+            fault.erase(0, fault.find('\n') + 1);
+        if (fault == "ok" || fault.find(" value in ") != std::string::npos)
+            continue;
+        fault = fault.substr(0, std::min<size_t>(fault.find('\n'), 200));
+        for (char& c : fault)
+            if (static_cast<unsigned char>(c) < 0x20)
+                c = ' ';
+        *error = "the file is damaged (" + fault + ")";
+        return TStep::Damaged;
+    }
+    if (budget.Stopped()) {
+        *error = "the check was stopped";
+        return TStep::Refused;
+    }
+    const int code = sqlite3_errcode(db) & 0xff;
+    if (rc == SQLITE_DONE || code == SQLITE_INTERRUPT)
+        return TStep::Done;
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+        *error = "the file is damaged (" + ErrorOf(db) + ")";
+        return TStep::Damaged;
+    }
+    *error = "cannot be read: " + ErrorOf(db);
+    return TStep::Refused;
+}
+
+// Checks a file that is there before anything opens it for writing: read-only, with a
+// bound on the work, so that a refused file stays byte for byte as it was. Done: usable
+// (or not there; *archive: it holds the archive's objects); Damaged: an archive whose
+// pages are damaged; Refused: not to be used.
+TStep CheckFile(const std::string& file, const std::atomic<bool>* stop, bool* archive, std::string* error)
+{
+    *archive = false;
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         if (errno == ENOENT)
-            return true;
+            return TStep::Done;
         *error = std::string("cannot be opened: ") + std::strerror(errno);
-        return false;
+        return TStep::Refused;
     }
     if (!S_ISREG(st.st_mode)) {
         *error = "is not a regular file";
-        return false;
+        return TStep::Refused;
     }
     if (st.st_size == 0)
-        return true;
+        return TStep::Done;
     const std::string wal = file + "-wal", shm = file + "-shm";
     const bool hadWal = Exists(wal), hadShm = Exists(shm);
     sqlite3* db = nullptr;
-    bool ok = false;
+    TStep result = TStep::Refused;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        *error = std::string("cannot be opened: ") + (db ? sqlite3_errmsg(db) : "out of memory");
+        *error = "cannot be opened: " + ErrorOf(db);
     } else {
         Harden(db);
-        int units = 0;
-        sqlite3_progress_handler(
-            db, kCheckStep, [](void* count) { return ++*static_cast<int*>(count) > kCheckUnits ? 1 : 0; }, &units);
-        bool empty = false;
-        ok = CheckLayout(db, &empty, error);
+        TCheckBudget budget{0, kCheckUnits, stop};
+        sqlite3_progress_handler(db, kCheckStep, CheckProgress, &budget);
+        bool empty = false, damaged = false;
+        if (CheckLayout(db, &empty, &damaged, error)) {
+            result = empty ? TStep::Done : CheckPages(db, budget, error);
+            *archive = !empty && result == TStep::Done;
+        } else if (budget.Stopped()) {
+            *error = "the check was stopped";
+        } else if (damaged) {
+            result = TStep::Damaged;
+        }
     }
     sqlite3_close_v2(db);
-    // Reading a file in WAL mode makes its two companions; a refused file gets none.
-    if (!ok) {
+    // Reading a file in WAL mode makes its two companions; a file not used gets none.
+    if (result != TStep::Done) {
         if (!hadWal)
             ::unlink(wal.c_str());
         if (!hadShm)
             ::unlink(shm.c_str());
     }
-    return ok;
+    return result;
 }
 
-// What a failed step of the writer means: damage ends the archive, anything else (a full
-// disk, a lock held by another program, an I/O error) is tried again.
-enum class TResult { Done, Retry, Damaged };
-
-TResult ResultOf(int code)
+// What a failed commit or purge means: damage ends the file, anything else (a full disk,
+// a lock held by another program, an I/O error) is tried again.
+TStep CommitResult(int code)
 {
     code &= 0xff;
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? TResult::Damaged : TResult::Retry;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? TStep::Damaged : TStep::Retry;
+}
+
+// What a failure while preparing the file for writing means: as a commit's, but a file or
+// folder that refuses writing is read-only; an open that fails for want of space or
+// descriptors is tried again, any other is the file's fault.
+TStep PrepareResult(sqlite3* db, int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return TStep::Damaged;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return TStep::ReadOnly;
+    case SQLITE_CANTOPEN:
+        switch (db ? sqlite3_system_errno(db) : 0) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return TStep::ReadOnly;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+        case EMFILE:
+        case ENFILE:
+        case EIO:
+        case EINTR:
+        case EAGAIN:
+        case ENOMEM:
+            return TStep::Retry;
+        default:
+            return TStep::Refused;
+        }
+    default:
+        return TStep::Retry;
+    }
+}
+
+// Why this process cannot write the file (or make its companions beside it); empty when it
+// can. Asked with the effective identity, as the open will be.
+std::string WhyReadOnly(const std::string& file)
+{
+    auto refused = [](const std::string& path, int mode) {
+        return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) != 0 &&
+               (errno == EACCES || errno == EROFS || errno == EPERM);
+    };
+    if (refused(file, W_OK))
+        return "the file is read-only";
+    std::string folder = std::filesystem::path(file).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    if (refused(folder, W_OK | X_OK))
+        return "its folder is read-only";
+    return {};
+}
+
+// "<file>.damaged-YYYYMMDD-HHMMSS", with "-2", "-3", ... after it when that name is taken;
+// empty when every one is.
+std::string AsideName(const std::string& file)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = file + ".damaged-" + stamp;
+    for (int n = 1; n <= 100; ++n) {
+        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        if (!Exists(name) && !Exists(name + "-wal"))
+            return name;
+    }
+    return {};
 }
 
 // Orders two values as an index of the file does (binary collation): NULL, numbers,
@@ -390,7 +549,9 @@ TArchive::TArchive(TSettings settings) : FSettings(std::move(settings))
         FSettings.QueueCapacity = 1;
     if (FSettings.BatchMs < 1)
         FSettings.BatchMs = 1;
-    FQueue.reserve(FSettings.QueueCapacity);
+    FReadOnly = FSettings.ReadOnly;
+    if (!FReadOnly)
+        FQueue.reserve(FSettings.QueueCapacity);
 }
 
 std::shared_ptr<TArchive> TArchive::Open(const TSettings& settings, std::string* error)
@@ -403,7 +564,7 @@ std::shared_ptr<TArchive> TArchive::Open(const TSettings& settings, std::string*
         archive->Close();
         return nullptr;
     }
-    if (!settings.ReadOnly)
+    if (!archive->FReadOnly)
         archive->FWriter = std::jthread([a = archive.get()](std::stop_token stop) { a->WriterLoop(stop); });
     return archive;
 }
@@ -433,23 +594,23 @@ bool TArchive::OpenReadOnly(std::string* error)
     uri += live ? "?mode=ro" : "?mode=ro&immutable=1";
     if (sqlite3_open_v2(uri.c_str(), &FReadDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
-        *error = std::string("cannot be opened for reading: ") + (FReadDb ? sqlite3_errmsg(FReadDb) : "out of memory");
+        *error = "cannot be opened for reading: " + ErrorOf(FReadDb);
         return false;
     }
     sqlite3_busy_timeout(FReadDb, kBusyTimeoutMs);
     // The same check as before writing: a file whose layout is not exactly the archive's
     // (triggers, views, other columns) is not read either.
     Harden(FReadDb);
-    int units = 0;
-    sqlite3_progress_handler(
-        FReadDb, kCheckStep, [](void* count) { return ++*static_cast<int*>(count) > kCheckUnits ? 1 : 0; }, &units);
-    bool empty = false;
-    const bool ok = CheckLayout(FReadDb, &empty, error);
+    TCheckBudget budget{0, kCheckUnits, FSettings.Stop};
+    sqlite3_progress_handler(FReadDb, kCheckStep, CheckProgress, &budget);
+    bool empty = false, damaged = false;
+    const bool ok = CheckLayout(FReadDb, &empty, &damaged, error);
     sqlite3_progress_handler(FReadDb, 0, nullptr, nullptr);
     if (ok && empty) {
         *error = "the file is not an archive of this system";
         return false;
     }
+    FReadable = ok;
     return ok;
 }
 
@@ -464,72 +625,237 @@ bool TArchive::OpenFile(std::string* error)
         *error = "cannot create its folder: " + ec.message();
         return false;
     }
-    // Nothing is written before the file has shown itself to be an archive or empty.
-    if (!CheckFile(FSettings.File, error))
-        return false;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(FSettings.File.c_str(), &FWriteDb, flags, nullptr) != SQLITE_OK) {
-        *error = std::string("cannot be opened: ") + (FWriteDb ? sqlite3_errmsg(FWriteDb) : "out of memory");
-        return false;
-    }
-    Harden(FWriteDb);
-    sqlite3_busy_timeout(FWriteDb, kBusyTimeoutMs);
-    if (sqlite3_db_readonly(FWriteDb, "main") == 1) {
-        *error = "the file is read-only";
-        return false;
-    }
-    std::string mode, why;
-    if (!QueryText(FWriteDb, "PRAGMA journal_mode=WAL", &mode, &why) || mode != "wal") {
-        *error = "cannot switch to WAL mode (" + (why.empty() ? mode : why) + ")";
-        return false;
-    }
-    // A commit reaches the file without waiting for the disk (the WAL is synced at its
-    // checkpoints), which a killed process does not undo; a larger cache and fewer
-    // checkpoints keep the index's pages at hand.
-    if (!Exec(FWriteDb, "PRAGMA synchronous=NORMAL", &why) || !Exec(FWriteDb, "PRAGMA cache_size=-16384", &why) ||
-        !Exec(FWriteDb, "PRAGMA wal_autocheckpoint=4000", &why) || !Exec(FWriteDb, "BEGIN IMMEDIATE", &why)) {
+    // A file this process cannot write is read: its values answer, recording is off.
+    // missing: the error when there is no file to read.
+    auto readOnly = [&](const std::string& why, const std::string& missing) {
+        if (!fs::exists(FSettings.File, ec)) {
+            *error = missing;
+            return false;
+        }
+        CloseWriter();
+        FReadOnly = true;
+        std::vector<TSample>().swap(FQueue);  // nothing is ever queued
+        if (!OpenReadOnly(error))
+            return false;
+        Journal("archive " + FSettings.File + ": " + why +
+                    "; recording is off, the values of this run are not kept; the archive is only read",
+                kCodeReadOnly);
+        return true;
+    };
+    if (const std::string why = WhyReadOnly(FSettings.File); !why.empty())
+        return readOnly(why, "cannot be created: " + why);
+    // Nothing is written before the file has shown itself to be an archive or empty, with
+    // sound pages.
+    std::string why;
+    bool archive = false;
+    switch (CheckFile(FSettings.File, FSettings.Stop, &archive, &why)) {
+    case TStep::Done:
+        // Read from the start, also while the opening for writing waits.
+        FReadable = archive;
+        break;
+    case TStep::Damaged:
+        if (!SetAside(why, error))
+            return false;
+        break;
+    default:
         *error = why;
         return false;
     }
+    for (int attempt = 0;; ++attempt) {
+        switch (PrepareWriter(&why)) {
+        case TStep::Done:
+            return true;
+        case TStep::Retry:
+            // The writer tries again; the values wait in the queue meanwhile.
+            FStalled = true;
+            FDropsWhileStalled = true;
+            Journal("archive " + FSettings.File + ": cannot open for writing (" + why +
+                        "); the values are kept in memory and the opening is tried again",
+                    kCodeStalled);
+            return true;
+        case TStep::ReadOnly:
+            return readOnly(why, why);
+        case TStep::Damaged:
+            // Damaged between the check and the write lock: once more, in a new file.
+            if (attempt == 0 && SetAside(why, error))
+                continue;
+            if (attempt != 0)
+                *error = why;
+            return false;
+        default:
+            *error = why;
+            return false;
+        }
+    }
+}
+
+TStep TArchive::PrepareWriter(std::string* why)
+{
+    CloseWriter();
+    auto failed = [&](const std::string& what, TStep step) {
+        *why = what;
+        if (FWriteDb && !sqlite3_get_autocommit(FWriteDb))
+            Exec(FWriteDb, "ROLLBACK", nullptr);
+        CloseWriter();
+        return step;
+    };
+    auto failedWith = [&](const std::string& what, int rc) { return failed(what, PrepareResult(FWriteDb, rc)); };
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(FSettings.File.c_str(), &FWriteDb, flags, nullptr);
+    if (rc != SQLITE_OK)
+        return failedWith("cannot be opened: " + ErrorOf(FWriteDb), rc);
+    Harden(FWriteDb);
+    sqlite3_busy_timeout(FWriteDb, kBusyTimeoutMs);
+    if (sqlite3_db_readonly(FWriteDb, "main") == 1)
+        return failedWith("the file is read-only", SQLITE_READONLY);
+    std::string mode;
+    {
+        TStatement wal(FWriteDb, "PRAGMA journal_mode=WAL");
+        rc = wal.Ok() ? sqlite3_step(*wal) : sqlite3_errcode(FWriteDb);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(*wal, 0);
+            mode = text ? reinterpret_cast<const char*>(text) : "";
+        }
+    }
+    if (rc != SQLITE_ROW)
+        return failedWith("cannot switch to WAL mode (" + ErrorOf(FWriteDb) + ")", rc);
+    if (mode != "wal")
+        return failedWith("cannot switch to WAL mode (" + mode + ")", SQLITE_ERROR);
+    // A commit reaches the file without waiting for the disk (the WAL is synced at its
+    // checkpoints), which a killed process does not undo; a larger cache and fewer
+    // checkpoints keep the index's pages at hand.
+    for (const char* sql : {"PRAGMA synchronous=NORMAL", "PRAGMA cache_size=-16384", "PRAGMA wal_autocheckpoint=4000",
+                            "BEGIN IMMEDIATE"}) {
+        rc = sqlite3_exec(FWriteDb, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return failedWith(ErrorOf(FWriteDb), rc);
+    }
     // Once more under the write lock: another program may have changed the file since.
-    bool empty = false;
-    if (!CheckLayout(FWriteDb, &empty, error)) {
-        Exec(FWriteDb, "ROLLBACK", nullptr);
-        return false;
+    bool empty = false, damaged = false;
+    std::string layout;
+    if (!CheckLayout(FWriteDb, &empty, &damaged, &layout)) {
+        // A read that failed for want of memory or of the disk is tried again.
+        const int code = sqlite3_errcode(FWriteDb) & 0xff;
+        return failed(layout, damaged                                                               ? TStep::Damaged
+                              : code == SQLITE_IOERR || code == SQLITE_NOMEM || code == SQLITE_BUSY ? TStep::Retry
+                                                                                                    : TStep::Refused);
     }
     const std::string markFile = "PRAGMA application_id=" + std::to_string(kApplicationId);
-    bool ok = !empty || Exec(FWriteDb, markFile.c_str(), &why);
-    for (size_t i = 0; ok && empty && i < std::size(kObjects); ++i)
-        ok = Exec(FWriteDb, kObjects[i].Sql, &why);
-    if (ok) {
+    rc = empty ? sqlite3_exec(FWriteDb, markFile.c_str(), nullptr, nullptr, nullptr) : SQLITE_OK;
+    for (size_t i = 0; rc == SQLITE_OK && empty && i < std::size(kObjects); ++i)
+        rc = sqlite3_exec(FWriteDb, kObjects[i].Sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
         TStatement note(FWriteDb, kNoteTag);
-        ok = note.Ok();
-        for (size_t i = 0; ok && i < FSettings.Tags.size(); ++i) {
+        rc = note.Ok() ? SQLITE_OK : sqlite3_errcode(FWriteDb);
+        for (size_t i = 0; rc == SQLITE_OK && i < FSettings.Tags.size(); ++i) {
             sqlite3_bind_int(*note, 1, FSettings.Tags[i].Id);
             sqlite3_bind_text(*note, 2, FSettings.Tags[i].Name.c_str(), -1, SQLITE_TRANSIENT);
-            ok = sqlite3_step(*note) == SQLITE_DONE;
+            rc = sqlite3_step(*note);
+            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
             sqlite3_reset(*note);
         }
-        if (!ok)
-            why = note.Error();
     }
-    if (!ok || !Exec(FWriteDb, "COMMIT", &why)) {
-        Exec(FWriteDb, "ROLLBACK", nullptr);
-        *error = "cannot prepare the file (" + why + ")";
+    // A file that replaces a damaged one starts with each tag's last value, so that every
+    // tag has one from the file's first second.
+    uint64_t carried = 0;
+    if (rc == SQLITE_OK && FCarryOver) {
+        TStatement insert(FWriteDb, kInsert);
+        rc = insert.Ok() ? SQLITE_OK : sqlite3_errcode(FWriteDb);
+        for (auto it = FLastOfTag.begin(); rc == SQLITE_OK && it != FLastOfTag.end(); ++it) {
+            sqlite3_bind_int(*insert, 1, it->second.Tag);
+            sqlite3_bind_int64(*insert, 2, it->second.Key);
+            sqlite3_bind_double(*insert, 3, it->second.Value);
+            rc = sqlite3_step(*insert);
+            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+            sqlite3_reset(*insert);
+            ++carried;
+        }
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(FWriteDb, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return failedWith("cannot prepare the file (" + ErrorOf(FWriteDb) + ")", rc);
+    rc = sqlite3_prepare_v2(FWriteDb, kInsert, -1, &FInsert, nullptr);
+    if (rc != SQLITE_OK)
+        return failedWith(ErrorOf(FWriteDb), rc);
+    if (FCarryOver)
+        FWritten.fetch_add(carried, std::memory_order_relaxed);
+    FCarryOver = false;
+    FReadable = true;
+    return TStep::Done;
+}
+
+void TArchive::CloseWriter()
+{
+    sqlite3_finalize(FInsert);
+    FInsert = nullptr;
+    sqlite3_close_v2(FWriteDb);
+    FWriteDb = nullptr;
+}
+
+bool TArchive::SetAside(const std::string& why, std::string* error)
+{
+    // The damaged file is left as it was: no checkpoint moves its log into it on closing.
+    if (FWriteDb)
+        sqlite3_db_config(FWriteDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    CloseWriter();
+    FReadable = false;
+    FGeneration.fetch_add(1);
+    const std::string& file = FSettings.File;
+    const std::string aside = AsideName(file);
+    if (aside.empty() || ::rename(file.c_str(), aside.c_str()) != 0) {
+        *error = why + "; cannot be set aside: " + (aside.empty() ? "no free name" : std::strerror(errno));
         return false;
     }
-    if (sqlite3_prepare_v2(FWriteDb, kInsert, -1, &FInsert, nullptr) != SQLITE_OK) {
-        *error = sqlite3_errmsg(FWriteDb);
-        return false;
-    }
-    if (sqlite3_open_v2(FSettings.File.c_str(), &FReadDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        *error = std::string("cannot be opened for reading: ") + (FReadDb ? sqlite3_errmsg(FReadDb) : "out of memory");
-        return false;
-    }
-    Harden(FReadDb);
-    sqlite3_busy_timeout(FReadDb, kBusyTimeoutMs);
+    // The log holds the file's last commits: it goes with it. The index beside them is
+    // made anew from the log by whoever opens it.
+    if (Exists(file + "-wal"))
+        ::rename((file + "-wal").c_str(), (aside + "-wal").c_str());
+    ::unlink((file + "-shm").c_str());
+    Journal("archive " + file + ": " + why + "; set aside as " + aside + ", recording goes on in a new file",
+            kCodeSetAside);
+    FCarryOver = !FLastOfTag.empty();
     return true;
+}
+
+bool TArchive::Reader(sqlite3** db)
+{
+    *db = FReadDb;
+    if (FReadOnly)
+        return FReadDb != nullptr;
+    const uint64_t generation = FGeneration.load();
+    // A request made from a callback keeps the connection of the outer one.
+    if (FReadDb && (FReadGeneration == generation || !sqlite3_get_autocommit(FReadDb)))
+        return true;
+    sqlite3_close_v2(FReadDb);
+    FReadDb = nullptr;
+    *db = nullptr;
+    if (!FReadable)
+        return true;
+    sqlite3* opened = nullptr;
+    if (sqlite3_open_v2(FSettings.File.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close_v2(opened);
+        return false;
+    }
+    Harden(opened);
+    sqlite3_busy_timeout(opened, kBusyTimeoutMs);
+    FReadDb = *db = opened;
+    FReadGeneration = generation;
+    return true;
+}
+
+void TArchive::ReportDamage(const std::string& why)
+{
+    if (FReadOnly)
+        return;
+    std::lock_guard lock(FQueueLock);
+    // Damage met in a file already set aside is no news.
+    if (FReadGeneration != FGeneration.load() || FDamageReported)
+        return;
+    FDamageReported = true;
+    FDamageWhy = why;
+    FWake.notify_one();
 }
 
 TArchive::~TArchive()
@@ -550,17 +876,14 @@ void TArchive::Close()
     }
     FDone.notify_all();
     std::lock_guard read(FReadLock);
-    sqlite3_finalize(FInsert);
-    FInsert = nullptr;
-    sqlite3_close_v2(FWriteDb);
-    FWriteDb = nullptr;
+    CloseWriter();
     sqlite3_close_v2(FReadDb);
     FReadDb = nullptr;
 }
 
 void TArchive::Record(int32_t tag, int64_t key, float value)
 {
-    if (FSettings.ReadOnly || FFailed.load(std::memory_order_relaxed))
+    if (FReadOnly || FFailed.load(std::memory_order_relaxed))
         return;
     std::lock_guard lock(FQueueLock);
     if (FClosed)
@@ -579,10 +902,11 @@ void TArchive::Record(int32_t tag, int64_t key, float value)
 bool TArchive::Flush(int timeoutMs)
 {
     std::unique_lock lock(FQueueLock);
-    // While commits fail there is nothing to wait for: a read answers what the file has.
+    // While the file cannot be written there is nothing to wait for: a read answers what
+    // the file has.
     if (FClosed || Failed() || FStalled)
         return false;
-    if (FSettings.ReadOnly)
+    if (FReadOnly)
         return true;  // nothing is ever queued
     const uint64_t ticket = ++FFlushWanted;
     FWake.notify_one();
@@ -600,30 +924,37 @@ void TArchive::HoldWriter(bool hold)
 
 void TArchive::WriterLoop(std::stop_token stop)
 {
-    // Rows taken from the queue and not committed yet. While commits fail they stay here
-    // and the queue fills behind them, up to its capacity; what comes after is dropped.
+    // Rows taken from the queue and not committed yet. While the file cannot be written
+    // they stay here and the queue fills behind them, up to its capacity; what comes after
+    // is dropped.
     std::vector<TSample> batch;
     batch.reserve(FSettings.QueueCapacity);
     const int firstRetryMs = FSettings.BatchMs;
-    int retryMs = 0;  // the wait before the next attempt; 0 while commits succeed
+    // The wait before the next attempt; 0 while the file takes what is written. An opening
+    // that failed for now is tried again as a commit is.
+    int retryMs = FStalled ? firstRetryMs : 0;
     for (;;) {
-        const bool fresh = batch.empty();
+        const bool fresh = retryMs == 0;
         uint64_t wanted = 0;
         bool stopping;
+        std::string damage;
         {
             std::unique_lock lock(FQueueLock);
             if (fresh) {
                 FWake.wait_for(lock, stop, std::chrono::milliseconds(FSettings.BatchMs), [&] {
-                    return !FHold && (FQueue.size() * 2 >= FSettings.QueueCapacity || FFlushWanted != FFlushDone);
+                    return FDamageReported ||
+                           (!FHold && (FQueue.size() * 2 >= FSettings.QueueCapacity || FFlushWanted != FFlushDone));
                 });
                 stopping = stop.stop_requested();
-                if (FHold && !stopping) {
+                if (FHold && !stopping && !FDamageReported) {
                     lock.unlock();
                     JournalDrops(false);
                     continue;
                 }
-                wanted = FFlushWanted;
-                batch.swap(FQueue);
+                // Held, the writer only sets a damaged file aside: what is queued stays.
+                wanted = FHold && !stopping ? FFlushDone : FFlushWanted;
+                if (!FHold || stopping)
+                    batch.swap(FQueue);
             } else {
                 FWake.wait_for(lock, stop, std::chrono::milliseconds(retryMs), [] { return false; });
                 stopping = stop.stop_requested();
@@ -633,23 +964,36 @@ void TArchive::WriterLoop(std::stop_token stop)
                     FQueue.clear();
                 }
             }
+            if (std::exchange(FDamageReported, false))
+                damage = std::move(FDamageWhy);
         }
         JournalDrops(stopping);
-        if (!stopping && retryMs == 0 && Ticks() >= FNextPurge)
-            PurgeDue(stop);
         // By tag and time, each tag's rows go to neighbouring index pages; equal times
         // keep their order, which the row ids then carry.
         if (fresh)
             std::stable_sort(batch.begin(), batch.end(), [](const TSample& a, const TSample& b) {
                 return a.Tag != b.Tag ? a.Tag < b.Tag : a.Key < b.Key;
             });
-        std::string why;
-        const int rc = Failed() || batch.empty() ? SQLITE_OK : CommitBatch(batch, &why);
-        if (Failed() || (rc != SQLITE_OK && ResultOf(rc) == TResult::Damaged)) {
+        std::string why = damage;
+        TStep step = damage.empty() ? TStep::Done : TStep::Damaged;
+        if (step == TStep::Done && !stopping && retryMs == 0 && FWriteDb && Ticks() >= FNextPurge)
+            step = PurgeDue(stop, &why);
+        if (step == TStep::Done)
+            step = Write(batch, &why);
+        // A damaged file is set aside and the rows go to a new one.
+        if (step == TStep::Damaged) {
+            std::string error;
+            if (!SetAside(why, &error)) {
+                Fail(error);
+                return;
+            }
+            step = Write(batch, &why);
+        }
+        if (step == TStep::Damaged || step == TStep::Refused) {
             Fail("cannot write: " + why);
             return;
         }
-        if (rc == SQLITE_OK) {
+        if (step == TStep::Done) {
             batch.clear();
             if (retryMs != 0) {
                 retryMs = 0;
@@ -679,11 +1023,25 @@ void TArchive::WriterLoop(std::stop_token stop)
     }
 }
 
+TStep TArchive::Write(const std::vector<TSample>& batch, std::string* why)
+{
+    if (!FWriteDb) {
+        const TStep step = PrepareWriter(why);
+        // A file or folder that turned read-only may turn back: tried again.
+        if (step != TStep::Done)
+            return step == TStep::ReadOnly ? TStep::Retry : step;
+    }
+    if (batch.empty())
+        return TStep::Done;
+    const int rc = CommitBatch(batch, why);
+    return rc == SQLITE_OK ? TStep::Done : CommitResult(rc);
+}
+
 int TArchive::CommitBatch(const std::vector<TSample>& batch, std::string* why)
 {
     // A failed statement may have ended the transaction already (a full disk does).
     auto failed = [&](int rc) {
-        *why = sqlite3_errmsg(FWriteDb);
+        *why = ErrorOf(FWriteDb);
         if (!sqlite3_get_autocommit(FWriteDb))
             Exec(FWriteDb, "ROLLBACK", nullptr);
         return rc == SQLITE_OK ? SQLITE_ERROR : rc;
@@ -704,24 +1062,31 @@ int TArchive::CommitBatch(const std::vector<TSample>& batch, std::string* why)
     if (rc != SQLITE_OK)
         return failed(rc);
     FWritten.fetch_add(batch.size(), std::memory_order_relaxed);
+    // The batch is in tag and time order: each tag's last row is its newest.
+    for (const TSample& s : batch) {
+        auto [it, added] = FLastOfTag.try_emplace(s.Tag, s);
+        if (!added && s.Key >= it->second.Key)
+            it->second = s;
+    }
     return SQLITE_OK;
 }
 
-void TArchive::PurgeDue(std::stop_token stop)
+TStep TArchive::PurgeDue(std::stop_token stop, std::string* why)
 {
-    std::string why;
-    const int rc = PurgeOld(stop, &why);
+    const int rc = PurgeOld(stop, why);
     if (rc == SQLITE_OK) {
         FNextPurge = Ticks() + kPurgeEveryMs;
         FPurgeFailing = false;
-    } else if (ResultOf(rc) == TResult::Damaged) {
-        Fail("cannot purge: " + why);
-    } else {
-        FNextPurge = Ticks() + kPurgeRetryMs;
-        if (!std::exchange(FPurgeFailing, true))
-            Journal("archive " + FSettings.File + ": cannot purge old values (" + why + "); tried again in a minute",
-                    kCodeStalled);
+        return TStep::Done;
     }
+    if (CommitResult(rc) == TStep::Damaged)
+        return TStep::Damaged;
+    FNextPurge = Ticks() + kPurgeRetryMs;
+    if (!std::exchange(FPurgeFailing, true))
+        Journal("archive " + FSettings.File + ": cannot purge old values (" + *why + "); tried again in a minute",
+                kCodeStalled);
+    why->clear();
+    return TStep::Done;
 }
 
 int TArchive::PurgeOld(std::stop_token stop, std::string* why)
@@ -828,8 +1193,11 @@ bool TArchive::Request(std::span<const int32_t> tags, int64_t from, int64_t to,
     // A writer that is slow to answer only keeps its newest rows from this request.
     Flush();
     std::lock_guard lock(FReadLock);
-    if (!FReadDb)
+    sqlite3* db = nullptr;
+    if (!Reader(&db))
         return false;
+    if (!db)
+        return true;  // no file yet: nothing recorded to read
     std::vector<int32_t> ids;
     for (int32_t id : tags)
         if (std::find(ids.begin(), ids.end(), id) == ids.end())
@@ -838,8 +1206,8 @@ bool TArchive::Request(std::span<const int32_t> tags, int64_t from, int64_t to,
         return true;
 
     // All cursors read one snapshot; a request made from a callback shares the outer one.
-    const bool outer = sqlite3_get_autocommit(FReadDb) != 0;
-    if (outer && !Exec(FReadDb, "BEGIN", nullptr))
+    const bool outer = sqlite3_get_autocommit(db) != 0;
+    if (outer && !Exec(db, "BEGIN", nullptr))
         return false;
     struct TCursor {
         std::unique_ptr<TStatement> Stmt;
@@ -861,7 +1229,7 @@ bool TArchive::Request(std::span<const int32_t> tags, int64_t from, int64_t to,
         }
     };
     for (int32_t id : ids) {
-        TCursor c{std::make_unique<TStatement>(FReadDb, kRange), id, false, 0, 0};
+        TCursor c{std::make_unique<TStatement>(db, kRange), id, false, 0, 0};
         if (!c.Stmt->Ok()) {
             ok = false;
             break;
@@ -883,14 +1251,16 @@ bool TArchive::Request(std::span<const int32_t> tags, int64_t from, int64_t to,
             break;
         advance(*next);
     }
+    // Damage met here is the writer's to handle: it sets the file aside, and the next
+    // request reads the new one.
     if (!ok) {
-        const int code = sqlite3_errcode(FReadDb);
+        const int code = sqlite3_errcode(db) & 0xff;
         if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-            Fail(std::string("cannot read: ") + sqlite3_errmsg(FReadDb));
+            ReportDamage(std::string("cannot read: ") + sqlite3_errmsg(db));
     }
     cursors.clear();
     if (outer)
-        Exec(FReadDb, "COMMIT", nullptr);
+        Exec(db, "COMMIT", nullptr);
     return ok;
 }
 
@@ -907,15 +1277,18 @@ bool TArchive::RecentOfEach(std::span<const int32_t> tags, int64_t depthMs, size
     if (Failed())
         return false;
     std::lock_guard lock(FReadLock);
-    if (!FReadDb)
+    sqlite3* db = nullptr;
+    if (!Reader(&db))
         return false;
-    TStatement s(FReadDb, kRecent);
+    if (!db)
+        return true;
+    TStatement s(db, kRecent);
     if (!s.Ok())
         return false;
     // One read transaction for all: each statement on its own would take and drop the
     // file's read lock.
-    const bool outer = sqlite3_get_autocommit(FReadDb) != 0;
-    if (outer && !Exec(FReadDb, "BEGIN", nullptr))
+    const bool outer = sqlite3_get_autocommit(db) != 0;
+    if (outer && !Exec(db, "BEGIN", nullptr))
         return false;
     std::vector<TSample> values;
     bool ok = true;
@@ -934,8 +1307,13 @@ bool TArchive::RecentOfEach(std::span<const int32_t> tags, int64_t depthMs, size
             visit(i, values);
         }
     }
+    if (!ok) {
+        const int code = sqlite3_errcode(db) & 0xff;
+        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+            ReportDamage(std::string("cannot read: ") + sqlite3_errmsg(db));
+    }
     if (outer)
-        Exec(FReadDb, "COMMIT", nullptr);
+        Exec(db, "COMMIT", nullptr);
     return ok;
 }
 
@@ -945,7 +1323,7 @@ std::shared_ptr<TArchive> Current()
     return CurrentArchive;
 }
 
-void Attach(const Project::TProjectData* project, bool readOnly)
+void Attach(const Project::TProjectData* project, bool readOnly, const std::atomic<bool>* stop)
 {
     std::shared_ptr<TArchive> old;
     {
@@ -960,6 +1338,7 @@ void Attach(const Project::TProjectData* project, bool readOnly)
     settings.File = project->Archive.File;
     settings.RetentionDays = project->Archive.RetentionDays;
     settings.ReadOnly = readOnly;
+    settings.Stop = stop;
     for (const Project::TTag& tag : project->Tags)
         if (tag.Archive)
             settings.Tags.push_back({tag.Id, tag.Name});
@@ -968,7 +1347,8 @@ void Attach(const Project::TProjectData* project, bool readOnly)
         return;  // nothing recorded yet: nothing to read
     auto archive = TArchive::Open(settings, &error);
     if (!archive) {
-        Journal(error + "; the project runs without an archive", kCodeUnavailable);
+        if (!stop || !stop->load())
+            Journal(error + "; the project runs without an archive", kCodeUnavailable);
         return;
     }
     std::lock_guard lock(CurrentLock);

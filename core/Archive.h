@@ -14,19 +14,32 @@
 // their own, from any thread, and see what the writer committed; Request first waits
 // (a few seconds at most) for the rows queued before it.
 //
-// A commit that fails for a while (a full disk, a lock another program holds longer than
-// the busy time-out) is journalled once; the writer keeps the rows it took, retries with
-// a growing wait (the batch period doubled, up to 16 periods) and journals when it
-// writes again. Meanwhile the queue fills and then drops, counted in the journal, and
-// reads answer what the file holds without waiting. Rows still not written when the
-// archive closes are counted as dropped.
+// A commit that fails for a while (a full disk, a file-size limit, a lock another program
+// holds longer than the busy time-out) is journalled once; the writer keeps the rows it
+// took, retries with a growing wait (the batch period doubled, up to 16 periods) and
+// journals when it writes again. Meanwhile the queue fills and then drops, counted in the
+// journal, and reads answer what the file holds without waiting. Rows still not written
+// when the archive closes are counted as dropped. Opening the file for writing gets the
+// same retry: a lock or a full disk at the start only delays the file, the values queue
+// meanwhile and the journal says so once.
 //
-// Errors: a file that cannot be created or opened, is read-only, is not an archive of
-// this system or turns out damaged is journalled (source ARCHIVE) naming the file; the
-// archive then records and answers nothing, and the file is left as it is. An existing
-// file is checked read-only before anything writes to it: exactly the archive's tables
-// and index, nothing else (no triggers, views or other objects). Connections never run
-// triggers or views a file may carry.
+// Damage: an existing file is checked read-only before anything writes to it, its layout
+// (exactly the archive's tables and index, nothing else: no triggers, views or other
+// objects) and its pages (SQLite's quick_check, bounded). Damage found then, or later by a
+// write, the purge or a read, is journalled; the file is set aside beside itself as
+// "<name>.damaged-YYYYMMDD-HHMMSS" (its write-ahead log with it) and recording goes on in
+// a new file, which starts with each tag's last value recorded in this run; a file that
+// cannot be moved aside stops recording. What the check says of a row's contents (a text
+// where a number belongs) is no damage: reads and the purge take such rows. Connections
+// never run triggers or views a file may carry.
+//
+// Read-only: a file that exists but cannot be written (the file or its folder is
+// read-only) is opened only for reading; the journal says once that recording is off.
+//
+// Errors: a file that cannot be created or opened, or is not an archive of this system
+// (not a database, another program's, another layout) is journalled (source ARCHIVE)
+// naming the file; the archive then records and answers nothing, and the file is left as
+// it is.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -37,6 +50,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/CoreRecords.h"
@@ -75,6 +89,9 @@ struct TSettings {
     // Only read: the file is never made, written, purged or locked for writing, and
     // Record drops every value (a look at a project that must leave it as it was).
     bool ReadOnly = false;
+    // Set (from a signal handler, say): the opening's check of the file ends at once and
+    // Open answers nullptr.
+    const std::atomic<bool>* Stop = nullptr;
 };
 
 struct TSample {
@@ -83,10 +100,15 @@ struct TSample {
     int64_t Key;
 };
 
+// What came of a step on the file: done, tried again later, the file is damaged, it
+// cannot be written at all, or it is not an archive of this system. The archive's own.
+enum class TStep { Done, Retry, Damaged, ReadOnly, Refused };
+
 class TArchive {
 public:
     // Opens or creates the file (and its folder). nullptr with a message naming the file
-    // when it cannot be used; nothing is journalled here.
+    // when it cannot be used (nothing is journalled then). A file that is damaged, is
+    // read-only or cannot be written yet is journalled here and the archive answered.
     static std::shared_ptr<TArchive> Open(const TSettings& settings, std::string* error);
     ~TArchive();  // as Close
     TArchive(const TArchive&) = delete;
@@ -96,14 +118,17 @@ public:
     void Record(int32_t tag, int64_t key, float value);
 
     // Waits until the rows queued before the call are committed (and a due purge is
-    // done); false when the archive failed, commits fail for now or timeoutMs ran out.
+    // done); false when the archive failed, the file cannot be written for now or timeoutMs
+    // ran out.
     bool Flush(int timeoutMs = 5000);
     // Commits what is queued, stops the writer and closes the file. Idempotent.
     void Close();
 
     // The values of the tags in [from, to], both included, in time order; values of equal
     // time in the order they were recorded, tags in the order given. Each distinct tag is
-    // read once. visit answers false to stop. False when the archive cannot be read.
+    // read once. visit answers false to stop. False when the archive cannot be read (a
+    // read that meets damage fails; the next one reads the file that replaced it). No file
+    // yet (its opening waits): nothing, and true.
     bool Request(std::span<const int32_t> tags, int64_t from, int64_t to,
                  const std::function<bool(const TSample&)>& visit);
     // A tag's values from depthMs before its newest one up to it, oldest first, at most
@@ -119,8 +144,10 @@ public:
     void HoldWriter(bool hold);
 
     bool Failed() const { return FFailed.load(std::memory_order_acquire); }
-    // Commits fail for now and are tried again.
+    // The file cannot be written for now (commits, or its opening, fail and are tried again).
     bool Stalled() const { return FStalled.load(std::memory_order_acquire); }
+    // Recording is off: a look (TSettings::ReadOnly) or a file that cannot be written.
+    bool ReadOnly() const { return FReadOnly; }
     const std::string& File() const { return FSettings.File; }
     uint64_t Written() const { return FWritten.load(); }
     uint64_t Dropped() const { return FDroppedTotal.load(); }
@@ -129,21 +156,42 @@ private:
     explicit TArchive(TSettings settings);
     bool OpenFile(std::string* error);
     bool OpenReadOnly(std::string* error);
+    // Makes the file ready for writing: the write connection in WAL mode, the archive's
+    // objects, the tags noted, and in a new file the values carried over. The writer's
+    // (Open makes the first attempt).
+    TStep PrepareWriter(std::string* why);
+    void CloseWriter();
+    // Moves a damaged file aside and journals it; the next PrepareWriter starts a new one.
+    bool SetAside(const std::string& why, std::string* error);
+    // The readers' connection in *db, opened when first needed and again after a file was
+    // set aside; nullptr while there is no file to read. False when it cannot be opened.
+    // Under FReadLock.
+    bool Reader(sqlite3** db);
+    // A read met damage: the writer sets the file aside (read-only: only this read fails).
+    void ReportDamage(const std::string& why);
     void WriterLoop(std::stop_token stop);
+    // Prepares the file when it is not ready, then commits the batch.
+    TStep Write(const std::vector<TSample>& batch, std::string* why);
     // SQLite's result code; *why its message.
     int CommitBatch(const std::vector<TSample>& batch, std::string* why);
     int PurgeOld(std::stop_token stop, std::string* why);
-    void PurgeDue(std::stop_token stop);
+    // Damaged, or Done (a purge that fails otherwise is journalled and tried again later).
+    TStep PurgeDue(std::stop_token stop, std::string* why);
     void Fail(const std::string& what);
     void Stall(const std::string& why);
     void Resume();
     void JournalDrops(bool force);
 
     TSettings FSettings;
-    sqlite3* FWriteDb = nullptr;  // the writer thread's
+    bool FReadOnly = false;       // set by Open, before anyone else sees the archive
+    sqlite3* FWriteDb = nullptr;  // the writer thread's (Open's before it starts)
     sqlite3_stmt* FInsert = nullptr;
     sqlite3* FReadDb = nullptr;      // readers', under FReadLock
+    uint64_t FReadGeneration = 0;    // the file FReadDb reads, under FReadLock
     std::recursive_mutex FReadLock;  // a request's callback may ask again
+    // Counts the files set aside; the file at the path holds the archive's objects.
+    std::atomic<uint64_t> FGeneration{0};
+    std::atomic<bool> FReadable{false};
 
     std::mutex FQueueLock;
     std::condition_variable_any FWake;  // the writer waits on it
@@ -154,15 +202,20 @@ private:
     uint64_t FFlushDone = 0;
     bool FHold = false;
     bool FClosed = false;
+    bool FDamageReported = false;  // by a reader, with its text
+    std::string FDamageWhy;
 
     std::atomic<bool> FFailed{false};
-    std::atomic<bool> FStalled{false};  // commits fail for now; set under FQueueLock
+    std::atomic<bool> FStalled{false};  // the file cannot be written for now; set under FQueueLock
     std::atomic<uint64_t> FWritten{0};
     std::atomic<uint64_t> FDroppedTotal{0};
     int64_t FLastDropJournal = 0;  // monotonic ms
     int64_t FNextPurge = 0;        // monotonic ms
-    bool FPurgeFailing = false;    // the writer's, as the two below
+    bool FPurgeFailing = false;    // the writer's, as the ones below
     bool FDropsWhileStalled = false;
+    // Each tag's newest committed value, carried into a new file; a new file still owes them.
+    std::unordered_map<int32_t, TSample> FLastOfTag;
+    bool FCarryOver = false;
     std::jthread FWriter;
 };
 
@@ -171,6 +224,7 @@ std::shared_ptr<TArchive> Current();
 // Closes the current archive and opens the one of a freshly loaded project as its
 // settings say (nullptr: only closes). A failure is journalled; the project runs on.
 // readOnly: the file is only read (TSettings::ReadOnly); a missing file is no failure.
-void Attach(const Project::TProjectData* project, bool readOnly = false);
+// stop: TSettings::Stop; a stopped opening is not journalled.
+void Attach(const Project::TProjectData* project, bool readOnly = false, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace Archive

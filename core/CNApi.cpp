@@ -180,6 +180,14 @@ void Attach(std::shared_ptr<const Project::TProjectData> project)
         ArchiveSink.swap(archive);  // the old one is let go outside the lock
         ArchivedIds = std::move(archived);
         Registrations.clear();
+        // Recording starts with each archived tag's starting value, so that a tag that never
+        // changes has its value in the archive from the first second too.
+        if (ArchiveSink) {
+            const int64_t key = Archive::KeyOf(now.Time, now.Date);
+            for (size_t i = 0; i < ArchivedIds.size(); ++i)
+                if (ArchivedIds[i] != 0)
+                    ArchiveSink->Record(ArchivedIds[i], key, project->Tags[i].Value);
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/Archive.h"
 #include "core/CNApi.h"
@@ -46,6 +48,13 @@ struct TFault {
     throw TFault{file + ":" + std::to_string(line) + ": " + what};
 }
 
+// A load ends when a stop is asked for (a signal to the host), at the next line it reads.
+void CheckStop(const std::atomic<bool>* stop)
+{
+    if (stop && stop->load(std::memory_order_relaxed))
+        throw TFault{"the load was stopped"};
+}
+
 std::string Upper(std::string_view s)
 {
     return StrUtils::AnsiUpperCase(s);
@@ -73,13 +82,21 @@ void CheckText(const std::string& file, size_t line, const char* what, const std
              std::string(what) + " \"" + text + "\" is longer than " + std::to_string(fieldSize - 1) + " characters");
 }
 
-std::vector<std::string> ReadLines(const std::string& path, const std::string& shownName)
+// The lines of a text file of at most maxBytes bytes (0: any size).
+std::vector<std::string> ReadLines(const std::string& path, const std::string& shownName, uintmax_t maxBytes,
+                                   const std::atomic<bool>* stop)
 {
     // Only a regular file: a FIFO or device in its place must not hold the load.
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (fs::exists(status) && !fs::is_regular_file(status))
         Fail(shownName, 0, "is not a regular file");
+    auto tooLarge = [&] {
+        Fail(shownName, 0,
+             "the file is larger than " + std::to_string(maxBytes) + " bytes, the most a project file may hold");
+    };
+    if (maxBytes != 0 && fs::exists(status) && fs::file_size(path, ec) > maxBytes && !ec)
+        tooLarge();
     std::string all;
     try {
         Stream::TMemoryStream in;
@@ -88,11 +105,15 @@ std::vector<std::string> ReadLines(const std::string& path, const std::string& s
     } catch (const Stream::EStreamError&) {
         Fail(shownName, 0, "cannot be opened");
     }
+    // It may have grown since it was measured.
+    if (maxBytes != 0 && all.size() > maxBytes)
+        tooLarge();
     if (all.rfind("\xEF\xBB\xBF", 0) == 0)
         all.erase(0, 3);
     std::vector<std::string> lines;
     size_t start = 0;
     while (start <= all.size()) {
+        CheckStop(stop);
         size_t end = all.find('\n', start);
         if (end == std::string::npos)
             end = all.size();
@@ -104,9 +125,11 @@ std::vector<std::string> ReadLines(const std::string& path, const std::string& s
     }
     if (!lines.empty() && lines.back().empty())
         lines.pop_back();
-    for (size_t i = 0; i < lines.size(); ++i)
+    for (size_t i = 0; i < lines.size(); ++i) {
+        CheckStop(stop);
         if (!ValidUtf8(lines[i]))
             Fail(shownName, i + 1, "the line is not valid UTF-8");
+    }
     return lines;
 }
 
@@ -192,10 +215,10 @@ const char* const kColumns[] = {"id",    "name",   "group",     "source",  "type
                                 "value", "min",    "max",       "wmin",    "wmax",   "deadband", "scale",
                                 "units", "format", "inversion", "divider", "archive"};
 
-void LoadTags(TProjectData& p, const std::string& path)
+void LoadTags(TProjectData& p, const std::string& path, const std::atomic<bool>* stop)
 {
     const std::string file = "tags.csv";
-    const auto lines = ReadLines(path, file);
+    const auto lines = ReadLines(path, file, 0, stop);
     size_t headerLine = 0;
     while (headerLine < lines.size() && StrUtils::Trim(lines[headerLine]).empty())
         ++headerLine;
@@ -218,6 +241,7 @@ void LoadTags(TProjectData& p, const std::string& path)
             Fail(file, headerLine + 1, std::string("column \"") + required + "\" is missing");
 
     for (size_t n = headerLine + 1; n < lines.size(); ++n) {
+        CheckStop(stop);
         const size_t line = n + 1;
         if (StrUtils::Trim(lines[n]).empty())
             continue;
@@ -383,14 +407,18 @@ bool ParsePasswordHash(const std::string& text, TOperator& op)
     return true;
 }
 
-void LoadIni(TProjectData& p, const std::string& path)
+void LoadIni(TProjectData& p, const std::string& path, const std::atomic<bool>* stop)
 {
     const std::string file = "project.ini";
-    const auto lines = ReadLines(path, file);
+    const auto lines = ReadLines(path, file, kMaxIniBytes, stop);
     std::map<std::string, std::vector<TIniLine>> sections;  // lower-case name -> keys
     std::map<std::string, size_t> sectionLine;
+    // Each section's keys as compared (upper case): one look-up a key, whatever their number.
+    std::map<std::string, std::unordered_set<std::string>> sectionKeys;
+    size_t keys = 0;
     std::string current;
     for (size_t n = 0; n < lines.size(); ++n) {
+        CheckStop(stop);
         const std::string text = StrUtils::Trim(lines[n]);
         const size_t line = n + 1;
         if (text.empty() || text[0] == ';')
@@ -415,9 +443,11 @@ void LoadIni(TProjectData& p, const std::string& path)
         TIniLine entry{line, StrUtils::Trim(text.substr(0, eq)), StrUtils::Trim(text.substr(eq + 1))};
         if (entry.Key.empty())
             Fail(file, line, "empty key");
-        for (const auto& other : sections[current])
-            if (StrUtils::AnsiSameText(other.Key, entry.Key))
-                Fail(file, line, "key " + entry.Key + " appears twice");
+        if (++keys > kMaxIniKeys)
+            Fail(file, line, "more than " + std::to_string(kMaxIniKeys) + " keys, the most a project file may hold");
+        // Equal upper-case forms are exactly the keys that AnsiSameText takes as one.
+        if (!sectionKeys[current].insert(StrUtils::AnsiUpperCase(entry.Key)).second)
+            Fail(file, line, "key " + entry.Key + " appears twice");
         sections[current].push_back(std::move(entry));
     }
 
@@ -443,6 +473,7 @@ void LoadIni(TProjectData& p, const std::string& path)
         Fail(file, sectionLine["project"], "[Project] has no Name");
 
     for (const auto& e : sections["modules"]) {
+        CheckStop(stop);
         auto parts = SplitCsv(e.Value);
         if (!parts || parts->size() != 3)
             Fail(file, e.Line, "expected kind;library;folder");
@@ -477,6 +508,7 @@ void LoadIni(TProjectData& p, const std::string& path)
 
     // The lengths are those of the event library's name and description fields.
     for (const auto& e : sections["events"]) {
+        CheckStop(stop);
         CheckText(file, e.Line, "event name", e.Key, 101);
         CheckText(file, e.Line, "event description", e.Value, 256);
         p.Events.push_back(TEvent{e.Key, e.Value});
@@ -513,11 +545,17 @@ void LoadIni(TProjectData& p, const std::string& path)
         p.Archive.File = *resolved;
     }
 
+    // Instances by their upper-case name, as SameText compares them: each link one look-up.
+    std::unordered_map<std::string, size_t> moduleByName;
+    if (!sections["links"].empty())
+        for (size_t i = 0; i < p.Modules.size(); ++i)
+            moduleByName.emplace(StrUtils::UpperCase(p.Modules[i].Instance), i);
     for (const auto& e : sections["links"]) {
-        const auto module = std::find_if(p.Modules.begin(), p.Modules.end(),
-                                         [&](const TModule& m) { return StrUtils::SameText(m.Instance, e.Key); });
-        if (module == p.Modules.end())
+        CheckStop(stop);
+        const auto found = moduleByName.find(StrUtils::UpperCase(e.Key));
+        if (found == moduleByName.end())
             Fail(file, e.Line, "link of unknown module \"" + e.Key + "\"");
+        const auto module = p.Modules.begin() + std::ptrdiff_t(found->second);
         auto index = p.IndexOfName(e.Value);
         if (!index)
             Fail(file, e.Line, "link state on unknown tag \"" + e.Value + "\"");
@@ -539,6 +577,7 @@ void LoadIni(TProjectData& p, const std::string& path)
         Fail(file, sectionLine["operator"], "[Operator] needs a Name and a Password");
 
     for (const auto& e : sections["signals"]) {
+        CheckStop(stop);
         auto index = p.IndexOfName(e.Key);
         if (!index)
             Fail(file, e.Line, "signal on unknown tag \"" + e.Key + "\"");
@@ -636,9 +675,9 @@ bool Load(const std::string& folder, std::string* error, const TLoadOptions& opt
             Cp1251::FromUtf8(p->Folder).size() >= sizeof(CoreRecords::TProjectInfo::Folder))
             Fail(folder, 0, "the folder's path does not fit the project record");
         // Tags first: the signals of project.ini name them.
-        LoadTags(*p, p->Folder + "tags.csv");
+        LoadTags(*p, p->Folder + "tags.csv", options.Stop);
         BuildIndexes(*p);
-        LoadIni(*p, p->Folder + "project.ini");
+        LoadIni(*p, p->Folder + "project.ini", options.Stop);
     } catch (const TFault& f) {
         if (error)
             *error = f.Message;
@@ -648,7 +687,14 @@ bool Load(const std::string& folder, std::string* error, const TLoadOptions& opt
     // the live values, which start with the history it kept.
     if (!options.ArchiveFile.empty())
         p->Archive.File = options.ArchiveFile;
-    Archive::Attach(p.get(), options.ReadOnlyArchive);
+    Archive::Attach(p.get(), options.ReadOnlyArchive, options.Stop);
+    // A stop while the archive was checked: the project is not shown, and no archive stays.
+    if (options.Stop && options.Stop->load()) {
+        Unload();
+        if (error)
+            *error = "the load was stopped";
+        return false;
+    }
     {
         std::lock_guard<std::mutex> lock(StateLock);
         State = p;

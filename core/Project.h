@@ -36,7 +36,8 @@
 //                                 password (UTF-8) with the salt's bytes, ITERATIONS from
 //                                 1 to 10000000, SALT and HASH (32 bytes) in hex; the
 //                                 core checks a typed password against it (USRApi.h)
-//   Blank lines and lines that begin with ";" are ignored.
+//   Blank lines and lines that begin with ";" are ignored. The file holds at most
+//   kMaxIniBytes bytes and kMaxIniKeys keys; a larger one is refused with that said.
 //
 // tags.csv
 //   A header line naming the columns, then one tag per line, fields separated by ";".
@@ -52,7 +53,11 @@
 //   page 1251. The order of the lines is the order in which the tags are listed.
 //
 // Loading is all or nothing: on the first fault the current project stays as it was and
-// the error names the file, the line and what is wrong.
+// the error names the file, the line and what is wrong. A stop asked for while loading
+// (TLoadOptions::Stop) ends the load at the next line read, as a fault does; once the
+// archive is being opened it unloads the current project as well.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -62,6 +67,11 @@
 #include <vector>
 
 namespace Project {
+
+// The most project.ini may hold: 8 MiB and 250,000 keys (a project's events, say, number
+// in the thousands).
+constexpr uintmax_t kMaxIniBytes = 8u << 20;
+constexpr size_t kMaxIniKeys = 250000;
 
 enum class TModuleKind { Agent, Driver, Extension };
 enum class TSignalKind { Sine, Ramp, Square };
@@ -160,6 +170,8 @@ struct TLoadOptions {
     bool ReadOnlyArchive = false;
     // The archive file to use instead of the project's own (absolute); empty: its own.
     std::string ArchiveFile;
+    // Set (from a signal handler, say) to end the load: it answers "the load was stopped".
+    const std::atomic<bool>* Stop = nullptr;
 };
 
 // Loads the project in folder; on success it becomes the current project and its live

@@ -2,7 +2,8 @@
 // "SQL", statements that build one on a fresh file marked as an archive, so that hostile
 // layouts (triggers, views, other columns, damaged rows) are reached as well as damaged
 // pages. The archive then opens the file, records, purges, reads and closes; a refused
-// file must be left byte for byte as it was.
+// file must be left byte for byte as it was (a damaged one is set aside and removed after
+// the run).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -137,5 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     archive->Request(tags, key - 86400000LL * 400, key + 1000, [](const Archive::TSample&) { return true; });
     archive->RecentOfEach(tags, 1000, 10, [](size_t, const std::vector<Archive::TSample>&) {});
     archive->Close();
+    // A damaged file was set aside beside it: gone with the input, or they fill the folder.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(Folder(), ec))
+        if (entry.path().filename().string().rfind("archive.sqlite.damaged-", 0) == 0)
+            fs::remove(entry.path(), ec);
     return 0;
 }

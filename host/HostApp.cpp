@@ -263,7 +263,9 @@ bool THost::Start(std::string* error)
     LLApi::SetSink([this](const LLApi::TJournalEntry& item) {
         TakeJournal(item.Source, item.Code, item.Text, item.Time, item.Date);
     });
-    if (!Project::Load(FOptions.ProjectDir, error)) {
+    Project::TLoadOptions load;
+    load.Stop = FOptions.Stop;
+    if (!Project::Load(FOptions.ProjectDir, error, load)) {
         LLApi::SetSink(nullptr);
         KernelBlock::Close();
         return false;

@@ -50,6 +50,7 @@
 // prints "clock TIME" instead of touching the machine's clock.
 //
 // Threads: everything but Out, the journal sink and JournalSince runs in the GUI thread.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -81,6 +82,8 @@ struct TOptions {
     std::string ModulesDir;
     bool Headless = false;
     int ForSeconds = 0;  // 0: until quit or a signal
+    // Set when the host is asked to stop: the project's load ends at its next line.
+    const std::atomic<bool>* Stop = nullptr;
 };
 
 // One journal item as the host took it; When is the item's own time stamp, or the time it

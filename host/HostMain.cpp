@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -39,11 +40,32 @@
 namespace {
 
 int gSignalPipe[2] = {-1, -1};
+// Set by SIGINT or SIGTERM: the project's load, which runs before the event loop, ends at
+// its next line.
+std::atomic<bool> gStop{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void OnSignal(int)
 {
+    gStop.store(true);
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(gSignalPipe[1], &byte, 1);
+}
+
+// A write past the file-size limit (ulimit -f) then fails with EFBIG, as on a full disk,
+// instead of ending the host: the archive keeps its values and tries again. A handler
+// rather than SIG_IGN, so that the programs the modules start get the default again.
+void OnFileTooLarge(int) {}
+
+// The render tool while it runs: SIGINT and SIGTERM to the host reach it as well, so that
+// a render asked to stop does not go on without the host.
+std::atomic<pid_t> gRenderTool{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "read in a signal handler");
+
+void ForwardToRenderTool(int signal)
+{
+    if (const pid_t tool = gRenderTool.load(); tool > 0)
+        ::kill(tool, signal);
 }
 
 // How long the host waits at its end for the programs its modules started.
@@ -171,8 +193,30 @@ int RunRenderTool(const TRenderOptions& options)
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The two signals wait while the tool starts, so that none falls between its start and
+    // the forwarding; the tool itself starts with them open and at their defaults.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stops, &before);
+    struct sigaction forward {};
+    forward.sa_handler = ForwardToRenderTool;
+    sigemptyset(&forward.sa_mask);
+    sigaction(SIGINT, &forward, nullptr);
+    sigaction(SIGTERM, &forward, nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &before);
+    posix_spawnattr_setsigdefault(&attributes, &stops);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    if (const int fault = posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ); fault != 0) {
+    const int fault = posix_spawn(&pid, tool.c_str(), nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (fault == 0)
+        gRenderTool.store(pid);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (fault != 0) {
         std::fprintf(stderr, "kovhost: cannot start %s: %s\n", tool.c_str(), std::strerror(fault));
         return 1;
     }
@@ -296,6 +340,11 @@ int main(int argc, char** argv)
     if (options.Headless)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+    struct sigaction fileTooLarge {};
+    fileTooLarge.sa_handler = OnFileTooLarge;
+    sigemptyset(&fileTooLarge.sa_mask);
+    sigaction(SIGXFSZ, &fileTooLarge, nullptr);
+
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(true);
 
@@ -311,9 +360,15 @@ int main(int argc, char** argv)
         QApplication::quit();
     });
 
+    options.Stop = &gStop;
     HostApp::THost host(options);
     std::string error;
     if (!host.Start(&error)) {
+        // Asked to stop while it loaded: it ends as a run asked to stop does.
+        if (gStop.load()) {
+            std::fprintf(stderr, "kovhost: stopped while loading the project\n");
+            return 0;
+        }
         std::fprintf(stderr, "kovhost: %s\n", error.c_str());
         return 1;
     }

@@ -34,6 +34,8 @@ THostProcess::THostProcess(const std::string& projectDir, const TOptions& option
         FProcess.setStandardOutputFile(QProcess::nullDevice());
     if (options.ForwardErrors)
         FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (options.ChildSetup)
+        FProcess.setChildProcessModifier(options.ChildSetup);
     FProcess.start();
 }
 

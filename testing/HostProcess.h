@@ -22,6 +22,9 @@ struct TOptions {
     // Benchmarks: standard output dropped, standard error passed through to this process.
     bool DropOutput = false;
     bool ForwardErrors = false;
+    // Run in the child between its fork and the start of kovhost (a limit, another user):
+    // only calls that are safe after a fork.
+    std::function<void()> ChildSetup;
 };
 
 using TMatch = std::function<bool(const std::string&)>;

@@ -2,9 +2,11 @@
 // project, the settings, and its faults (a damaged or foreign file, a place it cannot
 // write, a full queue), each journalled with the file's name.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <regex>
 #include <sstream>
 
 #include "core/Archive.h"
@@ -82,6 +85,74 @@ std::string ReadBytes(const std::string& path)
     return ss.str();
 }
 
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// This thread without the capabilities by which root writes what it has no permission
+// for, as any other user: the file modes then hold for it (and for the threads it starts).
+// Outside root it changes nothing.
+class TWithoutOverride {
+public:
+    TWithoutOverride()
+    {
+        if (geteuid() != 0)
+            return;
+        FHead.version = _LINUX_CAPABILITY_VERSION_3;
+        if (syscall(SYS_capget, &FHead, FSaved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {FSaved[0], FSaved[1]};
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            reduced[cap / 32].effective &= ~(1u << (cap % 32));
+        FReduced = syscall(SYS_capset, &FHead, reduced) == 0;
+    }
+    ~TWithoutOverride()
+    {
+        if (FReduced)
+            syscall(SYS_capset, &FHead, FSaved);
+    }
+    TWithoutOverride(const TWithoutOverride&) = delete;
+    TWithoutOverride& operator=(const TWithoutOverride&) = delete;
+
+private:
+    __user_cap_header_struct FHead{};
+    __user_cap_data_struct FSaved[2]{};
+    bool FReduced = false;
+};
+
+// Overwrites whole pages (numbered from 1) of a database file with garbage.
+void DamagePages(const std::string& file, const std::vector<int64_t>& pages)
+{
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string garbage(4096, '\xA5');
+    for (const int64_t page : pages) {
+        f.seekp((page - 1) * 4096);
+        f.write(garbage.data(), std::streamsize(garbage.size()));
+    }
+}
+
+// The leaf pages of a table or index, in page order, of a file without a log (read as
+// unchanging, so that the read leaves no log beside it).
+std::vector<int64_t> LeafPages(const std::string& file, const char* name)
+{
+    std::vector<int64_t> pages;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(("file:" + file + "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ?1 AND pagetype = 'leaf' ORDER BY pageno", -1, &q,
+                       nullptr);
+    sqlite3_bind_text(q, 1, name, -1, SQLITE_STATIC);
+    while (sqlite3_step(q) == SQLITE_ROW)
+        pages.push_back(sqlite3_column_int64(q, 0));
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return pages;
+}
+
 // A day of the stamps' counting and a key within it.
 constexpr int32_t kDay = 738000;
 int64_t At(int32_t ms)
@@ -91,13 +162,18 @@ int64_t At(int32_t ms)
 
 class ArchiveFile : public ::testing::Test {
 protected:
-    std::shared_ptr<Archive::TArchive> Open(size_t capacity = Archive::kQueueCapacity)
+    Archive::TSettings Settings(size_t capacity = Archive::kQueueCapacity) const
     {
         Archive::TSettings s;
         s.File = Dir.Root + "Data/archive.sqlite";
         s.RetentionDays = 0;
         s.Tags = {{1, "A"}, {2, "B"}};
         s.QueueCapacity = capacity;
+        return s;
+    }
+    std::shared_ptr<Archive::TArchive> Open(size_t capacity = Archive::kQueueCapacity)
+    {
+        const Archive::TSettings s = Settings(capacity);
         std::string error;
         auto archive = Archive::TArchive::Open(s, &error);
         EXPECT_TRUE(archive) << error;
@@ -572,22 +648,160 @@ TEST_F(ArchiveFile, ACommitThatFailsForAWhileIsRetriedAndReadsGoOn)
     }
 }
 
-// A folder without write access; root writes into any folder of a normal file system,
-// so it gets one of the process file system, where nobody creates files.
-TEST_F(ArchiveFile, AReadOnlyFolderIsRefused)
+// Another program holding the file's write lock when the archive opens: the opening is
+// tried again as a failed commit is. The journal says so once, reads answer what the
+// file holds meanwhile, the values queue, and once the lock is gone the file opens and
+// they are written.
+TEST_F(ArchiveFile, AWriteLockHeldAtTheStartOnlyDelaysTheOpening)
 {
-    Archive::TSettings s;
-    if (geteuid() == 0) {
-        s.File = "/proc/self/archive.sqlite";
-    } else {
-        Dir.MakeDir("Locked");
-        ASSERT_EQ(chmod((Dir.Root + "Locked").c_str(), 0555), 0);
-        s.File = Dir.Root + "Locked/archive.sqlite";
+    const std::string file = Dir.Root + "Data/archive.sqlite";
+    struct TCase {
+        const char* Name;
+        bool Existing;
+    };
+    for (const TCase& c : {TCase{"an archive with values", true}, TCase{"no file yet", false}}) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(Dir.Root + "Data");
+        std::filesystem::create_directories(Dir.Root + "Data");
+        size_t before = 0;
+        if (c.Existing) {
+            auto a = Open();
+            ASSERT_TRUE(a);
+            RecordFixture(*a);
+            before = 7;
+        }
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        TJournalWatch journal;
+        Archive::TSettings s = Settings();
+        s.BatchMs = 20;
+        std::string error;
+        auto a = Archive::TArchive::Open(s, &error);
+        ASSERT_TRUE(a) << error;
+        EXPECT_TRUE(a->Stalled());
+        EXPECT_FALSE(journal
+                         .WaitFor({"ARCHIVE -4 archive " + file + ": cannot open for writing (", "database is locked",
+                                   "the values are kept in memory and the opening is tried again"},
+                                  0)
+                         .empty())
+            << journal.All();
+        EXPECT_EQ(Read(*a, {1, 2}, At(0), At(10000)).size(), before) << "reads answer what the file holds";
+        a->Record(1, At(5000), 50);
+        a->Record(2, At(5001), 51);
+        EXPECT_FALSE(a->Flush());
+
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+        EXPECT_FALSE(journal.WaitFor({"ARCHIVE -5", file, "writing again"}, 30000).empty()) << journal.All();
+        ASSERT_TRUE(a->Flush());
+        EXPECT_FALSE(a->Stalled());
+        EXPECT_EQ(Read(*a, {1, 2}, At(0), At(10000)).size(), before + 2);
+        EXPECT_EQ(Count(journal.All(), "cannot open for writing"), 1u) << journal.All();
+        EXPECT_EQ(Count(journal.All(), "values dropped"), 0u) << journal.All();
     }
-    std::string error;
-    EXPECT_FALSE(Archive::TArchive::Open(s, &error));
-    EXPECT_NE(error.find(s.File + ": cannot be opened"), std::string::npos) << error;
-    EXPECT_FALSE(std::filesystem::exists(s.File));
+}
+
+// A file whose first page is sound and a later one damaged passes the layout check; the
+// check of its pages finds it before anything is written. It is set aside untouched under
+// a name that says so and when, and recording goes on in a new file.
+TEST_F(ArchiveFile, AFileDamagedFurtherInIsSetAsideBeforeAnythingWritesToIt)
+{
+    const std::string file = Dir.Root + "Data/archive.sqlite";
+    for (const char* object : {"samples", "samples_by_tag"}) {
+        SCOPED_TRACE(object);
+        std::filesystem::remove_all(Dir.Root + "Data");
+        {
+            auto a = Open();
+            ASSERT_TRUE(a);
+            for (int i = 0; i < 3000; ++i) {
+                a->Record(1, At(i), float(i));
+                a->Record(2, At(i), float(-i));
+            }
+        }
+        const std::vector<int64_t> leaves = LeafPages(file, object);
+        ASSERT_GT(leaves.size(), 4u);
+        DamagePages(file, {leaves[leaves.size() / 2]});
+        const std::string damaged = ReadBytes(file);
+
+        TJournalWatch journal;
+        auto a = Open();
+        ASSERT_TRUE(a);
+        const std::string line = journal.WaitFor(
+            {"ARCHIVE -7 archive " + file + ": the file is damaged (", "recording goes on in a new file"}, 0);
+        ASSERT_FALSE(line.empty()) << journal.All();
+        std::smatch aside;
+        const std::string text = line;
+        ASSERT_TRUE(std::regex_search(text, aside, std::regex("set aside as (.*\\.damaged-\\d{8}-\\d{6}),"))) << line;
+        EXPECT_EQ(aside[1].str().rfind(file, 0), 0u) << line;
+        EXPECT_EQ(ReadBytes(aside[1]), damaged) << "set aside as it was";
+        EXPECT_FALSE(std::filesystem::exists(aside[1].str() + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(aside[1].str() + "-shm"));
+
+        a->Record(1, At(10), 5);
+        ASSERT_TRUE(a->Flush());
+        EXPECT_FALSE(a->Failed());
+        EXPECT_EQ(Text(Read(*a, {1, 2}, At(0), At(100000))), "1@10=5.000000 ");
+    }
+}
+
+// Damage met later, by a read: the file is set aside, the read that met it fails, and
+// recording goes on in a new file that starts with each tag's last value. Reads answer
+// again from it.
+TEST_F(ArchiveFile, DamageMetWhileRecordingSetsTheFileAsideAndRecordingGoesOn)
+{
+    const std::string file = Dir.Root + "Data/archive.sqlite";
+    {
+        auto a = Open();
+        ASSERT_TRUE(a);
+        for (int i = 0; i < 3000; ++i) {
+            a->Record(1, At(i), float(i));
+            a->Record(2, At(i), float(-i));
+        }
+    }
+    const std::vector<int64_t> leaves = LeafPages(file, "samples_by_tag");
+    ASSERT_GT(leaves.size(), 4u);
+    auto a = Open();
+    ASSERT_TRUE(a);
+    a->Record(7, At(100000), 70);
+    a->Record(7, At(100001), 71);
+    ASSERT_TRUE(a->Flush());
+    // The index's leaves in the file, but its last one, which the commit above has in the log.
+    DamagePages(file, std::vector<int64_t>(leaves.begin(), leaves.end() - 1));
+
+    TJournalWatch journal;
+    EXPECT_FALSE(a->Request(std::vector<int32_t>{1}, At(0), At(200000), [](const TSample&) { return true; }));
+    EXPECT_FALSE(journal
+                     .WaitFor({"ARCHIVE -7 archive " + file + ": cannot read: ", "set aside as " + file + ".damaged-",
+                               "recording goes on in a new file"},
+                              10000)
+                     .empty())
+        << journal.All();
+    a->Record(1, At(200000), 9);
+    ASSERT_TRUE(a->Flush());
+    EXPECT_FALSE(a->Failed());
+    EXPECT_EQ(Text(Read(*a, {1, 7}, At(0), At(300000))), "7@100001=71.000000 1@200000=9.000000 ");
+    EXPECT_EQ(Count(journal.All(), "recording stopped"), 0u) << journal.All();
+}
+
+// A place the archive cannot write where there is no file yet: nothing to read either.
+// Root writes into any folder of a normal file system but the process file system's.
+TEST_F(ArchiveFile, NoFileInAPlaceThatCannotBeWrittenIsRefused)
+{
+    Dir.MakeDir("Locked");
+    ASSERT_EQ(chmod((Dir.Root + "Locked").c_str(), 0555), 0);
+    const std::string places[] = {"/proc/self/archive.sqlite", Dir.Root + "Locked/archive.sqlite"};
+    for (const std::string& place : places) {
+        SCOPED_TRACE(place);
+        TWithoutOverride asAUser;
+        Archive::TSettings s;
+        s.File = place;
+        std::string error;
+        EXPECT_FALSE(Archive::TArchive::Open(s, &error));
+        EXPECT_NE(error.find(s.File + ": cannot be"), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(s.File));
+    }
     chmod((Dir.Root + "Locked").c_str(), 0755);
 }
 
@@ -609,6 +823,14 @@ protected:
         std::memcpy(values.data(), buffer.data() + 4, values.size() * 12);
         return values;
     }
+    // Now as a key, and a minute on: values set there come after every load of the test.
+    static int64_t NowKey() { return Archive::KeyOfDateTime(DateTime::Now()); }
+    static int64_t Ahead() { return NowKey() + 60000; }
+    static int32_t Set(int32_t id, float value, int64_t key)
+    {
+        const CoreRecords::TTimeStamp stamp = Archive::StampOf(key);
+        return CNSetVariableValue(id, value, stamp.Time, stamp.Date);
+    }
     CoreTest::TTempProject Dir;
 };
 
@@ -621,50 +843,76 @@ TEST_F(ProjectArchive, ChangesOfArchivedTagsOutliveALoadOfTheProject)
         "5;Level;analog;1\n"
         "9;Pump2;discrete;0\n";
     Dir.LoadStandard(CoreTest::kIni, tags);
+    const int64_t at = Ahead();
     const int32_t level = Id("Level"), pump2 = Id("Pump2");
-    ASSERT_EQ(CNSetVariableValue(level, 1.5f, 1000, kDay), 0);
-    ASSERT_EQ(CNSetVariableValue(level, 2.5f, 2000, kDay), 0);
-    ASSERT_EQ(CNSetVariableValue(level, 2.5f, 2500, kDay), 0);  // no change, no row
-    ASSERT_EQ(CNSetVariableValue(pump2, 1, 2000, kDay), 0);
+    ASSERT_EQ(Set(level, 1.5f, at + 1000), 0);
+    ASSERT_EQ(Set(level, 2.5f, at + 2000), 0);
+    ASSERT_EQ(Set(level, 2.5f, at + 2500), 0);  // no change, no row
+    ASSERT_EQ(Set(pump2, 1, at + 2000), 0);
     auto archive = Archive::Current();
     ASSERT_TRUE(archive);
     EXPECT_EQ(archive->File(), Dir.Root + "Data/archive.sqlite");
     ASSERT_TRUE(archive->Flush());
-    EXPECT_EQ(archive->Written(), 2u);
+    // The two changes and the starting values of Pump1 and Level.
+    EXPECT_EQ(archive->Written(), 4u);
 
     Project::Unload();
     EXPECT_FALSE(Archive::Current());
     Dir.LoadStandard(CoreTest::kIni, tags);
-    // The live values start afresh, the kept history from the archive.
+    // The live values start afresh, the kept history from the archive: the first load's
+    // starting value, then the changes.
     const auto stored = Stored(Id("Level"));
-    ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0].Value, 1.5f);
-    EXPECT_EQ(stored[0].Time, 1000);
-    EXPECT_EQ(stored[0].Date, kDay);
-    EXPECT_EQ(stored[1].Value, 2.5f);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].Value, 0.0f);
+    EXPECT_EQ(stored[1].Value, 1.5f);
+    EXPECT_EQ(stored[1].Time, Archive::StampOf(at + 1000).Time);
+    EXPECT_EQ(stored[1].Date, Archive::StampOf(at + 1000).Date);
+    EXPECT_EQ(stored[2].Value, 2.5f);
     EXPECT_TRUE(Stored(Id("Pump2")).empty());
     // A change after the load joins the history.
-    ASSERT_EQ(CNSetVariableValue(Id("Level"), 3.5f, 3000, kDay), 0);
-    EXPECT_EQ(Stored(Id("Level")).size(), 3u);
+    ASSERT_EQ(Set(Id("Level"), 3.5f, at + 3000), 0);
+    EXPECT_EQ(Stored(Id("Level")).size(), 4u);
 }
 
 TEST_F(ProjectArchive, KeptHistoryReachesTheDepthBackFromTheNewestValue)
 {
     Dir.LoadStandard(std::string(CoreTest::kIni) + "[Archive]\nDepth=10\n");
+    const int64_t at = Ahead();
     const int32_t level = Id("Level");
     for (int s = 0; s <= 30; ++s)
-        ASSERT_EQ(CNSetVariableValue(level, float(s), s * 1000, kDay), 0);
+        ASSERT_EQ(Set(level, float(s), at + s * 1000), 0);
     const auto live = Stored(level);
     ASSERT_FALSE(live.empty());
-    EXPECT_EQ(live.front().Time, 20000);
+    EXPECT_EQ(live.front().Time, Archive::StampOf(at + 20000).Time);
     EXPECT_EQ(live.size(), 11u);
     ASSERT_TRUE(Archive::Current()->Flush());
     Project::Unload();
     Dir.LoadStandard(std::string(CoreTest::kIni) + "[Archive]\nDepth=10\n");
     const auto reloaded = Stored(Id("Level"));
     ASSERT_EQ(reloaded.size(), 11u);
-    EXPECT_EQ(reloaded.front().Time, 20000);
+    EXPECT_EQ(reloaded.front().Time, Archive::StampOf(at + 20000).Time);
     EXPECT_EQ(reloaded.back().Value, 30.0f);
+}
+
+// Recording starts with each archived tag's starting value: a tag that never changes has
+// its value in the archive from the load on.
+TEST_F(ProjectArchive, EveryArchivedTagHasItsValueFromTheStart)
+{
+    const int64_t before = NowKey();
+    Dir.LoadStandard();
+    const int64_t after = NowKey();
+    ASSERT_EQ(Set(Id("Level"), 13, after + 1), 0);
+    auto archive = Archive::Current();
+    ASSERT_TRUE(archive && archive->Flush());
+    std::string values;
+    bool inTime = true;
+    ASSERT_TRUE(archive->Request(std::vector<int32_t>{17, 5, 9, 3, 40, 41}, before, after + 1, [&](const TSample& s) {
+        values += std::to_string(s.Tag) + "=" + std::to_string(s.Value) + " ";
+        inTime = inTime && (s.Tag == 5 && s.Value == 13 ? s.Key == after + 1 : s.Key <= after);
+        return true;
+    }));
+    EXPECT_EQ(values, "17=0.000000 5=12.500000 9=1.000000 3=50.000000 40=0.000000 41=20.000000 5=13.000000 ");
+    EXPECT_TRUE(inTime);
 }
 
 TEST_F(ProjectArchive, SettingsAreCheckedWhereTheyAreRead)
@@ -767,4 +1015,70 @@ TEST_F(ProjectArchive, ArchiveRequestsAnswerWhileTheFileCannotBeWritten)
     Answered.clear();
     EXPECT_EQ(KVRequestToArchive(0, request, Answer), 0);
     EXPECT_EQ(Answered, (std::vector<double>{1, 2}));
+}
+
+// An archive that cannot be written (the file or its folder read-only) is read: the
+// archive requests and the trends' kept history answer from it, the journal says once that
+// recording is off and why, and the file stays as it was.
+TEST_F(ProjectArchive, AReadOnlyArchiveIsReadAndNothingIsRecorded)
+{
+    const std::string data = Dir.Root + "Data", file = data + "/archive.sqlite";
+    Dir.LoadStandard();
+    const int32_t level = Id("Level");
+    ASSERT_EQ(CNSetVariableValue(level, 1.5f, 0, 0), 0);
+    ASSERT_EQ(CNSetVariableValue(level, 2.5f, 0, 0), 0);
+    ASSERT_TRUE(Archive::Current()->Flush());
+    Project::Unload();
+
+    KVRecords::TArchiveRequest request;
+    request.Size = 284;
+    request.Start = DateTime::Now() - 1;
+    request.End = DateTime::Now() + 1;
+    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
+        request.Ids[i] = i == 0 ? 5 : -1;  // Level
+    struct TCase {
+        const char* Name;
+        std::string Path;
+        mode_t Mode, Restored;
+        std::string Why;
+    };
+    const TCase cases[] = {
+        {"read-only file", file, 0444, 0644, "the file is read-only"},
+        {"read-only folder", data, 0555, 0755, "its folder is read-only"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string bytes = ReadBytes(file);
+        ASSERT_EQ(chmod(c.Path.c_str(), c.Mode), 0);
+        {
+            TWithoutOverride asAUser;
+            TJournalWatch journal;
+            Dir.LoadStandard();
+            auto archive = Archive::Current();
+            ASSERT_TRUE(archive);
+            EXPECT_TRUE(archive->ReadOnly());
+            EXPECT_FALSE(journal
+                             .WaitFor({"ARCHIVE -6 archive " + file + ": " + c.Why +
+                                       "; recording is off, the values of this run are not kept"},
+                                      0)
+                             .empty())
+                << journal.All();
+            std::vector<float> kept;
+            for (const auto& v : Stored(Id("Level")))
+                kept.push_back(v.Value);
+            EXPECT_EQ(kept, (std::vector<float>{12.5f, 1.5f, 2.5f}));
+            Answered.clear();
+            EXPECT_EQ(KVRequestToArchive(0, request, Answer), 0);
+            EXPECT_EQ(Answered, (std::vector<double>{12.5, 1.5, 2.5}));
+            ASSERT_EQ(CNSetVariableValue(Id("Level"), 7, 0, 0), 0);
+            EXPECT_TRUE(archive->Flush());
+            EXPECT_EQ(archive->Written(), 0u);
+            Project::Unload();
+            EXPECT_EQ(Count(journal.All(), "ARCHIVE"), 1u) << journal.All();
+        }
+        ASSERT_EQ(chmod(c.Path.c_str(), c.Restored), 0);
+        EXPECT_EQ(ReadBytes(file), bytes);
+        EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(file + "-shm"));
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 
@@ -16,6 +17,15 @@ using CoreTest::kTags;
 using CoreTest::TTempProject;
 
 namespace {
+
+// A project.ini whose [Events] holds count events E0, E1, ...
+std::string ManyEvents(size_t count)
+{
+    std::string ini = "[Project]\nName=X\n[Events]\n";
+    for (size_t i = 0; i < count; ++i)
+        ini += "E" + std::to_string(i) + "=event " + std::to_string(i) + "\n";
+    return ini;
+}
 
 float ValueOf(const char* name)
 {
@@ -113,6 +123,12 @@ TEST(ProjectLoad, BadLinesNameFileAndLineAndLeaveTheLoadedProject)
         {"key outside a section", "Name=X\n[Project]\n", header + good, "project.ini:1:", "outside a section"},
         {"unknown section", "[Project]\nName=X\n[Drivers]\n", header + good, "project.ini:3:", "unknown section"},
         {"duplicate key", "[Project]\nName=X\nname=Y\n", header + good, "project.ini:3:", "twice"},
+        {"duplicate key in other Cyrillic case", "[Project]\nName=X\n[Events]\nПуск=a\nСтоп=b\nпУСК=c\n", header + good,
+         "project.ini:6:", "key пУСК appears twice"},
+        {"more keys than a project file holds", ManyEvents(Project::kMaxIniKeys + 1), header + good,
+         "project.ini:" + std::to_string(Project::kMaxIniKeys + 3) + ":", "more than 250000 keys"},
+        {"larger than a project file", kIni + std::string(";") + std::string(Project::kMaxIniBytes, 'x') + "\n",
+         header + good, "project.ini: ", "larger than 8388608 bytes"},
         {"bad module kind", "[Project]\nName=X\n[Modules]\nM=plugin;M.so;\n", header + good, "project.ini:4:", "kind"},
         {"library with a path", "[Project]\nName=X\n[Modules]\nM=driver;../evil.so;\n", header + good,
          "project.ini:4:", "plain file name"},
@@ -150,6 +166,48 @@ TEST(ProjectLoad, BadLinesNameFileAndLineAndLeaveTheLoadedProject)
         EXPECT_EQ(p->Tags.size(), 6u);
         EXPECT_FLOAT_EQ(ValueOf("Level"), 12.5f);
     }
+}
+
+// A section of many keys loads in one pass over them (each key one look-up), in file
+// order; a repeated key is still found, named with its line.
+TEST(ProjectLoad, ASectionOfManyKeysLoads)
+{
+    constexpr size_t kEvents = 100000;
+    TTempProject dir;
+    dir.Write("tags.csv", kTags);
+    dir.Write("project.ini", ManyEvents(kEvents));
+    std::string error;
+    ASSERT_TRUE(Project::Load(dir.Root, &error)) << error;
+    const auto p = Project::Current();
+    ASSERT_EQ(p->Events.size(), kEvents);
+    EXPECT_EQ(p->Events.front().Name, "E0");
+    EXPECT_EQ(p->Events.back().Name, "E99999");
+    EXPECT_EQ(p->Events.back().Description, "event 99999");
+
+    dir.Write("project.ini", ManyEvents(kEvents) + "e512=again\n");
+    EXPECT_FALSE(Project::Load(dir.Root, &error));
+    EXPECT_EQ(error, "project.ini:" + std::to_string(kEvents + 4) + ": key e512 appears twice");
+}
+
+// A stop asked for (a signal to the host) ends a load as a fault does: the loaded
+// project stays.
+TEST(ProjectLoad, AStopEndsTheLoad)
+{
+    TTempProject loaded;
+    loaded.LoadStandard();
+    TTempProject other;
+    other.Write("tags.csv", kTags);
+    other.Write("project.ini", ManyEvents(1000));
+    std::atomic<bool> stop{true};
+    Project::TLoadOptions options;
+    options.Stop = &stop;
+    std::string error;
+    EXPECT_FALSE(Project::Load(other.Root, &error, options));
+    EXPECT_EQ(error, "the load was stopped");
+    ASSERT_TRUE(Project::Current());
+    EXPECT_EQ(Project::Current()->Folder, loaded.Root);
+    stop = false;
+    EXPECT_TRUE(Project::Load(other.Root, &error, options)) << error;
 }
 
 TEST(ProjectLoad, MissingFilesAndFolder)

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -185,13 +186,23 @@ TEST_F(HostTest, StartFailuresNameWhatIsWrongAndStartNothing)
     }
 }
 
-// The archive through the history line: values set are given back in time order, also
-// by the next run of the host on the same folder.
+// The archive through the history line: values set are given back in time order, after
+// each tag's starting value, also by the next run of the host on the same folder.
 TEST_F(HostTest, HistoryGivesBackWhatWasSetAlsoAfterARestart)
 {
     WriteProject("");
     const std::regex point(R"(point Level (\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)\.\d{3} (\S+))");
-    std::vector<std::string> seconds;
+    // The second and the value of each point of Level the host gave.
+    auto points = [&](const THostProcess& host) {
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const std::string& line : host.Lines()) {
+            std::smatch m;
+            if (std::regex_match(line, m, point))
+                found.emplace_back(m[1], m[2]);
+        }
+        return found;
+    };
+    std::string day;
     {
         THostProcess host(Project(), Options());
         ASSERT_TRUE(host.Running());
@@ -200,16 +211,13 @@ TEST_F(HostTest, HistoryGivesBackWhatWasSetAlsoAfterARestart)
         host.Send("set Speed 5");
         host.Send("set Level 2,5");  // no change, nothing recorded
         host.Send("history Level -60 -0");
-        ASSERT_TRUE(host.WaitForLine("end Level 2")) << host.Seen();
-        std::vector<std::string> values;
-        for (const std::string& line : host.Lines()) {
-            std::smatch m;
-            if (std::regex_match(line, m, point)) {
-                seconds.push_back(m[1]);
-                values.push_back(m[2]);
-            }
-        }
-        EXPECT_EQ(values, (std::vector<std::string>{"1", "2.5"})) << host.Seen();
+        ASSERT_TRUE(host.WaitForLine("end Level 3")) << host.Seen();
+        const auto first = points(host);
+        ASSERT_EQ(first.size(), 3u);
+        EXPECT_EQ(first[0].second, "0") << host.Seen();
+        EXPECT_EQ(first[1].second, "1") << host.Seen();
+        EXPECT_EQ(first[2].second, "2.5") << host.Seen();
+        day = first[2].first.substr(0, 10);
         host.Send("history Nobody -60 -0");
         EXPECT_TRUE(host.WaitForLine("error history: no tag Nobody")) << host.Seen();
         host.Send("history Level yesterday -0");
@@ -225,15 +233,23 @@ TEST_F(HostTest, HistoryGivesBackWhatWasSetAlsoAfterARestart)
         host.Send("quit");
         ASSERT_TRUE(host.Process().waitForFinished(10000));
     }
-    ASSERT_EQ(seconds.size(), 2u);
     THostProcess host(Project(), Options());
     ASSERT_TRUE(host.Running());
+    // The first run's three points and this run's starting value.
+    host.Send("history Level -3600 -0");
+    ASSERT_TRUE(host.WaitForLine("end Level 4")) << host.Seen();
+    const auto all = points(host);
+    ASSERT_EQ(all.size(), 4u);
     // The second named by TO is taken in whole.
-    host.Send("history Level " + seconds[0] + " " + seconds[0]);
-    ASSERT_TRUE(host.WaitForLine("end Level " + std::string(seconds[0] == seconds[1] ? "2" : "1"))) << host.Seen();
+    const std::string second = all[1].first;
+    const size_t inSecond =
+        size_t(std::count_if(all.begin(), all.end(), [&](const auto& p) { return p.first == second; }));
+    const size_t mark = host.Lines().size();
+    host.Send("history Level " + second + " " + second);
+    ASSERT_TRUE(host.WaitForLine("end Level " + std::to_string(inSecond), mark)) << host.Seen();
     host.Send("history Speed -3600 -0");
-    ASSERT_TRUE(host.WaitForLine("end Speed 1")) << host.Seen();
-    EXPECT_NE(host.Seen().find("point Speed " + seconds[1].substr(0, 10)), std::string::npos) << host.Seen();
+    ASSERT_TRUE(host.WaitForLine("end Speed 3")) << host.Seen();
+    EXPECT_NE(host.Seen().find("point Speed " + day), std::string::npos) << host.Seen();
     host.Send("quit");
     ASSERT_TRUE(host.Process().waitForFinished(10000));
 }
@@ -244,13 +260,21 @@ TEST_F(HostTest, AKilledHostKeepsEveryCommittedValue)
 {
     WriteProject("");
     constexpr int kCommitted = 300;
+    // The values of a tag's points, in order.
+    auto values = [](const THostProcess& host, const std::string& tag, size_t to) {
+        std::vector<std::string> found;
+        for (size_t i = 0; i < std::min(to, host.Lines().size()); ++i)
+            if (host.Lines()[i].rfind("point " + tag + " ", 0) == 0)
+                found.push_back(host.Lines()[i].substr(host.Lines()[i].rfind(' ') + 1));
+        return found;
+    };
     {
         THostProcess host(Project(), Options());
         ASSERT_TRUE(host.Running());
         for (int i = 1; i <= kCommitted; ++i)
             host.Send("set Level " + std::to_string(i));
         host.Send("history Level -600 -0");
-        ASSERT_TRUE(host.WaitForLine("end Level " + std::to_string(kCommitted))) << host.Seen();
+        ASSERT_TRUE(host.WaitForLine("end Level " + std::to_string(kCommitted + 1))) << host.Seen();
         for (int i = 1; i <= 200; ++i)
             host.Send("set Speed " + std::to_string(i));
         host.Process().kill();
@@ -258,25 +282,26 @@ TEST_F(HostTest, AKilledHostKeepsEveryCommittedValue)
     }
     THostProcess host(Project(), Options());
     ASSERT_TRUE(host.Running());
+    // The starting value, the values set, and this run's starting value.
     host.Send("history Level -600 -0");
-    ASSERT_TRUE(host.WaitForLine("end Level " + std::to_string(kCommitted))) << host.Seen();
-    int expected = 1;
-    for (const std::string& line : host.Lines())
-        if (line.rfind("point Level ", 0) == 0) {
-            EXPECT_EQ(line.substr(line.rfind(' ') + 1), std::to_string(expected)) << line;
-            ++expected;
-        }
+    const int endLevel = host.Find([](const std::string& l) { return l.rfind("end Level ", 0) == 0; });
+    ASSERT_GE(endLevel, 0) << host.Seen();
+    std::vector<std::string> expected = {"0"};
+    for (int i = 1; i <= kCommitted; ++i)
+        expected.push_back(std::to_string(i));
+    expected.push_back("0");
+    EXPECT_EQ(values(host, "Level", size_t(endLevel)), expected);
     // Of the values set just before the kill, those kept are the first ones, whole.
     host.Send("history Speed -600 -0");
     const int end = host.Find([](const std::string& l) { return l.rfind("end Speed ", 0) == 0; });
     ASSERT_GE(end, 0) << host.Seen();
-    expected = 1;
-    for (int i = 0; i < end; ++i)
-        if (host.Lines()[size_t(i)].rfind("point Speed ", 0) == 0) {
-            EXPECT_EQ(host.Lines()[size_t(i)].substr(host.Lines()[size_t(i)].rfind(' ') + 1), std::to_string(expected));
-            ++expected;
-        }
-    EXPECT_EQ(host.Lines()[size_t(end)], "end Speed " + std::to_string(expected - 1));
+    const std::vector<std::string> speed = values(host, "Speed", size_t(end));
+    ASSERT_GE(speed.size(), 2u) << host.Seen();
+    EXPECT_EQ(speed.front(), "0");
+    EXPECT_EQ(speed.back(), "0");
+    for (size_t i = 1; i + 1 < speed.size(); ++i)
+        EXPECT_EQ(speed[i], std::to_string(i));
+    EXPECT_EQ(host.Lines()[size_t(end)], "end Speed " + std::to_string(speed.size()));
     EXPECT_EQ(host.Seen().find("journal ARCHIVE"), std::string::npos) << host.Seen();
     host.Send("quit");
     ASSERT_TRUE(host.Process().waitForFinished(10000));

@@ -17,6 +17,7 @@
 #include "core/MsgBoxes.h"
 #include "kit/dialogs/MessageBoxes.h"
 #include "kit/extframe/ExtFrame.h"
+#include "platform/time/LocalClock.h"
 #include "platform/win/WidgetWindow.h"
 #include "platform/win/Window.h"
 #include "testing/ScriptedUi.h"
@@ -62,7 +63,12 @@ class TViewer : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Loaded two days ago: the tags' starting values, which the archive records at the
+        // load, lie before every range asked here. Then the values of the last minute.
+        const DateTime::TDateTime loaded = DateTime::Now() - 2;
+        LocalClock::SetHooks([loaded] { return loaded; }, nullptr);
         Project.Load(kTags, "[Project]\nName=Viewer\n[Archive]\nEnabled=1\n");
+        LocalClock::ResetHooks();
         const DateTime::TDateTime start = DateTime::Now() - 60 * kSecond;
         Write(0, 10, start);                 // below the lower boundary 20
         Write(0, 100, start + kSecond);      // normal

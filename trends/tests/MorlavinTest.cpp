@@ -174,8 +174,11 @@ TEST(MorlavinHost, TheViewerReadsWhatTheHostRecorded)
         ASSERT_TRUE(host.WaitForLine("ran Morlavin 1 -5"));
         host.Quit(10000);
     }
+    // Loaded again as a look, which records nothing of its own.
     std::string error;
-    ASSERT_TRUE(Project::Load(dir.Root, &error)) << error;
+    Project::TLoadOptions look;
+    look.ReadOnlyArchive = true;
+    ASSERT_TRUE(Project::Load(dir.Root, &error, look)) << error;
     {
         std::vector<DBDateUtils::TTagInfo> tags(3);
         ASSERT_TRUE(DBDateUtils::TagInfoByName("Level", tags[0]));
@@ -184,12 +187,13 @@ TEST(MorlavinHost, TheViewerReadsWhatTheHostRecorded)
         ArcTableViewer::TArcTableViewerFrame frame;
         frame.Setup("[Common]\r\n");
         ASSERT_TRUE(frame.StartRequest(tags, DateTime::Now() - 1, DateTime::Now() + 1));
-        ASSERT_EQ(frame.Grid()->rowCount(), 3);
+        // Each tag's starting value, recorded when the host started, and the value set.
+        ASSERT_EQ(frame.Grid()->rowCount(), 6);
         QStringList values;
-        for (int row = 0; row < 3; ++row)
+        for (int row = 0; row < 6; ++row)
             values << frame.Grid()->item(row, 3)->text() + "=" + frame.Grid()->item(row, 4)->text().left(2);
         values.sort();
-        EXPECT_EQ(values.join(" "), "Нагрев=33 Расход=22 Уровень=11");
+        EXPECT_EQ(values.join(" "), "Нагрев=0 Нагрев=33 Расход=0 Расход=22 Уровень=0 Уровень=11");
     }
     Project::Unload();
 }

@@ -25,6 +25,7 @@
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "platform/data/IniText.h"
+#include "platform/time/LocalClock.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 #include "trends/archive/GraphViewSetup.h"
@@ -47,7 +48,12 @@ class TTrendWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Loaded two days ago: the tags' starting values, which the archive records at the
+        // load, lie before every range asked here.
+        const DateTime::TDateTime loaded = DateTime::Now() - 2;
+        LocalClock::SetHooks([loaded] { return loaded; }, nullptr);
         Project.Load(kTags, "[Project]\nName=Trend\n[Archive]\nEnabled=1\n");
+        LocalClock::ResetHooks();
         // Values of the last minute: Level 10, 20, 30; Pump 500; Flat 7.
         const DateTime::TDateTime start = DateTime::Now() - 60 * kSecond;
         for (int i = 0; i < 3; ++i)

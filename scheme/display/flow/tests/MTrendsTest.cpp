@@ -160,8 +160,9 @@ TEST_F(MicroTrendTest, LoadingResolvesPensRangesAndTheWindow)
 
 TEST_F(MicroTrendTest, ShowingFillsTheWindowFromStoredValuesWithoutDuplicates)
 {
-    // Values stored 40 s, 20 s and 10 s ago; the window is 30 s.
-    Project.Load(kElementTags, "[Project]\nName=Kit\n[Archive]\nDepth=3600\n");
+    // Values stored 40 s, 20 s and 10 s ago; the window is 30 s. The archive is off: the
+    // fixture's load, on the machine's clock, left starting values months ahead of this one.
+    Project.Load(kElementTags, "[Project]\nName=Kit\n[Archive]\nEnabled=0\nDepth=3600\n");
     for (const auto& [ago, value] : std::vector<std::pair<int32_t, float>>{{40, 1}, {20, 2}, {10, 3}}) {
         Advance(-ago * 1000);
         const DateTime::TTimeStamp at = Stamp();

@@ -1,0 +1,202 @@
+// The archive of a real kovhost child when its file cannot be written: a disk that takes no
+// more (a file-size limit on the child, with SIGXFSZ at its default) from the start or
+// while it runs, and a file the host's user may only read.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QCoreApplication>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "testing/HostProcess.h"
+#include "testing/TempDir.h"
+
+namespace {
+
+using HostProcess::THostProcess;
+
+// Names of each host's own, under the test run's prefix (HostTest.cpp's main removes what
+// is left under it): a block that one user's host left is not another user's to open.
+HostProcess::TOptions Options()
+{
+    static int hosts = 0;
+    HostProcess::TOptions options;
+    options.IpcPrefix = "kovhosttest_" + std::to_string(QCoreApplication::applicationPid()) + "_archive" +
+                        std::to_string(++hosts) + "_";
+    return options;
+}
+
+std::string Tags(int count)
+{
+    std::string tags = "id;name\n1;Level\n2;Speed\n";
+    for (int i = 3; i <= count; ++i)
+        tags += std::to_string(i) + ";Filler_tag_with_a_long_name_" + std::to_string(i) + "\n";
+    return tags;
+}
+
+bool StartsWith(const std::string& line, const std::string& start)
+{
+    return line.rfind(start, 0) == 0;
+}
+
+// The limit under which the child writes no file past kLimit bytes. SIGXFSZ is put back to
+// its default, so that only the host's own handling keeps it alive. Above the kernel
+// block's 66 KB, which the host makes at its start.
+constexpr rlim_t kLimit = 96 * 1024;
+
+void LimitFileSize()
+{
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{kLimit, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// The disk is full from the start (thousands of tags to note in the file take more than
+// the limit) or fills while the host runs: the host lives on, the journal says once that
+// the file cannot be written, the values wait in memory, and once the space is there again
+// they are written and history gives every one.
+TEST(HostArchive, AFullDiskStopsNeitherTheHostNorItsArchive)
+{
+    struct TCase {
+        const char* Name;
+        int Tags;
+        std::string Stalled;  // the journal line's start after "archive FILE: "
+    };
+    const TCase cases[] = {
+        {"full from the start", 6000, "cannot open for writing ("},
+        {"full while it runs", 2, "cannot write ("},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir::TTempDir dir;
+        dir.Write("project.ini", "[Project]\nName=Full\n");
+        dir.Write("tags.csv", Tags(c.Tags));
+        const std::string file = dir.Root + "Data/archive.sqlite";
+        HostProcess::TOptions options = Options();
+        options.ChildSetup = LimitFileSize;
+        THostProcess host(dir.Root, options);
+        ASSERT_TRUE(host.Running());
+        auto stalled = [&](const std::string& l) {
+            return StartsWith(l, "journal ARCHIVE -4 archive " + file + ": " + c.Stalled);
+        };
+        // Values set, each followed by a history line, which commits what is queued, until
+        // the file takes no more.
+        int set = 0;
+        while (set < 400 && host.Find(stalled, 0, 0) < 0) {
+            ++set;
+            host.Send("set Level " + std::to_string(set));
+            const size_t mark = host.Lines().size();
+            host.Send("history Level -600 -0");
+            ASSERT_GE(host.Find([](const std::string& l) { return StartsWith(l, "end Level "); }, mark), 0)
+                << host.Seen();
+        }
+        ASSERT_GE(host.Find(stalled, 0, 0), 0) << host.Seen();
+        // It lives on and takes values.
+        for (int i = 0; i < 5; ++i)
+            host.Send("set Level " + std::to_string(++set));
+        host.Send("get Level");
+        ASSERT_TRUE(host.WaitForLine("tag Level " + std::to_string(set))) << host.Seen();
+        ASSERT_EQ(host.Process().state(), QProcess::Running);
+
+        // Space again: the limit lifted from outside.
+        rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        ASSERT_EQ(prlimit(pid_t(host.Process().processId()), RLIMIT_FSIZE, &unlimited, nullptr), 0);
+        ASSERT_GE(host.Find([&](const std::string& l) {
+            return StartsWith(l, "journal ARCHIVE -5 archive " + file + ": writing again");
+        }),
+                  0)
+            << host.Seen();
+        const size_t mark = host.Lines().size();
+        host.Send("history Level -600 -0");
+        // The starting value and every value set.
+        ASSERT_TRUE(host.WaitForLine("end Level " + std::to_string(set + 1), mark)) << host.Seen();
+        std::string seen = host.Seen();
+        size_t stalls = 0;
+        for (size_t at = seen.find("journal ARCHIVE -4 "); at != std::string::npos;
+             at = seen.find("journal ARCHIVE -4 ", at + 1))
+            ++stalls;
+        EXPECT_EQ(stalls, 1u) << seen;
+        EXPECT_EQ(seen.find("values dropped"), std::string::npos) << seen;
+        host.Send("quit");
+        ASSERT_TRUE(host.Process().waitForFinished(10000));
+        EXPECT_EQ(host.Process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(host.Process().exitCode(), 0);
+    }
+}
+
+// A host whose user may only read the archive (another user than root, which writes
+// anything): the file or its folder read-only. The journal says recording is off and why,
+// history answers from the file, and the file stays as it was.
+TEST(HostArchive, AReadOnlyArchiveIsReadAndKeptAsItWas)
+{
+    TempDir::TTempDir dir;
+    dir.Write("project.ini", "[Project]\nName=Look\n");
+    dir.Write("tags.csv", Tags(2));
+    const std::string data = dir.Root + "Data", file = data + "/archive.sqlite";
+    {
+        THostProcess host(dir.Root, Options());
+        ASSERT_TRUE(host.Running());
+        host.Send("set Level 1");
+        host.Send("set Level 2");
+        host.Send("history Level -600 -0");
+        ASSERT_TRUE(host.WaitForLine("end Level 3")) << host.Seen();
+        host.Send("quit");
+        ASSERT_TRUE(host.Process().waitForFinished(10000));
+    }
+    // The folders on the way are the host's to pass through.
+    ASSERT_EQ(chmod(dir.Root.c_str(), 0755), 0);
+    // Each case with the one that may not be written; the other is open to everyone.
+    struct TCase {
+        const char* Name;
+        mode_t FileMode, FolderMode;
+        std::string Why;
+    };
+    const TCase cases[] = {
+        {"read-only file", 0444, 0777, "the file is read-only"},
+        {"read-only folder", 0666, 0555, "its folder is read-only"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string before = dir.Read("Data/archive.sqlite");
+        ASSERT_EQ(chmod(file.c_str(), c.FileMode), 0);
+        ASSERT_EQ(chmod(data.c_str(), c.FolderMode), 0);
+        {
+            HostProcess::TOptions options = Options();
+            if (geteuid() == 0)
+                options.ChildSetup = [] {
+                    // nobody
+                    setgroups(0, nullptr);
+                    if (setgid(65534) != 0 || setuid(65534) != 0)
+                        _exit(126);
+                };
+            THostProcess host(dir.Root, options);
+            ASSERT_TRUE(host.Running());
+            EXPECT_GE(host.Find([&](const std::string& l) {
+                return l == "journal ARCHIVE -6 archive " + file + ": " + c.Why +
+                                "; recording is off, the values of this run are not kept; the archive is only read";
+            }),
+                      0)
+                << host.Seen();
+            host.Send("set Level 5");
+            host.Send("history Level -600 -0");
+            ASSERT_TRUE(host.WaitForLine("end Level 3")) << host.Seen();
+            EXPECT_GE(host.Find([](const std::string& l) { return StartsWith(l, "point Level ") && l.back() == '2'; }),
+                      0)
+                << host.Seen();
+            host.Send("quit");
+            ASSERT_TRUE(host.Process().waitForFinished(10000));
+            EXPECT_EQ(host.Process().exitCode(), 0);
+        }
+        ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+        ASSERT_EQ(chmod(data.c_str(), 0755), 0);
+        EXPECT_EQ(dir.Read("Data/archive.sqlite"), before);
+        EXPECT_FALSE(dir.Exists("Data/archive.sqlite-wal"));
+        EXPECT_FALSE(dir.Exists("Data/archive.sqlite-shm"));
+    }
+}
+
+}  // namespace
