@@ -1,0 +1,4 @@
+// An indented include under a condition: caught.
+#if 1
+    #include "scheme/frame/model/Streamer.h"
+#endif
