@@ -1,147 +1,161 @@
-# Checks the include rule. Run as a test:
-#   cmake -DSOURCE_DIR=<repository> -P CheckIncludes.cmake
-# The shared layers rank platform < foundation < core < kit; a layer includes only itself
-# and the layers below it. A module (one deliverable, or the private libraries of one)
-# includes its own folders and the shared layers, never another module. Inside a module,
-# folders rank too: Skarnel's frame sits below its element folders, the device engine
-# below Veltmark's server and master. So the frame and the engine stay private to the
-# deliverables that link them. Tests may include the test kits and the units they test.
+# Checks the include rule (cmake/IncludeRule.cmake) against the headers that each
+# translation unit really includes, as the compiler reported them: any spelling of an
+# include ("# include", <...>, "../", under #if), any file name (.h, .hpp, ...), directly
+# or through another header. Run as a test after the build:
+#   cmake -DSOURCE_DIR=<repository> -DBUILD_DIR=<build> -DNINJA=<ninja> -P CheckIncludes.cmake
+# reads the dependencies that Ninja keeps from the compiler's dependency files.
 #
-# The checker's own test runs it over cmake/tests/includes with
-# -DEXPECT=<path,path,...>: exactly the listed planted files must be caught.
+# The checker's own test runs the compiler itself (-MM) over every source under a folder
+# of planted files, which stands for the repository root (the real repository's headers
+# stay reachable behind it):
+#   cmake -DSOURCE_DIR=<repository> -DPLANTED_DIR=<folder> -DCXX=<compiler>
+#         -DEXPECT=<path,path,...> -P CheckIncludes.cmake
+# Exactly the listed planted files must be caught.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/IncludeRule.cmake)
 
-# folder  module  rank inside the module (the shared layers are the module "shared")
-set(components
-  platform            shared      0
-  foundation          shared      1
-  core                shared      2
-  kit                 shared      3
-  testing             testing     0
-  scheme/frame        scheme      0
-  scheme/display      scheme      1
-  scheme/controls     scheme      1
-  scheme/tables       scheme      1
-  scheme/writer       scheme      2
-  scheme/testkit      scheme      3
-  scheme              scheme      4
-  drivers/engine      drivers     0
-  drivers/server      drivers     1
-  drivers/master      drivers     1
-  agent               agent       0
-  serverlink          serverlink  0
-  trends              trends      0
-  tagtools/palvesto   palvesto    0
-  tagtools/quenfold   quenfold    0
-  tagtools            tagtools    0
-  host                host        0
-  demo                harness     0
-  bench               harness     0
-  fuzz                harness     0)
+string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" source_pattern "${SOURCE_DIR}")
 
-set(folders "")
-list(LENGTH components n)
-math(EXPR last "${n} - 1")
-foreach(i RANGE 0 ${last} 3)
-  math(EXPR m "${i} + 1")
-  math(EXPR r "${i} + 2")
-  list(GET components ${i} folder)
-  list(GET components ${m} module_${folder})
-  list(GET components ${r} rank_${folder})
-  list(APPEND folders ${folder})
-endforeach()
-
-# The folder of a path: the longest listed folder it lies in.
-function(folder_of path out)
-  set(best "")
-  foreach(c IN LISTS folders)
-    string(LENGTH "${c}/" n)
-    string(SUBSTRING "${path}" 0 ${n} head)
-    if(head STREQUAL "${c}/")
-      string(LENGTH "${best}" bn)
-      string(LENGTH "${c}" cn)
-      if(cn GREATER bn)
-        set(best ${c})
-      endif()
-    endif()
-  endforeach()
-  set(${out} "${best}" PARENT_SCOPE)
-endfunction()
-
-# Files allowed across the rule, each with the folder it may reach and why.
-#   The link's map test compares its addresses with the agent's own map; the demo's test
-#   drives the agent the demo project loads.
-set(exceptions
-  "serverlink/tests/LinkMapTest.cpp=agent"
-  "host/tests/DemoTest.cpp=agent")
-
-# Whether FROM (a file in folder F) may include a header in folder T.
-function(allowed src f t is_test out)
-  set(ok FALSE)
-  set(mf ${module_${f}})
-  set(mt ${module_${t}})
-  if(mt STREQUAL "shared")
-    # Everyone includes the shared layers; a shared layer only those below it.
-    if(NOT mf STREQUAL "shared" OR rank_${t} LESS rank_${f})
-      set(ok TRUE)
-    endif()
-  elseif(mt STREQUAL "testing")
-    if(is_test OR mf STREQUAL "harness")
-      set(ok TRUE)
-    endif()
-  elseif(mf STREQUAL mt)
-    if(rank_${t} LESS rank_${f} OR (is_test AND rank_${t} EQUAL rank_${f}))
-      set(ok TRUE)
-    endif()
-    # Tests of Skarnel's folders reach its test kit and its scheme writer.
-    if(is_test AND (t STREQUAL "scheme/testkit" OR t STREQUAL "scheme/writer"))
-      set(ok TRUE)
-    endif()
-  elseif(mf STREQUAL "harness")
-    # Benchmarks, fuzz targets and the demo tool (which writes schemes with Skarnel's own
-    # element classes) drive the units they use.
-    set(ok TRUE)
-  elseif(is_test AND t STREQUAL "scheme/testkit")
-    # Tests that draw reach the scheme test kit's pictures.
-    set(ok TRUE)
+# A path the compiler printed, as a repository-relative path (or the planted folder's);
+# "" for a file outside the project (the system's and Qt's headers, generated files).
+function(project_path path base out)
+  if(NOT IS_ABSOLUTE "${path}")
+    set(path "${base}/${path}")
   endif()
-  foreach(e IN LISTS exceptions)
-    if(e STREQUAL "${src}=${t}")
-      set(ok TRUE)
+  cmake_path(NORMAL_PATH path)
+  set(rel "")
+  foreach(root IN LISTS roots)
+    string(LENGTH "${root}/" n)
+    string(SUBSTRING "${path}" 0 ${n} head)
+    if(head STREQUAL "${root}/")
+      string(SUBSTRING "${path}" ${n} -1 rel)
+      if(root MATCHES "/include-roots$")
+        # The target's own root ("REGEX REPLACE" would strip every folder, not the first).
+        string(FIND "${rel}" "/" slash)
+        math(EXPR slash "${slash} + 1")
+        string(SUBSTRING "${rel}" ${slash} -1 rel)
+      endif()
+      break()
     endif()
   endforeach()
-  set(${out} ${ok} PARENT_SCOPE)
+  set(${out} "${rel}" PARENT_SCOPE)
 endfunction()
 
-file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(failures "")
 set(failing "")
-foreach(src IN LISTS sources)
-  if(src MATCHES "^build" OR src MATCHES "^\\." OR src MATCHES "^cmake/")
-    continue()
-  endif()
-  folder_of("${src}" from)
+
+# Checks one translation unit: SRC and the project files it read.
+function(check_unit src deps)
+  kov_folder_of("${src}" from)
   if(from STREQUAL "")
-    continue()
+    set(failures "${failures};${src} is in a folder that the include rule does not name" PARENT_SCOPE)
+    set(failing "${failing};${src}" PARENT_SCOPE)
+    return()
   endif()
-  set(is_test FALSE)
-  if(src MATCHES "/tests/" OR from STREQUAL "testing" OR from STREQUAL "scheme/testkit")
-    set(is_test TRUE)
-  endif()
-  file(STRINGS ${SOURCE_DIR}/${src} lines REGEX "^#include \"")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" target "${line}")
-    folder_of("${target}" to)
-    if(to STREQUAL "" OR to STREQUAL from)
+  foreach(dep IN LISTS deps)
+    if(dep STREQUAL src)
       continue()
     endif()
-    allowed("${src}" ${from} ${to} ${is_test} ok)
+    kov_folder_of("${dep}" to)
+    if(to STREQUAL "")
+      set(failures "${failures};${src} reads ${dep}, in a folder that the include rule does not name")
+      set(failing "${failing};${src}")
+      continue()
+    endif()
+    kov_file_may_include("${src}" ${to} ok)
     if(NOT ok)
-      list(APPEND failures "${src} includes ${target} (${from} may not include ${to})")
-      list(APPEND failing "${src}")
+      set(failures "${failures};${src} reads ${dep} (${from} may not include ${to})")
+      set(failing "${failing};${src}")
     endif()
   endforeach()
-endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+  set(failing "${failing}" PARENT_SCOPE)
+endfunction()
 
+if(DEFINED PLANTED_DIR)
+  set(roots ${PLANTED_DIR} ${SOURCE_DIR})
+  file(GLOB_RECURSE units RELATIVE ${PLANTED_DIR} ${PLANTED_DIR}/*.cpp ${PLANTED_DIR}/*.cc)
+  foreach(unit IN LISTS units)
+    # -MG lists a header it cannot find (Qt's, here) instead of failing on it.
+    execute_process(COMMAND ${CXX} -std=c++20 -MM -MG -I${PLANTED_DIR} -I${SOURCE_DIR} ${PLANTED_DIR}/${unit}
+      OUTPUT_VARIABLE rule RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "cannot read the dependencies of ${unit}: ${err}")
+    endif()
+    string(REGEX REPLACE "^[^:]*:" "" rule "${rule}")
+    string(REPLACE "\\\n" " " rule "${rule}")
+    string(STRIP "${rule}" rule)
+    separate_arguments(paths UNIX_COMMAND "${rule}")
+    set(deps "")
+    foreach(path IN LISTS paths)
+      project_path("${path}" ${PLANTED_DIR} rel)
+      if(NOT rel STREQUAL "")
+        list(APPEND deps "${rel}")
+      endif()
+    endforeach()
+    check_unit("${unit}" "${deps}")
+  endforeach()
+else()
+  set(roots ${BUILD_DIR}/include-roots ${SOURCE_DIR})
+  set(listing ${BUILD_DIR}/include-rule-deps.txt)
+  execute_process(COMMAND ${NINJA} -C ${BUILD_DIR} -t deps OUTPUT_FILE ${listing} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "ninja -t deps failed in ${BUILD_DIR}")
+  endif()
+  # Object lines, and the dependencies that may be the project's own (absolute paths under
+  # the system's folders are left out here, before the slower steps).
+  file(STRINGS ${listing} lines REGEX "^[^ ]|^    [^/]|^    ${source_pattern}/")
+  file(REMOVE ${listing})
+  set(unit "")
+  set(deps "")
+  set(units 0)
+  set(objects "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ ]+):")
+      list(APPEND objects ${CMAKE_MATCH_1})
+      if(NOT unit STREQUAL "")
+        check_unit("${unit}" "${deps}")
+      endif()
+      set(unit "")
+      set(deps "")
+      set(expect_source TRUE)
+      continue()
+    endif()
+    string(STRIP "${line}" path)
+    project_path("${path}" ${BUILD_DIR} rel)
+    if(expect_source)
+      # The unit's own source comes first; generated sources are the build's own.
+      set(expect_source FALSE)
+      if(NOT rel STREQUAL "")
+        set(unit "${rel}")
+        math(EXPR units "${units} + 1")
+      endif()
+    elseif(NOT unit STREQUAL "" AND NOT rel STREQUAL "")
+      list(APPEND deps "${rel}")
+    endif()
+  endforeach()
+  if(NOT unit STREQUAL "")
+    check_unit("${unit}" "${deps}")
+  endif()
+  # Every unit the build compiles must be in the log, or the check would pass on what it
+  # never read.
+  file(STRINGS ${BUILD_DIR}/compile_commands.json commands REGEX "\"command\": ")
+  set(unread 0)
+  foreach(command IN LISTS commands)
+    if(command MATCHES " -o ([^ ]+) -c " AND NOT "${CMAKE_MATCH_1}" IN_LIST objects)
+      math(EXPR unread "${unread} + 1")
+      set(example ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(unread GREATER 0)
+    message(FATAL_ERROR "Ninja's dependency log in ${BUILD_DIR} lacks ${unread} units (${example} "
+      "among them): build first")
+  endif()
+  message(STATUS "Read what ${units} units include.")
+endif()
+
+list(REMOVE_ITEM failures "")
+list(REMOVE_ITEM failing "")
 if(DEFINED EXPECT)
   string(REPLACE "," ";" expected "${EXPECT}")
   list(REMOVE_DUPLICATES failing)

@@ -1,0 +1,2 @@
+// An include in angle brackets: caught.
+#include <scheme/frame/model/Streamer.h>

@@ -1,0 +1,2 @@
+// A header named .hpp in a forbidden folder: caught.
+#include "scheme/frame/model/Hidden.hpp"
