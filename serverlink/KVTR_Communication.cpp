@@ -1,13 +1,6 @@
 #include "serverlink/KVTR_Communication.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -479,73 +472,38 @@ int32_t TTCPSocketConnection::Connect()
     if (Icmp && PingHost(Address, timeout) < 0)
         return kErrConnect;
     Disconnect();
-    auto fail = [this]() {
+    // Only a numeric address: a name lookup could block beyond the time-out.
+    TcpClient::TOptions options;
+    options.NoDelay = true;
+    if (!FClient.Connect(StrUtils::Trim(Address), Port, uint32_t(timeout), options)) {
         if (Errors)
             Errors->ReportMessage(kErrConnect, "Ошибка работы с удаленным сокетом.");
         Disconnect();
         return kErrConnect;
-    };
-    // Only a numeric address: a name lookup could block beyond the time-out.
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(Port));
-    if (Port <= 0 || Port > 65535 || inet_pton(AF_INET, StrUtils::Trim(Address).c_str(), &addr.sin_addr) != 1)
-        return fail();
-    FSocket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (FSocket < 0)
-        return fail();
-    if (connect(FSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        if (errno != EINPROGRESS)
-            return fail();
-        pollfd p{FSocket, POLLOUT, 0};
-        int rc;
-        do
-            rc = poll(&p, 1, timeout);
-        while (rc < 0 && errno == EINTR);
-        int error = 0;
-        socklen_t len = sizeof error;
-        if (rc <= 0 || getsockopt(FSocket, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0)
-            return fail();
     }
-    const int flags = fcntl(FSocket, F_GETFL);
-    fcntl(FSocket, F_SETFL, flags & ~O_NONBLOCK);
-    timeval tv{timeout / 1000, (timeout % 1000) * 1000};
-    setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(FSocket, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    const int one = 1;
-    setsockopt(FSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return 0;
 }
 
 int32_t TTCPSocketConnection::Disconnect()
 {
-    if (FSocket >= 0) {
-        close(FSocket);
-        FSocket = -1;
-    }
+    FClient.Close();
     return 0;
 }
 
 int32_t TTCPSocketConnection::Send(const TBytes& request)
 {
-    if (FSocket < 0)
+    if (!FClient.IsOpen())
         return kErrSend;
-    size_t sent = 0;
-    while (sent < request.size()) {
-        const ssize_t n = send(FSocket, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return kErrSend;
-        sent += static_cast<size_t>(n);
-    }
-    return static_cast<int32_t>(sent);
+    const int timeout = TimeOut > 0 ? TimeOut : 1;
+    if (!FClient.SendAll(request.data(), request.size(), uint32_t(timeout)))
+        return kErrSend;
+    return static_cast<int32_t>(request.size());
 }
 
 int32_t TTCPSocketConnection::Receive(TBytes& answer)
 {
     answer.clear();
-    if (FSocket < 0)
+    if (!FClient.IsOpen())
         return kErrNoAnswer;
     const uint64_t start = Clock::TickCount64();
     const int timeout = TimeOut > 0 ? TimeOut : 1;
@@ -555,35 +513,20 @@ int32_t TTCPSocketConnection::Receive(TBytes& answer)
     size_t have = 0;
     size_t wanted = 0;  // 0 until the head tells the whole length
     // TCP keeps no segment boundaries: an answer taken in one read would be cut wherever a
-    // segment ends and then fail the length check, so it is read until its MBAP length is whole.
-    for (bool first = true;; first = false) {
-        // The first read waits on the socket's own receive time-out (set by Connect to
-        // the time-out); only an answer split over segments needs the clock and a poll.
-        if (!first) {
-            const int64_t left = timeout - MsSince(start);
-            if (left <= 0)
-                break;
-            pollfd p{FSocket, POLLIN, 0};
-            const int rc = poll(&p, 1, static_cast<int>(left));
-            if (rc < 0 && errno == EINTR)
-                continue;
-            if (rc < 0) {
-                answer.clear();
-                return kErrNoAnswer;
-            }
-            if (rc == 0)
-                break;
-        }
-        const ssize_t n = recv(FSocket, answer.data() + have, answer.size() - have, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+    // segment ends and then fail the length check, so it is read until its MBAP length is
+    // whole, all within the one time-out.
+    for (;;) {
+        const int64_t left = timeout - MsSince(start);
+        if (left <= 0 || !FClient.WaitReadable(uint32_t(left)))
             break;  // the time-out ran out
-        if (n < 0) {
+        const int32_t n = FClient.ReceiveNow(answer.data() + have, answer.size() - have);
+        if (n == TcpClient::NothingYet)
+            continue;
+        if (n == TcpClient::ReceiveFailed) {
             answer.resize(have);
             return have == 0 ? kErrNoAnswer : static_cast<int32_t>(have);
         }
-        if (n == 0)
+        if (n == TcpClient::ReceiveClosed)
             break;  // the peer closed: what came is the answer
         have += static_cast<size_t>(n);
         if (wanted == 0 && have >= kMbapHead) {

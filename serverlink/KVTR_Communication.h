@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/net/TcpClient.h"
 #include "platform/format/DateTime.h"
 #include "serverlink/KVTR_BaseClasses.h"
 #include "serverlink/KVTR_Settings.h"
@@ -158,7 +159,7 @@ public:
     KVTR_BaseClasses::TFailureManagerClass* Errors = nullptr;
 
 private:
-    int FSocket = -1;
+    TcpClient::TTcpClient FClient;
 };
 
 // What the terminal window shows, copied from the poll thread.

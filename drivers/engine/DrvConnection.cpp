@@ -1,15 +1,6 @@
 #include "drivers/engine/DrvConnection.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "drivers/engine/PingHost.h"
 #include "platform/time/Clock.h"
@@ -22,35 +13,6 @@ void AddLog(TStringList* log, const std::string& line)
 {
     if (log)
         log->Add(line);
-}
-
-// Waits for the socket to become ready for events; false on time-out or error.
-bool WaitFor(int fd, short events, int timeoutMs)
-{
-    pollfd p{fd, events, 0};
-    for (;;) {
-        const int r = ::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
-        if (r < 0 && errno == EINTR)
-            continue;
-        return r > 0;
-    }
-}
-
-// As WaitFor, in steps short enough for the owning thread's stop request to end the wait
-// early; false on time-out, error or stop.
-bool WaitUnlessStopped(const TTCPConnection& connection, int fd, short events, uint64_t timeoutMs)
-{
-    const uint64_t start = Clock::TickCount64();
-    for (;;) {
-        if (connection.StopRequested())
-            return false;
-        const uint64_t spent = Clock::TickCount64() - start;
-        const uint64_t left = spent < timeoutMs ? timeoutMs - spent : 0;
-        if (WaitFor(fd, events, int(std::min<uint64_t>(left, DrvShared::StopPollMs))))
-            return true;
-        if (left <= DrvShared::StopPollMs)
-            return false;
-    }
 }
 
 }  // namespace
@@ -101,57 +63,28 @@ bool TTCPConnection::Connect(TStringList* log)
 {
     if (!CheckLink(log))
         return false;
-    CloseSocket();
-
     // The address is a fixed IPv4 address; a name would need a resolver call that
     // cannot be bounded by the connect time-out.
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    if (FPort < 1 || FPort > 65535 || ::inet_pton(AF_INET, FHost.c_str(), &addr.sin_addr) != 1)
-        return false;
-    addr.sin_port = htons(uint16_t(FPort));
-
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return false;
-    const int rcv = ReceiveBufferSize;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof rcv);
+    TcpClient::TOptions options;
+    options.ReceiveBuffer = ReceiveBufferSize;
     // One Write is one frame; it should leave at once, not wait for more data.
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    options.NoDelay = true;
+    return FClient.Connect(FHost, FPort, uint32_t(std::max(FTimeOut, 0)), options, StopCheck());
+}
 
-    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-    if (!ok && errno == EINPROGRESS && WaitUnlessStopped(*this, fd, POLLOUT, uint64_t(std::max(FTimeOut, 0)))) {
-        int err = 0;
-        socklen_t len = sizeof err;
-        ok = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
-    }
-    if (!ok) {
-        ::close(fd);
-        return false;
-    }
-    FSocket = fd;
-    FPeerClosed = false;
-    return true;
+TcpClient::TStopCheck TTCPConnection::StopCheck() const
+{
+    return [this] { return StopRequested(); };
 }
 
 bool TTCPConnection::Disconnect(TStringList* log)
 {
     AddLog(log, "Disconnect started...");
-    if (FSocket >= 0) {
-        CloseSocket();
+    if (FClient.IsOpen()) {
+        FClient.Close();
         AddLog(log, "Disconnected");
     }
     return true;
-}
-
-void TTCPConnection::CloseSocket()
-{
-    if (FSocket >= 0) {
-        ::close(FSocket);
-        FSocket = -1;
-    }
-    FPeerClosed = false;
 }
 
 int32_t TTCPConnection::Read(int32_t timeoutMs, std::string& data)
@@ -160,16 +93,19 @@ int32_t TTCPConnection::Read(int32_t timeoutMs, std::string& data)
     const uint64_t limit = uint64_t(std::max(timeoutMs, 0));
     data.clear();
     for (;;) {
-        if (StopRequested())
-            return 0;
-        Clock::Sleep(1);
         const uint64_t spent = Clock::TickCount64() - start;
         const uint64_t left = spent < limit ? limit - spent : 0;
-        if (Connected() && WaitFor(FSocket, POLLIN, int(std::min<uint64_t>(left, DrvShared::StopPollMs))))
-            Take(data);
+        // A closed connection brings nothing more: the rest of the time-out passes as a
+        // stop-aware wait instead of a poll of the clock every millisecond.
+        if (Connected()) {
+            if (FClient.WaitReadable(uint32_t(left), StopCheck()))
+                Take(data);
+        } else {
+            DrvShared::SleepUnlessStopped(StopRequest(), uint32_t(left));
+        }
         if (!data.empty())
             return int32_t(data.size());
-        if (Clock::TickCount64() - start >= limit)
+        if (StopRequested() || Clock::TickCount64() - start >= limit)
             return 0;
     }
 }
@@ -182,50 +118,26 @@ void TTCPConnection::Take(std::string& data)
     data.resize(ReceiveBufferSize);
     size_t taken = 0;
     while (taken < data.size()) {
-        const ssize_t n = ::recv(FSocket, data.data() + taken, data.size() - taken, MSG_DONTWAIT);
-        if (n > 0) {
-            taken += size_t(n);
-            continue;
-        }
-        if (n == 0)
-            FPeerClosed = true;
-        else if (errno == EINTR)
-            continue;
-        else if (errno != EAGAIN && errno != EWOULDBLOCK)
-            FPeerClosed = true;
-        break;
+        const int32_t n = FClient.ReceiveNow(data.data() + taken, data.size() - taken);
+        if (n <= 0)
+            break;
+        taken += size_t(n);
     }
     data.resize(taken);
 }
 
 int32_t TTCPConnection::Write(const std::string& data)
 {
-    if (FSocket < 0)
+    if (!FClient.IsOpen())
         return WriteFailed;
-    size_t sent = 0;
-    const uint64_t start = Clock::TickCount64();
-    while (sent < data.size()) {
-        const ssize_t n = ::send(FSocket, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const uint64_t spent = Clock::TickCount64() - start;
-            const uint64_t limit = uint64_t(std::max(FTimeOut, 0));
-            if (spent < limit && WaitUnlessStopped(*this, FSocket, POLLOUT, limit - spent))
-                continue;
-        }
+    if (!FClient.SendAll(data.data(), data.size(), uint32_t(std::max(FTimeOut, 0)), StopCheck()))
         return WriteFailed;
-    }
     return int32_t(data.size());
 }
 
 bool TTCPConnection::Connected()
 {
-    return FSocket >= 0 && !FPeerClosed;
+    return FClient.IsOpen() && !FClient.PeerClosed();
 }
 
 }  // namespace DrvConnection

@@ -4,11 +4,13 @@
 // by the time-out the caller gives, writing by the connect time-out; a stop request of
 // the owning thread ends any of these waits within a short step (the ICMP echo waits its
 // own time-out). One Read takes at most ReceiveBufferSize bytes. Writes never raise
-// SIGPIPE. A connection belongs to one polling thread and is used only there.
+// SIGPIPE. A connection belongs to one polling thread and is used only there. The socket
+// work is the kit's bounded TCP client.
 #include <cstdint>
 #include <string>
 
 #include "drivers/engine/DrvShared.h"
+#include "kit/net/TcpClient.h"
 
 namespace DrvConnection {
 
@@ -49,17 +51,17 @@ public:
     bool IcmpOnConnect() const { return FIcmpOnConnect; }
 
 private:
-    void CloseSocket();
     // Fills data with what the socket holds now, at most ReceiveBufferSize bytes.
     void Take(std::string& data);
+    // The owning thread's stop request as the client asks it.
+    TcpClient::TStopCheck StopCheck() const;
 
     std::string FHost;
     int32_t FPort = 502;
     int32_t FTimeOut = 1000;
     int32_t FPingTimeOut = 500;
     bool FIcmpOnConnect = true;
-    int FSocket = -1;
-    bool FPeerClosed = false;
+    TcpClient::TTcpClient FClient;
 };
 
 }  // namespace DrvConnection

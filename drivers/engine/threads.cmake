@@ -7,6 +7,8 @@ target_sources(drv_framework PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PingHost.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DrvConnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DrvCycles.cpp)
+# The connection's socket work is the kit's bounded TCP client.
+target_link_libraries(drv_framework PUBLIC kit_tcpclient)
 
 add_library(drv_threads STATIC ${CMAKE_CURRENT_LIST_DIR}/DrvThreads.cpp)
 target_include_directories(drv_threads PUBLIC ${PROJECT_SOURCE_DIR})

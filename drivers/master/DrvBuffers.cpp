@@ -1,5 +1,7 @@
 #include "drivers/master/DrvBuffers.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -10,27 +12,77 @@
 
 namespace DrvBuffers {
 
-namespace {
+// ---------------------------------------------------------------------------------------
+// Busy flag
 
-constexpr uint32_t BusyPollMs = 5;
-
-// The flag, waited for in 5 ms steps while the thread serves its messages (the host may
-// be sending to this module while the module's thread waits inside SendMessage).
-bool TakeFlag(std::atomic<bool>& flag)
+bool TBusyFlag::TryTake()
 {
+    std::lock_guard lock(FLock);
+    if (FHeld)
+        return false;
+    FHeld = true;
+    return true;
+}
+
+bool TBusyFlag::WaitReleased(std::unique_lock<std::mutex>& lock, uint32_t timeoutMs) const
+{
+    ++FWaiters;
+    const bool released = FReleased.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !FHeld; });
+    --FWaiters;
+    return released;
+}
+
+bool TBusyFlag::Take(uint32_t timeoutMs)
+{
+    std::unique_lock lock(FLock);
+    if (!WaitReleased(lock, timeoutMs))
+        return false;
+    FHeld = true;
+    return true;
+}
+
+bool TBusyFlag::TakeServingMessages(uint32_t timeoutMs)
+{
+    // A holder may be inside a SendMessage to this thread's windows, waiting for this
+    // thread to answer: the wait is cut into slices and the messages served between them.
     const uint64_t start = Clock::TickCount64();
     for (;;) {
-        bool expected = false;
-        if (flag.compare_exchange_strong(expected, true))
+        const uint64_t spent = Clock::TickCount64() - start;
+        const uint64_t left = spent < timeoutMs ? timeoutMs - spent : 0;
+        if (Take(uint32_t(std::min<uint64_t>(left, MessageSliceMs))))
             return true;
-        if (Clock::TickCount64() - start >= BusyWaitMs)
+        if (left <= MessageSliceMs)
             return false;
         Win::ProcessMessages();
-        Clock::Sleep(BusyPollMs);
     }
 }
 
-}  // namespace
+bool TBusyFlag::WaitFree(uint32_t timeoutMs) const
+{
+    std::unique_lock lock(FLock);
+    return WaitReleased(lock, timeoutMs);
+}
+
+void TBusyFlag::Release()
+{
+    {
+        std::lock_guard lock(FLock);
+        FHeld = false;
+    }
+    FReleased.notify_all();
+}
+
+bool TBusyFlag::Held() const
+{
+    std::lock_guard lock(FLock);
+    return FHeld;
+}
+
+int32_t TBusyFlag::Waiters() const
+{
+    std::lock_guard lock(FLock);
+    return FWaiters;
+}
 
 void StampNow(TTagValueEntry& entry)
 {
@@ -60,7 +112,7 @@ void TReceivedBuffer::Report(int32_t code, const std::string& text)
 
 bool TReceivedBuffer::TakeBusy()
 {
-    return TakeFlag(FBusy);
+    return FBusy.TakeServingMessages(BusyWaitMs);
 }
 
 void TReceivedBuffer::Reset()
@@ -94,7 +146,7 @@ bool TReceivedBuffer::AddPair(int32_t tagId, float value, float secondValue)
     } catch (...) {
         result = false;
     }
-    FBusy = false;
+    FBusy.Release();
     return result;
 }
 
@@ -147,7 +199,7 @@ bool TReceivedBuffer::Flush()
     } catch (...) {
         result = false;
     }
-    FBusy = false;
+    FBusy.Release();
     return result;
 }
 
@@ -195,8 +247,7 @@ void TCommandsBuffer::AddReplacing(const TQueuedCommand& command)
 TCommandsBuffer::TAddResult TCommandsBuffer::AddCommands(const TTagValueBlock* block, int32_t count,
                                                          const DrvVariables::TDRVVariableList& tags)
 {
-    bool expected = false;
-    if (!FBusy.compare_exchange_strong(expected, true))
+    if (!FBusy.TryTake())
         return TAddResult::Busy;
     TAddResult result = TAddResult::Queued;
     try {
@@ -236,7 +287,7 @@ TCommandsBuffer::TAddResult TCommandsBuffer::AddCommands(const TTagValueBlock* b
     } catch (...) {
         result = TAddResult::UnknownTag;
     }
-    FBusy = false;
+    FBusy.Release();
     return result;
 }
 
@@ -244,8 +295,7 @@ bool TCommandsBuffer::MoveBatch(Intercom::TCommandsList& section)
 {
     if (!section.Section() || section.State() != Intercom::BatchEmpty || section.Count() != 0)
         return false;
-    bool expected = false;
-    if (!FBusy.compare_exchange_strong(expected, true))
+    if (!FBusy.TryTake())
         return false;
     std::string prefix;
     int32_t deviceAddress = -1;
@@ -269,7 +319,7 @@ bool TCommandsBuffer::MoveBatch(Intercom::TCommandsList& section)
                 break;
         }
     }
-    FBusy = false;
+    FBusy.Release();
     if (moved == 0) {
         section.Reset();
         return false;

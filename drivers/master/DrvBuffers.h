@@ -6,8 +6,10 @@
 // of each dynamic tag (link-state and command-state tags named in device settings).
 //
 // The module thread drives all three; only AddCommands runs in the host's thread. The
-// value buffer and the command buffer each guard themselves with a busy flag.
-#include <atomic>
+// value buffer and the command buffer each guard themselves with a busy flag: an
+// in-process flag with a mutex and a condition variable, so a waiter wakes as soon as
+// the holder lets go, and every wait is bounded (BusyWaitMs).
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -28,8 +30,10 @@ using HostRecords::TTagValueBlock;
 
 constexpr int32_t BufferCapacity = HostRecords::kValueBlockCapacity;
 constexpr int32_t BufferChunk = 100;
-// A busy flag is waited for in 5 ms steps, at most this long.
+// A busy flag is waited for at most this long; when it runs out the operation is not done.
 constexpr uint32_t BusyWaitMs = 3000;
+// A waiter that serves its thread's messages looks at them at least this often.
+constexpr uint32_t MessageSliceMs = 5;
 // An unchanged static value is sent again once this many seconds passed.
 constexpr int64_t ResendSeconds = 600;
 // More queued commands than this are dropped as a whole when new ones arrive.
@@ -37,6 +41,34 @@ constexpr int32_t QueuedCommandsMax = 10;
 
 // The entry's time fields for now.
 void StampNow(TTagValueEntry& entry);
+
+// A busy flag of one process: taken at once or waited for with a bound, released by its
+// holder, which wakes every waiter. Any thread may use it.
+class TBusyFlag {
+public:
+    // Takes the flag when it is free; false at once otherwise.
+    bool TryTake();
+    // Takes the flag, waiting at most timeoutMs; false when it stayed held.
+    bool Take(uint32_t timeoutMs);
+    // As Take, serving the calling thread's pending messages between waits of at most
+    // MessageSliceMs: another thread's SendMessage to this thread's windows is answered
+    // while it waits.
+    bool TakeServingMessages(uint32_t timeoutMs);
+    // Waits at most timeoutMs for the flag to be free, without taking it.
+    bool WaitFree(uint32_t timeoutMs) const;
+    void Release();
+    bool Held() const;
+    // Threads waiting in Take or WaitFree now (diagnostics).
+    int32_t Waiters() const;
+
+private:
+    bool WaitReleased(std::unique_lock<std::mutex>& lock, uint32_t timeoutMs) const;
+
+    mutable std::mutex FLock;
+    mutable std::condition_variable FReleased;
+    bool FHeld = false;
+    mutable int32_t FWaiters = 0;
+};
 
 class TReceivedBuffer {
 public:
@@ -57,6 +89,8 @@ public:
 
     int32_t Count() const { return FBlock->Count; }
     const TTagValueBlock& Block() const { return *FBlock; }
+    // The flag that keeps the buffer to one user at a time.
+    TBusyFlag& BusyFlag() { return FBusy; }
 
     Intercom::TIntercomInterface* Intercom = nullptr;
     DrvShared::TDriverErrorClass* Log = nullptr;
@@ -69,7 +103,7 @@ private:
     Win::HWND FHostWindow;
     int32_t FMessageNumber;
     int32_t FModuleId;
-    std::atomic<bool> FBusy{false};
+    TBusyFlag FBusy;
 };
 
 // A queued write: the tag's physical address from the bound list and the host's entry.
@@ -95,12 +129,15 @@ public:
     bool MoveBatch(Intercom::TCommandsList& section);
 
     int32_t Count() const;
-    bool Busy() const { return FBusy; }
+    bool Busy() const { return FBusy.Held(); }
+    // The flag that serialises the host's AddCommands and the module thread's MoveBatch;
+    // a writer that found it held waits on it (WaitFree) before trying again.
+    TBusyFlag& BusyFlag() { return FBusy; }
 
 private:
     mutable std::mutex FLock;
     std::deque<TQueuedCommand> FQueue;
-    std::atomic<bool> FBusy{false};
+    TBusyFlag FBusy;
 };
 
 struct TDynamicTag {

@@ -300,13 +300,20 @@ int32_t TDriverModule::WriteData(const HostRecords::TTagValueBlock* block, int32
         Report(ServerGone, std::string("DLM::") + ServerGoneText);
         return ServerGone;
     }
+    // The wait for the command buffer is bounded: an unbounded wait here would hang the
+    // host's GUI thread. A release by the module thread wakes the wait at once.
+    const uint64_t start = Clock::TickCount64();
     for (;;) {
         const auto result = Commands->AddCommands(block, count, *Tags);
         if (result == DrvBuffers::TCommandsBuffer::TAddResult::Queued)
             return ResultOk;
         if (result == DrvBuffers::TCommandsBuffer::TAddResult::UnknownTag)
             return BadArguments;
-        Clock::Sleep(5);
+        const uint64_t spent = Clock::TickCount64() - start;
+        if (spent >= WriteWaitMs || !Commands->BusyFlag().WaitFree(uint32_t(WriteWaitMs - spent))) {
+            Journal(WriteNotTaken, WriteNotTakenText);
+            return WriteNotTaken;
+        }
     }
 }
 

@@ -5,11 +5,13 @@
 // their own.
 //
 // Result codes: 0 done, -1 no driver object, -4 already initialised, -5 not initialised,
-// -6 bad arguments or a tag that is not bound, -7 not supported, -32 a write while the
+// -6 bad arguments or a tag that is not bound, -7 not supported, -24 a write the command
+// buffer stayed busy for (WriteWaitMs; nothing of it is queued), -32 a write while the
 // device server that was running is gone (nobody would carry it out).
 //
 // Beside its own log, the module journals what the operator must see: the loss of its
-// device server, its restart and its return, and a block it could not create.
+// device server, its restart and its return, a block it could not create, and a write
+// the busy command buffer could not take.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -32,9 +34,14 @@ constexpr int32_t AlreadyInitialised = -4;
 constexpr int32_t NotInitialised = -5;
 constexpr int32_t BadArguments = -6;
 constexpr int32_t NotSupported = -7;
+constexpr int32_t WriteNotTaken = -24;
 constexpr int32_t ServerGone = -32;
 // The text DLMGetErrorStr gives for ServerGone.
 constexpr const char* ServerGoneText = "Сервер доступа к устройству не работает: запись не может быть выполнена.";
+// DLMWriteDataDrv waits this long for the command buffer, then journals WriteNotTakenText
+// and answers WriteNotTaken.
+constexpr uint32_t WriteWaitMs = DrvBuffers::BusyWaitMs;
+constexpr const char* WriteNotTakenText = "Буфер команд драйвера занят: запись не выполнена.";
 // DLMStopDeviceDrv waits this long for the module thread, serving messages meanwhile.
 constexpr uint32_t StopWaitMs = 10000;
 

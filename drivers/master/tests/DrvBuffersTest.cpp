@@ -1,7 +1,10 @@
 // The value buffer, the write command buffer and the change filter over a real block.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "core/HostRecords.h"
@@ -71,6 +74,47 @@ TEST(DrvBuffers, EntriesAreStampedWithTheCurrentTime)
     EXPECT_EQ(entry.Date, before.Date);
     EXPECT_GE(entry.Time, before.Time);
     EXPECT_LT(entry.Time - before.Time, 5000);
+}
+
+// A thread that holds the buffer's busy flag and, holding it, sends a value block of its
+// own to the host window, which belongs to the thread that waits for the flag. The
+// waiter must answer that send while it waits, or neither gets anywhere until the bound.
+TEST(DrvBuffers, WaiterServesTheHoldersSendAndTakesTheFlagOnRelease)
+{
+    THostWindow host;
+    TReceivedBuffer buffer(host.Handle, kMessage, 7);
+    ASSERT_TRUE(buffer.AddValue(1, 1.5f));
+
+    std::promise<bool> taken;
+    std::atomic<Win::LRESULT> answer{0};
+    std::atomic<bool> done{false};
+    std::thread holder([&] {
+        const bool held = buffer.BusyFlag().TryTake();
+        taken.set_value(held);
+        if (!held) {
+            done = true;
+            return;
+        }
+        auto own = std::make_unique<TTagValueBlock>();
+        std::memset(own.get(), 0, sizeof(TTagValueBlock));
+        own->Count = 1;
+        own->Entries[0].Id = 42;
+        answer = Win::SendMessage(host.Handle, kMessage, 2002, reinterpret_cast<Win::LPARAM>(own.get()));
+        buffer.BusyFlag().Release();
+        done = true;
+    });
+    std::future<bool> held = taken.get_future();
+    const bool flushed = held.get() && buffer.Flush();
+    const Win::LRESULT answeredInFlush = answer;
+    // Served here in case the flush left the holder's send waiting.
+    Win::WaitProcessing([&] { return done.load(); }, 5000);
+    holder.join();
+    EXPECT_TRUE(flushed) << "the flag was not taken after its holder let go";
+    EXPECT_EQ(answeredInFlush, 2002) << "the holder's send was not served while the flush waited";
+    ASSERT_EQ(host.Taken.size(), 2u);
+    EXPECT_EQ(host.Taken[0].Id, 42);
+    EXPECT_EQ(host.Taken[1].Id, 1);
+    EXPECT_FALSE(buffer.BusyFlag().Held());
 }
 
 // ---------------------------------------------------------------------------------------

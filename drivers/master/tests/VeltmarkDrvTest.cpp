@@ -8,6 +8,8 @@
 #include <QDir>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "core/LLApi.h"
 #include "drivers/master/VeltmarkDrv.h"
@@ -259,6 +261,47 @@ TEST_F(ModuleTest, CommandBatchesAreHandedOverClearedAndFailed)
     ASSERT_TRUE(WaitFor([this] { return Host.Last(5) != nullptr; }));
     EXPECT_EQ(Host.Last(5)->Value, 2.0f);
     EXPECT_EQ(Server.Commands.State(), Intercom::BatchEmpty);
+}
+
+// The host's GUI thread waits for a busy command buffer with a bound: it takes the write
+// as soon as the holder lets go, and gives up with -24 in the journal when nobody does.
+TEST_F(ModuleTest, WriteWaitsForTheBusyCommandBufferWithABound)
+{
+    WriteConfig("AutoRunServer=\"0\"");
+    ASSERT_EQ(Module->Init(Init()), 0);
+    auto block = std::make_unique<HostRecords::TTagValueBlock>();
+    std::memset(block.get(), 0, sizeof(HostRecords::TTagValueBlock));
+    block->Count = 1;
+    block->Entries[0] = {2, 30.0f, 7.0f, 0, 0};
+    DrvBuffers::TBusyFlag& flag = Module->Commands->BusyFlag();
+
+    std::promise<bool> taken;
+    bool sawWaiter = false;
+    std::thread holder([&] {
+        const bool held = flag.TryTake();
+        taken.set_value(held);
+        if (!held)
+            return;
+        // Lets go once the write waits for the flag.
+        const uint64_t start = Clock::TickCount64();
+        while (flag.Waiters() == 0 && Clock::TickCount64() - start < 5000)
+            std::this_thread::yield();
+        sawWaiter = flag.Waiters() > 0;
+        flag.Release();
+    });
+    ASSERT_TRUE(taken.get_future().get());
+    EXPECT_EQ(Module->WriteData(block.get(), 1), 0);
+    holder.join();
+    EXPECT_TRUE(sawWaiter) << "the write did not wait for the held buffer";
+
+    ASSERT_TRUE(flag.TryTake());
+    const uint64_t start = Clock::TickCount64();
+    EXPECT_EQ(Module->WriteData(block.get(), 1), -24);
+    const uint64_t spent = Clock::TickCount64() - start;
+    flag.Release();
+    EXPECT_GE(spent, VeltmarkDrv::WriteWaitMs);
+    EXPECT_LT(spent, VeltmarkDrv::WriteWaitMs + 2000) << "the write overran its bound";
+    EXPECT_TRUE(Logged("-24: DLM::Буфер команд драйвера занят: запись не выполнена."));
 }
 
 class ServerStartTest : public ModuleTest {
