@@ -148,6 +148,32 @@ std::string SelfNumberedAnswer(int tid)
     return answer;
 }
 
+// Sends all of BYTES from its own thread, as a client that pipelines: it stops when the
+// connection fails (a test that gives up shuts the socket down to end it).
+std::thread PipelineSender(int fd, const std::string& bytes)
+{
+    return std::thread([fd, &bytes] {
+        size_t at = 0;
+        while (at < bytes.size()) {
+            const ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            at += static_cast<size_t>(n);
+        }
+    });
+}
+
+// The answers to ReadRequest(i & 0xFFFF, 1, 0, 120) for i = 0.. in order, as far as GOT
+// reaches; the first that differs fails the test.
+void ExpectSelfNumberedAnswersInOrder(const std::string& got, int requests)
+{
+    for (int i = 0; i < requests && size_t(i + 1) * kSelfNumberedAnswer <= got.size(); ++i)
+        if (got.compare(size_t(i) * kSelfNumberedAnswer, kSelfNumberedAnswer, SelfNumberedAnswer(i & 0xFFFF)) != 0) {
+            ADD_FAILURE() << "answer " << i << " differs";
+            return;
+        }
+}
+
 // True once the agent has closed the connection (end of stream or reset), within the
 // time; what it sent before is dropped.
 bool ClosedByAgent(int fd, int timeoutMs)
@@ -562,15 +588,11 @@ TEST_F(PelistorEndToEnd, AnOnlyClientThatReadsLateGetsEveryAnswerAndIsServedOnce
     // writer has been held up for a while.
     allWritten.get_future().wait_for(std::chrono::seconds(5));
 
-    constexpr size_t kAnswer = 249;  // tid, 0, 243, unit 1, function 3, 240 bytes
-    std::string values;
-    for (int i = 0; i < 120; ++i)
-        values += Bytes({0, i});
     std::string got;
-    got.reserve(kRequests * kAnswer);
+    got.reserve(kRequests * kSelfNumberedAnswer);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     char buf[65536];
-    while (got.size() < kRequests * kAnswer && std::chrono::steady_clock::now() < deadline) {
+    while (got.size() < kRequests * kSelfNumberedAnswer && std::chrono::steady_clock::now() < deadline) {
         pollfd p{client.Fd(), POLLIN, 0};
         if (poll(&p, 1, 1000) <= 0)
             continue;
@@ -580,14 +602,8 @@ TEST_F(PelistorEndToEnd, AnOnlyClientThatReadsLateGetsEveryAnswerAndIsServedOnce
         got.append(buf, static_cast<size_t>(r));
     }
     writer.join();
-    ASSERT_EQ(got.size(), kRequests * kAnswer);
-    for (int i = 0; i < kRequests; ++i) {
-        const std::string want = Bytes({(i >> 8) & 0xFF, i & 0xFF, 0, 0, 0, 243, 1, 3, 240}) + values;
-        if (got.compare(size_t(i) * kAnswer, kAnswer, want) != 0) {
-            ADD_FAILURE() << "answer " << i << " differs";
-            break;
-        }
-    }
+    ASSERT_EQ(got.size(), kRequests * kSelfNumberedAnswer);
+    ExpectSelfNumberedAnswersInOrder(got, kRequests);
     client.Write(ReadRequest(0x7777, 1, 119, 1));
     EXPECT_EQ(client.Read(11), Bytes({0x77, 0x77, 0, 0, 0, 5, 1, 3, 2, 0, 119}));
 }
@@ -613,15 +629,7 @@ TEST_F(PelistorEndToEnd, AClientThatReadsLongAfterTheFrameGapLosesNoRequest)
     std::string requests;
     for (int i = 0; i < kRequests; ++i)
         requests += ReadRequest(i, 1, 0, 120);
-    std::thread writer([&] {
-        size_t at = 0;
-        while (at < requests.size()) {
-            const ssize_t n = send(fd, requests.data() + at, requests.size() - at, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            at += static_cast<size_t>(n);
-        }
-    });
+    std::thread writer = PipelineSender(fd, requests);
     // Five frame gaps (500 ms each) without reading: a request dropped meanwhile shows as
     // a report.
     EXPECT_FALSE(host.WaitForLine("journal AMBUS-TCP -1 Принятая посылка не является MODBUS пакетом.", 0, 2500))
@@ -643,11 +651,7 @@ TEST_F(PelistorEndToEnd, AClientThatReadsLongAfterTheFrameGapLosesNoRequest)
     shutdown(fd, SHUT_RDWR);  // a writer still blocked (on failure) returns
     writer.join();
     EXPECT_EQ(got.size(), kRequests * kSelfNumberedAnswer);
-    for (int i = 0; i < kRequests && size_t(i + 1) * kSelfNumberedAnswer <= got.size(); ++i)
-        if (got.compare(size_t(i) * kSelfNumberedAnswer, kSelfNumberedAnswer, SelfNumberedAnswer(i)) != 0) {
-            ADD_FAILURE() << "answer " << i << " differs";
-            break;
-        }
+    ExpectSelfNumberedAnswersInOrder(got, kRequests);
     ASSERT_TRUE(host.Sync());
     EXPECT_EQ(AgentJournalLines(host), 0) << host.Seen();
 }
