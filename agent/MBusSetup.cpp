@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +14,7 @@
 
 #include "agent/MBusConf.h"
 #include "core/HostUi.h"
+#include "kit/dialogs/DialogKit.h"
 #include "kit/dialogs/MessageBoxes.h"
 #include "kit/dialogs/SetupKit.h"
 #include "kit/wire/MapRule.h"
@@ -31,22 +31,11 @@ namespace {
 const QColor kSignedColor(255, 179, 217);    // 14267391 as a Windows colour
 const QColor kUnsignedColor(255, 210, 233);  // 15323903
 
-std::string DefaultExportFile(QWidget* parent)
-{
-    QFileDialog dialog(parent, QStringLiteral("Сохранить как..."));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("Текстовый файл CVS (*.txt)"));
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first().toStdString();
-}
-
 }  // namespace
 
 TAgentSetupDialog::TAgentSetupDialog(QWidget* owner, const std::string& folder, const MBusVars::TAGENTVariableList* map,
                                      MBusExtend::TAdditionalDriverProc& extend, TExtendEditor editor)
-    : QDialog(owner), AskExportFile(DefaultExportFile), Map(map), Extend(extend), Editor(std::move(editor))
+    : QDialog(owner), Map(map), Extend(extend), Editor(std::move(editor))
 {
     setWindowTitle(QStringLiteral("Настройка агента MODBUS TCP..."));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -142,7 +131,9 @@ void TAgentSetupDialog::FillTags()
 
 void TAgentSetupDialog::ExportMap()
 {
-    const std::string file = AskExportFile ? AskExportFile(this) : std::string();
+    const std::string file =
+        DialogKit::PickFile(this, true, QStringLiteral("Сохранить как..."),
+                            QStringLiteral("Текстовый файл CVS (*.txt)"), {}, QStringLiteral("txt"));
     if (file.empty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -31,9 +31,6 @@ public:
     TAgentSetupDialog(QWidget* owner, const std::string& folder, const MBusVars::TAGENTVariableList* map,
                       MBusExtend::TAdditionalDriverProc& extend, TExtendEditor editor = {});
 
-    // The file name for "Экспорт..."; empty when the user cancelled. Replaced by tests.
-    std::function<std::string(QWidget* parent)> AskExportFile;
-
     MBusExtend::TAdditionalDriverProc& ExtendCopy() { return Copy; }
 
     QTabWidget* Pages = nullptr;

@@ -333,7 +333,7 @@ TEST_F(SetupDialog, ExportReportsSuccessAndFailure)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
-        dialog.AskExportFile = [&](QWidget*) { return row.File; };
+        ui.QueuePick(HostUi::TPick::SaveFile, row.File);
         QString caption, text;
         ui.Drive([&](QWidget* w) {
             auto* box = dynamic_cast<MessageBoxes::TMessageBoxDialog*>(w);
@@ -343,6 +343,8 @@ TEST_F(SetupDialog, ExportReportsSuccessAndFailure)
             QTest::mouseClick(box->YesButton, Qt::LeftButton);
         });
         QTest::mouseClick(dialog.ExportButton, Qt::LeftButton);
+        EXPECT_EQ(ui.LastPickHint().Title, "Сохранить как...");
+        EXPECT_EQ(ui.LastPickHint().Filter, "Текстовый файл CVS (*.txt)");
         EXPECT_EQ(caption, QString::fromUtf8(row.Caption));
         EXPECT_EQ(text, QString::fromUtf8(row.Text));
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -351,7 +353,7 @@ TEST_F(SetupDialog, ExportReportsSuccessAndFailure)
     EXPECT_NE(written.find("TagB"), std::string::npos);
 
     // A cancelled file choice writes nothing and shows no box.
-    dialog.AskExportFile = [](QWidget*) { return std::string(); };
+    ui.QueuePick(HostUi::TPick::SaveFile, std::nullopt);
     QTest::mouseClick(dialog.ExportButton, Qt::LeftButton);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     dialog.reject();

@@ -44,7 +44,8 @@ std::optional<Canvas::TColor> PickColor(QWidget* parent, Canvas::TColor colour, 
     return Canvas::RGB(chosen.red(), chosen.green(), chosen.blue());
 }
 
-std::string PickFile(QWidget* owner, bool save, const QString& title, const QString& filter, const std::string& folder)
+std::string PickFile(QWidget* owner, bool save, const QString& title, const QString& filter, const std::string& folder,
+                     const QString& defaultSuffix)
 {
     const auto fileDialog = [&](std::string& value) {
         QFileDialog dialog(owner, title, QString::fromStdString(value), filter);
@@ -52,6 +53,8 @@ std::string PickFile(QWidget* owner, bool save, const QString& title, const QStr
             dialog.setAcceptMode(QFileDialog::AcceptSave);
         else
             dialog.setFileMode(QFileDialog::ExistingFile);
+        if (!defaultSuffix.isEmpty())
+            dialog.setDefaultSuffix(defaultSuffix);
         if (!HostUi::Ui().RunDialog(dialog))
             return false;
         value = dialog.selectedFiles().value(0).toStdString();

@@ -35,10 +35,10 @@ bool RunDialog(QDialog& dialog);
 std::optional<Canvas::TColor> PickColor(QWidget* parent, Canvas::TColor colour, bool platformDialog = false);
 
 // A file picked through the host's answerer, with Qt's file dialog opening in folder as
-// the library's own picker: an existing file to open, or any name to save. Empty when none
-// was chosen.
+// the library's own picker: an existing file to open, or any name to save (a name typed
+// without an extension gets defaultSuffix, when one is given). Empty when none was chosen.
 std::string PickFile(QWidget* owner, bool save, const QString& title, const QString& filter,
-                     const std::string& folder = {});
+                     const std::string& folder = {}, const QString& defaultSuffix = {});
 
 // The locale a number edit shows and reads its numbers in: the project's decimal
 // separator, no thousands separators.
