@@ -84,6 +84,11 @@ protected:
 private:
     Win::LRESULT HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM lParam);
     void BuildControls();
+    // The pages "Состояние", "Устройства", "Журнал" and "Удаленный доступ".
+    void BuildStatePage();
+    void BuildDevicesPage();
+    void BuildLogPage();
+    void BuildRemotePage();
     void OnGeneralTimer();
     // The host window of the block's section 1 is set and still a window.
     bool HostWindowAlive() const;
