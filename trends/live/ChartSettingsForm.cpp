@@ -50,6 +50,15 @@ const char* const kLegendItems[] = {"Левый верхний угол", "Ле�
                                     "Сверху по центу",    "Снизу по центру"};
 const int32_t kWindows[] = {30, 60, 120, 240};
 
+// The setters behind the rows of four controls, in the order of the controls.
+using TProperty = PKVChart::TKVChartProperty;
+void (TProperty::*const kAxisSetters[4])(bool) = {&TProperty::SetLeftAxis, &TProperty::SetRightAxis,
+                                                  &TProperty::SetBottomAxis, &TProperty::SetTopAxis};
+void (TProperty::*const kRankSetters[4])(bool) = {&TProperty::SetDrawTopRank, &TProperty::SetDrawBottomRank,
+                                                  &TProperty::SetDrawRightRank, &TProperty::SetDrawLeftRank};
+void (TProperty::*const kBorderSetters[4])(int32_t) = {&TProperty::SetBorderLeftWidth, &TProperty::SetBorderRightWidth,
+                                                       &TProperty::SetBorderTopWidth, &TProperty::SetBorderBottomWidth};
+
 Canvas::TFont FromQFont(const QFont& f, Canvas::TColor colour)
 {
     Canvas::TFont font;
@@ -351,23 +360,7 @@ void TKVChartSettings::BuildAxesPage()
     for (int i = 0; i < 4; ++i) {
         FAxis[i] = new QCheckBox(names[i]);
         av->addWidget(FAxis[i], i / 2, i % 2);
-        connect(FAxis[i], &QCheckBox::clicked, this, [this, i](bool on) {
-            PKVChart::TKVChartProperty& pr = Property();
-            switch (i) {
-            case 0:
-                pr.SetLeftAxis(on);
-                break;
-            case 1:
-                pr.SetRightAxis(on);
-                break;
-            case 2:
-                pr.SetBottomAxis(on);
-                break;
-            default:
-                pr.SetTopAxis(on);
-                break;
-            }
-        });
+        connect(FAxis[i], &QCheckBox::clicked, this, [this, set = kAxisSetters[i]](bool on) { (Property().*set)(on); });
     }
     v->addWidget(axes);
     auto* axisGroup = new QGroupBox("Параметры осей");
@@ -438,23 +431,8 @@ void TKVChartSettings::BuildScalePage()
     for (int i = 0; i < 4; ++i) {
         FRanks[i] = new QCheckBox(ranks[i]);
         sg->addWidget(FRanks[i], i / 2, i % 2);
-        connect(FRanks[i], &QCheckBox::clicked, this, [this, i](bool on) {
-            PKVChart::TKVChartProperty& pr = Property();
-            switch (i) {
-            case 0:
-                pr.SetDrawTopRank(on);
-                break;
-            case 1:
-                pr.SetDrawBottomRank(on);
-                break;
-            case 2:
-                pr.SetDrawRightRank(on);
-                break;
-            default:
-                pr.SetDrawLeftRank(on);
-                break;
-            }
-        });
+        connect(FRanks[i], &QCheckBox::clicked, this,
+                [this, set = kRankSetters[i]](bool on) { (Property().*set)(on); });
     }
     lv->addWidget(states);
     lv->addStretch();
@@ -681,23 +659,8 @@ void TKVChartSettings::BuildExtraPage()
     for (int i = 0; i < 4; ++i) {
         FBorders[i] = Spin(0, 300);
         bf->addRow(names[i], FBorders[i]);
-        connect(FBorders[i], &QSpinBox::valueChanged, this, Guard([this, i](int w) {
-                    PKVChart::TKVChartProperty& pr = Property();
-                    switch (i) {
-                    case 0:
-                        pr.SetBorderLeftWidth(w);
-                        break;
-                    case 1:
-                        pr.SetBorderRightWidth(w);
-                        break;
-                    case 2:
-                        pr.SetBorderTopWidth(w);
-                        break;
-                    default:
-                        pr.SetBorderBottomWidth(w);
-                        break;
-                    }
-                }));
+        connect(FBorders[i], &QSpinBox::valueChanged, this,
+                Guard([this, set = kBorderSetters[i]](int w) { (Property().*set)(w); }));
     }
     v->addWidget(borders);
     v->addStretch();
