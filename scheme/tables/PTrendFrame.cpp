@@ -211,7 +211,6 @@ void TTrendPropertyDialog::Build()
     Pages->setObjectName("Pages");
     layout->addWidget(Pages);
 
-    // ---- "Общие" ---------------------------------------------------------------------------
     auto* general = new QTabWidget;
     Pages->addTab(general, Q("Общие"));
     BuildTitlesPage(b, general);
