@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "drivers/engine/DrvConnection.h"
+#include "drivers/engine/DrvErrors.h"
 #include "drivers/engine/Modbus_Protocol.h"
 #include "platform/text/StringList.h"
 

@@ -1,6 +1,10 @@
 // The driver framework: property list, device settings, link supervision, the tag
 // address parser, the error reporters and the tag value index over a real block.
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvProperties.h"
+#include "drivers/engine/DrvValues.h"
+#include "drivers/engine/DrvErrors.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvVariableIndex.h"
 
 #include <atomic>
 #include <cstring>

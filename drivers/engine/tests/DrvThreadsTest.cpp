@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "drivers/engine/DrvThreads.h"
+#include "drivers/engine/DrvVariableIndex.h"
 #include "drivers/engine/tests/DrvCyclesFixture.h"
 #include "drivers/engine/tests/ModbusTestServer.h"
 #include "platform/ipc/Icmp.h"
