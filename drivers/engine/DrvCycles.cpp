@@ -3,7 +3,10 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "drivers/engine/DrvConnectionBase.h"
+#include "drivers/engine/DrvDevice.h"
 #include "drivers/engine/DrvErrors.h"
+#include "drivers/engine/DrvValues.h"
 #include "platform/time/Clock.h"
 #include "platform/win/Window.h"
 

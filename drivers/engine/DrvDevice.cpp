@@ -1,5 +1,10 @@
 #include "drivers/engine/DrvDevice.h"
 
+#include "drivers/engine/DrvConnectionBase.h"
+#include "drivers/engine/DrvProperties.h"
+#include "drivers/engine/DrvProtocol.h"
+#include "drivers/engine/DrvValues.h"
+
 #include <cstring>
 #include <filesystem>
 
@@ -171,7 +176,9 @@ bool TDevice::DisconnectProcedure(int32_t mode, TKovaltrimaConnection* connectio
 
 DrvProtocol::TProtocol& TDevice::Protocol()
 {
-    return FSilent;
+    // It keeps no state, so every device without a protocol of its own may share it.
+    static DrvProtocol::TSilentProtocol silent;
+    return silent;
 }
 
 // The device's dialogue operations answer what its protocol answers; the connection a

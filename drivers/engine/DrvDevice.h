@@ -11,13 +11,13 @@
 #include <string>
 
 #include "core/HostRecords.h"
-#include "drivers/engine/DrvConnectionBase.h"
-#include "drivers/engine/DrvProperties.h"
-#include "drivers/engine/DrvProtocol.h"
-#include "drivers/engine/DrvValues.h"
 #include "drivers/engine/Intercom.h"
 #include "foundation/TArray.h"
 #include "platform/text/StringList.h"
+
+namespace DrvProtocol {
+class TProtocol;
+}
 
 namespace DrvShared {
 
@@ -27,6 +27,10 @@ using StringList::TStringList;
 class TDevice;
 class TDeviceList;
 class TDriver;
+// Used here by reference only; their own headers declare them.
+class TDevicePropertyList;
+class TKovaltrimaConnection;
+class TReceiveVariables;
 
 // Frames are byte strings; an empty frame means no further frame follows.
 class TDevice {
@@ -124,7 +128,6 @@ public:
 
 private:
     std::unique_ptr<TDevicePropertyList> FProperties;
-    DrvProtocol::TSilentProtocol FSilent;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "drivers/engine/DrvProtocol.h"
+#include "drivers/engine/DrvValues.h"
 
 namespace DrvProtocol {
 

@@ -1,6 +1,7 @@
 #include "drivers/engine/DrvThreads.h"
 
 #include "drivers/engine/DrvCycles.h"
+#include "drivers/engine/DrvDevice.h"
 #include "drivers/engine/DrvErrors.h"
 #include "drivers/engine/DrvVariableIndex.h"
 

@@ -4,6 +4,7 @@
 
 #include "drivers/engine/DrvErrors.h"
 #include "drivers/engine/DrvSettingsText.h"
+#include "drivers/engine/DrvValues.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"

@@ -1,7 +1,11 @@
 #include "drivers/engine/Modbus_Protocol.h"
 
 #include "drivers/engine/DrvConnection.h"
+#include "drivers/engine/DrvConnectionBase.h"
+#include "drivers/engine/DrvDevice.h"
 #include "drivers/engine/DrvErrors.h"
+#include "drivers/engine/DrvProperties.h"
+#include "drivers/engine/DrvValues.h"
 #include "kit/wire/ByteOrder.h"
 #include "kit/wire/CommandRule.h"
 #include "kit/wire/Mbap.h"

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drivers/engine/DrvConnectionBase.h"
 #include "drivers/engine/DrvDevice.h"
 #include "drivers/engine/DrvProperties.h"
 #include "drivers/engine/DrvProtocol.h"

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "drivers/engine/DrvDevice.h"
 #include "drivers/engine/DrvErrors.h"
 #include "foundation/XMLData.h"
 #include "platform/format/DateTime.h"

@@ -3,6 +3,7 @@
 #include "drivers/engine/DrvDevice.h"
 #include "drivers/engine/DrvErrors.h"
 #include "drivers/engine/DrvProperties.h"
+#include "drivers/engine/DrvProtocol.h"
 #include "drivers/engine/DrvValues.h"
 #include "drivers/engine/DrvVariableIndex.h"
 

@@ -1,3 +1,6 @@
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvProperties.h"
+#include "drivers/engine/DrvValues.h"
 #include "drivers/engine/Modbus_Protocol.h"
 
 #include <gtest/gtest.h>
