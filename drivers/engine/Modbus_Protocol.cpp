@@ -557,8 +557,6 @@ int32_t TModbusTcpProtocol::DecodeCommandReply(int32_t index, TStringList*, int3
 
 // ---------------------------------------------------------------------------------------
 
-// ---------------------------------------------------------------------------------------
-
 namespace {
 
 // A request type that no protocol serves: nothing is sent, as for a device whose request type
@@ -599,7 +597,9 @@ DrvProtocol::TProtocol& TModbus_Device::Protocol()
         chosen = std::make_unique<TNoRequestList>(*this);
     // The protocols hold no state of their own: one of the same kind stays, so that a
     // reference the cycle holds remains good.
-    if (!FProtocol || typeid(*chosen) != typeid(*FProtocol))
+    const DrvProtocol::TProtocol& fresh = *chosen;
+    const DrvProtocol::TProtocol* held = FProtocol.get();
+    if (!held || typeid(*held) != typeid(fresh))
         FProtocol = std::move(chosen);
     return *FProtocol;
 }
