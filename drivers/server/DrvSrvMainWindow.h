@@ -13,8 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvErrors.h"
 #include "drivers/engine/DrvThreads.h"
+#include "drivers/engine/DrvVariableIndex.h"
 #include "drivers/engine/Intercom.h"
 #include "drivers/server/DrvRemoteAccess.h"
 #include "platform/win/Window.h"
