@@ -217,7 +217,7 @@ bool TKVCustomAxis::CopyTo(Bitmap::TBitmap* bitmap) const
     return true;
 }
 
-int32_t TKVCustomAxis::GridPointsY(TGridPoints& points) const
+int32_t TKVCustomAxis::GridPoints(bool vertical, TGridPoints& points) const
 {
     points.clear();
     PKVChart::TKVChartProperty* p = FGetProperty ? FGetProperty() : nullptr;
@@ -225,24 +225,21 @@ int32_t TKVCustomAxis::GridPointsY(TGridPoints& points) const
         return -1;
     const Canvas::TRect inner = InnerRect(*p);
     std::vector<int32_t> pos;
-    const int32_t n = Positions(inner.Height(), p->FFrequencyYAxis, inner.Bottom, pos);
-    for (int32_t y : pos)
-        points.push_back({0, y});
+    const int32_t n = vertical ? Positions(inner.Height(), p->FFrequencyYAxis, inner.Bottom, pos)
+                               : Positions(inner.Width(), p->FFrequencyXAxis, inner.Right, pos);
+    for (int32_t at : pos)
+        points.push_back(vertical ? Canvas::TPoint{0, at} : Canvas::TPoint{at, 0});
     return n;
+}
+
+int32_t TKVCustomAxis::GridPointsY(TGridPoints& points) const
+{
+    return GridPoints(true, points);
 }
 
 int32_t TKVCustomAxis::GridPointsX(TGridPoints& points) const
 {
-    points.clear();
-    PKVChart::TKVChartProperty* p = FGetProperty ? FGetProperty() : nullptr;
-    if (!p)
-        return -1;
-    const Canvas::TRect inner = InnerRect(*p);
-    std::vector<int32_t> pos;
-    const int32_t n = Positions(inner.Width(), p->FFrequencyXAxis, inner.Right, pos);
-    for (int32_t x : pos)
-        points.push_back({x, 0});
-    return n;
+    return GridPoints(false, points);
 }
 
 }  // namespace KV_GridAxis
