@@ -158,6 +158,13 @@ void TKVCustomAxis::PaintGrid(const PKVChart::TKVChartProperty& p)
     c.Brush.Color = kKeyColor;
     c.FillRect(Canvas::Rect(0, 0, w, h));
 
+    // A line across the picture at pos: a vertical one at x = pos, else at y = pos.
+    auto gridLine = [&](int32_t pos, bool vertical) {
+        if (vertical)
+            Line(c, pos, 0, pos, h);
+        else
+            Line(c, 0, pos, w, pos);
+    };
     if (p.FDrawSubGrid) {
         c.Pen.Width = 1;
         c.Pen.Color = p.FSubGridColor;
@@ -169,10 +176,7 @@ void TKVCustomAxis::PaintGrid(const PKVChart::TKVChartProperty& p)
             for (int32_t i = 1; i <= divisions; ++i) {
                 if (pos >= length)
                     break;
-                if (vertical)
-                    Line(c, pos, 0, pos, h);
-                else
-                    Line(c, 0, pos, w, pos);
+                gridLine(pos, vertical);
                 if (i == divisions)
                     break;
                 step = RoundToInt((length - pos - step / 2.0) / (divisions - i));
@@ -194,10 +198,7 @@ void TKVCustomAxis::PaintGrid(const PKVChart::TKVChartProperty& p)
                 pos += step;
                 if (pos >= length || step / 2.0 > length - pos)
                     break;
-                if (vertical)
-                    Line(c, pos, 0, pos, h);
-                else
-                    Line(c, 0, pos, w, pos);
+                gridLine(pos, vertical);
                 if (i == divisions)
                     break;
                 step = RoundToInt(double(length - pos) / (divisions - i));
