@@ -1,7 +1,6 @@
 #include "scheme/controls/ControlKit.h"
 #include "core/HostUi.h"
 
-
 #include <algorithm>
 
 #include "core/MsgBoxes.h"

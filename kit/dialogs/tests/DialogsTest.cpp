@@ -281,11 +281,9 @@ TEST(PickFile, TheFileDialogIsSetUpAsThePickAsks)
     };
     const TRow rows[] = {
         {"an open of an existing file", pick(false, {}, true, true, false), TPick::OpenFile, QFileDialog::ExistingFile},
-        {"an open of any name, Qt's dialog", pick(false, {}, true, false, true), TPick::OpenFile,
-         QFileDialog::AnyFile},
+        {"an open of any name, Qt's dialog", pick(false, {}, true, false, true), TPick::OpenFile, QFileDialog::AnyFile},
         {"a save that confirms a replace", pick(true, "txt", true, true, false), TPick::SaveFile, QFileDialog::AnyFile},
-        {"a save that does not, Qt's dialog", pick(true, {}, false, true, true), TPick::SaveFile,
-         QFileDialog::AnyFile},
+        {"a save that does not, Qt's dialog", pick(true, {}, false, true, true), TPick::SaveFile, QFileDialog::AnyFile},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Name);

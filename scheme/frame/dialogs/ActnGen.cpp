@@ -764,8 +764,9 @@ void TActionGeneralSetting::PickScheme()
 
 void TActionGeneralSetting::BrowseProgram()
 {
-    const std::string file = DialogKit::PickFile(this, false, QStringLiteral("Приложение..."),
-                                                 QStringLiteral("Запускаемые файлы (*.exe)"), {}, QStringLiteral("EXE"));
+    const std::string file =
+        DialogKit::PickFile(this, false, QStringLiteral("Приложение..."), QStringLiteral("Запускаемые файлы (*.exe)"),
+                            {}, QStringLiteral("EXE"));
     if (!file.empty())
         ProgramPathEdit->setText(QString::fromStdString(file));
 }

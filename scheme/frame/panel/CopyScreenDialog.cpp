@@ -29,8 +29,8 @@ int64_t MulDiv(int64_t a, int64_t b, int64_t c)
 
 std::string ChooseFileName(QWidget* owner, const std::string& start)
 {
-    const std::string file = DialogKit::PickFile(owner, true, QString::fromUtf8(kSaveTitle),
-                                                 QString::fromUtf8(kSaveFilter), start, "bmp");
+    const std::string file =
+        DialogKit::PickFile(owner, true, QString::fromUtf8(kSaveTitle), QString::fromUtf8(kSaveFilter), start, "bmp");
     return file.empty() ? start : file;
 }
 

@@ -264,7 +264,8 @@ TEST_F(TextTableEditor, ExportWritesTheFileAndAFailureShowsTheErrorBox)
     EXPECT_EQ(Dir.Read("out.tab"), Cp1251::FromUtf8("0\t5\tНизкий\r\n10\t20\tВысокий\r\n"));
     EXPECT_TRUE(boxes.Shown().empty());
 
-    TableTest::PickAndClick(Ui, editor.ExportBitBtn, HostUi::TPick::SaveFile, Dir.Path("no/such/folder/out.tab"), "Экпорт данных...");
+    TableTest::PickAndClick(Ui, editor.ExportBitBtn, HostUi::TPick::SaveFile, Dir.Path("no/such/folder/out.tab"),
+                            "Экпорт данных...");
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].Caption, "Ошибка");
     EXPECT_EQ(boxes.Shown()[0].Text, "Ошибка экспорта данных. Возможно на диске недостаточно свободного места.");
@@ -284,7 +285,8 @@ TEST_F(TextTableEditor, AFaultyImportLeavesTheTableAsItWas)
 
     // An empty file is a good one: the table becomes empty.
     Dir.Write("empty.tab", "");
-    TableTest::PickAndClick(Ui, editor.ImportBitBtn, HostUi::TPick::OpenFile, Dir.Path("empty.tab"), "Импорт данных...");
+    TableTest::PickAndClick(Ui, editor.ImportBitBtn, HostUi::TPick::OpenFile, Dir.Path("empty.tab"),
+                            "Импорт данных...");
     EXPECT_EQ(editor.Table().Count, 0);
     EXPECT_EQ(boxes.Shown().size(), 1u);
 }
