@@ -373,10 +373,11 @@ TEST(PickFile, TheCheckBeforeCloseKeepsTheDialogOpenUntilItAgrees)
         ASSERT_NE(d, nullptr);
         shown = d;
         d->selectFile(QString::fromStdString(dir.Path("a.bmp")));
-        d->accept();
+        QDialog* confirm = d;  // the dialog's "Открыть"
+        confirm->accept();
         openAfterNo = d->isVisible();
         agree = true;
-        d->accept();
+        confirm->accept();
         openAfterYes = d->isVisible();
         if (openAfterYes)
             d->reject();
