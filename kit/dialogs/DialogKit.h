@@ -1,7 +1,8 @@
 #pragma once
 // Pieces that the modules' dialogs share: the confirm row ("Да" (default) and "Отмена" at
 // the right, wired to the dialog's accept and reject), the one way a property dialog is
-// run, and the number locale of number edits.
+// run, the colour pick, the one file pick of every dialog that opens or saves a file, and
+// the number locale of number edits.
 #include <QLocale>
 #include <QString>
 
