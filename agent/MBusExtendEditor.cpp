@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 #include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "foundation/XMLData.h"
+#include "kit/dialogs/DialogKit.h"
 #include "kit/dialogs/TagSelector.h"
 #include "kit/wire/MapRule.h"
 #include "platform/format/NumFmt.h"
@@ -133,21 +133,13 @@ bool ReadElement(const std::string& path, const char* name, std::string& inner)
 
 QString OpenXmlName(QWidget* owner)
 {
-    QFileDialog dialog(owner, QStringLiteral("Загрузить из XML файла..."), {}, QStringLiteral("Файлы XML (*.xml)"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (!HostUi::Ui().RunDialog(dialog))
-        return {};
-    return dialog.selectedFiles().value(0);
+    return QString::fromStdString(DialogKit::PickFile(owner, false, QStringLiteral("Загрузить из XML файла..."),
+                                                      QStringLiteral("Файлы XML (*.xml)")));
 }
 
 QString SaveName(QWidget* owner, const QString& caption, const QString& filter, const QString& suffix)
 {
-    QFileDialog dialog(owner, caption, {}, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(suffix);
-    if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front();
+    return QString::fromStdString(DialogKit::PickFile(owner, true, caption, filter, {}, suffix));
 }
 
 std::vector<std::string> SplitLines(const std::string& text)

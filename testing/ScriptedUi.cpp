@@ -1,8 +1,6 @@
 #include "testing/ScriptedUi.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QThread>
 #include <QTimer>
 
@@ -40,26 +38,6 @@ void TScript::Drive(TDrive action)
     FQueue.push_back({{}, std::move(action)});
 }
 
-void TScript::ChooseFile(const std::string& path, const QString& title, bool staysOpen)
-{
-    Drive([path, title, staysOpen](QWidget* window) {
-        auto* files = qobject_cast<QFileDialog*>(window);
-        ASSERT_NE(files, nullptr);
-        EXPECT_EQ(files->windowTitle(), title);
-        if (path.empty()) {
-            files->reject();
-            return;
-        }
-        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
-        name->setText(QString::fromStdString(path));
-        QMetaObject::invokeMethod(files, "accept");
-        EXPECT_EQ(files->isVisible(), staysOpen) << "the file dialog and " << path;
-        if (files->isVisible())
-            files->reject();
-    });
-}
-
 void TScript::AnswerEvery(TAnswer action)
 {
     FEvery = std::move(action);
@@ -79,6 +57,14 @@ void TScript::OnPick(HostUi::TPick kind, TPickAnswer action)
 void TScript::QueuePick(HostUi::TPick kind, std::optional<std::string> answer)
 {
     FQueuedPicks[kind].push_back(std::move(answer));
+}
+
+size_t TScript::PendingPicks() const
+{
+    size_t pending = 0;
+    for (const auto& [kind, answers] : FQueuedPicks)
+        pending += answers.size();
+    return pending;
 }
 
 void TScript::OnFontPick(TFontAnswer action)
@@ -160,6 +146,7 @@ int32_t TScript::AnswerBox(MsgBoxes::TKind kind, const std::string& caption, con
 bool TScript::Pick(HostUi::TPick kind, QWidget* owner, std::string& value, const TTextPicker& own,
                    const HostUi::TPickHint& hint)
 {
+    FLastPickKind = kind;
     FLastPickHint = hint;
     FLastPickOwner = owner;
     auto queued = FQueuedPicks.find(kind);

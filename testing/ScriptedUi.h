@@ -60,11 +60,6 @@ public:
     }
     // The next dialog, from inside its own event loop: the action closes it.
     void Drive(TDrive action);
-    // The next dialog is Qt's file dialog titled title: the path is typed into it and
-    // confirmed (typing does not wait for the folder's listing); an empty path cancels it.
-    // The dialog must close on the path, unless it is to stay open (a chooser that asks
-    // more before it closes and was answered no): it is then cancelled.
-    void ChooseFile(const std::string& path, const QString& title, bool staysOpen = false);
     // Every dialog that finds no queued action.
     void AnswerEvery(TAnswer action);
 
@@ -78,7 +73,8 @@ public:
     void OnFontPick(TFontAnswer action);
     // Every pop-up menu.
     void OnMenu(TMenuAnswer action);
-    // The title and filter the last pick showed (or would have shown).
+    // The kind, title and filter of the last pick as it showed (or would have shown).
+    HostUi::TPick LastPickKind() const { return FLastPickKind; }
     const HostUi::TPickHint& LastPickHint() const { return FLastPickHint; }
     // The window the last pick and the last message box were shown over (nullptr: none,
     // or it is gone).
@@ -91,6 +87,8 @@ public:
     int Unanswered() const { return FUnanswered; }
     // Dialog actions queued and not yet taken.
     size_t Pending() const { return FQueue.size(); }
+    // Pick answers queued and not yet taken.
+    size_t PendingPicks() const;
 
     bool MayShowWindows() override;
     bool RunDialog(QDialog& dialog) override;
@@ -116,6 +114,7 @@ private:
     std::deque<int32_t> FBoxes;
     std::map<HostUi::TPick, TPickAnswer> FPicks;
     std::map<HostUi::TPick, std::deque<std::optional<std::string>>> FQueuedPicks;
+    HostUi::TPick FLastPickKind = HostUi::TPick::Tags;
     HostUi::TPickHint FLastPickHint;
     QPointer<QWidget> FLastPickOwner;
     QPointer<QWidget> FLastBoxOwner;

@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -224,40 +223,32 @@ TEST_F(ExtendEditorTest, AccessListButtonsTakeTheFileChosenInTheFileDialogs)
     TExtDataEditor editor(nullptr, Config);
     TExtDataEditor other(nullptr, TAdditionalDriverProc{});
     ScriptedUi::TScript ui;
-    const auto choose = [&ui](const QString& title, QFileDialog::AcceptMode mode, const QString& name) {
-        ui.Drive([=](QWidget* window) {
-            auto* files = qobject_cast<QFileDialog*>(window);
-            ASSERT_NE(files, nullptr);
-            EXPECT_EQ(files->windowTitle(), title);
-            EXPECT_EQ(files->acceptMode(), mode);
-            if (name.isEmpty()) {
-                files->reject();
-                return;
-            }
-            files->selectFile(name);
-            QMetaObject::invokeMethod(files, "accept");
-        });
+    // Clicks button with the file pick it opens answered by name (empty: cancelled); the
+    // pick must be titled title and of kind (a save or an open).
+    const auto choose = [&ui](QPushButton* button, const std::string& title, HostUi::TPick kind, const QString& name) {
+        ui.QueuePick(kind, name.isEmpty() ? std::nullopt : std::optional<std::string>(name.toStdString()));
+        button->click();
+        EXPECT_EQ(ui.PendingPicks(), 0u) << title;
+        EXPECT_EQ(ui.LastPickKind(), kind) << title;
+        EXPECT_EQ(ui.LastPickHint().Title, title);
     };
-    const QString save = QStringLiteral("Сохранить в XML файл...");
-    const QString load = QStringLiteral("Загрузить из XML файла...");
+    const std::string save = "Сохранить в XML файл...";
+    const std::string load = "Загрузить из XML файла...";
+    using HostUi::TPick;
 
     // Cancelled choices write, read and say nothing.
-    choose(save, QFileDialog::AcceptSave, {});
-    editor.AccessExportButton->click();
-    choose(load, QFileDialog::AcceptOpen, {});
-    other.AccessImportButton->click();
+    choose(editor.AccessExportButton, save, TPick::SaveFile, {});
+    choose(other.AccessImportButton, load, TPick::OpenFile, {});
     EXPECT_FALSE(dir.Exists("access.xml"));
     EXPECT_TRUE(other.Config().AccessList.Items.empty());
     EXPECT_TRUE(Boxes().empty());
 
-    choose(save, QFileDialog::AcceptSave, file);
-    editor.AccessExportButton->click();
+    choose(editor.AccessExportButton, save, TPick::SaveFile, file);
     ASSERT_TRUE(dir.Exists("access.xml"));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes().back().Text, "Данные успешно сохранены на диск вашего компьютера.");
 
-    choose(load, QFileDialog::AcceptOpen, file);
-    other.AccessImportButton->click();
+    choose(other.AccessImportButton, load, TPick::OpenFile, file);
     ASSERT_EQ(other.Config().AccessList.Items.size(), 1u);
     EXPECT_EQ(other.Config().AccessList.Items[0].Ip, "10.1.1.1");
     EXPECT_EQ(Boxes().back().Text, "Успешная загрузка данных из внешнего файла.");

@@ -1,6 +1,5 @@
 #include "drivers/master/DrvInstall.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -11,6 +10,7 @@
 #include "core/HostRecords.h"
 #include "core/HostUi.h"
 #include "core/MsgBoxes.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
@@ -196,13 +196,14 @@ bool TInstallProcDialog::SaveLog(const std::string& path) const
 
 void TInstallProcDialog::SaveLogAs()
 {
-    QFileDialog dialog(this, QStringLiteral("Сохранить журнал как..."), QString(),
-                       QStringLiteral("Текстовые файлы (*.txt)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (HostUi::Ui().RunDialog(dialog) && !dialog.selectedFiles().isEmpty()) {
-        const std::string path = dialog.selectedFiles().constFirst().toStdString();
+    DialogKit::TFilePick pick;
+    pick.Title = QStringLiteral("Сохранить журнал как...");
+    pick.Filter = QStringLiteral("Текстовые файлы (*.txt)");
+    pick.Save = true;
+    pick.DefaultSuffix = QStringLiteral("txt");
+    pick.QtDialog = true;
+    const std::string path = DialogKit::PickFile(this, pick);
+    if (!path.empty()) {
         if (!SaveLog(path))
             ErrorMessage(0, Cp1251::FromUtf8("Установка драйвера...").c_str(),
                          Cp1251::FromUtf8("Не удалось сохранить журнал в файл " + path).c_str(), 0);

@@ -1,12 +1,11 @@
 #include "scheme/controls/ControlKit.h"
 #include "core/HostUi.h"
 
-#include <QFileDialog>
-
 #include <algorithm>
 
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/format/DateTime.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
@@ -28,23 +27,19 @@ int64_t Remaining(Stream::TStream* stream)
 
 bool LoadBitmapFile(QWidget* owner, const char* title, const char* filter, Bitmap::TBitmap& picture)
 {
-    if (!HostUi::Ui().MayShowWindows())
-        return false;
-    QFileDialog dialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter));
-    dialog.setOptions(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (!HostUi::Ui().RunDialog(dialog))
-        return false;
-    const QString file = dialog.selectedFiles().value(0);
-    if (file.isEmpty())
+    DialogKit::TFilePick pick;
+    pick.Title = QString::fromUtf8(title);
+    pick.Filter = QString::fromUtf8(filter);
+    pick.QtDialog = true;
+    const std::string file = DialogKit::PickFile(owner, pick);
+    if (file.empty())
         return false;
     picture = Bitmap::TBitmap();
     try {
-        picture.LoadFromFile(file.toStdString());
+        picture.LoadFromFile(file);
     } catch (const std::exception& e) {
         picture = Bitmap::TBitmap();
-        ErrorMessageExt(0, Cp1251::FromUtf8("Ошибка").c_str(),
-                        Cp1251::FromUtf8(file.toStdString() + ": " + e.what()).c_str(), 0);
+        ErrorMessageExt(0, Cp1251::FromUtf8("Ошибка").c_str(), Cp1251::FromUtf8(file + ": " + e.what()).c_str(), 0);
     }
     return true;
 }

@@ -2,7 +2,6 @@
 #include "core/HostUi.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -56,15 +55,12 @@ constexpr const char* kFilter = "Бинарный файл (*.bis)";
 // The file of "Экспорт"/"Импорт" from the file dialog; empty when none was chosen.
 QString AskFileName(QWidget* owner, const char* caption, bool save)
 {
-    QFileDialog dialog(owner, QString::fromUtf8(caption), QString(), QString::fromUtf8(kFilter));
-    dialog.setOptions(QFileDialog::DontUseNativeDialog);
-    if (save)
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-    else
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    if (!HostUi::Ui().RunDialog(dialog))
-        return {};
-    return dialog.selectedFiles().value(0);
+    DialogKit::TFilePick pick;
+    pick.Title = QString::fromUtf8(caption);
+    pick.Filter = QString::fromUtf8(kFilter);
+    pick.Save = save;
+    pick.QtDialog = true;
+    return QString::fromStdString(DialogKit::PickFile(owner, pick));
 }
 
 }  // namespace

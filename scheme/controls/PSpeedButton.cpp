@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +18,7 @@
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "kit/base/HBremsolt.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -178,19 +178,16 @@ TWinButtonProperty::TWinButtonProperty(QWidget* owner, OSpeedButton::TWinBtnProp
     connect(OnOffTableButton, &QPushButton::clicked, this,
             [this] { OnOffStateDialog::ExecuteOnOffTableEditor(this, Set.OnOffStateList); });
     connect(LoadButton, &QPushButton::clicked, this, [this] {
-        if (!HostUi::Ui().MayShowWindows())
-            return;
-        QFileDialog dialog(this, U("Загрузить глиф..."), QString(), QStringLiteral("Bitmaps (*.bmp)"));
-        dialog.setOptions(QFileDialog::DontUseNativeDialog);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (!HostUi::Ui().RunDialog(dialog))
-            return;
-        const QString file = dialog.selectedFiles().value(0);
-        if (file.isEmpty())
+        DialogKit::TFilePick pick;
+        pick.Title = U("Загрузить глиф...");
+        pick.Filter = QStringLiteral("Bitmaps (*.bmp)");
+        pick.QtDialog = true;
+        const std::string file = DialogKit::PickFile(this, pick);
+        if (file.empty())
             return;
         try {
             Bitmap::TBitmap bitmap;
-            bitmap.LoadFromFile(file.toStdString());
+            bitmap.LoadFromFile(file);
             Set.Gliph = bitmap.Image().copy();
             Set.UseGliph = true;
             GlyphView->setPixmap(QPixmap::fromImage(Set.Gliph));

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,6 +24,7 @@
 #include "core/HostUi.h"
 #include "core/TagFormat.h"
 #include "kit/base/HBremsolt.h"
+#include "kit/dialogs/DialogKit.h"
 #include "kit/dialogs/RtfView.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/tables/FileData.h"
@@ -628,21 +628,10 @@ void TAlarmViewDialog::HistoryHeaderControlSectionClick(int section)
 
 void TAlarmViewDialog::OnSaveData()
 {
-    // The file dialog is the library's own picker; a name it gives without an extension
-    // gets ".txt".
-    const auto fileDialog = [this](std::string& value) {
-        QFileDialog dialog(this, Tr("Сохранить данные..."), QString(), Tr("Текстовый файл (*.txt)") + " (*.txt)");
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        if (!HostUi::Ui().RunDialog(dialog))
-            return false;
-        const QString file = dialog.selectedFiles().value(0);
-        value = file.toStdString();
-        if (!value.empty() && QFileInfo(file).suffix().isEmpty())
-            value += ".txt";
-        return true;
-    };
-    std::string path;
-    if (!HostUi::Ui().Pick(HostUi::TPick::SaveFile, this, path, fileDialog) || path.empty())
+    // A name typed into the file dialog without an extension gets ".txt".
+    const std::string path = DialogKit::PickFile(this, true, Tr("Сохранить данные..."),
+                                                 Tr("Текстовый файл (*.txt)") + " (*.txt)", {}, "txt");
+    if (path.empty())
         return;
     if (PageControl->currentIndex() == 1)
         AlarmLists::ExportHistoryText(FState.History, path);

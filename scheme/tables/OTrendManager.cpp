@@ -1,6 +1,5 @@
 #include "scheme/tables/OTrendManager.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -13,6 +12,7 @@
 #include "core/CNApi.h"
 #include "core/VLApi.h"
 #include "kit/base/DateBits.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/time/LocalClock.h"
@@ -270,16 +270,18 @@ bool TTrendChartForm::SaveChartAs(const std::string& fileName, int filterIndex)
 
 void TTrendChartForm::OnSaveData()
 {
-    QFileDialog dialog(this, QString::fromUtf8(kSaveTitle));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
     const QStringList filters{QString::fromUtf8("Точечный рисунок (*.bmp)"), "Windows metafile (*.wmf)",
                               QString::fromUtf8("Расширенный метафайл (*.emf)")};
-    dialog.setNameFilters(filters);
-    if (!PTrendFrame::RunDialog(dialog) || dialog.selectedFiles().isEmpty())
+    DialogKit::TFilePick pick;
+    pick.Title = QString::fromUtf8(kSaveTitle);
+    pick.Filter = filters.join(";;");
+    pick.Save = true;
+    pick.QtDialog = true;
+    QString filter;
+    const std::string file = DialogKit::PickFile(this, pick, &filter);
+    if (file.empty())
         return;
-    SaveChartAs(dialog.selectedFiles().front().toStdString(),
-                static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
+    SaveChartAs(file, static_cast<int>(filters.indexOf(filter)) + 1);
 }
 
 void TTrendChartForm::OnPrintData()

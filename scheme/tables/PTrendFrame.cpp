@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -632,14 +631,17 @@ void TTrendPropertyDialog::OnSelectTag()
 
 void TTrendPropertyDialog::OnOpenPicture()
 {
-    QFileDialog dialog(this, Q("Загрузить фон..."));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilter("Bitmaps (*.bmp)");
-    if (!RunDialog(dialog) || dialog.selectedFiles().isEmpty())
+    DialogKit::TFilePick pick;
+    pick.Title = Q("Загрузить фон...");
+    pick.Filter = "Bitmaps (*.bmp)";
+    pick.MustExist = false;
+    pick.QtDialog = true;
+    const std::string file = DialogKit::PickFile(this, pick);
+    if (file.empty())
         return;
     Bitmap::TBitmap bitmap;
     try {
-        bitmap.LoadFromFile(dialog.selectedFiles().front().toStdString());
+        bitmap.LoadFromFile(file);
     } catch (const std::exception&) {
         return;
     }

@@ -162,6 +162,17 @@ TEST(HostUi, PicksTakeTheirKindsActionOrRunTheLibrarysOwnPicker)
         return true;
     }));
     EXPECT_EQ(file, "new.txt");
+    EXPECT_EQ(ui.LastPickKind(), TPick::SaveFile);
+
+    // Queued answers come first, in order, and are counted until taken.
+    ui.QueuePick(TPick::OpenFile, "a.txt");
+    ui.QueuePick(TPick::OpenFile, std::nullopt);
+    EXPECT_EQ(ui.PendingPicks(), 2u);
+    EXPECT_TRUE(ui.Pick(TPick::OpenFile, nullptr, file, {}));
+    EXPECT_EQ(file, "a.txt");
+    EXPECT_EQ(ui.PendingPicks(), 1u);
+    EXPECT_FALSE(ui.Pick(TPick::OpenFile, nullptr, file, [](std::string&) { return true; }));
+    EXPECT_EQ(ui.PendingPicks(), 0u);
 
     ui.SetWindows(false);
     EXPECT_FALSE(ui.MayShowWindows());

@@ -1,7 +1,6 @@
 #include "trends/archive/ArcTableViewer.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include <cmath>
 
 #include "core/HostUi.h"
+#include "kit/dialogs/DialogKit.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/FixedText.h"
@@ -298,11 +298,8 @@ TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
             OnClose();
     });
     connect(save, &QPushButton::clicked, this, [this] {
-        QFileDialog dialog(this, "Сохранить данные как...", {}, "Текстовый файл (*.txt)");
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        if (!HostUi::Ui().RunDialog(dialog))
-            return;
-        QString name = dialog.selectedFiles().value(0);
+        QString name = QString::fromStdString(
+            DialogKit::PickFile(this, true, "Сохранить данные как...", "Текстовый файл (*.txt)"));
         if (name.isEmpty())
             return;
         if (!name.endsWith(".txt", Qt::CaseInsensitive))

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 #include <filesystem>
 
 #include "core/MsgBoxes.h"
+#include "kit/dialogs/DialogKit.h"
 #include "kit/extframe/ExtFrame.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/data/IniText.h"
@@ -297,14 +297,13 @@ void TTrendViewForm::BuildTools(QVBoxLayout* layout)
     connect(print, &QPushButton::clicked, this,
             [this] { ChartPrint::PrintChart(FChart->Chart(), FChart->size(), PrintTarget); });
     connect(save, &QPushButton::clicked, this, [this] {
-        QFileDialog dialog(
-            this, "Сохранить данные как...", {},
-            "Текстовый файл (*.txt);;Точечный рисунок (*.bmp);;Windows metafile (*.wmf);;Расширенный метафайл (*.emf)");
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        if (!HostUi::Ui().RunDialog(dialog))
-            return;
-        const QString filter = dialog.selectedNameFilter();
-        QString name = dialog.selectedFiles().value(0);
+        DialogKit::TFilePick pick;
+        pick.Title = "Сохранить данные как...";
+        pick.Filter =
+            "Текстовый файл (*.txt);;Точечный рисунок (*.bmp);;Windows metafile (*.wmf);;Расширенный метафайл (*.emf)";
+        pick.Save = true;
+        QString filter;
+        QString name = QString::fromStdString(DialogKit::PickFile(this, pick, &filter));
         if (name.isEmpty())
             return;
         const QString ext = filter.mid(filter.indexOf("*.") + 1, 4);

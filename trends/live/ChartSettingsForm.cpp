@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -328,12 +327,8 @@ void TKVChartSettings::BuildBackgroundPage()
         EnableBackgroundGradient(on);
     });
     connect(change, &QPushButton::clicked, this, [this] {
-        QFileDialog dialog(this, {}, {}, "Bitmaps (*.bmp)");
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (!HostUi::Ui().RunDialog(dialog))
-            return;
-        const QString file = dialog.selectedFiles().value(0);
-        if (!file.isEmpty() && Property().LoadTileBitmap(file.toStdString()))
+        const std::string file = DialogKit::PickFile(this, false, {}, "Bitmaps (*.bmp)");
+        if (!file.empty() && Property().LoadTileBitmap(file))
             FTileImage->setPixmap(QPixmap::fromImage(Property().TileBitmap()->Image()));
     });
     connect(remove, &QPushButton::clicked, this, [this] {

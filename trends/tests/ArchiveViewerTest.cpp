@@ -381,7 +381,7 @@ TEST_F(TViewer, TheTablesSaveAndRangeShowOverTheFrame)
     ASSERT_NE(button("..."), nullptr);
     ScriptedUi::TScript ui;
     MsgBoxes::ClearLog();
-    ui.ChooseFile(Project.Root + "/table", "Сохранить данные как...");
+    ui.QueuePick(HostUi::TPick::SaveFile, Project.Root + "/table");
     ui.Drive([&frame](QWidget* shown) {
         auto* box = qobject_cast<QMessageBox*>(shown);
         ASSERT_NE(box, nullptr);
@@ -389,6 +389,9 @@ TEST_F(TViewer, TheTablesSaveAndRangeShowOverTheFrame)
         box->buttons().value(0)->click();
     });
     button("Сохранить...")->click();
+    EXPECT_EQ(ui.PendingPicks(), 0u);
+    EXPECT_EQ(ui.LastPickHint().Title, "Сохранить данные как...");
+    EXPECT_EQ(ui.LastPickOwner(), &frame);
     ASSERT_EQ(MsgBoxes::Log().size(), 1u);
     EXPECT_EQ(MsgBoxes::Log()[0].Text, "Данные всех активных серий успешно сохранены во внешнем файле.");
     EXPECT_EQ(ui.LastBoxOwner(), &frame);

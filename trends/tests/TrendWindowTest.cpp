@@ -344,30 +344,37 @@ TEST_F(TTrendWindow, TheSaveButtonWritesTheFileOfTheChosenKind)
         if (b->toolTip() == "Сохранить данные в файл")
             save = b;
     ASSERT_NE(save, nullptr);
-    // A name typed without an extension takes the chosen filter's; one with it is kept.
+    // A name given without an extension takes the chosen filter's (a picked name: the
+    // filter its extension matches, else the first); one with it is kept.
     const struct {
-        const char* Filter;
+        const char* Filter;  // chosen in the file dialog; nullptr: the name is picked
         const char* Typed;
         const char* Written;
     } cases[] = {
         {"Точечный рисунок (*.bmp)", "chart", "chart.bmp"},
-        {"Текстовый файл (*.txt)", "values", "values.txt"},
-        {"Текстовый файл (*.txt)", "kept.TXT", "kept.TXT"},
+        {nullptr, "picture.bmp", "picture.bmp"},
+        {nullptr, "values", "values.txt"},
+        {nullptr, "kept.TXT", "kept.TXT"},
     };
     for (const auto& c : cases) {
         ScriptedUi::TScript ui;
         MsgBoxes::ClearLog();
-        ui.Drive([&](QWidget* w) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            ASSERT_NE(dialog, nullptr);
-            EXPECT_EQ(dialog->windowTitle(), "Сохранить данные как...");
-            EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-            EXPECT_EQ(dialog->nameFilters().size(), 4);
-            dialog->selectNameFilter(c.Filter);
-            dialog->selectFile(QString::fromStdString(Project.Root + c.Typed));
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
+        if (c.Filter) {
+            // The file dialog itself, for the filter chosen in it.
+            ui.Drive([&](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                ASSERT_NE(dialog, nullptr);
+                dialog->selectNameFilter(c.Filter);
+                dialog->selectFile(QString::fromStdString(Project.Root + c.Typed));
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+        } else {
+            ui.QueuePick(HostUi::TPick::SaveFile, Project.Root + c.Typed);
+        }
         save->click();
+        EXPECT_EQ(ui.LastPickKind(), HostUi::TPick::SaveFile);
+        EXPECT_EQ(ui.LastPickHint().Title, "Сохранить данные как...");
+        EXPECT_EQ(QString::fromStdString(ui.LastPickHint().Filter).split(";;").size(), 4);
         EXPECT_TRUE(std::filesystem::exists(Project.Root + c.Written)) << c.Written;
         ASSERT_EQ(MsgBoxes::Log().size(), 1u) << c.Written;
         EXPECT_EQ(MsgBoxes::Log()[0].Kind, MsgBoxes::TKind::Info);
@@ -377,7 +384,7 @@ TEST_F(TTrendWindow, TheSaveButtonWritesTheFileOfTheChosenKind)
     const auto before = std::distance(std::filesystem::directory_iterator(Project.Root), {});
     ScriptedUi::TScript ui;
     MsgBoxes::ClearLog();
-    ui.Answer([](QDialog&) { return false; });
+    ui.QueuePick(HostUi::TPick::SaveFile, std::nullopt);
     save->click();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Project.Root), {}), before);
     EXPECT_TRUE(MsgBoxes::Log().empty());

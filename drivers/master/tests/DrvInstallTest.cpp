@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -237,15 +236,11 @@ TEST_F(DrvInstallTest, LogIsSavedInCodePage1251WithCrLf)
     // "Сохранить..." asks for the file, saves, and closes the dialog.
     const std::string chosen = Dir.Path("chosen.txt");
     ScriptedUi::TScript ui;
-    ui.Drive([chosen](QWidget* modal) {
-        auto* files = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(files, nullptr);
-        EXPECT_EQ(files->windowTitle(), QStringLiteral("Сохранить журнал как..."));
-        files->selectFile(QString::fromStdString(chosen));
-        QMetaObject::invokeMethod(files, "accept");
-    });
+    ui.QueuePick(HostUi::TPick::SaveFile, chosen);
     dialog.open();
     dialog.SaveButton->click();
+    EXPECT_EQ(ui.PendingPicks(), 0u);
+    EXPECT_EQ(ui.LastPickHint().Title, "Сохранить журнал как...");
     EXPECT_EQ(Dir.Read("chosen.txt"), bytes);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -8,8 +9,10 @@
 #include <functional>
 
 #include "kit/dialogs/AboutBox.h"
+#include "kit/dialogs/DialogKit.h"
 #include "kit/dialogs/TagSelectDialog.h"
 #include "testing/ScriptedUi.h"
+#include "testing/TempDir.h"
 #include "testing/TempProject.h"
 
 namespace {
@@ -251,6 +254,144 @@ TEST(About, ShowsAModulesOwnCaptionAndText)
                                    "\r\nБиблиотека работы с трендами Kovaltrima\r\n\r\nВерсия 2.0\r\n");
             return 0;
         });
+}
+
+// The file dialog of a pick is set up as the pick says, and the pick shows its kind, title
+// and filter to the answerer.
+TEST(PickFile, TheFileDialogIsSetUpAsThePickAsks)
+{
+    using HostUi::TPick;
+    struct TRow {
+        const char* Name;
+        DialogKit::TFilePick Pick;
+        TPick Kind;
+        QFileDialog::FileMode Mode;
+    };
+    const auto pick = [](bool save, QString suffix, bool confirm, bool mustExist, bool qtDialog) {
+        DialogKit::TFilePick p;
+        p.Title = QStringLiteral("Загрузить...");
+        p.Filter = QStringLiteral("Bitmaps (*.bmp);;Все файлы (*.*)");
+        p.Folder = "/tmp";
+        p.Save = save;
+        p.DefaultSuffix = suffix;
+        p.ConfirmOverwrite = confirm;
+        p.MustExist = mustExist;
+        p.QtDialog = qtDialog;
+        return p;
+    };
+    const TRow rows[] = {
+        {"an open of an existing file", pick(false, {}, true, true, false), TPick::OpenFile, QFileDialog::ExistingFile},
+        {"an open of any name, Qt's dialog", pick(false, {}, true, false, true), TPick::OpenFile, QFileDialog::AnyFile},
+        {"a save that confirms a replace", pick(true, "txt", true, true, false), TPick::SaveFile, QFileDialog::AnyFile},
+        {"a save that does not, Qt's dialog", pick(true, {}, false, true, true), TPick::SaveFile, QFileDialog::AnyFile},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ScriptedUi::TScript ui;
+        QWidget owner;
+        ui.Answer<QFileDialog>([&](QFileDialog& d) {
+            EXPECT_EQ(d.parentWidget(), &owner);
+            EXPECT_EQ(d.windowTitle(), row.Pick.Title);
+            EXPECT_EQ(d.nameFilters(), (QStringList{"Bitmaps (*.bmp)", "Все файлы (*.*)"}));
+            EXPECT_EQ(d.selectedNameFilter(), "Bitmaps (*.bmp)");
+            EXPECT_EQ(d.directory().absolutePath(), "/tmp");
+            EXPECT_EQ(d.acceptMode(), row.Pick.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            EXPECT_EQ(d.fileMode(), row.Mode);
+            EXPECT_EQ(d.defaultSuffix(), row.Pick.DefaultSuffix);
+            EXPECT_EQ(d.testOption(QFileDialog::DontConfirmOverwrite), !row.Pick.ConfirmOverwrite);
+            EXPECT_EQ(d.testOption(QFileDialog::DontUseNativeDialog), row.Pick.QtDialog);
+            return false;
+        });
+        QString filter = "untouched";
+        EXPECT_EQ(DialogKit::PickFile(&owner, row.Pick, &filter), "") << "the dialog was cancelled";
+        EXPECT_EQ(filter, "untouched");
+        EXPECT_EQ(ui.LastPickKind(), row.Kind);
+        EXPECT_EQ(ui.LastPickOwner(), &owner);
+        EXPECT_EQ(ui.LastPickHint().Title, "Загрузить...");
+        EXPECT_EQ(ui.LastPickHint().Filter, "Bitmaps (*.bmp);;Все файлы (*.*)");
+    }
+}
+
+// The filter a pick reports: the one chosen in the dialog; for a file the answerer gave,
+// the first whose patterns match its name (in any case), else the first.
+TEST(PickFile, TheChosenFilterIsTheDialogsOrTheOneTheNameMatches)
+{
+    TempDir::TTempDir dir;
+    DialogKit::TFilePick pick;
+    pick.Title = QStringLiteral("Сохранить данные как...");
+    pick.Filter = QStringLiteral("Текстовый файл (*.txt);;Точечный рисунок (*.bmp);;Картинки (*.png *.jpg)");
+    pick.Save = true;
+    ScriptedUi::TScript ui;
+    ui.Answer<QFileDialog>([&](QFileDialog& d) {
+        d.selectNameFilter(QStringLiteral("Точечный рисунок (*.bmp)"));
+        d.selectFile(QString::fromStdString(dir.Path("chart")));
+        return true;
+    });
+    QString filter;
+    EXPECT_EQ(DialogKit::PickFile(nullptr, pick, &filter), dir.Path("chart"));
+    EXPECT_EQ(filter, "Точечный рисунок (*.bmp)");
+
+    const struct {
+        const char* Answer;
+        const char* Filter;
+    } answers[] = {
+        {"picture.BMP", "Точечный рисунок (*.bmp)"},
+        {"photo.jpg", "Картинки (*.png *.jpg)"},
+        {"values", "Текстовый файл (*.txt)"},
+        {"data.csv", "Текстовый файл (*.txt)"},
+    };
+    for (const auto& a : answers) {
+        ui.QueuePick(HostUi::TPick::SaveFile, dir.Path(a.Answer));
+        EXPECT_EQ(DialogKit::PickFile(nullptr, pick, &filter), dir.Path(a.Answer));
+        EXPECT_EQ(filter, a.Filter) << a.Answer;
+    }
+}
+
+// A pick with a check before close: the operator's dialog stays open while the check says
+// no and closes on its yes; a file the answerer gives without the dialog is not checked.
+TEST(PickFile, TheCheckBeforeCloseKeepsTheDialogOpenUntilItAgrees)
+{
+    TempDir::TTempDir dir;
+    dir.Write("a.bmp", "a");
+    DialogKit::TFilePick pick;
+    pick.Title = QStringLiteral("Загрузить...");
+    pick.Filter = QStringLiteral("Bitmaps (*.bmp)");
+    pick.QtDialog = true;
+    std::vector<std::string> checked;
+    QWidget* checkedOver = nullptr;
+    bool agree = false;
+    pick.BeforeClose = [&](QWidget* dialog, const std::string& file) {
+        checked.push_back(file);
+        checkedOver = dialog;
+        return agree;
+    };
+    ScriptedUi::TScript ui;
+    bool openAfterNo = false, openAfterYes = true;
+    QWidget* shown = nullptr;
+    ui.Drive([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        shown = d;
+        d->selectFile(QString::fromStdString(dir.Path("a.bmp")));
+        QDialog* confirm = d;  // the dialog's "Открыть"
+        confirm->accept();
+        openAfterNo = d->isVisible();
+        agree = true;
+        confirm->accept();
+        openAfterYes = d->isVisible();
+        if (openAfterYes)
+            d->reject();
+    });
+    EXPECT_EQ(DialogKit::PickFile(nullptr, pick), dir.Path("a.bmp"));
+    EXPECT_TRUE(openAfterNo);
+    EXPECT_FALSE(openAfterYes);
+    EXPECT_EQ(checked, (std::vector<std::string>{dir.Path("a.bmp"), dir.Path("a.bmp")}));
+    EXPECT_EQ(checkedOver, shown) << "the check shows over the dialog";
+
+    checked.clear();
+    ui.QueuePick(HostUi::TPick::OpenFile, dir.Path("b.bmp"));
+    EXPECT_EQ(DialogKit::PickFile(nullptr, pick), dir.Path("b.bmp"));
+    EXPECT_TRUE(checked.empty());
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -210,13 +209,12 @@ TEST(OnOffDialog, ExportImportAndTheirErrors)
     std::string answer = dir.Root + "table.tdf";
     std::vector<std::string> captions;
     ScriptedUi::TScript ui;
-    // The next file dialog, a save dialog when save: noted, then answered with the answer.
+    // The file picks, saves when save: noted, then answered with the answer.
     const auto fileDialog = [&](bool save) {
-        ui.Answer<QFileDialog>([&, save](QFileDialog& d) {
-            captions.push_back(d.windowTitle().toStdString());
-            EXPECT_EQ(d.nameFilters(), QStringList{"Файлы списка состояний (*.tdf)"});
-            EXPECT_EQ(d.acceptMode(), save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-            d.selectFile(QString::fromStdString(answer));
+        ui.OnPick(save ? HostUi::TPick::SaveFile : HostUi::TPick::OpenFile, [&](QWidget*, std::string& value) {
+            captions.push_back(ui.LastPickHint().Title);
+            EXPECT_EQ(ui.LastPickHint().Filter, "Файлы списка состояний (*.tdf)");
+            value = answer;
             return true;
         });
     };

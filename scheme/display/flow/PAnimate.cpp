@@ -1,7 +1,6 @@
 #include "scheme/display/flow/PAnimate.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 
 #include "core/HostUi.h"
 #include "core/MsgBoxes.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
@@ -104,16 +104,8 @@ void TAnimationPropertyDialog::ShowSample(const std::string& fileName)
 
 void TAnimationPropertyDialog::BrowseClick()
 {
-    const auto own = [this](std::string& value) {
-        QFileDialog dialog(this, "Анимационный файл...", {}, "Анимационный файл (*.avi)");
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (!HostUi::Ui().RunDialog(dialog))
-            return false;
-        value = dialog.selectedFiles().value(0).toStdString();
-        return true;
-    };
-    std::string name;
-    if (!HostUi::Ui().Pick(HostUi::TPick::OpenFile, this, name, own) || name.empty())
+    const std::string name = DialogKit::PickFile(this, false, "Анимационный файл...", "Анимационный файл (*.avi)");
+    if (name.empty())
         return;
     ClipEdit->setText(QString::fromStdString(name));
     ShowSample(name);

@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +17,7 @@
 
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/frame/valuetables/FontChooser.h"
@@ -298,15 +298,13 @@ bool T_3DGaugePropertyDialog::LoadPicture(const std::string& fileName)
 
 void T_3DGaugePropertyDialog::LoadClick()
 {
-    if (!HostUi::Ui().MayShowWindows())
-        return;
-    QFileDialog dialog(this, "Загрузить фоновую картинку...", QString(), "Растровое изображение (*.bmp)");
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
-        return;
-    LoadPicture(dialog.selectedFiles().front().toStdString());
+    DialogKit::TFilePick pick;
+    pick.Title = "Загрузить фоновую картинку...";
+    pick.Filter = "Растровое изображение (*.bmp)";
+    pick.QtDialog = true;
+    const std::string file = DialogKit::PickFile(this, pick);
+    if (!file.empty())
+        LoadPicture(file);
 }
 
 void T_3DGaugePropertyDialog::ClearClick()

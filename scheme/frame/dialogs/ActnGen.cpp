@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,6 +31,7 @@
 #include "core/Project.h"
 #include "core/VLApi.h"
 #include "kit/base/HBremsolt.h"
+#include "kit/dialogs/DialogKit.h"
 #include "kit/painters/GradientPaint.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
@@ -784,15 +784,11 @@ void TActionGeneralSetting::PickScheme()
 
 void TActionGeneralSetting::BrowseProgram()
 {
-    if (!HostUi::Ui().MayShowWindows())
-        return;
-    QFileDialog dialog(this, QStringLiteral("Приложение..."));
-    dialog.setNameFilter(QStringLiteral("Запускаемые файлы (*.exe)"));
-    dialog.setDefaultSuffix(QStringLiteral("EXE"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
-        return;
-    ProgramPathEdit->setText(dialog.selectedFiles().first());
+    const std::string file =
+        DialogKit::PickFile(this, false, QStringLiteral("Приложение..."), QStringLiteral("Запускаемые файлы (*.exe)"),
+                            {}, QStringLiteral("EXE"));
+    if (!file.empty())
+        ProgramPathEdit->setText(QString::fromStdString(file));
 }
 
 void TActionGeneralSetting::EditMenu()

@@ -2,7 +2,6 @@
 #include "core/HostUi.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +11,7 @@
 #include <cmath>
 
 #include "core/MsgBoxes.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/text/StrUtils.h"
 
 namespace CopyScreenDialog {
@@ -29,15 +29,9 @@ int64_t MulDiv(int64_t a, int64_t b, int64_t c)
 
 std::string ChooseFileName(QWidget* owner, const std::string& start)
 {
-    if (!HostUi::Ui().MayShowWindows())
-        return start;
-    QFileDialog dialog(owner, QString::fromUtf8(kSaveTitle), QString::fromStdString(start),
-                       QString::fromUtf8(kSaveFilter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("bmp");
-    if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
-        return start;
-    return dialog.selectedFiles().front().toStdString();
+    const std::string file =
+        DialogKit::PickFile(owner, true, QString::fromUtf8(kSaveTitle), QString::fromUtf8(kSaveFilter), start, "bmp");
+    return file.empty() ? start : file;
 }
 
 void ResampleBilinear(int32_t width, int32_t height, const Bitmap::TBitmap& source, Bitmap::TBitmap& target)

@@ -1,6 +1,5 @@
 #include "scheme/frame/valuetables/DtaToStr.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -11,6 +10,7 @@
 #include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/text/Cp1251.h"
 
 namespace DtaToStr {
@@ -121,19 +121,14 @@ QHBoxLayout* GridWithSideButtons(QTableWidget* grid, std::initializer_list<QPush
 QString AskFileName(QWidget* owner, bool save, const QString& title, const QString& filter,
                     const QString& defaultSuffix, bool confirmOverwrite)
 {
-    QFileDialog dialog(owner, title, QString(), QtFilter(filter));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (save) {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
-    } else {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-    }
-    dialog.setDefaultSuffix(defaultSuffix);
-    if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front();
+    DialogKit::TFilePick pick;
+    pick.Title = title;
+    pick.Filter = QtFilter(filter);
+    pick.Save = save;
+    pick.DefaultSuffix = defaultSuffix;
+    pick.ConfirmOverwrite = confirmOverwrite;
+    pick.QtDialog = true;
+    return QString::fromStdString(DialogKit::PickFile(owner, pick));
 }
 
 QString AskExportFile(QWidget* owner, const QString& suffix)

@@ -1,7 +1,5 @@
 #include "scheme/frame/valuetables/StripChooser.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 #include <QSpinBox>
@@ -10,6 +8,7 @@
 
 #include "core/HostUi.h"
 #include "core/MsgBoxes.h"
+#include "kit/dialogs/DialogKit.h"
 #include "platform/canvas/BmpCodec.h"
 #include "platform/canvas/Pictures.h"
 #include "platform/text/Cp1251.h"
@@ -52,56 +51,20 @@ bool AskStrip(QWidget* owner, const std::string& file, int minCount, TChosenStri
 }
 
 // The project's open dialog: Qt's own (not the desktop's), for one existing file.
-void SetUpOpenDialog(QFileDialog& dialog)
+DialogKit::TFilePick OpenPick(const char* title, const char* filter)
 {
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    DialogKit::TFilePick pick;
+    pick.Title = QString::fromUtf8(title ? title : "");
+    pick.Filter = QString::fromUtf8(filter ? filter : "");
+    pick.QtDialog = true;
+    return pick;
 }
-
-// The chooser that asks the question about a confirmed picture before it closes.
-class TStripFileDialog : public QFileDialog {
-public:
-    TStripFileDialog(QWidget* owner, const char* title, const char* filter, int minCount)
-        : QFileDialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter)), FMinCount(minCount)
-    {
-        SetUpOpenDialog(*this);
-    }
-
-    void accept() override
-    {
-        const QStringList files = selectedFiles();
-        // A folder or a name that is not there: the chooser's own handling.
-        if (files.size() != 1 || !QFileInfo(files.front()).isFile()) {
-            QFileDialog::accept();
-            return;
-        }
-        if (AskStrip(this, files.front().toStdString(), FMinCount, Chosen))
-            QFileDialog::accept();
-    }
-
-    TChosenStrip Chosen;
-
-private:
-    int FMinCount;
-};
 
 }  // namespace
 
 std::string ChoosePictureFile(QWidget* owner, const char* title, const char* filter)
 {
-    std::string file;
-    const auto own = [&](std::string& value) {
-        QFileDialog dialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter));
-        SetUpOpenDialog(dialog);
-        if (!HostUi::Ui().RunDialog(dialog) || dialog.selectedFiles().isEmpty())
-            return false;
-        value = dialog.selectedFiles().front().toStdString();
-        return true;
-    };
-    if (!HostUi::Ui().Pick(HostUi::TPick::OpenFile, owner, file, own, {title ? title : "", filter ? filter : ""}))
-        return {};
-    return file;
+    return DialogKit::PickFile(owner, OpenPick(title, filter));
 }
 
 bool LoadPictureFile(const std::string& fileName, Bitmap::TBitmap& bitmap, std::string* error)
@@ -122,22 +85,23 @@ bool LoadPictureFile(const std::string& fileName, Bitmap::TBitmap& bitmap, std::
 
 bool ChooseStrip(QWidget* owner, const char* title, TChosenStrip& chosen, int minCount, const char* filter)
 {
-    std::string file;
+    DialogKit::TFilePick pick = OpenPick(title, filter);
+    // The chooser asks the question about a confirmed picture before it closes.
+    TChosenStrip asked;
     bool askedInChooser = false;
-    const auto own = [&](std::string& value) {
-        TStripFileDialog dialog(owner, title, filter, minCount);
-        if (!HostUi::Ui().RunDialog(dialog) || dialog.Chosen.File.empty())
-            return false;
-        chosen = dialog.Chosen;
-        askedInChooser = true;
-        value = chosen.File;
-        return true;
+    pick.BeforeClose = [&](QWidget* chooser, const std::string& file) {
+        askedInChooser = AskStrip(chooser, file, minCount, asked);
+        return askedInChooser;
     };
-    if (!HostUi::Ui().Pick(HostUi::TPick::OpenFile, owner, file, own, {title ? title : "", filter ? filter : ""}) ||
-        file.empty())
+    const std::string file = DialogKit::PickFile(owner, pick);
+    if (file.empty())
         return false;
+    if (askedInChooser) {
+        chosen = asked;
+        return true;
+    }
     // A file the answerer gave without this chooser: the question follows it.
-    return askedInChooser || AskStrip(owner, file, minCount, chosen);
+    return AskStrip(owner, file, minCount, chosen);
 }
 
 void ErrorBox(const std::string& text)

@@ -36,7 +36,8 @@ struct TChosenStrip {
 // states question, and the chooser closes only when the question ends with OK (cancel
 // leaves the chooser open for another file; a file that is not a picture gets the error
 // box and the chooser stays). False when the chooser was cancelled. The question accepts
-// at least minCount states. With a test chooser set, the question follows its answer.
+// at least minCount states. A file the answerer gives without the chooser gets the
+// question after it.
 bool ChooseStrip(QWidget* owner, const char* title, TChosenStrip& chosen, int minCount = 2,
                  const char* filter = kBitmapFilter);
 

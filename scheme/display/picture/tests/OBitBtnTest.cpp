@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QLineEdit>
 
 #include "core/LLApi.h"
@@ -164,12 +163,16 @@ TEST_F(BitmapButtonTest, DialogPictureChoiceAndCancel)
     ui.Answer([&](QDialog& d) {
         auto& dialog = dynamic_cast<BtnParam::TButtonParamDlg&>(d);
         EXPECT_EQ(dialog.windowTitle().toStdString(), BtnParam::kCaption);
-        ui.ChooseFile("", BtnParam::kPictureTitle);
+        ui.QueuePick(HostUi::TPick::OpenFile, std::nullopt);
         dialog.UsePictureCheck->setChecked(true);
         EXPECT_FALSE(dialog.UsePictureCheck->isChecked()) << "the chooser was cancelled";
-        ui.ChooseFile(Project.Path("glyph.bmp"), BtnParam::kPictureTitle);
+        EXPECT_EQ(ui.PendingPicks(), 0u);
+        EXPECT_EQ(ui.LastPickHint().Title, BtnParam::kPictureTitle);
+        ui.QueuePick(HostUi::TPick::OpenFile, Project.Path("glyph.bmp"));
         dialog.UsePictureCheck->setChecked(true);
         EXPECT_TRUE(dialog.UsePictureCheck->isChecked());
+        EXPECT_EQ(ui.PendingPicks(), 0u);
+        EXPECT_EQ(ui.LastPickHint().Title, BtnParam::kPictureTitle);
         dialog.CaptionEdit->setText("Стоп");
         dialog.accept();
         return true;

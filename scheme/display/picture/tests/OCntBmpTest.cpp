@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -257,11 +256,11 @@ TEST(StripEditor, LoadTakesTheStripAndTheStatesTheChooserAsked)
 
     int minimum = 0;
     // Answers the question with count (0: cancel).
-    // The chooser takes four.bmp and asks; a cancelled question leaves it open, and the
-    // operator then cancels it.
+    // The pick gives four.bmp and the question follows it; a cancelled question ends the
+    // choice.
     ScriptedUi::TScript ui;
     auto answer = [&](int count) {
-        ui.ChooseFile(dir.Path("four.bmp"), "Загрузить...", count == 0);
+        ui.QueuePick(HostUi::TPick::OpenFile, dir.Path("four.bmp"));
         ui.Drive([&minimum, count](QWidget* w) {
             auto* ask = dynamic_cast<CountDlg::TBitmapCountDialog*>(w);
             ASSERT_NE(ask, nullptr);
@@ -272,6 +271,7 @@ TEST(StripEditor, LoadTakesTheStripAndTheStatesTheChooserAsked)
     };
     answer(4);
     editor.LoadClick();
+    EXPECT_EQ(ui.LastPickHint().Title, "Загрузить...");
     EXPECT_EQ(minimum, 2);
     EXPECT_EQ(editor.Count, 4);
     EXPECT_EQ(editor.List->count(), 4);
@@ -280,6 +280,7 @@ TEST(StripEditor, LoadTakesTheStripAndTheStatesTheChooserAsked)
 
     answer(0);
     editor.LoadClick();
+    EXPECT_EQ(ui.PendingPicks(), 0u);
     EXPECT_EQ(editor.Count, 4);
     EXPECT_EQ(editor.List->count(), 4);
 }

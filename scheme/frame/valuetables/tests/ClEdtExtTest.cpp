@@ -234,8 +234,7 @@ TEST_F(ColorTableEditor, DeletingTheLastRowLeavesOneBlankRow)
 TEST_F(ColorTableEditor, ExportAndImportUseTheTablesFileForm)
 {
     ColorStateEditorExt2::TValueToColorExt2Editor editor(nullptr, &Table);
-    Ui.ChooseFile(Dir.Path("out.col"), "Экспорт данных...");
-    editor.ExportBitBtn->click();
+    TableTest::PickAndClick(Ui, editor.ExportBitBtn, HostUi::TPick::SaveFile, Dir.Path("out.col"), "Экспорт данных...");
     const auto expected = TBytes()
                               .I32(2)
                               .F32(0)
@@ -254,19 +253,16 @@ TEST_F(ColorTableEditor, ExportAndImportUseTheTablesFileForm)
     EXPECT_EQ(Dir.Read("out.col"), std::string(expected.begin(), expected.end()));
 
     Dir.Write("none.col", TBytes().I32(0).Get());
-    Ui.ChooseFile(Dir.Path("none.col"), "Импорт данных...");
-    editor.ImportBitBtn->click();
+    TableTest::PickAndClick(Ui, editor.ImportBitBtn, HostUi::TPick::OpenFile, Dir.Path("none.col"), "Импорт данных...");
     EXPECT_EQ(editor.Table().Count, 0);
 
-    Ui.ChooseFile(Dir.Path("out.col"), "Импорт данных...");
-    editor.ImportBitBtn->click();
+    TableTest::PickAndClick(Ui, editor.ImportBitBtn, HostUi::TPick::OpenFile, Dir.Path("out.col"), "Импорт данных...");
     EXPECT_EQ(editor.Table().Count, 2);
 
     // A damaged file leaves the table empty and says nothing.
     TableTest::TBoxes boxes;
     Dir.Write("bad.col", TBytes().I32(5).Zeros(20).Get());
-    Ui.ChooseFile(Dir.Path("bad.col"), "Импорт данных...");
-    editor.ImportBitBtn->click();
+    TableTest::PickAndClick(Ui, editor.ImportBitBtn, HostUi::TPick::OpenFile, Dir.Path("bad.col"), "Импорт данных...");
     EXPECT_EQ(editor.Table().Count, 0);
     EXPECT_TRUE(boxes.Shown().empty());
 }

@@ -213,8 +213,7 @@ TEST_F(TextTableEditor, NewRowsFollowTheLastRow)
 
     // An import does not move them.
     Dir.Write("in.tab", "100\t200\tx\r\n");
-    Ui.ChooseFile(Dir.Path("in.tab"), "Импорт данных...");
-    editor.ImportBitBtn->click();
+    TableTest::PickAndClick(Ui, editor.ImportBitBtn, HostUi::TPick::OpenFile, Dir.Path("in.tab"), "Импорт данных...");
     ASSERT_EQ(editor.Table().Count, 1);
     EXPECT_EQ(DLinkLst::NextRangeFrom, 12);
     EXPECT_EQ(DLinkLst::NextRangeTo, 22);
@@ -261,13 +260,12 @@ TEST_F(TextTableEditor, ExportWritesTheFileAndAFailureShowsTheErrorBox)
 {
     TableTest::TBoxes boxes;
     TDigitToStrDlg editor(nullptr, &Table);
-    Ui.ChooseFile(Dir.Path("out.tab"), "Экпорт данных...");
-    editor.ExportBitBtn->click();
+    TableTest::PickAndClick(Ui, editor.ExportBitBtn, HostUi::TPick::SaveFile, Dir.Path("out.tab"), "Экпорт данных...");
     EXPECT_EQ(Dir.Read("out.tab"), Cp1251::FromUtf8("0\t5\tНизкий\r\n10\t20\tВысокий\r\n"));
     EXPECT_TRUE(boxes.Shown().empty());
 
-    Ui.ChooseFile(Dir.Path("no/such/folder/out.tab"), "Экпорт данных...");
-    editor.ExportBitBtn->click();
+    TableTest::PickAndClick(Ui, editor.ExportBitBtn, HostUi::TPick::SaveFile, Dir.Path("no/such/folder/out.tab"),
+                            "Экпорт данных...");
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].Caption, "Ошибка");
     EXPECT_EQ(boxes.Shown()[0].Text, "Ошибка экспорта данных. Возможно на диске недостаточно свободного места.");
@@ -278,8 +276,7 @@ TEST_F(TextTableEditor, AFaultyImportLeavesTheTableAsItWas)
     TableTest::TBoxes boxes;
     TDigitToStrDlg editor(nullptr, &Table);
     Dir.Write("bad.tab", "1\t2\tok\r\n1\t2\r\n");
-    Ui.ChooseFile(Dir.Path("bad.tab"), "Импорт данных...");
-    editor.ImportBitBtn->click();
+    TableTest::PickAndClick(Ui, editor.ImportBitBtn, HostUi::TPick::OpenFile, Dir.Path("bad.tab"), "Импорт данных...");
     EXPECT_EQ(editor.Table().Count, 2);
     EXPECT_EQ(Cell(editor.StringGrid, 1, 2), "Низкий");
     ASSERT_EQ(boxes.Shown().size(), 1u);
@@ -288,8 +285,8 @@ TEST_F(TextTableEditor, AFaultyImportLeavesTheTableAsItWas)
 
     // An empty file is a good one: the table becomes empty.
     Dir.Write("empty.tab", "");
-    Ui.ChooseFile(Dir.Path("empty.tab"), "Импорт данных...");
-    editor.ImportBitBtn->click();
+    TableTest::PickAndClick(Ui, editor.ImportBitBtn, HostUi::TPick::OpenFile, Dir.Path("empty.tab"),
+                            "Импорт данных...");
     EXPECT_EQ(editor.Table().Count, 0);
     EXPECT_EQ(boxes.Shown().size(), 1u);
 }

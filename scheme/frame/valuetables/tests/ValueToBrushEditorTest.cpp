@@ -412,27 +412,23 @@ TEST_F(BrushEditor, DeletingTheLastRowLeavesOneBlankRow)
 TEST_F(BrushEditor, ExportAndImportThroughTheFileDialogs)
 {
     TValueToBrushParamsEditor editor(nullptr, 0, &Table);
-    Ui.ChooseFile(Dir.Path("out.brh"), "Экспорт данных...");
-    editor.ExportBitBtn->click();
+    TableTest::PickAndClick(Ui, editor.ExportBitBtn, HostUi::TPick::SaveFile, Dir.Path("out.brh"), "Экспорт данных...");
     const std::vector<uint8_t> saved = Saved(Table);
     EXPECT_EQ(Dir.Read("out.brh"), std::string(saved.begin(), saved.end()));
 
     // A file without rows still replaces the table.
     const auto none = TBytes().I32(0).Get();
     Dir.Write("none.brh", none);
-    Ui.ChooseFile(Dir.Path("none.brh"), "Импорт данных...");
-    editor.ImportBitBtn->click();
+    TableTest::PickAndClick(Ui, editor.ImportBitBtn, HostUi::TPick::OpenFile, Dir.Path("none.brh"), "Импорт данных...");
     EXPECT_EQ(editor.Table().Count, 0);
     EXPECT_FALSE(editor.EditBitBtn->isEnabled());
 
-    Ui.ChooseFile(Dir.Path("out.brh"), "Импорт данных...");
-    editor.ImportBitBtn->click();
+    TableTest::PickAndClick(Ui, editor.ImportBitBtn, HostUi::TPick::OpenFile, Dir.Path("out.brh"), "Импорт данных...");
     EXPECT_EQ(Saved(editor.Table()), Saved(Table));
 
     // A damaged file leaves the rows read until then.
     Dir.Write("cut.brh", TBytes().I32(2).F32(1).F32(2).I32(3).I32(4).U8(0).U8(0).Zeros(2).Zeros(5).Get());
-    Ui.ChooseFile(Dir.Path("cut.brh"), "Импорт данных...");
-    editor.ImportBitBtn->click();
+    TableTest::PickAndClick(Ui, editor.ImportBitBtn, HostUi::TPick::OpenFile, Dir.Path("cut.brh"), "Импорт данных...");
     EXPECT_EQ(editor.Table().Count, 1);
 }
 
