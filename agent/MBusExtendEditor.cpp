@@ -88,20 +88,6 @@ std::string General8(float value)
     return NumFmt::FloatToStrF(value, NumFmt::TFloatFormat::General, 8, 0);
 }
 
-// The file as UTF-8; false when it cannot be read.
-bool ReadText(const std::string& path, std::string& text)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (file.bad())
-        return false;
-    text = Cp1251::ToUtf8(bytes.str());
-    return true;
-}
-
 // Writes the text in code page 1251, the file created anew.
 bool WriteText(const std::string& path, const std::string& text)
 {
@@ -120,7 +106,7 @@ bool WriteText(const std::string& path, const std::string& text)
 bool ReadElement(const std::string& path, const char* name, std::string& inner)
 {
     std::string text;
-    if (!ReadText(path, text))
+    if (!MBusExtend::ReadFileText(path, text))
         return false;
     std::string element;
     XMLData::CutNextElement(text, element);

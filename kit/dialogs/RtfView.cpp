@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/text/Cp1251.h"
+#include "platform/text/HexDigit.h"
 
 namespace RtfView {
 
@@ -37,17 +38,6 @@ bool IsSkippedDestination(const std::string& word)
         if (word == name)
             return true;
     return false;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 class TReader {
@@ -177,8 +167,8 @@ private:
     {
         switch (c) {
         case '\'': {
-            const int high = Pos < Text.size() ? HexDigit(Text[Pos]) : -1;
-            const int low = Pos + 1 < Text.size() ? HexDigit(Text[Pos + 1]) : -1;
+            const int high = Pos < Text.size() ? HexDigit::Value(Text[Pos]) : -1;
+            const int low = Pos + 1 < Text.size() ? HexDigit::Value(Text[Pos + 1]) : -1;
             if (high < 0 || low < 0)
                 return;
             Pos += 2;

@@ -5,14 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/LLApi.h"
 #include "core/Project.h"
 #include "kit/base/HBremsolt.h"
 #include "kit/base/ProjectFolder.h"
-#include "platform/format/DateTime.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
-#include "platform/time/LocalClock.h"
 #include "scheme/display/flow/FCpyFile.h"
 #include "scheme/display/flow/PAnimate.h"
 #include "scheme/frame/actions/CondCtrl.h"
@@ -32,18 +29,6 @@ std::string FilePart(const std::string& name)
 {
     const size_t at = name.find_last_of("\\/");
     return at == std::string::npos ? name : name.substr(at + 1);
-}
-
-void Journal(const std::string& text)
-{
-    CoreRecords::TLogItem item;
-    std::memset(&item, 0, sizeof item);
-    FixedText::WriteZ(item.Source, VarBase::kJournalSource);
-    FixedText::WriteZ(item.Text, text);
-    const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
-    item.Time = now.Time;
-    item.Date = now.Date;
-    LLAddLogItem(-1, item);
 }
 
 // Copies the file into the project's data folder (made when missing) under its own name.
@@ -137,7 +122,7 @@ void TAnimationElement::CreateControl()
     FControl = new AnimateCtl::TAnimateControl(FOwner);
     FControl->setEnabled(false);
     FControl->hide();
-    FControl->OnFailure = [](const std::string& why) { Journal(HBremsolt::TranslateText(kBadClip) + why); };
+    FControl->OnFailure = [](const std::string& why) { VarBase::Journal(HBremsolt::TranslateText(kBadClip) + why); };
 }
 
 int32_t TAnimationElement::HitTest(const Element::TPoint& p)

@@ -4,12 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/LLApi.h"
 #include "platform/canvas/BmpCodec.h"
 #include "platform/canvas/Frames.h"
-#include "platform/format/DateTime.h"
-#include "platform/text/FixedText.h"
-#include "platform/time/LocalClock.h"
 #include "scheme/frame/model/VarBase.h"
 #include "scheme/frame/valuetables/StripChooser.h"
 
@@ -18,18 +14,6 @@ namespace BmpStrip {
 namespace {
 
 constexpr int64_t kFileHeaderSize = sizeof(BmpCodec::TBitmapFileHeader);
-
-void Journal(const std::string& text)
-{
-    CoreRecords::TLogItem item;
-    std::memset(&item, 0, sizeof item);
-    FixedText::WriteZ(item.Source, VarBase::kJournalSource);
-    FixedText::WriteZ(item.Text, text);
-    const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
-    item.Time = now.Time;
-    item.Date = now.Date;
-    LLAddLogItem(-1, item);
-}
 
 // Restores a stream's position when it goes out of scope.
 class TKeepPosition {
@@ -186,7 +170,7 @@ const Bitmap::TBitmap* TSchemePicture::Fetch(Stream::TStream* source)
     } catch (const std::exception& e) {
         if (!FJournalled) {
             FJournalled = true;
-            Journal(std::string("Картинка элемента не читается из файла схемы: ") + e.what());
+            VarBase::Journal(std::string("Картинка элемента не читается из файла схемы: ") + e.what());
         }
         return nullptr;
     }
