@@ -417,7 +417,7 @@ void TOnOffStateEditorDialog::ImportClick()
 bool ExecuteOnOffStateEditor(QWidget* owner, TOnOffStateList& table)
 {
     TOnOffStateEditorDialog dialog(owner, table);
-    if (!ControlDialog::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     table.Clear();
     table.AppendFrom(&dialog.Table);

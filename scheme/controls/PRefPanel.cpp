@@ -123,7 +123,7 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     AddPage("Оформление")->addWidget(lookTabs);
     QVBoxLayout* background = AddSubPage(lookTabs, "Фон");
     QVBoxLayout* normal = AddGroup(background, "Нормальный фон");
-    ColorButton = new ControlDialog::TColorButton(this, "Цвет по умолчанию:", p.Color);
+    ColorButton = new ColorButton::TColorButton(this, ColorButton::Labelled("Цвет по умолчанию:"), p.Color);
     TransparentCheck = Check(this, "Прозрачный", p.IsTransparent);
     DefaultTableCheck = Check(this, "Декодировка по умолчанию", useGlobalTable);
     ColourTableButton = new QPushButton("Таблица декодировки...", this);
@@ -131,8 +131,8 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
          std::initializer_list<QWidget*>{ColorButton, TransparentCheck, DefaultTableCheck, ColourTableButton})
         normal->addWidget(w);
     QVBoxLayout* selected = AddGroup(background, "Выделенный фон");
-    MouseBkGnd = new ControlDialog::TColorButton(this, "Основной цвет:", p.MouseEnterBkGndColor);
-    MouseBkGndExt = new ControlDialog::TColorButton(this, "Дополнительный цвет:", p.MouseEnterExtBkGndColor);
+    MouseBkGnd = new ColorButton::TColorButton(this, ColorButton::Labelled("Основной цвет:"), p.MouseEnterBkGndColor);
+    MouseBkGndExt = new ColorButton::TColorButton(this, ColorButton::Labelled("Дополнительный цвет:"), p.MouseEnterExtBkGndColor);
     MouseBkGndTypeList =
         List(this,
              {"Нормальный", "Градиент сверху-вниз", "Выпуклый градиент", "Вогнутый градиент", "Градиент справа-налево",
@@ -151,8 +151,8 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     QVBoxLayout* borders = AddSubPage(lookTabs, "Бордюр");
     auto* normalBorder = new QFormLayout;
     BorderTypeList = List(this, kBorderNames, p.BorderType);
-    BorderColor = new ControlDialog::TColorButton(this, "Основной цвет:", p.BorderColor);
-    ExtBorderColor = new ControlDialog::TColorButton(this, "Дополнительный цвет:", p.ExtBorderColor);
+    BorderColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Основной цвет:"), p.BorderColor);
+    ExtBorderColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Дополнительный цвет:"), p.ExtBorderColor);
     BorderWidthSpin = Spin(this, 0, 10, p.BorderWidth);
     normalBorder->addRow("Тип бордюра:", BorderTypeList);
     normalBorder->addRow(BorderColor);
@@ -161,8 +161,8 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     AddGroup(borders, "Нормальный бордюр")->addLayout(normalBorder);
     auto* mouseBorder = new QFormLayout;
     MouseBorderTypeList = List(this, kBorderNames, p.MouseEnterBorderType);
-    MouseBorderColor = new ControlDialog::TColorButton(this, "Основной цвет:", p.MouseEnterBorderColor);
-    MouseExtBorderColor = new ControlDialog::TColorButton(this, "Дополнительный цвет:", p.MouseEnterExtBorderColor);
+    MouseBorderColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Основной цвет:"), p.MouseEnterBorderColor);
+    MouseExtBorderColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Дополнительный цвет:"), p.MouseEnterExtBorderColor);
     MouseBorderWidthSpin = Spin(this, 0, 10, p.MouseEnterBorderWidth);
     AsEditorCheck = Check(this, "Маркер редактирования", p.MouseEnterAsEditor);
     mouseBorder->addRow("Тип бордюра:", MouseBorderTypeList);
@@ -190,11 +190,11 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     format->addStretch();
 
     QVBoxLayout* tag = AddPage("Тэг");
-    TagRow = new ControlDialog::TTagRow(this, FirstTagName());
+    TagRow = new PropertyDialog::TTagRow(this, FirstTagName());
     auto* tagForm = new QFormLayout;
     tagForm->addRow("Имя переменной:", TagRow);
     AddGroup(tag, "Контролировать переменную")->addLayout(tagForm);
-    ValidityRow = new ControlDialog::TTagRow(this, StrUtils::Trim(p.CheckValueTagName));
+    ValidityRow = new PropertyDialog::TTagRow(this, StrUtils::Trim(p.CheckValueTagName));
     InvalidValueEdit = Edit(this, p.InvalidValue, kNameLength);
     auto* validityForm = new QFormLayout;
     validityForm->addRow("Имя переменной:", ValidityRow);
@@ -211,13 +211,13 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     auto* editFontGroup = new QVBoxLayout;
     EditFontSample = FontRow(this, editFontGroup, Params.EditFont);
     editForm->addRow("Шрифт:", editFontGroup);
-    EditColor = new ControlDialog::TColorButton(this, "Цвет:", p.EditBkGndColor);
+    EditColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Цвет:"), p.EditBkGndColor);
     editForm->addRow(EditColor);
     EditBorderList = List(this, {"Без бордюра", "Простой бордюр"}, p.EditBorderStyle);
     editForm->addRow("Тип бордюра:", EditBorderList);
     editTag->addLayout(editForm);
     QVBoxLayout* target = AddGroup(editTag, "Тег или переменная");
-    EditTagRow = new ControlDialog::TTagRow(this, StrUtils::Trim(p.TagEditName));
+    EditTagRow = new PropertyDialog::TTagRow(this, StrUtils::Trim(p.TagEditName));
     target->addWidget(EditTagRow);
     CheckRangeCheck = Check(this, "Контроль вводимого диапазона", p.EditCheckRange);
     WorkRangeCheck = Check(this, "Использовать рабочий диапазон", p.EditUseWorkRange);
@@ -308,13 +308,13 @@ bool ExecuteRefPanelDialog(QWidget* owner, ORefPanel::TReferancePanelParam& para
                            bool& useGlobalTable, ColorIndex::TColorIndexList& colours)
 {
     TPreferancesTableParamDlg dialog(owner, params, tags, useGlobalTable, colours);
-    if (!ControlDialog::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     params.Assign(&dialog.Params);
     useGlobalTable = dialog.UseGlobalTable;
     colours.FreeAll();
     colours.AppendFrom(dialog.Colours);
-    ControlDialog::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

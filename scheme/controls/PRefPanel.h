@@ -44,22 +44,22 @@ public:
     QLabel* FontSample;
     QLabel* MouseFontSample;
     // "Оформление"
-    ControlDialog::TColorButton* ColorButton;
+    ColorButton::TColorButton* ColorButton;
     QCheckBox* TransparentCheck;
     QCheckBox* DefaultTableCheck;
     QPushButton* ColourTableButton;
-    ControlDialog::TColorButton* MouseBkGnd;
-    ControlDialog::TColorButton* MouseBkGndExt;
+    ColorButton::TColorButton* MouseBkGnd;
+    ColorButton::TColorButton* MouseBkGndExt;
     QComboBox* MouseBkGndTypeList;
     QCheckBox* EditMarkCheck;
     QCheckBox* ActionMarkCheck;
     QComboBox* BorderTypeList;
-    ControlDialog::TColorButton* BorderColor;
-    ControlDialog::TColorButton* ExtBorderColor;
+    ColorButton::TColorButton* BorderColor;
+    ColorButton::TColorButton* ExtBorderColor;
     QSpinBox* BorderWidthSpin;
     QComboBox* MouseBorderTypeList;
-    ControlDialog::TColorButton* MouseBorderColor;
-    ControlDialog::TColorButton* MouseExtBorderColor;
+    ColorButton::TColorButton* MouseBorderColor;
+    ColorButton::TColorButton* MouseExtBorderColor;
     QSpinBox* MouseBorderWidthSpin;
     QCheckBox* AsEditorCheck;
     // "Формат"
@@ -68,14 +68,14 @@ public:
     QSpinBox* DigitsAfterSpin;
     QPushButton* TextTableButton;
     // "Тэг"
-    ControlDialog::TTagRow* TagRow;
-    ControlDialog::TTagRow* ValidityRow;
+    PropertyDialog::TTagRow* TagRow;
+    PropertyDialog::TTagRow* ValidityRow;
     QLineEdit* InvalidValueEdit;
     // "Редактирование"
     QLabel* EditFontSample;
-    ControlDialog::TColorButton* EditColor;
+    ColorButton::TColorButton* EditColor;
     QComboBox* EditBorderList;
-    ControlDialog::TTagRow* EditTagRow;
+    PropertyDialog::TTagRow* EditTagRow;
     QCheckBox* CheckRangeCheck;
     QCheckBox* WorkRangeCheck;
     QCheckBox* CalculatorCheck;

@@ -234,7 +234,7 @@ void TVirtualScreenPropertyDialog::EditDesignItem(int row)
                                                 : nullptr;
         if (!colour)
             return;
-        const std::optional<int32_t> chosen = DisplayKit::PickColor(this, *colour);
+        const std::optional<int32_t> chosen = DialogKit::PickColor(this, *colour);
         if (!chosen)
             return;
         *colour = *chosen;
@@ -291,19 +291,20 @@ void TVirtualScreenPropertyDialog::MoveForm(int by)
     UpdateButtons();
 }
 
-void TVirtualScreenPropertyDialog::Collect()
+bool TVirtualScreenPropertyDialog::Collect()
 {
     Props = Edited();
+    return true;
 }
 
 bool ExecuteVirtualScreenDialog(QWidget* owner, OVirtualScreen::TVScreenPropertyClass& props,
                                 VarBase::TBaseVarList* tags)
 {
     TVirtualScreenPropertyDialog dialog(owner, props, tags);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     props = dialog.Props;
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

@@ -61,7 +61,7 @@ public:
     QPushButton* HelpButton;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 };
 
 bool ExecuteVirtualScreenDialog(QWidget* owner, OVirtualScreen::TVScreenPropertyClass& props,

@@ -86,11 +86,11 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     // "Цвета"
     QVBoxLayout* colours = AddPage("Цвета");
     QWidget* cp = colours->parentWidget();
-    FillColor1Button = new DisplayKit::TColorButton(cp, "Основной рабочий цвет", params.FillColor1);
-    FillColor2Button = new DisplayKit::TColorButton(cp, "Дополнительный рабочий цвет", params.FillColor2);
-    EmptyColor1Button = new DisplayKit::TColorButton(cp, "Основной цвет фона", params.EmptyColor1);
-    EmptyColor2Button = new DisplayKit::TColorButton(cp, "Дополнительный цвет фона", params.EmptyColor2);
-    BackColorButton = new DisplayKit::TColorButton(cp, "Цвет фона элемента", props.Color);
+    FillColor1Button = new ColorButton::TColorButton(cp, ColorButton::Captioned("Основной рабочий цвет"), params.FillColor1);
+    FillColor2Button = new ColorButton::TColorButton(cp, ColorButton::Captioned("Дополнительный рабочий цвет"), params.FillColor2);
+    EmptyColor1Button = new ColorButton::TColorButton(cp, ColorButton::Captioned("Основной цвет фона"), params.EmptyColor1);
+    EmptyColor2Button = new ColorButton::TColorButton(cp, ColorButton::Captioned("Дополнительный цвет фона"), params.EmptyColor2);
+    BackColorButton = new ColorButton::TColorButton(cp, ColorButton::Captioned("Цвет фона элемента"), props.Color);
     for (QWidget* w : {static_cast<QWidget*>(FillColor1Button), static_cast<QWidget*>(FillColor2Button),
                        static_cast<QWidget*>(EmptyColor1Button), static_cast<QWidget*>(EmptyColor2Button)})
         colours->addWidget(w);
@@ -127,7 +127,7 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
         BorderTypeBox->addItem(QString::fromUtf8(t));
     BorderTypeBox->setCurrentIndex(params.BorderType <= 5 ? params.BorderType : 0);
     borderForm->addRow("Тип бордюра", BorderTypeBox);
-    BorderColorButton = new DisplayKit::TColorButton(bp, "Цвет бордюра", params.BorderColor);
+    BorderColorButton = new ColorButton::TColorButton(bp, ColorButton::Captioned("Цвет бордюра"), params.BorderColor);
     borderForm->addRow(BorderColorButton);
     BorderWidthEdit = DisplayKit::Spin(bp, 1, 5, params.BorderWidth);
     borderForm->addRow("Толщина бордюра", BorderWidthEdit);
@@ -209,9 +209,9 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     backRow->addLayout(backButtons);
     back->addLayout(backRow);
     InternalColorButton =
-        new DisplayKit::TColorButton(backPage, "Прозрачный цвет внутри", props.InternalTransparentColor);
+        new ColorButton::TColorButton(backPage, ColorButton::Captioned("Прозрачный цвет внутри"), props.InternalTransparentColor);
     ExternalColorButton =
-        new DisplayKit::TColorButton(backPage, "Прозрачный цвет снаружи", props.ExternalTransparentColor);
+        new ColorButton::TColorButton(backPage, ColorButton::Captioned("Прозрачный цвет снаружи"), props.ExternalTransparentColor);
     LockExternalCheck = new QCheckBox("Не использовать", backPage);
     LockExternalCheck->setChecked(props.LockExternalTransparentColor);
     back->addWidget(InternalColorButton);
@@ -321,7 +321,7 @@ void T_3DGaugePropertyDialog::HelpClick()
                    Cp1251::FromUtf8(text).c_str(), 0);
 }
 
-void T_3DGaugePropertyDialog::Collect()
+bool T_3DGaugePropertyDialog::Collect()
 {
     Params.FillColor1 = FillColor1Button->Color();
     Params.FillColor2 = FillColor2Button->Color();
@@ -370,17 +370,18 @@ void T_3DGaugePropertyDialog::Collect()
     Props.VElementMargine = VElementMargineEdit->value();
     Props.HElementScale = HScaleEdit->value();
     Props.VElementScale = VScaleEdit->value();
+    return true;
 }
 
 bool Execute3DGaugeDialog(QWidget* owner, O3DGauge::T3DGaugeParams& params, O3DGauge::T3DGaugeValues& props,
                           VarBase::TBaseVarList* tags)
 {
     T_3DGaugePropertyDialog dialog(owner, params, props, tags);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     params = dialog.Params;
     props = dialog.Props;
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

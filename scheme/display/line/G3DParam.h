@@ -55,11 +55,11 @@ public:
     O3DGauge::T3DGaugeValues Props;
 
     // "Цвета"
-    DisplayKit::TColorButton* FillColor1Button;
-    DisplayKit::TColorButton* FillColor2Button;
-    DisplayKit::TColorButton* EmptyColor1Button;
-    DisplayKit::TColorButton* EmptyColor2Button;
-    DisplayKit::TColorButton* BackColorButton;
+    ColorButton::TColorButton* FillColor1Button;
+    ColorButton::TColorButton* FillColor2Button;
+    ColorButton::TColorButton* EmptyColor1Button;
+    ColorButton::TColorButton* EmptyColor2Button;
+    ColorButton::TColorButton* BackColorButton;
     QComboBox* DirectionBox;
     QSpinBox* DefaultValueEdit;
     QSpinBox* DensityEdit;
@@ -67,7 +67,7 @@ public:
     QSpinBox* DrawStepEdit;
     // "Бордюр"
     QComboBox* BorderTypeBox;
-    DisplayKit::TColorButton* BorderColorButton;
+    ColorButton::TColorButton* BorderColorButton;
     QSpinBox* BorderWidthEdit;
     QCheckBox* SideChecks[4];  // left, right, top, bottom
     // "Оформление" / "Текст"
@@ -86,8 +86,8 @@ public:
     TPicturePreview* Preview;
     QPushButton* LoadButton;
     QPushButton* ClearButton;
-    DisplayKit::TColorButton* InternalColorButton;
-    DisplayKit::TColorButton* ExternalColorButton;
+    ColorButton::TColorButton* InternalColorButton;
+    ColorButton::TColorButton* ExternalColorButton;
     QCheckBox* LockExternalCheck;
     // "Оформление" / "Геометрия"
     QSpinBox* HElementMargineEdit;
@@ -99,7 +99,7 @@ public:
     QPushButton* HelpButton;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 
 private:
     void SetFont(const Canvas::TFont& font);

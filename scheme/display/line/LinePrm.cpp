@@ -50,7 +50,8 @@ TLineParamDialog::TLineParamDialog(QWidget* owner, const OLine::TLineParams& par
         tags->CopyTo(&Tags);
 
     auto* layout = new QVBoxLayout(this);
-    LogoPanel = DisplayKit::AddLogoStrip(this, layout);
+    LogoPanel = PropertyDialog::MakeHeader(this, PropertyDialog::THeader::Logo);
+    layout->addWidget(LogoPanel);
 
     Pages = new QTabWidget(this);
     layout->addWidget(Pages);
@@ -152,7 +153,7 @@ void TLineParamDialog::SetLineColor(int32_t color)
 
 void TLineParamDialog::ChangeColorClick()
 {
-    if (const std::optional<int32_t> chosen = DisplayKit::PickColor(this, FColor))
+    if (const std::optional<int32_t> chosen = DialogKit::PickColor(this, FColor))
         SetLineColor(*chosen);
 }
 
@@ -164,7 +165,7 @@ void TLineParamDialog::HelpClick()
 
 void TLineParamDialog::TagButtonClick()
 {
-    DisplayKit::PickTagName(TagEdit);
+    PropertyDialog::PickTagName(TagEdit);
 }
 
 void TLineParamDialog::TableButtonClick()

@@ -45,7 +45,7 @@ public:
     bool HasTags;
 
     QTabWidget* Pages;
-    QLabel* LogoPanel;
+    QWidget* LogoPanel;
     QSpinBox* WidthEdit;
     QComboBox* LineTypeBox;
     QSpinBox* DashEdit;

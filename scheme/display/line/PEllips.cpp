@@ -291,7 +291,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     }
     shadow->addLayout(shadowRow);
     auto* shadowForm = new QFormLayout;
-    ShadowColorButton = new DisplayKit::TColorButton(sp, "...", p.ShadowColor);
+    ShadowColorButton = new ColorButton::TColorButton(sp, ColorButton::Captioned("..."), p.ShadowColor);
     ShadowDepthEdit = DisplayKit::Spin(sp, 1, 10, p.ShadowDept);
     shadowForm->addRow("Цвет тени:", ShadowColorButton);
     shadowForm->addRow("Глубина тени:", ShadowDepthEdit);
@@ -299,7 +299,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     QVBoxLayout* border = Group(shadow, " Тип бордюра ");
     DisplayKit::AddRadios(border, BorderButtons, DisplayKit::kBorderTypeTexts, p.BorderType);
     auto* borderForm = new QFormLayout;
-    BorderColorButton = new DisplayKit::TColorButton(sp, "...", p.BorderColor);
+    BorderColorButton = new ColorButton::TColorButton(sp, ColorButton::Captioned("..."), p.BorderColor);
     BorderWidthEdit = DisplayKit::Spin(sp, 1, 5, p.BorderWidth);
     borderForm->addRow("Цвет бордюра:", BorderColorButton);
     borderForm->addRow("Толщина бордюра:", BorderWidthEdit);
@@ -314,7 +314,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
         "Полная заливка",     "Прозрачная",          "Горизонтальная", "Вертикальная",
         "Диагональная слева", "Диагональная справа", "Пересеченная",   "Пересеченная по диагонали"};
     DisplayKit::AddRadios(fillStyles, FillStyleButtons, fillTexts, p.FillStyle);
-    FillColorButton = new DisplayKit::TColorButton(fill->parentWidget(), "...", p.DefFillColor);
+    FillColorButton = new ColorButton::TColorButton(fill->parentWidget(), ColorButton::Captioned("..."), p.DefFillColor);
     BaseDefaultCheck = new QCheckBox("Декодировка по умолчанию", fill->parentWidget());
     BaseDefaultCheck->setChecked(p.UseDefaultBaseColorDecoder);
     BaseTableButton = new QPushButton("Таблица декодировки...", fill->parentWidget());
@@ -328,7 +328,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     pen->addWidget(PenDisabledCheck);
     auto* penForm = new QFormLayout;
     PenWidthEdit = DisplayKit::Spin(pp, 1, 5, p.PenWidth);
-    PenColorButton = new DisplayKit::TColorButton(pp, "...", p.PenColor);
+    PenColorButton = new ColorButton::TColorButton(pp, ColorButton::Captioned("..."), p.PenColor);
     penForm->addRow("Толщина пера:", PenWidthEdit);
     penForm->addRow("Цвет пера:", PenColorButton);
     pen->addLayout(penForm);
@@ -339,7 +339,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     pen->addWidget(PenTableButton);
     QVBoxLayout* bk = SubPage(sub, "Фон");
     QWidget* bp = bk->parentWidget();
-    BkColorButton = new DisplayKit::TColorButton(bp, "...", p.BkGndColor);
+    BkColorButton = new ColorButton::TColorButton(bp, ColorButton::Captioned("..."), p.BkGndColor);
     BkTransparentCheck = new QCheckBox("Фон прозрачен", bp);
     BkTransparentCheck->setChecked(p.BkGndTransparent);
     BkDefaultCheck = new QCheckBox("Декодировка цвета по умолчанию", bp);
@@ -453,7 +453,7 @@ void TShapesParamDlg::HelpClick()
     InfoMessageExt(0, Cp1251::FromUtf8("Информация").c_str(), Cp1251::FromUtf8(text).c_str(), 0);
 }
 
-void TShapesParamDlg::Collect()
+bool TShapesParamDlg::Collect()
 {
     TEllipsValues& p = Params;
     p.FigureType = static_cast<uint8_t>(Checked(FigureButtons, p.FigureType));
@@ -489,15 +489,16 @@ void TShapesParamDlg::Collect()
     p.TxtDataType = static_cast<uint8_t>(Checked(DataTypeButtons, 0));
     p.Precision = PrecisionEdit->value();
     p.Digits = DigitsEdit->value();
+    return true;
 }
 
 bool ExecuteShapesDialog(QWidget* owner, TEllipsParams& params, VarBase::TBaseVarList* tags)
 {
     TShapesParamDlg dialog(owner, params, tags);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     params.Assign(dialog.Params);
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

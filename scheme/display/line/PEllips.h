@@ -107,22 +107,22 @@ public:
     // "Тень и бордюр "
     QCheckBox* UseShadowCheck;
     QRadioButton* ShadowButtons[4];  // "Сверху слева", "Снизу справа", "Сверху справа", "Снизу слева"
-    DisplayKit::TColorButton* ShadowColorButton;
+    ColorButton::TColorButton* ShadowColorButton;
     QSpinBox* ShadowDepthEdit;
     QRadioButton* BorderButtons[6];
-    DisplayKit::TColorButton* BorderColorButton;
+    ColorButton::TColorButton* BorderColorButton;
     QSpinBox* BorderWidthEdit;
     // "Цвет"
     QRadioButton* FillStyleButtons[8];
-    DisplayKit::TColorButton* FillColorButton;
+    ColorButton::TColorButton* FillColorButton;
     QCheckBox* BaseDefaultCheck;
     QPushButton* BaseTableButton;
     QCheckBox* PenDisabledCheck;
     QSpinBox* PenWidthEdit;
-    DisplayKit::TColorButton* PenColorButton;
+    ColorButton::TColorButton* PenColorButton;
     QCheckBox* PenDefaultCheck;
     QPushButton* PenTableButton;
-    DisplayKit::TColorButton* BkColorButton;
+    ColorButton::TColorButton* BkColorButton;
     QCheckBox* BkTransparentCheck;
     QCheckBox* BkDefaultCheck;
     QPushButton* BkTableButton;
@@ -139,7 +139,7 @@ public:
     QPushButton* HelpButton;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 
 private:
     void ShowFont();

@@ -39,14 +39,14 @@ public:
     QRadioButton* JustifyButtons[3];
     QCheckBox* CentreCheck;
     QRadioButton* ShadowButtons[5];
-    DisplayKit::TColorButton* ShadowColorButton;
+    ColorButton::TColorButton* ShadowColorButton;
     QSpinBox* ShadowDepthEdit;
     QLabel* FontLabel;
     QPushButton* FontButton;
     QCheckBox* TextShadowCheck;
-    DisplayKit::TColorButton* TextShadowColorButton;
+    ColorButton::TColorButton* TextShadowColorButton;
     QSpinBox* TextShadowDepthEdit;
-    DisplayKit::TColorButton* FillColorButton;
+    ColorButton::TColorButton* FillColorButton;
     QCheckBox* TransparentCheck;
     QCheckBox* DefaultTableCheck;
     QPushButton* ColourTableButton;
@@ -59,7 +59,7 @@ public:
     QPushButton* HelpButton;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 
 private:
     void UpdateEnabled();

@@ -228,7 +228,7 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     FinishAngleEdit = DisplayKit::Spin(self, INT_MIN, INT_MAX, Props.FinishAngle);
     TransparentCheck = new QCheckBox("Прозрачность", self);
     TransparentCheck->setChecked(Props.Transparent);
-    TransparentColorButton = new DisplayKit::TColorButton(self, "...", Props.TransparentColor);
+    TransparentColorButton = new ColorButton::TColorButton(self, ColorButton::Captioned("..."), Props.TransparentColor);
     rotateForm->addRow("Центр вращения X:", CenterXEdit);
     rotateForm->addRow("Центр вращения Y:", CenterYEdit);
     rotateForm->addRow("Центр оси вращения X:", AxisXEdit);
@@ -259,8 +259,8 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     background->addWidget(backPages);
     auto* fillPage = new QWidget(backPages);
     auto* fillForm = new QFormLayout(fillPage);
-    ColorButton = new DisplayKit::TColorButton(fillPage, "...", Props.Color);
-    ExtColorButton = new DisplayKit::TColorButton(fillPage, "...", Props.ExtColor);
+    ColorButton = new ColorButton::TColorButton(fillPage, ColorButton::Captioned("..."), Props.Color);
+    ExtColorButton = new ColorButton::TColorButton(fillPage, ColorButton::Captioned("..."), Props.ExtColor);
     FillTypeBox =
         Combo(fillPage,
               {"Нормальный", "Прозрачный", "Градиент сверху-вниз", "Выпуклый градиент", "Вогнутый градиент",
@@ -296,7 +296,7 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     auto* glyphForm = new QFormLayout;
     GlyphTransparentCheck = new QCheckBox("Глиф прозрачен", glyphPage);
     GlyphTransparentCheck->setChecked(Props.GliphTransparent);
-    GlyphTransparentColorButton = new DisplayKit::TColorButton(glyphPage, "...", Props.BkGndTransparentColor);
+    GlyphTransparentColorButton = new ColorButton::TColorButton(glyphPage, ColorButton::Captioned("..."), Props.BkGndTransparentColor);
     GlyphHBox = Combo(glyphPage, {"По правому краю", "По левому краю", "По центру"}, Props.GliphHJustify);
     GlyphMarginXEdit = DisplayKit::Spin(glyphPage, -10000, 10000, Props.GlipgMargineX);
     GlyphVBox = Combo(glyphPage, {"По верхнему краю", "По нижнему краю", "По центру"}, Props.GliphVJustify);
@@ -331,8 +331,8 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     QVBoxLayout* border = AddPage("Бордюр");
     auto* borderForm = new QFormLayout;
     BorderTypeBox = Combo(self, {"bteNone", "bteSingle", "bte3DSingle", "bte3DBump", "bteEtched"}, Props.BorderType);
-    BorderColorButton = new DisplayKit::TColorButton(self, "...", Props.BorderColor);
-    ExtBorderColorButton = new DisplayKit::TColorButton(self, "...", Props.ExtBorderColor);
+    BorderColorButton = new ColorButton::TColorButton(self, ColorButton::Captioned("..."), Props.BorderColor);
+    ExtBorderColorButton = new ColorButton::TColorButton(self, ColorButton::Captioned("..."), Props.ExtBorderColor);
     BorderWidthEdit = DisplayKit::Spin(self, 1, 100, Props.BorderWidth);
     borderForm->addRow("Тип бордюра:", BorderTypeBox);
     borderForm->addRow("Цвет бордюра", BorderColorButton);
@@ -405,7 +405,7 @@ void TRotateBitmapPropertyDialog::ShowGlyphFrame(int frame)
     GlyphStateLabel->setText(QStringLiteral("Состояние %1 из %2").arg(FGlyphFrame + 1).arg(n));
 }
 
-void TRotateBitmapPropertyDialog::Collect()
+bool TRotateBitmapPropertyDialog::Collect()
 {
     Props.CenterX = CenterXEdit->value();
     Props.CenterY = CenterYEdit->value();
@@ -432,15 +432,16 @@ void TRotateBitmapPropertyDialog::Collect()
     for (int i = 0; i < 4; ++i)
         if (LineChecks[i]->isChecked())
             Props.BorderLines |= 1 << i;
+    return true;
 }
 
 bool ExecuteRotateBitmapDialog(QWidget* owner, TRotateBitmapProperty& props, VarBase::TBaseVarList* tags)
 {
     TRotateBitmapPropertyDialog dialog(owner, props, tags);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     props.Assign(&dialog.Props);
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 
