@@ -79,15 +79,9 @@ const std::initializer_list<const char*> kBorderNames = {"bteNone", "bteSingle",
 
 }  // namespace
 
-TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefPanel::TReferancePanelParam& params,
-                                                     const VarBase::TBaseVarList* tags, bool useGlobalTable,
-                                                     const ColorIndex::TColorIndexList& colours)
-    : TControlDialog(owner, kCaption, tags), UseGlobalTable(useGlobalTable)
+void TPreferancesTableParamDlg::BuildGeneralPage()
 {
-    Params.Assign(&params);
-    Colours.AppendFrom(colours);
     const ORefPanel::TReferancePanelParam& p = Params;
-
     QVBoxLayout* general = AddGroup(AddPage("Общие"), "Строка по умолчанию");
     auto* generalForm = new QFormLayout;
     DefStringEdit = Edit(this, p.DefString, 0);
@@ -101,7 +95,11 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     generalForm->addRow("Выравнивание:", JustifyList);
     generalForm->addRow(VCenterCheck);
     general->addLayout(generalForm);
+}
 
+void TPreferancesTableParamDlg::BuildValuePage()
+{
+    const ORefPanel::TReferancePanelParam& p = Params;
     QVBoxLayout* value = AddGroup(AddPage("Значение"), "Текущее значение");
     auto* valueForm = new QFormLayout;
     EvaluationEdit = Edit(this, StrUtils::Trim(p.Evaluation), 0);
@@ -113,26 +111,40 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
         this);
     explanation->setWordWrap(true);
     value->addWidget(explanation);
+}
 
+void TPreferancesTableParamDlg::BuildFontPage()
+{
     QVBoxLayout* fonts = AddPage("Шрифт");
     FontSample = FontRow(this, AddGroup(fonts, "Текущий шрифт"), Params.Font);
     MouseFontSample = FontRow(this, AddGroup(fonts, "Шрифт при захвате мыши"), Params.MouseEnterFont);
     fonts->addStretch();
+}
 
+void TPreferancesTableParamDlg::BuildLookPage()
+{
     auto* lookTabs = new QTabWidget(this);
     AddPage("Оформление")->addWidget(lookTabs);
+    BuildBackgroundSubPage(lookTabs);
+    BuildBorderSubPage(lookTabs);
+}
+
+void TPreferancesTableParamDlg::BuildBackgroundSubPage(QTabWidget* lookTabs)
+{
+    const ORefPanel::TReferancePanelParam& p = Params;
     QVBoxLayout* background = AddSubPage(lookTabs, "Фон");
     QVBoxLayout* normal = AddGroup(background, "Нормальный фон");
     ColorButton = new ColorButton::TColorButton(this, ColorButton::Labelled("Цвет по умолчанию:"), p.Color);
     TransparentCheck = Check(this, "Прозрачный", p.IsTransparent);
-    DefaultTableCheck = Check(this, "Декодировка по умолчанию", useGlobalTable);
+    DefaultTableCheck = Check(this, "Декодировка по умолчанию", UseGlobalTable);
     ColourTableButton = new QPushButton("Таблица декодировки...", this);
     for (QWidget* w :
          std::initializer_list<QWidget*>{ColorButton, TransparentCheck, DefaultTableCheck, ColourTableButton})
         normal->addWidget(w);
     QVBoxLayout* selected = AddGroup(background, "Выделенный фон");
     MouseBkGnd = new ColorButton::TColorButton(this, ColorButton::Labelled("Основной цвет:"), p.MouseEnterBkGndColor);
-    MouseBkGndExt = new ColorButton::TColorButton(this, ColorButton::Labelled("Дополнительный цвет:"), p.MouseEnterExtBkGndColor);
+    MouseBkGndExt =
+        new ColorButton::TColorButton(this, ColorButton::Labelled("Дополнительный цвет:"), p.MouseEnterExtBkGndColor);
     MouseBkGndTypeList =
         List(this,
              {"Нормальный", "Градиент сверху-вниз", "Выпуклый градиент", "Вогнутый градиент", "Градиент справа-налево",
@@ -147,12 +159,17 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     selectedForm->addRow(EditMarkCheck);
     selectedForm->addRow(ActionMarkCheck);
     selected->addLayout(selectedForm);
+}
 
+void TPreferancesTableParamDlg::BuildBorderSubPage(QTabWidget* lookTabs)
+{
+    const ORefPanel::TReferancePanelParam& p = Params;
     QVBoxLayout* borders = AddSubPage(lookTabs, "Бордюр");
     auto* normalBorder = new QFormLayout;
     BorderTypeList = List(this, kBorderNames, p.BorderType);
     BorderColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Основной цвет:"), p.BorderColor);
-    ExtBorderColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Дополнительный цвет:"), p.ExtBorderColor);
+    ExtBorderColor =
+        new ColorButton::TColorButton(this, ColorButton::Labelled("Дополнительный цвет:"), p.ExtBorderColor);
     BorderWidthSpin = Spin(this, 0, 10, p.BorderWidth);
     normalBorder->addRow("Тип бордюра:", BorderTypeList);
     normalBorder->addRow(BorderColor);
@@ -161,8 +178,10 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     AddGroup(borders, "Нормальный бордюр")->addLayout(normalBorder);
     auto* mouseBorder = new QFormLayout;
     MouseBorderTypeList = List(this, kBorderNames, p.MouseEnterBorderType);
-    MouseBorderColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Основной цвет:"), p.MouseEnterBorderColor);
-    MouseExtBorderColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Дополнительный цвет:"), p.MouseEnterExtBorderColor);
+    MouseBorderColor =
+        new ColorButton::TColorButton(this, ColorButton::Labelled("Основной цвет:"), p.MouseEnterBorderColor);
+    MouseExtBorderColor =
+        new ColorButton::TColorButton(this, ColorButton::Labelled("Дополнительный цвет:"), p.MouseEnterExtBorderColor);
     MouseBorderWidthSpin = Spin(this, 0, 10, p.MouseEnterBorderWidth);
     AsEditorCheck = Check(this, "Маркер редактирования", p.MouseEnterAsEditor);
     mouseBorder->addRow("Тип бордюра:", MouseBorderTypeList);
@@ -171,7 +190,11 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     mouseBorder->addRow("Ширина бордюра:", MouseBorderWidthSpin);
     mouseBorder->addRow(AsEditorCheck);
     AddGroup(borders, "Выделенный бордюр")->addLayout(mouseBorder);
+}
 
+void TPreferancesTableParamDlg::BuildFormatPage()
+{
+    const ORefPanel::TReferancePanelParam& p = Params;
     QVBoxLayout* format = AddPage("Формат");
     QVBoxLayout* type = AddGroup(format, "Тип");
     TypeButtons[0] = new QRadioButton("Цифровое представление", this);
@@ -188,7 +211,11 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     TextTableButton = new QPushButton("Редактировать...", this);
     AddGroup(format, "Таблица соответствия строк")->addWidget(TextTableButton);
     format->addStretch();
+}
 
+void TPreferancesTableParamDlg::BuildTagPage()
+{
+    const ORefPanel::TReferancePanelParam& p = Params;
     QVBoxLayout* tag = AddPage("Тэг");
     TagRow = new PropertyDialog::TTagRow(this, FirstTagName());
     auto* tagForm = new QFormLayout;
@@ -201,9 +228,13 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     validityForm->addRow("Знач. недостоверности:", InvalidValueEdit);
     AddGroup(tag, "Тег контроля достоверности")->addLayout(validityForm);
     tag->addStretch();
-    if (!tags)
+    if (!HasTags)
         Pages->setTabVisible(Pages->count() - 1, false);
+}
 
+void TPreferancesTableParamDlg::BuildEditingPage()
+{
+    const ORefPanel::TReferancePanelParam& p = Params;
     auto* editTabs = new QTabWidget(this);
     AddPage("Редактирование")->addWidget(editTabs);
     QVBoxLayout* editTag = AddSubPage(editTabs, "Тег/Переменная");
@@ -236,6 +267,22 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     ConfirmationEdit = Edit(this, p.ConfirmationMessage, kNameLength);
     confirm->addWidget(ConfirmationCheck);
     confirm->addWidget(ConfirmationEdit);
+}
+
+TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefPanel::TReferancePanelParam& params,
+                                                     const VarBase::TBaseVarList* tags, bool useGlobalTable,
+                                                     const ColorIndex::TColorIndexList& colours)
+    : TControlDialog(owner, kCaption, tags), UseGlobalTable(useGlobalTable)
+{
+    Params.Assign(&params);
+    Colours.AppendFrom(colours);
+    BuildGeneralPage();
+    BuildValuePage();
+    BuildFontPage();
+    BuildLookPage();
+    BuildFormatPage();
+    BuildTagPage();
+    BuildEditingPage();
 
     connect(DefaultTableCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     connect(TypeButtons[1], &QRadioButton::toggled, this, [this] { UpdateEnabled(); });

@@ -88,6 +88,15 @@ protected:
 
 private:
     void UpdateEnabled();
+    void BuildGeneralPage();
+    void BuildValuePage();
+    void BuildFontPage();
+    void BuildLookPage();
+    void BuildBackgroundSubPage(QTabWidget* lookTabs);
+    void BuildBorderSubPage(QTabWidget* lookTabs);
+    void BuildFormatPage();
+    void BuildTagPage();
+    void BuildEditingPage();
 };
 
 // Runs the dialog on copies; on "Да" the set, the flag, the colour table and the tag list

@@ -43,7 +43,8 @@ TSwitchSliderPropertyDialog::TSwitchSliderPropertyDialog(QWidget* owner, OSwitch
     indicators->addRow(QString::fromUtf8("Размер индикатора:"), IndicatorSizeEdit);
     IndicatorStyleBox = Choice({"Точка", "Линия"}, Set.PositionIndicatorStyle);
     indicators->addRow(QString::fromUtf8("Тип индикатора:"), IndicatorStyleBox);
-    IndicatorInactiveColour = new ColorButton::TColorButton(this, ColorButton::Plain(), Set.PositionInActiveIndicatorColor);
+    IndicatorInactiveColour =
+        new ColorButton::TColorButton(this, ColorButton::Plain(), Set.PositionInActiveIndicatorColor);
     indicators->addRow(QString::fromUtf8("Пасивный цвет:"), IndicatorInactiveColour);
     IndicatorActiveColour = new ColorButton::TColorButton(this, ColorButton::Plain(), Set.PositionActiveIndicatorColor);
     indicators->addRow(QString::fromUtf8("Активный цвет:"), IndicatorActiveColour);

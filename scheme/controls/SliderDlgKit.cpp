@@ -88,7 +88,8 @@ void TFontButton::Click()
 TPositionDialog::TPositionDialog(QWidget* owner, const char* elementName, SliderFamily::TPositionProperty& copy,
                                  const VarBase::TBaseVarList& tags)
     : PropertyDialog::TPropertyDialog(owner, Tr("Свойства элемента") + " \"" + QString::fromUtf8(elementName) + "\"...",
-                                      &tags, {PropertyDialog::THeader::Band, "Да", "Отмена", PropertyDialog::THelp::Right}),
+                                      &tags,
+                                      {PropertyDialog::THeader::Band, "Да", "Отмена", PropertyDialog::THelp::Right}),
       Copy(copy)
 {
     // Wide enough for all seven page tabs side by side.

@@ -265,9 +265,11 @@ TGradientStateDialog::TGradientStateDialog(QWidget* owner, const TGradientIndexL
     fields->addRow("До значения переменной:", HighEdit);
     const TGradientEntry fresh = NewEntry();
     auto* colours = new QHBoxLayout;
-    MainStartButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Основной начальный"), fresh.MainStart);
+    MainStartButton =
+        new ColorButton::TColorButton(this, ColorButton::Captioned("Основной начальный"), fresh.MainStart);
     MainEndButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Основной конечный"), fresh.MainEnd);
-    ExtraStartButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Вспом. начальный"), fresh.ExtraStart);
+    ExtraStartButton =
+        new ColorButton::TColorButton(this, ColorButton::Captioned("Вспом. начальный"), fresh.ExtraStart);
     ExtraEndButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Вспом. конечный"), fresh.ExtraEnd);
     for (auto* b : {MainStartButton, MainEndButton, ExtraStartButton, ExtraEndButton})
         colours->addWidget(b);

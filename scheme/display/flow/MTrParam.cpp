@@ -90,7 +90,8 @@ TMicroTrendParamsDlg::TMicroTrendParamsDlg(QWidget* owner, const TMicroTrendPara
     QVBoxLayout* bk = AddGroup(general, " Фон ");
     TransparentCheck = new QCheckBox("Прозрачный", bk->parentWidget());
     TransparentCheck->setChecked(params.Transparent != 0);
-    BkColorButton = new ColorButton::TColorButton(bk->parentWidget(), ColorButton::Captioned("Изменить..."), params.BkColor);
+    BkColorButton =
+        new ColorButton::TColorButton(bk->parentWidget(), ColorButton::Captioned("Изменить..."), params.BkColor);
     bk->addWidget(TransparentCheck);
     bk->addWidget(BkColorButton);
     QVBoxLayout* cross = AddGroup(general, " Перекрестия ");
@@ -100,7 +101,8 @@ TMicroTrendParamsDlg::TMicroTrendParamsDlg(QWidget* owner, const TMicroTrendPara
         CrossKindBox->addItem(QString::fromUtf8(kind));
     CrossKindBox->setCurrentIndex(params.CrossKind <= chNone ? params.CrossKind : 0);
     crossForm->addRow("Вид перекрестия:", CrossKindBox);
-    CrossColorButton = new ColorButton::TColorButton(cross->parentWidget(), ColorButton::Captioned("Изменить..."), params.CrossColor);
+    CrossColorButton =
+        new ColorButton::TColorButton(cross->parentWidget(), ColorButton::Captioned("Изменить..."), params.CrossColor);
     crossForm->addRow("Цвет перекрестия:", CrossColorButton);
     cross->addLayout(crossForm);
     QVBoxLayout* extra = AddGroup(general, " Дополнительно ");
@@ -136,7 +138,8 @@ TMicroTrendParamsDlg::TMicroTrendParamsDlg(QWidget* owner, const TMicroTrendPara
     WidthEdit = new QSpinBox(props->parentWidget());
     WidthEdit->setRange(1, 3);
     propsForm->addRow("Толщина линий:", WidthEdit);
-    PenColorButton = new ColorButton::TColorButton(props->parentWidget(), ColorButton::Captioned("Изменить..."), kNewPenColor);
+    PenColorButton =
+        new ColorButton::TColorButton(props->parentWidget(), ColorButton::Captioned("Изменить..."), kNewPenColor);
     propsForm->addRow("Цвет тренда:", PenColorButton);
     props->addLayout(propsForm);
     WorkRangeCheck = new QCheckBox("Использовать раб. диапазон", props->parentWidget());

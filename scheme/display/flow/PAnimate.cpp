@@ -75,7 +75,8 @@ TAnimationPropertyDialog::TAnimationPropertyDialog(QWidget* owner, const OAnimat
 
     QVBoxLayout* colour = AddPage("Цвет");
     QVBoxLayout* fill = AddGroup(colour, " Цвет заливки ");
-    ColorButton = new ColorButton::TColorButton(fill->parentWidget(), ColorButton::Captioned("Изменить..."), params.Color);
+    ColorButton =
+        new ColorButton::TColorButton(fill->parentWidget(), ColorButton::Captioned("Изменить..."), params.Color);
     TableButton = new QPushButton("Таблица декодировки...", fill->parentWidget());
     fill->addWidget(ColorButton);
     fill->addWidget(TableButton);

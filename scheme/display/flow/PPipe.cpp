@@ -83,8 +83,10 @@ TPipePropertiesDialog::TPipePropertiesDialog(QWidget* owner, const TPipeProperty
     TypeBox->setCurrentIndex(props.Type());
     form->addRow("Тип элемента:", TypeBox);
     look->addLayout(form);
-    DefPrimaryButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Начальный цвет по умолчанию"), props.DefPrimaryColor);
-    DefSecondaryButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Конечный цвет по умолчанию"), props.DefSecondaryColor);
+    DefPrimaryButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Начальный цвет по умолчанию"),
+                                                     props.DefPrimaryColor);
+    DefSecondaryButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Конечный цвет по умолчанию"),
+                                                       props.DefSecondaryColor);
     StatesButton = new QPushButton("Таблица состояний...", this);
     look->addWidget(DefPrimaryButton);
     look->addWidget(DefSecondaryButton);
@@ -92,10 +94,10 @@ TPipePropertiesDialog::TPipePropertiesDialog(QWidget* owner, const TPipeProperty
     look->addStretch();
 
     QVBoxLayout* group = AddPage("Общие для группы");
-    SelPrimaryButton =
-        new ColorButton::TColorButton(this, ColorButton::Captioned("Начальный цвет выделенного элемента"), props.PrimarySelectedColor);
-    SelSecondaryButton =
-        new ColorButton::TColorButton(this, ColorButton::Captioned("Конечный цвет выделенного элемента"), props.SecondarySelectedColor);
+    SelPrimaryButton = new ColorButton::TColorButton(
+        this, ColorButton::Captioned("Начальный цвет выделенного элемента"), props.PrimarySelectedColor);
+    SelSecondaryButton = new ColorButton::TColorButton(
+        this, ColorButton::Captioned("Конечный цвет выделенного элемента"), props.SecondarySelectedColor);
     auto* quality = new QFormLayout;
     QualityEdit = new QSpinBox(this);
     QualityEdit->setRange(1, kMaxQuality);

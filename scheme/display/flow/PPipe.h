@@ -82,7 +82,6 @@ public:
     QSpinBox* QualityEdit;
     RMEditor::TRMLineEditor* ConditionEditor;
     QCheckBox* GroupCheck;
-    QPushButton* HelpButton;
 
 protected:
     bool Collect() override;

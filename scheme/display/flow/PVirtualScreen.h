@@ -58,7 +58,6 @@ public:
     QPushButton* RemoveFormButton;
     QPushButton* UpButton;
     QPushButton* DownButton;
-    QPushButton* HelpButton;
 
 protected:
     bool Collect() override;

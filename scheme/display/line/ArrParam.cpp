@@ -46,7 +46,8 @@ TSetArrowParamsDlg::TSetArrowParamsDlg(QWidget* owner, const OArrow::TArrowParam
 
     QVBoxLayout* needle = AddPage("Стрелка");
     QVBoxLayout* look = AddGroup(needle, " Цвет и длина стрелки ");
-    NeedleColorButton = new ColorButton::TColorButton(look->parentWidget(), ColorButton::Captioned("Изменить..."), params.NeedleColor);
+    NeedleColorButton =
+        new ColorButton::TColorButton(look->parentWidget(), ColorButton::Captioned("Изменить..."), params.NeedleColor);
     look->addWidget(NeedleColorButton);
     auto* sizes = new QFormLayout;
     LengthEdit = DisplayKit::Spin(look->parentWidget(), 10, 100, params.NeedleLength);

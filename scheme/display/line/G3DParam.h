@@ -96,13 +96,19 @@ public:
     QSpinBox* VScaleEdit;
     QRadioButton* HElementButtons[3];
     QRadioButton* VElementButtons[3];
-    QPushButton* HelpButton;
 
 protected:
     bool Collect() override;
 
 private:
     void SetFont(const Canvas::TFont& font);
+    void BuildColoursPage();
+    void BuildBorderPage();
+    void BuildLookPage();
+    void BuildTextSubPage(QTabWidget* sub);
+    void BuildBackSubPage(QTabWidget* sub);
+    void BuildGeometrySubPage(QTabWidget* sub);
+    void BuildTagPage();
 };
 
 // Runs the dialog on copies; on "Принять" the record, the set and the tag list take its

@@ -44,8 +44,10 @@ TGaugeParamDialog::TGaugeParamDialog(QWidget* owner, const OGauge::TGaugeParams&
         border->addWidget(LineChecks[i]);
     }
     QVBoxLayout* colours = AddGroup(general, " Установка цветов ");
-    FillColorButton = new ColorButton::TColorButton(colours->parentWidget(), ColorButton::Captioned("Элемент..."), params.FillColor);
-    FreeColorButton = new ColorButton::TColorButton(colours->parentWidget(), ColorButton::Captioned("Данные..."), params.FreeColor);
+    FillColorButton =
+        new ColorButton::TColorButton(colours->parentWidget(), ColorButton::Captioned("Элемент..."), params.FillColor);
+    FreeColorButton =
+        new ColorButton::TColorButton(colours->parentWidget(), ColorButton::Captioned("Данные..."), params.FreeColor);
     colours->addWidget(FillColorButton);
     colours->addWidget(FreeColorButton);
 

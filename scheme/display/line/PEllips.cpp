@@ -218,12 +218,9 @@ constexpr uint8_t kShadowTypes[4] = {0, 3, 2, 1};
 
 }  // namespace
 
-TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, const VarBase::TBaseVarList* tags)
-    : TPropertyDialog(owner, kCaption, tags, "Принять", "Отменить")
+void TShapesParamDlg::BuildLookPage()
 {
-    Params.Assign(params);
     const TEllipsValues& p = Params;
-
     QVBoxLayout* look = AddPage("Вид");
     QVBoxLayout* figures = Group(look, " Тип фигуры ");
     const char* const figureTexts[15] = {"Эллипс",
@@ -246,7 +243,11 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     ExtParamEdit = DisplayKit::Spin(look->parentWidget(), INT32_MIN, INT32_MAX, p.ExtParam);
     extForm->addRow("Дополнительный параметр:", ExtParamEdit);
     look->addLayout(extForm);
+}
 
+void TShapesParamDlg::BuildTextPage()
+{
+    const TEllipsValues& p = Params;
     QVBoxLayout* text = AddPage("Текст");
     QWidget* tp = text->parentWidget();
     auto* defForm = new QFormLayout;
@@ -276,7 +277,11 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     marginForm->addRow("Отступ по горизонтали:", HMargineEdit);
     marginForm->addRow("Отступ по вертикали:", VMargineEdit);
     text->addLayout(marginForm);
+}
 
+void TShapesParamDlg::BuildShadowPage()
+{
+    const TEllipsValues& p = Params;
     QVBoxLayout* shadow = AddPage("Тень и бордюр ");
     QWidget* sp = shadow->parentWidget();
     UseShadowCheck = new QCheckBox("Использовать тень", sp);
@@ -304,7 +309,11 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     borderForm->addRow("Цвет бордюра:", BorderColorButton);
     borderForm->addRow("Толщина бордюра:", BorderWidthEdit);
     shadow->addLayout(borderForm);
+}
 
+void TShapesParamDlg::BuildColourPage()
+{
+    const TEllipsValues& p = Params;
     QVBoxLayout* colour = AddPage("Цвет");
     auto* sub = new QTabWidget(colour->parentWidget());
     colour->addWidget(sub);
@@ -314,7 +323,8 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
         "Полная заливка",     "Прозрачная",          "Горизонтальная", "Вертикальная",
         "Диагональная слева", "Диагональная справа", "Пересеченная",   "Пересеченная по диагонали"};
     DisplayKit::AddRadios(fillStyles, FillStyleButtons, fillTexts, p.FillStyle);
-    FillColorButton = new ColorButton::TColorButton(fill->parentWidget(), ColorButton::Captioned("..."), p.DefFillColor);
+    FillColorButton =
+        new ColorButton::TColorButton(fill->parentWidget(), ColorButton::Captioned("..."), p.DefFillColor);
     BaseDefaultCheck = new QCheckBox("Декодировка по умолчанию", fill->parentWidget());
     BaseDefaultCheck->setChecked(p.UseDefaultBaseColorDecoder);
     BaseTableButton = new QPushButton("Таблица декодировки...", fill->parentWidget());
@@ -351,7 +361,11 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     bk->addWidget(BkTableButton);
     for (QVBoxLayout* l : {fill, pen, bk})
         l->addStretch();
+}
 
+void TShapesParamDlg::BuildFormatPage()
+{
+    const TEllipsValues& p = Params;
     QVBoxLayout* format = AddPage("Формат");
     QWidget* fp = format->parentWidget();
     QVBoxLayout* types = Group(format, " Тип ");
@@ -366,7 +380,10 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     TextTableButton = new QPushButton("Редактировать...", fp);
     format->addWidget(TextTableButton);
     format->addStretch();
+}
 
+void TShapesParamDlg::BuildFontPage()
+{
     QVBoxLayout* font = AddPage("Шрифт");
     QWidget* ftp = font->parentWidget();
     auto* fontRow = new QHBoxLayout;
@@ -383,10 +400,26 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     FontTableButton = new QPushButton("Декодировка цвета", ftp);
     font->addWidget(FontTableButton);
     font->addStretch();
+}
 
+void TShapesParamDlg::BuildTagPage()
+{
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, "Имя переменной:");
     tag->addStretch();
+}
+
+TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, const VarBase::TBaseVarList* tags)
+    : TPropertyDialog(owner, kCaption, tags, "Принять", "Отменить")
+{
+    Params.Assign(params);
+    BuildLookPage();
+    BuildTextPage();
+    BuildShadowPage();
+    BuildColourPage();
+    BuildFormatPage();
+    BuildFontPage();
+    BuildTagPage();
 
     HelpButton = new QPushButton("Помощь", this);
     ButtonRow->addWidget(HelpButton);

@@ -136,13 +136,19 @@ public:
     QLabel* FontSample;
     QPushButton* FontButton;
     QPushButton* FontTableButton;
-    QPushButton* HelpButton;
 
 protected:
     bool Collect() override;
 
 private:
     void ShowFont();
+    void BuildLookPage();
+    void BuildTextPage();
+    void BuildShadowPage();
+    void BuildColourPage();
+    void BuildFormatPage();
+    void BuildFontPage();
+    void BuildTagPage();
 };
 
 // Runs the dialog on a copy; on "Принять" the set and the tag list take its values.

@@ -43,7 +43,6 @@ public:
     QLabel* SamplePanel;
     QLineEdit* FontNameEdit;
     QPushButton* FontButton;
-    QPushButton* HelpButton;
 
 protected:
     bool Collect() override;

@@ -71,7 +71,8 @@ TTextTableParamDlg::TTextTableParamDlg(QWidget* owner, const OText::TTextLabelPa
     TextShadowCheck = new QCheckBox("Тень от шрифта", this);
     TextShadowCheck->setChecked(params.TextShadow != 0);
     font->addWidget(TextShadowCheck);
-    TextShadowColorButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Цвет тени..."), params.TextShadowColor);
+    TextShadowColorButton =
+        new ColorButton::TColorButton(this, ColorButton::Captioned("Цвет тени..."), params.TextShadowColor);
     font->addWidget(TextShadowColorButton);
     auto* textDepth = new QFormLayout;
     TextShadowDepthEdit = DisplayKit::Spin(this, 1, 10, params.TextShadowDepth);

@@ -56,7 +56,6 @@ public:
     QPushButton* TextTableButton;
     QLineEdit* PrefixEdit;
     QLineEdit* PostfixEdit;
-    QPushButton* HelpButton;
 
 protected:
     bool Collect() override;

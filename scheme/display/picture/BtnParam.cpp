@@ -38,7 +38,8 @@ TButtonParamDlg::TButtonParamDlg(QWidget* owner, const OBitBtn::TButtonParams& p
     DepthEdit = new QSpinBox(more->parentWidget());
     DepthEdit->setRange(1, 3);
     DepthEdit->setValue(params.FrameDepth);
-    FillColorButton = new ColorButton::TColorButton(more->parentWidget(), ColorButton::Captioned("Изменить..."), params.FillColor);
+    FillColorButton =
+        new ColorButton::TColorButton(more->parentWidget(), ColorButton::Captioned("Изменить..."), params.FillColor);
     FillColorButton->AnswerDoubleClick();
     form->addRow("Глубина кнопки  (пиксели):", DepthEdit);
     form->addRow("Цвет кнопки:", FillColorButton);
@@ -56,7 +57,8 @@ TButtonParamDlg::TButtonParamDlg(QWidget* owner, const OBitBtn::TButtonParams& p
     FontShadowDepthEdit = new QSpinBox(shadow->parentWidget());
     FontShadowDepthEdit->setRange(1, 10);
     FontShadowDepthEdit->setValue(params.FontShadowDepth);
-    FontShadowColorButton = new ColorButton::TColorButton(shadow->parentWidget(), ColorButton::Captioned("Изменить..."), params.FontShadowColor);
+    FontShadowColorButton = new ColorButton::TColorButton(shadow->parentWidget(), ColorButton::Captioned("Изменить..."),
+                                                          params.FontShadowColor);
     shadowForm->addRow("Глубина тени:", FontShadowDepthEdit);
     shadowForm->addRow("Цвет тени:", FontShadowColorButton);
     shadow->addLayout(shadowForm);

@@ -193,13 +193,9 @@ QComboBox* Combo(QWidget* parent, std::initializer_list<const char*> items, int 
 
 }  // namespace
 
-TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const TRotateBitmapProperty& props,
-                                                         const VarBase::TBaseVarList* tags)
-    : TPropertyDialog(owner, kCaption, tags)
+void TRotateBitmapPropertyDialog::BuildRotatePage()
 {
-    Props.Assign(&props);
     QWidget* self = this;
-
     QVBoxLayout* rotate = AddPage("Элемент вращения");
     auto* rotateRow = new QHBoxLayout;
     rotate->addLayout(rotateRow);
@@ -253,10 +249,20 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     });
     connect(zoomIn, &QPushButton::clicked, this, [this] { RotatePreview->SetZoom(RotatePreview->Zoom() + 1); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { RotatePreview->SetZoom(RotatePreview->Zoom() - 1); });
+}
 
+void TRotateBitmapPropertyDialog::BuildBackgroundPage()
+{
+    QWidget* self = this;
     QVBoxLayout* background = AddPage("Фон");
     auto* backPages = new QTabWidget(self);
     background->addWidget(backPages);
+    BuildFillSubPage(backPages);
+    BuildGlyphSubPage(backPages);
+}
+
+void TRotateBitmapPropertyDialog::BuildFillSubPage(QTabWidget* backPages)
+{
     auto* fillPage = new QWidget(backPages);
     auto* fillForm = new QFormLayout(fillPage);
     ColorButton = new ColorButton::TColorButton(fillPage, ColorButton::Captioned("..."), Props.Color);
@@ -274,7 +280,10 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     backPages->addTab(fillPage, "Заливка");
     connect(fillDecoder, &QPushButton::clicked, this,
             [this] { ColorStateEditorExt2::ExecuteColorStateEditor(this, &Props.FillTable); });
+}
 
+void TRotateBitmapPropertyDialog::BuildGlyphSubPage(QTabWidget* backPages)
+{
     auto* glyphPage = new QWidget(backPages);
     auto* glyphLayout = new QVBoxLayout(glyphPage);
     GlyphPreview = new StripEdit::TZoomPreview(glyphPage);
@@ -296,7 +305,8 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     auto* glyphForm = new QFormLayout;
     GlyphTransparentCheck = new QCheckBox("Глиф прозрачен", glyphPage);
     GlyphTransparentCheck->setChecked(Props.GliphTransparent);
-    GlyphTransparentColorButton = new ColorButton::TColorButton(glyphPage, ColorButton::Captioned("..."), Props.BkGndTransparentColor);
+    GlyphTransparentColorButton =
+        new ColorButton::TColorButton(glyphPage, ColorButton::Captioned("..."), Props.BkGndTransparentColor);
     GlyphHBox = Combo(glyphPage, {"По правому краю", "По левому краю", "По центру"}, Props.GliphHJustify);
     GlyphMarginXEdit = DisplayKit::Spin(glyphPage, -10000, 10000, Props.GlipgMargineX);
     GlyphVBox = Combo(glyphPage, {"По верхнему краю", "По нижнему краю", "По центру"}, Props.GliphVJustify);
@@ -327,7 +337,11 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     connect(previous, &QPushButton::clicked, this, [this] { ShowGlyphFrame(FGlyphFrame - 1); });
     connect(next, &QPushButton::clicked, this, [this] { ShowGlyphFrame(FGlyphFrame + 1); });
     ShowGlyphFrame(0);
+}
 
+void TRotateBitmapPropertyDialog::BuildBorderPage()
+{
+    QWidget* self = this;
     QVBoxLayout* border = AddPage("Бордюр");
     auto* borderForm = new QFormLayout;
     BorderTypeBox = Combo(self, {"bteNone", "bteSingle", "bte3DSingle", "bte3DBump", "bteEtched"}, Props.BorderType);
@@ -353,7 +367,11 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     };
     connect(BorderTypeBox, &QComboBox::currentIndexChanged, this, showLines);
     showLines();
+}
 
+void TRotateBitmapPropertyDialog::BuildTagPage()
+{
+    QWidget* self = this;
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, "Имя переменной:");
     auto* stateDecoder = new QPushButton("Декодировка...", self);
@@ -361,6 +379,18 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     tag->addStretch();
     connect(stateDecoder, &QPushButton::clicked, this,
             [this] { StateEdt::ExecuteStateTableEditor(this, std::max(1, Props.StateCounter), &Props.StateTable); });
+}
+
+TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const TRotateBitmapProperty& props,
+                                                         const VarBase::TBaseVarList* tags)
+    : TPropertyDialog(owner, kCaption, tags)
+{
+    Props.Assign(&props);
+    BuildRotatePage();
+    BuildBackgroundPage();
+    BuildBorderPage();
+    BuildTagPage();
+
     StripEdit::AddHelpButton(*this, ButtonRow);
 }
 

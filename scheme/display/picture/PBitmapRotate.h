@@ -89,6 +89,12 @@ protected:
 
 private:
     int FGlyphFrame = 0;
+    void BuildRotatePage();
+    void BuildBackgroundPage();
+    void BuildFillSubPage(QTabWidget* backPages);
+    void BuildGlyphSubPage(QTabWidget* backPages);
+    void BuildBorderPage();
+    void BuildTagPage();
 };
 
 bool ExecuteRotateBitmapDialog(QWidget* owner, TRotateBitmapProperty& props, VarBase::TBaseVarList* tags);

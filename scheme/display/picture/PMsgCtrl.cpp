@@ -148,7 +148,8 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
     VCenterCheck->setChecked(params.VCenter != 0);
     settings->addWidget(VCenterCheck);
     auto* form = new QFormLayout;
-    FillColorButton = new ColorButton::TColorButton(settings->parentWidget(), ColorButton::Captioned("Изменить..."), params.FillColor);
+    FillColorButton = new ColorButton::TColorButton(settings->parentWidget(), ColorButton::Captioned("Изменить..."),
+                                                    params.FillColor);
     OffsetEdit = DisplayKit::Spin(settings->parentWidget(), 0, 100, params.TextOffset);
     TimeoutEdit = DisplayKit::Spin(settings->parentWidget(), 0, 1000000, params.Timeout);
     form->addRow("Цвет заливки:", FillColorButton);
@@ -180,7 +181,8 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
     QVBoxLayout* border = AddGroup(borderPage, " Тип бордюра ");
     DisplayKit::AddRadios(border, BorderButtons, DisplayKit::kBorderTypeTexts, params.BorderType);
     auto* borderForm = new QFormLayout;
-    BorderColorButton = new ColorButton::TColorButton(border->parentWidget(), ColorButton::Captioned("Изменить..."), params.BorderColor);
+    BorderColorButton = new ColorButton::TColorButton(border->parentWidget(), ColorButton::Captioned("Изменить..."),
+                                                      params.BorderColor);
     BorderWidthEdit = DisplayKit::Spin(border->parentWidget(), 1, 10, params.BorderWidth);
     borderForm->addRow("Цвет бордюра:", BorderColorButton);
     borderForm->addRow("Ширина бордюра:", BorderWidthEdit);
@@ -191,7 +193,8 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
     QVBoxLayout* shadow = AddGroup(shadowPage, " Тень ");
     DisplayKit::AddRadios(shadow, ShadowButtons, DisplayKit::kShadowTypeTexts, params.ShadowType);
     auto* shadowForm = new QFormLayout;
-    ShadowColorButton = new ColorButton::TColorButton(shadow->parentWidget(), ColorButton::Captioned("Изменить..."), params.ShadowColor);
+    ShadowColorButton = new ColorButton::TColorButton(shadow->parentWidget(), ColorButton::Captioned("Изменить..."),
+                                                      params.ShadowColor);
     ShadowDepthEdit = DisplayKit::Spin(shadow->parentWidget(), 1, 10, params.ShadowDepth);
     shadowForm->addRow("Цвет тени", ShadowColorButton);
     shadowForm->addRow("Глубина тени:", ShadowDepthEdit);
@@ -203,8 +206,8 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
     FontRow = new StripEdit::TFontRow(fontGroup->parentWidget(), font);
     fontGroup->addWidget(FontRow);
     auto* textShadowForm = new QFormLayout;
-    TextShadowColorButton =
-        new ColorButton::TColorButton(fontGroup->parentWidget(), ColorButton::Captioned("Изменить..."), params.TextShadowColor);
+    TextShadowColorButton = new ColorButton::TColorButton(
+        fontGroup->parentWidget(), ColorButton::Captioned("Изменить..."), params.TextShadowColor);
     TextShadowDepthEdit = DisplayKit::Spin(fontGroup->parentWidget(), 0, 10, params.TextShadowDepth);
     textShadowForm->addRow("Цвет тени:", TextShadowColorButton);
     textShadowForm->addRow("Глубина тени:", TextShadowDepthEdit);

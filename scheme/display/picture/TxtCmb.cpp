@@ -59,7 +59,8 @@ TBitmapTableParamDlg::TBitmapTableParamDlg(QWidget* owner, OBmpTbl::TBitmapWithL
     shadow->addWidget(FontShadowCheck);
     auto* shadowForm = new QFormLayout;
     FontShadowDepthEdit = DisplayKit::Spin(shadow->parentWidget(), 1, 10, p.FontShadowDepth);
-    FontShadowColorButton = new ColorButton::TColorButton(shadow->parentWidget(), ColorButton::Captioned("Изменить..."), p.FontShadowColor);
+    FontShadowColorButton =
+        new ColorButton::TColorButton(shadow->parentWidget(), ColorButton::Captioned("Изменить..."), p.FontShadowColor);
     shadowForm->addRow("Глубина тени:", FontShadowDepthEdit);
     shadowForm->addRow(FontShadowColorButton);
     shadow->addLayout(shadowForm);
