@@ -50,6 +50,34 @@ QString Tr(const char* text)
     return QString::fromStdString(HBremsolt::TranslateText(text));
 }
 
+// A control of the family's pages into its field of the copy; a control the dialog did not
+// build leaves the field as it is.
+void Take(const ColorButton::TColorButton* button, Canvas::TColor& field)
+{
+    if (button)
+        field = button->Color();
+}
+void Take(const QCheckBox* box, bool& field)
+{
+    if (box)
+        field = box->isChecked();
+}
+void Take(const QLineEdit* edit, std::string& field)
+{
+    if (edit)
+        field = edit->text().toStdString();
+}
+void Take(const QSpinBox* edit, int32_t& field)
+{
+    if (edit)
+        field = edit->value();
+}
+void Take(const QComboBox* box, uint8_t& field)
+{
+    if (box)
+        field = static_cast<uint8_t>(box->currentIndex());
+}
+
 }  // namespace
 
 // ---- the font button ---------------------------------------------------------------------
@@ -323,24 +351,15 @@ bool TPositionDialog::Collect()
             return false;
     }
     Copy.DisabledCondition = condition;
-    if (BackColour)
-        Copy.BackGroundColor = BackColour->Color();
-    if (TransparentBox)
-        Copy.Transparent = TransparentBox->isChecked();
-    if (StretchBox)
-        Copy.StretchBackGround = StretchBox->isChecked();
-    if (GliphTransparentBox)
-        Copy.GliphTransparent = GliphTransparentBox->isChecked();
-    if (HintEdit)
-        Copy.Hint = HintEdit->text().toStdString();
-    if (OffsetXEdit)
-        Copy.OffsetX = OffsetXEdit->value();
-    if (OffsetYEdit)
-        Copy.OffsetY = OffsetYEdit->value();
-    if (FocusBox)
-        Copy.ShowFocusRect = FocusBox->isChecked();
-    if (RangeBox)
-        Copy.RangeMode = static_cast<uint8_t>(RangeBox->currentIndex());
+    Take(BackColour, Copy.BackGroundColor);
+    Take(TransparentBox, Copy.Transparent);
+    Take(StretchBox, Copy.StretchBackGround);
+    Take(GliphTransparentBox, Copy.GliphTransparent);
+    Take(HintEdit, Copy.Hint);
+    Take(OffsetXEdit, Copy.OffsetX);
+    Take(OffsetYEdit, Copy.OffsetY);
+    Take(FocusBox, Copy.ShowFocusRect);
+    Take(RangeBox, Copy.RangeMode);
     CollectOwn();
     return true;
 }

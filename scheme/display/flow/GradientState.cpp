@@ -417,12 +417,7 @@ void TGradientStateDialog::ImportClick()
 
 bool EditGradientList(QWidget* owner, TGradientIndexList& list)
 {
-    TGradientStateDialog dialog(owner, list);
-    if (!DialogKit::RunDialog(dialog))
-        return false;
-    list.Clear();
-    list.AppendFrom(&dialog.List);
-    return true;
+    return PropertyDialog::EditOnCopy(owner, list, &TGradientStateDialog::List);
 }
 
 }  // namespace GradientState

@@ -16,6 +16,7 @@
 #include "kit/base/HBremsolt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
+#include "scheme/frame/model/BaseProperty.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/model/Streamer.h"
 #include "scheme/frame/valuetables/ClEdtExt.h"
@@ -146,33 +147,16 @@ bool TEllipsParams::LoadFromIni(const IniText::TIniText& ini)
 
 bool TEllipsParams::SaveToStream(Stream::TStream* stream) const
 {
-    if (!stream)
-        return false;
-    try {
-        IniText::TIniText ini;
-        if (!SaveToIni(ini))
-            return false;
-        return Streamer::WriteTextBlock(stream, StrUtils::Trim(ini.GetText()));
-    } catch (const std::exception&) {
-        return false;
-    }
+    return BaseProperty::SaveIniToStream(stream, [this](IniText::TIniText& ini) { return SaveToIni(ini); });
 }
 
 bool TEllipsParams::LoadFromStream(Stream::TStream* stream)
 {
-    if (!stream)
-        return false;
-    try {
-        std::string text;
-        if (!Streamer::ReadTextBlock(stream, text))
-            return false;
-        IniText::TIniText ini;
-        ini.SetText(StrUtils::Trim(text));
+    // A block read is taken whatever the ini holds: keys it lacks keep their values.
+    return BaseProperty::LoadIniFromStream(stream, [this](const IniText::TIniText& ini) {
         LoadFromIni(ini);
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 void TEllipsParams::Assign(const TEllipsParams& source)

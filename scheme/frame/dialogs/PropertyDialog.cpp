@@ -57,6 +57,33 @@ QWidget* MakeHeader(QDialog* dialog, THeader kind)
     return band;
 }
 
+TConfirmRow MakeConfirmRow(QDialog* dialog, const TLook& look)
+{
+    TConfirmRow row{};
+    row.Layout = new QHBoxLayout;
+    row.Layout->addStretch(1);
+    row.Ok = new QPushButton(QString::fromUtf8(look.OkText), dialog);
+    row.Ok->setObjectName("OkBitBtn");
+    row.Ok->setDefault(true);
+    row.Cancel = new QPushButton(QString::fromUtf8(look.CancelText), dialog);
+    row.Cancel->setObjectName("CancelBitBtn");
+    row.Layout->addWidget(row.Ok);
+    row.Layout->addWidget(row.Cancel);
+    if (look.Help != THelp::None) {
+        row.Help = new QPushButton(QStringLiteral("Помощь"), dialog);
+        row.Help->setObjectName("HelpBitBtn");
+        if (look.Help == THelp::Left)
+            row.Layout->insertWidget(0, row.Help);
+        else
+            row.Layout->addWidget(row.Help);
+        QObject::connect(row.Help, &QPushButton::clicked, dialog, [] { DtaEdit::ShowHelp(); });
+    }
+    // Through the dialog's own accept, which its class may override.
+    QObject::connect(row.Ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(row.Cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return row;
+}
+
 void PickTagName(QLineEdit* edit)
 {
     char buffer[kPickerBuffer] = {};
@@ -104,27 +131,12 @@ TPropertyDialog::TPropertyDialog(QWidget* owner, const QString& caption, const V
     Pages->setUsesScrollButtons(false);
     layout->addWidget(Pages);
 
-    ButtonRow = new QHBoxLayout;
-    ButtonRow->addStretch(1);
-    OkButton = new QPushButton(QString::fromUtf8(look.OkText), this);
-    OkButton->setObjectName("OkBitBtn");
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton(QString::fromUtf8(look.CancelText), this);
-    CancelButton->setObjectName("CancelBitBtn");
-    ButtonRow->addWidget(OkButton);
-    ButtonRow->addWidget(CancelButton);
-    if (look.Help != THelp::None) {
-        HelpButton = new QPushButton(QStringLiteral("Помощь"), this);
-        HelpButton->setObjectName("HelpBitBtn");
-        if (look.Help == THelp::Left)
-            ButtonRow->insertWidget(0, HelpButton);
-        else
-            ButtonRow->addWidget(HelpButton);
-        connect(HelpButton, &QPushButton::clicked, this, [] { DtaEdit::ShowHelp(); });
-    }
+    const TConfirmRow confirm = MakeConfirmRow(this, look);
+    ButtonRow = confirm.Layout;
+    OkButton = confirm.Ok;
+    CancelButton = confirm.Cancel;
+    HelpButton = confirm.Help;
     layout->addLayout(ButtonRow);
-    connect(OkButton, &QPushButton::clicked, this, &TPropertyDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &TPropertyDialog::reject);
 }
 
 QVBoxLayout* TPropertyDialog::AddPage(const char* title)

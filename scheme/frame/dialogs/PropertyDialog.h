@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "kit/dialogs/DialogKit.h"
 #include "scheme/frame/model/VarBase.h"
 
 class QFormLayout;
@@ -53,6 +54,16 @@ struct TLook {
 
 // The strip of that kind for the top of the dialog (the band shows its caption).
 QWidget* MakeHeader(QDialog* dialog, THeader kind);
+
+// The confirm row of the look: "Да" (the default) accepts the dialog, "Отмена" rejects it,
+// "Помощь" (nullptr without one) shows the help box.
+struct TConfirmRow {
+    QHBoxLayout* Layout;
+    QPushButton* Ok;
+    QPushButton* Cancel;
+    QPushButton* Help;
+};
+TConfirmRow MakeConfirmRow(QDialog* dialog, const TLook& look);
 
 class TPropertyDialog : public QDialog {
 public:
@@ -104,5 +115,18 @@ protected:
 
 // Clears the caller's tag list and refills it from the dialog's (nothing without one).
 void CopyTagsBack(const TPropertyDialog& dialog, VarBase::TBaseVarList* tags);
+
+// Runs the editor of a table on its own copy (the dialog's member copy); on "Да" the table
+// is emptied and takes the copy's rows. True: confirmed.
+template <class TDialog, class TTable>
+bool EditOnCopy(QWidget* owner, TTable& table, TTable TDialog::*copy)
+{
+    TDialog dialog(owner, table);
+    if (!DialogKit::RunDialog(dialog))
+        return false;
+    table.Clear();
+    table.AppendFrom(&(dialog.*copy));
+    return true;
+}
 
 }  // namespace PropertyDialog
