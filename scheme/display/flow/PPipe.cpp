@@ -122,12 +122,10 @@ TPipePropertiesDialog::TPipePropertiesDialog(QWidget* owner, const TPipeProperty
 
     GroupCheck = new QCheckBox("Для всей группы элементов", this);
     ButtonRow->insertWidget(0, GroupCheck);
-    HelpButton = new QPushButton("Помощь", this);
-    ButtonRow->addWidget(HelpButton);
+    AddHelpButton(PropertyDialog::THelp::Right);
 
     connect(StatesButton, &QPushButton::clicked, this,
             [this] { GradientState::EditGradientList(this, Props.StateList); });
-    connect(HelpButton, &QPushButton::clicked, this, [] { ActnGen::ShowHelp(); });
 }
 
 void TPipePropertiesDialog::accept()

@@ -133,15 +133,13 @@ TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, " Управлять переменной ");
     tag->addStretch();
-    HelpButton = new QPushButton("Помощь", this);
-    ButtonRow->addWidget(HelpButton);
+    AddHelpButton(PropertyDialog::THelp::Right);
 
     connect(AddFormButton, &QPushButton::clicked, this, [this] { AddFormClick(); });
     connect(RemoveFormButton, &QPushButton::clicked, this, [this] { RemoveFormClick(); });
     connect(UpButton, &QPushButton::clicked, this, [this] { MoveForm(-1); });
     connect(DownButton, &QPushButton::clicked, this, [this] { MoveForm(1); });
     connect(FormList, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
-    connect(HelpButton, &QPushButton::clicked, this, [] { ActnGen::ShowHelp(); });
     for (QCheckBox* c : {NavigatorCheck, AtTopCheck, DitheredCheck, SharpTopCheck, HintCheck})
         connect(c, &QCheckBox::toggled, this, [this] { UpdateSample(); });
     for (QSpinBox* s : {BorderWidthEdit, BevelWidthEdit, MarginEdit})

@@ -286,15 +286,13 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     BuildLookPage();
     BuildTagPage();
 
-    HelpButton = new QPushButton("Помощь", this);
-    ButtonRow->addWidget(HelpButton);
+    AddHelpButton(PropertyDialog::THelp::Right);
 
     SetFont(props.Font);
     connect(BorderTypeBox, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
     connect(FontButton, &QPushButton::clicked, this, [this] { FontClick(); });
     connect(LoadButton, &QPushButton::clicked, this, [this] { LoadClick(); });
     connect(ClearButton, &QPushButton::clicked, this, [this] { ClearClick(); });
-    connect(HelpButton, &QPushButton::clicked, this, [this] { HelpClick(); });
     Preview->OnPick = [this](int32_t color, bool right) {
         (right ? ExternalColorButton : InternalColorButton)->SetColor(color);
     };
@@ -356,13 +354,6 @@ void T_3DGaugePropertyDialog::LoadClick()
 void T_3DGaugePropertyDialog::ClearClick()
 {
     Preview->SetPicture(QImage());
-}
-
-void T_3DGaugePropertyDialog::HelpClick()
-{
-    const std::string text = HBremsolt::TranslateText("Здесь будет происходить вызов справочной системы.");
-    InfoMessageExt(static_cast<uint32_t>(winId()), Cp1251::FromUtf8("Информация").c_str(),
-                   Cp1251::FromUtf8(text).c_str(), 0);
 }
 
 bool T_3DGaugePropertyDialog::Collect()

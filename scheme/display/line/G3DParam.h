@@ -47,7 +47,6 @@ public:
     bool LoadPicture(const std::string& fileName);
     void LoadClick();
     void ClearClick();
-    void HelpClick();
     void FontClick();
     void UpdateEnabled();
 

@@ -405,8 +405,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     BuildFontPage();
     BuildTagPage();
 
-    HelpButton = new QPushButton("Помощь", this);
-    ButtonRow->addWidget(HelpButton);
+    AddHelpButton(PropertyDialog::THelp::Right);
 
     ShowFont();
     connect(UseShadowCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
@@ -416,7 +415,6 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     connect(FontTableButton, &QPushButton::clicked, this, [this] { EditColorTable(Params.FontColorDecoder); });
     connect(TextTableButton, &QPushButton::clicked, this, [this] { EditTextTable(); });
     connect(FontButton, &QPushButton::clicked, this, [this] { FontClick(); });
-    connect(HelpButton, &QPushButton::clicked, this, [this] { HelpClick(); });
     UpdateEnabled();
     ColourPanelsAnswerDoubleClick();
 }
@@ -462,12 +460,6 @@ void TShapesParamDlg::FontClick()
 {
     if (FontChooser::ChooseFont(this, Params.Font))
         ShowFont();
-}
-
-void TShapesParamDlg::HelpClick()
-{
-    const std::string text = HBremsolt::TranslateText("Здесь будет происходить вызов справочной системы.");
-    InfoMessageExt(0, Cp1251::FromUtf8("Информация").c_str(), Cp1251::FromUtf8(text).c_str(), 0);
 }
 
 bool TShapesParamDlg::Collect()

@@ -87,7 +87,6 @@ public:
     void EditColorTable(std::string& key);
     void EditTextTable();
     void FontClick();
-    void HelpClick();
     void UpdateEnabled();
 
     TEllipsParams Params;

@@ -123,14 +123,12 @@ TTextTableParamDlg::TTextTableParamDlg(QWidget* owner, const OText::TTextLabelPa
     if (!tags)
         Pages->setTabVisible(Pages->count() - 1, false);
 
-    HelpButton = new QPushButton("Помощь", this);
-    ButtonRow->addWidget(HelpButton);
+    AddHelpButton(PropertyDialog::THelp::Right);
 
     SetFont(params.Font);
     connect(FontButton, &QPushButton::clicked, this, [this] { FontClick(); });
     connect(ColourTableButton, &QPushButton::clicked, this, [this] { ColourTableClick(); });
     connect(TextTableButton, &QPushButton::clicked, this, [this] { TextTableClick(); });
-    connect(HelpButton, &QPushButton::clicked, this, [this] { HelpClick(); });
     for (QRadioButton* b : ShadowButtons)
         connect(b, &QRadioButton::toggled, this, [this] { UpdateEnabled(); });
     for (QRadioButton* b : TypeButtons)
@@ -173,12 +171,6 @@ void TTextTableParamDlg::ColourTableClick()
 void TTextTableParamDlg::TextTableClick()
 {
     DtaToStr::ExecuteTextTableEditor(this, &Table);
-}
-
-void TTextTableParamDlg::HelpClick()
-{
-    const std::string text = HBremsolt::TranslateText(kHelpText);
-    InfoMessageExt(0, Cp1251::FromUtf8("Информация").c_str(), Cp1251::FromUtf8(text).c_str(), 0);
 }
 
 bool TTextTableParamDlg::Collect()

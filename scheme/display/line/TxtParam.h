@@ -25,7 +25,6 @@ public:
     void FontClick();
     void ColourTableClick();
     void TextTableClick();
-    void HelpClick();
     // The shown font ("name size").
     void SetFont(const Canvas::TFont& font);
 

@@ -75,7 +75,7 @@ TButtonParamDlg::TButtonParamDlg(QWidget* owner, const OBitBtn::TButtonParams& p
     ChangePictureButton = new QPushButton("Изменить...", this);
     picturePage->addWidget(ChangePictureButton);
     picturePage->addStretch();
-    StripEdit::AddHelpButton(*this, ButtonRow);
+    AddHelpButton(PropertyDialog::THelp::Left);
 
     connect(FontShadowCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     connect(UsePictureCheck, &QCheckBox::toggled, this, [this](bool on) { UsePictureToggled(on); });

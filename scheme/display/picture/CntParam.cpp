@@ -20,7 +20,7 @@ TCntBitmapParamDlg::TCntBitmapParamDlg(QWidget* owner, const OCntBmp::TBitmapCou
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, "Имя переменной:");
     tag->addStretch();
-    StripEdit::AddHelpButton(*this, ButtonRow);
+    AddHelpButton(PropertyDialog::THelp::Left);
 }
 
 bool TCntBitmapParamDlg::Collect()

@@ -107,7 +107,7 @@ THotSpotEditor::THotSpotEditor(QWidget* owner, const VarBase::TBaseVarList* tags
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, "Имя переменной:");
     tag->addStretch();
-    StripEdit::AddHelpButton(*this, ButtonRow);
+    AddHelpButton(PropertyDialog::THelp::Left);
 
     Preview->OnMove = [this](QPoint p) { PositionLabel->setText(QStringLiteral("X=%1 Y=%2").arg(p.x()).arg(p.y())); };
     Preview->OnClick = [this](QPoint p) { AddPoint({p.x(), p.y()}); };

@@ -391,7 +391,7 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     BuildBorderPage();
     BuildTagPage();
 
-    StripEdit::AddHelpButton(*this, ButtonRow);
+    AddHelpButton(PropertyDialog::THelp::Left);
 }
 
 bool TRotateBitmapPropertyDialog::LoadRotateImage(const std::string& fileName)

@@ -86,7 +86,7 @@ TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTable
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, " Управлять переменной ");
     tag->addStretch();
-    StripEdit::AddHelpButton(*this, ButtonRow);
+    AddHelpButton(PropertyDialog::THelp::Left);
 
     for (QRadioButton* b : ShadowButtons)
         connect(b, &QRadioButton::toggled, this, [this] { UpdateEnabled(); });

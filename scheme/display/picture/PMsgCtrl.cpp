@@ -233,7 +233,7 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
     QVBoxLayout* tag = AddPage("Тег");
     AddTagRow(tag, " Управлять переменной ");
     tag->addStretch();
-    StripEdit::AddHelpButton(*this, ButtonRow);
+    AddHelpButton(PropertyDialog::THelp::Left);
 
     connect(AddButton, &QPushButton::clicked, this, [this] { AddClick(); });
     connect(EditButton, &QPushButton::clicked, this, [this] { EditClick(); });

@@ -105,7 +105,7 @@ TBitmapTableParamDlg::TBitmapTableParamDlg(QWidget* owner, OBmpTbl::TBitmapWithL
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, " Управлять переменной ");
     tag->addStretch();
-    StripEdit::AddHelpButton(*this, ButtonRow);
+    AddHelpButton(PropertyDialog::THelp::Left);
 
     connect(FontShadowCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     connect(DataTypeButtons[0], &QRadioButton::toggled, this, [this] { UpdateEnabled(); });

@@ -32,6 +32,20 @@ constexpr int kGradientStyle = 2;
 constexpr Canvas::TColor kLogoFrom = 0xE6DED9;
 constexpr Canvas::TColor kLogoTo = 0xFFFFFF;
 
+QPushButton* AddHelp(QDialog* dialog, QHBoxLayout* row, THelp where)
+{
+    if (where == THelp::None)
+        return nullptr;
+    auto* help = new QPushButton(QStringLiteral("Помощь"), dialog);
+    help->setObjectName("HelpBitBtn");
+    if (where == THelp::Left)
+        row->insertWidget(0, help);
+    else
+        row->addWidget(help);
+    QObject::connect(help, &QPushButton::clicked, dialog, [] { DtaEdit::ShowHelp(); });
+    return help;
+}
+
 }  // namespace
 
 QWidget* MakeHeader(QDialog* dialog, THeader kind)
@@ -69,15 +83,7 @@ TConfirmRow MakeConfirmRow(QDialog* dialog, const TLook& look)
     row.Cancel->setObjectName("CancelBitBtn");
     row.Layout->addWidget(row.Ok);
     row.Layout->addWidget(row.Cancel);
-    if (look.Help != THelp::None) {
-        row.Help = new QPushButton(QStringLiteral("Помощь"), dialog);
-        row.Help->setObjectName("HelpBitBtn");
-        if (look.Help == THelp::Left)
-            row.Layout->insertWidget(0, row.Help);
-        else
-            row.Layout->addWidget(row.Help);
-        QObject::connect(row.Help, &QPushButton::clicked, dialog, [] { DtaEdit::ShowHelp(); });
-    }
+    row.Help = AddHelp(dialog, row.Layout, look.Help);
     // Through the dialog's own accept, which its class may override.
     QObject::connect(row.Ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(row.Cancel, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -184,6 +190,12 @@ void TPropertyDialog::AddTagRow(QVBoxLayout* page, const char* caption)
     TagEdit = TagRow->Edit;
     TagButton = TagRow->Button;
     group->addWidget(TagRow);
+}
+
+QPushButton* TPropertyDialog::AddHelpButton(THelp where)
+{
+    HelpButton = AddHelp(this, ButtonRow, where);
+    return HelpButton;
 }
 
 void TPropertyDialog::ColourPanelsAnswerDoubleClick()

@@ -82,6 +82,9 @@ public:
     // The tag row in a group of its own on the page, filled with the first tag's name; "Да"
     // binds the name typed there.
     void AddTagRow(QVBoxLayout* page, const char* caption);
+    // "Помощь" in the confirm row (at its left or after "Отмена"; none for THelp::None): it
+    // shows the help box. The dialog's HelpButton.
+    QPushButton* AddHelpButton(THelp where);
     // Every colour panel of the dialog answers a double click as its button does.
     void ColourPanelsAnswerDoubleClick();
 
