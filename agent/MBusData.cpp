@@ -349,21 +349,8 @@ void TMODBUSData::WriteSingle(TResponseState& state, MBusVars::TVarBufferClass& 
     const size_t base = out.size();
     // Function 6 carries the value where the reads carry the quantity.
     const uint16_t value = Quantity;
-    const int32_t last = Map ? Map->GetLastAddress() : -1;
-    if (last < 0)
-        return Exception(state, kIllegalDataAddress, out, base);
-    if (StartAddress > last) {
-        if (!Extend || !Extend->WriteRegister(StartAddress, value, pairs))
-            return Exception(state, kIllegalDataAddress, out, base);
-    } else {
-        const MBusVars::TAGENTVariable* entry = Map->FindByAddress(StartAddress);
-        if (!FullAccess || !entry || MapRule::Is32Bit(entry->DataType))
-            return Exception(state, kIllegalDataAddress, out, base);
-        double converted = entry->DataType == MapRule::kSInt16 ? double(static_cast<int16_t>(value)) : double(value);
-        if (entry->Scale != 0)
-            converted /= entry->Scale;
-        MBusVars::AddVarBufferValue(pairs, StartAddress, static_cast<float>(converted));
-    }
+    if (!RouteWrite(state, value, false, pairs, out, base))
+        return;
     HandOver(pairs);
     AppendHead(out, 6);
     AppendWordBE(out, StartAddress);
@@ -381,24 +368,8 @@ void TMODBUSData::WriteDouble(TResponseState& state, MBusVars::TVarBufferClass& 
         ReadWordBE(Data, pos, high);
         ReadWordBE(Data, pos, low);
         const uint32_t value = (uint32_t(high) << 16) | low;
-        const int32_t last = Map ? Map->GetLastAddress() : -1;
-        if (last < 0)
-            return Exception(state, kIllegalDataAddress, out, base);
-        if (StartAddress > last) {
-            if (!Extend || !Extend->WriteRegister(StartAddress, value, pairs))
-                return Exception(state, kIllegalDataAddress, out, base);
-        } else {
-            const MBusVars::TAGENTVariable* entry = Map->FindByAddress(StartAddress);
-            if (!FullAccess || !entry)
-                return Exception(state, kIllegalDataAddress, out, base);
-            if (!MapRule::Is32Bit(entry->DataType))
-                return Exception(state, kNakNegativeAcknowledge, out, base);
-            double converted =
-                entry->DataType == MapRule::kSInt32 ? double(static_cast<int32_t>(value)) : double(value);
-            if (entry->Scale != 0)
-                converted /= entry->Scale;
-            MBusVars::AddVarBufferValue(pairs, StartAddress, static_cast<float>(converted));
-        }
+        if (!RouteWrite(state, value, true, pairs, out, base))
+            return;
         HandOver(pairs);
         AppendHead(out, 16);
         AppendWordBE(out, StartAddress);
@@ -407,6 +378,41 @@ void TMODBUSData::WriteDouble(TResponseState& state, MBusVars::TVarBufferClass& 
         pairs.Clear();
         out.resize(base);
     }
+}
+
+bool TMODBUSData::RouteWrite(TResponseState& state, uint32_t value, bool wide, MBusVars::TVarBufferClass& pairs,
+                             std::string& out, size_t base)
+{
+    const int32_t last = Map ? Map->GetLastAddress() : -1;
+    if (last < 0) {
+        Exception(state, kIllegalDataAddress, out, base);
+        return false;
+    }
+    if (StartAddress > last) {
+        if (!Extend || !Extend->WriteRegister(StartAddress, value, pairs)) {
+            Exception(state, kIllegalDataAddress, out, base);
+            return false;
+        }
+        return true;
+    }
+    const MBusVars::TAGENTVariable* entry = Map->FindByAddress(StartAddress);
+    if (!FullAccess || !entry || (!wide && MapRule::Is32Bit(entry->DataType))) {
+        Exception(state, kIllegalDataAddress, out, base);
+        return false;
+    }
+    if (wide && !MapRule::Is32Bit(entry->DataType)) {
+        Exception(state, kNakNegativeAcknowledge, out, base);
+        return false;
+    }
+    double converted = 0;
+    if (wide)
+        converted = entry->DataType == MapRule::kSInt32 ? double(static_cast<int32_t>(value)) : double(value);
+    else
+        converted = entry->DataType == MapRule::kSInt16 ? double(static_cast<int16_t>(value)) : double(value);
+    if (entry->Scale != 0)
+        converted /= entry->Scale;
+    MBusVars::AddVarBufferValue(pairs, StartAddress, static_cast<float>(converted));
+    return true;
 }
 
 void TMODBUSData::DeviceIdentification(TResponseState& state, const TEngineSettings& settings, std::string& out)

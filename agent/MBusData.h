@@ -107,6 +107,11 @@ private:
     void ReadRegisters(TResponseState& state, const TEngineSettings& settings, std::string& out);
     void WriteSingle(TResponseState& state, MBusVars::TVarBufferClass& pairs, std::string& out);
     void WriteDouble(TResponseState& state, MBusVars::TVarBufferClass& pairs, std::string& out);
+    // Where a written value goes, for function 6 and (wide) 16 alike: above the map to the
+    // extension, else to the tag at the address, by its type and scale. False, with the
+    // exception answered, when the write is refused.
+    bool RouteWrite(TResponseState& state, uint32_t value, bool wide, MBusVars::TVarBufferClass& pairs,
+                    std::string& out, size_t base);
     void DeviceIdentification(TResponseState& state, const TEngineSettings& settings, std::string& out);
     void Exception(TResponseState& state, uint8_t code, std::string& out, size_t base) const;
     void AppendHead(std::string& out, uint8_t function) const;

@@ -237,10 +237,8 @@ std::string TExtendModbusDataList::SaveToXML() const
 
 // ---- the configuration
 
-bool TAdditionalDriverProc::LoadFromFile(const std::string& path)
+bool ReadFileText(const std::string& path, std::string& text)
 {
-    if (StrUtils::Trim(path).empty())
-        return false;
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return false;
@@ -248,7 +246,16 @@ bool TAdditionalDriverProc::LoadFromFile(const std::string& path)
     bytes << file.rdbuf();
     if (file.bad())
         return false;
-    return LoadFromText(Cp1251::ToUtf8(bytes.str()));
+    text = Cp1251::ToUtf8(bytes.str());
+    return true;
+}
+
+bool TAdditionalDriverProc::LoadFromFile(const std::string& path)
+{
+    if (StrUtils::Trim(path).empty())
+        return false;
+    std::string text;
+    return ReadFileText(path, text) && LoadFromText(text);
 }
 
 bool TAdditionalDriverProc::SaveToFile(const std::string& path) const

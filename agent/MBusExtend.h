@@ -64,6 +64,9 @@ uint8_t ExtendRegisterType(const TExtendReqisterItem& item);
 // tag j's scaled value is not 0, for the first 16 tags.
 int32_t ExtendRegisterValue(const TExtendReqisterItem& item, const MBusVars::TAGENTVariableList* map);
 
+// A description file (in 1251) as UTF-8 text; false when it cannot be read.
+bool ReadFileText(const std::string& path, std::string& text);
+
 class TExtendModbusDataBlock {
 public:
     std::string Name;

@@ -407,7 +407,13 @@ QWidget* TExtDataEditor::MakeBlocksPage()
     connect(TagsEdit, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
     connect(RegNameEdit, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
     connect(Grid, &QTableWidget::itemSelectionChanged, this, [this] { RowSelected(); });
+    ConnectBlockButtons();
+    ConnectRegisterButtons();
+    return page;
+}
 
+void TExtDataEditor::ConnectBlockButtons()
+{
     connect(BlockAddButton, &QPushButton::clicked, this, [this] {
         const std::string name = StrUtils::Trim(BlockNameEdit->text().toStdString());
         if (name.empty())
@@ -437,6 +443,10 @@ QWidget* TExtDataEditor::MakeBlocksPage()
         blocks.erase(blocks.begin() + index);
         FillBlocks(std::min(index, static_cast<int>(blocks.size()) - 1));
     });
+}
+
+void TExtDataEditor::ConnectRegisterButtons()
+{
     connect(RegAddButton, &QPushButton::clicked, this, [this] { StoreRegister(true); });
     connect(RegUpdateButton, &QPushButton::clicked, this, [this] { StoreRegister(false); });
     connect(RegDeleteButton, &QPushButton::clicked, this, [this] {
@@ -477,7 +487,6 @@ QWidget* TExtDataEditor::MakeBlocksPage()
         if (MBusPaketImport::ExecutePacketImportDialog(this, list))
             ImportPacketList(list);
     });
-    return page;
 }
 
 void TExtDataEditor::FillAccess(int select)

@@ -95,6 +95,9 @@ public:
 private:
     QWidget* MakeAccessPage();
     QWidget* MakeBlocksPage();
+    // The handlers of the block buttons and of the register row's buttons.
+    void ConnectBlockButtons();
+    void ConnectRegisterButtons();
     void FillAccess(int select);
     void AccessSelected();
     void FillBlocks(int select);

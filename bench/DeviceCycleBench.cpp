@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvValues.h"
 #include "drivers/engine/DrvXmlTools.h"
 #include "drivers/engine/Modbus_Protocol.h"
 #include "drivers/engine/tests/DrvCyclesFixture.h"

@@ -166,14 +166,7 @@ public:
         static TDisplayProject project;
         return project;
     }
-    ~TDisplayProject()
-    {
-        ColorIndex::FreeGlobalTables();
-        Project::Unload();
-        std::error_code ec;
-        if (!FRoot.empty())
-            std::filesystem::remove_all(FRoot, ec);
-    }
+    ~TDisplayProject() { SchemeBenchProject::Unload(FRoot); }
     bool Ready() const { return FReady; }
     const std::string& Error() const { return FError; }
     static constexpr const char* kScheme = "Display1000.gdb";
@@ -186,10 +179,7 @@ private:
         if (!FError.empty())
             return;
         SchemeWriter::TSchemeWriter writer;
-        writer.Title = "1000 элементов";
-        writer.Background = Bitmap::TBitmap(kWidth, kHeight);
-        writer.Background.Canvas().Brush.Color = kBackground;
-        writer.Background.Canvas().FillRect(Canvas::Rect(0, 0, kWidth, kHeight));
+        SchemeBenchProject::SetUpScheme(writer, "1000 элементов", kWidth, kHeight, kBackground);
         for (int32_t i = 0; i < kElements; ++i)
             AddElement(writer, i);
         writer.SaveToFile(FRoot + "FORMS/" + kScheme);

@@ -118,10 +118,7 @@ private:
             return;
         for (int32_t kind = 0; kind < 4; ++kind) {
             SchemeWriter::TSchemeWriter writer;
-            writer.Title = "200 картинок";
-            writer.Background = Bitmap::TBitmap(kWidth, kHeight);
-            writer.Background.Canvas().Brush.Color = 0xE0E0E0;
-            writer.Background.Canvas().FillRect(Canvas::Rect(0, 0, kWidth, kHeight));
+            SchemeBenchProject::SetUpScheme(writer, "200 картинок", kWidth, kHeight, 0xE0E0E0);
             for (int32_t i = 0; i < kElements; ++i)
                 AddElement(writer, i, kind);
             writer.SaveToFile(FRoot + "FORMS/" + Scheme(kind));

@@ -75,10 +75,7 @@ void AddLine(SchemeWriter::TSchemeWriter& writer, Canvas::TPoint a, Canvas::TPoi
 
 void SetUpWriter(SchemeWriter::TSchemeWriter& writer, const char* title)
 {
-    writer.Title = title;
-    writer.Background = Bitmap::TBitmap(kWidth, kHeight);
-    writer.Background.Canvas().Brush.Color = kBackground;
-    writer.Background.Canvas().FillRect(Canvas::Rect(0, 0, kWidth, kHeight));
+    SchemeBenchProject::SetUpScheme(writer, title, kWidth, kHeight, kBackground);
 }
 
 // The project folder with its tags and the two schemes, made on first use and removed
@@ -93,11 +90,7 @@ public:
     ~TSchemeProject()
     {
         ElementClasses::Global().Unregister(OLine::kTypeCode);
-        ColorIndex::FreeGlobalTables();
-        Project::Unload();
-        std::error_code ec;
-        if (!FRoot.empty())
-            std::filesystem::remove_all(FRoot, ec);
+        SchemeBenchProject::Unload(FRoot);
     }
     bool Ready() const { return FReady; }
     const std::string& Error() const { return FError; }

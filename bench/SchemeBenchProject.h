@@ -16,6 +16,7 @@
 #include "scheme/display/DisplayElements.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ColorIndex.h"
+#include "scheme/writer/SchemeWriter.h"
 
 namespace SchemeBenchProject {
 
@@ -46,6 +47,27 @@ inline std::string Load(const std::string& name, int32_t count, const std::funct
     ColorIndex::CreateGlobalTables();
     DisplayElements::Register(ElementClasses::Global());
     return root;
+}
+
+// Undoes Load: the colour tables freed, the project unloaded and its folder (when one was
+// made) removed.
+inline void Unload(const std::string& root)
+{
+    ColorIndex::FreeGlobalTables();
+    Project::Unload();
+    std::error_code ec;
+    if (!root.empty())
+        std::filesystem::remove_all(root, ec);
+}
+
+// A scheme's title and its plain background of width x height.
+inline void SetUpScheme(SchemeWriter::TSchemeWriter& writer, const char* title, int32_t width, int32_t height,
+                        Canvas::TColor colour)
+{
+    writer.Title = title;
+    writer.Background = Bitmap::TBitmap(width, height);
+    writer.Background.Canvas().Brush.Color = colour;
+    writer.Background.Canvas().FillRect(Canvas::Rect(0, 0, width, height));
 }
 
 }  // namespace SchemeBenchProject

@@ -30,6 +30,16 @@ const Project::TEvent* Find(const Project::TProjectData& p, const std::string& n
     return nullptr;
 }
 
+// The current project and its event of the name (in 1251); the code says why there is none.
+int32_t FindCurrent(const char* name, std::shared_ptr<const Project::TProjectData>& p, const Project::TEvent*& event)
+{
+    p = Project::Current();
+    if (!p)
+        return kNoProject;
+    event = Find(*p, Cp1251::ToUtf8(name));
+    return event ? kOk : kUnknownEvent;
+}
+
 std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::string& current)
 {
     QDialog dialog;
@@ -79,12 +89,10 @@ int32_t EVTRaiseEvent(const char* name)
 {
     if (!name)
         return EVTApi::kBadArgument;
-    auto p = Project::Current();
-    if (!p)
-        return EVTApi::kNoProject;
-    const Project::TEvent* event = EVTApi::Find(*p, Cp1251::ToUtf8(name));
-    if (!event)
-        return EVTApi::kUnknownEvent;
+    std::shared_ptr<const Project::TProjectData> p;
+    const Project::TEvent* event = nullptr;
+    if (const int32_t code = EVTApi::FindCurrent(name, p, event); code != EVTApi::kOk)
+        return code;
     CoreRecords::TLogItem item;
     std::memset(&item, 0, sizeof item);
     FixedText::WriteZ(item.Source, "EVT");
@@ -110,12 +118,10 @@ int32_t EVTGetEventInfoByName(int32_t, const char* name, EVTApi::TEventInfo* inf
 {
     if (!name || !info)
         return EVTApi::kBadArgument;
-    auto p = Project::Current();
-    if (!p)
-        return EVTApi::kNoProject;
-    const Project::TEvent* event = EVTApi::Find(*p, Cp1251::ToUtf8(name));
-    if (!event)
-        return EVTApi::kUnknownEvent;
+    std::shared_ptr<const Project::TProjectData> p;
+    const Project::TEvent* event = nullptr;
+    if (const int32_t code = EVTApi::FindCurrent(name, p, event); code != EVTApi::kOk)
+        return code;
     std::memset(info, 0, sizeof *info);
     info->Index = static_cast<int32_t>(event - p->Events.data());
     FixedText::WriteZ(info->Name, event->Name);

@@ -808,36 +808,7 @@ bool TVariant::AsBoolean() const
     CastError(*this, "Boolean");
 }
 
-int32_t TVariant::AsInteger() const
-{
-    double d = 0;
-    switch (FType) {
-    case TVarType::Empty:
-        return 0;
-    case TVarType::Boolean:
-        return FBool ? -1 : 0;
-    case TVarType::Byte:
-    case TVarType::Word:
-    case TVarType::Integer:
-        return FInt;
-    case TVarType::Double:
-    case TVarType::Date:
-        d = FDouble;
-        break;
-    case TVarType::String:
-        if (!NumFmt::TryStrToFloat(FString, d))
-            CastError(*this, "Integer");
-        break;
-    default:
-        CastError(*this, "Integer");
-    }
-    const double r = RoundHalfEven(d);
-    if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()))
-        Fail(std::string("Overflow while converting variant of type (") + TypeName() + ") into type (Integer)");
-    return static_cast<int32_t>(r);
-}
-
-double TVariant::AsDouble() const
+double TVariant::Number(const char* target) const
 {
     switch (FType) {
     case TVarType::Empty:
@@ -860,7 +831,21 @@ double TVariant::AsDouble() const
     default:
         break;
     }
-    CastError(*this, "Double");
+    CastError(*this, target);
+}
+
+int32_t TVariant::AsInteger() const
+{
+    // Whole kinds come through the double exactly and round to themselves.
+    const double r = RoundHalfEven(Number("Integer"));
+    if (!(r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()))
+        Fail(std::string("Overflow while converting variant of type (") + TypeName() + ") into type (Integer)");
+    return static_cast<int32_t>(r);
+}
+
+double TVariant::AsDouble() const
+{
+    return Number("Double");
 }
 
 std::string TVariant::AsString() const

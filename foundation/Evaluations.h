@@ -57,6 +57,10 @@ public:
     bool operator==(const TVariant& other) const;
 
 private:
+    // The value as a number, as AsInteger and AsDouble read it; a cast error naming target
+    // when it is none.
+    double Number(const char* target) const;
+
     TVarType FType = TVarType::Empty;
     bool FBool = false;
     int32_t FInt = 0;    // Byte, Word and Integer

@@ -11,6 +11,7 @@
 
 #include "agent/MBusData.h"
 #include "core/Project.h"
+#include "fuzz/FuzzFolder.h"
 
 namespace AgentFixture {
 
@@ -27,21 +28,11 @@ public:
 // at exit) and loads it; a project that does not load stops the target.
 inline void LoadProject(const std::string& prefix, std::string_view tags)
 {
-    namespace fs = std::filesystem;
-    static const fs::path folder = fs::temp_directory_path() / (prefix + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    });
-    const auto write = [](const fs::path& file, std::string_view text) {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), std::streamsize(text.size()));
-    };
-    write(folder / "project.ini", "[Project]\nName=Fuzz\n");
-    write(folder / "tags.csv", tags);
+    static const FuzzFolder::TFolder folder(prefix);
+    FuzzFolder::Write(folder.Path() / "project.ini", "[Project]\nName=Fuzz\n");
+    FuzzFolder::Write(folder.Path() / "tags.csv", tags);
     std::string error;
-    if (!Project::Load(folder.string(), &error))
+    if (!Project::Load(folder.Path().string(), &error))
         __builtin_trap();  // the fixed project must load
 }
 

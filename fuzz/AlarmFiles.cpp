@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzFolder.h"
 #include "platform/data/Stream.h"
 #include "scheme/tables/AlarmLists.h"
 #include "scheme/tables/AlarmSettings.h"
@@ -23,23 +24,14 @@ namespace fs = std::filesystem;
 
 const fs::path& Folder()
 {
-    static const fs::path folder = [] {
-        fs::path f = fs::temp_directory_path() / ("kov-fuzz-alarms-" + std::to_string(::getpid()));
-        fs::create_directories(f);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(Folder(), ec);
-        });
-        return f;
-    }();
-    return folder;
+    static const FuzzFolder::TFolder folder("kov-fuzz-alarms-");
+    return folder.Path();
 }
 
 std::string Written(const uint8_t* data, size_t size)
 {
     const std::string file = (Folder() / "input").string();
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    FuzzFolder::Write(file, std::string_view(reinterpret_cast<const char*>(data), size));
     return file;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/Archive.h"
+#include "fuzz/FuzzFolder.h"
 
 namespace {
 
@@ -27,20 +28,13 @@ namespace fs = std::filesystem;
 
 const fs::path& Folder()
 {
-    static const fs::path folder = [] {
-        // In memory when the system offers it: the archive syncs its file, which a disk
-        // makes slow enough to cost the fuzzer most of its runs.
+    // In memory when the system offers it: the archive syncs its file, which a disk
+    // makes slow enough to cost the fuzzer most of its runs.
+    static const FuzzFolder::TFolder folder("kov-fuzz-archive-", [] {
         std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path f = base / ("kov-fuzz-archive-" + std::to_string(::getpid()));
-        fs::create_directories(f);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(Folder(), ec);
-        });
-        return f;
-    }();
-    return folder;
+        return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    }());
+    return folder.Path();
 }
 
 std::string ReadAll(const fs::path& file)

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvValues.h"
 #include "drivers/engine/DrvXmlTools.h"
 #include "platform/text/StringList.h"
 

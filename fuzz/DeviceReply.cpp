@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "drivers/engine/DrvProperties.h"
+#include "drivers/engine/DrvValues.h"
 #include "drivers/engine/Modbus_Protocol.h"
 #include "platform/text/FixedText.h"
 

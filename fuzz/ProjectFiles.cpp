@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/Project.h"
+#include "fuzz/FuzzFolder.h"
 
 namespace {
 
@@ -19,23 +20,11 @@ namespace fs = std::filesystem;
 
 const fs::path& Folder()
 {
-    static const fs::path folder = [] {
-        fs::path f = fs::temp_directory_path() / ("kov-fuzz-project-" + std::to_string(::getpid()));
-        fs::create_directories(f);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(Folder(), ec);
-        });
-        return f;
-    }();
-    return folder;
+    static const FuzzFolder::TFolder folder("kov-fuzz-project-");
+    return folder.Path();
 }
 
-void Write(const fs::path& file, std::string_view text)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), std::streamsize(text.size()));
-}
+using FuzzFolder::Write;
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include <QPainter>
 
 #include "core/Project.h"
+#include "fuzz/FuzzFolder.h"
 #include "scheme/SchemeElements.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ColorIndex.h"
@@ -29,24 +30,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& file, std::string_view text)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), std::streamsize(text.size()));
-}
+using FuzzFolder::Write;
 
 const fs::path& Folder()
 {
-    static const fs::path folder = [] {
-        fs::path f = fs::temp_directory_path() / ("kov-fuzz-scheme-" + std::to_string(::getpid()));
-        fs::create_directories(f / "FORMS");
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(Folder(), ec);
-        });
-        return f;
-    }();
-    return folder;
+    static const FuzzFolder::TFolder folder("kov-fuzz-scheme-");
+    return folder.Path();
 }
 
 // The application, the project (two tags for the elements to bind) and the element
@@ -61,6 +50,7 @@ bool Prepare()
     // outlive them.
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
+    fs::create_directories(Folder() / "FORMS");
     Write(Folder() / "tags.csv",
           "id;name;group;source;type;address;description;value;min;max\n"
           "1;Level;Tank;tag;analog;AGENT:40001;Level;50;0;100\n"

@@ -27,6 +27,18 @@ struct TOptions {
     std::function<void()> ChildSetup;
 };
 
+// A benchmark's host under ipcPrefix: its output dropped, its errors passed through, and
+// 10 s to end after "quit".
+inline TOptions BenchOptions(const std::string& ipcPrefix)
+{
+    TOptions options;
+    options.IpcPrefix = ipcPrefix;
+    options.QuitWaitMs = 10000;
+    options.DropOutput = true;
+    options.ForwardErrors = true;
+    return options;
+}
+
 using TMatch = std::function<bool(const std::string&)>;
 
 class THostProcess {

@@ -10,6 +10,13 @@
 
 namespace TempDir {
 
+// Writes the bytes as they stand, making the folders on the way.
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 class TTempDir {
 public:
     TTempDir()
@@ -29,11 +36,7 @@ public:
 
     std::string Path(const std::string& relative) const { return Root + relative; }
     // Writes the bytes as they stand, making the folders on the way.
-    void Write(const std::string& relative, const std::string& bytes) const
-    {
-        std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
-        std::ofstream(Path(relative), std::ios::binary) << bytes;
-    }
+    void Write(const std::string& relative, const std::string& bytes) const { WriteFile(Path(relative), bytes); }
     std::string Read(const std::string& relative) const
     {
         std::ifstream in(Path(relative), std::ios::binary);

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <sstream>
@@ -148,11 +149,12 @@ std::string SelfNumberedAnswer(int tid)
     return answer;
 }
 
-// Sends all of BYTES from its own thread, as a client that pipelines: it stops when the
-// connection fails (a test that gives up shuts the socket down to end it).
-std::thread PipelineSender(int fd, const std::string& bytes)
+// Sends all of BYTES from its own thread, as a client that pipelines, then calls
+// allWritten (when given): it stops when the connection fails (a test that gives up
+// shuts the socket down to end it).
+std::thread PipelineSender(int fd, const std::string& bytes, std::function<void()> allWritten = {})
 {
-    return std::thread([fd, &bytes] {
+    return std::thread([fd, &bytes, allWritten = std::move(allWritten)] {
         size_t at = 0;
         while (at < bytes.size()) {
             const ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
@@ -160,7 +162,32 @@ std::thread PipelineSender(int fd, const std::string& bytes)
                 return;
             at += static_cast<size_t>(n);
         }
+        if (allWritten)
+            allWritten();
     });
+}
+
+// What FD gives until N bytes are in or the peer closes, for at most waitMs: in all, or
+// with untilQuiet, since the last bytes came.
+std::string ReadStream(int fd, size_t n, int waitMs, bool untilQuiet)
+{
+    std::string got;
+    got.reserve(n);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    char buf[65536];
+    while (got.size() < n && (untilQuiet || std::chrono::steady_clock::now() < deadline)) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, untilQuiet ? waitMs : 1000) <= 0) {
+            if (untilQuiet)
+                break;
+            continue;
+        }
+        const ssize_t r = recv(fd, buf, sizeof buf, 0);
+        if (r <= 0)
+            break;
+        got.append(buf, static_cast<size_t>(r));
+    }
+    return got;
 }
 
 // The answers to ReadRequest(i & 0xFFFF, 1, 0, 120) for i = 0.. in order, as far as GOT
@@ -488,14 +515,9 @@ TEST_F(PelistorEndToEnd, AClientThatReadsLateGetsEveryAnswerInOrder)
     modbus_t* other = Connect();
     ASSERT_NE(other, nullptr) << host.Seen();
 
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    const int small = 4096;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(Port));
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    TRawClient client(Port, 4096);
+    ASSERT_TRUE(client.Connected);
+    const int fd = client.Fd();
 
     constexpr int kRequests = 30000;
     std::string requests;
@@ -503,14 +525,7 @@ TEST_F(PelistorEndToEnd, AClientThatReadsLateGetsEveryAnswerInOrder)
         requests += ReadRequest(i & 0xFFFF, 1, 0, 120);
     std::promise<void> allWritten;
     std::atomic<bool> written{false};
-    std::thread writer([&] {
-        size_t at = 0;
-        while (at < requests.size()) {
-            const ssize_t n = send(fd, requests.data() + at, requests.size() - at, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            at += static_cast<size_t>(n);
-        }
+    std::thread writer = PipelineSender(fd, requests, [&] {
         written = true;
         allWritten.set_value();
     });
@@ -521,36 +536,12 @@ TEST_F(PelistorEndToEnd, AClientThatReadsLateGetsEveryAnswerInOrder)
     EXPECT_EQ(modbus_read_registers(other, 0, 120, regs), 120) << modbus_strerror(errno);
     EXPECT_EQ(regs[119], 119);
 
-    // Answer: tid, 0, length 243, unit 1, function 3, 240 bytes: register i holds i.
-    constexpr size_t kAnswer = 249;
-    std::string values;
-    for (int i = 0; i < 120; ++i)
-        values += Bytes({0, i});
-    std::string got;
-    got.reserve(kRequests * kAnswer);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    char buf[65536];
-    while (got.size() < kRequests * kAnswer && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 1000) <= 0)
-            continue;
-        const ssize_t r = recv(fd, buf, sizeof buf, 0);
-        if (r <= 0)
-            break;
-        got.append(buf, static_cast<size_t>(r));
-    }
+    const std::string got = ReadStream(fd, kRequests * kSelfNumberedAnswer, 60000, false);
     shutdown(fd, SHUT_RDWR);  // a writer still blocked (on failure) returns
     writer.join();
-    close(fd);
     EXPECT_TRUE(written.load());
-    ASSERT_EQ(got.size(), kRequests * kAnswer);
-    for (int i = 0; i < kRequests; ++i) {
-        const std::string want = Bytes({(i >> 8) & 0xFF, i & 0xFF, 0, 0, 0, 243, 1, 3, 240}) + values;
-        if (got.compare(size_t(i) * kAnswer, kAnswer, want) != 0) {
-            ADD_FAILURE() << "answer " << i << " differs";
-            break;
-        }
-    }
+    ASSERT_EQ(got.size(), kRequests * kSelfNumberedAnswer);
+    ExpectSelfNumberedAnswersInOrder(got, kRequests);
     EXPECT_EQ(modbus_read_registers(other, 0, 120, regs), 120) << modbus_strerror(errno);
     Free(other);
 }
@@ -574,33 +565,12 @@ TEST_F(PelistorEndToEnd, AnOnlyClientThatReadsLateGetsEveryAnswerAndIsServedOnce
     for (int i = 0; i < kRequests; ++i)
         requests += ReadRequest(i & 0xFFFF, 1, 0, 120);
     std::promise<void> allWritten;
-    std::thread writer([&] {
-        size_t at = 0;
-        while (at < requests.size()) {
-            const ssize_t n = send(client.Fd(), requests.data() + at, requests.size() - at, MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            at += static_cast<size_t>(n);
-        }
-        allWritten.set_value();
-    });
+    std::thread writer = PipelineSender(client.Fd(), requests, [&] { allWritten.set_value(); });
     // As in the case of two clients: reading starts once all is written, or once the
     // writer has been held up for a while.
     allWritten.get_future().wait_for(std::chrono::seconds(5));
 
-    std::string got;
-    got.reserve(kRequests * kSelfNumberedAnswer);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    char buf[65536];
-    while (got.size() < kRequests * kSelfNumberedAnswer && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{client.Fd(), POLLIN, 0};
-        if (poll(&p, 1, 1000) <= 0)
-            continue;
-        const ssize_t r = recv(client.Fd(), buf, sizeof buf, 0);
-        if (r <= 0)
-            break;
-        got.append(buf, static_cast<size_t>(r));
-    }
+    const std::string got = ReadStream(client.Fd(), kRequests * kSelfNumberedAnswer, 60000, false);
     writer.join();
     ASSERT_EQ(got.size(), kRequests * kSelfNumberedAnswer);
     ExpectSelfNumberedAnswersInOrder(got, kRequests);
@@ -636,18 +606,7 @@ TEST_F(PelistorEndToEnd, AClientThatReadsLongAfterTheFrameGapLosesNoRequest)
         << host.Seen();
 
     // Read until all answers are in, or none has come for 5 s (lost ones never come).
-    std::string got;
-    got.reserve(kRequests * kSelfNumberedAnswer);
-    char buf[65536];
-    while (got.size() < kRequests * kSelfNumberedAnswer) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0)
-            break;
-        const ssize_t r = recv(fd, buf, sizeof buf, 0);
-        if (r <= 0)
-            break;
-        got.append(buf, static_cast<size_t>(r));
-    }
+    const std::string got = ReadStream(fd, kRequests * kSelfNumberedAnswer, 5000, true);
     shutdown(fd, SHUT_RDWR);  // a writer still blocked (on failure) returns
     writer.join();
     EXPECT_EQ(got.size(), kRequests * kSelfNumberedAnswer);

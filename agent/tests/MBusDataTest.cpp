@@ -45,6 +45,17 @@ public:
     TPairs Written;
 };
 
+// A request through an engine of its own with full access: the answer in hex, or "nothing".
+std::string ServeWithFullAccess(MBusData::TMODBUS_TCP_Data& data, const std::string& request)
+{
+    TResponseState state;
+    std::string answer;
+    TVarBufferClass pairs;
+    EXPECT_TRUE(data.ParseRequest(HexBytes::FromHex(request)));
+    data.FullAccess = true;
+    return data.BuildResponse(state, answer, pairs) ? Hex(answer) : "nothing";
+}
+
 // The connection's steps around the engine, as far as they decide what is answered.
 struct TOutcome {
     std::string Answer;  // hex; "not modbus", "not authorised", "nothing" otherwise
@@ -185,14 +196,7 @@ TEST(EngineSmallMap, ThirdRegisterAfterTwo16BitTags)
     MBusData::TMODBUS_TCP_Data data;
     data.Attach(&map, nullptr, &host);
     data.FullAccess = true;
-    auto serve = [&](const std::string& request) {
-        TResponseState state;
-        std::string answer;
-        TVarBufferClass pairs;
-        EXPECT_TRUE(data.ParseRequest(HexBytes::FromHex(request)));
-        data.FullAccess = true;
-        return data.BuildResponse(state, answer, pairs) ? Hex(answer) : "nothing";
-    };
+    auto serve = [&](const std::string& request) { return ServeWithFullAccess(data, request); };
     EXPECT_EQ(serve("00 01 00 00 00 06 01 03 00 00 00 03"), "00 01 00 00 00 09 01 03 06 00 04 00 09 00 00");
     host.Settings.StrictAddressCheck = true;
     EXPECT_EQ(serve("00 01 00 00 00 06 01 03 00 00 00 03"), "00 01 00 00 00 03 01 83 02");
@@ -205,14 +209,7 @@ TEST(EngineSmallMap, EmptyMapAnswersExceptions)
     MBusVars::TAGENTVariableList map;
     MBusData::TMODBUS_TCP_Data data;
     data.Attach(&map, nullptr, nullptr);
-    auto serve = [&](const std::string& request) {
-        TResponseState state;
-        std::string answer;
-        TVarBufferClass pairs;
-        EXPECT_TRUE(data.ParseRequest(HexBytes::FromHex(request)));
-        data.FullAccess = true;
-        return data.BuildResponse(state, answer, pairs) ? Hex(answer) : "nothing";
-    };
+    auto serve = [&](const std::string& request) { return ServeWithFullAccess(data, request); };
     EXPECT_EQ(serve("00 01 00 00 00 06 01 03 00 00 00 01"), "00 01 00 00 00 03 01 83 01");
     EXPECT_EQ(serve("00 01 00 00 00 06 01 06 00 00 00 01"), "00 01 00 00 00 03 01 86 02");
     EXPECT_EQ(serve("00 01 00 00 00 0B 01 10 00 00 00 02 04 00 00 00 01"), "00 01 00 00 00 03 01 90 02");

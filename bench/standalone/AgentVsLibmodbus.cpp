@@ -42,6 +42,7 @@
 #include "testing/HostProcess.h"
 #include "testing/LoopbackPort.h"
 #include "testing/ShmNames.h"
+#include "testing/TempDir.h"
 
 namespace {
 
@@ -50,11 +51,7 @@ using TClock = std::chrono::steady_clock;
 constexpr int kRegisters = 120;
 constexpr int kWarmUp = 200;
 
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using TempDir::WriteFile;
 
 // A project folder with Pelistor on the port and 120 16-bit tags at registers 0..119.
 std::string MakeProject(int port)
@@ -75,18 +72,6 @@ std::string MakeProject(int port)
     WriteFile(root + "Agent/Pelistor.ini", "[MODBUS TCP Agent]\r\nPort=" + std::to_string(port) + "\r\n");
     std::filesystem::create_directories(root + "Debugger");
     return root;
-}
-
-// kovhost with the project, its output dropped and its errors passed through, stopped
-// with "quit" on its standard input.
-HostProcess::TOptions HostOptions(const std::string& ipcPrefix)
-{
-    HostProcess::TOptions options;
-    options.IpcPrefix = ipcPrefix;
-    options.QuitWaitMs = 10000;
-    options.DropOutput = true;
-    options.ForwardErrors = true;
-    return options;
 }
 
 // libmodbus's own server in a process of its own, as Pelistor runs in kovhost: every
@@ -400,7 +385,7 @@ int main(int argc, char** argv)
     const std::string ipcPrefix = "kovbench_" + std::to_string(getpid()) + "_";
     int status = 0;
     {
-        HostProcess::THostProcess host(project, HostOptions(ipcPrefix));
+        HostProcess::THostProcess host(project, HostProcess::BenchOptions(ipcPrefix));
         if (!host.Running() || !lib.Listening()) {
             std::fprintf(stderr, "%s did not start\n", lib.Listening() ? "kovhost" : "the libmodbus server");
             status = 1;

@@ -42,6 +42,7 @@
 #include "testing/HostProcess.h"
 #include "testing/LoopbackPort.h"
 #include "testing/ShmNames.h"
+#include "testing/TempDir.h"
 
 namespace {
 
@@ -206,11 +207,7 @@ private:
     std::vector<int64_t> FThreadNs, FProcessNs;
 };
 
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using TempDir::WriteFile;
 
 bool Is32BitTag(int i)
 {
@@ -246,18 +243,6 @@ std::string MakeProject(int port, int tags)
                                                std::to_string(port) + "\r\nLOG Enabled=0\r\nLOG File Enabled=0\r\n");
     std::filesystem::create_directories(root + "Debugger");
     return root;
-}
-
-// kovhost with the project, its output dropped and its errors passed through, stopped
-// with "quit" on its standard input.
-HostProcess::TOptions HostOptions(const std::string& ipcPrefix)
-{
-    HostProcess::TOptions options;
-    options.IpcPrefix = ipcPrefix;
-    options.QuitWaitMs = 10000;
-    options.DropOutput = true;
-    options.ForwardErrors = true;
-    return options;
 }
 
 // The link's side of one map size: the map built from the project, the protocol object
@@ -353,7 +338,7 @@ TResult Run(int tags, int cycles, const std::string& ipcPrefix, TEcho& echo)
         return result;
     }
     {
-        HostProcess::THostProcess host(project, HostOptions(ipcPrefix));
+        HostProcess::THostProcess host(project, HostProcess::BenchOptions(ipcPrefix));
         TLink link(port);
         std::string error;
         std::string prefixes;

@@ -43,6 +43,7 @@
 #include "testing/HostProcess.h"
 #include "testing/LoopbackPort.h"
 #include "testing/ShmNames.h"
+#include "testing/TempDir.h"
 
 namespace {
 
@@ -68,11 +69,7 @@ const char* OrderName(TOrder order)
     return "";
 }
 
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using TempDir::WriteFile;
 
 // tags.csv for n mapped tags; names of several lengths, so the map order is not the
 // numbering; every fourth tag is 32-bit.
@@ -342,12 +339,7 @@ bool MeasureHost(bool withAgent, const std::string& ipcPrefix, TMemory& memory)
         return false;
     bool ok = false;
     {
-        HostProcess::TOptions options;
-        options.IpcPrefix = ipcPrefix;
-        options.QuitWaitMs = 10000;
-        options.DropOutput = true;
-        options.ForwardErrors = true;
-        HostProcess::THostProcess host(project, options);
+        HostProcess::THostProcess host(project, HostProcess::BenchOptions(ipcPrefix));
         if (host.Running()) {
             ok = withAgent ? AgentAnswers(port) : true;
             // Start-up work the answer does not wait for settles first.

@@ -38,6 +38,7 @@
 #include "drivers/master/DrvThread.h"
 #include "testing/HostProcess.h"
 #include "testing/ShmNames.h"
+#include "testing/TempDir.h"
 
 namespace {
 
@@ -46,11 +47,7 @@ using TClock = std::chrono::steady_clock;
 
 constexpr int kLineTimeoutMs = 10000;
 
-void WriteFile(const std::string& path, const std::string& text)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using TempDir::WriteFile;
 
 // The device: libmodbus's server with one holding register, every client on one thread
 // woken by select(). The register is written under the lock the replies take.

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "demo/tools/DemoLabel.h"
 #include "platform/text/FixedText.h"
 #include "scheme/display/flow/MTrends.h"
 #include "scheme/display/flow/OAnimate.h"
@@ -121,24 +122,7 @@ void WriteForm(const std::string& fileName, const std::string& title, const char
     c.Brush.Style = Canvas::TBrushStyle::Clear;
     c.Font.Color = 0x000000;
     c.TextOut(12, 12, caption);
-    OText::TTextLabel label(nullptr, Element::TElementCreateInfo{});
-    label.Params() = OText::DefaultParams();
-    label.Params().FillColor = 0x303030;
-    label.Params().Font.Color = 0x00FF00;
-    label.Params().Postfix = postfix;
-    label.Params().Decimals = decimals;
-    for (const auto& [value, text] : texts) {
-        DLinkLst::TDataToStrItem item{value, value, {}};
-        FixedText::WriteShort(item.Text, text);
-        label.TextTable().AddItem(item);
-    }
-    if (texts.size() > 0)
-        label.Params().DataType = OText::dtText;
-    label.SetBounds(Canvas::Rect(12, 40, 200, 62));
-    label.Tags().AddByName(tag);
-    label.SetUseGlobalTable(false);
-    label.ColorTable().AddEntry(-1e9f, 1e9f, 0x303030, 0x303030, 0);
-    form.AddElement(OText::kTypeCode, label);
+    DemoLabel::AddLabel(form, Canvas::Rect(12, 40, 200, 62), tag, "", postfix, decimals, texts);
     form.SaveToFile(fileName);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "drivers/engine/DrvConnectionBase.h"
+#include "drivers/engine/DrvProperties.h"
 #include "drivers/engine/PingHost.h"
 #include "platform/time/Clock.h"
 

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvConnectionBase.h"
+#include "drivers/engine/DrvProperties.h"
 #include "kit/net/TcpClient.h"
 
 namespace DrvConnection {

@@ -3,6 +3,10 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "drivers/engine/DrvConnectionBase.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvErrors.h"
+#include "drivers/engine/DrvValues.h"
 #include "platform/time/Clock.h"
 #include "platform/win/Window.h"
 
@@ -67,10 +71,7 @@ TKovaltrimaConnection* PrepareConnection(TDevice& device, TDeviceList& list, TSt
     return list.Connection.get();
 }
 
-}  // namespace
-
-bool ConnectProcedure(TDevice& device, int32_t mode, TKovaltrimaConnection* connection, TStringList* log,
-                      int32_t argument)
+bool Connect(TDevice& device, TProtocol& protocol, int32_t mode, TKovaltrimaConnection* connection, TStringList* log)
 {
     if (!connection)
         return false;
@@ -78,7 +79,7 @@ bool ConnectProcedure(TDevice& device, int32_t mode, TKovaltrimaConnection* conn
     int32_t index = 0;
     std::string message;
     bool answerExpected = false;
-    device.BuildConnectMessage(connection, index, message, log, answerExpected);
+    protocol.BuildConnectMessage(index, message, log, answerExpected);
     while (!message.empty()) {
         device.LogData(DirectionWrite, mode, log, message, "Data writing: ");
         const int32_t written = connection->Write(message);
@@ -98,28 +99,27 @@ bool ConnectProcedure(TDevice& device, int32_t mode, TKovaltrimaConnection* conn
                 return false;
             }
             device.LogData(DirectionRead, mode, log, reply, "Data readed: ");
-            if (device.DecodeConnectAnswer(connection, index, log, reply) < 0) {
+            if (protocol.DecodeConnectAnswer(index, log, reply) < 0) {
                 connection->Disconnect(log);
                 AddLog(log, "Ошибка длины блока данных.");
                 return false;
             }
         }
         ++index;
-        device.BuildConnectMessage(connection, index, message, log, answerExpected);
+        protocol.BuildConnectMessage(index, message, log, answerExpected);
     }
     AddLog(log, "End connection procedure...");
     return true;
 }
 
-bool DisconnectProcedure(TDevice& device, int32_t mode, TKovaltrimaConnection* connection, TStringList* log,
-                         int32_t argument)
+bool Disconnect(TDevice& device, TProtocol& protocol, TKovaltrimaConnection* connection, TStringList* log)
 {
     if (!connection)
         return false;
     int32_t index = 0;
     std::string message;
     bool answerExpected = false;
-    device.BuildDisconnectMessage(connection, index, message, log, answerExpected);
+    protocol.BuildDisconnectMessage(index, message, log, answerExpected);
     while (!message.empty()) {
         if (connection->Write(message) < int32_t(message.size())) {
             connection->Disconnect(log);
@@ -128,20 +128,35 @@ bool DisconnectProcedure(TDevice& device, int32_t mode, TKovaltrimaConnection* c
         if (answerExpected) {
             std::string reply;
             if (connection->Read(device.TimeOut, reply) <= 0 ||
-                device.DecodeDisconnectAnswer(connection, index, log, reply) < 0) {
+                protocol.DecodeDisconnectAnswer(index, log, reply) < 0) {
                 connection->Disconnect(log);
                 return false;
             }
         }
         ++index;
-        device.BuildDisconnectMessage(connection, index, message, log, answerExpected);
+        protocol.BuildDisconnectMessage(index, message, log, answerExpected);
     }
     return true;
+}
+
+}  // namespace
+
+bool ConnectProcedure(TDevice& device, int32_t mode, TKovaltrimaConnection* connection, TStringList* log,
+                      int32_t argument)
+{
+    return Connect(device, device.Protocol(), mode, connection, log);
+}
+
+bool DisconnectProcedure(TDevice& device, int32_t mode, TKovaltrimaConnection* connection, TStringList* log,
+                         int32_t argument)
+{
+    return Disconnect(device, device.Protocol(), connection, log);
 }
 
 bool RequestCycle(TDevice& device, TDeviceList& list, TReceiveVariables& values)
 {
     TStringList* log = &device.RequestLog;
+    TProtocol& protocol = device.Protocol();
     device.ClearRequestLog();
     const uint64_t start = Clock::TickCount64();
     device.CycleStartTick = start;
@@ -162,7 +177,7 @@ bool RequestCycle(TDevice& device, TDeviceList& list, TReceiveVariables& values)
         connection->LogConnecting(log);
         log->Add("");
         log->Add("CONNECTION ----------------");
-        if (!device.ConnectProcedure(1, connection, log, 0)) {
+        if (!Connect(device, protocol, 1, connection, log)) {
             log->Add(TextConnectFailed);
             Report(device.Name + ": " + TextConnectFailed);
         } else {
@@ -171,7 +186,7 @@ bool RequestCycle(TDevice& device, TDeviceList& list, TReceiveVariables& values)
             if (connection->Connected()) {
                 dialogueRan = true;
                 std::string broadcast;
-                device.BuildBroadcast(connection, broadcast, log);
+                protocol.BuildBroadcast(broadcast, log);
                 if (!broadcast.empty()) {
                     device.LogData(DirectionWrite, KindPoll, log, broadcast, "Broadcast request: ");
                     log->Add(connection->Write(broadcast) == int32_t(broadcast.size()) ? "Broadcast request OK!"
@@ -183,7 +198,7 @@ bool RequestCycle(TDevice& device, TDeviceList& list, TReceiveVariables& values)
                 for (int32_t index = 0;; ++index) {
                     std::string frame;
                     bool answerExpected = false;
-                    device.BuildRequest(connection, index, frame, log, answerExpected);
+                    protocol.BuildRequest(index, frame, log, answerExpected);
                     if (frame.empty()) {
                         log->Add("READING OK --------------");
                         log->Add("");
@@ -213,7 +228,7 @@ bool RequestCycle(TDevice& device, TDeviceList& list, TReceiveVariables& values)
                     }
                     device.LogData(DirectionRead, KindPoll, log, reply,
                                    "Read from device: Length=" + std::to_string(reply.size()) + " ");
-                    int32_t result = device.DecodeReply(connection, index, log, values, reply);
+                    int32_t result = protocol.DecodeReply(index, log, values, reply);
                     if (result < 0) {
                         // The reply may have come in parts: read on and decode the whole.
                         for (int32_t retry = 0; retry < device.ReReadCount; ++retry) {
@@ -224,7 +239,7 @@ bool RequestCycle(TDevice& device, TDeviceList& list, TReceiveVariables& values)
                                 reply += more;
                                 device.LogData(DirectionRead, KindPoll, log, reply,
                                                "Read from device: Length=" + std::to_string(reply.size()) + " ");
-                                result = device.DecodeReply(connection, index, log, values, reply);
+                                result = protocol.DecodeReply(index, log, values, reply);
                                 if (result == 0)
                                     break;
                             } else {
@@ -247,7 +262,7 @@ bool RequestCycle(TDevice& device, TDeviceList& list, TReceiveVariables& values)
     if (dialogueRan && list.Connection) {
         log->Add("");
         log->Add("DICSONNECTING -----------");
-        device.DisconnectProcedure(1, list.Connection.get(), log, 0);
+        Disconnect(device, protocol, list.Connection.get(), log);
     }
     if (list.Connection && list.Connection->Connected() && list.Connection->CloseAfterCycle())
         list.Connection->Disconnect(log);
@@ -271,7 +286,8 @@ bool ExecuteCommand(TDevice& device, TDeviceList& list, const TCommandEntry& com
         return true;
 
     TStringList* log = &device.CommandLog;
-    if (!device.CheckCommand(command, log)) {
+    TProtocol& protocol = device.Protocol();
+    if (!protocol.CheckCommand(command, log)) {
         // Refused before a connection is made: nothing reaches the device, and the link
         // says nothing about it.
         state = 2;
@@ -290,12 +306,12 @@ bool ExecuteCommand(TDevice& device, TDeviceList& list, const TCommandEntry& com
     bool dialogueRan = false;
     if (!connection->Connected()) {
         log->Add(TextConnectFailed);
-    } else if (device.ConnectProcedure(0, connection, &device.RequestLog, 0) && connection->Connected()) {
+    } else if (Connect(device, protocol, 0, connection, &device.RequestLog) && connection->Connected()) {
         dialogueRan = true;
         for (int32_t index = 0;; ++index) {
             std::string frame;
             bool answerExpected = false;
-            device.BuildCommand(connection, index, frame, log, answerExpected, 0, command);
+            protocol.BuildCommand(index, frame, log, answerExpected, 0, command);
             if (frame.empty()) {
                 ok = true;
                 break;
@@ -314,7 +330,7 @@ bool ExecuteCommand(TDevice& device, TDeviceList& list, const TCommandEntry& com
             }
             device.LogData(DirectionRead, KindCommand, log, reply,
                            "Reread from device: " + std::to_string(reply.size()) + " ");
-            if (device.DecodeCommandReply(connection, index, log, 0, reply, command) < 0) {
+            if (protocol.DecodeCommandReply(index, log, 0, reply, command, connection->StopRequest()) < 0) {
                 connection->Disconnect(log);
                 state = 2;
                 break;
@@ -323,7 +339,7 @@ bool ExecuteCommand(TDevice& device, TDeviceList& list, const TCommandEntry& com
     }
 
     if (dialogueRan && list.Connection)
-        device.DisconnectProcedure(1, list.Connection.get(), log, 0);
+        Disconnect(device, protocol, list.Connection.get(), log);
     if (list.Connection && list.Connection->Connected())
         list.Connection->Disconnect(log);
 

@@ -1,17 +1,23 @@
 #pragma once
 // A device's dialogues with its station through the list's one connection: the connect
-// and disconnect dialogues, one poll of all requests and one write command. They are
-// protocol-neutral: the device's Build and Decode operations make and check the frames.
-// The device class's own operations of the same names call these.
+// and disconnect dialogues, one poll of all requests and one write command. The cycle owns
+// the flow: it asks the device's protocol for every frame and for the check of every
+// reply, and does all sending, reading and waiting through the connection itself; neither
+// calls back into the cycle. The polling thread calls the cycle; the device's operations
+// of the same names are one-line entries into it.
 //
 // Every blocking step is bounded by the device's time-outs; failures never raise out of
 // a cycle, they end in the link supervision and in the device's logs.
 #include <cstdint>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvConnectionBase.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvProtocol.h"
+#include "drivers/engine/DrvValues.h"
 
 namespace DrvCycles {
 
+using DrvProtocol::TProtocol;
 using DrvShared::TCommandEntry;
 using DrvShared::TDevice;
 using DrvShared::TDeviceList;

@@ -1,5 +1,10 @@
 #include "drivers/engine/DrvThreads.h"
 
+#include "drivers/engine/DrvCycles.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvErrors.h"
+#include "drivers/engine/DrvVariableIndex.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -330,7 +335,7 @@ void TDeviceThread::PollPass()
             break;
 
         const uint64_t cycleStart = Clock::TickCount64();
-        device.RequestCycle(*FDevices, FValues);
+        DrvCycles::RequestCycle(device, *FDevices, FValues);
         record->Duration = int32_t(Clock::TickCount64() - cycleStart);
 
         ShowPoll(*record, device, false);
@@ -368,7 +373,7 @@ void TDeviceThread::ExecuteNextCommand()
     device->CommandLog.Add("Запись команды....");
     if (!Stopping()) {
         FCommandState = CommandFailed;
-        if (device->ExecuteCommand(*FDevices, command, FCommandState, FValues))
+        if (DrvCycles::ExecuteCommand(*device, *FDevices, command, FCommandState, FValues))
             FCommandState = CommandDone;
     }
 

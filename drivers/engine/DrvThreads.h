@@ -18,7 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvValues.h"
 #include "drivers/engine/Intercom.h"
 #include "foundation/TArray.h"
 #include "platform/win/Window.h"

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <exception>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvErrors.h"
+#include "drivers/engine/DrvValues.h"
 #include "foundation/Evaluations.h"
 #include "foundation/XMLData.h"
 #include "platform/format/NumFmt.h"

@@ -1,6 +1,11 @@
 #include "drivers/engine/Modbus_Protocol.h"
 
 #include "drivers/engine/DrvConnection.h"
+#include "drivers/engine/DrvConnectionBase.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvErrors.h"
+#include "drivers/engine/DrvProperties.h"
+#include "drivers/engine/DrvValues.h"
 #include "kit/wire/ByteOrder.h"
 #include "kit/wire/CommandRule.h"
 #include "kit/wire/Mbap.h"
@@ -11,6 +16,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <typeinfo>
 
 #include "platform/format/NumFmt.h"
 #include "platform/text/FixedText.h"
@@ -340,21 +346,20 @@ void TModbus_Device::ApplyProperties()
     }
 }
 
-DrvXmlTools::TDeviceEntry* TModbus_Device::Entry() const
+DrvXmlTools::TDeviceEntry* TModbusTcpProtocol::Entry() const
 {
     const TEDDDeviceFile* description = Description();
-    return description ? description->FindDevice(RequestType) : nullptr;
+    return description ? description->FindDevice(FDevice.RequestType) : nullptr;
 }
 
-std::string TModbus_Device::Frame(std::string_view unitAndPdu)
+std::string TModbusTcpProtocol::Frame(std::string_view unitAndPdu)
 {
-    SentTransaction = TransactionCounter;
-    ++TransactionCounter;
-    return MbapFrame(SentTransaction, unitAndPdu);
+    FDevice.SentTransaction = FDevice.TransactionCounter;
+    ++FDevice.TransactionCounter;
+    return MbapFrame(FDevice.SentTransaction, unitAndPdu);
 }
 
-void TModbus_Device::BuildRequest(TKovaltrimaConnection*, int32_t index, std::string& frame, TStringList* log,
-                                  bool& answerExpected)
+void TModbusTcpProtocol::BuildRequest(int32_t index, std::string& frame, TStringList* log, bool& answerExpected)
 {
     frame.clear();
     answerExpected = false;
@@ -369,7 +374,7 @@ void TModbus_Device::BuildRequest(TKovaltrimaConnection*, int32_t index, std::st
         return;
     const TDeviceRequest* request = entry->Requests.Item(index);
     std::string pdu;
-    pdu += static_cast<char>(DeviceAddress & 0xFF);
+    pdu += static_cast<char>(FDevice.DeviceAddress & 0xFF);
     pdu += static_cast<char>(request->Function & 0xFF);
     PutWord(pdu, static_cast<uint32_t>(request->Address));
     PutWord(pdu, static_cast<uint32_t>(request->Size));
@@ -377,8 +382,8 @@ void TModbus_Device::BuildRequest(TKovaltrimaConnection*, int32_t index, std::st
     frame = Frame(pdu);
 }
 
-int32_t TModbus_Device::DecodeReply(TKovaltrimaConnection*, int32_t index, TStringList* log, TReceiveVariables& values,
-                                    const std::string& reply)
+int32_t TModbusTcpProtocol::DecodeReply(int32_t index, TStringList* log, TReceiveVariables& values,
+                                        const std::string& reply)
 {
     TDeviceEntry* entry = Entry();
     if (!entry) {
@@ -388,25 +393,26 @@ int32_t TModbus_Device::DecodeReply(TKovaltrimaConnection*, int32_t index, TStri
     if (index < 0 || index >= entry->Requests.Count)
         return -1;
     TDeviceRequest* request = entry->Requests.Item(index);
-    if (!ReplyHeadValid(reply, SentTransaction))
+    if (!ReplyHeadValid(reply, FDevice.SentTransaction))
         return -12;
-    if (static_cast<uint8_t>(reply[6]) != (DeviceAddress & 0xFF))
+    if (static_cast<uint8_t>(reply[6]) != (FDevice.DeviceAddress & 0xFF))
         return -10;
     if (static_cast<uint8_t>(reply[7]) == (request->Function & 0xFF) + 128)
         return -11;
     const std::string_view data = reply.size() > 9 ? std::string_view(reply).substr(9) : std::string_view();
     const std::string& type = request->DataBlock->BlockType;
     if (type == "NORMAL")
-        return Description()->DecodeDataBlock(data, RoutingPrefix, log, values, *request, DeviceAddress);
+        return Description()->DecodeDataBlock(data, FDevice.RoutingPrefix, log, values, *request,
+                                              FDevice.DeviceAddress);
     if (type == "ALARMCODE")
         return DecodeAlarmBlock(data, log, values, *request);
     return -31;
 }
 
-int32_t TModbus_Device::DecodeAlarmBlock(std::string_view data, TStringList* log, TReceiveVariables& values,
-                                         TDeviceRequest& request)
+int32_t TModbusTcpProtocol::DecodeAlarmBlock(std::string_view data, TStringList* log, TReceiveVariables& values,
+                                             TDeviceRequest& request)
 {
-    AlarmTable.ClearMarks();
+    FDevice.AlarmTable.ClearMarks();
     const int32_t result = DrvXmlTools::TEDDV2File::WalkDataBlock(
         data, request.DataBlock.get(), log, true, [&](TDataBlockItem& element, double value, int) {
             switch (element.Proc) {
@@ -415,30 +421,30 @@ int32_t TModbus_Device::DecodeAlarmBlock(std::string_view data, TStringList* log
                 break;
             case DrvXmlTools::ptValue:
                 if (element.TagAddress >= 0)
-                    values.AddValue(RoutingPrefix, DeviceAddress, float(value), "", element.TagAddress);
+                    values.AddValue(FDevice.RoutingPrefix, FDevice.DeviceAddress, float(value), "", element.TagAddress);
                 break;
             case DrvXmlTools::ptAlarmCode:
                 if (value != 0) {
                     // A code from the device plus the item's base must still be an Integer.
                     const int64_t code = NumFmt::Round(value) + int64_t(element.TagAddress);
                     if (code >= INT32_MIN && code <= INT32_MAX)
-                        AlarmTable.Mark(static_cast<int32_t>(code));
+                        FDevice.AlarmTable.Mark(static_cast<int32_t>(code));
                 }
                 break;
             default:
                 break;
             }
         });
-    AlarmTable.AddValues(RoutingPrefix, DeviceAddress, values);
-    AlarmTable.RemoveUnmarked();
+    FDevice.AlarmTable.AddValues(FDevice.RoutingPrefix, FDevice.DeviceAddress, values);
+    FDevice.AlarmTable.RemoveUnmarked();
     return result;
 }
 
-void TModbus_Device::BuildCommand(TKovaltrimaConnection*, int32_t index, std::string& frame, TStringList* log,
-                                  bool& answerExpected, int32_t, const TCommandEntry& command)
+void TModbusTcpProtocol::BuildCommand(int32_t index, std::string& frame, TStringList* log, bool& answerExpected,
+                                      int32_t, const TCommandEntry& command)
 {
     frame.clear();
-    SleepAfterCommand = 0;
+    FDevice.SleepAfterCommand = 0;
     answerExpected = true;
     TDeviceEntry* entry = index >= 0 ? Entry() : nullptr;
     if (!entry) {
@@ -475,7 +481,7 @@ void TModbus_Device::BuildCommand(TKovaltrimaConnection*, int32_t index, std::st
             Log(log, "EXPRESSION ERROR::" + error);
             return;
         }
-        pdu += static_cast<char>(DeviceAddress & 0xFF);
+        pdu += static_cast<char>(FDevice.DeviceAddress & 0xFF);
         pdu += static_cast<char>(function);
         PutWord(pdu, static_cast<uint32_t>(action->Address));
         // CheckCommand has made sure that the value fits what the function sends.
@@ -495,11 +501,11 @@ void TModbus_Device::BuildCommand(TKovaltrimaConnection*, int32_t index, std::st
         Log(log, std::string("EXPRESSION ERROR::") + e.what());
         return;
     }
-    SleepAfterCommand = action->Sleep;
+    FDevice.SleepAfterCommand = action->Sleep;
     frame = Frame(pdu);
 }
 
-bool TModbus_Device::CheckCommand(const TCommandEntry& command, TStringList* log)
+bool TModbusTcpProtocol::CheckCommand(const TCommandEntry& command, TStringList* log)
 {
     const TDeviceEntry* entry = Entry();
     const DrvXmlTools::TDeviceCommand* deviceCommand =
@@ -531,22 +537,92 @@ bool TModbus_Device::CheckCommand(const TCommandEntry& command, TStringList* log
     return true;
 }
 
-int32_t TModbus_Device::DecodeCommandReply(TKovaltrimaConnection* connection, int32_t index, TStringList*, int32_t,
-                                           const std::string& reply, const TCommandEntry&)
+int32_t TModbusTcpProtocol::DecodeCommandReply(int32_t index, TStringList*, int32_t, const std::string& reply,
+                                               const TCommandEntry&, const std::atomic<bool>* stop)
 {
     int32_t result = 0;
     if (index != 0 && index != 1)
         result = -1;
-    else if (!ReplyHeadValid(reply, SentTransaction))
+    else if (!ReplyHeadValid(reply, FDevice.SentTransaction))
         result = -1;
-    else if (static_cast<uint8_t>(reply[6]) != (DeviceAddress & 0xFF))
+    else if (static_cast<uint8_t>(reply[6]) != (FDevice.DeviceAddress & 0xFF))
         result = -10;
     else if (static_cast<uint8_t>(reply[7]) > 128)
         result = -11;
-    if (result == 0 && SleepAfterCommand > 0)
-        DrvShared::SleepUnlessStopped(connection ? connection->StopRequest() : nullptr, uint32_t(SleepAfterCommand));
-    SleepAfterCommand = 0;
+    if (result == 0 && FDevice.SleepAfterCommand > 0)
+        DrvShared::SleepUnlessStopped(stop, uint32_t(FDevice.SleepAfterCommand));
+    FDevice.SleepAfterCommand = 0;
     return result;
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// A request type that no protocol serves: nothing is sent, as for a device whose request type
+// names no entry of the description.
+class TNoRequestList : public TModbusTcpProtocol {
+public:
+    using TModbusTcpProtocol::TModbusTcpProtocol;
+
+    void BuildRequest(int32_t index, std::string& frame, TStringList* log, bool& answerExpected) override
+    {
+        frame.clear();
+        answerExpected = false;
+        if (index >= 0 && Description())
+            Log(log, NoRequestList);
+    }
+    int32_t DecodeReply(int32_t, TStringList* log, TReceiveVariables&, const std::string&) override
+    {
+        Log(log, NoRequestList);
+        return -1;
+    }
+    bool CheckCommand(const TCommandEntry&, TStringList*) override { return true; }  // BuildCommand says why
+    void BuildCommand(int32_t, std::string& frame, TStringList* log, bool& answerExpected, int32_t,
+                      const TCommandEntry&) override
+    {
+        frame.clear();
+        FDevice.SleepAfterCommand = 0;
+        answerExpected = true;
+        Log(log, NoRequestList);
+    }
+};
+
+}  // namespace
+
+DrvProtocol::TProtocol& TModbus_Device::Protocol()
+{
+    std::unique_ptr<DrvProtocol::TProtocol> chosen = Protocols().Create(RequestType, *this);
+    if (!chosen)
+        chosen = std::make_unique<TNoRequestList>(*this);
+    // The protocols hold no state of their own: one of the same kind stays, so that a
+    // reference the cycle holds remains good.
+    const DrvProtocol::TProtocol& fresh = *chosen;
+    const DrvProtocol::TProtocol* held = FProtocol.get();
+    if (!held || typeid(*held) != typeid(fresh))
+        FProtocol = std::move(chosen);
+    return *FProtocol;
+}
+
+void RegisterProtocols(TModbusProtocols& registry)
+{
+    registry.Register(
+        ModbusTcpProtocolName,
+        [](const std::string& requestType) {
+            const TEDDDeviceFile* description = Description();
+            return description && description->FindDevice(requestType) != nullptr;
+        },
+        [](TModbus_Device& device) { return std::make_unique<TModbusTcpProtocol>(device); });
+}
+
+TModbusProtocols& Protocols()
+{
+    static TModbusProtocols registry = [] {
+        TModbusProtocols filled;
+        RegisterProtocols(filled);
+        return filled;
+    }();
+    return registry;
 }
 
 // ---------------------------------------------------------------------------------------

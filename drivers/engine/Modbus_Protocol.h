@@ -3,16 +3,23 @@
 // and identity, the device that builds Modbus-TCP requests and write commands from the
 // device description and checks and decodes the replies, its property list with the key
 // RequestType, the device list whose devices talk over TCP, the alarm-code table and the
-// built-in example description.
+// built-in example description. The frames themselves are made and checked by the
+// Modbus-TCP protocol, which serves every request type the description names; a device
+// picks it through the protocol registry by its request type.
 //
 // Frames: MBAP head (transaction identifier, protocol identifier 0, length of what
 // follows; all 16-bit big-endian), then the unit identifier and the PDU.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvConnectionBase.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvProperties.h"
+#include "drivers/engine/DrvProtocol.h"
+#include "drivers/engine/DrvValues.h"
 #include "drivers/engine/DrvXmlTools.h"
 #include "foundation/TArray.h"
 
@@ -79,19 +86,11 @@ class TModbus_Device : public DrvShared::TDevice {
 public:
     DrvShared::TDevicePropertyList* CreatePropertyList() override;
     void ApplyProperties() override;
-
-    void BuildRequest(TKovaltrimaConnection* connection, int32_t index, std::string& frame, TStringList* log,
-                      bool& answerExpected) override;
-    int32_t DecodeReply(TKovaltrimaConnection* connection, int32_t index, TStringList* log, TReceiveVariables& values,
-                        const std::string& reply) override;
-    // Refuses a command whose value (through an action's formula) its item type or the
-    // registers its function writes cannot hold, naming tag and value in the log and to
-    // the error reporter.
-    bool CheckCommand(const TCommandEntry& command, TStringList* log) override;
-    void BuildCommand(TKovaltrimaConnection* connection, int32_t index, std::string& frame, TStringList* log,
-                      bool& answerExpected, int32_t argument, const TCommandEntry& command) override;
-    int32_t DecodeCommandReply(TKovaltrimaConnection* connection, int32_t index, TStringList* log, int32_t argument,
-                               const std::string& reply, const TCommandEntry& command) override;
+    // The protocol the registry gives for the request type, or, for a request type no
+    // protocol serves, one that sends nothing and says "Список запросов к устройству не
+    // определен!". Asked again on every use: the description may change after the
+    // properties are applied.
+    DrvProtocol::TProtocol& Protocol() override;
 
     // Identifier of the next frame; wraps from 65535 to 0.
     uint16_t TransactionCounter = 0;
@@ -103,11 +102,49 @@ public:
     TAlarmTableList AlarmTable;
 
 private:
+    std::unique_ptr<DrvProtocol::TProtocol> FProtocol;
+};
+
+// The Modbus-TCP protocol of one device: requests and write commands from the device's
+// description entry (named by its request type), checked and decoded replies. Its state
+// (transaction counter, alarm table) is the device's.
+class TModbusTcpProtocol : public DrvProtocol::TProtocol {
+public:
+    explicit TModbusTcpProtocol(TModbus_Device& device) : FDevice(device) {}
+
+    void BuildRequest(int32_t index, std::string& frame, TStringList* log, bool& answerExpected) override;
+    int32_t DecodeReply(int32_t index, TStringList* log, TReceiveVariables& values, const std::string& reply) override;
+    // Refuses a command whose value (through an action's formula) its item type or the
+    // registers its function writes cannot hold, naming tag and value in the log and to
+    // the error reporter.
+    bool CheckCommand(const TCommandEntry& command, TStringList* log) override;
+    void BuildCommand(int32_t index, std::string& frame, TStringList* log, bool& answerExpected, int32_t argument,
+                      const TCommandEntry& command) override;
+    int32_t DecodeCommandReply(int32_t index, TStringList* log, int32_t argument, const std::string& reply,
+                               const TCommandEntry& command, const std::atomic<bool>* stop) override;
+
+protected:
     DrvXmlTools::TDeviceEntry* Entry() const;
+    TModbus_Device& FDevice;
+
+private:
     int32_t DecodeAlarmBlock(std::string_view data, TStringList* log, TReceiveVariables& values,
                              DrvXmlTools::TDeviceRequest& request);
     std::string Frame(std::string_view unitAndPdu);
 };
+
+using TModbusProtocols = DrvProtocol::TProtocolRegistry<TModbus_Device>;
+
+// The name the Modbus-TCP protocol is registered under.
+constexpr const char* ModbusTcpProtocolName = "MODBUS-TCP";
+
+// Registers the unit's protocols: Modbus-TCP, serving the request types that the
+// description names.
+void RegisterProtocols(TModbusProtocols& registry);
+
+// The registry the Modbus devices pick their protocol from; RegisterProtocols has filled
+// it on first use.
+TModbusProtocols& Protocols();
 
 class TMyDeviceList : public DrvShared::TDeviceList {
 public:

@@ -11,7 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvProperties.h"
 #include "kit/dialogs/DialogKit.h"
 
 class QHBoxLayout;

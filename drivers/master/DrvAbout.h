@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <string>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"
 
 class QLabel;
 class QPushButton;

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "core/HostRecords.h"
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvErrors.h"
 #include "drivers/engine/Intercom.h"
 #include "drivers/master/DrvVariables.h"
 #include "foundation/TArray.h"

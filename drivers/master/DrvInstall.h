@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -4,7 +4,7 @@
 // shows the whole list again.
 #include <QDialog>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvErrors.h"
 #include "platform/win/Window.h"
 
 class QLabel;

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"
 
 class QCheckBox;
 class QGroupBox;

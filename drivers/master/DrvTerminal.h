@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <cstdint>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"
 #include "drivers/engine/Intercom.h"
 
 class QCheckBox;

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <string>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvProperties.h"
 
 class QComboBox;
 class QLabel;

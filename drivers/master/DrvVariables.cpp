@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/VLApi.h"
+#include "kit/wire/CommandRule.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
 
@@ -100,8 +101,8 @@ bool TDRVVariableList::BindPrefix(const std::string& prefixText)
         if (VLGetVariableInfoByDomainId(domain.Id, index, &info) < 0)
             return false;
         const std::string name = FixedText::ReadZ(info.Name);
-        DrvShared::TTagAddress address;
-        const bool parsed = DrvShared::ParseTagAddress(FixedText::ReadZ(info.Address), address);
+        CommandRule::TTagAddress address;
+        const bool parsed = CommandRule::ParseTagAddress(FixedText::ReadZ(info.Address), address);
         if (address.Prefix != prefix)
             continue;
         if (!parsed) {

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "core/CoreRecords.h"
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvErrors.h"
 #include "foundation/TArray.h"
 
 namespace DrvVariables {

@@ -13,7 +13,8 @@
 #include <string>
 
 #include "core/HostUi.h"
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvErrors.h"
 #include "drivers/engine/Intercom.h"
 #include "platform/win/Window.h"
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "drivers/engine/DrvDevice.h"
 #include "drivers/engine/Modbus_Protocol.h"
 
 namespace VeltDriver {

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "core/HostRecords.h"
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvErrors.h"
 #include "drivers/engine/Intercom.h"
 #include "drivers/master/DrvBuffers.h"
 #include "drivers/master/DrvThread.h"

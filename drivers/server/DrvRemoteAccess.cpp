@@ -5,11 +5,14 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvErrors.h"
 #include "foundation/XMLData.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
@@ -65,7 +68,7 @@ std::string DomainOf(const TRemoteRequestHeader& header)
 
 // ---------------------------------------------------------------------------------------
 
-TRemotePeer::TRemotePeer(int socket) : FSocket(socket)
+TRemotePeer::TRemotePeer(int socket)
 {
     sockaddr_in address{};
     socklen_t length = sizeof address;
@@ -78,6 +81,7 @@ TRemotePeer::TRemotePeer(int socket) : FSocket(socket)
         LocalAddress = AddressText(address);
         LocalPort = ntohs(address.sin_port);
     }
+    FClient.Adopt(socket);
 }
 
 TRemotePeer::~TRemotePeer()
@@ -87,48 +91,34 @@ TRemotePeer::~TRemotePeer()
 
 bool TRemotePeer::Connected() const
 {
-    return FSocket >= 0 && !FPeerClosed;
+    return FClient.IsOpen() && !FClient.PeerClosed();
 }
 
 int32_t TRemotePeer::ReadAvailable(int32_t waitMs, std::string& data)
 {
-    const int s = FSocket;
-    if (s < 0)
+    if (!FClient.IsOpen())
         return -1;
-    pollfd p{s, POLLIN, 0};
-    const int ready = poll(&p, 1, waitMs);
-    if (ready < 0)
-        return errno == EINTR ? 0 : -1;
-    if (ready == 0)
+    if (!FClient.WaitReadable(uint32_t(std::max(waitMs, 0))))
         return 0;
     char chunk[65536];
-    const ssize_t n = recv(s, chunk, sizeof chunk, 0);
-    if (n == 0) {
-        FPeerClosed = true;
-        return 0;
-    }
-    if (n < 0)
-        return errno == EINTR || errno == EAGAIN ? 0 : -1;
+    const int32_t n = FClient.ReceiveNow(chunk, sizeof chunk);
+    if (n == TcpClient::ReceiveFailed)
+        return -1;
+    if (n <= 0)
+        return 0;  // nothing yet, or the peer closed (Connected tells)
     data.append(chunk, size_t(n));
-    return int32_t(n);
+    return n;
 }
 
 bool TRemotePeer::Write(const std::string& data)
 {
     size_t sent = 0;
     while (sent < data.size()) {
-        const int s = FSocket;
-        if (s < 0)
+        if (!FClient.WaitWritable(uint32_t(ReceiveTimeoutMs)))
             return false;
-        pollfd p{s, POLLOUT, 0};
-        if (poll(&p, 1, ReceiveTimeoutMs) <= 0)
+        const int32_t n = FClient.SendNow(data.data() + sent, data.size() - sent);
+        if (n < 0)
             return false;
-        const ssize_t n = send(s, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return false;
-        }
         sent += size_t(n);
     }
     return true;
@@ -136,18 +126,13 @@ bool TRemotePeer::Write(const std::string& data)
 
 void TRemotePeer::Disconnect()
 {
-    const int s = FSocket.exchange(-1);
-    if (s >= 0) {
-        shutdown(s, SHUT_RDWR);
-        close(s);
-    }
+    FClient.Shutdown();
+    FClient.Close();
 }
 
 void TRemotePeer::Shutdown()
 {
-    const int s = FSocket;
-    if (s >= 0)
-        shutdown(s, SHUT_RDWR);
+    FClient.Shutdown();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -19,8 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"
 #include "drivers/engine/DrvThreads.h"
+#include "kit/net/TcpClient.h"
 
 namespace DrvRemoteAccess {
 
@@ -76,6 +77,7 @@ bool HeaderValid(const TRemoteRequestHeader& header);
 std::string DomainOf(const TRemoteRequestHeader& header);
 
 // One accepted connection with the bytes received beyond the last complete request.
+// Writes never raise SIGPIPE; each wait for room is bounded by ReceiveTimeoutMs.
 class TRemotePeer {
 public:
     explicit TRemotePeer(int socket);
@@ -102,8 +104,8 @@ public:
     std::string Buffer;
 
 private:
-    std::atomic<int> FSocket{-1};
-    std::atomic<bool> FPeerClosed{false};
+    // The accepted socket; reads and writes are the kit's bounded client's.
+    TcpClient::TTcpClient FClient;
 };
 
 // One complete request into stream; its length, or ReadRefused (closed connection, bad

@@ -162,7 +162,27 @@ void TServerWindow::BuildControls()
     FPages->setObjectName("Pages");
     root->addWidget(FPages);
 
-    // State page
+    BuildStatePage();
+    BuildDevicesPage();
+    BuildLogPage();
+    BuildRemotePage();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* hide = new QPushButton(QString::fromUtf8("Скрыть"));
+    hide->setObjectName("HideButton");
+    connect(hide, &QPushButton::clicked, this, [this] { OnHideWindow(); });
+    auto* unload = new QPushButton(QString::fromUtf8("Выгрузить"));
+    unload->setObjectName("UnloadButton");
+    connect(unload, &QPushButton::clicked, this, [this] { close(); });
+    buttons->addWidget(hide);
+    buttons->addWidget(unload);
+    root->addLayout(buttons);
+    resize(520, 480);
+}
+
+void TServerWindow::BuildStatePage()
+{
     auto* statePage = new QWidget;
     auto* stateLayout = new QVBoxLayout(statePage);
     auto* hostGroup = new QGroupBox(QString::fromUtf8(" Kovaltrima "));
@@ -185,8 +205,10 @@ void TServerWindow::BuildControls()
     stateLayout->addWidget(hostGroup);
     stateLayout->addWidget(serverGroup);
     FPages->addTab(statePage, QString::fromUtf8("Состояние"));
+}
 
-    // Devices page
+void TServerWindow::BuildDevicesPage()
+{
     auto* devicesPage = new QWidget;
     auto* devicesLayout = new QVBoxLayout(devicesPage);
     auto* selectRow = new QHBoxLayout;
@@ -225,8 +247,10 @@ void TServerWindow::BuildControls()
     devicesLayout->addWidget(FTerminalLock);
     FPages->addTab(devicesPage, QString::fromUtf8("Устройства"));
     connect(FDevices, &QComboBox::currentIndexChanged, this, [this](int index) { OnRequestSelectDevice(index); });
+}
 
-    // Log page
+void TServerWindow::BuildLogPage()
+{
     auto* logPage = new QWidget;
     auto* logLayout = new QVBoxLayout(logPage);
     auto* logGroup = new QGroupBox(QString::fromUtf8(" Жунал работы драйвера "));
@@ -239,8 +263,10 @@ void TServerWindow::BuildControls()
     logGroupLayout->addWidget(clear, 0, Qt::AlignRight);
     logLayout->addWidget(logGroup);
     FPages->addTab(logPage, QString::fromUtf8("Журнал"));
+}
 
-    // Remote-access page
+void TServerWindow::BuildRemotePage()
+{
     FRemotePage = new QWidget;
     auto* remoteLayout = new QVBoxLayout(FRemotePage);
     auto* remoteGroup = new QGroupBox(QString::fromUtf8(" Жунал удаленного доступа к драйверу "));
@@ -253,19 +279,6 @@ void TServerWindow::BuildControls()
     remoteGroupLayout->addWidget(saveRemote, 0, Qt::AlignRight);
     remoteLayout->addWidget(remoteGroup);
     FPages->addTab(FRemotePage, QString::fromUtf8("Удаленный доступ"));
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* hide = new QPushButton(QString::fromUtf8("Скрыть"));
-    hide->setObjectName("HideButton");
-    connect(hide, &QPushButton::clicked, this, [this] { OnHideWindow(); });
-    auto* unload = new QPushButton(QString::fromUtf8("Выгрузить"));
-    unload->setObjectName("UnloadButton");
-    connect(unload, &QPushButton::clicked, this, [this] { close(); });
-    buttons->addWidget(hide);
-    buttons->addWidget(unload);
-    root->addLayout(buttons);
-    resize(520, 480);
 }
 
 bool TServerWindow::Create()

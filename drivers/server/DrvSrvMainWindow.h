@@ -13,8 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvErrors.h"
 #include "drivers/engine/DrvThreads.h"
+#include "drivers/engine/DrvVariableIndex.h"
 #include "drivers/engine/Intercom.h"
 #include "drivers/server/DrvRemoteAccess.h"
 #include "platform/win/Window.h"
@@ -84,6 +86,11 @@ protected:
 private:
     Win::LRESULT HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM lParam);
     void BuildControls();
+    // The pages "Состояние", "Устройства", "Журнал" and "Удаленный доступ".
+    void BuildStatePage();
+    void BuildDevicesPage();
+    void BuildLogPage();
+    void BuildRemotePage();
     void OnGeneralTimer();
     // The host window of the block's section 1 is set and still a window.
     bool HostWindowAlive() const;

@@ -1,6 +1,7 @@
 #include "kit/net/TcpClient.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -78,28 +79,71 @@ bool TTcpClient::Connect(const std::string& address, int32_t port, uint32_t time
     return true;
 }
 
+bool TTcpClient::Adopt(int descriptor)
+{
+    Close();
+    if (descriptor < 0)
+        return false;
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0) {
+        ::close(descriptor);
+        return false;
+    }
+    FSocket = descriptor;
+    return true;
+}
+
 void TTcpClient::Close()
 {
-    if (FSocket >= 0) {
-        ::close(FSocket);
-        FSocket = -1;
-    }
+    const int fd = FSocket.exchange(-1);
+    if (fd >= 0)
+        ::close(fd);
     FPeerClosed = false;
+}
+
+void TTcpClient::Shutdown()
+{
+    const int fd = FSocket.load();
+    if (fd >= 0)
+        ::shutdown(fd, SHUT_RDWR);
 }
 
 bool TTcpClient::WaitReadable(uint32_t timeoutMs, const TStopCheck& stop) const
 {
-    return FSocket >= 0 && WaitFor(FSocket, POLLIN, timeoutMs, stop);
+    const int fd = FSocket.load();
+    return fd >= 0 && WaitFor(fd, POLLIN, timeoutMs, stop);
+}
+
+bool TTcpClient::WaitWritable(uint32_t timeoutMs, const TStopCheck& stop) const
+{
+    const int fd = FSocket.load();
+    return fd >= 0 && WaitFor(fd, POLLOUT, timeoutMs, stop);
+}
+
+int32_t TTcpClient::SendNow(const void* data, size_t size)
+{
+    const int fd = FSocket.load();
+    if (fd < 0)
+        return -1;
+    for (;;) {
+        const ssize_t n = ::send(fd, data, std::min<size_t>(size, 0x7FFFFFFF), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0)
+            return int32_t(n);
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
 }
 
 int32_t TTcpClient::ReceiveNow(void* buffer, size_t room)
 {
-    if (FSocket < 0)
+    const int fd = FSocket.load();
+    if (fd < 0)
         return ReceiveFailed;
     if (room == 0)
         return NothingYet;
     for (;;) {
-        const ssize_t n = ::recv(FSocket, buffer, std::min<size_t>(room, 0x7FFFFFFF), MSG_DONTWAIT);
+        const ssize_t n = ::recv(fd, buffer, std::min<size_t>(room, 0x7FFFFFFF), MSG_DONTWAIT);
         if (n > 0)
             return int32_t(n);
         if (n == 0) {
@@ -117,13 +161,14 @@ int32_t TTcpClient::ReceiveNow(void* buffer, size_t room)
 
 bool TTcpClient::SendAll(const void* data, size_t size, uint32_t timeoutMs, const TStopCheck& stop)
 {
-    if (FSocket < 0)
+    const int fd = FSocket.load();
+    if (fd < 0)
         return false;
     const auto* bytes = static_cast<const char*>(data);
     const uint64_t start = Clock::TickCount64();
     size_t sent = 0;
     while (sent < size) {
-        const ssize_t n = ::send(FSocket, bytes + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = ::send(fd, bytes + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             sent += size_t(n);
             continue;
@@ -132,7 +177,7 @@ bool TTcpClient::SendAll(const void* data, size_t size, uint32_t timeoutMs, cons
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             const uint64_t spent = Clock::TickCount64() - start;
-            if (spent < timeoutMs && WaitFor(FSocket, POLLOUT, uint32_t(timeoutMs - spent), stop))
+            if (spent < timeoutMs && WaitFor(fd, POLLOUT, uint32_t(timeoutMs - spent), stop))
                 continue;
         }
         return false;

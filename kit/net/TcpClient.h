@@ -5,8 +5,12 @@
 // not be bounded. Sending never raises SIGPIPE (MSG_NOSIGNAL). The socket stays
 // non-blocking; a receive never waits.
 //
-// Threading: one connection belongs to one thread. Errors are plain answers; nothing is
-// logged here.
+// A connection is made by Connect, or adopted: a server hands over a descriptor it accepted.
+//
+// Threading: one connection belongs to one thread; only Shutdown may be called from
+// another thread, to wake the owner's waits. Errors are plain answers; nothing is logged
+// here.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,8 +47,15 @@ public:
     // not a numeric IPv4 address, a port outside 1..65535, a refusal, the time-out or a stop.
     bool Connect(const std::string& address, int32_t port, uint32_t timeoutMs, const TOptions& options = {},
                  const TStopCheck& stop = {});
+    // Closes what was open, then takes an already connected stream socket as this
+    // connection (made non-blocking; it is closed with the connection). False for a
+    // negative descriptor or one whose mode cannot be set (it is then closed).
+    bool Adopt(int descriptor);
     void Close();
-    bool IsOpen() const { return FSocket >= 0; }
+    // Ends both directions without closing the descriptor: every wait of the owning thread
+    // returns, a receive then meets the close, a send fails.
+    void Shutdown();
+    bool IsOpen() const { return FSocket.load() >= 0; }
     // True once a receive met the peer's close or a socket error (until the next Connect).
     bool PeerClosed() const { return FPeerClosed; }
 
@@ -57,9 +68,15 @@ public:
     // Sends all size bytes within timeoutMs; false on an error, the time-out or a stop
     // (part of the data may have left).
     bool SendAll(const void* data, size_t size, uint32_t timeoutMs, const TStopCheck& stop = {});
+    // Waits at most timeoutMs until a send would take at least one byte. False on
+    // time-out, stop or when nothing is open.
+    bool WaitWritable(uint32_t timeoutMs, const TStopCheck& stop = {}) const;
+    // One send without waiting: the bytes taken (0 when there is no room now), or -1 when
+    // the socket failed or nothing is open.
+    int32_t SendNow(const void* data, size_t size);
 
 private:
-    int FSocket = -1;
+    std::atomic<int> FSocket{-1};
     bool FPeerClosed = false;
 };
 

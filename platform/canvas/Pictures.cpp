@@ -114,12 +114,34 @@ TPictureFormat DetectFormat(const uint8_t* data, size_t size)
     return TPictureFormat::Unknown;
 }
 
-// ---- JPEG --------------------------------------------------------------------------------
+// ---- JPEG and PNG alike ----------------------------------------------------------------
 
-void TJPEGImage::Assign(const Bitmap::TBitmap& source)
+template <class TImage>
+void TEncodedPicture<TImage>::Assign(const Bitmap::TBitmap& source)
 {
     FImage = source.Empty() ? QImage() : ToCanvasLayout(source.Image());
 }
+
+template <class TImage>
+void TEncodedPicture<TImage>::LoadFromFile(const std::string& fileName)
+{
+    Stream::TFileStream file(fileName, Stream::TFileMode::OpenRead);
+    static_cast<TImage*>(this)->LoadFromStream(file);
+}
+
+template <class TImage>
+void TEncodedPicture<TImage>::SaveToFile(const std::string& fileName) const
+{
+    if (Empty())
+        throw BmpCodec::EInvalidGraphic("Picture is empty");
+    Stream::TFileStream file(fileName, Stream::TFileMode::Create);
+    static_cast<const TImage*>(this)->SaveToStream(file);
+}
+
+template class TEncodedPicture<TJPEGImage>;
+template class TEncodedPicture<TPngImage>;
+
+// ---- JPEG --------------------------------------------------------------------------------
 
 void TJPEGImage::AssignTo(Bitmap::TBitmap& target) const
 {
@@ -142,32 +164,13 @@ void TJPEGImage::LoadFromStream(Stream::TStream& stream)
     });
 }
 
-void TJPEGImage::LoadFromFile(const std::string& fileName)
-{
-    Stream::TFileStream file(fileName, Stream::TFileMode::OpenRead);
-    LoadFromStream(file);
-}
-
 void TJPEGImage::SaveToStream(Stream::TStream& stream) const
 {
     const QImage image = Grayscale ? FImage.convertToFormat(QImage::Format_Grayscale8) : FImage;
     WriteBytes(stream, EncodeAs(image, "jpeg", std::clamp(CompressionQuality, 1, 100)));
 }
 
-void TJPEGImage::SaveToFile(const std::string& fileName) const
-{
-    if (Empty())
-        throw BmpCodec::EInvalidGraphic("Picture is empty");
-    Stream::TFileStream file(fileName, Stream::TFileMode::Create);
-    SaveToStream(file);
-}
-
 // ---- PNG ---------------------------------------------------------------------------------
-
-void TPngImage::Assign(const Bitmap::TBitmap& source)
-{
-    FImage = source.Empty() ? QImage() : ToCanvasLayout(source.Image());
-}
 
 void TPngImage::AssignTo(Bitmap::TBitmap& target) const
 {
@@ -190,24 +193,10 @@ void TPngImage::LoadFromStream(Stream::TStream& stream)
     Guarded(stream, [&] { FImage = DecodeAs(ReadRest(stream), "png", TPictureFormat::Png, "PNG"); });
 }
 
-void TPngImage::LoadFromFile(const std::string& fileName)
-{
-    Stream::TFileStream file(fileName, Stream::TFileMode::OpenRead);
-    LoadFromStream(file);
-}
-
 void TPngImage::SaveToStream(Stream::TStream& stream) const
 {
     const QImage image = FImage.hasAlphaChannel() ? FImage : FImage.convertToFormat(QImage::Format_RGB888);
     WriteBytes(stream, EncodeAs(image, "png", -1));
-}
-
-void TPngImage::SaveToFile(const std::string& fileName) const
-{
-    if (Empty())
-        throw BmpCodec::EInvalidGraphic("Picture is empty");
-    Stream::TFileStream file(fileName, Stream::TFileMode::Create);
-    SaveToStream(file);
 }
 
 // ---- any picture -------------------------------------------------------------------------

@@ -18,53 +18,50 @@ enum class TPictureFormat { Unknown, Bmp, Jpeg, Png };
 // By signature: "BM", FF D8 FF, or the eight PNG bytes.
 TPictureFormat DetectFormat(const uint8_t* data, size_t size);
 
-// A JPEG picture. Saving compresses with CompressionQuality (1..100, clamped), in grey
-// when Grayscale is set.
-class TJPEGImage {
+// What the JPEG and PNG pictures share: the decoded pixels, taking a bitmap's, and the
+// files, read and written through the picture's own stream forms. Loading reads the rest
+// of the stream; BmpCodec::EInvalidGraphic when it is not a picture of the format (the
+// picture is then unchanged). Saving an empty picture: EInvalidGraphic, no file made.
+template <class TImage>
+class TEncodedPicture {
 public:
-    int CompressionQuality = 90;
-    bool Grayscale = false;
-
     bool Empty() const { return FImage.isNull(); }
     int32_t Width() const { return FImage.width(); }
     int32_t Height() const { return FImage.height(); }
 
     // Takes the bitmap's pixels.
     void Assign(const Bitmap::TBitmap& source);
-    // Decoded pixels into a 24-bit bitmap.
-    void AssignTo(Bitmap::TBitmap& target) const;
-
-    // Loading reads the rest of the stream; BmpCodec::EInvalidGraphic when it is not a
-    // JPEG picture (the picture is then unchanged).
-    void LoadFromStream(Stream::TStream& stream);
     void LoadFromFile(const std::string& fileName);
-    // EInvalidGraphic for an empty picture.
-    void SaveToStream(Stream::TStream& stream) const;
     void SaveToFile(const std::string& fileName) const;
 
-private:
-    QImage FImage;  // Format_RGB32, fourth byte 0
+protected:
+    QImage FImage;
+};
+
+// A JPEG picture, its pixels kept as Format_RGB32 (fourth byte 0). Saving compresses with
+// CompressionQuality (1..100, clamped), in grey when Grayscale is set.
+class TJPEGImage : public TEncodedPicture<TJPEGImage> {
+public:
+    int CompressionQuality = 90;
+    bool Grayscale = false;
+
+    // Decoded pixels into a 24-bit bitmap.
+    void AssignTo(Bitmap::TBitmap& target) const;
+    void LoadFromStream(Stream::TStream& stream);
+    void SaveToStream(Stream::TStream& stream) const;
 };
 
 // A PNG picture; saving is lossless.
-class TPngImage {
+class TPngImage : public TEncodedPicture<TPngImage> {
 public:
-    bool Empty() const { return FImage.isNull(); }
-    int32_t Width() const { return FImage.width(); }
-    int32_t Height() const { return FImage.height(); }
-
-    void Assign(const Bitmap::TBitmap& source);
     // Pixels into a 24-bit bitmap; see-through pixels become their colour over black.
     void AssignTo(Bitmap::TBitmap& target) const;
-
     void LoadFromStream(Stream::TStream& stream);
-    void LoadFromFile(const std::string& fileName);
     void SaveToStream(Stream::TStream& stream) const;
-    void SaveToFile(const std::string& fileName) const;
-
-private:
-    QImage FImage;
 };
+
+extern template class TEncodedPicture<TJPEGImage>;
+extern template class TEncodedPicture<TPngImage>;
 
 // Any of the three formats, kept as a bitmap once loaded.
 class TPicture {

@@ -4,6 +4,7 @@
 #include "platform/data/Stream.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
+#include "platform/text/HexDigit.h"
 #include "platform/text/StrUtils.h"
 
 #include <unistd.h>
@@ -17,17 +18,6 @@ namespace {
 bool HasLineBreak(std::string_view s)
 {
     return s.find_first_of("\r\n") != std::string_view::npos;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -146,8 +136,8 @@ std::vector<uint8_t> TIniText::ReadBinary(std::string_view section, std::string_
         throw EIniError("Ini binary value of key \"" + std::string(key) + "\" has an odd number of digits");
     bytes.reserve(v->size() / 2);
     for (size_t i = 0; i < v->size(); i += 2) {
-        const int hi = HexDigit((*v)[i]);
-        const int lo = HexDigit((*v)[i + 1]);
+        const int hi = HexDigit::Value((*v)[i]);
+        const int lo = HexDigit::Value((*v)[i + 1]);
         if (hi < 0 || lo < 0)
             throw EIniError("Ini binary value of key \"" + std::string(key) + "\" is not hexadecimal");
         bytes.push_back(static_cast<uint8_t>(hi << 4 | lo));

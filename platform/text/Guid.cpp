@@ -2,26 +2,17 @@
 
 #include <cstdio>
 
+#include "platform/text/HexDigit.h"
+
 namespace Guid {
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // Reads `digits` hex digits at pos; false when one of them is not a hex digit.
 bool ReadHex(std::string_view s, size_t pos, int digits, uint64_t& value)
 {
     value = 0;
     for (int i = 0; i < digits; ++i) {
-        const int v = HexValue(s[pos + i]);
+        const int v = HexDigit::Value(s[pos + i]);
         if (v < 0)
             return false;
         value = value << 4 | uint64_t(v);

@@ -85,6 +85,16 @@ void SaveCatalogue(const FileData::TCustomDataFile& catalogue, const char* name)
 
 }  // namespace
 
+TAlarmButtons MakeAlarmButtons(QDialog* dialog, std::function<void()> onOk)
+{
+    const DialogKit::TConfirmRow row = DialogKit::MakeConfirmRow(dialog);
+    auto* help = new QPushButton(Tr("Помощь"), dialog);
+    row.Layout->addWidget(help);
+    QObject::disconnect(row.Ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(row.Ok, &QPushButton::clicked, dialog, std::move(onOk));
+    return {row.Layout, row.Ok, row.Cancel, help};
+}
+
 // The library reads its catalogues from the project's files itself: filled only by the
 // editor, they would be empty in every run of a scheme, where no editor opens, and its
 // alarms would find no sound and no help page.
@@ -137,6 +147,31 @@ void TAlarmDataEditor::BuildControls()
     Pages = new QTabWidget(this);
     main->addWidget(Pages);
 
+    BuildDataPage();
+
+    Pages->addTab(BuildCataloguePage(true), Tr("Звуки"));
+    Pages->addTab(BuildCataloguePage(false), Tr("Справочники"));
+
+    connect(GroupsListBox, &QListWidget::currentRowChanged, this, [this] { OnSelectGroup(); });
+    connect(TagsListBox, &QListWidget::currentRowChanged, this, [this] { OnSelectTagItem(); });
+    connect(GroupNameEdit, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+    connect(AddGroupButton, &QPushButton::clicked, this, [this] { OnAddGroup(); });
+    connect(ChangeGroupButton, &QPushButton::clicked, this, [this] { OnChangeGroup(); });
+    connect(DeleteGroupButton, &QPushButton::clicked, this, [this] { OnDeleteGroup(); });
+    connect(AddTagButton, &QPushButton::clicked, this, [this] { OnAddTags(); });
+    connect(ChangeTagButton, &QPushButton::clicked, this, [this] { OnChangeTagItem(); });
+    connect(DeleteTagButton, &QPushButton::clicked, this, [this] { OnDeleteTag(); });
+    connect(Pages, &QTabWidget::currentChanged, this, [this] { OnChangeCurrentTab(); });
+
+    const TAlarmButtons buttons = MakeAlarmButtons(this, [this] { OnOkButton(); });
+    OkButton = buttons.Ok;
+    CancelButton = buttons.Cancel;
+    HelpButton = buttons.Help;
+    main->addLayout(buttons.Layout);
+}
+
+void TAlarmDataEditor::BuildDataPage()
+{
     auto* data = new QWidget(Pages);
     auto* dataLayout = new QHBoxLayout(data);
     auto* lists = new QGroupBox(Tr(" Группы и теги "), data);
@@ -165,7 +200,13 @@ void TAlarmDataEditor::BuildControls()
     groupLayout->addWidget(ChangeGroupButton, 2, 1);
     groupLayout->addWidget(DeleteGroupButton, 2, 2);
     right->addWidget(group);
+    right->addWidget(BuildTagGroup(data));
+    dataLayout->addLayout(right);
+    Pages->addTab(data, Tr("Данные"));
+}
 
+QGroupBox* TAlarmDataEditor::BuildTagGroup(QWidget* data)
+{
     auto* tag = new QGroupBox(Tr(" Свойства тега "), data);
     auto* tagLayout = new QGridLayout(tag);
     tagLayout->addWidget(new QLabel(Tr("Приоритет:"), tag), 0, 0);
@@ -191,7 +232,33 @@ void TAlarmDataEditor::BuildControls()
         connect(ConditionRadio[c], &QRadioButton::toggled, this, [this] { OnClickConversationRadioButton(); });
     }
     tagLayout->addWidget(conditions, 1, 2, 1, 2);
+    tagLayout->addWidget(BuildConditionPanels(tag), 2, 0, 1, 4);
 
+    auto* messages = new QGroupBox(Tr(" Сообщения "), tag);
+    auto* messagesLayout = new QFormLayout(messages);
+    MessageEdit = new QLineEdit(messages);
+    MessageEdit->setMaxLength(255);
+    SoundCombo = new QComboBox(messages);
+    SoundCombo->setEditable(true);
+    HelpCombo = new QComboBox(messages);
+    HelpCombo->setEditable(true);
+    messagesLayout->addRow(Tr("Текстовое:"), MessageEdit);
+    messagesLayout->addRow(Tr("Звуковое:"), SoundCombo);
+    messagesLayout->addRow(Tr("Справочное:"), HelpCombo);
+    tagLayout->addWidget(messages, 3, 0, 1, 4);
+    auto* tagButtons = new QHBoxLayout;
+    AddTagButton = new QPushButton(Tr("Добавить..."), tag);
+    ChangeTagButton = new QPushButton(Tr("Изменить"), tag);
+    DeleteTagButton = new QPushButton(Tr("Удалить"), tag);
+    tagButtons->addWidget(AddTagButton);
+    tagButtons->addWidget(ChangeTagButton);
+    tagButtons->addWidget(DeleteTagButton);
+    tagLayout->addLayout(tagButtons, 4, 0, 1, 4);
+    return tag;
+}
+
+QGroupBox* TAlarmDataEditor::BuildConditionPanels(QGroupBox* tag)
+{
     auto* extra = new QGroupBox(Tr(" Дополнительно "), tag);
     auto* extraLayout = new QVBoxLayout(extra);
     ConditionPanels = new QStackedWidget(extra);
@@ -223,54 +290,7 @@ void TAlarmDataEditor::BuildControls()
     rangeLayout->addRow(Tr("Верхний предел:"), HighEdit);
     ConditionPanels->addWidget(range);
     extraLayout->addWidget(ConditionPanels);
-    tagLayout->addWidget(extra, 2, 0, 1, 4);
-
-    auto* messages = new QGroupBox(Tr(" Сообщения "), tag);
-    auto* messagesLayout = new QFormLayout(messages);
-    MessageEdit = new QLineEdit(messages);
-    MessageEdit->setMaxLength(255);
-    SoundCombo = new QComboBox(messages);
-    SoundCombo->setEditable(true);
-    HelpCombo = new QComboBox(messages);
-    HelpCombo->setEditable(true);
-    messagesLayout->addRow(Tr("Текстовое:"), MessageEdit);
-    messagesLayout->addRow(Tr("Звуковое:"), SoundCombo);
-    messagesLayout->addRow(Tr("Справочное:"), HelpCombo);
-    tagLayout->addWidget(messages, 3, 0, 1, 4);
-    auto* tagButtons = new QHBoxLayout;
-    AddTagButton = new QPushButton(Tr("Добавить..."), tag);
-    ChangeTagButton = new QPushButton(Tr("Изменить"), tag);
-    DeleteTagButton = new QPushButton(Tr("Удалить"), tag);
-    tagButtons->addWidget(AddTagButton);
-    tagButtons->addWidget(ChangeTagButton);
-    tagButtons->addWidget(DeleteTagButton);
-    tagLayout->addLayout(tagButtons, 4, 0, 1, 4);
-    right->addWidget(tag);
-    dataLayout->addLayout(right);
-    Pages->addTab(data, Tr("Данные"));
-
-    Pages->addTab(BuildCataloguePage(true), Tr("Звуки"));
-    Pages->addTab(BuildCataloguePage(false), Tr("Справочники"));
-
-    connect(GroupsListBox, &QListWidget::currentRowChanged, this, [this] { OnSelectGroup(); });
-    connect(TagsListBox, &QListWidget::currentRowChanged, this, [this] { OnSelectTagItem(); });
-    connect(GroupNameEdit, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
-    connect(AddGroupButton, &QPushButton::clicked, this, [this] { OnAddGroup(); });
-    connect(ChangeGroupButton, &QPushButton::clicked, this, [this] { OnChangeGroup(); });
-    connect(DeleteGroupButton, &QPushButton::clicked, this, [this] { OnDeleteGroup(); });
-    connect(AddTagButton, &QPushButton::clicked, this, [this] { OnAddTags(); });
-    connect(ChangeTagButton, &QPushButton::clicked, this, [this] { OnChangeTagItem(); });
-    connect(DeleteTagButton, &QPushButton::clicked, this, [this] { OnDeleteTag(); });
-    connect(Pages, &QTabWidget::currentChanged, this, [this] { OnChangeCurrentTab(); });
-
-    DialogKit::TConfirmRow row = DialogKit::MakeConfirmRow(this);
-    OkButton = row.Ok;
-    CancelButton = row.Cancel;
-    HelpButton = new QPushButton(Tr("Помощь"), this);
-    row.Layout->addWidget(HelpButton);
-    disconnect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(OkButton, &QPushButton::clicked, this, [this] { OnOkButton(); });
-    main->addLayout(row.Layout);
+    return extra;
 }
 
 QWidget* TAlarmDataEditor::BuildCataloguePage(bool sounds)

@@ -5,6 +5,7 @@
 // the project's catalogue files, so they are there again when the scheme next runs.
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -31,6 +34,16 @@ inline constexpr const char* kSoundCatalogueFile = "Data\\Alarms\\Sound\\Sounds.
 inline constexpr const char* kHelpCatalogueFile = "Data\\Alarms\\Help\\Help.ahd";
 // Fills the library's catalogues from the project's files once per loaded project.
 void LoadProjectCatalogues();
+
+// The alarm dialogs' button row "Да", "Отмена", "Помощь": "Да" runs onOk, which closes the
+// dialog itself once the values pass.
+struct TAlarmButtons {
+    QHBoxLayout* Layout;
+    QPushButton* Ok;
+    QPushButton* Cancel;
+    QPushButton* Help;
+};
+TAlarmButtons MakeAlarmButtons(QDialog* dialog, std::function<void()> onOk);
 
 // The widgets of one catalogue page.
 struct TCataloguePage {
@@ -116,6 +129,11 @@ public:
 
 private:
     void BuildControls();
+    // The page "Данные": the lists with the group's properties, the tag's properties and in
+    // them the panels of the conditions.
+    void BuildDataPage();
+    QGroupBox* BuildTagGroup(QWidget* data);
+    QGroupBox* BuildConditionPanels(QGroupBox* tag);
     QWidget* BuildCataloguePage(bool sounds);
     void FillGroups(int select);
     void ShowDefinition();

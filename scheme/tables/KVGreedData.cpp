@@ -93,22 +93,6 @@ bool ReadMarkupTag(std::string& text, std::string& key, std::string& value)
     return true;
 }
 
-void JournalUnknown(const std::string& name)
-{
-    std::string text = HBremsolt::TranslateText(VarBase::kUnknownTagText);
-    const size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, name);
-    CoreRecords::TLogItem item;
-    std::memset(&item, 0, sizeof item);
-    FixedText::WriteZ(item.Source, VarBase::kJournalSource);
-    FixedText::WriteZ(item.Text, text);
-    const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
-    item.Time = now.Time;
-    item.Date = now.Date;
-    LLAddLogItem(-1, item);
-}
-
 // One piece of a format: the text before the "%", the "%" and its letter.
 std::string FormatPiece(const std::string& piece, char letter, const std::string& t, double x)
 {
@@ -356,7 +340,7 @@ bool TGreedItemsList::BindRows(VarBase::TBaseVarList* tags, const std::string& i
             row->LastValue = 0;
             row->ValueText = Cut255(invalidText);
             if (id < 0)
-                JournalUnknown(row->TagName);
+                VarBase::JournalUnknownTag(row->TagName);
         }
     }
     return true;

@@ -15,7 +15,6 @@
 
 #include "core/HostUi.h"
 #include "kit/base/HBremsolt.h"
-#include "kit/dialogs/DialogKit.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/frame/valuetables/FontChooser.h"
 #include "scheme/tables/AlarmsDataEditor.h"
@@ -60,7 +59,20 @@ void TAlarmsPropertiesDialog::BuildControls()
     Pages = new QTabWidget(this);
     main->addWidget(Pages);
 
-    // "Состав"
+    BuildContentPage();
+    BuildColoursPage();
+    BuildServicePage();
+    BuildDataPage();
+
+    const AlarmsDataEditor::TAlarmButtons buttons = AlarmsDataEditor::MakeAlarmButtons(this, [this] { OnOkButton(); });
+    OkButton = buttons.Ok;
+    CancelButton = buttons.Cancel;
+    HelpButton = buttons.Help;
+    main->addLayout(buttons.Layout);
+}
+
+void TAlarmsPropertiesDialog::BuildContentPage()
+{
     auto* content = new QWidget(Pages);
     auto* contentLayout = new QVBoxLayout(content);
     auto* show = new QGroupBox(Tr(" Отображать "), content);
@@ -117,8 +129,10 @@ void TAlarmsPropertiesDialog::BuildControls()
     contentLayout->addWidget(panels);
     Pages->addTab(content, Tr("Состав"));
     connect(FontButton, &QPushButton::clicked, this, [this] { OnSelectFont(); });
+}
 
-    // "Цвета"
+void TAlarmsPropertiesDialog::BuildColoursPage()
+{
     auto* colours = new QTabWidget(Pages);
     auto* panelColours = new QWidget(colours);
     auto* panelForm = new QFormLayout(panelColours);
@@ -170,8 +184,10 @@ void TAlarmsPropertiesDialog::BuildControls()
     for (PKVGreedDlg::TColorBox* box : {AlarmText, AlarmBack, WarningText, WarningBack})
         connect(box, &QComboBox::currentIndexChanged, this, [this] { OnChangeColor(); });
     Pages->addTab(colours, Tr("Цвета"));
+}
 
-    // "Сервис"
+void TAlarmsPropertiesDialog::BuildServicePage()
+{
     auto* service = new QGroupBox(Tr(" Звуковое сопровождение "), Pages);
     auto* serviceForm = new QFormLayout(service);
     SoundsEnabled = new QCheckBox(Tr("Звуковое сопровождение разрешено"), service);
@@ -189,8 +205,10 @@ void TAlarmsPropertiesDialog::BuildControls()
     KeepHistory = new QCheckBox(Tr("Сохранять данные в LOG списке"), service);
     serviceForm->addRow(KeepHistory);
     Pages->addTab(service, Tr("Сервис"));
+}
 
-    // "Данные"
+void TAlarmsPropertiesDialog::BuildDataPage()
+{
     auto* data = new QGroupBox(Tr(" Данные менеджера тревог "), Pages);
     auto* dataPage = new QVBoxLayout(data);
     ChangeDataButton = new QPushButton(Tr("Изменить..."), data);
@@ -198,15 +216,6 @@ void TAlarmsPropertiesDialog::BuildControls()
     dataPage->addStretch();
     Pages->addTab(data, Tr("Данные"));
     connect(ChangeDataButton, &QPushButton::clicked, this, [this] { OnChangeAlarmsData(); });
-
-    DialogKit::TConfirmRow row = DialogKit::MakeConfirmRow(this);
-    OkButton = row.Ok;
-    CancelButton = row.Cancel;
-    HelpButton = new QPushButton(Tr("Помощь"), this);
-    row.Layout->addWidget(HelpButton);
-    disconnect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(OkButton, &QPushButton::clicked, this, [this] { OnOkButton(); });
-    main->addLayout(row.Layout);
 }
 
 void TAlarmsPropertiesDialog::LoadControls()

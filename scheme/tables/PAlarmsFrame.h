@@ -77,6 +77,11 @@ public:
 
 private:
     void BuildControls();
+    // The pages "Состав", "Цвета", "Сервис" and "Данные".
+    void BuildContentPage();
+    void BuildColoursPage();
+    void BuildServicePage();
+    void BuildDataPage();
     void LoadControls();
     void ShowSamples();
 

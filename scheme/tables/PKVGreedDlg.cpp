@@ -198,7 +198,36 @@ void TKVGreedPropertiesDialog::BuildControls()
     MainPageControl = new QTabWidget(this);
     root->addWidget(MainPageControl);
 
-    // ---- "Представление" ----
+    BuildViewPage();
+    BuildDesignPage();
+    BuildDataPage();
+    BuildTagPages();
+    BuildLinkPage();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    OkBitBtn = new QPushButton(QString::fromUtf8("Да"), this);
+    OkBitBtn->setDefault(true);
+    CancelBitBtn = new QPushButton(QString::fromUtf8("Отмена"), this);
+    buttons->addWidget(OkBitBtn);
+    buttons->addWidget(CancelBitBtn);
+    root->addLayout(buttons);
+    resize(std::max(542, sizeHint().width()), std::max(442, sizeHint().height()));
+
+    connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ActiveTagsListBox, &QListWidget::itemClicked, this, [this] { OnSelectActiveTag(); });
+    connect(AddTagBitBtn, &QPushButton::clicked, this, [this] { OnAddTagToDataList(); });
+    connect(ChangeTagBitBtn, &QPushButton::clicked, this, [this] { OnChangeTagDataItem(); });
+    connect(DeleteTagBitBtn, &QPushButton::clicked, this, [this] { OnDeleteActiveTag(); });
+    connect(ActionEnabledCheckBox, &QCheckBox::toggled, this, [this] { OnActionEnabled(); });
+    connect(ActionEditorBitBtn, &QPushButton::clicked, this, [this] { OnEditAction(); });
+    connect(GetKovaltrimaTagSBtn, &QToolButton::clicked, this, [this] { OnGetKovaltrimaTag(false); });
+    connect(TagLinkCtrlSButton, &QToolButton::clicked, this, [this] { OnGetKovaltrimaTag(true); });
+}
+
+void TKVGreedPropertiesDialog::BuildViewPage()
+{
     ViewPageControl = new QTabWidget;
     MainPageControl->addTab(ViewPageControl, QString::fromUtf8("Представление"));
     auto* view = new QWidget;
@@ -262,7 +291,10 @@ void TKVGreedPropertiesDialog::BuildControls()
     MargineSpinEdit = Spin(align, 0, 10000);
     af->addRow(QString::fromUtf8("Отступ:"), MargineSpinEdit);
     viewGrid->addWidget(align, 2, 0, 1, 2);
+}
 
+void TKVGreedPropertiesDialog::BuildDesignPage()
+{
     auto* design = new QWidget;
     ViewPageControl->addTab(design, QString::fromUtf8("Оформление"));
     auto* designGrid = new QGridLayout(design);
@@ -303,8 +335,10 @@ void TKVGreedPropertiesDialog::BuildControls()
     ValueCellBorderCmbBox = Combo(extra, {"Без бордюра", "Вдавленный", "Выпуклый"});
     ef->addRow(QString::fromUtf8("Бордюр ячеек значений:"), ValueCellBorderCmbBox);
     designGrid->addWidget(extra, 1, 1);
+}
 
-    // ---- "Данные" ----
+void TKVGreedPropertiesDialog::BuildDataPage()
+{
     auto* data = new QWidget;
     MainPageControl->addTab(data, QString::fromUtf8("Данные"));
     auto* dataLayout = new QHBoxLayout(data);
@@ -339,7 +373,10 @@ void TKVGreedPropertiesDialog::BuildControls()
     genf->addRow(QString::fromUtf8("Делитель:"), DelimiterEdit);
     DigitalSpinEdit = Spin(general, 0, 8);
     genf->addRow(QString::fromUtf8("Заков после запятой:"), DigitalSpinEdit);
+}
 
+void TKVGreedPropertiesDialog::BuildTagPages()
+{
     auto* look = new QWidget;
     DataListPageControl->addTab(look, QString::fromUtf8("Представление"));
     auto* lookLayout = new QVBoxLayout(look);
@@ -387,8 +424,10 @@ void TKVGreedPropertiesDialog::BuildControls()
     actf->addWidget(ActionEnabledCheckBox);
     actf->addWidget(ActionEditorBitBtn);
     actf->addStretch();
+}
 
-    // ---- "Связь" ----
+void TKVGreedPropertiesDialog::BuildLinkPage()
+{
     auto* link = new QWidget;
     MainPageControl->addTab(link, QString::fromUtf8("Связь"));
     auto* linkOuter = new QVBoxLayout(link);
@@ -420,29 +459,7 @@ void TKVGreedPropertiesDialog::BuildControls()
     lf->addRow(QString::fromUtf8("Цвет заголовка:"), DynamicCaptionColorBox);
     DynamicCaptionFontColorBox = new TColorBox(linkGroup);
     lf->addRow(QString::fromUtf8("Цвет шрифта заголовка:"), DynamicCaptionFontColorBox);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    OkBitBtn = new QPushButton(QString::fromUtf8("Да"), this);
-    OkBitBtn->setDefault(true);
-    CancelBitBtn = new QPushButton(QString::fromUtf8("Отмена"), this);
-    buttons->addWidget(OkBitBtn);
-    buttons->addWidget(CancelBitBtn);
-    root->addLayout(buttons);
-    resize(std::max(542, sizeHint().width()), std::max(442, sizeHint().height()));
-
-    connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ActiveTagsListBox, &QListWidget::itemClicked, this, [this] { OnSelectActiveTag(); });
-    connect(AddTagBitBtn, &QPushButton::clicked, this, [this] { OnAddTagToDataList(); });
-    connect(ChangeTagBitBtn, &QPushButton::clicked, this, [this] { OnChangeTagDataItem(); });
-    connect(DeleteTagBitBtn, &QPushButton::clicked, this, [this] { OnDeleteActiveTag(); });
-    connect(ActionEnabledCheckBox, &QCheckBox::toggled, this, [this] { OnActionEnabled(); });
-    connect(ActionEditorBitBtn, &QPushButton::clicked, this, [this] { OnEditAction(); });
-    connect(GetKovaltrimaTagSBtn, &QToolButton::clicked, this, [this] { OnGetKovaltrimaTag(false); });
-    connect(TagLinkCtrlSButton, &QToolButton::clicked, this, [this] { OnGetKovaltrimaTag(true); });
 }
-
 void TKVGreedPropertiesDialog::LoadFrom(const PKVGreed::TKVGreedProperties* props,
                                         const KVGreedData::TGreedItemsList* rows, const VarBase::TBaseVarList* tags)
 {

@@ -142,6 +142,13 @@ public:
 
 private:
     void BuildControls();
+    // "Представление" with its pages "Вид" and "Оформление", "Данные" with the list and the
+    // row's pages ("Общие", "Представление", "Границы", "Действия"), "Связь".
+    void BuildViewPage();
+    void BuildDesignPage();
+    void BuildDataPage();
+    void BuildTagPages();
+    void BuildLinkPage();
     std::unique_ptr<KVGreedData::TGreedItem> RowFromEditors();
 
     KVGreedData::TGreedItemsList FRows;

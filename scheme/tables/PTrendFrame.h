@@ -22,6 +22,8 @@ class QTabWidget;
 
 namespace PTrendFrame {
 
+struct TBuilder;
+
 inline constexpr const char* kCaption = "Свойства элемента...";
 
 class TTrendPropertyDialog : public QDialog {
@@ -56,6 +58,20 @@ public:
 private:
     friend struct TBuilder;
     void Build();
+    // One function a page; the axis pages are made twice, for the bottom and the left axis.
+    void BuildTitlesPage(TBuilder& b, QTabWidget* general);
+    void BuildBorderPage(TBuilder& b, QTabWidget* general);
+    void BuildBackgroundPage(TBuilder& b, QTabWidget* general);
+    void BuildWallsPage(TBuilder& b, QTabWidget* general);
+    void BuildFramePage(TBuilder& b, QTabWidget* general);
+    void BuildAxisPages(TBuilder& b, int left);
+    void BuildAxisScalePage(TBuilder& b, QTabWidget* axisTabs, int left);
+    void Build3DPage(TBuilder& b);
+    void BuildControlPage(TBuilder& b);
+    void BuildSeriesPages();
+    void BuildSeriesGeneralPage(TBuilder& pb, QTabWidget* tabs);
+    void BuildSeriesLinePage(TBuilder& pb, QTabWidget* tabs);
+    void BuildSeriesMarksPage(TBuilder& pb, QTabWidget* tabs);
     ChartProps::TChartPen& PenRec() { return FOwn.Rec.Pens[FPen < 0 ? 0 : FPen]; }
 
     ChartProps::TChartProperties FOwn;

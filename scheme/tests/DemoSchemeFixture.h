@@ -13,6 +13,7 @@
 #include "scheme/SchemeElements.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/panel/GDBPanel.h"
 #include "testing/DemoCopy.h"
 #include "testing/TempDir.h"
 
@@ -40,6 +41,17 @@ protected:
         UnregisterAll();
         ASSERT_TRUE(SchemeElements::Register(ElementClasses::Global()));
         SchemeElements::InstallCoreHooks();
+    }
+
+    // Opens the demo scheme in panel: it loads without a message, every tag name known,
+    // with all its 40 elements.
+    void OpenDemo(GDBPanel::TGDBPanel& panel)
+    {
+        panel.SetShemeName("Demo.gdb");
+        ASSERT_TRUE(panel.LoadScheme());
+        EXPECT_TRUE(MsgBoxes::Log().empty());
+        EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
+        ASSERT_EQ(panel.Elements().Count, 40);
     }
 
     void TearDown() override

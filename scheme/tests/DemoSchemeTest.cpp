@@ -29,11 +29,7 @@ TEST_F(DemoScheme, LoadsBoundToTheSimulatedTagsAndFollowsThem)
     ASSERT_NO_FATAL_FAILURE(LoadDemo());
     {
         GDBPanel::TGDBPanel panel(nullptr);
-        panel.SetShemeName("Demo.gdb");
-        ASSERT_TRUE(panel.LoadScheme());
-        EXPECT_TRUE(MsgBoxes::Log().empty());
-        EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 40);
+        ASSERT_NO_FATAL_FAILURE(OpenDemo(panel));
         EXPECT_EQ(panel.Links().Count, 13);
         panel.SetActive(true);
         // The valve's message board shows the message of the valve's current value (closed)

@@ -29,11 +29,7 @@ TEST_F(DemoTable, ShowsEveryDemoTagWithLiveValuesAndRangeColours)
     ASSERT_NO_FATAL_FAILURE(LoadDemo());
     {
         GDBPanel::TGDBPanel panel(nullptr);
-        panel.SetShemeName("Demo.gdb");
-        ASSERT_TRUE(panel.LoadScheme());
-        EXPECT_TRUE(MsgBoxes::Log().empty());
-        EXPECT_TRUE(LLApi::Entries().empty()) << "every tag name is known";
-        ASSERT_EQ(panel.Elements().Count, 40);
+        ASSERT_NO_FATAL_FAILURE(OpenDemo(panel));
         OGrids::TGridElement* table = nullptr;
         for (int32_t i = 0; i < panel.Elements().Count && !table; ++i)
             table = dynamic_cast<OGrids::TGridElement*>(panel.Elements().ElementAt(i));

@@ -37,6 +37,26 @@ QPoint P(int x, int y)
     return QPoint(x, y);
 }
 
+// Every frame name with the positions its layout takes: the plain frames and type 2 keep
+// the standard layout, types 1, 3 and 4 have their own.
+std::vector<TViewSetting> FrameViews(const std::vector<QPoint>& standard, const std::vector<QPoint>& type1,
+                                     const std::vector<QPoint>& type3, const std::vector<QPoint>& type4)
+{
+    return std::vector<TViewSetting>{
+        {"", standard},
+        {"RECT_FRAME", standard},
+        {"ROUND_RECT_FRAME", standard},
+        {"RECT_TYPE1_FRAME", type1},
+        {"RECT_TYPE2_FRAME", standard},
+        {"RECT_TYPE3_FRAME", type3},
+        {"RECT_TYPE4_FRAME", type4},
+        {"ROUND_RECT_TYPE1_FRAME", type1},
+        {"ROUND_RECT_TYPE2_FRAME", standard},
+        {"ROUND_RECT_TYPE3_FRAME", type3},
+        {"ROUND_RECT_TYPE4_FRAME", type4},
+    };
+}
+
 const std::vector<TViewSetting>& AnalogViews()
 {
     static const std::vector<TViewSetting> views = [] {
@@ -48,19 +68,7 @@ const std::vector<TViewSetting>& AnalogViews()
                                            P(59, 251), P(59, 269),  P(182, 340), P(269, 340), P(-1, -1)};
         const std::vector<QPoint> type4 = {P(26, 97), P(191, 147), P(8, 192),   P(8, 213),   P(108, 211),
                                            P(8, 251), P(8, 269),   P(131, 340), P(218, 340), P(-1, -1)};
-        return std::vector<TViewSetting>{
-            {"", standard},
-            {"RECT_FRAME", standard},
-            {"ROUND_RECT_FRAME", standard},
-            {"RECT_TYPE1_FRAME", type1},
-            {"RECT_TYPE2_FRAME", standard},
-            {"RECT_TYPE3_FRAME", type3},
-            {"RECT_TYPE4_FRAME", type4},
-            {"ROUND_RECT_TYPE1_FRAME", type1},
-            {"ROUND_RECT_TYPE2_FRAME", standard},
-            {"ROUND_RECT_TYPE3_FRAME", type3},
-            {"ROUND_RECT_TYPE4_FRAME", type4},
-        };
+        return FrameViews(standard, type1, type3, type4);
     }();
     return views;
 }
@@ -76,19 +84,7 @@ const std::vector<TViewSetting>& SwitchViews()
                                            P(182, 339), P(269, 339), P(-1, -1)};
         const std::vector<QPoint> type4 = {P(28, 94),   P(10, 151),  P(209, 216), P(209, 234),
                                            P(131, 339), P(218, 339), P(-1, -1)};
-        return std::vector<TViewSetting>{
-            {"", standard},
-            {"RECT_FRAME", standard},
-            {"ROUND_RECT_FRAME", standard},
-            {"RECT_TYPE1_FRAME", type1},
-            {"RECT_TYPE2_FRAME", standard},
-            {"RECT_TYPE3_FRAME", type3},
-            {"RECT_TYPE4_FRAME", type4},
-            {"ROUND_RECT_TYPE1_FRAME", type1},
-            {"ROUND_RECT_TYPE2_FRAME", standard},
-            {"ROUND_RECT_TYPE3_FRAME", type3},
-            {"ROUND_RECT_TYPE4_FRAME", type4},
-        };
+        return FrameViews(standard, type1, type3, type4);
     }();
     return views;
 }

@@ -42,7 +42,22 @@ TSetupDialog::TSetupDialog(QWidget* owner, const std::string& params, ValueParam
     Pages = new QTabWidget(this);
     root->addWidget(Pages);
 
-    // "Вид"
+    BuildViewPages(analog);
+    BuildAccessPage();
+    BuildTagPage(analog);
+    BuildControlPage();
+
+    const DialogKit::TConfirmRow row = DialogKit::MakeConfirmRow(this);
+    root->addLayout(row.Layout);
+    disconnect(row.Ok, nullptr, this, nullptr);
+    connect(row.Ok, &QPushButton::clicked, this, [this] { Ok(); });
+
+    Fill(ValueParams::Read(StrUtils::Trim(params), kind, ValueParams::TSide::Settings));
+    UpdateControls();
+}
+
+void TSetupDialog::BuildViewPages(bool analog)
+{
     ViewPages = new QTabWidget;
     Pages->addTab(ViewPages, "Вид");
     {
@@ -83,136 +98,134 @@ TSetupDialog::TSetupDialog(QWidget* owner, const std::string& params, ValueParam
         }
         ViewPages->addTab(page, "Оформление");
     }
-    if (!analog) {
-        auto* fonts = new QWidget;
-        auto* form = new QFormLayout(fonts);
-        ActiveFontPanel = new TagSetupKit::TFontPanel(fonts);
-        UnactiveFontPanel = new TagSetupKit::TFontPanel(fonts);
-        CommentFontPanel->setParent(fonts);
-        form->addRow("Шрифт комментария:", CommentFontPanel);
-        form->addRow("Шрифт активного состояния:", ActiveFontPanel);
-        form->addRow("Шрифт пассивного состояния:", UnactiveFontPanel);
-        ViewPages->addTab(fonts, "Шрифты");
+    if (!analog)
+        BuildSwitchViewPages();
+}
 
-        auto* colours = new QWidget;
-        auto* cform = new QFormLayout(colours);
-        ColorButton->setParent(colours);
-        ControlColorButton = new ColorButton::TColorButton(colours, ColorButton::Painted("Цвет контроля"), 0);
-        MarkColorButton = new ColorButton::TColorButton(colours, ColorButton::Painted("Цвет меток"), 0);
-        LabelSizeEdit = Spin(colours, 0, 20);
-        BorderCheck = new QCheckBox("Рамка вогруг контроля", colours);
-        cform->addRow(ColorButton);
-        cform->addRow(ControlColorButton);
-        cform->addRow(MarkColorButton);
-        cform->addRow("Размер метки:", LabelSizeEdit);
-        cform->addRow(BorderCheck);
-        ViewPages->addTab(colours, "Цвета");
+void TSetupDialog::BuildSwitchViewPages()
+{
+    auto* fonts = new QWidget;
+    auto* form = new QFormLayout(fonts);
+    ActiveFontPanel = new TagSetupKit::TFontPanel(fonts);
+    UnactiveFontPanel = new TagSetupKit::TFontPanel(fonts);
+    CommentFontPanel->setParent(fonts);
+    form->addRow("Шрифт комментария:", CommentFontPanel);
+    form->addRow("Шрифт активного состояния:", ActiveFontPanel);
+    form->addRow("Шрифт пассивного состояния:", UnactiveFontPanel);
+    ViewPages->addTab(fonts, "Шрифты");
+
+    auto* colours = new QWidget;
+    auto* cform = new QFormLayout(colours);
+    ColorButton->setParent(colours);
+    ControlColorButton = new ColorButton::TColorButton(colours, ColorButton::Painted("Цвет контроля"), 0);
+    MarkColorButton = new ColorButton::TColorButton(colours, ColorButton::Painted("Цвет меток"), 0);
+    LabelSizeEdit = Spin(colours, 0, 20);
+    BorderCheck = new QCheckBox("Рамка вогруг контроля", colours);
+    cform->addRow(ColorButton);
+    cform->addRow(ControlColorButton);
+    cform->addRow(MarkColorButton);
+    cform->addRow("Размер метки:", LabelSizeEdit);
+    cform->addRow(BorderCheck);
+    ViewPages->addTab(colours, "Цвета");
+}
+
+void TSetupDialog::BuildAccessPage()
+{
+    auto* page = new QWidget;
+    auto* box = new QVBoxLayout(page);
+    NoPasswordRadio = new QRadioButton("Не использовать пароль", page);
+    OpenPasswordRadio = new QRadioButton("Использовать открытый пароль", page);
+    UserPasswordRadio = new QRadioButton("Использовать пароль текущего пользователя", page);
+    auto* group = new QButtonGroup(page);
+    for (QRadioButton* r : {NoPasswordRadio, OpenPasswordRadio, UserPasswordRadio}) {
+        group->addButton(r);
+        box->addWidget(r);
+        connect(r, &QRadioButton::toggled, this, [this] { UpdateControls(); });
     }
+    box->addWidget(new QLabel("Открытый пароль:", page));
+    PasswordEdit = new QLineEdit(page);
+    PasswordEdit->setMaxLength(40);
+    PasswordEdit->setEchoMode(QLineEdit::Password);
+    box->addWidget(PasswordEdit);
+    box->addStretch();
+    Pages->addTab(page, "Доступ");
+}
 
-    // "Доступ"
-    {
-        auto* page = new QWidget;
-        auto* box = new QVBoxLayout(page);
-        NoPasswordRadio = new QRadioButton("Не использовать пароль", page);
-        OpenPasswordRadio = new QRadioButton("Использовать открытый пароль", page);
-        UserPasswordRadio = new QRadioButton("Использовать пароль текущего пользователя", page);
-        auto* group = new QButtonGroup(page);
-        for (QRadioButton* r : {NoPasswordRadio, OpenPasswordRadio, UserPasswordRadio}) {
-            group->addButton(r);
-            box->addWidget(r);
-            connect(r, &QRadioButton::toggled, this, [this] { UpdateControls(); });
-        }
-        box->addWidget(new QLabel("Открытый пароль:", page));
-        PasswordEdit = new QLineEdit(page);
-        PasswordEdit->setMaxLength(40);
-        PasswordEdit->setEchoMode(QLineEdit::Password);
-        box->addWidget(PasswordEdit);
-        box->addStretch();
-        Pages->addTab(page, "Доступ");
-    }
-
-    // "Тег" / "Теги"
+void TSetupDialog::BuildTagPage(bool analog)
+{
     TagPages = new QTabWidget;
     Pages->addTab(TagPages, analog ? "Тег" : "Теги");
-    {
-        auto* page = new QWidget;
-        auto* box = new QVBoxLayout(page);
-        auto* manage = new QGroupBox("Управлять тегом", page);
-        auto* mform = new QFormLayout(manage);
-        TagField = new TagSetupKit::TTagField(manage);
-        mform->addRow(TagField);
-        RangeCheck = new QCheckBox("Использовать рабочий диапазон", manage);
-        StepEdit = Spin(manage, 1, 10000);
-        DigitsEdit = Spin(manage, 0, 8);
-        if (analog) {
-            mform->addRow(RangeCheck);
-            mform->addRow("Шаг изменения:", StepEdit);
-            mform->addRow("Знаков после запятой:", DigitsEdit);
-        } else {
-            RangeCheck->hide();
-            StepEdit->hide();
-            DigitsEdit->hide();
-        }
-        auto* show = new QGroupBox("Отображать тег", page);
-        auto* sform = new QVBoxLayout(show);
-        RepresentationField = new TagSetupKit::TTagField(show);
-        sform->addWidget(RepresentationField);
-        box->addWidget(manage);
-        box->addWidget(show);
-        box->addStretch();
-        TagPages->addTab(page, "Управление");
-        TagField->OnChange = [this] { UpdateControls(); };
-        RepresentationField->OnChange = [this] { UpdateControls(); };
+    auto* page = new QWidget;
+    auto* box = new QVBoxLayout(page);
+    auto* manage = new QGroupBox("Управлять тегом", page);
+    auto* mform = new QFormLayout(manage);
+    TagField = new TagSetupKit::TTagField(manage);
+    mform->addRow(TagField);
+    RangeCheck = new QCheckBox("Использовать рабочий диапазон", manage);
+    StepEdit = Spin(manage, 1, 10000);
+    DigitsEdit = Spin(manage, 0, 8);
+    if (analog) {
+        mform->addRow(RangeCheck);
+        mform->addRow("Шаг изменения:", StepEdit);
+        mform->addRow("Знаков после запятой:", DigitsEdit);
+    } else {
+        RangeCheck->hide();
+        StepEdit->hide();
+        DigitsEdit->hide();
     }
-    {
-        ControlPage = new QWidget;
-        auto* group = new QGroupBox("Контролировать тег", ControlPage);
-        auto* outer = new QVBoxLayout(ControlPage);
-        outer->addWidget(group);
-        auto* form = new QFormLayout(group);
-        CheckProcessCheck = new QCheckBox("Контроль за изменением тега", group);
-        ControlTagField = new TagSetupKit::TTagField(group);
-        TimeOutEdit = Spin(group, 1, 100000);
-        AnyChangeRadio = new QRadioButton("Любое изменение тега", group);
-        InRangeRadio = new QRadioButton("Тег в диапазоне от  ", group);
-        auto* radios = new QButtonGroup(group);
-        radios->addButton(AnyChangeRadio);
-        radios->addButton(InRangeRadio);
-        MinimumEdit = Spin(group, INT_MIN, INT_MAX);
-        MaximumEdit = Spin(group, INT_MIN, INT_MAX);
-        auto* range = new QHBoxLayout;
-        range->addWidget(InRangeRadio);
-        range->addWidget(MinimumEdit);
-        range->addWidget(new QLabel("до", group));
-        range->addWidget(MaximumEdit);
-        InitCheck = new QCheckBox("Начальное значение:", group);
-        InitValueEdit = Spin(group, 0, 100000);
-        auto* init = new QHBoxLayout;
-        init->addWidget(InitCheck);
-        init->addWidget(InitValueEdit);
-        ErrorMemo = new QPlainTextEdit(group);
-        ErrorMemo->setMaximumHeight(60);
-        form->addRow(CheckProcessCheck);
-        form->addRow(ControlTagField);
-        form->addRow("Время ожидания:", TimeOutEdit);
-        form->addRow(AnyChangeRadio);
-        form->addRow(range);
-        form->addRow(init);
-        form->addRow("Сообщение об ошибке:", ErrorMemo);
-        TagPages->addTab(ControlPage, "Контроль");
-        for (QAbstractButton* b :
-             std::initializer_list<QAbstractButton*>{CheckProcessCheck, AnyChangeRadio, InRangeRadio, InitCheck})
-            connect(b, &QAbstractButton::toggled, this, [this] { UpdateControls(); });
-        ControlTagField->OnChange = [this] { UpdateControls(); };
-    }
+    auto* show = new QGroupBox("Отображать тег", page);
+    auto* sform = new QVBoxLayout(show);
+    RepresentationField = new TagSetupKit::TTagField(show);
+    sform->addWidget(RepresentationField);
+    box->addWidget(manage);
+    box->addWidget(show);
+    box->addStretch();
+    TagPages->addTab(page, "Управление");
+    TagField->OnChange = [this] { UpdateControls(); };
+    RepresentationField->OnChange = [this] { UpdateControls(); };
+}
 
-    const DialogKit::TConfirmRow row = DialogKit::MakeConfirmRow(this);
-    root->addLayout(row.Layout);
-    disconnect(row.Ok, nullptr, this, nullptr);
-    connect(row.Ok, &QPushButton::clicked, this, [this] { Ok(); });
-
-    Fill(ValueParams::Read(StrUtils::Trim(params), kind, ValueParams::TSide::Settings));
-    UpdateControls();
+void TSetupDialog::BuildControlPage()
+{
+    ControlPage = new QWidget;
+    auto* group = new QGroupBox("Контролировать тег", ControlPage);
+    auto* outer = new QVBoxLayout(ControlPage);
+    outer->addWidget(group);
+    auto* form = new QFormLayout(group);
+    CheckProcessCheck = new QCheckBox("Контроль за изменением тега", group);
+    ControlTagField = new TagSetupKit::TTagField(group);
+    TimeOutEdit = Spin(group, 1, 100000);
+    AnyChangeRadio = new QRadioButton("Любое изменение тега", group);
+    InRangeRadio = new QRadioButton("Тег в диапазоне от  ", group);
+    auto* radios = new QButtonGroup(group);
+    radios->addButton(AnyChangeRadio);
+    radios->addButton(InRangeRadio);
+    MinimumEdit = Spin(group, INT_MIN, INT_MAX);
+    MaximumEdit = Spin(group, INT_MIN, INT_MAX);
+    auto* range = new QHBoxLayout;
+    range->addWidget(InRangeRadio);
+    range->addWidget(MinimumEdit);
+    range->addWidget(new QLabel("до", group));
+    range->addWidget(MaximumEdit);
+    InitCheck = new QCheckBox("Начальное значение:", group);
+    InitValueEdit = Spin(group, 0, 100000);
+    auto* init = new QHBoxLayout;
+    init->addWidget(InitCheck);
+    init->addWidget(InitValueEdit);
+    ErrorMemo = new QPlainTextEdit(group);
+    ErrorMemo->setMaximumHeight(60);
+    form->addRow(CheckProcessCheck);
+    form->addRow(ControlTagField);
+    form->addRow("Время ожидания:", TimeOutEdit);
+    form->addRow(AnyChangeRadio);
+    form->addRow(range);
+    form->addRow(init);
+    form->addRow("Сообщение об ошибке:", ErrorMemo);
+    TagPages->addTab(ControlPage, "Контроль");
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{CheckProcessCheck, AnyChangeRadio, InRangeRadio, InitCheck})
+        connect(b, &QAbstractButton::toggled, this, [this] { UpdateControls(); });
+    ControlTagField->OnChange = [this] { UpdateControls(); };
 }
 
 void TSetupDialog::Fill(const ValueParams::TValueParams& p)

@@ -76,6 +76,13 @@ public:
     QWidget* ControlPage = nullptr;
 
 private:
+    // "Вид" with its pages ("Шрифты" and "Цвета" only for a switch), "Доступ", "Тег" or
+    // "Теги" with "Управление" and "Контроль".
+    void BuildViewPages(bool analog);
+    void BuildSwitchViewPages();
+    void BuildAccessPage();
+    void BuildTagPage(bool analog);
+    void BuildControlPage();
     void Fill(const ValueParams::TValueParams& p);
     ValueParams::TValueParams Collect() const;
 

@@ -36,6 +36,17 @@ const char* const kColourKeys[] = {"HeaderLoColor", "HeaderHiColor", "DefBkGndCo
                                    "LoRangeColor",  "HiRangeColor",  "SelectedBkgndColor"};
 const char* const kFontKeys[] = {"DefaultFont", "LowRangeFont", "HiRangeFont", "HeaderFont", "SelectedFont"};
 
+// The keys of the section "Common".
+int ReadInt(const std::string& text, const char* key, int def)
+{
+    return Lib_Init::ReadParamInteger(text, "Common", key, def);
+}
+
+bool ReadBool(const std::string& text, const char* key, bool def)
+{
+    return Lib_Init::ReadParamBool(text, "Common", key, def);
+}
+
 }  // namespace
 
 TArcViewSetupDialog::TArcViewSetupDialog(QWidget* owner, const std::string& text) : QDialog(owner)
@@ -45,12 +56,23 @@ TArcViewSetupDialog::TArcViewSetupDialog(QWidget* owner, const std::string& text
     layout->addWidget(TrendSetupParts::NewHeading());
     auto* tabs = new QTabWidget;
     layout->addWidget(tabs, 1);
-
-    auto readInt = [&](const char* key, int def) { return Lib_Init::ReadParamInteger(text, "Common", key, def); };
-    auto readBool = [&](const char* key, bool def) { return Lib_Init::ReadParamBool(text, "Common", key, def); };
-
-    // "Общие": "Вид" and "Расположение".
     auto* common = new QTabWidget;
+    BuildViewPage(common, text);
+    BuildPlacePage(common, text);
+    tabs->addTab(common, "Общие");
+    BuildChartPage(tabs, text);
+    BuildTablePage(tabs, text);
+
+    layout->addWidget(TrendSetupParts::NewOkCancel(this));
+    connect(FCenter, &QCheckBox::clicked, this, [this] { ApplyPositionRule(); });
+    connect(FFullScreen, &QCheckBox::clicked, this, [this] { ApplyPositionRule(); });
+
+    FTags->Load(text, "---- ????? ----");
+    ApplyPositionRule();
+}
+
+void TArcViewSetupDialog::BuildViewPage(QTabWidget* common, const std::string& text)
+{
     auto* view = new QWidget;
     auto* vl = new QVBoxLayout(view);
     auto* vf = new QFormLayout;
@@ -72,21 +94,24 @@ TArcViewSetupDialog::TArcViewSetupDialog(QWidget* owner, const std::string& text
     auto* rf = new QFormLayout;
     FRepresentation = new QComboBox;
     FRepresentation->addItems({"График", "Таблица"});
-    FRepresentation->setCurrentIndex(readInt("Representation", 0) == 0 ? 0 : 1);
+    FRepresentation->setCurrentIndex(ReadInt(text, "Representation", 0) == 0 ? 0 : 1);
     rf->addRow("Отобразить в виде:", FRepresentation);
     vl->addLayout(rf);
     FRange = new QButtonGroup(this);
     vl->addWidget(TrendSetupParts::NewRangeBox(FRange));
-    if (QAbstractButton* b = FRange->button(readInt("Range", 0)))
+    if (QAbstractButton* b = FRange->button(ReadInt(text, "Range", 0)))
         b->setChecked(true);
     FLockRequest = new QCheckBox("Запрет на изменение параметров запроса");
     FLockRepresentation = new QCheckBox("Запрет на изменение вида отображения");
-    FLockRequest->setChecked(readBool("LockRequestParams", false));
-    FLockRepresentation->setChecked(readBool("LockRepresentation", false));
+    FLockRequest->setChecked(ReadBool(text, "LockRequestParams", false));
+    FLockRepresentation->setChecked(ReadBool(text, "LockRepresentation", false));
     vl->addWidget(FLockRequest);
     vl->addWidget(FLockRepresentation);
     common->addTab(view, "Вид");
+}
 
+void TArcViewSetupDialog::BuildPlacePage(QTabWidget* common, const std::string& text)
+{
     auto* place = new QWidget;
     auto* pl = new QVBoxLayout(place);
     auto* position = new QGroupBox(" Положение окна ");
@@ -99,40 +124,43 @@ TArcViewSetupDialog::TArcViewSetupDialog(QWidget* owner, const std::string& text
     for (int i = 0; i < 4; ++i) {
         FPosition[i] = new QSpinBox;
         FPosition[i]->setRange(minima[i], 100000);
-        FPosition[i]->setValue(readInt(keys[i], defaults[i]));
+        FPosition[i]->setValue(ReadInt(text, keys[i], defaults[i]));
         pf->addRow(labels[i], FPosition[i]);
     }
     FCenter = new QCheckBox("Расположить по центру");
     FFullScreen = new QCheckBox("Растянуть во весь экран");
     FLockMove = new QCheckBox("Заблокировать перемещение окна");
-    FCenter->setChecked(readBool("ScreenCenter", true));
-    FFullScreen->setChecked(readBool("FullScreen", false));
-    FLockMove->setChecked(readBool("LockMove", false));
+    FCenter->setChecked(ReadBool(text, "ScreenCenter", true));
+    FFullScreen->setChecked(ReadBool(text, "FullScreen", false));
+    FLockMove->setChecked(ReadBool(text, "LockMove", false));
     pf->addRow(FCenter);
     pf->addRow(FFullScreen);
     pf->addRow(FLockMove);
     pl->addWidget(position);
     pl->addStretch();
     common->addTab(place, "Расположение");
-    tabs->addTab(common, "Общие");
+}
 
-    // "График".
+void TArcViewSetupDialog::BuildChartPage(QTabWidget* tabs, const std::string& text)
+{
     auto* chart = new QWidget;
     auto* cl = new QVBoxLayout(chart);
-    FColours["Color"] = readInt("Color", GraphViewWindow::kDefaultColor);
+    FColours["Color"] = ReadInt(text, "Color", GraphViewWindow::kDefaultColor);
     auto* cf = new QFormLayout;
     cf->addRow("Цвет фона", ColourButton("Color", FColours["Color"]));
     cl->addLayout(cf);
     FAutomatic = TrendSetupParts::NewAutomaticBox();
     FNormalize = TrendSetupParts::NewNormalizeBox();
-    FAutomatic->setChecked(readBool("Automatic Y", false));
-    FNormalize->setChecked(readBool("Normalization Y", false));
+    FAutomatic->setChecked(ReadBool(text, "Automatic Y", false));
+    FNormalize->setChecked(ReadBool(text, "Normalization Y", false));
     cl->addWidget(FAutomatic);
     cl->addWidget(FNormalize);
     cl->addStretch();
     tabs->addTab(chart, "График");
+}
 
-    // "Таблица".
+void TArcViewSetupDialog::BuildTablePage(QTabWidget* tabs, const std::string& text)
+{
     auto* table = new QWidget;
     auto* tbl = new QVBoxLayout(table);
     const Canvas::TColor colourDefaults[] = {
@@ -173,13 +201,6 @@ TArcViewSetupDialog::TArcViewSetupDialog(QWidget* owner, const std::string& text
     for (const char* key : kFontKeys)
         PaintSample(key);
     tabs->addTab(table, "Таблица");
-
-    layout->addWidget(TrendSetupParts::NewOkCancel(this));
-    connect(FCenter, &QCheckBox::clicked, this, [this] { ApplyPositionRule(); });
-    connect(FFullScreen, &QCheckBox::clicked, this, [this] { ApplyPositionRule(); });
-
-    FTags->Load(text, "---- ????? ----");
-    ApplyPositionRule();
 }
 
 QWidget* TArcViewSetupDialog::ColourButton(const std::string& key, Canvas::TColor initial)

@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
 class QTreeWidget;
 
 namespace ArcViewSetup {
@@ -45,6 +46,12 @@ public:
     const Canvas::TFont& FontOf(const std::string& fontKey) const { return FFonts.at(fontKey); }
 
 private:
+    // The pages "Вид" and "Расположение" (under "Общие"), "График" and "Таблица", each
+    // filled from the parameter text.
+    void BuildViewPage(QTabWidget* common, const std::string& text);
+    void BuildPlacePage(QTabWidget* common, const std::string& text);
+    void BuildChartPage(QTabWidget* tabs, const std::string& text);
+    void BuildTablePage(QTabWidget* tabs, const std::string& text);
     QWidget* ColourButton(const std::string& key, Canvas::TColor initial);
     QWidget* FontRow(const std::string& key, const std::string& text, const char* buttonText);
     // A sample shows its font in the font's colour on the background of its group.

@@ -183,6 +183,14 @@ TTrendViewForm::~TTrendViewForm()
 void TTrendViewForm::Build()
 {
     auto* layout = new QVBoxLayout(this);
+    BuildTagRow(layout);
+    BuildTools(layout);
+    BuildChartArea(layout);
+    ConnectTools();
+}
+
+void TTrendViewForm::BuildTagRow(QVBoxLayout* layout)
+{
     auto* top = new QHBoxLayout;
     FTagList = new QTreeWidget;
     FTagList->setColumnCount(5);
@@ -224,7 +232,10 @@ void TTrendViewForm::Build()
     });
     connect(refresh, &QPushButton::clicked, this, [this] { Request(); });
     layout->addLayout(top);
+}
 
+void TTrendViewForm::BuildTools(QVBoxLayout* layout)
+{
     // The tools in two rows, so that the window keeps the size its parameter text gives.
     auto* view = new QGroupBox(" Представление ");
     auto* vl = new QVBoxLayout(view);
@@ -280,7 +291,36 @@ void TTrendViewForm::Build()
         secondRow->addWidget(w);
     secondRow->addStretch();
     layout->addWidget(view);
+    connect(zoomIn, &QPushButton::clicked, this, [this] { ZoomBy(1.2); });
+    connect(zoomOut, &QPushButton::clicked, this, [this] { ZoomBy(0.8); });
+    connect(FUndoZoom, &QPushButton::clicked, this, [this] { UndoZoom(); });
+    connect(print, &QPushButton::clicked, this,
+            [this] { ChartPrint::PrintChart(FChart->Chart(), FChart->size(), PrintTarget); });
+    connect(save, &QPushButton::clicked, this, [this] {
+        QFileDialog dialog(
+            this, "Сохранить данные как...", {},
+            "Текстовый файл (*.txt);;Точечный рисунок (*.bmp);;Windows metafile (*.wmf);;Расширенный метафайл (*.emf)");
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        if (!HostUi::Ui().RunDialog(dialog))
+            return;
+        const QString filter = dialog.selectedNameFilter();
+        QString name = dialog.selectedFiles().value(0);
+        if (name.isEmpty())
+            return;
+        const QString ext = filter.mid(filter.indexOf("*.") + 1, 4);
+        if (!name.endsWith(ext, Qt::CaseInsensitive))
+            name += ext;
+        if (SaveToFile(name.toStdString()))
+            Lib_Init::ShowInfoMessage(FHandle, "Информация",
+                                      "Данные всех активных серий успешно сохранены во внешнем файле.");
+        else
+            Lib_Init::ShowErrorMessage(FHandle, "Ошибка",
+                                       "Ошибка записи данных. Возможно на диске недостаточно свободного места.");
+    });
+}
 
+void TTrendViewForm::BuildChartArea(QVBoxLayout* layout)
+{
     FChart = new Chart::TChartControl;
     FBand = new QRubberBand(QRubberBand::Rectangle, FChart);
     FChart->installEventFilter(this);
@@ -334,6 +374,10 @@ void TTrendViewForm::Build()
         else
             reject();
     });
+}
+
+void TTrendViewForm::ConnectTools()
+{
     connect(FTagList, &QTreeWidget::currentItemChanged, this, [this] { SelectRow(); });
     connect(FTagList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         const int row = FTagList->indexOfTopLevelItem(item);
@@ -399,32 +443,6 @@ void TTrendViewForm::Build()
     connect(FPointsPerPage, &QSpinBox::valueChanged, this, [this](int points) {
         FMaxPointsPerPage = points;
         UpdatePages();
-    });
-    connect(zoomIn, &QPushButton::clicked, this, [this] { ZoomBy(1.2); });
-    connect(zoomOut, &QPushButton::clicked, this, [this] { ZoomBy(0.8); });
-    connect(FUndoZoom, &QPushButton::clicked, this, [this] { UndoZoom(); });
-    connect(print, &QPushButton::clicked, this,
-            [this] { ChartPrint::PrintChart(FChart->Chart(), FChart->size(), PrintTarget); });
-    connect(save, &QPushButton::clicked, this, [this] {
-        QFileDialog dialog(
-            this, "Сохранить данные как...", {},
-            "Текстовый файл (*.txt);;Точечный рисунок (*.bmp);;Windows metafile (*.wmf);;Расширенный метафайл (*.emf)");
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        if (!HostUi::Ui().RunDialog(dialog))
-            return;
-        const QString filter = dialog.selectedNameFilter();
-        QString name = dialog.selectedFiles().value(0);
-        if (name.isEmpty())
-            return;
-        const QString ext = filter.mid(filter.indexOf("*.") + 1, 4);
-        if (!name.endsWith(ext, Qt::CaseInsensitive))
-            name += ext;
-        if (SaveToFile(name.toStdString()))
-            Lib_Init::ShowInfoMessage(FHandle, "Информация",
-                                      "Данные всех активных серий успешно сохранены во внешнем файле.");
-        else
-            Lib_Init::ShowErrorMessage(FHandle, "Ошибка",
-                                       "Ошибка записи данных. Возможно на диске недостаточно свободного места.");
     });
 }
 

@@ -28,6 +28,7 @@ class QPushButton;
 class QRubberBand;
 class QSpinBox;
 class QTreeWidget;
+class QVBoxLayout;
 
 namespace GraphViewWindow {
 
@@ -121,6 +122,12 @@ protected:
 
 private:
     void Build();
+    // The tag list with the range buttons, the tool rows, the chart with the status strip,
+    // and the tools' handlers.
+    void BuildTagRow(QVBoxLayout* layout);
+    void BuildTools(QVBoxLayout* layout);
+    void BuildChartArea(QVBoxLayout* layout);
+    void ConnectTools();
     void LoadTags();
     void ShowResult();
     void SelectRow();

@@ -54,6 +54,24 @@ int32_t FlowText(Canvas::TCanvas& canvas, const std::string& text, int32_t x0, i
     return lines;
 }
 
+// What a press on a button or page area does, and each repeat while it is held; -1 for the
+// tracker and outside.
+int StepAction(TScrollerPart part)
+{
+    switch (part) {
+    case TScrollerPart::UpButton:
+        return saLineUp;
+    case TScrollerPart::DownButton:
+        return saLineDown;
+    case TScrollerPart::PageUp:
+        return saPageUp;
+    case TScrollerPart::PageDown:
+        return saPageDown;
+    default:
+        return -1;
+    }
+}
+
 }  // namespace
 
 // ---- caption panel -------------------------------------------------------------------------
@@ -306,25 +324,14 @@ void TKVCustomScroller::MouseDown(int32_t x, int32_t y)
     FPressed = true;
     FPointer = QPoint(x, y);
     FHeld = PartAt(x, y);
-    switch (FHeld) {
-    case TScrollerPart::UpButton:
-        Notify(saLineUp, 0);
-        break;
-    case TScrollerPart::DownButton:
-        Notify(saLineDown, 0);
-        break;
-    case TScrollerPart::PageUp:
-        Notify(saPageUp, 0);
-        break;
-    case TScrollerPart::PageDown:
-        Notify(saPageDown, 0);
-        break;
-    case TScrollerPart::Tracker:
+    if (FHeld == TScrollerPart::Tracker) {
         Drag(y);
         return;
-    case TScrollerPart::None:
-        return;
     }
+    const int action = StepAction(FHeld);
+    if (action < 0)
+        return;
+    Notify(action, 0);
     FRepeat.start(kFirstRepeatMs);
 }
 
@@ -362,22 +369,8 @@ void TKVCustomScroller::RepeatTick()
     // The page areas move with the tracker: the pointer is checked against them afresh.
     if (PartAt(FPointer.x(), FPointer.y()) != FHeld)
         return;
-    switch (FHeld) {
-    case TScrollerPart::UpButton:
-        Notify(saLineUp, 0);
-        break;
-    case TScrollerPart::DownButton:
-        Notify(saLineDown, 0);
-        break;
-    case TScrollerPart::PageUp:
-        Notify(saPageUp, 0);
-        break;
-    case TScrollerPart::PageDown:
-        Notify(saPageDown, 0);
-        break;
-    default:
-        break;
-    }
+    if (const int action = StepAction(FHeld); action >= 0)
+        Notify(action, 0);
 }
 
 void TKVCustomScroller::mousePressEvent(QMouseEvent* e)

@@ -158,6 +158,13 @@ void TKVCustomAxis::PaintGrid(const PKVChart::TKVChartProperty& p)
     c.Brush.Color = kKeyColor;
     c.FillRect(Canvas::Rect(0, 0, w, h));
 
+    // A line across the picture at pos: a vertical one at x = pos, else at y = pos.
+    auto gridLine = [&](int32_t pos, bool vertical) {
+        if (vertical)
+            Line(c, pos, 0, pos, h);
+        else
+            Line(c, 0, pos, w, pos);
+    };
     if (p.FDrawSubGrid) {
         c.Pen.Width = 1;
         c.Pen.Color = p.FSubGridColor;
@@ -169,10 +176,7 @@ void TKVCustomAxis::PaintGrid(const PKVChart::TKVChartProperty& p)
             for (int32_t i = 1; i <= divisions; ++i) {
                 if (pos >= length)
                     break;
-                if (vertical)
-                    Line(c, pos, 0, pos, h);
-                else
-                    Line(c, 0, pos, w, pos);
+                gridLine(pos, vertical);
                 if (i == divisions)
                     break;
                 step = RoundToInt((length - pos - step / 2.0) / (divisions - i));
@@ -194,10 +198,7 @@ void TKVCustomAxis::PaintGrid(const PKVChart::TKVChartProperty& p)
                 pos += step;
                 if (pos >= length || step / 2.0 > length - pos)
                     break;
-                if (vertical)
-                    Line(c, pos, 0, pos, h);
-                else
-                    Line(c, 0, pos, w, pos);
+                gridLine(pos, vertical);
                 if (i == divisions)
                     break;
                 step = RoundToInt(double(length - pos) / (divisions - i));
@@ -217,7 +218,7 @@ bool TKVCustomAxis::CopyTo(Bitmap::TBitmap* bitmap) const
     return true;
 }
 
-int32_t TKVCustomAxis::GridPointsY(TGridPoints& points) const
+int32_t TKVCustomAxis::GridPoints(bool vertical, TGridPoints& points) const
 {
     points.clear();
     PKVChart::TKVChartProperty* p = FGetProperty ? FGetProperty() : nullptr;
@@ -225,24 +226,21 @@ int32_t TKVCustomAxis::GridPointsY(TGridPoints& points) const
         return -1;
     const Canvas::TRect inner = InnerRect(*p);
     std::vector<int32_t> pos;
-    const int32_t n = Positions(inner.Height(), p->FFrequencyYAxis, inner.Bottom, pos);
-    for (int32_t y : pos)
-        points.push_back({0, y});
+    const int32_t n = vertical ? Positions(inner.Height(), p->FFrequencyYAxis, inner.Bottom, pos)
+                               : Positions(inner.Width(), p->FFrequencyXAxis, inner.Right, pos);
+    for (int32_t at : pos)
+        points.push_back(vertical ? Canvas::TPoint{0, at} : Canvas::TPoint{at, 0});
     return n;
+}
+
+int32_t TKVCustomAxis::GridPointsY(TGridPoints& points) const
+{
+    return GridPoints(true, points);
 }
 
 int32_t TKVCustomAxis::GridPointsX(TGridPoints& points) const
 {
-    points.clear();
-    PKVChart::TKVChartProperty* p = FGetProperty ? FGetProperty() : nullptr;
-    if (!p)
-        return -1;
-    const Canvas::TRect inner = InnerRect(*p);
-    std::vector<int32_t> pos;
-    const int32_t n = Positions(inner.Width(), p->FFrequencyXAxis, inner.Right, pos);
-    for (int32_t x : pos)
-        points.push_back({x, 0});
-    return n;
+    return GridPoints(false, points);
 }
 
 }  // namespace KV_GridAxis

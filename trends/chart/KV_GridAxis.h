@@ -39,6 +39,8 @@ public:
     int32_t GridPointsX(TGridPoints& points) const;
 
 private:
+    // Y (vertical) or X grid points, as GridPointsY and GridPointsX give them.
+    int32_t GridPoints(bool vertical, TGridPoints& points) const;
     Canvas::TRect InnerRect(const PKVChart::TKVChartProperty& p) const;
     void PaintAxes(const PKVChart::TKVChartProperty& p);
     void PaintGrid(const PKVChart::TKVChartProperty& p);

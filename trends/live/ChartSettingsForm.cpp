@@ -50,6 +50,15 @@ const char* const kLegendItems[] = {"Левый верхний угол", "Ле�
                                     "Сверху по центу",    "Снизу по центру"};
 const int32_t kWindows[] = {30, 60, 120, 240};
 
+// The setters behind the rows of four controls, in the order of the controls.
+using TProperty = PKVChart::TKVChartProperty;
+void (TProperty::*const kAxisSetters[4])(bool) = {&TProperty::SetLeftAxis, &TProperty::SetRightAxis,
+                                                  &TProperty::SetBottomAxis, &TProperty::SetTopAxis};
+void (TProperty::*const kRankSetters[4])(bool) = {&TProperty::SetDrawTopRank, &TProperty::SetDrawBottomRank,
+                                                  &TProperty::SetDrawRightRank, &TProperty::SetDrawLeftRank};
+void (TProperty::*const kBorderSetters[4])(int32_t) = {&TProperty::SetBorderLeftWidth, &TProperty::SetBorderRightWidth,
+                                                       &TProperty::SetBorderTopWidth, &TProperty::SetBorderBottomWidth};
+
 Canvas::TFont FromQFont(const QFont& f, Canvas::TColor colour)
 {
     Canvas::TFont font;
@@ -235,525 +244,17 @@ void TKVChartSettings::Build()
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    PKVChart::TKVChartProperty& p = Property();
-    auto guard = [this](auto f) {
-        return [this, f](auto... args) {
-            if (!FFilling)
-                f(args...);
-        };
-    };
-
-    // ---- "Фон" --------------------------------------------------------------------------
-    {
-        auto* page = new QWidget;
-        auto* v = new QVBoxLayout(page);
-        v->addWidget(Help(1));
-        auto* modeForm = new QFormLayout;
-        FFillMode = new QComboBox;
-        FFillMode->addItems({"Залить", "Замостить"});
-        modeForm->addRow("Способы заливки", FFillMode);
-        v->addLayout(modeForm);
-        auto* group = new QGroupBox("Параметры фона");
-        auto* gv = new QVBoxLayout(group);
-        FFillPanel = new QWidget;
-        auto* fill = new QFormLayout(FFillPanel);
-        FGradientBkGnd = new QCheckBox("Градиентная заливка фона");
-        fill->addRow(FGradientBkGnd);
-        auto background = [this] {
-            PKVChart::TKVChartProperty& pr = Property();
-            pr.SetBackground(pr.BkGndFirstColor, pr.BkGndSecondColor,
-                             static_cast<uint8_t>(FGradDirection->currentIndex()));
-        };
-        fill->addRow("Основной цвет:",
-                     ColourRow([&p] { return p.BkGndFirstColor; },
-                               [&p](Canvas::TColor c) { p.SetBackground(c, p.BkGndSecondColor, p.BkGndDirection); }));
-        FBkGndSecondRow =
-            ColourRow([&p] { return p.BkGndSecondColor; },
-                      [&p](Canvas::TColor c) { p.SetBackground(p.BkGndFirstColor, c, p.BkGndDirection); });
-        fill->addRow("Дополнительный цвет:", FBkGndSecondRow);
-        FGradDirection = new QComboBox;
-        for (const char* d : kDirections)
-            FGradDirection->addItem(d);
-        fill->addRow("Направление заливки:", FGradDirection);
-        connect(FGradDirection, &QComboBox::activated, this, background);
-        FTilePanel = new QWidget;
-        auto* tile = new QHBoxLayout(FTilePanel);
-        FTileImage = new QLabel;
-        FTileImage->setFixedSize(96, 96);
-        FTileImage->setFrameShape(QFrame::Box);
-        auto* change = new QPushButton("Изменить");
-        auto* remove = new QPushButton("Удалить");
-        tile->addWidget(FTileImage);
-        tile->addWidget(change);
-        tile->addWidget(remove);
-        gv->addWidget(FFillPanel);
-        gv->addWidget(FTilePanel);
-        v->addWidget(group);
-        v->addStretch();
-        FPages->addTab(page, "Фон");
-
-        connect(FFillMode, &QComboBox::activated, this, [this](int item) {
-            FFillPanel->setVisible(item == 0);
-            FTilePanel->setVisible(item == 1);
-            Property().SetGradientBkGnd(item == 0 && FGradientBkGnd->isChecked());
-            Property().SetTileBackGround(item == 1);
-        });
-        connect(FGradientBkGnd, &QCheckBox::clicked, this, [this](bool on) {
-            Property().SetGradientBkGnd(on);
-            Property().SetTileBackGround(!on);
-            EnableBackgroundGradient(on);
-        });
-        connect(change, &QPushButton::clicked, this, [this] {
-            QFileDialog dialog(this, {}, {}, "Bitmaps (*.bmp)");
-            dialog.setFileMode(QFileDialog::ExistingFile);
-            if (!HostUi::Ui().RunDialog(dialog))
-                return;
-            const QString file = dialog.selectedFiles().value(0);
-            if (!file.isEmpty() && Property().LoadTileBitmap(file.toStdString()))
-                FTileImage->setPixmap(QPixmap::fromImage(Property().TileBitmap()->Image()));
-        });
-        connect(remove, &QPushButton::clicked, this, [this] {
-            Property().SetTileBitmap(nullptr);
-            FTileImage->clear();
-        });
-    }
-
-    // ---- "Оси и сетка" -------------------------------------------------------------------
-    {
-        // The longest help text of the pages: the groups keep to few rows to leave it room.
-        auto* page = new QWidget;
-        auto* v = new QVBoxLayout(page);
-        v->setContentsMargins(6, 6, 6, 6);
-        v->setSpacing(4);
-        v->addWidget(Help(2));
-        auto* axes = new QGroupBox("Оси для отрисовки");
-        auto* av = new QGridLayout(axes);
-        av->setContentsMargins(6, 2, 6, 2);
-        av->setVerticalSpacing(0);
-        const char* names[] = {"Левая ось ( Ось Х )", "Правая ось ( Ось Х )", "Нижняя ось ( Ось Y )",
-                               "Верхняя Ось ( Ось Y )"};
-        for (int i = 0; i < 4; ++i) {
-            FAxis[i] = new QCheckBox(names[i]);
-            av->addWidget(FAxis[i], i / 2, i % 2);
-            connect(FAxis[i], &QCheckBox::clicked, this, [this, i](bool on) {
-                PKVChart::TKVChartProperty& pr = Property();
-                switch (i) {
-                case 0:
-                    pr.SetLeftAxis(on);
-                    break;
-                case 1:
-                    pr.SetRightAxis(on);
-                    break;
-                case 2:
-                    pr.SetBottomAxis(on);
-                    break;
-                default:
-                    pr.SetTopAxis(on);
-                    break;
-                }
-            });
-        }
-        v->addWidget(axes);
-        auto* axisGroup = new QGroupBox("Параметры осей");
-        auto* af = new QHBoxLayout(axisGroup);
-        af->setContentsMargins(6, 2, 6, 2);
-        FAxisWidth = Spin(0, 65535);
-        FAxisWidth->setFixedWidth(80);
-        af->addWidget(new QLabel("Толщина осей:"));
-        af->addWidget(FAxisWidth);
-        af->addSpacing(12);
-        af->addWidget(new QLabel("Цвет осей:"));
-        af->addWidget(ColourRow([&p] { return p.FAxisColor; }, [&p](Canvas::TColor c) { p.SetAxisColor(c); }, true));
-        connect(FAxisWidth, &QSpinBox::valueChanged, this,
-                guard([this](int w) { Property().SetAxisWidth(uint16_t(w)); }));
-        v->addWidget(axisGroup);
-        auto* gridGroup = new QGroupBox("Параметры сетки");
-        auto* gf = new QGridLayout(gridGroup);
-        gf->setContentsMargins(6, 2, 6, 4);
-        gf->setVerticalSpacing(2);
-        FGrid = new QCheckBox("Основная сетка");
-        FSubGrid = new QCheckBox("Вспом. сетка");
-        gf->addWidget(FGrid, 0, 0, 1, 2);
-        gf->addWidget(FSubGrid, 0, 2, 1, 2);
-        QWidget* gridColour = ColourRow([&p] { return p.FGridColor; }, [&p](Canvas::TColor c) { p.SetGridColor(c); });
-        QWidget* subGridColour =
-            ColourRow([&p] { return p.FSubGridColor; }, [&p](Canvas::TColor c) { p.SetSubGridColor(c); });
-        // Narrow swatches: both colours share one row.
-        for (QWidget* row : {gridColour, subGridColour})
-            row->findChild<QLabel*>()->setFixedWidth(36);
-        gf->addWidget(new QLabel("Цвет сетки:"), 1, 0);
-        gf->addWidget(gridColour, 1, 1);
-        gf->addWidget(new QLabel("Цвет вспом. сетки:"), 1, 2);
-        gf->addWidget(subGridColour, 1, 3);
-        FFrequencyX = Spin(0, 65535);
-        FFrequencyY = Spin(0, 65535);
-        FFrequencyX->setFixedWidth(80);
-        FFrequencyY->setFixedWidth(80);
-        gf->addWidget(new QLabel("Частота сетки по оси Х:"), 2, 0, 1, 2);
-        gf->addWidget(FFrequencyX, 2, 2, 1, 2, Qt::AlignLeft);
-        gf->addWidget(new QLabel("Частота сетки по оси Y:"), 3, 0, 1, 2);
-        gf->addWidget(FFrequencyY, 3, 2, 1, 2, Qt::AlignLeft);
-        connect(FGrid, &QCheckBox::clicked, this, [this](bool on) { Property().SetDrawGrid(on); });
-        connect(FSubGrid, &QCheckBox::clicked, this, [this](bool on) { Property().SetDrawSubGrid(on); });
-        connect(FFrequencyX, &QSpinBox::valueChanged, this,
-                guard([this](int f) { Property().SetFrequencyXAxis(uint16_t(f)); }));
-        connect(FFrequencyY, &QSpinBox::valueChanged, this,
-                guard([this](int f) { Property().SetFrequencyYAxis(uint16_t(f)); }));
-        v->addWidget(gridGroup);
-        v->addStretch();
-        FPages->addTab(page, "Оси и сетка");
-    }
-
-    // ---- "Шкала": "Вид" and "Отображение" --------------------------------------------------
-    {
-        auto* scale = new QTabWidget;
-        auto* look = new QWidget;
-        auto* lv = new QVBoxLayout(look);
-        lv->addWidget(Help(3));
-        auto* fonts = new QGroupBox("Шрифты");
-        auto* fh = new QHBoxLayout(fonts);
-        FRanksFont = new QLabel;
-        auto* fontBtn = new QPushButton("...");
-        fh->addWidget(FRanksFont, 1);
-        fh->addWidget(fontBtn);
-        lv->addWidget(fonts);
-        auto* states = new QGroupBox("Состояния шкал");
-        auto* sg = new QGridLayout(states);
-        const char* ranks[] = {"Верхняя шкала", "Нижняя шкала", "Правая шкала ", "Левая шкала"};
-        for (int i = 0; i < 4; ++i) {
-            FRanks[i] = new QCheckBox(ranks[i]);
-            sg->addWidget(FRanks[i], i / 2, i % 2);
-            connect(FRanks[i], &QCheckBox::clicked, this, [this, i](bool on) {
-                PKVChart::TKVChartProperty& pr = Property();
-                switch (i) {
-                case 0:
-                    pr.SetDrawTopRank(on);
-                    break;
-                case 1:
-                    pr.SetDrawBottomRank(on);
-                    break;
-                case 2:
-                    pr.SetDrawRightRank(on);
-                    break;
-                default:
-                    pr.SetDrawLeftRank(on);
-                    break;
-                }
-            });
-        }
-        lv->addWidget(states);
-        lv->addStretch();
-        ConnectFontButton(
-            this, fontBtn, FRanksFont, [this]() -> const Canvas::TFont& { return Property().FRanksFont; },
-            [this](const Canvas::TFont* font) { Property().SetRanksFont(font); });
-        scale->addTab(look, "Вид");
-
-        auto* display = new QWidget;
-        auto* dv = new QVBoxLayout(display);
-        dv->addWidget(Help(10));
-        auto* shown = new QGroupBox("Отображение");
-        auto* df = new QFormLayout(shown);
-        FShowLastSec = new QComboBox;
-        FShowLastSec->addItems({"30", "60", "120", "240"});
-        df->addRow("Показывать последние (сек.):", FShowLastSec);
-        FXDigits = Spin(0, 5);
-        FYDigits = Spin(0, 5);
-        df->addRow("Знаков после запятой (ось Х):", FXDigits);
-        df->addRow("Знаков после запятой (ось Y):", FYDigits);
-        dv->addWidget(shown);
-        auto* scaling = new QGroupBox("Масштабирование осей");
-        auto* sf = new QFormLayout(scaling);
-        FYScaleMode = new QComboBox;
-        FYScaleMode->addItems({"Авто", "Абсолютные знач.", "Относительные знач."});
-        FXValueType = new QComboBox;
-        FXValueType->addItems({"Абсолютное время", "Секунды"});
-        FInvertedX = new QCheckBox("Инвертировать ось Х");
-        FYLimit = Spin(100, 500, 5);
-        FYLimit->setSuffix(" %");
-        sf->addRow("Ось Y:", FYScaleMode);
-        sf->addRow("Ось Х:", FXValueType);
-        sf->addRow(FInvertedX);
-        sf->addRow("Предел оси Y:", FYLimit);
-        dv->addWidget(scaling);
-        dv->addStretch();
-        scale->addTab(display, "Отображение");
-        FPages->addTab(scale, "Шкала");
-
-        connect(FShowLastSec, &QComboBox::activated, this, [this](int i) { Property().SetShowLastSec(kWindows[i]); });
-        connect(FXDigits, &QSpinBox::valueChanged, this,
-                guard([this](int d) { Property().SetXDigitCount(uint16_t(d)); }));
-        connect(FYDigits, &QSpinBox::valueChanged, this,
-                guard([this](int d) { Property().SetYDigitCount(uint16_t(d)); }));
-        connect(FYScaleMode, &QComboBox::activated, this, [this](int i) {
-            Property().SetYScalingMode(uint8_t(i));
-            FYLimit->setEnabled(i == 2);
-        });
-        connect(FXValueType, &QComboBox::activated, this,
-                [this](int i) { Property().Series().SetXValueType(uint8_t(i)); });
-        connect(FInvertedX, &QCheckBox::clicked, this, [this](bool on) { Property().SetXAxisStyle(on ? 1 : 0); });
-        connect(FYLimit, &QSpinBox::valueChanged, this, guard([this](int v) { Property().SetLimitYPercentValue(v); }));
-    }
-
-    // ---- "График": "Заливка", "Подписи", "Управление таймером", "Легенда" ----------------------
-    {
-        auto* chart = new QTabWidget;
-        auto* fillPage = new QWidget;
-        auto* fv = new QVBoxLayout(fillPage);
-        fv->addWidget(Help(4));
-        auto* modeForm = new QFormLayout;
-        FChartFillMode = new QComboBox;
-        FChartFillMode->addItems({"Залить фон", "Прозрачный фон"});
-        modeForm->addRow("Способы заливки", FChartFillMode);
-        fv->addLayout(modeForm);
-        auto* group = new QGroupBox("Параметры фона");
-        auto* gf = new QFormLayout(group);
-        FGradientChart = new QCheckBox("Градиентная заливка фона");
-        gf->addRow(FGradientChart);
-        QWidget* first =
-            ColourRow([&p] { return p.ChartGradFirstColor; },
-                      [&p](Canvas::TColor c) { p.SetChartGradient(c, p.ChartGradSecondColor, p.ChartGradDirection); });
-        QWidget* second =
-            ColourRow([&p] { return p.ChartGradSecondColor; },
-                      [&p](Canvas::TColor c) { p.SetChartGradient(p.ChartGradFirstColor, c, p.ChartGradDirection); });
-        FChartFirstButton = first->findChild<QPushButton*>();
-        FChartSecondButton = second->findChild<QPushButton*>();
-        gf->addRow("Основной цвет:", first);
-        gf->addRow("Дополнительный цвет:", second);
-        FChartGradDirection = new QComboBox;
-        for (const char* d : kDirections)
-            FChartGradDirection->addItem(d);
-        gf->addRow("Направление заливки:", FChartGradDirection);
-        fv->addWidget(group);
-        fv->addStretch();
-        chart->addTab(fillPage, "Заливка");
-        connect(FChartFillMode, &QComboBox::activated, this, [this](int item) {
-            EnablePlotFill(item == 1, FGradientChart->isChecked());
-            Property().SetChartBkGndTransparent(item == 1);
-        });
-        connect(FGradientChart, &QCheckBox::clicked, this, [this](bool on) {
-            Property().SetGradientChart(on);
-            EnablePlotFill(false, on);
-        });
-        connect(FChartGradDirection, &QComboBox::activated, this, [this](int d) {
-            PKVChart::TKVChartProperty& pr = Property();
-            pr.SetChartGradient(pr.ChartGradFirstColor, pr.ChartGradSecondColor, uint8_t(d));
-        });
-
-        auto* captions = new QWidget;
-        auto* cv = new QVBoxLayout(captions);
-        cv->addWidget(Help(8));
-        auto* mainWindow = new QGroupBox("Главное окно");
-        auto* mf = new QFormLayout(mainWindow);
-        FFormCaption = new QLineEdit("График...");
-        FFormCaption->setMaxLength(100);
-        mf->addRow("Заголовок окна:", FFormCaption);
-        cv->addWidget(mainWindow);
-        auto* chartCaption = new QGroupBox("Заголовок графика");
-        auto* ccv = new QVBoxLayout(chartCaption);
-        FChartCaption = new QLineEdit;
-        FChartCaption->setMaxLength(100);
-        FChartCaptionFont = new QLabel;
-        auto* captionFontBtn = new QPushButton("...");
-        ccv->addWidget(FChartCaption);
-        auto* ch = new QHBoxLayout;
-        ch->addWidget(FChartCaptionFont, 1);
-        ch->addWidget(captionFontBtn);
-        ccv->addLayout(ch);
-        cv->addWidget(chartCaption);
-        cv->addStretch();
-        chart->addTab(captions, "Подписи");
-        connect(FChartCaption, &QLineEdit::textEdited, this,
-                [this](const QString& t) { Property().SetChartCaption(t.toStdString()); });
-        ConnectFontButton(
-            this, captionFontBtn, FChartCaptionFont,
-            [this]() -> const Canvas::TFont& { return Property().FChartCaptionFont; },
-            [this](const Canvas::TFont* font) { Property().SetChartCaptionFont(font); });
-
-        auto* timer = new QWidget;
-        auto* tv = new QVBoxLayout(timer);
-        tv->addWidget(Help(5));
-        auto* timerGroup = new QGroupBox("Таймер контроля данных");
-        auto* tf = new QFormLayout(timerGroup);
-        FTimerFreq = Spin(0, 3600000, 100);
-        FTimerFreq->setSuffix(" мсек.");
-        FActiveTimer = new QCheckBox("Активировать таймер слежения");
-        tf->addRow("Частота обновления данных:", FTimerFreq);
-        tf->addRow(FActiveTimer);
-        tv->addWidget(timerGroup);
-        tv->addStretch();
-        chart->addTab(timer, "Управление таймером");
-        connect(FTimerFreq, &QSpinBox::valueChanged, this,
-                guard([this](int ms) { Property().Series().SetRepeatInterval(ms); }));
-        connect(FActiveTimer, &QCheckBox::clicked, this, [this](bool on) { Property().SetContinuousTime(on); });
-
-        auto* legend = new QWidget;
-        auto* lv = new QVBoxLayout(legend);
-        lv->addWidget(Help(7));
-        FActiveLegend = new QCheckBox("Использовать легенду");
-        lv->addWidget(FActiveLegend);
-        auto* colours = new QGroupBox("Цвет легенды");
-        // Two colours a row and the geometry in one row: the page keeps room for its help text.
-        auto* lf = new QGridLayout(colours);
-        const std::pair<const char*, QWidget*> legendColours[] = {
-            {"Цвет фона", ColourRow([&p] { return p.FLegendColor; }, [&p](Canvas::TColor c) { p.SetLegendColor(c); })},
-            {"Цвет рамки №1:",
-             ColourRow([&p] { return p.FLegendFirstColor; }, [&p](Canvas::TColor c) { p.SetLegendFirstColor(c); })},
-            {"Цвет рамки №2:",
-             ColourRow([&p] { return p.FLegendSecondColor; }, [&p](Canvas::TColor c) { p.SetLegendSecondColor(c); })}};
-        // The background on the left, the two frame colours under each other on the right.
-        const int cells[3][2] = {{0, 0}, {0, 2}, {1, 2}};
-        for (int i = 0; i < 3; ++i) {
-            legendColours[i].second->findChild<QLabel*>()->setFixedWidth(36);
-            lf->addWidget(new QLabel(legendColours[i].first), cells[i][0], cells[i][1]);
-            lf->addWidget(legendColours[i].second, cells[i][0], cells[i][1] + 1);
-        }
-        lv->addWidget(colours);
-        auto* geometry = new QGroupBox("Геометрия легенды");
-        auto* gg = new QHBoxLayout(geometry);
-        FLegendPosition = new QComboBox;
-        for (const char* item : kLegendItems)
-            FLegendPosition->addItem(item);
-        FLegendFrameWidth = Spin(0, 10);
-        FLegendFrameWidth->setFixedWidth(56);
-        gg->addWidget(new QLabel("Положение:"));
-        gg->addWidget(FLegendPosition, 1);
-        gg->addWidget(new QLabel("Рамка:"));
-        gg->addWidget(FLegendFrameWidth);
-        lv->addWidget(geometry);
-        auto* legendFont = new QGroupBox("Шрифт легенды");
-        auto* lh = new QHBoxLayout(legendFont);
-        FLegendFont = new QLabel;
-        auto* legendFontBtn = new QPushButton("...");
-        lh->addWidget(FLegendFont, 1);
-        lh->addWidget(legendFontBtn);
-        lv->addWidget(legendFont);
-        lv->addStretch();
-        chart->addTab(legend, "Легенда");
-        connect(FActiveLegend, &QCheckBox::clicked, this, [this](bool on) { Property().SetActiveLegend(on); });
-        connect(FLegendPosition, &QComboBox::activated, this,
-                [this](int item) { Property().SetLegendPosition(uint8_t(LegendPositionOfItem(item))); });
-        connect(FLegendFrameWidth, &QSpinBox::valueChanged, this,
-                guard([this](int w) { Property().SetLegendFrameWidth(uint16_t(w)); }));
-        ConnectFontButton(
-            this, legendFontBtn, FLegendFont, [this]() -> const Canvas::TFont& { return Property().FLegendFont; },
-            [this](const Canvas::TFont* font) { Property().SetLegendFont(font); });
-        FPages->addTab(chart, "График");
-    }
-
-    // ---- "Дополнительно" --------------------------------------------------------------------
-    {
-        auto* page = new QWidget;
-        auto* v = new QVBoxLayout(page);
-        v->addWidget(Help(9));
-        auto* cross = new QGroupBox("Параметры перекрестия");
-        auto* cf = new QFormLayout(cross);
-        FCrossEnable = new QCheckBox("Активировать перекрестие");
-        FCrossWidth = Spin(0, 5);
-        cf->addRow(FCrossEnable);
-        cf->addRow("Цвет:", ColourRow([&p] { return p.FCrossColor; }, [&p](Canvas::TColor c) { p.SetCrossColor(c); }));
-        cf->addRow("Толщина:", FCrossWidth);
-        v->addWidget(cross);
-        auto* borders = new QGroupBox("Ширина бордюров");
-        auto* bf = new QFormLayout(borders);
-        const char* names[] = {"Левый:", "Правый:", "Верхний:", "Нижний:"};
-        for (int i = 0; i < 4; ++i) {
-            FBorders[i] = Spin(0, 300);
-            bf->addRow(names[i], FBorders[i]);
-            connect(FBorders[i], &QSpinBox::valueChanged, this, guard([this, i](int w) {
-                        PKVChart::TKVChartProperty& pr = Property();
-                        switch (i) {
-                        case 0:
-                            pr.SetBorderLeftWidth(w);
-                            break;
-                        case 1:
-                            pr.SetBorderRightWidth(w);
-                            break;
-                        case 2:
-                            pr.SetBorderTopWidth(w);
-                            break;
-                        default:
-                            pr.SetBorderBottomWidth(w);
-                            break;
-                        }
-                    }));
-        }
-        v->addWidget(borders);
-        v->addStretch();
-        FPages->addTab(page, "Дополнительно");
-        connect(FCrossEnable, &QCheckBox::clicked, this, [this](bool on) { Property().SetCrossEnable(on); });
-        connect(FCrossWidth, &QSpinBox::valueChanged, this,
-                guard([this](int w) { Property().SetCrossWidth(uint16_t(w)); }));
-    }
-
-    // ---- "Переменные" ---------------------------------------------------------------------
-    {
-        auto* page = new QWidget;
-        auto* v = new QVBoxLayout(page);
-        v->addWidget(Help(6));
-        auto* buttons = new QHBoxLayout;
-        auto* add = new QPushButton("Добавить");
-        auto* remove = new QPushButton("Удалить");
-        buttons->addWidget(add);
-        buttons->addWidget(remove);
-        buttons->addStretch();
-        v->addLayout(buttons);
-        auto* tags = new QGroupBox("Теги");
-        auto* tv = new QVBoxLayout(tags);
-        FSeriesList = new QListWidget;
-        FSeriesList->setMaximumHeight(72);
-        tv->addWidget(FSeriesList);
-        v->addWidget(tags);
-        auto* params = new QGroupBox("Параметры графиков");
-        // Name and id, colour and width share rows: the page keeps room for its help text.
-        auto* pf = new QGridLayout(params);
-        FSeriesName = new QLineEdit;
-        FSeriesName->setReadOnly(true);
-        FSeriesId = new QLineEdit;
-        FSeriesId->setReadOnly(true);
-        FSeriesId->setFixedWidth(60);
-        FSeriesCaption = new QLineEdit;
-        FSeriesWidth = Spin(1, 10);
-        FSeriesWidth->setFixedWidth(60);
-        FSeriesEnable = new QCheckBox("Активная серия");
-        QWidget* colour = ColourRow(
-            [this] {
-                const KV_Series::TKVSeries* s = SelectedSeries();
-                return s ? s->Color : Canvas::clBlack;
-            },
-            [this](Canvas::TColor c) {
-                if (KV_Series::TKVSeries* s = SelectedSeries())
-                    s->SetColor(c);
-            });
-        colour->findChild<QLabel*>()->setFixedWidth(36);
-        pf->addWidget(new QLabel("Имя серии:"), 0, 0);
-        pf->addWidget(FSeriesName, 0, 1);
-        pf->addWidget(new QLabel("ID:"), 0, 2);
-        pf->addWidget(FSeriesId, 0, 3);
-        pf->addWidget(new QLabel("Заголовок:"), 1, 0);
-        pf->addWidget(FSeriesCaption, 1, 1, 1, 3);
-        pf->addWidget(new QLabel("Цвет линии:"), 2, 0);
-        pf->addWidget(colour, 2, 1);
-        pf->addWidget(new QLabel("Толщина линии:"), 2, 2);
-        pf->addWidget(FSeriesWidth, 2, 3);
-        pf->addWidget(FSeriesEnable, 3, 0, 1, 4);
-        v->addWidget(params);
-        FPages->addTab(page, "Переменные");
-        connect(add, &QPushButton::clicked, this, [this] { AddSeries(); });
-        connect(remove, &QPushButton::clicked, this, [this] { DeleteSeries(); });
-        connect(FSeriesList, &QListWidget::currentRowChanged, this, guard([this](int) { ShowSeries(); }));
-        connect(FSeriesCaption, &QLineEdit::textEdited, this, [this](const QString& t) {
-            if (KV_Series::TKVSeries* s = SelectedSeries())
-                s->SetCaption(t.toStdString());
-        });
-        connect(FSeriesWidth, &QSpinBox::valueChanged, this, guard([this](int w) {
-                    if (KV_Series::TKVSeries* s = SelectedSeries())
-                        s->SetWidth(uint16_t(w));
-                }));
-        connect(FSeriesEnable, &QCheckBox::clicked, this, [this](bool on) {
-            if (KV_Series::TKVSeries* s = SelectedSeries())
-                s->SetEnabled(on);
-        });
-    }
+    BuildBackgroundPage();
+    BuildAxesPage();
+    BuildScalePage();
+    auto* chart = new QTabWidget;
+    BuildPlotFillPage(chart);
+    BuildCaptionsPage(chart);
+    BuildTimerPage(chart);
+    BuildLegendPage(chart);
+    FPages->addTab(chart, "График");
+    BuildExtraPage();
+    BuildSeriesPage();
 
     // The pages are 409 pixels wide and carry long help texts: tight layouts keep every
     // control at its readable height, and the tab captions fit without scrolling.
@@ -765,6 +266,478 @@ void TKVChartSettings::Build()
             l->setSpacing(4);
     }
     FPages->setStyleSheet("QTabBar::tab { padding: 3px 2px; }");
+}
+
+void TKVChartSettings::BuildBackgroundPage()
+{
+    PKVChart::TKVChartProperty& p = Property();
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(Help(1));
+    auto* modeForm = new QFormLayout;
+    FFillMode = new QComboBox;
+    FFillMode->addItems({"Залить", "Замостить"});
+    modeForm->addRow("Способы заливки", FFillMode);
+    v->addLayout(modeForm);
+    auto* group = new QGroupBox("Параметры фона");
+    auto* gv = new QVBoxLayout(group);
+    FFillPanel = new QWidget;
+    auto* fill = new QFormLayout(FFillPanel);
+    FGradientBkGnd = new QCheckBox("Градиентная заливка фона");
+    fill->addRow(FGradientBkGnd);
+    auto background = [this] {
+        PKVChart::TKVChartProperty& pr = Property();
+        pr.SetBackground(pr.BkGndFirstColor, pr.BkGndSecondColor, static_cast<uint8_t>(FGradDirection->currentIndex()));
+    };
+    fill->addRow("Основной цвет:",
+                 ColourRow([&p] { return p.BkGndFirstColor; },
+                           [&p](Canvas::TColor c) { p.SetBackground(c, p.BkGndSecondColor, p.BkGndDirection); }));
+    FBkGndSecondRow = ColourRow([&p] { return p.BkGndSecondColor; },
+                                [&p](Canvas::TColor c) { p.SetBackground(p.BkGndFirstColor, c, p.BkGndDirection); });
+    fill->addRow("Дополнительный цвет:", FBkGndSecondRow);
+    FGradDirection = new QComboBox;
+    for (const char* d : kDirections)
+        FGradDirection->addItem(d);
+    fill->addRow("Направление заливки:", FGradDirection);
+    connect(FGradDirection, &QComboBox::activated, this, background);
+    FTilePanel = new QWidget;
+    auto* tile = new QHBoxLayout(FTilePanel);
+    FTileImage = new QLabel;
+    FTileImage->setFixedSize(96, 96);
+    FTileImage->setFrameShape(QFrame::Box);
+    auto* change = new QPushButton("Изменить");
+    auto* remove = new QPushButton("Удалить");
+    tile->addWidget(FTileImage);
+    tile->addWidget(change);
+    tile->addWidget(remove);
+    gv->addWidget(FFillPanel);
+    gv->addWidget(FTilePanel);
+    v->addWidget(group);
+    v->addStretch();
+    FPages->addTab(page, "Фон");
+
+    connect(FFillMode, &QComboBox::activated, this, [this](int item) {
+        FFillPanel->setVisible(item == 0);
+        FTilePanel->setVisible(item == 1);
+        Property().SetGradientBkGnd(item == 0 && FGradientBkGnd->isChecked());
+        Property().SetTileBackGround(item == 1);
+    });
+    connect(FGradientBkGnd, &QCheckBox::clicked, this, [this](bool on) {
+        Property().SetGradientBkGnd(on);
+        Property().SetTileBackGround(!on);
+        EnableBackgroundGradient(on);
+    });
+    connect(change, &QPushButton::clicked, this, [this] {
+        QFileDialog dialog(this, {}, {}, "Bitmaps (*.bmp)");
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (!HostUi::Ui().RunDialog(dialog))
+            return;
+        const QString file = dialog.selectedFiles().value(0);
+        if (!file.isEmpty() && Property().LoadTileBitmap(file.toStdString()))
+            FTileImage->setPixmap(QPixmap::fromImage(Property().TileBitmap()->Image()));
+    });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        Property().SetTileBitmap(nullptr);
+        FTileImage->clear();
+    });
+}
+
+void TKVChartSettings::BuildAxesPage()
+{
+    PKVChart::TKVChartProperty& p = Property();
+    // The longest help text of the pages: the groups keep to few rows to leave it room.
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(6, 6, 6, 6);
+    v->setSpacing(4);
+    v->addWidget(Help(2));
+    auto* axes = new QGroupBox("Оси для отрисовки");
+    auto* av = new QGridLayout(axes);
+    av->setContentsMargins(6, 2, 6, 2);
+    av->setVerticalSpacing(0);
+    const char* names[] = {"Левая ось ( Ось Х )", "Правая ось ( Ось Х )", "Нижняя ось ( Ось Y )",
+                           "Верхняя Ось ( Ось Y )"};
+    for (int i = 0; i < 4; ++i) {
+        FAxis[i] = new QCheckBox(names[i]);
+        av->addWidget(FAxis[i], i / 2, i % 2);
+        connect(FAxis[i], &QCheckBox::clicked, this, [this, set = kAxisSetters[i]](bool on) { (Property().*set)(on); });
+    }
+    v->addWidget(axes);
+    auto* axisGroup = new QGroupBox("Параметры осей");
+    auto* af = new QHBoxLayout(axisGroup);
+    af->setContentsMargins(6, 2, 6, 2);
+    FAxisWidth = Spin(0, 65535);
+    FAxisWidth->setFixedWidth(80);
+    af->addWidget(new QLabel("Толщина осей:"));
+    af->addWidget(FAxisWidth);
+    af->addSpacing(12);
+    af->addWidget(new QLabel("Цвет осей:"));
+    af->addWidget(ColourRow([&p] { return p.FAxisColor; }, [&p](Canvas::TColor c) { p.SetAxisColor(c); }, true));
+    connect(FAxisWidth, &QSpinBox::valueChanged, this, Guard([this](int w) { Property().SetAxisWidth(uint16_t(w)); }));
+    v->addWidget(axisGroup);
+    auto* gridGroup = new QGroupBox("Параметры сетки");
+    auto* gf = new QGridLayout(gridGroup);
+    gf->setContentsMargins(6, 2, 6, 4);
+    gf->setVerticalSpacing(2);
+    FGrid = new QCheckBox("Основная сетка");
+    FSubGrid = new QCheckBox("Вспом. сетка");
+    gf->addWidget(FGrid, 0, 0, 1, 2);
+    gf->addWidget(FSubGrid, 0, 2, 1, 2);
+    QWidget* gridColour = ColourRow([&p] { return p.FGridColor; }, [&p](Canvas::TColor c) { p.SetGridColor(c); });
+    QWidget* subGridColour =
+        ColourRow([&p] { return p.FSubGridColor; }, [&p](Canvas::TColor c) { p.SetSubGridColor(c); });
+    // Narrow swatches: both colours share one row.
+    for (QWidget* row : {gridColour, subGridColour})
+        row->findChild<QLabel*>()->setFixedWidth(36);
+    gf->addWidget(new QLabel("Цвет сетки:"), 1, 0);
+    gf->addWidget(gridColour, 1, 1);
+    gf->addWidget(new QLabel("Цвет вспом. сетки:"), 1, 2);
+    gf->addWidget(subGridColour, 1, 3);
+    FFrequencyX = Spin(0, 65535);
+    FFrequencyY = Spin(0, 65535);
+    FFrequencyX->setFixedWidth(80);
+    FFrequencyY->setFixedWidth(80);
+    gf->addWidget(new QLabel("Частота сетки по оси Х:"), 2, 0, 1, 2);
+    gf->addWidget(FFrequencyX, 2, 2, 1, 2, Qt::AlignLeft);
+    gf->addWidget(new QLabel("Частота сетки по оси Y:"), 3, 0, 1, 2);
+    gf->addWidget(FFrequencyY, 3, 2, 1, 2, Qt::AlignLeft);
+    connect(FGrid, &QCheckBox::clicked, this, [this](bool on) { Property().SetDrawGrid(on); });
+    connect(FSubGrid, &QCheckBox::clicked, this, [this](bool on) { Property().SetDrawSubGrid(on); });
+    connect(FFrequencyX, &QSpinBox::valueChanged, this,
+            Guard([this](int f) { Property().SetFrequencyXAxis(uint16_t(f)); }));
+    connect(FFrequencyY, &QSpinBox::valueChanged, this,
+            Guard([this](int f) { Property().SetFrequencyYAxis(uint16_t(f)); }));
+    v->addWidget(gridGroup);
+    v->addStretch();
+    FPages->addTab(page, "Оси и сетка");
+}
+
+void TKVChartSettings::BuildScalePage()
+{
+    auto* scale = new QTabWidget;
+    auto* look = new QWidget;
+    auto* lv = new QVBoxLayout(look);
+    lv->addWidget(Help(3));
+    auto* fonts = new QGroupBox("Шрифты");
+    auto* fh = new QHBoxLayout(fonts);
+    FRanksFont = new QLabel;
+    auto* fontBtn = new QPushButton("...");
+    fh->addWidget(FRanksFont, 1);
+    fh->addWidget(fontBtn);
+    lv->addWidget(fonts);
+    auto* states = new QGroupBox("Состояния шкал");
+    auto* sg = new QGridLayout(states);
+    const char* ranks[] = {"Верхняя шкала", "Нижняя шкала", "Правая шкала ", "Левая шкала"};
+    for (int i = 0; i < 4; ++i) {
+        FRanks[i] = new QCheckBox(ranks[i]);
+        sg->addWidget(FRanks[i], i / 2, i % 2);
+        connect(FRanks[i], &QCheckBox::clicked, this,
+                [this, set = kRankSetters[i]](bool on) { (Property().*set)(on); });
+    }
+    lv->addWidget(states);
+    lv->addStretch();
+    ConnectFontButton(
+        this, fontBtn, FRanksFont, [this]() -> const Canvas::TFont& { return Property().FRanksFont; },
+        [this](const Canvas::TFont* font) { Property().SetRanksFont(font); });
+    scale->addTab(look, "Вид");
+
+    auto* display = new QWidget;
+    auto* dv = new QVBoxLayout(display);
+    dv->addWidget(Help(10));
+    auto* shown = new QGroupBox("Отображение");
+    auto* df = new QFormLayout(shown);
+    FShowLastSec = new QComboBox;
+    FShowLastSec->addItems({"30", "60", "120", "240"});
+    df->addRow("Показывать последние (сек.):", FShowLastSec);
+    FXDigits = Spin(0, 5);
+    FYDigits = Spin(0, 5);
+    df->addRow("Знаков после запятой (ось Х):", FXDigits);
+    df->addRow("Знаков после запятой (ось Y):", FYDigits);
+    dv->addWidget(shown);
+    auto* scaling = new QGroupBox("Масштабирование осей");
+    auto* sf = new QFormLayout(scaling);
+    FYScaleMode = new QComboBox;
+    FYScaleMode->addItems({"Авто", "Абсолютные знач.", "Относительные знач."});
+    FXValueType = new QComboBox;
+    FXValueType->addItems({"Абсолютное время", "Секунды"});
+    FInvertedX = new QCheckBox("Инвертировать ось Х");
+    FYLimit = Spin(100, 500, 5);
+    FYLimit->setSuffix(" %");
+    sf->addRow("Ось Y:", FYScaleMode);
+    sf->addRow("Ось Х:", FXValueType);
+    sf->addRow(FInvertedX);
+    sf->addRow("Предел оси Y:", FYLimit);
+    dv->addWidget(scaling);
+    dv->addStretch();
+    scale->addTab(display, "Отображение");
+    FPages->addTab(scale, "Шкала");
+
+    connect(FShowLastSec, &QComboBox::activated, this, [this](int i) { Property().SetShowLastSec(kWindows[i]); });
+    connect(FXDigits, &QSpinBox::valueChanged, this, Guard([this](int d) { Property().SetXDigitCount(uint16_t(d)); }));
+    connect(FYDigits, &QSpinBox::valueChanged, this, Guard([this](int d) { Property().SetYDigitCount(uint16_t(d)); }));
+    connect(FYScaleMode, &QComboBox::activated, this, [this](int i) {
+        Property().SetYScalingMode(uint8_t(i));
+        FYLimit->setEnabled(i == 2);
+    });
+    connect(FXValueType, &QComboBox::activated, this, [this](int i) { Property().Series().SetXValueType(uint8_t(i)); });
+    connect(FInvertedX, &QCheckBox::clicked, this, [this](bool on) { Property().SetXAxisStyle(on ? 1 : 0); });
+    connect(FYLimit, &QSpinBox::valueChanged, this, Guard([this](int v) { Property().SetLimitYPercentValue(v); }));
+}
+
+void TKVChartSettings::BuildPlotFillPage(QTabWidget* chart)
+{
+    PKVChart::TKVChartProperty& p = Property();
+    auto* fillPage = new QWidget;
+    auto* fv = new QVBoxLayout(fillPage);
+    fv->addWidget(Help(4));
+    auto* modeForm = new QFormLayout;
+    FChartFillMode = new QComboBox;
+    FChartFillMode->addItems({"Залить фон", "Прозрачный фон"});
+    modeForm->addRow("Способы заливки", FChartFillMode);
+    fv->addLayout(modeForm);
+    auto* group = new QGroupBox("Параметры фона");
+    auto* gf = new QFormLayout(group);
+    FGradientChart = new QCheckBox("Градиентная заливка фона");
+    gf->addRow(FGradientChart);
+    QWidget* first =
+        ColourRow([&p] { return p.ChartGradFirstColor; },
+                  [&p](Canvas::TColor c) { p.SetChartGradient(c, p.ChartGradSecondColor, p.ChartGradDirection); });
+    QWidget* second =
+        ColourRow([&p] { return p.ChartGradSecondColor; },
+                  [&p](Canvas::TColor c) { p.SetChartGradient(p.ChartGradFirstColor, c, p.ChartGradDirection); });
+    FChartFirstButton = first->findChild<QPushButton*>();
+    FChartSecondButton = second->findChild<QPushButton*>();
+    gf->addRow("Основной цвет:", first);
+    gf->addRow("Дополнительный цвет:", second);
+    FChartGradDirection = new QComboBox;
+    for (const char* d : kDirections)
+        FChartGradDirection->addItem(d);
+    gf->addRow("Направление заливки:", FChartGradDirection);
+    fv->addWidget(group);
+    fv->addStretch();
+    chart->addTab(fillPage, "Заливка");
+    connect(FChartFillMode, &QComboBox::activated, this, [this](int item) {
+        EnablePlotFill(item == 1, FGradientChart->isChecked());
+        Property().SetChartBkGndTransparent(item == 1);
+    });
+    connect(FGradientChart, &QCheckBox::clicked, this, [this](bool on) {
+        Property().SetGradientChart(on);
+        EnablePlotFill(false, on);
+    });
+    connect(FChartGradDirection, &QComboBox::activated, this, [this](int d) {
+        PKVChart::TKVChartProperty& pr = Property();
+        pr.SetChartGradient(pr.ChartGradFirstColor, pr.ChartGradSecondColor, uint8_t(d));
+    });
+}
+
+void TKVChartSettings::BuildCaptionsPage(QTabWidget* chart)
+{
+    auto* captions = new QWidget;
+    auto* cv = new QVBoxLayout(captions);
+    cv->addWidget(Help(8));
+    auto* mainWindow = new QGroupBox("Главное окно");
+    auto* mf = new QFormLayout(mainWindow);
+    FFormCaption = new QLineEdit("График...");
+    FFormCaption->setMaxLength(100);
+    mf->addRow("Заголовок окна:", FFormCaption);
+    cv->addWidget(mainWindow);
+    auto* chartCaption = new QGroupBox("Заголовок графика");
+    auto* ccv = new QVBoxLayout(chartCaption);
+    FChartCaption = new QLineEdit;
+    FChartCaption->setMaxLength(100);
+    FChartCaptionFont = new QLabel;
+    auto* captionFontBtn = new QPushButton("...");
+    ccv->addWidget(FChartCaption);
+    auto* ch = new QHBoxLayout;
+    ch->addWidget(FChartCaptionFont, 1);
+    ch->addWidget(captionFontBtn);
+    ccv->addLayout(ch);
+    cv->addWidget(chartCaption);
+    cv->addStretch();
+    chart->addTab(captions, "Подписи");
+    connect(FChartCaption, &QLineEdit::textEdited, this,
+            [this](const QString& t) { Property().SetChartCaption(t.toStdString()); });
+    ConnectFontButton(
+        this, captionFontBtn, FChartCaptionFont,
+        [this]() -> const Canvas::TFont& { return Property().FChartCaptionFont; },
+        [this](const Canvas::TFont* font) { Property().SetChartCaptionFont(font); });
+}
+
+void TKVChartSettings::BuildTimerPage(QTabWidget* chart)
+{
+    auto* timer = new QWidget;
+    auto* tv = new QVBoxLayout(timer);
+    tv->addWidget(Help(5));
+    auto* timerGroup = new QGroupBox("Таймер контроля данных");
+    auto* tf = new QFormLayout(timerGroup);
+    FTimerFreq = Spin(0, 3600000, 100);
+    FTimerFreq->setSuffix(" мсек.");
+    FActiveTimer = new QCheckBox("Активировать таймер слежения");
+    tf->addRow("Частота обновления данных:", FTimerFreq);
+    tf->addRow(FActiveTimer);
+    tv->addWidget(timerGroup);
+    tv->addStretch();
+    chart->addTab(timer, "Управление таймером");
+    connect(FTimerFreq, &QSpinBox::valueChanged, this,
+            Guard([this](int ms) { Property().Series().SetRepeatInterval(ms); }));
+    connect(FActiveTimer, &QCheckBox::clicked, this, [this](bool on) { Property().SetContinuousTime(on); });
+}
+
+void TKVChartSettings::BuildLegendPage(QTabWidget* chart)
+{
+    PKVChart::TKVChartProperty& p = Property();
+    auto* legend = new QWidget;
+    auto* lv = new QVBoxLayout(legend);
+    lv->addWidget(Help(7));
+    FActiveLegend = new QCheckBox("Использовать легенду");
+    lv->addWidget(FActiveLegend);
+    auto* colours = new QGroupBox("Цвет легенды");
+    // Two colours a row and the geometry in one row: the page keeps room for its help text.
+    auto* lf = new QGridLayout(colours);
+    const std::pair<const char*, QWidget*> legendColours[] = {
+        {"Цвет фона", ColourRow([&p] { return p.FLegendColor; }, [&p](Canvas::TColor c) { p.SetLegendColor(c); })},
+        {"Цвет рамки №1:",
+         ColourRow([&p] { return p.FLegendFirstColor; }, [&p](Canvas::TColor c) { p.SetLegendFirstColor(c); })},
+        {"Цвет рамки №2:",
+         ColourRow([&p] { return p.FLegendSecondColor; }, [&p](Canvas::TColor c) { p.SetLegendSecondColor(c); })}};
+    // The background on the left, the two frame colours under each other on the right.
+    const int cells[3][2] = {{0, 0}, {0, 2}, {1, 2}};
+    for (int i = 0; i < 3; ++i) {
+        legendColours[i].second->findChild<QLabel*>()->setFixedWidth(36);
+        lf->addWidget(new QLabel(legendColours[i].first), cells[i][0], cells[i][1]);
+        lf->addWidget(legendColours[i].second, cells[i][0], cells[i][1] + 1);
+    }
+    lv->addWidget(colours);
+    auto* geometry = new QGroupBox("Геометрия легенды");
+    auto* gg = new QHBoxLayout(geometry);
+    FLegendPosition = new QComboBox;
+    for (const char* item : kLegendItems)
+        FLegendPosition->addItem(item);
+    FLegendFrameWidth = Spin(0, 10);
+    FLegendFrameWidth->setFixedWidth(56);
+    gg->addWidget(new QLabel("Положение:"));
+    gg->addWidget(FLegendPosition, 1);
+    gg->addWidget(new QLabel("Рамка:"));
+    gg->addWidget(FLegendFrameWidth);
+    lv->addWidget(geometry);
+    auto* legendFont = new QGroupBox("Шрифт легенды");
+    auto* lh = new QHBoxLayout(legendFont);
+    FLegendFont = new QLabel;
+    auto* legendFontBtn = new QPushButton("...");
+    lh->addWidget(FLegendFont, 1);
+    lh->addWidget(legendFontBtn);
+    lv->addWidget(legendFont);
+    lv->addStretch();
+    chart->addTab(legend, "Легенда");
+    connect(FActiveLegend, &QCheckBox::clicked, this, [this](bool on) { Property().SetActiveLegend(on); });
+    connect(FLegendPosition, &QComboBox::activated, this,
+            [this](int item) { Property().SetLegendPosition(uint8_t(LegendPositionOfItem(item))); });
+    connect(FLegendFrameWidth, &QSpinBox::valueChanged, this,
+            Guard([this](int w) { Property().SetLegendFrameWidth(uint16_t(w)); }));
+    ConnectFontButton(
+        this, legendFontBtn, FLegendFont, [this]() -> const Canvas::TFont& { return Property().FLegendFont; },
+        [this](const Canvas::TFont* font) { Property().SetLegendFont(font); });
+}
+
+void TKVChartSettings::BuildExtraPage()
+{
+    PKVChart::TKVChartProperty& p = Property();
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(Help(9));
+    auto* cross = new QGroupBox("Параметры перекрестия");
+    auto* cf = new QFormLayout(cross);
+    FCrossEnable = new QCheckBox("Активировать перекрестие");
+    FCrossWidth = Spin(0, 5);
+    cf->addRow(FCrossEnable);
+    cf->addRow("Цвет:", ColourRow([&p] { return p.FCrossColor; }, [&p](Canvas::TColor c) { p.SetCrossColor(c); }));
+    cf->addRow("Толщина:", FCrossWidth);
+    v->addWidget(cross);
+    auto* borders = new QGroupBox("Ширина бордюров");
+    auto* bf = new QFormLayout(borders);
+    const char* names[] = {"Левый:", "Правый:", "Верхний:", "Нижний:"};
+    for (int i = 0; i < 4; ++i) {
+        FBorders[i] = Spin(0, 300);
+        bf->addRow(names[i], FBorders[i]);
+        connect(FBorders[i], &QSpinBox::valueChanged, this,
+                Guard([this, set = kBorderSetters[i]](int w) { (Property().*set)(w); }));
+    }
+    v->addWidget(borders);
+    v->addStretch();
+    FPages->addTab(page, "Дополнительно");
+    connect(FCrossEnable, &QCheckBox::clicked, this, [this](bool on) { Property().SetCrossEnable(on); });
+    connect(FCrossWidth, &QSpinBox::valueChanged, this,
+            Guard([this](int w) { Property().SetCrossWidth(uint16_t(w)); }));
+}
+
+void TKVChartSettings::BuildSeriesPage()
+{
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(Help(6));
+    auto* buttons = new QHBoxLayout;
+    auto* add = new QPushButton("Добавить");
+    auto* remove = new QPushButton("Удалить");
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    v->addLayout(buttons);
+    auto* tags = new QGroupBox("Теги");
+    auto* tv = new QVBoxLayout(tags);
+    FSeriesList = new QListWidget;
+    FSeriesList->setMaximumHeight(72);
+    tv->addWidget(FSeriesList);
+    v->addWidget(tags);
+    auto* params = new QGroupBox("Параметры графиков");
+    // Name and id, colour and width share rows: the page keeps room for its help text.
+    auto* pf = new QGridLayout(params);
+    FSeriesName = new QLineEdit;
+    FSeriesName->setReadOnly(true);
+    FSeriesId = new QLineEdit;
+    FSeriesId->setReadOnly(true);
+    FSeriesId->setFixedWidth(60);
+    FSeriesCaption = new QLineEdit;
+    FSeriesWidth = Spin(1, 10);
+    FSeriesWidth->setFixedWidth(60);
+    FSeriesEnable = new QCheckBox("Активная серия");
+    QWidget* colour = ColourRow(
+        [this] {
+            const KV_Series::TKVSeries* s = SelectedSeries();
+            return s ? s->Color : Canvas::clBlack;
+        },
+        [this](Canvas::TColor c) {
+            if (KV_Series::TKVSeries* s = SelectedSeries())
+                s->SetColor(c);
+        });
+    colour->findChild<QLabel*>()->setFixedWidth(36);
+    pf->addWidget(new QLabel("Имя серии:"), 0, 0);
+    pf->addWidget(FSeriesName, 0, 1);
+    pf->addWidget(new QLabel("ID:"), 0, 2);
+    pf->addWidget(FSeriesId, 0, 3);
+    pf->addWidget(new QLabel("Заголовок:"), 1, 0);
+    pf->addWidget(FSeriesCaption, 1, 1, 1, 3);
+    pf->addWidget(new QLabel("Цвет линии:"), 2, 0);
+    pf->addWidget(colour, 2, 1);
+    pf->addWidget(new QLabel("Толщина линии:"), 2, 2);
+    pf->addWidget(FSeriesWidth, 2, 3);
+    pf->addWidget(FSeriesEnable, 3, 0, 1, 4);
+    v->addWidget(params);
+    FPages->addTab(page, "Переменные");
+    connect(add, &QPushButton::clicked, this, [this] { AddSeries(); });
+    connect(remove, &QPushButton::clicked, this, [this] { DeleteSeries(); });
+    connect(FSeriesList, &QListWidget::currentRowChanged, this, Guard([this](int) { ShowSeries(); }));
+    connect(FSeriesCaption, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (KV_Series::TKVSeries* s = SelectedSeries())
+            s->SetCaption(t.toStdString());
+    });
+    connect(FSeriesWidth, &QSpinBox::valueChanged, this, Guard([this](int w) {
+                if (KV_Series::TKVSeries* s = SelectedSeries())
+                    s->SetWidth(uint16_t(w));
+            }));
+    connect(FSeriesEnable, &QCheckBox::clicked, this, [this](bool on) {
+        if (KV_Series::TKVSeries* s = SelectedSeries())
+            s->SetEnabled(on);
+    });
 }
 
 void TKVChartSettings::EnableBackgroundGradient(bool gradient)

@@ -80,6 +80,25 @@ protected:
 
 private:
     void Build();
+    // One function a page; the "График" pages go on the chart's own tab widget.
+    void BuildBackgroundPage();
+    void BuildAxesPage();
+    void BuildScalePage();
+    void BuildPlotFillPage(QTabWidget* chart);
+    void BuildCaptionsPage(QTabWidget* chart);
+    void BuildTimerPage(QTabWidget* chart);
+    void BuildLegendPage(QTabWidget* chart);
+    void BuildExtraPage();
+    void BuildSeriesPage();
+    // A handler that passes over the changes FillControls makes.
+    template <class F>
+    auto Guard(F f)
+    {
+        return [this, f](auto... args) {
+            if (!FFilling)
+                f(args...);
+        };
+    }
     void FillControls();
     // The second colour and the direction of the window background follow its gradient box.
     void EnableBackgroundGradient(bool gradient);

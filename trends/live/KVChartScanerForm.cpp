@@ -114,6 +114,30 @@ TKVChartScaner::~TKVChartScaner()
 
 void TKVChartScaner::BuildControls()
 {
+    BuildDisplayGroup();
+    BuildLineGroup();
+    BuildGridGroup();
+    BuildTagList();
+
+    auto* status = new QStatusBar(this);
+    status->setGeometry(0, 555, 755, 22);
+    status->setSizeGripEnabled(false);
+    FStatus[0] = new QLabel("Данные об этом теге отсутствуют в буфере", status);
+    FStatus[1] = new QLabel("0", status);
+    FStatus[0]->setAlignment(Qt::AlignCenter);
+    FStatus[1]->setAlignment(Qt::AlignCenter);
+    FStatus[0]->setFixedWidth(650);
+    FStatus[1]->setFixedWidth(50);
+    status->addWidget(FStatus[0]);
+    status->addWidget(FStatus[1]);
+
+    FTimer = new QTimer(this);
+    FTimer->setInterval(1000);
+    connect(FTimer, &QTimer::timeout, this, [this] { RefreshStatus(); });
+}
+
+void TKVChartScaner::BuildDisplayGroup()
+{
     auto* display = new QGroupBox("Параметры отображения", this);
     display->setGeometry(4, 363, 196, 80);
     auto* windows = new QButtonGroup(this);
@@ -147,7 +171,10 @@ void TKVChartScaner::BuildControls()
     connect(FStepDown, &QPushButton::clicked, this, [join] { join(1); });
     connect(FStepUp, &QPushButton::clicked, this, [join] { join(2); });
     connect(FNoStep, &QPushButton::clicked, this, [join] { join(0); });
+}
 
+void TKVChartScaner::BuildLineGroup()
+{
     auto* line = new QGroupBox("Параметры линии", this);
     line->setGeometry(204, 363, 200, 80);
     (new QLabel("Цвет линии:", line))->move(8, 23);
@@ -161,7 +188,10 @@ void TKVChartScaner::BuildControls()
     FWidthBox->setRange(0, 65535);
     connect(FColorBox, &QComboBox::currentIndexChanged, this, [this] { SeriesLookChanged(); });
     connect(FWidthBox, &QSpinBox::valueChanged, this, [this] { SeriesLookChanged(); });
+}
 
+void TKVChartScaner::BuildGridGroup()
+{
     auto* grid = new QGroupBox("Параметры сетки", this);
     grid->setGeometry(408, 363, 272, 80);
     (new QLabel("По оси Х:", grid))->move(8, 20);
@@ -196,7 +226,10 @@ void TKVChartScaner::BuildControls()
             Property().SetDrawSubGrid(on);
     });
     connect(FStopDrawing, &QCheckBox::toggled, this, [this](bool on) { Property().StopDrawing = on; });
+}
 
+void TKVChartScaner::BuildTagList()
+{
     auto* exit = new QPushButton("Выход", this);
     exit->setGeometry(686, 371, 64, 64);
     connect(exit, &QPushButton::clicked, this, [this] { reject(); });
@@ -223,22 +256,6 @@ void TKVChartScaner::BuildControls()
         if (!FFilling && column == 0)
             RowChecked(item);
     });
-
-    auto* status = new QStatusBar(this);
-    status->setGeometry(0, 555, 755, 22);
-    status->setSizeGripEnabled(false);
-    FStatus[0] = new QLabel("Данные об этом теге отсутствуют в буфере", status);
-    FStatus[1] = new QLabel("0", status);
-    FStatus[0]->setAlignment(Qt::AlignCenter);
-    FStatus[1]->setAlignment(Qt::AlignCenter);
-    FStatus[0]->setFixedWidth(650);
-    FStatus[1]->setFixedWidth(50);
-    status->addWidget(FStatus[0]);
-    status->addWidget(FStatus[1]);
-
-    FTimer = new QTimer(this);
-    FTimer->setInterval(1000);
-    connect(FTimer, &QTimer::timeout, this, [this] { RefreshStatus(); });
 }
 
 bool TKVChartScaner::LoadSettings(const std::string& text)

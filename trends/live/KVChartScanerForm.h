@@ -64,6 +64,12 @@ public:
 
 private:
     void BuildControls();
+    // The groups under the chart ("Параметры отображения", "Параметры линии", "Параметры
+    // сетки"), then the exit button beside them and the tag list below.
+    void BuildDisplayGroup();
+    void BuildLineGroup();
+    void BuildGridGroup();
+    void BuildTagList();
     void FillControls();
     void BindSeries();
     void LoadHistory();

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -187,6 +188,45 @@ TEST_F(TLiveTrend, SettingsWriteTheCaptionAndTheChart)
     EXPECT_EQ(ini.ReadInteger("LEGEND", "FLegendPosition", -1), 6) << "item 5 is the right centre";
     EXPECT_EQ(ini.ReadInteger("Series Count", "Count", 0), 1);
     EXPECT_EQ(dialog.Property().Series().GetSeries(0)->Count(), 61) << "preview data";
+}
+
+// The boxes of the axes and scales and the border widths each set their own side.
+TEST_F(TLiveTrend, SettingsSideControlsSetTheirOwnSide)
+{
+    ChartSettingsForm::TKVChartSettings dialog(nullptr);
+    ASSERT_TRUE(dialog.LoadSettings(Text({"TankLevel"})));
+    PKVChart::TKVChartProperty& p = dialog.Property();
+    const struct {
+        const char* Box;
+        bool* Field;
+    } boxes[] = {{"Левая ось ( Ось Х )", &p.FLeftAxis},    {"Правая ось ( Ось Х )", &p.FRightAxis},
+                 {"Нижняя ось ( Ось Y )", &p.FBottomAxis}, {"Верхняя Ось ( Ось Y )", &p.FTopAxis},
+                 {"Верхняя шкала", &p.FDrawTopRank},       {"Нижняя шкала", &p.FDrawBottomRank},
+                 {"Правая шкала ", &p.FDrawRightRank},     {"Левая шкала", &p.FDrawLeftRank}};
+    for (const auto& row : boxes) {
+        SCOPED_TRACE(row.Box);
+        QCheckBox* box = nullptr;
+        for (QCheckBox* b : dialog.findChildren<QCheckBox*>())
+            if (b->text() == QString::fromUtf8(row.Box))
+                box = b;
+        ASSERT_NE(box, nullptr);
+        const bool before = *row.Field;
+        box->click();
+        EXPECT_EQ(*row.Field, !before);
+    }
+
+    QGroupBox* borders = nullptr;
+    for (QGroupBox* g : dialog.findChildren<QGroupBox*>())
+        if (g->title() == "Ширина бордюров")
+            borders = g;
+    ASSERT_NE(borders, nullptr);
+    const QList<QSpinBox*> widths = borders->findChildren<QSpinBox*>();
+    ASSERT_EQ(widths.size(), 4);
+    const int32_t* sides[] = {&p.FBorderLeftWidth, &p.FBorderRightWidth, &p.FBorderTopWidth, &p.FBorderBottomtWidth};
+    for (int i = 0; i < 4; ++i) {
+        widths[i]->setValue(20 + i);
+        EXPECT_EQ(*sides[i], 20 + i) << "border " << i;
+    }
 }
 
 TEST_F(TLiveTrend, SettingsHelpTextsAreWhole)

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "drivers/engine/DrvConnection.h"
+#include "drivers/engine/DrvProperties.h"
 #include "drivers/engine/PingHost.h"
 #include "drivers/engine/tests/DrvCyclesFixture.h"
 #include "drivers/engine/tests/ModbusTestServer.h"

@@ -17,6 +17,10 @@
 #include <vector>
 
 #include "drivers/engine/DrvConnection.h"
+#include "drivers/engine/DrvConnectionBase.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvErrors.h"
+#include "drivers/engine/DrvProperties.h"
 #include "drivers/engine/Modbus_Protocol.h"
 #include "platform/text/StringList.h"
 

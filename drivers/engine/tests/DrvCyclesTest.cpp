@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "drivers/engine/DrvCycles.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvProperties.h"
+#include "drivers/engine/DrvValues.h"
 #include "drivers/engine/tests/DrvCyclesFixture.h"
 #include "drivers/engine/tests/ModbusTestServer.h"
 #include "platform/ipc/Icmp.h"

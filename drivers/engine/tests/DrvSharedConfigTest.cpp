@@ -1,6 +1,7 @@
 // The device list in the driver's configuration file: the written form, reading it back,
 // and the damaged files that must leave no half-read device list behind.
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvProperties.h"
 
 #include <cstring>
 #include <filesystem>

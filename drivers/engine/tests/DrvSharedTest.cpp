@@ -1,6 +1,11 @@
 // The driver framework: property list, device settings, link supervision, the tag
 // address parser, the error reporters and the tag value index over a real block.
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvErrors.h"
+#include "drivers/engine/DrvProperties.h"
+#include "drivers/engine/DrvProtocol.h"
+#include "drivers/engine/DrvValues.h"
+#include "drivers/engine/DrvVariableIndex.h"
 
 #include <atomic>
 #include <cstring>
@@ -477,4 +482,62 @@ TEST(DrvSharedIndex, FlushWithoutBlockReportsAndDrops)
     EXPECT_EQ(values.Count, 0);
     ASSERT_EQ(reporter.Lines().size(), 1u);
     EXPECT_EQ(reporter.Lines()[0], "-20: Ошибка при инициализации данных сервера доступа к устройству.");
+}
+
+namespace {
+
+// A protocol that only says which registration made it.
+class TNamedProtocol : public DrvProtocol::TSilentProtocol {
+public:
+    explicit TNamedProtocol(std::string name) : Name(std::move(name)) {}
+    std::string Name;
+};
+
+std::string MadeBy(const DrvProtocol::TProtocolRegistry<TDevice>& registry, const std::string& requestType)
+{
+    TDevice device;
+    const std::unique_ptr<DrvProtocol::TProtocol> protocol = registry.Create(requestType, device);
+    return protocol ? static_cast<TNamedProtocol&>(*protocol).Name : "none";
+}
+
+}  // namespace
+
+TEST(DrvSharedProtocol, FirstServingRegistrationMakesTheProtocol)
+{
+    DrvProtocol::TProtocolRegistry<TDevice> registry;
+    const auto maker = [](const char* name) {
+        return [name](TDevice&) { return std::make_unique<TNamedProtocol>(name); };
+    };
+    registry.Register(
+        "A", [](const std::string& type) { return type.starts_with("a"); }, maker("A"));
+    registry.Register(
+        "AB", [](const std::string& type) { return type.starts_with("a") || type.starts_with("b"); }, maker("AB"));
+    EXPECT_EQ(MadeBy(registry, "a1"), "A");
+    EXPECT_EQ(MadeBy(registry, "b1"), "AB");
+    EXPECT_EQ(MadeBy(registry, "c1"), "none");
+    // A second registration of a name replaces the first in its place.
+    registry.Register(
+        "A", [](const std::string& type) { return type == "c1"; }, maker("A2"));
+    EXPECT_EQ(MadeBy(registry, "a1"), "AB");
+    EXPECT_EQ(MadeBy(registry, "c1"), "A2");
+    EXPECT_EQ(registry.Names(), (std::vector<std::string>{"A", "AB"}));
+}
+
+TEST(DrvSharedProtocol, DeviceWithoutProtocolCompletesWithNothingSent)
+{
+    TDevice device;
+    TStringList log;
+    std::string frame = "x";
+    bool answer = true;
+    device.BuildRequest(nullptr, 0, frame, &log, answer);
+    EXPECT_TRUE(frame.empty());
+    EXPECT_FALSE(answer);
+    TReceiveVariables values;
+    EXPECT_EQ(device.DecodeReply(nullptr, 0, &log, values, "reply"), 0);
+    TCommandEntry command{};
+    EXPECT_TRUE(device.CheckCommand(command, &log));
+    frame = "x";
+    device.BuildCommand(nullptr, 0, frame, &log, answer, 0, command);
+    EXPECT_TRUE(frame.empty());
+    EXPECT_EQ(log.Count(), 0);
 }

@@ -2,7 +2,10 @@
 // against libmodbus servers, dead devices, pause and stop.
 #include <gtest/gtest.h>
 
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvErrors.h"
 #include "drivers/engine/DrvThreads.h"
+#include "drivers/engine/DrvVariableIndex.h"
 #include "drivers/engine/tests/DrvCyclesFixture.h"
 #include "drivers/engine/tests/ModbusTestServer.h"
 #include "platform/ipc/Icmp.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvValues.h"
 #include "platform/format/Locale.h"
 #include "platform/text/StringList.h"
 #include "testing/HexBytes.h"

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "drivers/engine/DrvProperties.h"
+#include "drivers/engine/DrvValues.h"
 #include "drivers/engine/Modbus_Protocol.h"
 #include "drivers/engine/tests/ModbusTestServer.h"
 #include "platform/text/FixedText.h"

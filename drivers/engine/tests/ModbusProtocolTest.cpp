@@ -1,3 +1,6 @@
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvProperties.h"
+#include "drivers/engine/DrvValues.h"
 #include "drivers/engine/Modbus_Protocol.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +124,38 @@ TEST_F(ModbusProtocol, DeviceWithoutDescriptionEntrySendsNothing)
     EXPECT_EQ(Lines(log), std::vector<std::string>{"Список запросов к устройству не определен!"});
     TReceiveVariables values;
     EXPECT_EQ(device.DecodeReply(nullptr, 0, &log, values, Bytes({0, 0, 0, 0, 0, 3, 1, 3, 0})), -1);
+}
+
+// The request type picks the protocol through the registry: the Modbus-TCP protocol serves
+// the types the description names; another type gets the same refusal as a device whose
+// type names no entry, until the description gains that entry.
+TEST_F(ModbusProtocol, RequestTypePicksTheProtocolThroughTheRegistry)
+{
+    EXPECT_EQ(Protocols().Names(), std::vector<std::string>{ModbusTcpProtocolName});
+    TModbus_Device device;
+    Configure(device, "Pump", 1);
+    EXPECT_EQ(Protocols().Create("Pump", device), nullptr);
+    EXPECT_NE(dynamic_cast<TModbusTcpProtocol*>(Protocols().Create("Контроллер WAGO", device).get()), nullptr);
+
+    TStringList log;
+    std::string frame;
+    bool answer = false;
+    device.Protocol().BuildRequest(0, frame, &log, answer);
+    EXPECT_TRUE(frame.empty());
+    EXPECT_FALSE(answer);
+    device.Protocol().BuildCommand(0, frame, &log, answer, 0, Command(200, 1));
+    EXPECT_TRUE(frame.empty());
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(Lines(log), std::vector<std::string>(2, "Список запросов к устройству не определен!"));
+
+    AddDescription(
+        "<EDDV2_Kovaltrima><device name=\"Pump\"><requestlist>"
+        "<reguest name=\"r\" address=\"4\" size=\"1\" function=\"3\"><datablock>"
+        "<item name=\"v\" type=\"word\" proc=\"value\" tsaddress=\"1\"/>"
+        "</datablock></reguest></requestlist></device></EDDV2_Kovaltrima>");
+    device.Protocol().BuildRequest(0, frame, &log, answer);
+    EXPECT_EQ(Hex(frame), "00 00 00 00 00 06 01 03 00 04 00 01");
+    EXPECT_EQ(log.Count(), 2);
 }
 
 TEST_F(ModbusProtocol, CounterWrapsAndTheReplyOfTheLastIdentifierIsAccepted)

@@ -5,6 +5,8 @@
 
 #include <sys/socket.h>
 
+#include "drivers/engine/DrvDevice.h"
+#include "drivers/engine/DrvProperties.h"
 #include "drivers/engine/tests/ModbusTestServer.h"
 #include "drivers/server/DrvRemoteAccess.h"
 #include "drivers/server/tests/ServerFixture.h"

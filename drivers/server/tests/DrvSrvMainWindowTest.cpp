@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "drivers/engine/DrvDevice.h"
 #include "drivers/engine/tests/ModbusTestServer.h"
 #include "drivers/server/DrvSrvMainWindow.h"
 #include "drivers/server/tests/ServerFixture.h"

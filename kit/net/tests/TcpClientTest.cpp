@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/net/TcpClient.h"
@@ -175,4 +176,42 @@ TEST(TcpClient, WaitsAndSendsWithinTheirTimeOuts)
     EXPECT_FALSE(sent);
     EXPECT_LT(Clock::TickCount64() - start, 20000u);
     ::close(peer);
+}
+
+// A server's accepted socket taken over by the client: the same bounded reads and writes,
+// a shutdown from another thread that wakes the owner's wait, and no SIGPIPE once the
+// peer is gone.
+TEST(TcpClient, AdoptsAnAcceptedSocket)
+{
+    TListener listener;
+    TTcpClient outgoing;
+    ASSERT_TRUE(outgoing.Connect("127.0.0.1", listener.Port, 1000));
+    TTcpClient accepted;
+    ASSERT_TRUE(accepted.Adopt(listener.Accept()));
+    ASSERT_TRUE(accepted.IsOpen());
+
+    ASSERT_TRUE(outgoing.SendAll("ping", 4, 1000));
+    EXPECT_EQ(Received(accepted, 4, 1000), "ping");
+    ASSERT_TRUE(accepted.WaitWritable(1000));
+    EXPECT_EQ(accepted.SendNow("pong", 4), 4);
+    EXPECT_EQ(Received(outgoing, 4, 1000), "pong");
+
+    // Nothing to read: the owner waits until another thread shuts the socket down.
+    std::atomic<bool> woke{false};
+    std::thread owner([&] { woke = accepted.WaitReadable(10000); });
+    const uint64_t start = Clock::TickCount64();
+    accepted.Shutdown();
+    owner.join();
+    EXPECT_TRUE(woke);
+    EXPECT_LT(Clock::TickCount64() - start, 5000u);
+    char byte = 0;
+    EXPECT_EQ(accepted.ReceiveNow(&byte, 1), TcpClient::ReceiveClosed);
+    EXPECT_LT(accepted.SendNow("x", 1), 0);
+    EXPECT_FALSE(accepted.SendAll("x", 1, 100));
+
+    accepted.Close();
+    EXPECT_FALSE(accepted.IsOpen());
+    EXPECT_FALSE(accepted.Adopt(-1));
+    EXPECT_FALSE(accepted.IsOpen());
+    EXPECT_LT(accepted.SendNow("x", 1), 0);
 }

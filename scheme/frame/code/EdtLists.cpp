@@ -96,15 +96,21 @@ bool TRMStringsList::SetText(const char* text)
     return true;
 }
 
-int32_t TRMStringsList::GetTextSize() const
+std::string TRMStringsList::TextLine(int32_t index, bool utf8) const
+{
+    std::string line(TrimTrailingSpaces(Line(index)));
+    return utf8 ? Cp1251::ToUtf8(line) : line;
+}
+
+int32_t TRMStringsList::GetTextSize(bool utf8) const
 {
     int32_t size = 0;
     for (int32_t i = 0; i < Count; ++i)
-        size += static_cast<int32_t>(TrimTrailingSpaces(Line(i)).size()) + 2;
+        size += static_cast<int32_t>(TextLine(i, utf8).size()) + 2;
     return size + 1;
 }
 
-bool TRMStringsList::GetText(char* buffer, int32_t size) const
+bool TRMStringsList::GetText(char* buffer, int32_t size, bool utf8) const
 {
     if (buffer == nullptr)
         return false;
@@ -113,7 +119,7 @@ bool TRMStringsList::GetText(char* buffer, int32_t size) const
     int32_t sum = 0;
     int32_t at = 0;
     for (int32_t i = 0; i < Count; ++i) {
-        std::string line(TrimTrailingSpaces(Line(i)));
+        const std::string line = TextLine(i, utf8);
         sum += static_cast<int32_t>(line.size()) + 2;
         if (sum > size)
             return false;

@@ -63,12 +63,13 @@ public:
     // the part after the last CR LF included even when empty; an empty text gives no
     // lines. nullptr: false and no lines.
     bool SetText(const char* text);
-    // Sum over the lines of (length without trailing spaces + 2), plus 1.
-    int32_t GetTextSize() const;
-    // Zero-fills size bytes, then writes the lines without trailing spaces joined by CR LF.
-    // False (with what fitted written) when a line's length + 2 takes the running sum past
-    // size; false for a nil buffer.
-    bool GetText(char* buffer, int32_t size) const;
+    // Sum over the lines of (length without trailing spaces + 2), plus 1. utf8: each line
+    // counts as its UTF-8 text (the editor hands its text out so); else as its bytes.
+    int32_t GetTextSize(bool utf8 = false) const;
+    // Zero-fills size bytes, then writes the lines without trailing spaces joined by CR LF
+    // (in UTF-8 with utf8). False (with what fitted written) when a line's length + 2 takes
+    // the running sum past size; false for a nil buffer.
+    bool GetText(char* buffer, int32_t size, bool utf8 = false) const;
     // Inserts the lines of `lines` at (line, column), taking its items (the list is left
     // empty). The target line is split at the column (the head padded with spaces up to it),
     // the first inserted line joins the head, the others follow as new lines, and the tail
@@ -87,6 +88,10 @@ public:
 
     static TLineBlock* NewBlock(std::string_view text);
     static std::string_view View(const TLineBlock* block);
+
+private:
+    // The line as GetText writes it.
+    std::string TextLine(int32_t index, bool utf8) const;
 };
 
 struct TEditWord {

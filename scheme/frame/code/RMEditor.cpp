@@ -15,13 +15,6 @@ using RMViewer::TCaretMove;
 
 namespace {
 
-std::string TrimTrailingSpaces(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 // Other programs here end clipboard lines with LF alone; the editor's lines end at CR LF.
 QString ToCrLf(QString text)
 {
@@ -69,33 +62,12 @@ void TRMLineEditor::LogUndo(EditUndo::TUndoKind kind, const std::string& text)
 
 int32_t TRMLineEditor::GetTextSize() const
 {
-    int32_t size = 0;
-    for (int32_t i = 0; i < FLines.Count; ++i)
-        size += static_cast<int32_t>(Cp1251::ToUtf8(TrimTrailingSpaces(FLines.Line(i))).size()) + 2;
-    return size + 1;
+    return FLines.GetTextSize(true);
 }
 
 bool TRMLineEditor::GetText(char* buffer, int32_t size) const
 {
-    if (buffer == nullptr)
-        return false;
-    if (size > 0)
-        std::memset(buffer, 0, static_cast<size_t>(size));
-    int32_t sum = 0;
-    int32_t at = 0;
-    for (int32_t i = 0; i < FLines.Count; ++i) {
-        std::string line = Cp1251::ToUtf8(TrimTrailingSpaces(FLines.Line(i)));
-        sum += static_cast<int32_t>(line.size()) + 2;
-        if (sum > size)
-            return false;
-        if (i > 0) {
-            buffer[at++] = '\r';
-            buffer[at++] = '\n';
-        }
-        std::memcpy(buffer + at, line.data(), line.size());
-        at += static_cast<int32_t>(line.size());
-    }
-    return true;
+    return FLines.GetText(buffer, size, true);
 }
 
 void TRMLineEditor::InsertText(const char* text, bool keepCaret, bool select)

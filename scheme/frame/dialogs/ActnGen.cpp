@@ -312,6 +312,45 @@ void TActionGeneralSetting::BuildControls()
     actionLayout->addWidget(TypeList, 1);
     actionLayout->addWidget(SettingsFrame, 3);
 
+    // The settings panels, stacked in the order of their numbers (pnCode first).
+    BuildCodeAndNamePanels();
+    BuildComponentPanel();
+    BuildProgramPanel();
+    BuildServicePanel();
+    BuildMenuPanel();
+    BuildQuestionPanel();
+    connect(TypeList, &QListWidget::currentRowChanged, this, [this] { TypeChanged(); });
+
+    ConditionEditor = new RMEditor::TRMLineEditor(LockPage);
+    ConditionEditor->setObjectName("ConditionEditor");
+    auto* lockLayout = new QVBoxLayout(LockPage);
+    lockLayout->addWidget(ConditionEditor);
+
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton->setObjectName("OkButton");
+    OkButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    CancelButton->setObjectName("CancelButton");
+    HelpButton = new QPushButton(QStringLiteral("Помощь"), this);
+    HelpButton->setObjectName("HelpButton");
+    connect(OkButton, &QPushButton::clicked, this, [this] { accept(); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { reject(); });
+    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelp(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
+    buttons->addWidget(HelpButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Header);
+    layout->addWidget(Pages, 1);
+    layout->addLayout(buttons);
+    resize(620, 440);
+}
+
+void TActionGeneralSetting::BuildCodeAndNamePanels()
+{
     auto namePanel = [this](QLineEdit*& name, QLabel*& description, QPushButton*& pick, const char* id) {
         auto* panel = new QWidget;
         name = new QLineEdit(panel);
@@ -346,123 +385,104 @@ void TActionGeneralSetting::BuildControls()
     connect(CommandPickButton, &QPushButton::clicked, this, [this] { PickMacroCommand(); });
     connect(EventPickButton, &QPushButton::clicked, this, [this] { PickEvent(); });
     connect(SchemePickButton, &QPushButton::clicked, this, [this] { PickScheme(); });
+}
 
-    {
-        auto* panel = new QWidget;
-        ComponentList = new QListWidget(panel);
-        ComponentList->setObjectName("ComponentList");
-        for (const char* name : kComponentNames)
-            ComponentList->addItem(Q(name));
-        ComponentDescription = new QLabel(panel);
-        ComponentDescription->setObjectName("ComponentDescription");
-        ComponentDescription->setWordWrap(true);
-        auto* layout = new QVBoxLayout(panel);
-        layout->addWidget(ComponentList, 1);
-        layout->addWidget(ComponentDescription, 1);
-        Panels->addWidget(panel);
-        connect(ComponentList, &QListWidget::currentRowChanged, this, [this] { ComponentChanged(); });
-    }
-    {
-        auto* panel = new QWidget;
-        ProgramPathEdit = new QLineEdit(panel);
-        ProgramPathEdit->setObjectName("ProgramPathEdit");
-        ProgramPathEdit->setMaxLength(255);
-        BrowseButton = new QPushButton(QStringLiteral("Пролистать..."), panel);
-        BrowseButton->setObjectName("BrowseButton");
-        ProgramParamsEdit = new QLineEdit(panel);
-        ProgramParamsEdit->setObjectName("ProgramParamsEdit");
-        ProgramParamsEdit->setMaxLength(255);
-        auto* row = new QHBoxLayout;
-        row->addWidget(ProgramPathEdit, 1);
-        row->addWidget(BrowseButton);
-        auto* layout = new QVBoxLayout(panel);
-        layout->addWidget(new QLabel(QStringLiteral("Приложение:"), panel));
-        layout->addLayout(row);
-        layout->addWidget(new QLabel(QStringLiteral("Параметры:"), panel));
-        layout->addWidget(ProgramParamsEdit);
-        layout->addStretch(1);
-        Panels->addWidget(panel);
-        connect(BrowseButton, &QPushButton::clicked, this, [this] { BrowseProgram(); });
-    }
-    {
-        auto* panel = new QWidget;
-        LibraryList = new QListWidget(panel);
-        LibraryList->setObjectName("LibraryList");
-        ServiceList = new QListWidget(panel);
-        ServiceList->setObjectName("ServiceList");
-        ServiceParamsEdit = new QPlainTextEdit(panel);
-        ServiceParamsEdit->setObjectName("ServiceParamsEdit");
-        auto* lists = new QHBoxLayout;
-        lists->addWidget(LibraryList);
-        lists->addWidget(ServiceList);
-        auto* layout = new QVBoxLayout(panel);
-        layout->addLayout(lists, 2);
-        layout->addWidget(new QLabel(QStringLiteral("Параметры:"), panel));
-        layout->addWidget(ServiceParamsEdit, 1);
-        Panels->addWidget(panel);
-        connect(LibraryList, &QListWidget::currentRowChanged, this, [this](int row) { LibraryClicked(row); });
-        connect(LibraryList, &QListWidget::itemDoubleClicked, this,
-                [this](QListWidgetItem* item) { LibraryDoubleClicked(LibraryList->row(item)); });
-        connect(ServiceList, &QListWidget::itemDoubleClicked, this,
-                [this](QListWidgetItem* item) { ServiceDoubleClicked(ServiceList->row(item)); });
-        connect(ServiceParamsEdit, &QPlainTextEdit::textChanged, this, [this] { LimitServiceParams(); });
-    }
-    {
-        auto* panel = new QWidget;
-        MenuExplanation = new QLabel(Q(kMenuExplanation), panel);
-        MenuExplanation->setObjectName("MenuExplanation");
-        MenuExplanation->setWordWrap(true);
-        MenuEditButton = new QPushButton(QStringLiteral("Редактировать..."), panel);
-        MenuEditButton->setObjectName("MenuEditButton");
-        auto* layout = new QVBoxLayout(panel);
-        layout->addWidget(MenuExplanation);
-        layout->addWidget(MenuEditButton, 0, Qt::AlignLeft);
-        layout->addStretch(1);
-        Panels->addWidget(panel);
-        connect(MenuEditButton, &QPushButton::clicked, this, [this] { EditMenu(); });
-    }
-    {
-        auto* panel = new QWidget;
-        QuestionEdit = new QLineEdit(panel);
-        QuestionEdit->setObjectName("QuestionEdit");
-        QuestionEdit->setMaxLength(250);
-        NoQuestionCheck = new QCheckBox(QStringLiteral("Выход без вопроса"), panel);
-        NoQuestionCheck->setObjectName("NoQuestionCheck");
-        auto* layout = new QVBoxLayout(panel);
-        layout->addWidget(new QLabel(QStringLiteral("Вопрос оператору:"), panel));
-        layout->addWidget(QuestionEdit);
-        layout->addWidget(NoQuestionCheck);
-        layout->addStretch(1);
-        Panels->addWidget(panel);
-    }
-    connect(TypeList, &QListWidget::currentRowChanged, this, [this] { TypeChanged(); });
+void TActionGeneralSetting::BuildComponentPanel()
+{
+    auto* panel = new QWidget;
+    ComponentList = new QListWidget(panel);
+    ComponentList->setObjectName("ComponentList");
+    for (const char* name : kComponentNames)
+        ComponentList->addItem(Q(name));
+    ComponentDescription = new QLabel(panel);
+    ComponentDescription->setObjectName("ComponentDescription");
+    ComponentDescription->setWordWrap(true);
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(ComponentList, 1);
+    layout->addWidget(ComponentDescription, 1);
+    Panels->addWidget(panel);
+    connect(ComponentList, &QListWidget::currentRowChanged, this, [this] { ComponentChanged(); });
+}
 
-    ConditionEditor = new RMEditor::TRMLineEditor(LockPage);
-    ConditionEditor->setObjectName("ConditionEditor");
-    auto* lockLayout = new QVBoxLayout(LockPage);
-    lockLayout->addWidget(ConditionEditor);
+void TActionGeneralSetting::BuildProgramPanel()
+{
+    auto* panel = new QWidget;
+    ProgramPathEdit = new QLineEdit(panel);
+    ProgramPathEdit->setObjectName("ProgramPathEdit");
+    ProgramPathEdit->setMaxLength(255);
+    BrowseButton = new QPushButton(QStringLiteral("Пролистать..."), panel);
+    BrowseButton->setObjectName("BrowseButton");
+    ProgramParamsEdit = new QLineEdit(panel);
+    ProgramParamsEdit->setObjectName("ProgramParamsEdit");
+    ProgramParamsEdit->setMaxLength(255);
+    auto* row = new QHBoxLayout;
+    row->addWidget(ProgramPathEdit, 1);
+    row->addWidget(BrowseButton);
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(new QLabel(QStringLiteral("Приложение:"), panel));
+    layout->addLayout(row);
+    layout->addWidget(new QLabel(QStringLiteral("Параметры:"), panel));
+    layout->addWidget(ProgramParamsEdit);
+    layout->addStretch(1);
+    Panels->addWidget(panel);
+    connect(BrowseButton, &QPushButton::clicked, this, [this] { BrowseProgram(); });
+}
 
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
-    OkButton->setObjectName("OkButton");
-    OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelButton->setObjectName("CancelButton");
-    HelpButton = new QPushButton(QStringLiteral("Помощь"), this);
-    HelpButton->setObjectName("HelpButton");
-    connect(OkButton, &QPushButton::clicked, this, [this] { accept(); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { reject(); });
-    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelp(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    buttons->addWidget(HelpButton);
+void TActionGeneralSetting::BuildServicePanel()
+{
+    auto* panel = new QWidget;
+    LibraryList = new QListWidget(panel);
+    LibraryList->setObjectName("LibraryList");
+    ServiceList = new QListWidget(panel);
+    ServiceList->setObjectName("ServiceList");
+    ServiceParamsEdit = new QPlainTextEdit(panel);
+    ServiceParamsEdit->setObjectName("ServiceParamsEdit");
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(LibraryList);
+    lists->addWidget(ServiceList);
+    auto* layout = new QVBoxLayout(panel);
+    layout->addLayout(lists, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Параметры:"), panel));
+    layout->addWidget(ServiceParamsEdit, 1);
+    Panels->addWidget(panel);
+    connect(LibraryList, &QListWidget::currentRowChanged, this, [this](int row) { LibraryClicked(row); });
+    connect(LibraryList, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { LibraryDoubleClicked(LibraryList->row(item)); });
+    connect(ServiceList, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { ServiceDoubleClicked(ServiceList->row(item)); });
+    connect(ServiceParamsEdit, &QPlainTextEdit::textChanged, this, [this] { LimitServiceParams(); });
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Header);
-    layout->addWidget(Pages, 1);
-    layout->addLayout(buttons);
-    resize(620, 440);
+void TActionGeneralSetting::BuildMenuPanel()
+{
+    auto* panel = new QWidget;
+    MenuExplanation = new QLabel(Q(kMenuExplanation), panel);
+    MenuExplanation->setObjectName("MenuExplanation");
+    MenuExplanation->setWordWrap(true);
+    MenuEditButton = new QPushButton(QStringLiteral("Редактировать..."), panel);
+    MenuEditButton->setObjectName("MenuEditButton");
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(MenuExplanation);
+    layout->addWidget(MenuEditButton, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+    Panels->addWidget(panel);
+    connect(MenuEditButton, &QPushButton::clicked, this, [this] { EditMenu(); });
+}
+
+void TActionGeneralSetting::BuildQuestionPanel()
+{
+    auto* panel = new QWidget;
+    QuestionEdit = new QLineEdit(panel);
+    QuestionEdit->setObjectName("QuestionEdit");
+    QuestionEdit->setMaxLength(250);
+    NoQuestionCheck = new QCheckBox(QStringLiteral("Выход без вопроса"), panel);
+    NoQuestionCheck->setObjectName("NoQuestionCheck");
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(new QLabel(QStringLiteral("Вопрос оператору:"), panel));
+    layout->addWidget(QuestionEdit);
+    layout->addWidget(NoQuestionCheck);
+    layout->addStretch(1);
+    Panels->addWidget(panel);
 }
 
 void TActionGeneralSetting::FillCodeWordTables()

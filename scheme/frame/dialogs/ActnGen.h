@@ -170,6 +170,12 @@ public:
 
 private:
     void BuildControls();
+    void BuildCodeAndNamePanels();
+    void BuildComponentPanel();
+    void BuildProgramPanel();
+    void BuildServicePanel();
+    void BuildMenuPanel();
+    void BuildQuestionPanel();
     void FillCodeWordTables();
     void FillLibraries();
     void TypeChanged();

@@ -48,12 +48,22 @@ bool FindInfo(const std::string& name, CoreRecords::TVariableInfo& info)
     }
 }
 
-void JournalUnknown(const std::string& name)
+// A new entry for the name, bound to its internal id and stamped now.
+TVarEntry* NewEntry(std::string_view name)
 {
-    std::string text = HBremsolt::TranslateText(kUnknownTagText);
-    const size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, name);
+    auto* e = new TVarEntry;
+    e->Name = Short(name);
+    e->Id = InternalId(e->Name);
+    const DateTime::TTimeStamp now = Now();
+    e->Time = now.Time;
+    e->Date = now.Date;
+    return e;
+}
+
+}  // namespace
+
+void Journal(const std::string& text)
+{
     CoreRecords::TLogItem item;
     std::memset(&item, 0, sizeof item);
     FixedText::WriteZ(item.Source, kJournalSource);
@@ -65,7 +75,14 @@ void JournalUnknown(const std::string& name)
     LLAddLogItem(-1, item);
 }
 
-}  // namespace
+void JournalUnknownTag(const std::string& name)
+{
+    std::string text = HBremsolt::TranslateText(kUnknownTagText);
+    const size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, name);
+    Journal(text);
+}
 
 TBaseVarList::~TBaseVarList()
 {
@@ -95,12 +112,7 @@ void TBaseVarList::MakeRoom()
 int32_t TBaseVarList::AddByName(std::string_view name)
 {
     MakeRoom();
-    auto* e = new TVarEntry;
-    e->Name = Short(name);
-    e->Id = InternalId(e->Name);
-    const DateTime::TTimeStamp now = Now();
-    e->Time = now.Time;
-    e->Date = now.Date;
+    TVarEntry* e = NewEntry(name);
     CoreRecords::TVariableInfo info;
     if (FindInfo(e->Name, info)) {
         e->Value = info.Value;
@@ -114,13 +126,8 @@ int32_t TBaseVarList::AddByName(std::string_view name)
 void TBaseVarList::AddByInfo(const CoreRecords::TVariableInfo& info)
 {
     MakeRoom();
-    auto* e = new TVarEntry;
-    e->Name = Short(FixedText::ReadZ(info.Name));
-    e->Id = InternalId(e->Name);
+    TVarEntry* e = NewEntry(FixedText::ReadZ(info.Name));
     e->Value = info.Value;
-    const DateTime::TTimeStamp now = Now();
-    e->Time = now.Time;
-    e->Date = now.Date;
     e->Low = info.Min;
     e->High = info.Max;
     Add(e);
@@ -196,12 +203,7 @@ bool TBaseVarList::LoadNames(std::string_view names)
             name = StrUtils::Trim(text.substr(0, semi));
             text = StrUtils::Trim(text.substr(semi + 1));
         }
-        auto* e = new TVarEntry;
-        e->Name = Short(name);
-        e->Id = InternalId(e->Name);
-        const DateTime::TTimeStamp now = Now();
-        e->Time = now.Time;
-        e->Date = now.Date;
+        TVarEntry* e = NewEntry(name);
         CoreRecords::TVariableInfo info;
         if (FindInfo(e->Name, info)) {
             e->Value = info.Value;
@@ -210,7 +212,7 @@ bool TBaseVarList::LoadNames(std::string_view names)
             if (e->Id == -7)
                 e->Id = info.Id;
         } else {
-            JournalUnknown(e->Name);
+            JournalUnknownTag(e->Name);
         }
         Add(e);
     }

@@ -41,6 +41,11 @@ static_assert(offsetof(TRenamePrefixInfo, CaseSensitive) == 513);
 inline constexpr const char* kJournalSource = "Rastifon";
 inline constexpr const char* kUnknownTagText = "Переменная %s не определена.";
 
+// A record in the host's journal under kJournalSource, stamped now.
+void Journal(const std::string& text);
+// kUnknownTagText for the name, translated, in the journal.
+void JournalUnknownTag(const std::string& name);
+
 class TBaseVarList : public TArray::TBaseArray {
 public:
     TBaseVarList() = default;

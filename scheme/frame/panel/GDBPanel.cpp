@@ -49,14 +49,7 @@ void JournalUnknownType(int32_t typeCode)
     const size_t at = text.find("%d");
     if (at != std::string::npos)
         text.replace(at, 2, std::to_string(typeCode));
-    CoreRecords::TLogItem item;
-    std::memset(&item, 0, sizeof item);
-    FixedText::WriteZ(item.Source, VarBase::kJournalSource);
-    FixedText::WriteZ(item.Text, text);
-    const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
-    item.Time = now.Time;
-    item.Date = now.Date;
-    LLAddLogItem(-1, item);
+    VarBase::Journal(text);
 }
 
 Element::TShiftState ShiftOf(Qt::KeyboardModifiers m)

@@ -280,13 +280,7 @@ void TDigitToStrDlg::OnDoImportData()
 bool ExecuteTextTableEditor(QWidget* owner, DLinkLst::TDataToStrList* table)
 {
     TDigitToStrDlg dialog(owner, table);
-    if (!HostUi::Ui().RunDialog(dialog))
-        return false;
-    if (table) {
-        table->FreeAll();
-        table->AppendFrom(&dialog.Table());
-    }
-    return true;
+    return RunTableEditor(dialog, table);
 }
 
 }  // namespace DtaToStr

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/HostUi.h"
 #include "scheme/frame/valuetables/DLinkLst.h"
 #include "scheme/frame/valuetables/DtaEdit.h"
 
@@ -85,6 +86,20 @@ private:
     void FillData();
     DLinkLst::TDataToStrList FTable;
 };
+
+// Runs a table editor made on a copy of table: on OK ("Да") the table (when given)
+// receives the editor's working rows in place of its own. True exactly on OK.
+template <typename TEditor, typename TTable>
+bool RunTableEditor(TEditor& editor, TTable* table)
+{
+    if (!HostUi::Ui().RunDialog(editor))
+        return false;
+    if (table) {
+        table->FreeAll();
+        table->AppendFrom(&editor.Table());
+    }
+    return true;
+}
 
 // Runs the editor on a copy of table; on OK ("Да") the table (when given) receives the
 // working rows in place of its own. True exactly when the editor closed with OK.

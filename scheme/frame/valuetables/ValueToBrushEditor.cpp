@@ -489,13 +489,7 @@ void TValueToBrushParamsEditor::OnImportData()
 bool ExecuteBrushTableEditor(QWidget* owner, int32_t mode, TBrushStateList* table)
 {
     TValueToBrushParamsEditor dialog(owner, mode, table);
-    if (!HostUi::Ui().RunDialog(dialog))
-        return false;
-    if (table) {
-        table->FreeAll();
-        table->AppendFrom(&dialog.Table());
-    }
-    return true;
+    return DtaToStr::RunTableEditor(dialog, table);
 }
 
 }  // namespace ValueToBrushEditor

@@ -1,1 +1,1 @@
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"

@@ -1,3 +1,3 @@
 // The device engine inside its own deliverable: allowed.
-#include "drivers/engine/DrvShared.h"
+#include "drivers/engine/DrvDevice.h"
 #include "foundation/XMLData.h"
