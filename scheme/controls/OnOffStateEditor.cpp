@@ -250,11 +250,11 @@ TOnOffStateEditorDialog::TOnOffStateEditorDialog(QWidget* owner, const TOnOffSta
     for (QPushButton* b : {AddButton, ChangeButton, DeleteButton, ExportButton, ImportButton})
         buttons->addWidget(b);
     layout->addLayout(buttons);
-    DialogKit::TConfirmRow confirm = DialogKit::MakeConfirmRow(this);
+    const PropertyDialog::TConfirmRow confirm =
+        PropertyDialog::MakeConfirmRow(this, {.Help = PropertyDialog::THelp::Left});
     OkButton = confirm.Ok;
     CancelButton = confirm.Cancel;
-    HelpButton = new QPushButton("Помощь", this);
-    confirm.Layout->insertWidget(0, HelpButton);
+    HelpButton = confirm.Help;
     layout->addLayout(confirm.Layout);
 
     connect(AddButton, &QPushButton::clicked, this, [this] { AddClick(); });
@@ -262,7 +262,6 @@ TOnOffStateEditorDialog::TOnOffStateEditorDialog(QWidget* owner, const TOnOffSta
     connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteClick(); });
     connect(ExportButton, &QPushButton::clicked, this, [this] { ExportClick(); });
     connect(ImportButton, &QPushButton::clicked, this, [this] { ImportClick(); });
-    connect(HelpButton, &QPushButton::clicked, this, [] { ActnGen::ShowHelp(); });
     connect(Grid, &QTableWidget::cellClicked, this, [this](int row, int) { RowClicked(row); });
     connect(Grid, &QTableWidget::currentCellChanged, this, [this] { PaintRows(); });
     Grid->setStyleSheet("QHeaderView::section { background-color: #C0C0C0; color: #008000; }");
@@ -412,12 +411,7 @@ void TOnOffStateEditorDialog::ImportClick()
 
 bool ExecuteOnOffStateEditor(QWidget* owner, TOnOffStateList& table)
 {
-    TOnOffStateEditorDialog dialog(owner, table);
-    if (!ControlDialog::RunDialog(dialog))
-        return false;
-    table.Clear();
-    table.AppendFrom(&dialog.Table);
-    return true;
+    return PropertyDialog::EditOnCopy(owner, table, &TOnOffStateEditorDialog::Table);
 }
 
 }  // namespace OnOffStateEditor

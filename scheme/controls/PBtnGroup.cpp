@@ -179,7 +179,7 @@ void TBtnGroupDialog::BuildGeneralPage()
     } else {
         PictureTransparentCheck->setChecked(p.PictureTransparent);
         look->addWidget(PictureTransparentCheck);
-        BackgroundColor = new ControlDialog::TColorButton(this, "Цвет фона:", p.BackgroundColor);
+        BackgroundColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Цвет фона:"), p.BackgroundColor);
         look->addWidget(BackgroundColor);
         TransparentBackgroundCheck = new QCheckBox("Прозрачный фон", this);
         TransparentBackgroundCheck->setChecked(p.TransparentBackground);
@@ -193,7 +193,7 @@ void TBtnGroupDialog::BuildGeneralPage()
         static const char* const borders[] = {"Без бордюра",     "Простой бордюр",    "Выпуклая рамка",
                                               "Выпуклая панель", "Вдавленная панель", "Вдавленная рамка"};
         RadioGroup(Group(border, " Тип бордюра "), BorderButtons, 6, borders, p.BorderType);
-        BorderColor = new ControlDialog::TColorButton(this, "Цвет бордюра", p.BorderColor);
+        BorderColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Цвет бордюра"), p.BorderColor);
         border->addWidget(BorderColor);
         auto* sizes = new QFormLayout;
         BorderWidthSpin = Spin(this, 1, 5, p.BorderWidth);
@@ -212,20 +212,20 @@ void TBtnGroupDialog::BuildGeneralPage()
     fontRow->addWidget(FontButton);
     fonts->addLayout(fontRow);
     connect(FontButton, &QPushButton::clicked, this, [this] { OnChangeFontButton(); });
-    OffColor = new ControlDialog::TColorButton(this, "Выключено", p.CaptionOffColor);
-    OnColor = new ControlDialog::TColorButton(this, "Включено", p.CaptionOnColor);
+    OffColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Выключено"), p.CaptionOffColor);
+    OnColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Включено"), p.CaptionOnColor);
     fonts->addWidget(OffColor);
     fonts->addWidget(OnColor);
     auto* shadow = new QFormLayout;
     ShadowSizeSpin = Spin(this, 0, 10, p.ShadowSize);
     shadow->addRow("Размер (0-без тени):", ShadowSizeSpin);
     fonts->addLayout(shadow);
-    ShadowColor = new ControlDialog::TColorButton(this, "Цвет тени", p.ShadowColor);
+    ShadowColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Цвет тени"), p.ShadowColor);
     fonts->addWidget(ShadowColor);
     fonts->addStretch();
 
     QVBoxLayout* variable = SubPage(tabs, "Переменная");
-    TagRow = new ControlDialog::TTagRow(this, FirstTagName());
+    TagRow = new PropertyDialog::TTagRow(this, FirstTagName());
     AddGroup(variable, "Имя переменной:")->addWidget(TagRow);
     variable->addStretch();
 
@@ -258,8 +258,8 @@ void TBtnGroupDialog::BuildItemsPage()
     page->addWidget(tabs);
     if (Kind == TGroupKind::Fix) {
         QVBoxLayout* colours = SubPage(tabs, "Цвета");
-        FaceOff = new ControlDialog::TColorButton(this, "Выключено", 0);
-        FaceOn = new ControlDialog::TColorButton(this, "Включено", 0);
+        FaceOff = new ColorButton::TColorButton(this, ColorButton::Labelled("Выключено"), 0);
+        FaceOn = new ColorButton::TColorButton(this, ColorButton::Labelled("Включено"), 0);
         colours->addWidget(FaceOff);
         colours->addWidget(FaceOn);
         GradientCheck = new QCheckBox("Градиентная заливка", this);
@@ -268,8 +268,8 @@ void TBtnGroupDialog::BuildItemsPage()
                                                  "Справа налево",         "От центра",   "От верхнего левого угла",
                                                  "От нижнего левого угла"};
         RadioGroup(Group(colours, " Направление градиента "), DirectionButtons, 7, directions, 0);
-        GradientOff = new ControlDialog::TColorButton(this, "Выключено (градиент)", 0);
-        GradientOn = new ControlDialog::TColorButton(this, "Включено (градиент)", 0);
+        GradientOff = new ColorButton::TColorButton(this, ColorButton::Labelled("Выключено (градиент)"), 0);
+        GradientOn = new ColorButton::TColorButton(this, ColorButton::Labelled("Включено (градиент)"), 0);
         colours->addWidget(GradientOff);
         colours->addWidget(GradientOn);
         ForAllButton = new QPushButton("Для всех", this);
@@ -569,10 +569,10 @@ bool TBtnGroupDialog::Collect()
 bool ExecuteGroupDialog(QWidget* owner, OBtnGroup::TGroupBlock& block, VarBase::TBaseVarList* tags)
 {
     TBtnGroupDialog dialog(owner, block, tags);
-    if (!ControlDialog::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     block.CopyFrom(dialog.Block);
-    ControlDialog::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

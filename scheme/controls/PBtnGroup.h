@@ -63,35 +63,35 @@ public:
     QPushButton* ClearPictureButton = nullptr;  // type 19 "Очистить...", 20/21 "По умолчанию"
     QCheckBox* StretchCheck = nullptr;
     QCheckBox* PictureTransparentCheck = nullptr;
-    ControlDialog::TColorButton* BackgroundColor = nullptr;
+    ColorButton::TColorButton* BackgroundColor = nullptr;
     QCheckBox* TransparentBackgroundCheck = nullptr;
     QSpinBox* PictureSpaceSpin = nullptr;
     QRadioButton* BorderButtons[6] = {};
-    ControlDialog::TColorButton* BorderColor = nullptr;
+    ColorButton::TColorButton* BorderColor = nullptr;
     QSpinBox* BorderWidthSpin = nullptr;
     QSpinBox* BorderSpaceSpin = nullptr;
     QLabel* FontLabel = nullptr;
     QPushButton* FontButton = nullptr;
-    ControlDialog::TColorButton* OffColor = nullptr;
-    ControlDialog::TColorButton* OnColor = nullptr;
+    ColorButton::TColorButton* OffColor = nullptr;
+    ColorButton::TColorButton* OnColor = nullptr;
     QSpinBox* ShadowSizeSpin = nullptr;
-    ControlDialog::TColorButton* ShadowColor = nullptr;
+    ColorButton::TColorButton* ShadowColor = nullptr;
     RMEditor::TRMLineEditor* ConditionEditor = nullptr;
     QComboBox* ItemList = nullptr;
     QPushButton* DeleteButton = nullptr;
     QLineEdit* CaptionEdit = nullptr;
     QSpinBox* BitSpin = nullptr;
-    ControlDialog::TColorButton* FaceOff = nullptr;
-    ControlDialog::TColorButton* FaceOn = nullptr;
+    ColorButton::TColorButton* FaceOff = nullptr;
+    ColorButton::TColorButton* FaceOn = nullptr;
     QCheckBox* GradientCheck = nullptr;
     QRadioButton* DirectionButtons[7] = {};
-    ControlDialog::TColorButton* GradientOff = nullptr;
-    ControlDialog::TColorButton* GradientOn = nullptr;
+    ColorButton::TColorButton* GradientOff = nullptr;
+    ColorButton::TColorButton* GradientOn = nullptr;
     QPushButton* ForAllButton = nullptr;
     QListWidget* EventList = nullptr;
     QLabel* EventDescription = nullptr;
     QPushButton* EventSetupButton = nullptr;
-    ControlDialog::TTagRow* TagRow = nullptr;
+    PropertyDialog::TTagRow* TagRow = nullptr;
 
 protected:
     // "Да": False (the dialog stays open) when the user keeps an erroneous lock

@@ -302,8 +302,8 @@ TDrawButtonEditor::TDrawButtonEditor(QWidget* owner, const TDrawButtonParam& par
     QVBoxLayout* border = AddGroup(states, "Бордюр");
     auto* borderForm = new QFormLayout;
     BorderTypeList = List(this, kBorderNames, 5, 0);
-    BorderColor = new ControlDialog::TColorButton(this, "Основной цвет:", 0);
-    BorderColorExt = new ControlDialog::TColorButton(this, "Дополнительный цвет:", 0);
+    BorderColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Основной цвет:"), 0);
+    BorderColorExt = new ColorButton::TColorButton(this, ColorButton::Labelled("Дополнительный цвет:"), 0);
     BorderWidth = Spin(this, 0, 10, 1);
     borderForm->addRow("Тип бордюра:", BorderTypeList);
     borderForm->addRow(BorderColor);
@@ -319,8 +319,8 @@ TDrawButtonEditor::TDrawButtonEditor(QWidget* owner, const TDrawButtonParam& par
     }
     QVBoxLayout* background = AddGroup(states, "Фон");
     auto* backgroundForm = new QFormLayout;
-    BkGndColor = new ControlDialog::TColorButton(this, "Основной цвет:", 0);
-    BkGndColorExt = new ControlDialog::TColorButton(this, "Дополнительный цвет:", 0);
+    BkGndColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Основной цвет:"), 0);
+    BkGndColorExt = new ColorButton::TColorButton(this, ColorButton::Labelled("Дополнительный цвет:"), 0);
     BkGndTypeList = List(this, kBackgroundNames, 9, 0);
     backgroundForm->addRow(BkGndColor);
     backgroundForm->addRow(BkGndColorExt);
@@ -331,7 +331,7 @@ TDrawButtonEditor::TDrawButtonEditor(QWidget* owner, const TDrawButtonParam& par
     connect(BorderWidth, &QSpinBox::valueChanged, this, [this] { StoreLook(); });
     connect(BkGndTypeList, &QComboBox::currentIndexChanged, this, [this] { StoreLook(); });
     // Colour choices land in the look when their dialog closes.
-    for (ControlDialog::TColorButton* b : {BorderColor, BorderColorExt, BkGndColor, BkGndColorExt})
+    for (ColorButton::TColorButton* b : {BorderColor, BorderColorExt, BkGndColor, BkGndColorExt})
         connect(b->Button, &QPushButton::clicked, this, [this] { StoreLook(); });
 
     QVBoxLayout* effects = AddPage("Эффекты");
@@ -348,7 +348,7 @@ TDrawButtonEditor::TDrawButtonEditor(QWidget* owner, const TDrawButtonParam& par
 
     QVBoxLayout* tag = AddPage("Тэг");
     auto* tagForm = new QFormLayout;
-    TagRow = new ControlDialog::TTagRow(this, FirstTagName());
+    TagRow = new PropertyDialog::TTagRow(this, FirstTagName());
     tagForm->addRow("Имя переменной:", TagRow);
     tag->addLayout(tagForm);
     auto* statesButton = new QPushButton("Соответствие состояний...", this);
@@ -471,10 +471,10 @@ bool ExecuteDrawButtonEditor(QWidget* owner, TDrawButtonParam& params, VarBase::
                              const TColorSettings&)
 {
     TDrawButtonEditor dialog(owner, params, tags);
-    if (!ControlDialog::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     params.Assign(&dialog.Params);
-    ControlDialog::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

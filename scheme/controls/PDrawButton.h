@@ -127,17 +127,17 @@ public:
     QComboBox* LookList;
     QLabel* FontSample;
     QComboBox* BorderTypeList;
-    ControlDialog::TColorButton* BorderColor;
-    ControlDialog::TColorButton* BorderColorExt;
+    ColorButton::TColorButton* BorderColor;
+    ColorButton::TColorButton* BorderColorExt;
     QSpinBox* BorderWidth;
     QCheckBox* SideChecks[4];  // top, bottom, left, right
-    ControlDialog::TColorButton* BkGndColor;
-    ControlDialog::TColorButton* BkGndColorExt;
+    ColorButton::TColorButton* BkGndColor;
+    ColorButton::TColorButton* BkGndColorExt;
     QComboBox* BkGndTypeList;
     QSpinBox* ExtOffsetX;
     QSpinBox* ExtOffsetY;
     QCheckBox* ExtForGlyphCheck;
-    ControlDialog::TTagRow* TagRow = nullptr;
+    PropertyDialog::TTagRow* TagRow = nullptr;
 
 protected:
     bool Collect() override;

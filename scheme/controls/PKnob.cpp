@@ -21,7 +21,7 @@ constexpr int kUnbounded = std::numeric_limits<int>::max();
 TKnobPropertyDialog::TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& copy, const VarBase::TBaseVarList& tags)
     : TPositionDialog(owner, "Регулятор", copy, tags), Set(copy)
 {
-    QFormLayout* general = AddPage("Общие");
+    QFormLayout* general = AddFormPage("Общие");
     AddHintRow(general);
     AddOffsetRows(general);
     AddFocusRow(general);
@@ -30,13 +30,13 @@ TKnobPropertyDialog::TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& c
     steps->addRow(KeyboardBox);
     AddRangeGroup(general);
 
-    BuildGlyphPage(AddPage("Глиф"), true);
+    BuildGlyphPage(AddFormPage("Глиф"), true);
 
-    QFormLayout* indicator = AddPage("Индикатор");
-    QFormLayout* pointer = AddGroup(indicator, "Указатель");
-    ActiveColour = new SliderDlgKit::TColourButton(this, Set.IndicatorActiveColor);
+    QFormLayout* indicator = AddFormPage("Индикатор");
+    QFormLayout* pointer = AddFormGroup(indicator, "Указатель");
+    ActiveColour = new ColorButton::TColorButton(this, ColorButton::Plain(), Set.IndicatorActiveColor);
     pointer->addRow(QString::fromUtf8("Активный цвет:"), ActiveColour);
-    InactiveColour = new SliderDlgKit::TColourButton(this, Set.IndicatorInActiveColor);
+    InactiveColour = new ColorButton::TColorButton(this, ColorButton::Plain(), Set.IndicatorInActiveColor);
     pointer->addRow(QString::fromUtf8("Пассивный цвет:"), InactiveColour);
     IndicatorMarginEdit = Spin(0, kMax, Set.IndicatorMargin);
     pointer->addRow(QString::fromUtf8("Отступ индикатора:"), IndicatorMarginEdit);
@@ -50,7 +50,7 @@ TKnobPropertyDialog::TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& c
     pointer->addRow(LineToCenterBox);
     LineWidthEdit = Spin(0, 100, Set.LineToCenterWidth);
     pointer->addRow(QString::fromUtf8("Ширина линии:"), LineWidthEdit);
-    QFormLayout* knob = AddGroup(indicator, "Свойства ручки");
+    QFormLayout* knob = AddFormGroup(indicator, "Свойства ручки");
     KnobStyleBox = Choice({"iksRaisedEdge", "iksRaised", "iksSunken", "iksSunkenEdge"}, Set.KnobStyle);
     knob->addRow(QString::fromUtf8("Стиль ручки:"), KnobStyleBox);
     RadiusEdit = Spin(0, kMax, Set.KnobRadius);
@@ -60,20 +60,20 @@ TKnobPropertyDialog::TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& c
     ShowKnobBox = Check("Показать ручку", Set.ShowKnob);
     knob->addRow(ShowKnobBox);
 
-    QFormLayout* scale = AddPage("Шкала");
+    QFormLayout* scale = AddFormPage("Шкала");
     AddMajorTicks(this, scale, Set, false);
-    QFormLayout* minor = AddGroup(scale, "Промежуточные деления");
+    QFormLayout* minor = AddFormGroup(scale, "Промежуточные деления");
     AddMinorCountAndLength(this, minor, Set);
     AddMinorColour(this, minor, Set);
     AddMinorAlignmentAndShow(this, minor, Set);
-    QFormLayout* angles = AddGroup(scale, "Углы развертки");
+    QFormLayout* angles = AddFormGroup(scale, "Углы развертки");
     StartAngleEdit = Spin(-360, 360, Set.RotationStartDegrees);
     angles->addRow(QString::fromUtf8("Начальный угол (градусы):"), StartAngleEdit);
     SweepEdit = Spin(-360, 360, Set.RotationMaxDegrees);
     angles->addRow(QString::fromUtf8("Угол развертки (градусы):"), SweepEdit);
 
-    QFormLayout* labels = AddPage("Маркера");
-    QFormLayout* marks = AddGroup(labels, "Свойства маркеров");
+    QFormLayout* labels = AddFormPage("Маркера");
+    QFormLayout* marks = AddFormGroup(labels, "Свойства маркеров");
     AddLabelFormat(this, marks, Set);
     LabelFont = new SliderDlgKit::TFontButton(this, Set.TickLabelFont);
     marks->addRow(QString::fromUtf8("Шрифт:"), LabelFont);
@@ -81,7 +81,7 @@ TKnobPropertyDialog::TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& c
     marks->addRow(QString::fromUtf8("Делитель для маркеров:"), DividerEdit);
     ShowLabelsBox = Check("Показать маркера", Set.ShowTickLabel);
     marks->addRow(ShowLabelsBox);
-    QFormLayout* display = AddGroup(labels, "Свойства дисплея");
+    QFormLayout* display = AddFormGroup(labels, "Свойства дисплея");
     UnitsEdit = new QLineEdit(QString::fromStdString(Set.PositionDisplayUnits), this);
     display->addRow(QString::fromUtf8("Единицы измерения:"), UnitsEdit);
     DisplayPrecisionEdit = Spin(0, 16, Set.PositionDisplayPrecision);
@@ -98,14 +98,14 @@ TKnobPropertyDialog::TKnobPropertyDialog(QWidget* owner, OKnob::TKnobProperty& c
     BuildConditionAndTagPages();
 }
 
-void TKnobPropertyDialog::Collect()
+void TKnobPropertyDialog::CollectOwn()
 {
     CollectSteps(Set);
     CollectScale(Set);
     OKnob::TKnobProperty& s = Set;
     s.UseKeyboard = KeyboardBox->isChecked();
-    s.IndicatorActiveColor = ActiveColour->Colour();
-    s.IndicatorInActiveColor = InactiveColour->Colour();
+    s.IndicatorActiveColor = ActiveColour->Color();
+    s.IndicatorInActiveColor = InactiveColour->Color();
     s.IndicatorMargin = IndicatorMarginEdit->value();
     s.IndicatorSize = IndicatorSizeEdit->value();
     s.IndicatorStyle = static_cast<uint8_t>(IndicatorStyleBox->currentIndex());

@@ -19,8 +19,8 @@ public:
 
     OKnob::TKnobProperty& Set;
     QCheckBox* KeyboardBox;
-    SliderDlgKit::TColourButton* ActiveColour;
-    SliderDlgKit::TColourButton* InactiveColour;
+    ColorButton::TColorButton* ActiveColour;
+    ColorButton::TColorButton* InactiveColour;
     QSpinBox* IndicatorMarginEdit;
     QSpinBox* IndicatorSizeEdit;
     QComboBox* IndicatorStyleBox;
@@ -41,7 +41,7 @@ public:
     QCheckBox* ShowDisplayBox;
 
 protected:
-    void Collect() override;
+    void CollectOwn() override;
 };
 
 bool ExecuteKnobDialog(QWidget* owner, OKnob::TKnobProperty& properties, VarBase::TBaseVarList& tags);

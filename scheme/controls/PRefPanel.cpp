@@ -79,15 +79,9 @@ const std::initializer_list<const char*> kBorderNames = {"bteNone", "bteSingle",
 
 }  // namespace
 
-TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefPanel::TReferancePanelParam& params,
-                                                     const VarBase::TBaseVarList* tags, bool useGlobalTable,
-                                                     const ColorIndex::TColorIndexList& colours)
-    : TControlDialog(owner, kCaption, tags), UseGlobalTable(useGlobalTable)
+void TPreferancesTableParamDlg::BuildGeneralPage()
 {
-    Params.Assign(&params);
-    Colours.AppendFrom(colours);
     const ORefPanel::TReferancePanelParam& p = Params;
-
     QVBoxLayout* general = AddGroup(AddPage("Общие"), "Строка по умолчанию");
     auto* generalForm = new QFormLayout;
     DefStringEdit = Edit(this, p.DefString, 0);
@@ -101,7 +95,11 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     generalForm->addRow("Выравнивание:", JustifyList);
     generalForm->addRow(VCenterCheck);
     general->addLayout(generalForm);
+}
 
+void TPreferancesTableParamDlg::BuildValuePage()
+{
+    const ORefPanel::TReferancePanelParam& p = Params;
     QVBoxLayout* value = AddGroup(AddPage("Значение"), "Текущее значение");
     auto* valueForm = new QFormLayout;
     EvaluationEdit = Edit(this, StrUtils::Trim(p.Evaluation), 0);
@@ -113,26 +111,40 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
         this);
     explanation->setWordWrap(true);
     value->addWidget(explanation);
+}
 
+void TPreferancesTableParamDlg::BuildFontPage()
+{
     QVBoxLayout* fonts = AddPage("Шрифт");
     FontSample = FontRow(this, AddGroup(fonts, "Текущий шрифт"), Params.Font);
     MouseFontSample = FontRow(this, AddGroup(fonts, "Шрифт при захвате мыши"), Params.MouseEnterFont);
     fonts->addStretch();
+}
 
+void TPreferancesTableParamDlg::BuildLookPage()
+{
     auto* lookTabs = new QTabWidget(this);
     AddPage("Оформление")->addWidget(lookTabs);
+    BuildBackgroundSubPage(lookTabs);
+    BuildBorderSubPage(lookTabs);
+}
+
+void TPreferancesTableParamDlg::BuildBackgroundSubPage(QTabWidget* lookTabs)
+{
+    const ORefPanel::TReferancePanelParam& p = Params;
     QVBoxLayout* background = AddSubPage(lookTabs, "Фон");
     QVBoxLayout* normal = AddGroup(background, "Нормальный фон");
-    ColorButton = new ControlDialog::TColorButton(this, "Цвет по умолчанию:", p.Color);
+    ColorButton = new ColorButton::TColorButton(this, ColorButton::Labelled("Цвет по умолчанию:"), p.Color);
     TransparentCheck = Check(this, "Прозрачный", p.IsTransparent);
-    DefaultTableCheck = Check(this, "Декодировка по умолчанию", useGlobalTable);
+    DefaultTableCheck = Check(this, "Декодировка по умолчанию", UseGlobalTable);
     ColourTableButton = new QPushButton("Таблица декодировки...", this);
     for (QWidget* w :
          std::initializer_list<QWidget*>{ColorButton, TransparentCheck, DefaultTableCheck, ColourTableButton})
         normal->addWidget(w);
     QVBoxLayout* selected = AddGroup(background, "Выделенный фон");
-    MouseBkGnd = new ControlDialog::TColorButton(this, "Основной цвет:", p.MouseEnterBkGndColor);
-    MouseBkGndExt = new ControlDialog::TColorButton(this, "Дополнительный цвет:", p.MouseEnterExtBkGndColor);
+    MouseBkGnd = new ColorButton::TColorButton(this, ColorButton::Labelled("Основной цвет:"), p.MouseEnterBkGndColor);
+    MouseBkGndExt =
+        new ColorButton::TColorButton(this, ColorButton::Labelled("Дополнительный цвет:"), p.MouseEnterExtBkGndColor);
     MouseBkGndTypeList =
         List(this,
              {"Нормальный", "Градиент сверху-вниз", "Выпуклый градиент", "Вогнутый градиент", "Градиент справа-налево",
@@ -147,12 +159,17 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     selectedForm->addRow(EditMarkCheck);
     selectedForm->addRow(ActionMarkCheck);
     selected->addLayout(selectedForm);
+}
 
+void TPreferancesTableParamDlg::BuildBorderSubPage(QTabWidget* lookTabs)
+{
+    const ORefPanel::TReferancePanelParam& p = Params;
     QVBoxLayout* borders = AddSubPage(lookTabs, "Бордюр");
     auto* normalBorder = new QFormLayout;
     BorderTypeList = List(this, kBorderNames, p.BorderType);
-    BorderColor = new ControlDialog::TColorButton(this, "Основной цвет:", p.BorderColor);
-    ExtBorderColor = new ControlDialog::TColorButton(this, "Дополнительный цвет:", p.ExtBorderColor);
+    BorderColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Основной цвет:"), p.BorderColor);
+    ExtBorderColor =
+        new ColorButton::TColorButton(this, ColorButton::Labelled("Дополнительный цвет:"), p.ExtBorderColor);
     BorderWidthSpin = Spin(this, 0, 10, p.BorderWidth);
     normalBorder->addRow("Тип бордюра:", BorderTypeList);
     normalBorder->addRow(BorderColor);
@@ -161,8 +178,10 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     AddGroup(borders, "Нормальный бордюр")->addLayout(normalBorder);
     auto* mouseBorder = new QFormLayout;
     MouseBorderTypeList = List(this, kBorderNames, p.MouseEnterBorderType);
-    MouseBorderColor = new ControlDialog::TColorButton(this, "Основной цвет:", p.MouseEnterBorderColor);
-    MouseExtBorderColor = new ControlDialog::TColorButton(this, "Дополнительный цвет:", p.MouseEnterExtBorderColor);
+    MouseBorderColor =
+        new ColorButton::TColorButton(this, ColorButton::Labelled("Основной цвет:"), p.MouseEnterBorderColor);
+    MouseExtBorderColor =
+        new ColorButton::TColorButton(this, ColorButton::Labelled("Дополнительный цвет:"), p.MouseEnterExtBorderColor);
     MouseBorderWidthSpin = Spin(this, 0, 10, p.MouseEnterBorderWidth);
     AsEditorCheck = Check(this, "Маркер редактирования", p.MouseEnterAsEditor);
     mouseBorder->addRow("Тип бордюра:", MouseBorderTypeList);
@@ -171,7 +190,11 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     mouseBorder->addRow("Ширина бордюра:", MouseBorderWidthSpin);
     mouseBorder->addRow(AsEditorCheck);
     AddGroup(borders, "Выделенный бордюр")->addLayout(mouseBorder);
+}
 
+void TPreferancesTableParamDlg::BuildFormatPage()
+{
+    const ORefPanel::TReferancePanelParam& p = Params;
     QVBoxLayout* format = AddPage("Формат");
     QVBoxLayout* type = AddGroup(format, "Тип");
     TypeButtons[0] = new QRadioButton("Цифровое представление", this);
@@ -188,22 +211,30 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     TextTableButton = new QPushButton("Редактировать...", this);
     AddGroup(format, "Таблица соответствия строк")->addWidget(TextTableButton);
     format->addStretch();
+}
 
+void TPreferancesTableParamDlg::BuildTagPage()
+{
+    const ORefPanel::TReferancePanelParam& p = Params;
     QVBoxLayout* tag = AddPage("Тэг");
-    TagRow = new ControlDialog::TTagRow(this, FirstTagName());
+    TagRow = new PropertyDialog::TTagRow(this, FirstTagName());
     auto* tagForm = new QFormLayout;
     tagForm->addRow("Имя переменной:", TagRow);
     AddGroup(tag, "Контролировать переменную")->addLayout(tagForm);
-    ValidityRow = new ControlDialog::TTagRow(this, StrUtils::Trim(p.CheckValueTagName));
+    ValidityRow = new PropertyDialog::TTagRow(this, StrUtils::Trim(p.CheckValueTagName));
     InvalidValueEdit = Edit(this, p.InvalidValue, kNameLength);
     auto* validityForm = new QFormLayout;
     validityForm->addRow("Имя переменной:", ValidityRow);
     validityForm->addRow("Знач. недостоверности:", InvalidValueEdit);
     AddGroup(tag, "Тег контроля достоверности")->addLayout(validityForm);
     tag->addStretch();
-    if (!tags)
+    if (!HasTags)
         Pages->setTabVisible(Pages->count() - 1, false);
+}
 
+void TPreferancesTableParamDlg::BuildEditingPage()
+{
+    const ORefPanel::TReferancePanelParam& p = Params;
     auto* editTabs = new QTabWidget(this);
     AddPage("Редактирование")->addWidget(editTabs);
     QVBoxLayout* editTag = AddSubPage(editTabs, "Тег/Переменная");
@@ -211,13 +242,13 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     auto* editFontGroup = new QVBoxLayout;
     EditFontSample = FontRow(this, editFontGroup, Params.EditFont);
     editForm->addRow("Шрифт:", editFontGroup);
-    EditColor = new ControlDialog::TColorButton(this, "Цвет:", p.EditBkGndColor);
+    EditColor = new ColorButton::TColorButton(this, ColorButton::Labelled("Цвет:"), p.EditBkGndColor);
     editForm->addRow(EditColor);
     EditBorderList = List(this, {"Без бордюра", "Простой бордюр"}, p.EditBorderStyle);
     editForm->addRow("Тип бордюра:", EditBorderList);
     editTag->addLayout(editForm);
     QVBoxLayout* target = AddGroup(editTag, "Тег или переменная");
-    EditTagRow = new ControlDialog::TTagRow(this, StrUtils::Trim(p.TagEditName));
+    EditTagRow = new PropertyDialog::TTagRow(this, StrUtils::Trim(p.TagEditName));
     target->addWidget(EditTagRow);
     CheckRangeCheck = Check(this, "Контроль вводимого диапазона", p.EditCheckRange);
     WorkRangeCheck = Check(this, "Использовать рабочий диапазон", p.EditUseWorkRange);
@@ -236,6 +267,22 @@ TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefP
     ConfirmationEdit = Edit(this, p.ConfirmationMessage, kNameLength);
     confirm->addWidget(ConfirmationCheck);
     confirm->addWidget(ConfirmationEdit);
+}
+
+TPreferancesTableParamDlg::TPreferancesTableParamDlg(QWidget* owner, const ORefPanel::TReferancePanelParam& params,
+                                                     const VarBase::TBaseVarList* tags, bool useGlobalTable,
+                                                     const ColorIndex::TColorIndexList& colours)
+    : TControlDialog(owner, kCaption, tags), UseGlobalTable(useGlobalTable)
+{
+    Params.Assign(&params);
+    Colours.AppendFrom(colours);
+    BuildGeneralPage();
+    BuildValuePage();
+    BuildFontPage();
+    BuildLookPage();
+    BuildFormatPage();
+    BuildTagPage();
+    BuildEditingPage();
 
     connect(DefaultTableCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     connect(TypeButtons[1], &QRadioButton::toggled, this, [this] { UpdateEnabled(); });
@@ -308,13 +355,13 @@ bool ExecuteRefPanelDialog(QWidget* owner, ORefPanel::TReferancePanelParam& para
                            bool& useGlobalTable, ColorIndex::TColorIndexList& colours)
 {
     TPreferancesTableParamDlg dialog(owner, params, tags, useGlobalTable, colours);
-    if (!ControlDialog::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     params.Assign(&dialog.Params);
     useGlobalTable = dialog.UseGlobalTable;
     colours.FreeAll();
     colours.AppendFrom(dialog.Colours);
-    ControlDialog::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

@@ -44,22 +44,22 @@ public:
     QLabel* FontSample;
     QLabel* MouseFontSample;
     // "Оформление"
-    ControlDialog::TColorButton* ColorButton;
+    ColorButton::TColorButton* ColorButton;
     QCheckBox* TransparentCheck;
     QCheckBox* DefaultTableCheck;
     QPushButton* ColourTableButton;
-    ControlDialog::TColorButton* MouseBkGnd;
-    ControlDialog::TColorButton* MouseBkGndExt;
+    ColorButton::TColorButton* MouseBkGnd;
+    ColorButton::TColorButton* MouseBkGndExt;
     QComboBox* MouseBkGndTypeList;
     QCheckBox* EditMarkCheck;
     QCheckBox* ActionMarkCheck;
     QComboBox* BorderTypeList;
-    ControlDialog::TColorButton* BorderColor;
-    ControlDialog::TColorButton* ExtBorderColor;
+    ColorButton::TColorButton* BorderColor;
+    ColorButton::TColorButton* ExtBorderColor;
     QSpinBox* BorderWidthSpin;
     QComboBox* MouseBorderTypeList;
-    ControlDialog::TColorButton* MouseBorderColor;
-    ControlDialog::TColorButton* MouseExtBorderColor;
+    ColorButton::TColorButton* MouseBorderColor;
+    ColorButton::TColorButton* MouseExtBorderColor;
     QSpinBox* MouseBorderWidthSpin;
     QCheckBox* AsEditorCheck;
     // "Формат"
@@ -68,14 +68,14 @@ public:
     QSpinBox* DigitsAfterSpin;
     QPushButton* TextTableButton;
     // "Тэг"
-    ControlDialog::TTagRow* TagRow;
-    ControlDialog::TTagRow* ValidityRow;
+    PropertyDialog::TTagRow* TagRow;
+    PropertyDialog::TTagRow* ValidityRow;
     QLineEdit* InvalidValueEdit;
     // "Редактирование"
     QLabel* EditFontSample;
-    ControlDialog::TColorButton* EditColor;
+    ColorButton::TColorButton* EditColor;
     QComboBox* EditBorderList;
-    ControlDialog::TTagRow* EditTagRow;
+    PropertyDialog::TTagRow* EditTagRow;
     QCheckBox* CheckRangeCheck;
     QCheckBox* WorkRangeCheck;
     QCheckBox* CalculatorCheck;
@@ -88,6 +88,15 @@ protected:
 
 private:
     void UpdateEnabled();
+    void BuildGeneralPage();
+    void BuildValuePage();
+    void BuildFontPage();
+    void BuildLookPage();
+    void BuildBackgroundSubPage(QTabWidget* lookTabs);
+    void BuildBorderSubPage(QTabWidget* lookTabs);
+    void BuildFormatPage();
+    void BuildTagPage();
+    void BuildEditingPage();
 };
 
 // Runs the dialog on copies; on "Да" the set, the flag, the colour table and the tag list

@@ -12,13 +12,13 @@ TSliderPropertyDialog::TSliderPropertyDialog(QWidget* owner, OSlider::TSliderPro
 {
     AddStepGroup(this, BuildGeneralPage());
 
-    BuildGlyphPage(AddPage("Глиф"), true);
+    BuildGlyphPage(AddFormPage("Глиф"), true);
 
     BuildPointerRows(BuildPointerPage());
 
-    QFormLayout* scale = AddPage("Шкала");
+    QFormLayout* scale = AddFormPage("Шкала");
     AddMajorTicks(this, scale, Set, true);
-    QFormLayout* minor = AddGroup(scale, "Промежуточные деления");
+    QFormLayout* minor = AddFormGroup(scale, "Промежуточные деления");
     AddMinorColour(this, minor, Set);
     MinorStyleBox = Choice(SliderDlgKit::kTickStyles, Set.TickMinorStyle);
     minor->addRow(QString::fromUtf8("Стиль:"), MinorStyleBox);
@@ -29,7 +29,7 @@ TSliderPropertyDialog::TSliderPropertyDialog(QWidget* owner, OSlider::TSliderPro
     ScaleSideBox = Choice({"Снизу/Справа", "Сверху/Слева"}, Set.OrientationTickMarks);
     scale->addRow(QString::fromUtf8("Положение шкалы:"), ScaleSideBox);
 
-    QFormLayout* labels = AddPage("Маркера");
+    QFormLayout* labels = AddFormPage("Маркера");
     LabelFont = new SliderDlgKit::TFontButton(this, Set.TickLabelFont);
     labels->addRow(QString::fromUtf8("Шрифт шкалы:"), LabelFont);
     AddLabelFormat(this, labels, Set);
@@ -40,7 +40,7 @@ TSliderPropertyDialog::TSliderPropertyDialog(QWidget* owner, OSlider::TSliderPro
     BuildConditionAndTagPages();
 }
 
-void TSliderPropertyDialog::Collect()
+void TSliderPropertyDialog::CollectOwn()
 {
     CollectLinear();
     CollectSteps(Set);

@@ -20,7 +20,7 @@ public:
     QComboBox* ScaleSideBox;
 
 protected:
-    void Collect() override;
+    void CollectOwn() override;
 };
 
 // The dialog on a copy of the set; True on "Да" (the set and the tag list then hold the

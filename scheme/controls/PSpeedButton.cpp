@@ -40,21 +40,9 @@ QString U(const char* text)
 
 }  // namespace
 
-TWinButtonProperty::TWinButtonProperty(QWidget* owner, OSpeedButton::TWinBtnPropertyClass& copy,
-                                       const VarBase::TBaseVarList& tags)
-    : QDialog(owner), Set(copy)
+void TWinButtonProperty::BuildGeneralPage()
 {
-    setWindowTitle(QString::fromStdString(HBremsolt::TranslateText("Свойства кнопки (элемент Windows)...")));
-    auto* layout = new QVBoxLayout(this);
-    auto* header = new DtaEdit::THeaderBand(this, windowTitle());
-    header->setMinimumHeight(36);
-    layout->addWidget(header);
-    auto* pages = new QTabWidget(this);
-    layout->addWidget(pages);
-
-    auto* generalPage = new QWidget(pages);
-    auto* general = new QFormLayout(generalPage);
-    pages->addTab(generalPage, U("Общие"));
+    QFormLayout* general = AddFormPage("Общие");
     CaptionEdit = new QLineEdit(QString::fromStdString(Set.Caption), this);
     CaptionEdit->setMaxLength(255);
     CaptionTableButton = new QPushButton(U("Декодировка..."), this);
@@ -96,13 +84,14 @@ TWinButtonProperty::TWinButtonProperty(QWidget* owner, OSpeedButton::TWinBtnProp
     AllUpBox = new QCheckBox(U("Разрешено положение \"Не выбран никто\""), this);
     AllUpBox->setChecked(Set.AllowAllUp);
     general->addRow(AllUpBox);
+}
 
-    auto* lookPage = new QWidget(pages);
-    auto* look = new QFormLayout(lookPage);
-    pages->addTab(lookPage, U("Вид"));
+void TWinButtonProperty::BuildLookPage()
+{
+    QFormLayout* look = AddFormPage("Вид");
     FontButton = new SliderDlgKit::TFontButton(this, Set.Font);
     look->addRow(U("Шрифт:"), FontButton);
-    ColourButton = new SliderDlgKit::TColourButton(this, Set.Color);
+    ColourButton = new ColorButton::TColorButton(this, ColorButton::Plain(), Set.Color);
     ColourTableButton = new QPushButton(U("Декодировка цвета..."), this);
     auto* colourRow = new QHBoxLayout;
     colourRow->addWidget(ColourButton);
@@ -148,23 +137,30 @@ TWinButtonProperty::TWinButtonProperty(QWidget* owner, OSpeedButton::TWinBtnProp
     BevelEdit->setRange(0, 1000);
     BevelEdit->setValue(Set.BevelWidth);
     look->addRow(U("Ширина фаски:"), BevelEdit);
+}
 
-    auto* tagPage = new QWidget(pages);
-    auto* tag = new QFormLayout(tagPage);
-    pages->addTab(tagPage, U("Переменная"));
-    TagEdit = new QLineEdit(tags.GetCount() > 0 ? QString::fromStdString(tags.Item(0)->Name) : QString(), this);
+void TWinButtonProperty::BuildTagPage()
+{
+    QFormLayout* tag = AddFormPage("Переменная");
+    TagEdit = new QLineEdit(QString::fromStdString(FirstTagName()), this);
     TagEdit->setMaxLength(100);
     TagButton = new QPushButton(U("Выбрать..."), this);
     auto* tagRow = new QHBoxLayout;
     tagRow->addWidget(TagEdit);
     tagRow->addWidget(TagButton);
     tag->addRow(U("Имя переменной:"), tagRow);
+}
 
-    OkButton = DtaEdit::CreateButton(this, "Да", "OkBitBtn");
-    CancelButton = DtaEdit::CreateButton(this, "Отмена", "CancelBitBtn");
-    HelpButton = DtaEdit::CreateButton(this, "Помощь", "HelpBitBtn");
-    OkButton->setDefault(true);
-    layout->addLayout(DtaEdit::DialogButtonRow(this, OkButton, CancelButton, HelpButton));
+TWinButtonProperty::TWinButtonProperty(QWidget* owner, OSpeedButton::TWinBtnPropertyClass& copy,
+                                       const VarBase::TBaseVarList& tags)
+    : PropertyDialog::TPropertyDialog(
+          owner, QString::fromStdString(HBremsolt::TranslateText("Свойства кнопки (элемент Windows)...")), &tags,
+          {PropertyDialog::THeader::Band, "Да", "Отмена", PropertyDialog::THelp::Right}),
+      Set(copy)
+{
+    BuildGeneralPage();
+    BuildLookPage();
+    BuildTagPage();
 
     connect(NoCaptionBox, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     connect(StyleBox, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
@@ -200,12 +196,7 @@ TWinButtonProperty::TWinButtonProperty(QWidget* owner, OSpeedButton::TWinBtnProp
         Set.UseGliph = false;
         GlyphView->clear();
     });
-    connect(TagButton, &QPushButton::clicked, this, [this] {
-        char buffer[301] = {};
-        FixedText::WriteZ(buffer, sizeof buffer, TagEdit->text().toStdString());
-        if (VLNavigatorDialog(0, buffer) != 0)
-            TagEdit->setText(QString::fromStdString(FixedText::ReadZ(buffer, sizeof buffer)));
-    });
+    connect(TagButton, &QPushButton::clicked, this, [this] { PropertyDialog::PickTagName(TagEdit); });
     if (Set.UseGliph && !Set.Gliph.isNull())
         GlyphView->setPixmap(QPixmap::fromImage(Set.Gliph));
     UpdateEnabled();
@@ -224,7 +215,7 @@ std::string TWinButtonProperty::TagName() const
     return StrUtils::Trim(TagEdit->text().toStdString());
 }
 
-void TWinButtonProperty::accept()
+bool TWinButtonProperty::Collect()
 {
     Set.Caption = CaptionEdit->text().toStdString();
     Set.CaptionEnabled = !NoCaptionBox->isChecked();
@@ -237,14 +228,14 @@ void TWinButtonProperty::accept()
     Set.GroupIndex = GroupEdit->value();
     Set.AllowAllUp = AllUpBox->isChecked();
     Set.Font = FontButton->Font();
-    Set.Color = ColourButton->Colour();
+    Set.Color = ColourButton->Color();
     Set.NumGliphs = GlyphCountEdit->value();
     Set.PredefinedBorders = static_cast<uint8_t>(BorderBox->currentIndex());
     Set.Layout = static_cast<uint8_t>(LayoutBox->currentIndex());
     Set.Spacing = SpacingEdit->value();
     Set.Margin = MarginEdit->value();
     Set.BevelWidth = BevelEdit->value();
-    QDialog::accept();
+    return true;
 }
 
 bool ExecuteSpeedButtonDialog(QWidget* owner, OSpeedButton::TWinBtnPropertyClass& properties,

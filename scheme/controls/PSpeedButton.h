@@ -2,9 +2,9 @@
 // The speed button's property dialog, "Свойства кнопки (элемент Windows)...": pages
 // "Общие" (caption, alignment, hint, group), "Вид" (font, colour, picture, borders) and
 // "Переменная", over copies of the set and the tag list.
-#include <QDialog>
 
 #include "scheme/controls/OSpeedButton.h"
+#include "scheme/frame/dialogs/PropertyDialog.h"
 #include "scheme/frame/model/VarBase.h"
 
 class QCheckBox;
@@ -15,18 +15,20 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
+namespace ColorButton {
+class TColorButton;
+}
 namespace SliderDlgKit {
-class TColourButton;
 class TFontButton;
 }  // namespace SliderDlgKit
 
 namespace PSpeedButton {
 
-class TWinButtonProperty : public QDialog {
+// The kit's dialog with the header band and "Да"/"Отмена"/"Помощь"; form pages.
+class TWinButtonProperty : public PropertyDialog::TPropertyDialog {
 public:
     TWinButtonProperty(QWidget* owner, OSpeedButton::TWinBtnPropertyClass& copy, const VarBase::TBaseVarList& tags);
 
-    void accept() override;
     std::string TagName() const;
     void UpdateEnabled();
 
@@ -40,7 +42,7 @@ public:
     QLineEdit* HintEdit;
     QCheckBox* NoHintBox;
     SliderDlgKit::TFontButton* FontButton;
-    SliderDlgKit::TColourButton* ColourButton;
+    ColorButton::TColorButton* ColourButton;
     QPushButton* ColourTableButton;
     QPushButton* LoadButton;
     QPushButton* ClearButton;
@@ -56,11 +58,14 @@ public:
     QPushButton* OnOffTableButton;
     QSpinBox* GroupEdit;
     QCheckBox* AllUpBox;
-    QLineEdit* TagEdit;
-    QPushButton* TagButton;
-    QPushButton* OkButton;
-    QPushButton* CancelButton;
-    QPushButton* HelpButton;
+
+protected:
+    bool Collect() override;
+
+private:
+    void BuildGeneralPage();
+    void BuildLookPage();
+    void BuildTagPage();
 };
 
 // The dialog on copies; on "Да" the set takes the edited values and the tag list the

@@ -21,38 +21,39 @@ TSwitchSliderPropertyDialog::TSwitchSliderPropertyDialog(QWidget* owner, OSwitch
     : TLinearDialog(owner, "Слайдер-переключатель", copy, copy, tags), Set(copy)
 {
     QFormLayout* general = BuildGeneralPage();
-    QFormLayout* steps = AddGroup(general, "Управление");
+    QFormLayout* steps = AddFormGroup(general, "Управление");
     ArrowStepEdit = Spin(1, kMax, static_cast<int>(Set.KeyArrowStepSize));
     steps->addRow(QString::fromUtf8("Шаг курсорных клавиш:"), ArrowStepEdit);
     PageStepEdit = Spin(1, kMax, static_cast<int>(Set.KeyArrowPageSize));
     steps->addRow(QString::fromUtf8("Шаг клавиш PgUp/PgDn:"), PageStepEdit);
 
-    BuildGlyphPage(AddPage("Глиф"), false);
+    BuildGlyphPage(AddFormPage("Глиф"), false);
 
     QFormLayout* pointer = BuildPointerPage();
-    PointerColour = new SliderDlgKit::TColourButton(this, Set.PointerColor);
+    PointerColour = new ColorButton::TColorButton(this, ColorButton::Plain(), Set.PointerColor);
     pointer->addRow(QString::fromUtf8("Цвет указателя:"), PointerColour);
-    HighlightColour = new SliderDlgKit::TColourButton(this, Set.PointerHightLightColor);
+    HighlightColour = new ColorButton::TColorButton(this, ColorButton::Plain(), Set.PointerHightLightColor);
     pointer->addRow(QString::fromUtf8("Цвет подсветки:"), HighlightColour);
     BuildPointerRows(pointer);
 
-    QFormLayout* indicators = AddPage("Индикаторы");
+    QFormLayout* indicators = AddFormPage("Индикаторы");
     IndicatorMarginEdit = Spin(0, kMax, Set.PositionIndicatorMargine);
     indicators->addRow(QString::fromUtf8("Отступ индикатора:"), IndicatorMarginEdit);
     IndicatorSizeEdit = Spin(0, kMax, Set.PositionIndicatorSize);
     indicators->addRow(QString::fromUtf8("Размер индикатора:"), IndicatorSizeEdit);
     IndicatorStyleBox = Choice({"Точка", "Линия"}, Set.PositionIndicatorStyle);
     indicators->addRow(QString::fromUtf8("Тип индикатора:"), IndicatorStyleBox);
-    IndicatorInactiveColour = new SliderDlgKit::TColourButton(this, Set.PositionInActiveIndicatorColor);
+    IndicatorInactiveColour =
+        new ColorButton::TColorButton(this, ColorButton::Plain(), Set.PositionInActiveIndicatorColor);
     indicators->addRow(QString::fromUtf8("Пасивный цвет:"), IndicatorInactiveColour);
-    IndicatorActiveColour = new SliderDlgKit::TColourButton(this, Set.PositionActiveIndicatorColor);
+    IndicatorActiveColour = new ColorButton::TColorButton(this, ColorButton::Plain(), Set.PositionActiveIndicatorColor);
     indicators->addRow(QString::fromUtf8("Активный цвет:"), IndicatorActiveColour);
     IndicatorBevelBox = Choice({"Нет", "Выпуклый", "Вдавленный"}, Set.PositionIndicatorBevelStyle);
     indicators->addRow(QString::fromUtf8("Бордюр индикатора:"), IndicatorBevelBox);
     ShowIndicatorBox = Check("Показать индикатор", Set.ShowPositionIndicator);
     indicators->addRow(ShowIndicatorBox);
 
-    QFormLayout* labels = AddPage("Маркера");
+    QFormLayout* labels = AddFormPage("Маркера");
     ActiveFont = new SliderDlgKit::TFontButton(this, Set.PositionLabelActiveFont);
     labels->addRow(QString::fromUtf8("Шрифт активного маркера:"), ActiveFont);
     InactiveFont = new SliderDlgKit::TFontButton(this, Set.PositionLabelInfctiveFont);
@@ -71,19 +72,19 @@ TSwitchSliderPropertyDialog::TSwitchSliderPropertyDialog(QWidget* owner, OSwitch
     BuildConditionAndTagPages();
 }
 
-void TSwitchSliderPropertyDialog::Collect()
+void TSwitchSliderPropertyDialog::CollectOwn()
 {
     CollectLinear();
     OSwitchSlider::TSwitchSliderProperty& s = Set;
     s.KeyArrowStepSize = ArrowStepEdit->value();
     s.KeyArrowPageSize = PageStepEdit->value();
-    s.PointerColor = PointerColour->Colour();
-    s.PointerHightLightColor = HighlightColour->Colour();
+    s.PointerColor = PointerColour->Color();
+    s.PointerHightLightColor = HighlightColour->Color();
     s.PositionIndicatorMargine = IndicatorMarginEdit->value();
     s.PositionIndicatorSize = IndicatorSizeEdit->value();
     s.PositionIndicatorStyle = static_cast<uint8_t>(IndicatorStyleBox->currentIndex());
-    s.PositionInActiveIndicatorColor = IndicatorInactiveColour->Colour();
-    s.PositionActiveIndicatorColor = IndicatorActiveColour->Colour();
+    s.PositionInActiveIndicatorColor = IndicatorInactiveColour->Color();
+    s.PositionActiveIndicatorColor = IndicatorActiveColour->Color();
     s.PositionIndicatorBevelStyle = static_cast<uint8_t>(IndicatorBevelBox->currentIndex());
     s.ShowPositionIndicator = ShowIndicatorBox->isChecked();
     s.PositionLabelActiveFont = ActiveFont->Font();

@@ -20,13 +20,13 @@ public:
     OSwitchSlider::TSwitchSliderProperty& Set;
     QSpinBox* ArrowStepEdit;
     QSpinBox* PageStepEdit;
-    SliderDlgKit::TColourButton* PointerColour;
-    SliderDlgKit::TColourButton* HighlightColour;
+    ColorButton::TColorButton* PointerColour;
+    ColorButton::TColorButton* HighlightColour;
     QSpinBox* IndicatorMarginEdit;
     QSpinBox* IndicatorSizeEdit;
     QComboBox* IndicatorStyleBox;
-    SliderDlgKit::TColourButton* IndicatorInactiveColour;
-    SliderDlgKit::TColourButton* IndicatorActiveColour;
+    ColorButton::TColorButton* IndicatorInactiveColour;
+    ColorButton::TColorButton* IndicatorActiveColour;
     QComboBox* IndicatorBevelBox;
     QCheckBox* ShowIndicatorBox;
     SliderDlgKit::TFontButton* ActiveFont;
@@ -37,7 +37,7 @@ public:
     QCheckBox* ShowLabelsBox;
 
 protected:
-    void Collect() override;
+    void CollectOwn() override;
 };
 
 bool ExecuteSwitchSliderDialog(QWidget* owner, OSwitchSlider::TSwitchSliderProperty& properties,

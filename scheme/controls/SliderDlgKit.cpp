@@ -50,42 +50,37 @@ QString Tr(const char* text)
     return QString::fromStdString(HBremsolt::TranslateText(text));
 }
 
+// A control of the family's pages into its field of the copy; a control the dialog did not
+// build leaves the field as it is.
+void Take(const ColorButton::TColorButton* button, Canvas::TColor& field)
+{
+    if (button)
+        field = button->Color();
+}
+void Take(const QCheckBox* box, bool& field)
+{
+    if (box)
+        field = box->isChecked();
+}
+void Take(const QLineEdit* edit, std::string& field)
+{
+    if (edit)
+        field = edit->text().toStdString();
+}
+void Take(const QSpinBox* edit, int32_t& field)
+{
+    if (edit)
+        field = edit->value();
+}
+void Take(const QComboBox* box, uint8_t& field)
+{
+    if (box)
+        field = static_cast<uint8_t>(box->currentIndex());
+}
+
 }  // namespace
 
-// ---- colour and font buttons ---------------------------------------------------------------
-
-TColourButton::TColourButton(QWidget* parent, Canvas::TColor colour) : QWidget(parent), FColour(colour)
-{
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    Panel = new QLabel(this);
-    Panel->setFixedSize(60, 18);
-    Panel->setFrameShape(QFrame::Box);
-    Panel->setAutoFillBackground(true);
-    Button = new QPushButton("...", this);
-    Button->setFixedWidth(28);
-    row->addWidget(Panel);
-    row->addWidget(Button);
-    row->addStretch();
-    connect(Button, &QPushButton::clicked, this, [this] { Click(); });
-    SetColour(colour);
-}
-
-void TColourButton::SetColour(Canvas::TColor colour)
-{
-    FColour = colour;
-    QPalette p = Panel->palette();
-    p.setColor(QPalette::Window, Canvas::ToQColor(colour));
-    Panel->setPalette(p);
-}
-
-void TColourButton::Click()
-{
-    if (!HostUi::Ui().MayShowWindows())
-        return;
-    if (const auto chosen = DialogKit::PickColor(this, FColour))
-        SetColour(*chosen);
-}
+// ---- the font button ---------------------------------------------------------------------
 
 TFontButton::TFontButton(QWidget* parent, const Canvas::TFont& font) : QWidget(parent), FFont(font)
 {
@@ -120,43 +115,17 @@ void TFontButton::Click()
 
 TPositionDialog::TPositionDialog(QWidget* owner, const char* elementName, SliderFamily::TPositionProperty& copy,
                                  const VarBase::TBaseVarList& tags)
-    : QDialog(owner), Copy(copy)
+    : PropertyDialog::TPropertyDialog(owner, Tr("Свойства элемента") + " \"" + QString::fromUtf8(elementName) + "\"...",
+                                      &tags,
+                                      {PropertyDialog::THeader::Band, "Да", "Отмена", PropertyDialog::THelp::Right}),
+      Copy(copy)
 {
-    setWindowTitle(Tr("Свойства элемента") + " \"" + QString::fromUtf8(elementName) + "\"...");
-    auto* layout = new QVBoxLayout(this);
-    auto* header = new DtaEdit::THeaderBand(this, windowTitle());
-    header->setMinimumHeight(36);
-    layout->addWidget(header);
-    Pages = new QTabWidget(this);
-    layout->addWidget(Pages);
     // Wide enough for all seven page tabs side by side.
     setMinimumWidth(680);
-    OkButton = DtaEdit::CreateButton(this, "Да", "OkBitBtn");
-    CancelButton = DtaEdit::CreateButton(this, "Отмена", "CancelBitBtn");
-    HelpButton = DtaEdit::CreateButton(this, "Помощь", "HelpBitBtn");
-    OkButton->setDefault(true);
-    layout->addLayout(DtaEdit::DialogButtonRow(this, OkButton, CancelButton, HelpButton));
     if (copy.GliphNums < 1)
         copy.GliphNums = 1;
     FFrames = SliderFamily::CutFrames(copy.BackGroundPicture, copy.GliphNums);
-    if (tags.GetCount() > 0)
-        FInitialTag = tags.Item(0)->Name;
-}
-
-QFormLayout* TPositionDialog::AddPage(const char* title)
-{
-    auto* page = new QWidget(Pages);
-    auto* form = new QFormLayout(page);
-    Pages->addTab(page, QString::fromUtf8(title));
-    return form;
-}
-
-QFormLayout* TPositionDialog::AddGroup(QFormLayout* page, const char* title)
-{
-    auto* box = new QGroupBox(QString::fromUtf8(title), page->parentWidget());
-    auto* form = new QFormLayout(box);
-    page->addRow(box);
-    return form;
+    FInitialTag = FirstTagName();
 }
 
 QSpinBox* TPositionDialog::Spin(int min, int max, int value)
@@ -215,7 +184,7 @@ void TPositionDialog::AddFocusRow(QFormLayout* page)
 
 void TPositionDialog::AddRangeGroup(QFormLayout* page)
 {
-    QFormLayout* range = AddGroup(page, "Диапазон");
+    QFormLayout* range = AddFormGroup(page, "Диапазон");
     RangeBox = Choice(kRangeItems, Copy.RangeMode);
     range->addRow(QString::fromUtf8("Использовать диапазон:"), RangeBox);
 }
@@ -223,7 +192,7 @@ void TPositionDialog::AddRangeGroup(QFormLayout* page)
 void TPositionDialog::BuildGlyphPage(QFormLayout* page, bool full)
 {
     if (full) {
-        BackColour = new TColourButton(this, Copy.BackGroundColor);
+        BackColour = new ColorButton::TColorButton(this, ColorButton::Plain(), Copy.BackGroundColor);
         page->addRow(QString::fromUtf8("Цвет фона:"), BackColour);
         TransparentBox = Check("Прозрачный фон", Copy.Transparent);
         page->addRow(TransparentBox);
@@ -268,8 +237,8 @@ void TPositionDialog::BuildGlyphPage(QFormLayout* page, bool full)
 
 void TPositionDialog::BuildConditionAndTagPages()
 {
-    QFormLayout* control = AddPage("Управление");
-    QFormLayout* lock = AddGroup(control, "Заблокировать управление если");
+    QFormLayout* control = AddFormPage("Управление");
+    QFormLayout* lock = AddFormGroup(control, "Заблокировать управление если");
     ConditionEditor = new RMEditor::TRMLineEditor(this);
     ConditionEditor->SetKeyWords("or;not;and;false;true;");
     ConditionEditor->SetRemarks("rem;");
@@ -277,26 +246,17 @@ void TPositionDialog::BuildConditionAndTagPages()
     ConditionEditor->setMinimumHeight(24);
     lock->addRow(ConditionEditor);
 
-    QFormLayout* tag = AddPage("Переменная");
-    QFormLayout* group = AddGroup(tag, "Управлять переменной");
-    auto* row = new QHBoxLayout;
-    TagEdit = new QLineEdit(QString::fromStdString(FInitialTag), this);
-    TagEdit->setMaxLength(kTagNameLength);
-    TagButton = new QPushButton(QString::fromUtf8("..."), this);
-    row->addWidget(TagEdit);
-    row->addWidget(TagButton);
-    group->addRow(QString::fromUtf8("Имя переменной:"), row);
-    connect(TagButton, &QPushButton::clicked, this, [this] {
-        char buffer[kPickerBuffer] = {};
-        FixedText::WriteZ(buffer, sizeof buffer, TagEdit->text().toStdString());
-        if (VLNavigatorDialog(0, buffer) != 0)
-            TagEdit->setText(QString::fromStdString(FixedText::ReadZ(buffer, sizeof buffer)));
-    });
+    QFormLayout* tag = AddFormPage("Переменная");
+    QFormLayout* group = AddFormGroup(tag, "Управлять переменной");
+    TagRow = new PropertyDialog::TTagRow(this, FInitialTag);
+    TagEdit = TagRow->Edit;
+    TagButton = TagRow->Button;
+    group->addRow(QString::fromUtf8("Имя переменной:"), TagRow);
 }
 
 std::string TPositionDialog::TagName() const
 {
-    return TagEdit ? StrUtils::Trim(TagEdit->text().toStdString()) : FInitialTag;
+    return TagRow ? TagRow->Name() : FInitialTag;
 }
 
 std::string TPositionDialog::ConditionText() const
@@ -377,7 +337,7 @@ void TPositionDialog::DecodeClick()
     StateEdt::ExecuteStateTableEditor(this, Copy.Frames(), &Copy.BkGndStateList);
 }
 
-void TPositionDialog::accept()
+bool TPositionDialog::Collect()
 {
     const std::string condition = ConditionText();
     CondCtrl::TConditionsDecoder check;
@@ -388,36 +348,27 @@ void TPositionDialog::accept()
         if (at != std::string::npos)
             text.replace(at, 2, std::to_string(e));
         if (ActnData::AskYesNo(this, text) == YesNoDlg::mrNo)
-            return;
+            return false;
     }
     Copy.DisabledCondition = condition;
-    if (BackColour)
-        Copy.BackGroundColor = BackColour->Colour();
-    if (TransparentBox)
-        Copy.Transparent = TransparentBox->isChecked();
-    if (StretchBox)
-        Copy.StretchBackGround = StretchBox->isChecked();
-    if (GliphTransparentBox)
-        Copy.GliphTransparent = GliphTransparentBox->isChecked();
-    if (HintEdit)
-        Copy.Hint = HintEdit->text().toStdString();
-    if (OffsetXEdit)
-        Copy.OffsetX = OffsetXEdit->value();
-    if (OffsetYEdit)
-        Copy.OffsetY = OffsetYEdit->value();
-    if (FocusBox)
-        Copy.ShowFocusRect = FocusBox->isChecked();
-    if (RangeBox)
-        Copy.RangeMode = static_cast<uint8_t>(RangeBox->currentIndex());
-    Collect();
-    QDialog::accept();
+    Take(BackColour, Copy.BackGroundColor);
+    Take(TransparentBox, Copy.Transparent);
+    Take(StretchBox, Copy.StretchBackGround);
+    Take(GliphTransparentBox, Copy.GliphTransparent);
+    Take(HintEdit, Copy.Hint);
+    Take(OffsetXEdit, Copy.OffsetX);
+    Take(OffsetYEdit, Copy.OffsetY);
+    Take(FocusBox, Copy.ShowFocusRect);
+    Take(RangeBox, Copy.RangeMode);
+    CollectOwn();
+    return true;
 }
 
 // ---- the user pointer picture ----------------------------------------------------------------
 
 TPointerPicture::TPointerPicture(TPositionDialog* dialog, QFormLayout* page, const QImage& picture)
 {
-    QFormLayout* group = dialog->AddGroup(page, "Указатель пользователя");
+    QFormLayout* group = dialog->AddFormGroup(page, "Указатель пользователя");
     Preview = new QLabel(dialog);
     Preview->setMinimumSize(40, 30);
     Preview->setFrameShape(QFrame::StyledPanel);
@@ -464,7 +415,7 @@ TLinearDialog::TLinearDialog(QWidget* owner, const char* elementName, SliderFami
 
 QFormLayout* TLinearDialog::BuildGeneralPage()
 {
-    QFormLayout* general = AddPage("Общие");
+    QFormLayout* general = AddFormPage("Общие");
     AddHintRow(general);
     EndsMarginEdit = Spin(-kUnbounded, kUnbounded, Linear.EndsMargine);
     general->addRow(QString::fromUtf8("Отступ от края:"), EndsMarginEdit);
@@ -481,10 +432,10 @@ QFormLayout* TLinearDialog::BuildGeneralPage()
 
 QFormLayout* TLinearDialog::BuildPointerPage()
 {
-    QFormLayout* pointer = AddPage("Указатель");
-    ActiveColour = new TColourButton(this, Linear.PointerIndicatorActiveColor);
+    QFormLayout* pointer = AddFormPage("Указатель");
+    ActiveColour = new ColorButton::TColorButton(this, ColorButton::Plain(), Linear.PointerIndicatorActiveColor);
     pointer->addRow(QString::fromUtf8("Активный цвет:"), ActiveColour);
-    InactiveColour = new TColourButton(this, Linear.PointerIndicatorInactiveColor);
+    InactiveColour = new ColorButton::TColorButton(this, ColorButton::Plain(), Linear.PointerIndicatorInactiveColor);
     pointer->addRow(QString::fromUtf8("Пассивный цвет:"), InactiveColour);
     return pointer;
 }
@@ -500,12 +451,12 @@ void TLinearDialog::BuildPointerRows(QFormLayout* pointer)
                              Linear.PointerStyle);
     pointer->addRow(QString::fromUtf8("Тип указателя:"), PointerStyleBox);
     PointerPicture = std::make_unique<TPointerPicture>(this, pointer, Linear.PointerBitmap);
-    QFormLayout* track = AddGroup(pointer, "Трек");
+    QFormLayout* track = AddFormGroup(pointer, "Трек");
     TrackStyleBox = Choice({"Прямоугольник", "Линия", "Утопленная фаска", "Выпуклая фаска"}, Linear.TrackStyle);
     track->addRow(QString::fromUtf8("Стиль трека:"), TrackStyleBox);
     TrackWidthEdit = Spin(0, kMax, Linear.TrackWidth);
     track->addRow(QString::fromUtf8("Ширина трека:"), TrackWidthEdit);
-    TrackColour = new TColourButton(this, Linear.TrackColor);
+    TrackColour = new ColorButton::TColorButton(this, ColorButton::Plain(), Linear.TrackColor);
     track->addRow(QString::fromUtf8("Цвет трека:"), TrackColour);
 }
 
@@ -516,8 +467,8 @@ void TLinearDialog::CollectLinear()
     s.Orientation = static_cast<uint8_t>(OrientationBox->currentIndex());
     s.BorderStyle = static_cast<uint8_t>(BorderBox->currentIndex());
     s.AutoCenter = AutoCenterBox->isChecked();
-    s.PointerIndicatorActiveColor = ActiveColour->Colour();
-    s.PointerIndicatorInactiveColor = InactiveColour->Colour();
+    s.PointerIndicatorActiveColor = ActiveColour->Color();
+    s.PointerIndicatorInactiveColor = InactiveColour->Color();
     s.PointerHeight = PointerHeightEdit->value();
     s.PointerWidth = PointerWidthEdit->value();
     s.PointerStyle = static_cast<uint8_t>(PointerStyleBox->currentIndex());
@@ -525,7 +476,7 @@ void TLinearDialog::CollectLinear()
     s.HasPointerBitmap = true;
     s.TrackStyle = static_cast<uint8_t>(TrackStyleBox->currentIndex());
     s.TrackWidth = TrackWidthEdit->value();
-    s.TrackColor = TrackColour->Colour();
+    s.TrackColor = TrackColour->Color();
 }
 
 // ---- the step group and the scale controls ------------------------------------------------------
@@ -533,7 +484,7 @@ void TLinearDialog::CollectLinear()
 QFormLayout* TDecimalSteps::AddStepGroup(TPositionDialog* dialog, QFormLayout* page)
 {
     const SliderFamily::TPositionProperty& set = dialog->Copy;
-    QFormLayout* steps = dialog->AddGroup(page, "Управление");
+    QFormLayout* steps = dialog->AddFormGroup(page, "Управление");
     ArrowStepEdit = dialog->Decimal(set.KeyArrowStepSize);
     steps->addRow(QString::fromUtf8("Шаг курсорных клавиш:"), ArrowStepEdit);
     PageStepEdit = dialog->Decimal(set.KeyArrowPageSize);
@@ -553,8 +504,8 @@ void TDecimalSteps::CollectSteps(SliderFamily::TPositionProperty& set) const
 void TScaleControls::AddMajorTicks(TPositionDialog* dialog, QFormLayout* page, const SliderFamily::TScaleValues& scale,
                                    bool styles)
 {
-    QFormLayout* major = dialog->AddGroup(page, "Основные деления");
-    MajorColour = new TColourButton(dialog, scale.TickMajorColor);
+    QFormLayout* major = dialog->AddFormGroup(page, "Основные деления");
+    MajorColour = new ColorButton::TColorButton(dialog, ColorButton::Plain(), scale.TickMajorColor);
     major->addRow(QString::fromUtf8("Цвет:"), MajorColour);
     if (styles) {
         MajorStyleBox = dialog->Choice(kTickStyles, scale.TickMajorStyle);
@@ -573,7 +524,7 @@ void TScaleControls::AddMajorTicks(TPositionDialog* dialog, QFormLayout* page, c
 void TScaleControls::AddMinorColour(TPositionDialog* dialog, QFormLayout* group,
                                     const SliderFamily::TScaleValues& scale)
 {
-    MinorColour = new TColourButton(dialog, scale.TickMinorColor);
+    MinorColour = new ColorButton::TColorButton(dialog, ColorButton::Plain(), scale.TickMinorColor);
     group->addRow(QString::fromUtf8("Цвет:"), MinorColour);
 }
 
@@ -608,14 +559,14 @@ void TScaleControls::AddLabelFormat(TPositionDialog* dialog, QFormLayout* page, 
 
 void TScaleControls::CollectScale(SliderFamily::TScaleValues& s) const
 {
-    s.TickMajorColor = MajorColour->Colour();
+    s.TickMajorColor = MajorColour->Color();
     if (MajorStyleBox)
         s.TickMajorStyle = static_cast<uint8_t>(MajorStyleBox->currentIndex());
     s.TickMajorCount = MajorCountEdit->value();
     s.TickMajorLength = MajorLengthEdit->value();
     s.TickMargine = TickMarginEdit->value();
     s.ShowTickMajor = ShowMajorBox->isChecked();
-    s.TickMinorColor = MinorColour->Colour();
+    s.TickMinorColor = MinorColour->Color();
     if (MinorStyleBox)
         s.TickMinorStyle = static_cast<uint8_t>(MinorStyleBox->currentIndex());
     s.TickMinorCount = MinorCountEdit->value();

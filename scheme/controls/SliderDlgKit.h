@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "core/HostUi.h"
+#include "kit/dialogs/ColorButton.h"
 #include "platform/canvas/Canvas.h"
 #include "scheme/controls/SliderFamily.h"
+#include "scheme/frame/dialogs/PropertyDialog.h"
 #include "scheme/frame/model/VarBase.h"
 
 class QCheckBox;
@@ -42,20 +44,6 @@ namespace SliderDlgKit {
 inline constexpr const char* kConditionErrorText =
     "Условие блокировки элемента записаны неверно. Код ошибки %d. Принять ошибочные данные?";
 
-// A colour panel with its button; the button opens the colour dialog from the colour.
-class TColourButton : public QWidget {
-public:
-    TColourButton(QWidget* parent, Canvas::TColor colour);
-    Canvas::TColor Colour() const { return FColour; }
-    void SetColour(Canvas::TColor colour);
-    void Click();
-    QLabel* Panel;
-    QPushButton* Button;
-
-private:
-    Canvas::TColor FColour;
-};
-
 // A font panel ("name size") with its button; the button opens the font dialog.
 class TFontButton : public QWidget {
 public:
@@ -70,16 +58,15 @@ private:
     Canvas::TFont FFont;
 };
 
-class TPositionDialog : public QDialog {
+// The kit's dialog with the header band and "Да"/"Отмена"/"Помощь"; its pages are form
+// pages (AddFormPage).
+class TPositionDialog : public PropertyDialog::TPropertyDialog {
 public:
     // elementName: the element's name in the caption ("Слайдер", ...). The dialog edits
     // copy; tags gives the tag name shown.
     TPositionDialog(QWidget* owner, const char* elementName, SliderFamily::TPositionProperty& copy,
                     const VarBase::TBaseVarList& tags);
 
-    // A page with a form layout; pages appear in the order they are added.
-    QFormLayout* AddPage(const char* title);
-    QFormLayout* AddGroup(QFormLayout* page, const char* title);
     QSpinBox* Spin(int min, int max, int value);
     QDoubleSpinBox* Decimal(double value);
     QComboBox* Choice(const std::vector<const char*>& items, int index);
@@ -115,16 +102,13 @@ public:
     void LoadPictureClick();
     void DecodeClick();
 
-    void accept() override;
-
     SliderFamily::TPositionProperty& Copy;
-    QTabWidget* Pages;
     QLineEdit* HintEdit = nullptr;
     QSpinBox* OffsetXEdit = nullptr;
     QSpinBox* OffsetYEdit = nullptr;
     QCheckBox* FocusBox = nullptr;
     QComboBox* RangeBox = nullptr;
-    TColourButton* BackColour = nullptr;
+    ColorButton::TColorButton* BackColour = nullptr;
     QCheckBox* TransparentBox = nullptr;
     QCheckBox* StretchBox = nullptr;
     QCheckBox* GliphTransparentBox = nullptr;
@@ -136,15 +120,12 @@ public:
     QLabel* FrameView = nullptr;
     QLabel* StateLabel = nullptr;
     RMEditor::TRMLineEditor* ConditionEditor = nullptr;
-    QLineEdit* TagEdit = nullptr;
-    QPushButton* TagButton = nullptr;
-    QPushButton* OkButton;
-    QPushButton* CancelButton;
-    QPushButton* HelpButton;
 
 protected:
-    // The dialog's own controls into the copy.
-    virtual void Collect() = 0;
+    // "Да" checks the condition, then the family's controls and the dialog's own
+    // (CollectOwn) go into the copy.
+    bool Collect() final;
+    virtual void CollectOwn() = 0;
 
 private:
     void UpdateFrameButtons();
@@ -185,15 +166,15 @@ public:
     QComboBox* OrientationBox = nullptr;
     QComboBox* BorderBox = nullptr;
     QCheckBox* AutoCenterBox = nullptr;
-    TColourButton* ActiveColour = nullptr;
-    TColourButton* InactiveColour = nullptr;
+    ColorButton::TColorButton* ActiveColour = nullptr;
+    ColorButton::TColorButton* InactiveColour = nullptr;
     QSpinBox* PointerHeightEdit = nullptr;
     QSpinBox* PointerWidthEdit = nullptr;
     QComboBox* PointerStyleBox = nullptr;
     std::unique_ptr<TPointerPicture> PointerPicture;
     QComboBox* TrackStyleBox = nullptr;
     QSpinBox* TrackWidthEdit = nullptr;
-    TColourButton* TrackColour = nullptr;
+    ColorButton::TColorButton* TrackColour = nullptr;
 
 protected:
     // These controls into the copy; the type's Collect calls it first.
@@ -226,13 +207,13 @@ struct TScaleControls {
     void AddLabelFormat(TPositionDialog* dialog, QFormLayout* page, const SliderFamily::TScaleValues& scale);
     void CollectScale(SliderFamily::TScaleValues& scale) const;
 
-    TColourButton* MajorColour = nullptr;
+    ColorButton::TColorButton* MajorColour = nullptr;
     QComboBox* MajorStyleBox = nullptr;
     QSpinBox* MajorCountEdit = nullptr;
     QSpinBox* MajorLengthEdit = nullptr;
     QSpinBox* TickMarginEdit = nullptr;
     QCheckBox* ShowMajorBox = nullptr;
-    TColourButton* MinorColour = nullptr;
+    ColorButton::TColorButton* MinorColour = nullptr;
     QComboBox* MinorStyleBox = nullptr;
     QSpinBox* MinorCountEdit = nullptr;
     QSpinBox* MinorLengthEdit = nullptr;

@@ -8,7 +8,6 @@
 
 #include "core/HostUi.h"
 #include "core/VLApi.h"
-#include "kit/dialogs/DialogKit.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -51,23 +50,6 @@ Canvas::TFont FromQFont(const QFont& font, const Canvas::TFont& base)
                                    (font.underline() ? Canvas::fsUnderline : 0) |
                                    (font.strikeOut() ? Canvas::fsStrikeOut : 0));
     return f;
-}
-
-TColorButton::TColorButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
-{
-    connect(this, &QPushButton::clicked, this, [this] {
-        if (const auto chosen = DialogKit::PickColor(this, FColor, true))
-            SetColor(*chosen);
-    });
-    SetColor(0);
-}
-
-void TColorButton::SetColor(Canvas::TColor color)
-{
-    FColor = color;
-    const QColor c = Canvas::ToQColor(color);
-    const QColor ink = c.lightness() < 128 ? Qt::white : Qt::black;
-    setStyleSheet(QString("background-color: %1; color: %2;").arg(c.name(), ink.name()));
 }
 
 TFontPanel::TFontPanel(QWidget* parent) : QWidget(parent)

@@ -1,7 +1,7 @@
 #pragma once
-// Small pieces that Palvesto's and Quenfold's settings dialogs share: a colour button, a
-// font panel with its "..." button, a read-only tag name with the directory's picker and
-// the tag's information text. GUI thread only.
+// Small pieces that Palvesto's and Quenfold's settings dialogs share: a font panel with its
+// "..." button, a read-only tag name with the directory's picker and the tag's information
+// text. GUI thread only.
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,17 +24,6 @@ std::optional<std::string> PickTag(QWidget* owner, const std::string& current);
 
 // The font of a Qt font, the colour kept from base.
 Canvas::TFont FromQFont(const QFont& font, const Canvas::TFont& base);
-
-// A button that shows its colour and opens the colour dialog.
-class TColorButton : public QPushButton {
-public:
-    TColorButton(const QString& text, QWidget* parent);
-    Canvas::TColor Color() const { return FColor; }
-    void SetColor(Canvas::TColor color);
-
-private:
-    Canvas::TColor FColor = 0;
-};
 
 // A panel that shows a font (in the font itself: its name and size in points) and a "..."
 // button that opens the font dialog.

@@ -90,7 +90,7 @@ void TSetupDialog::BuildViewPages(bool analog)
         form->addRow("Координата X:", PointXEdit);
         form->addRow("Координата Y:", PointYEdit);
         form->addRow(PointIfVisibleCheck);
-        ColorButton = new TagSetupKit::TColorButton("Цвет окна", page);
+        ColorButton = new ColorButton::TColorButton(page, ColorButton::Painted("Цвет окна"), 0);
         CommentFontPanel = new TagSetupKit::TFontPanel(page);
         if (analog) {
             form->addRow(ColorButton);
@@ -117,8 +117,8 @@ void TSetupDialog::BuildSwitchViewPages()
     auto* colours = new QWidget;
     auto* cform = new QFormLayout(colours);
     ColorButton->setParent(colours);
-    ControlColorButton = new TagSetupKit::TColorButton("Цвет контроля", colours);
-    MarkColorButton = new TagSetupKit::TColorButton("Цвет меток", colours);
+    ControlColorButton = new ColorButton::TColorButton(colours, ColorButton::Painted("Цвет контроля"), 0);
+    MarkColorButton = new ColorButton::TColorButton(colours, ColorButton::Painted("Цвет меток"), 0);
     LabelSizeEdit = Spin(colours, 0, 20);
     BorderCheck = new QCheckBox("Рамка вогруг контроля", colours);
     cform->addRow(ColorButton);

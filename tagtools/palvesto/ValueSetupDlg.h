@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <string>
 
+#include "kit/dialogs/ColorButton.h"
 #include "tagtools/palvesto/TagSetupKit.h"
 #include "tagtools/palvesto/ValueParams.h"
 
@@ -45,9 +46,9 @@ public:
     QSpinBox* PointXEdit = nullptr;
     QSpinBox* PointYEdit = nullptr;
     QCheckBox* PointIfVisibleCheck = nullptr;
-    TagSetupKit::TColorButton* ColorButton = nullptr;
-    TagSetupKit::TColorButton* ControlColorButton = nullptr;  // switch
-    TagSetupKit::TColorButton* MarkColorButton = nullptr;     // switch
+    ColorButton::TColorButton* ColorButton = nullptr;
+    ColorButton::TColorButton* ControlColorButton = nullptr;  // switch
+    ColorButton::TColorButton* MarkColorButton = nullptr;     // switch
     QSpinBox* LabelSizeEdit = nullptr;                        // switch
     QCheckBox* BorderCheck = nullptr;                         // switch
     TagSetupKit::TFontPanel* CommentFontPanel = nullptr;

@@ -265,10 +265,12 @@ TGradientStateDialog::TGradientStateDialog(QWidget* owner, const TGradientIndexL
     fields->addRow("До значения переменной:", HighEdit);
     const TGradientEntry fresh = NewEntry();
     auto* colours = new QHBoxLayout;
-    MainStartButton = new DisplayKit::TColorButton(this, "Основной начальный", fresh.MainStart);
-    MainEndButton = new DisplayKit::TColorButton(this, "Основной конечный", fresh.MainEnd);
-    ExtraStartButton = new DisplayKit::TColorButton(this, "Вспом. начальный", fresh.ExtraStart);
-    ExtraEndButton = new DisplayKit::TColorButton(this, "Вспом. конечный", fresh.ExtraEnd);
+    MainStartButton =
+        new ColorButton::TColorButton(this, ColorButton::Captioned("Основной начальный"), fresh.MainStart);
+    MainEndButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Основной конечный"), fresh.MainEnd);
+    ExtraStartButton =
+        new ColorButton::TColorButton(this, ColorButton::Captioned("Вспом. начальный"), fresh.ExtraStart);
+    ExtraEndButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Вспом. конечный"), fresh.ExtraEnd);
     for (auto* b : {MainStartButton, MainEndButton, ExtraStartButton, ExtraEndButton})
         colours->addWidget(b);
     KindBox = new QComboBox(this);
@@ -415,12 +417,7 @@ void TGradientStateDialog::ImportClick()
 
 bool EditGradientList(QWidget* owner, TGradientIndexList& list)
 {
-    TGradientStateDialog dialog(owner, list);
-    if (!DisplayKit::RunDialog(dialog))
-        return false;
-    list.Clear();
-    list.AppendFrom(&dialog.List);
-    return true;
+    return PropertyDialog::EditOnCopy(owner, list, &TGradientStateDialog::List);
 }
 
 }  // namespace GradientState

@@ -24,7 +24,7 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-namespace DisplayKit {
+namespace ColorButton {
 class TColorButton;
 }
 
@@ -109,10 +109,10 @@ public:
     QTableWidget* Grid;
     QLineEdit* LowEdit;
     QLineEdit* HighEdit;
-    DisplayKit::TColorButton* MainStartButton;
-    DisplayKit::TColorButton* MainEndButton;
-    DisplayKit::TColorButton* ExtraStartButton;
-    DisplayKit::TColorButton* ExtraEndButton;
+    ColorButton::TColorButton* MainStartButton;
+    ColorButton::TColorButton* MainEndButton;
+    ColorButton::TColorButton* ExtraStartButton;
+    ColorButton::TColorButton* ExtraEndButton;
     QComboBox* KindBox;
     QPushButton* AddButton;
     QPushButton* ChangeButton;

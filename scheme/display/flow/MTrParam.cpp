@@ -90,7 +90,8 @@ TMicroTrendParamsDlg::TMicroTrendParamsDlg(QWidget* owner, const TMicroTrendPara
     QVBoxLayout* bk = AddGroup(general, " Фон ");
     TransparentCheck = new QCheckBox("Прозрачный", bk->parentWidget());
     TransparentCheck->setChecked(params.Transparent != 0);
-    BkColorButton = new DisplayKit::TColorButton(bk->parentWidget(), "Изменить...", params.BkColor);
+    BkColorButton =
+        new ColorButton::TColorButton(bk->parentWidget(), ColorButton::Captioned("Изменить..."), params.BkColor);
     bk->addWidget(TransparentCheck);
     bk->addWidget(BkColorButton);
     QVBoxLayout* cross = AddGroup(general, " Перекрестия ");
@@ -100,7 +101,8 @@ TMicroTrendParamsDlg::TMicroTrendParamsDlg(QWidget* owner, const TMicroTrendPara
         CrossKindBox->addItem(QString::fromUtf8(kind));
     CrossKindBox->setCurrentIndex(params.CrossKind <= chNone ? params.CrossKind : 0);
     crossForm->addRow("Вид перекрестия:", CrossKindBox);
-    CrossColorButton = new DisplayKit::TColorButton(cross->parentWidget(), "Изменить...", params.CrossColor);
+    CrossColorButton =
+        new ColorButton::TColorButton(cross->parentWidget(), ColorButton::Captioned("Изменить..."), params.CrossColor);
     crossForm->addRow("Цвет перекрестия:", CrossColorButton);
     cross->addLayout(crossForm);
     QVBoxLayout* extra = AddGroup(general, " Дополнительно ");
@@ -136,7 +138,8 @@ TMicroTrendParamsDlg::TMicroTrendParamsDlg(QWidget* owner, const TMicroTrendPara
     WidthEdit = new QSpinBox(props->parentWidget());
     WidthEdit->setRange(1, 3);
     propsForm->addRow("Толщина линий:", WidthEdit);
-    PenColorButton = new DisplayKit::TColorButton(props->parentWidget(), "Изменить...", kNewPenColor);
+    PenColorButton =
+        new ColorButton::TColorButton(props->parentWidget(), ColorButton::Captioned("Изменить..."), kNewPenColor);
     propsForm->addRow("Цвет тренда:", PenColorButton);
     props->addLayout(propsForm);
     WorkRangeCheck = new QCheckBox("Использовать раб. диапазон", props->parentWidget());
@@ -247,7 +250,7 @@ void TMicroTrendParamsDlg::UpdateClick()
     PenList->item(row)->setText(QString::fromStdString(name));
 }
 
-void TMicroTrendParamsDlg::Collect()
+bool TMicroTrendParamsDlg::Collect()
 {
     Params.Transparent = TransparentCheck->isChecked() ? 1 : 0;
     Params.BkColor = BkColorButton->Color();
@@ -257,12 +260,13 @@ void TMicroTrendParamsDlg::Collect()
     Params.NormalizeY = NormalizeCheck->isChecked() ? 1 : 0;
     Params.InvertX = InvertXCheck->isChecked() ? 1 : 0;
     Params.InvertY = InvertYCheck->isChecked() ? 1 : 0;
+    return true;
 }
 
 bool ExecuteMicroTrendDialog(QWidget* owner, TMicroTrendParams& params, TTrendVariables& pens)
 {
     TMicroTrendParamsDlg dialog(owner, params, pens);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     const uint32_t ref = params.PenListRef;
     params = dialog.Params;

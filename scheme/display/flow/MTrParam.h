@@ -105,9 +105,9 @@ public:
     TTrendVariables Pens;  // copies without points
 
     QCheckBox* TransparentCheck;
-    DisplayKit::TColorButton* BkColorButton;
+    ColorButton::TColorButton* BkColorButton;
     QComboBox* CrossKindBox;
-    DisplayKit::TColorButton* CrossColorButton;
+    ColorButton::TColorButton* CrossColorButton;
     QSpinBox* WindowEdit;
     QCheckBox* NormalizeCheck;
     QListWidget* PenList;
@@ -116,13 +116,13 @@ public:
     QPushButton* UpdateButton;
     QLineEdit* NameEdit;
     QSpinBox* WidthEdit;
-    DisplayKit::TColorButton* PenColorButton;
+    ColorButton::TColorButton* PenColorButton;
     QCheckBox* WorkRangeCheck;
     QCheckBox* InvertXCheck;
     QCheckBox* InvertYCheck;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 
 private:
     bool FFilling = false;

@@ -75,7 +75,8 @@ TAnimationPropertyDialog::TAnimationPropertyDialog(QWidget* owner, const OAnimat
 
     QVBoxLayout* colour = AddPage("Цвет");
     QVBoxLayout* fill = AddGroup(colour, " Цвет заливки ");
-    ColorButton = new DisplayKit::TColorButton(fill->parentWidget(), "Изменить...", params.Color);
+    ColorButton =
+        new ColorButton::TColorButton(fill->parentWidget(), ColorButton::Captioned("Изменить..."), params.Color);
     TableButton = new QPushButton("Таблица декодировки...", fill->parentWidget());
     fill->addWidget(ColorButton);
     fill->addWidget(TableButton);
@@ -125,25 +126,26 @@ void TAnimationPropertyDialog::accept()
     TPropertyDialog::accept();
 }
 
-void TAnimationPropertyDialog::Collect()
+bool TAnimationPropertyDialog::Collect()
 {
     OAnimate::SetFileNameOf(Params, StrUtils::Trim(ClipEdit->text().toStdString()));
     ParseBound(FromEdit->text(), Params.From);
     ParseBound(ToEdit->text(), Params.To);
     Params.HideInactive = HideCheck->isChecked() ? 1 : 0;
     Params.Color = ColorButton->Color();
+    return true;
 }
 
 bool ExecuteAnimationDialog(QWidget* owner, OAnimate::TAnimationParams& params, ColorIndex::TColorIndexList& table,
                             VarBase::TBaseVarList* tags)
 {
     TAnimationPropertyDialog dialog(owner, params, table, tags);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     params = dialog.Params;
     table.FreeAll();
     table.AppendFrom(dialog.Table);
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

@@ -34,11 +34,11 @@ public:
     QPushButton* BrowseButton;
     QPushButton* ClearButton;
     AnimateCtl::TAnimateControl* Sample;
-    DisplayKit::TColorButton* ColorButton;
+    ColorButton::TColorButton* ColorButton;
     QPushButton* TableButton;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 
 private:
     void ShowSample(const std::string& fileName);

@@ -83,8 +83,10 @@ TPipePropertiesDialog::TPipePropertiesDialog(QWidget* owner, const TPipeProperty
     TypeBox->setCurrentIndex(props.Type());
     form->addRow("Тип элемента:", TypeBox);
     look->addLayout(form);
-    DefPrimaryButton = new DisplayKit::TColorButton(this, "Начальный цвет по умолчанию", props.DefPrimaryColor);
-    DefSecondaryButton = new DisplayKit::TColorButton(this, "Конечный цвет по умолчанию", props.DefSecondaryColor);
+    DefPrimaryButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Начальный цвет по умолчанию"),
+                                                     props.DefPrimaryColor);
+    DefSecondaryButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Конечный цвет по умолчанию"),
+                                                       props.DefSecondaryColor);
     StatesButton = new QPushButton("Таблица состояний...", this);
     look->addWidget(DefPrimaryButton);
     look->addWidget(DefSecondaryButton);
@@ -92,10 +94,10 @@ TPipePropertiesDialog::TPipePropertiesDialog(QWidget* owner, const TPipeProperty
     look->addStretch();
 
     QVBoxLayout* group = AddPage("Общие для группы");
-    SelPrimaryButton =
-        new DisplayKit::TColorButton(this, "Начальный цвет выделенного элемента", props.PrimarySelectedColor);
-    SelSecondaryButton =
-        new DisplayKit::TColorButton(this, "Конечный цвет выделенного элемента", props.SecondarySelectedColor);
+    SelPrimaryButton = new ColorButton::TColorButton(
+        this, ColorButton::Captioned("Начальный цвет выделенного элемента"), props.PrimarySelectedColor);
+    SelSecondaryButton = new ColorButton::TColorButton(
+        this, ColorButton::Captioned("Конечный цвет выделенного элемента"), props.SecondarySelectedColor);
     auto* quality = new QFormLayout;
     QualityEdit = new QSpinBox(this);
     QualityEdit->setRange(1, kMaxQuality);
@@ -120,12 +122,10 @@ TPipePropertiesDialog::TPipePropertiesDialog(QWidget* owner, const TPipeProperty
 
     GroupCheck = new QCheckBox("Для всей группы элементов", this);
     ButtonRow->insertWidget(0, GroupCheck);
-    HelpButton = new QPushButton("Помощь", this);
-    ButtonRow->addWidget(HelpButton);
+    AddHelpButton(PropertyDialog::THelp::Right);
 
     connect(StatesButton, &QPushButton::clicked, this,
             [this] { GradientState::EditGradientList(this, Props.StateList); });
-    connect(HelpButton, &QPushButton::clicked, this, [] { ActnGen::ShowHelp(); });
 }
 
 void TPipePropertiesDialog::accept()
@@ -137,7 +137,7 @@ void TPipePropertiesDialog::accept()
     TPropertyDialog::accept();
 }
 
-void TPipePropertiesDialog::Collect()
+bool TPipePropertiesDialog::Collect()
 {
     Props.PipeType = TypeBox->currentIndex();
     Props.DefPrimaryColor = DefPrimaryButton->Color();
@@ -149,16 +149,17 @@ void TPipePropertiesDialog::Collect()
     ConditionEditor->GetText(text.data(), static_cast<int32_t>(text.size()));
     Props.DisabledCondition = text.data();
     CopyToGroup = GroupCheck->isChecked();
+    return true;
 }
 
 bool ExecutePipeDialog(QWidget* owner, TPipeProperty& props, VarBase::TBaseVarList* tags, bool& copyToGroup)
 {
     TPipePropertiesDialog dialog(owner, props, tags);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     props.Assign(&dialog.Props);
     copyToGroup = dialog.CopyToGroup;
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

@@ -74,18 +74,17 @@ public:
     bool CopyToGroup = false;
 
     QComboBox* TypeBox;
-    DisplayKit::TColorButton* DefPrimaryButton;
-    DisplayKit::TColorButton* DefSecondaryButton;
+    ColorButton::TColorButton* DefPrimaryButton;
+    ColorButton::TColorButton* DefSecondaryButton;
     QPushButton* StatesButton;
-    DisplayKit::TColorButton* SelPrimaryButton;
-    DisplayKit::TColorButton* SelSecondaryButton;
+    ColorButton::TColorButton* SelPrimaryButton;
+    ColorButton::TColorButton* SelSecondaryButton;
     QSpinBox* QualityEdit;
     RMEditor::TRMLineEditor* ConditionEditor;
     QCheckBox* GroupCheck;
-    QPushButton* HelpButton;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 };
 
 // Runs the dialog on copies; on OK the set and the tag list take the dialog's.

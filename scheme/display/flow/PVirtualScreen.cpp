@@ -133,15 +133,13 @@ TVirtualScreenPropertyDialog::TVirtualScreenPropertyDialog(QWidget* owner,
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, " Управлять переменной ");
     tag->addStretch();
-    HelpButton = new QPushButton("Помощь", this);
-    ButtonRow->addWidget(HelpButton);
+    AddHelpButton(PropertyDialog::THelp::Right);
 
     connect(AddFormButton, &QPushButton::clicked, this, [this] { AddFormClick(); });
     connect(RemoveFormButton, &QPushButton::clicked, this, [this] { RemoveFormClick(); });
     connect(UpButton, &QPushButton::clicked, this, [this] { MoveForm(-1); });
     connect(DownButton, &QPushButton::clicked, this, [this] { MoveForm(1); });
     connect(FormList, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
-    connect(HelpButton, &QPushButton::clicked, this, [] { ActnGen::ShowHelp(); });
     for (QCheckBox* c : {NavigatorCheck, AtTopCheck, DitheredCheck, SharpTopCheck, HintCheck})
         connect(c, &QCheckBox::toggled, this, [this] { UpdateSample(); });
     for (QSpinBox* s : {BorderWidthEdit, BevelWidthEdit, MarginEdit})
@@ -234,7 +232,7 @@ void TVirtualScreenPropertyDialog::EditDesignItem(int row)
                                                 : nullptr;
         if (!colour)
             return;
-        const std::optional<int32_t> chosen = DisplayKit::PickColor(this, *colour);
+        const std::optional<int32_t> chosen = DialogKit::PickColor(this, *colour);
         if (!chosen)
             return;
         *colour = *chosen;
@@ -291,19 +289,20 @@ void TVirtualScreenPropertyDialog::MoveForm(int by)
     UpdateButtons();
 }
 
-void TVirtualScreenPropertyDialog::Collect()
+bool TVirtualScreenPropertyDialog::Collect()
 {
     Props = Edited();
+    return true;
 }
 
 bool ExecuteVirtualScreenDialog(QWidget* owner, OVirtualScreen::TVScreenPropertyClass& props,
                                 VarBase::TBaseVarList* tags)
 {
     TVirtualScreenPropertyDialog dialog(owner, props, tags);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     props = dialog.Props;
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

@@ -58,10 +58,9 @@ public:
     QPushButton* RemoveFormButton;
     QPushButton* UpButton;
     QPushButton* DownButton;
-    QPushButton* HelpButton;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 };
 
 bool ExecuteVirtualScreenDialog(QWidget* owner, OVirtualScreen::TVScreenPropertyClass& props,

@@ -46,7 +46,8 @@ TSetArrowParamsDlg::TSetArrowParamsDlg(QWidget* owner, const OArrow::TArrowParam
 
     QVBoxLayout* needle = AddPage("Стрелка");
     QVBoxLayout* look = AddGroup(needle, " Цвет и длина стрелки ");
-    NeedleColorButton = new DisplayKit::TColorButton(look->parentWidget(), "Изменить...", params.NeedleColor);
+    NeedleColorButton =
+        new ColorButton::TColorButton(look->parentWidget(), ColorButton::Captioned("Изменить..."), params.NeedleColor);
     look->addWidget(NeedleColorButton);
     auto* sizes = new QFormLayout;
     LengthEdit = DisplayKit::Spin(look->parentWidget(), 10, 100, params.NeedleLength);
@@ -78,7 +79,7 @@ void TSetArrowParamsDlg::LabelClick()
     TxtParam::ExecuteTextLabelDialog(this, LabelParams, LabelTable, nullptr, LabelUseGlobalTable, LabelColours);
 }
 
-void TSetArrowParamsDlg::Collect()
+bool TSetArrowParamsDlg::Collect()
 {
     for (uint8_t i = 0; i < 4; ++i)
         if (SweepButtons[i]->isChecked())
@@ -91,13 +92,14 @@ void TSetArrowParamsDlg::Collect()
     Params.NeedleWidth = WidthEdit->value();
     Params.PivotDX = PivotXEdit->value();
     Params.PivotDY = PivotYEdit->value();
+    return true;
 }
 
 bool ExecuteArrowDialog(QWidget* owner, OArrow::TArrowParams& params, OText::TTextLabel& label,
                         VarBase::TBaseVarList* tags)
 {
     TSetArrowParamsDlg dialog(owner, params, label, tags);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     params = dialog.Params;
     label.Params() = dialog.LabelParams;
@@ -106,7 +108,7 @@ bool ExecuteArrowDialog(QWidget* owner, OArrow::TArrowParams& params, OText::TTe
     label.SetUseGlobalTable(dialog.LabelUseGlobalTable);
     label.ColorTable().FreeAll();
     label.ColorTable().AppendFrom(dialog.LabelColours);
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

@@ -31,14 +31,14 @@ public:
     QCheckBox* WorkingRangeCheck;
     QCheckBox* ShowLabelCheck;
     QPushButton* LabelButton;
-    DisplayKit::TColorButton* NeedleColorButton;
+    ColorButton::TColorButton* NeedleColorButton;
     QSpinBox* LengthEdit;
     QSpinBox* WidthEdit;
     QSpinBox* PivotXEdit;
     QSpinBox* PivotYEdit;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 };
 
 // Runs the dialog; when confirmed the block, the label's record (its font object takes

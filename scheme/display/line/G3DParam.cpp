@@ -34,6 +34,25 @@ int Choice(int32_t value)
     return value >= 0 && value <= 2 ? value : 0;
 }
 
+const char* const kHJustifyTexts[3] = {"Выравнивание по правому краю", "Выравнивание по левому краю",
+                                       "Выравнивание по центру"};
+const char* const kVJustifyTexts[3] = {"Надпись сверху", "Надпись снизу", "Надпись по центру"};
+const char* const kVBarTexts[3] = {"Гистограмма сверху", "Гистограмма снизу", "Гистограмма по центру"};
+
+// A framed group of three radio buttons on the page; the one for value is checked.
+void AddRadioGroup(QVBoxLayout* page, QWidget* parent, const char* title, const char* const* captions,
+                   QRadioButton** buttons, int32_t value)
+{
+    auto* group = new QGroupBox(QString::fromUtf8(title), parent);
+    auto* layout = new QVBoxLayout(group);
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = new QRadioButton(QString::fromUtf8(captions[i]), group);
+        layout->addWidget(buttons[i]);
+    }
+    buttons[Choice(value)]->setChecked(true);
+    page->addWidget(group);
+}
+
 }  // namespace
 
 // ---- the preview -------------------------------------------------------------------------
@@ -77,20 +96,22 @@ void TPicturePreview::mousePressEvent(QMouseEvent* event)
 
 // ---- the dialog --------------------------------------------------------------------------
 
-T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge::T3DGaugeParams& params,
-                                                 const O3DGauge::T3DGaugeValues& props,
-                                                 const VarBase::TBaseVarList* tags)
-    : TPropertyDialog(owner, kCaption, tags), Params(params), Props(props)
+void T_3DGaugePropertyDialog::BuildColoursPage()
 {
-    OkButton->setText(QStringLiteral("Да"));
+    const O3DGauge::T3DGaugeParams& params = Params;
+    const O3DGauge::T3DGaugeValues& props = Props;
     // "Цвета"
     QVBoxLayout* colours = AddPage("Цвета");
     QWidget* cp = colours->parentWidget();
-    FillColor1Button = new DisplayKit::TColorButton(cp, "Основной рабочий цвет", params.FillColor1);
-    FillColor2Button = new DisplayKit::TColorButton(cp, "Дополнительный рабочий цвет", params.FillColor2);
-    EmptyColor1Button = new DisplayKit::TColorButton(cp, "Основной цвет фона", params.EmptyColor1);
-    EmptyColor2Button = new DisplayKit::TColorButton(cp, "Дополнительный цвет фона", params.EmptyColor2);
-    BackColorButton = new DisplayKit::TColorButton(cp, "Цвет фона элемента", props.Color);
+    FillColor1Button =
+        new ColorButton::TColorButton(cp, ColorButton::Captioned("Основной рабочий цвет"), params.FillColor1);
+    FillColor2Button =
+        new ColorButton::TColorButton(cp, ColorButton::Captioned("Дополнительный рабочий цвет"), params.FillColor2);
+    EmptyColor1Button =
+        new ColorButton::TColorButton(cp, ColorButton::Captioned("Основной цвет фона"), params.EmptyColor1);
+    EmptyColor2Button =
+        new ColorButton::TColorButton(cp, ColorButton::Captioned("Дополнительный цвет фона"), params.EmptyColor2);
+    BackColorButton = new ColorButton::TColorButton(cp, ColorButton::Captioned("Цвет фона элемента"), props.Color);
     for (QWidget* w : {static_cast<QWidget*>(FillColor1Button), static_cast<QWidget*>(FillColor2Button),
                        static_cast<QWidget*>(EmptyColor1Button), static_cast<QWidget*>(EmptyColor2Button)})
         colours->addWidget(w);
@@ -117,7 +138,11 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     styleForm->addRow("Шаг (пиксели):", DrawStepEdit);
     colours->addLayout(styleForm);
     colours->addStretch();
+}
 
+void T_3DGaugePropertyDialog::BuildBorderPage()
+{
+    const O3DGauge::T3DGaugeParams& params = Params;
     // "Бордюр"
     QVBoxLayout* border = AddPage("Бордюр");
     QWidget* bp = border->parentWidget();
@@ -127,7 +152,7 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
         BorderTypeBox->addItem(QString::fromUtf8(t));
     BorderTypeBox->setCurrentIndex(params.BorderType <= 5 ? params.BorderType : 0);
     borderForm->addRow("Тип бордюра", BorderTypeBox);
-    BorderColorButton = new DisplayKit::TColorButton(bp, "Цвет бордюра", params.BorderColor);
+    BorderColorButton = new ColorButton::TColorButton(bp, ColorButton::Captioned("Цвет бордюра"), params.BorderColor);
     borderForm->addRow(BorderColorButton);
     BorderWidthEdit = DisplayKit::Spin(bp, 1, 5, params.BorderWidth);
     borderForm->addRow("Толщина бордюра", BorderWidthEdit);
@@ -141,12 +166,22 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
         border->addWidget(SideChecks[i]);
     }
     border->addStretch();
+}
 
+void T_3DGaugePropertyDialog::BuildLookPage()
+{
     // "Оформление" with its three sub-pages
     QVBoxLayout* look = AddPage("Оформление");
     auto* sub = new QTabWidget(look->parentWidget());
     look->addWidget(sub);
+    BuildTextSubPage(sub);
+    BuildBackSubPage(sub);
+    BuildGeometrySubPage(sub);
+}
 
+void T_3DGaugePropertyDialog::BuildTextSubPage(QTabWidget* sub)
+{
+    const O3DGauge::T3DGaugeValues& props = Props;
     auto* textPage = new QWidget(sub);
     auto* text = new QVBoxLayout(textPage);
     sub->addTab(textPage, "Текст");
@@ -167,21 +202,8 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     fontRow->addWidget(FontLabel, 1);
     fontRow->addWidget(FontButton);
     text->addLayout(fontRow);
-    auto radios = [](QVBoxLayout* page, QWidget* parent, const char* title, const char* const* captions,
-                     QRadioButton** buttons, int32_t value) {
-        auto* group = new QGroupBox(QString::fromUtf8(title), parent);
-        auto* layout = new QVBoxLayout(group);
-        for (int i = 0; i < 3; ++i) {
-            buttons[i] = new QRadioButton(QString::fromUtf8(captions[i]), group);
-            layout->addWidget(buttons[i]);
-        }
-        buttons[Choice(value)]->setChecked(true);
-        page->addWidget(group);
-    };
-    const char* hText[3] = {"Выравнивание по правому краю", "Выравнивание по левому краю", "Выравнивание по центру"};
-    const char* vText[3] = {"Надпись сверху", "Надпись снизу", "Надпись по центру"};
-    radios(text, textPage, " Выравнивание по горизонтали ", hText, HJustifyButtons, props.HJustify);
-    radios(text, textPage, " Положение по вертикали ", vText, VJustifyButtons, props.VJustify);
+    AddRadioGroup(text, textPage, " Выравнивание по горизонтали ", kHJustifyTexts, HJustifyButtons, props.HJustify);
+    AddRadioGroup(text, textPage, " Положение по вертикали ", kVJustifyTexts, VJustifyButtons, props.VJustify);
     auto* marginForm = new QFormLayout;
     HMargineEdit = DisplayKit::Spin(textPage, -10000, 10000, props.HMargine);
     VMargineEdit = DisplayKit::Spin(textPage, -10000, 10000, props.VMargine);
@@ -192,7 +214,11 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     LockTextCheck->setChecked(props.LockTextOutput);
     text->addWidget(LockTextCheck);
     text->addStretch();
+}
 
+void T_3DGaugePropertyDialog::BuildBackSubPage(QTabWidget* sub)
+{
+    const O3DGauge::T3DGaugeValues& props = Props;
     auto* backPage = new QWidget(sub);
     auto* back = new QVBoxLayout(backPage);
     sub->addTab(backPage, "Фон");
@@ -208,17 +234,21 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     backButtons->addStretch();
     backRow->addLayout(backButtons);
     back->addLayout(backRow);
-    InternalColorButton =
-        new DisplayKit::TColorButton(backPage, "Прозрачный цвет внутри", props.InternalTransparentColor);
-    ExternalColorButton =
-        new DisplayKit::TColorButton(backPage, "Прозрачный цвет снаружи", props.ExternalTransparentColor);
+    InternalColorButton = new ColorButton::TColorButton(backPage, ColorButton::Captioned("Прозрачный цвет внутри"),
+                                                        props.InternalTransparentColor);
+    ExternalColorButton = new ColorButton::TColorButton(backPage, ColorButton::Captioned("Прозрачный цвет снаружи"),
+                                                        props.ExternalTransparentColor);
     LockExternalCheck = new QCheckBox("Не использовать", backPage);
     LockExternalCheck->setChecked(props.LockExternalTransparentColor);
     back->addWidget(InternalColorButton);
     back->addWidget(ExternalColorButton);
     back->addWidget(LockExternalCheck);
     back->addStretch();
+}
 
+void T_3DGaugePropertyDialog::BuildGeometrySubPage(QTabWidget* sub)
+{
+    const O3DGauge::T3DGaugeValues& props = Props;
     auto* geoPage = new QWidget(sub);
     auto* geo = new QVBoxLayout(geoPage);
     sub->addTab(geoPage, "Геометрия");
@@ -232,25 +262,37 @@ T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge:
     geoForm->addRow("Масштаб по горизонтали:", HScaleEdit);
     geoForm->addRow("Масштаб по вертикали:", VScaleEdit);
     geo->addLayout(geoForm);
-    const char* vBar[3] = {"Гистограмма сверху", "Гистограмма снизу", "Гистограмма по центру"};
-    radios(geo, geoPage, " Горизонтальное положение ", hText, HElementButtons, props.HElementJustify);
-    radios(geo, geoPage, " Вертикальное положение ", vBar, VElementButtons, props.VElementJustify);
+    AddRadioGroup(geo, geoPage, " Горизонтальное положение ", kHJustifyTexts, HElementButtons, props.HElementJustify);
+    AddRadioGroup(geo, geoPage, " Вертикальное положение ", kVBarTexts, VElementButtons, props.VElementJustify);
     geo->addStretch();
+}
 
+void T_3DGaugePropertyDialog::BuildTagPage()
+{
     // "Переменная"
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, " Переменная ");
     tag->addStretch();
+}
 
-    HelpButton = new QPushButton("Помощь", this);
-    ButtonRow->addWidget(HelpButton);
+T_3DGaugePropertyDialog::T_3DGaugePropertyDialog(QWidget* owner, const O3DGauge::T3DGaugeParams& params,
+                                                 const O3DGauge::T3DGaugeValues& props,
+                                                 const VarBase::TBaseVarList* tags)
+    : TPropertyDialog(owner, kCaption, tags), Params(params), Props(props)
+{
+    OkButton->setText(QStringLiteral("Да"));
+    BuildColoursPage();
+    BuildBorderPage();
+    BuildLookPage();
+    BuildTagPage();
+
+    AddHelpButton(PropertyDialog::THelp::Right);
 
     SetFont(props.Font);
     connect(BorderTypeBox, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
     connect(FontButton, &QPushButton::clicked, this, [this] { FontClick(); });
     connect(LoadButton, &QPushButton::clicked, this, [this] { LoadClick(); });
     connect(ClearButton, &QPushButton::clicked, this, [this] { ClearClick(); });
-    connect(HelpButton, &QPushButton::clicked, this, [this] { HelpClick(); });
     Preview->OnPick = [this](int32_t color, bool right) {
         (right ? ExternalColorButton : InternalColorButton)->SetColor(color);
     };
@@ -312,14 +354,7 @@ void T_3DGaugePropertyDialog::ClearClick()
     Preview->SetPicture(QImage());
 }
 
-void T_3DGaugePropertyDialog::HelpClick()
-{
-    const std::string text = HBremsolt::TranslateText("Здесь будет происходить вызов справочной системы.");
-    InfoMessageExt(static_cast<uint32_t>(winId()), Cp1251::FromUtf8("Информация").c_str(),
-                   Cp1251::FromUtf8(text).c_str(), 0);
-}
-
-void T_3DGaugePropertyDialog::Collect()
+bool T_3DGaugePropertyDialog::Collect()
 {
     Params.FillColor1 = FillColor1Button->Color();
     Params.FillColor2 = FillColor2Button->Color();
@@ -368,17 +403,18 @@ void T_3DGaugePropertyDialog::Collect()
     Props.VElementMargine = VElementMargineEdit->value();
     Props.HElementScale = HScaleEdit->value();
     Props.VElementScale = VScaleEdit->value();
+    return true;
 }
 
 bool Execute3DGaugeDialog(QWidget* owner, O3DGauge::T3DGaugeParams& params, O3DGauge::T3DGaugeValues& props,
                           VarBase::TBaseVarList* tags)
 {
     T_3DGaugePropertyDialog dialog(owner, params, props, tags);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     params = dialog.Params;
     props = dialog.Props;
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

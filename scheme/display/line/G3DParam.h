@@ -47,7 +47,6 @@ public:
     bool LoadPicture(const std::string& fileName);
     void LoadClick();
     void ClearClick();
-    void HelpClick();
     void FontClick();
     void UpdateEnabled();
 
@@ -55,11 +54,11 @@ public:
     O3DGauge::T3DGaugeValues Props;
 
     // "Цвета"
-    DisplayKit::TColorButton* FillColor1Button;
-    DisplayKit::TColorButton* FillColor2Button;
-    DisplayKit::TColorButton* EmptyColor1Button;
-    DisplayKit::TColorButton* EmptyColor2Button;
-    DisplayKit::TColorButton* BackColorButton;
+    ColorButton::TColorButton* FillColor1Button;
+    ColorButton::TColorButton* FillColor2Button;
+    ColorButton::TColorButton* EmptyColor1Button;
+    ColorButton::TColorButton* EmptyColor2Button;
+    ColorButton::TColorButton* BackColorButton;
     QComboBox* DirectionBox;
     QSpinBox* DefaultValueEdit;
     QSpinBox* DensityEdit;
@@ -67,7 +66,7 @@ public:
     QSpinBox* DrawStepEdit;
     // "Бордюр"
     QComboBox* BorderTypeBox;
-    DisplayKit::TColorButton* BorderColorButton;
+    ColorButton::TColorButton* BorderColorButton;
     QSpinBox* BorderWidthEdit;
     QCheckBox* SideChecks[4];  // left, right, top, bottom
     // "Оформление" / "Текст"
@@ -86,8 +85,8 @@ public:
     TPicturePreview* Preview;
     QPushButton* LoadButton;
     QPushButton* ClearButton;
-    DisplayKit::TColorButton* InternalColorButton;
-    DisplayKit::TColorButton* ExternalColorButton;
+    ColorButton::TColorButton* InternalColorButton;
+    ColorButton::TColorButton* ExternalColorButton;
     QCheckBox* LockExternalCheck;
     // "Оформление" / "Геометрия"
     QSpinBox* HElementMargineEdit;
@@ -96,13 +95,19 @@ public:
     QSpinBox* VScaleEdit;
     QRadioButton* HElementButtons[3];
     QRadioButton* VElementButtons[3];
-    QPushButton* HelpButton;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 
 private:
     void SetFont(const Canvas::TFont& font);
+    void BuildColoursPage();
+    void BuildBorderPage();
+    void BuildLookPage();
+    void BuildTextSubPage(QTabWidget* sub);
+    void BuildBackSubPage(QTabWidget* sub);
+    void BuildGeometrySubPage(QTabWidget* sub);
+    void BuildTagPage();
 };
 
 // Runs the dialog on copies; on "Принять" the record, the set and the tag list take its

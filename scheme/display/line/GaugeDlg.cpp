@@ -44,8 +44,10 @@ TGaugeParamDialog::TGaugeParamDialog(QWidget* owner, const OGauge::TGaugeParams&
         border->addWidget(LineChecks[i]);
     }
     QVBoxLayout* colours = AddGroup(general, " Установка цветов ");
-    FillColorButton = new DisplayKit::TColorButton(colours->parentWidget(), "Элемент...", params.FillColor);
-    FreeColorButton = new DisplayKit::TColorButton(colours->parentWidget(), "Данные...", params.FreeColor);
+    FillColorButton =
+        new ColorButton::TColorButton(colours->parentWidget(), ColorButton::Captioned("Элемент..."), params.FillColor);
+    FreeColorButton =
+        new ColorButton::TColorButton(colours->parentWidget(), ColorButton::Captioned("Данные..."), params.FreeColor);
     colours->addWidget(FillColorButton);
     colours->addWidget(FreeColorButton);
 
@@ -86,7 +88,7 @@ void TGaugeParamDialog::DecoderClick()
     ClEdtExt::ExecuteColorTableEditor(this, &Table, false);
 }
 
-void TGaugeParamDialog::Collect()
+bool TGaugeParamDialog::Collect()
 {
     Params.DefaultValue = DefaultValueEdit->value();
     for (uint8_t i = 0; i < 4; ++i)
@@ -101,19 +103,20 @@ void TGaugeParamDialog::Collect()
     Params.FreeColor = FreeColorButton->Color();
     Params.DataFormat = FormatButtons[1]->isChecked() ? OGauge::dfPercent : OGauge::dfAbsolute;
     NoDecoding = NoDecodingCheck->isChecked();
+    return true;
 }
 
 bool ExecuteGaugeDialog(QWidget* owner, OGauge::TGaugeParams& params, bool& noDecoding,
                         ColorIndex::TColorIndexList& table, VarBase::TBaseVarList* tags)
 {
     TGaugeParamDialog dialog(owner, params, noDecoding, table, tags);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     params = dialog.Params;
     noDecoding = dialog.NoDecoding;
     table.FreeAll();
     table.AppendFrom(dialog.Table);
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

@@ -28,14 +28,14 @@ public:
     QRadioButton* DirectionButtons[4];
     QCheckBox* NoBorderCheck;
     QCheckBox* LineChecks[4];  // left, right, upper, lower
-    DisplayKit::TColorButton* FillColorButton;
-    DisplayKit::TColorButton* FreeColorButton;
+    ColorButton::TColorButton* FillColorButton;
+    ColorButton::TColorButton* FreeColorButton;
     QRadioButton* FormatButtons[2];
     QCheckBox* NoDecodingCheck;
     QPushButton* DecoderButton;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 
 private:
     void UpdateEnabled();

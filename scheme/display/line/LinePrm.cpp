@@ -6,24 +6,18 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "core/MsgBoxes.h"
-#include "kit/base/HBremsolt.h"
-#include "platform/text/Cp1251.h"
-#include "platform/text/StrUtils.h"
 #include "scheme/display/line/DisplayKit.h"
 #include "scheme/frame/valuetables/ClEdtExt.h"
 
 namespace LinePrm {
 
 namespace {
-
-constexpr int kNameLength = 100;
 
 QComboBox* TerminatorBox(QWidget* parent)
 {
@@ -37,23 +31,15 @@ QComboBox* TerminatorBox(QWidget* parent)
 TLineParamDialog::TLineParamDialog(QWidget* owner, const OLine::TLineParams& params, bool useGlobalTable,
                                    const ColorIndex::TColorIndexList& table, bool applyToGroup,
                                    const VarBase::TBaseVarList* tags)
-    : QDialog(owner),
+    : PropertyDialog::TPropertyDialog(owner, QString::fromUtf8(kCaption), tags,
+                                      {PropertyDialog::THeader::Logo, "Да", "Отмена", PropertyDialog::THelp::Right}),
       Params(params),
       UseGlobalTable(useGlobalTable),
       ApplyToGroup(applyToGroup),
-      HasTags(tags != nullptr),
       FColor(params.LineColor)
 {
-    setWindowTitle(QString::fromUtf8(kCaption));
     Table.AppendFrom(table);
-    if (tags)
-        tags->CopyTo(&Tags);
-
-    auto* layout = new QVBoxLayout(this);
-    LogoPanel = DisplayKit::AddLogoStrip(this, layout);
-
-    Pages = new QTabWidget(this);
-    layout->addWidget(Pages);
+    LogoPanel = Header;
 
     auto* geometry = new QWidget(Pages);
     auto* g = new QFormLayout(geometry);
@@ -96,14 +82,11 @@ TLineParamDialog::TLineParamDialog(QWidget* owner, const OLine::TLineParams& par
     auto* tag = new QWidget(Pages);
     auto* t = new QVBoxLayout(tag);
     auto* nameRow = new QHBoxLayout;
-    TagEdit = new QLineEdit(tag);
-    TagEdit->setMaxLength(kNameLength);
-    if (Tags.GetCount() > 0)
-        TagEdit->setText(QString::fromStdString(Tags.Item(0)->Name));
-    TagButton = new QPushButton("...", tag);
     nameRow->addWidget(new QLabel("Имя переменной:", tag));
-    nameRow->addWidget(TagEdit);
-    nameRow->addWidget(TagButton);
+    TagRow = new PropertyDialog::TTagRow(tag, FirstTagName());
+    TagEdit = TagRow->Edit;
+    TagButton = TagRow->Button;
+    nameRow->addWidget(TagRow);
     t->addLayout(nameRow);
     DefaultTableCheck = new QCheckBox("Декодировка по умолчанию", tag);
     DefaultTableCheck->setChecked(useGlobalTable);
@@ -115,20 +98,7 @@ TLineParamDialog::TLineParamDialog(QWidget* owner, const OLine::TLineParams& par
     t->addWidget(GroupCheck);
     Pages->addTab(tag, "Переменная");
 
-    auto* buttons = new QHBoxLayout;
-    OkButton = new QPushButton("Да", this);
-    CancelButton = new QPushButton("Отмена", this);
-    HelpButton = new QPushButton("Помощь", this);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    buttons->addWidget(HelpButton);
-    layout->addLayout(buttons);
-
-    connect(OkButton, &QPushButton::clicked, this, &TLineParamDialog::accept);
-    connect(CancelButton, &QPushButton::clicked, this, &TLineParamDialog::reject);
-    connect(HelpButton, &QPushButton::clicked, this, [this] { HelpClick(); });
     connect(ChangeColorButton, &QPushButton::clicked, this, [this] { ChangeColorClick(); });
-    connect(TagButton, &QPushButton::clicked, this, [this] { TagButtonClick(); });
     connect(TableButton, &QPushButton::clicked, this, [this] { TableButtonClick(); });
     connect(LineTypeBox, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
     connect(DefaultTableCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
@@ -152,19 +122,8 @@ void TLineParamDialog::SetLineColor(int32_t color)
 
 void TLineParamDialog::ChangeColorClick()
 {
-    if (const std::optional<int32_t> chosen = DisplayKit::PickColor(this, FColor))
+    if (const std::optional<int32_t> chosen = DialogKit::PickColor(this, FColor))
         SetLineColor(*chosen);
-}
-
-void TLineParamDialog::HelpClick()
-{
-    const std::string text = HBremsolt::TranslateText(kHelpText);
-    InfoMessageExt(0, Cp1251::FromUtf8("Информация").c_str(), Cp1251::FromUtf8(text).c_str(), 0);
-}
-
-void TLineParamDialog::TagButtonClick()
-{
-    DisplayKit::PickTagName(TagEdit);
 }
 
 void TLineParamDialog::TableButtonClick()
@@ -172,7 +131,7 @@ void TLineParamDialog::TableButtonClick()
     ClEdtExt::ExecuteColorTableEditor(this, &Table, false);
 }
 
-void TLineParamDialog::accept()
+bool TLineParamDialog::Collect()
 {
     Params.Width = WidthEdit->value();
     Params.LineType = static_cast<uint8_t>(LineTypeBox->currentIndex());
@@ -184,13 +143,7 @@ void TLineParamDialog::accept()
     Params.DefaultColor = DefaultColorCheck->isChecked() ? 1 : 0;
     UseGlobalTable = DefaultTableCheck->isChecked();
     ApplyToGroup = GroupCheck->isChecked();
-    const std::string name = StrUtils::Trim(TagEdit->text().toStdString());
-    // The list holds one tag: a name replaces the bound one, no name unbinds it.
-    if (!name.empty())
-        Tags.AddByName(name);
-    else
-        Tags.FreeAll();
-    QDialog::accept();
+    return true;
 }
 
 bool ExecuteLineDialog(QWidget* owner, OLine::TLineParams& params, bool& useGlobalTable,
@@ -204,10 +157,7 @@ bool ExecuteLineDialog(QWidget* owner, OLine::TLineParams& params, bool& useGlob
     table.FreeAll();
     table.AppendFrom(dialog.Table);
     applyToGroup = dialog.ApplyToGroup;
-    if (tags) {
-        tags->FreeAll();
-        dialog.Tags.CopyTo(tags);
-    }
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "scheme/display/line/OLine.h"
+#include "scheme/frame/dialogs/PropertyDialog.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/model/VarBase.h"
 
@@ -19,20 +20,15 @@ class QTabWidget;
 namespace LinePrm {
 
 inline constexpr const char* kCaption = "Свойства линии...";
-inline constexpr const char* kHelpText = "Здесь будет происходить вызов справочной системы.";
 
-class TLineParamDialog : public QDialog {
+class TLineParamDialog : public PropertyDialog::TPropertyDialog {
 public:
     // Copies of what the dialog edits; tags may be nullptr (no tag page effect).
     TLineParamDialog(QWidget* owner, const OLine::TLineParams& params, bool useGlobalTable,
                      const ColorIndex::TColorIndexList& table, bool applyToGroup, const VarBase::TBaseVarList* tags);
 
-    // "Да": the controls go into the copies.
-    void accept() override;
     // The colour shown on the colour page.
     void SetLineColor(int32_t color);
-    void HelpClick();
-    void TagButtonClick();
     void TableButtonClick();
     void ChangeColorClick();
 
@@ -41,11 +37,8 @@ public:
     bool UseGlobalTable;
     ColorIndex::TColorIndexList Table;
     bool ApplyToGroup;
-    VarBase::TBaseVarList Tags;
-    bool HasTags;
 
-    QTabWidget* Pages;
-    QLabel* LogoPanel;
+    QWidget* LogoPanel;
     QSpinBox* WidthEdit;
     QComboBox* LineTypeBox;
     QSpinBox* DashEdit;
@@ -55,14 +48,13 @@ public:
     QLabel* ColorPanel;
     QPushButton* ChangeColorButton;
     QCheckBox* DefaultColorCheck;
-    QLineEdit* TagEdit;
-    QPushButton* TagButton;
     QCheckBox* DefaultTableCheck;
     QPushButton* TableButton;
     QCheckBox* GroupCheck;
-    QPushButton* OkButton;
-    QPushButton* CancelButton;
-    QPushButton* HelpButton;
+
+protected:
+    // "Да": the controls go into the copies.
+    bool Collect() override;
 
 private:
     void UpdateEnabled();

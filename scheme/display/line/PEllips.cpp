@@ -16,6 +16,7 @@
 #include "kit/base/HBremsolt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
+#include "scheme/frame/model/BaseProperty.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/model/Streamer.h"
 #include "scheme/frame/valuetables/ClEdtExt.h"
@@ -146,33 +147,16 @@ bool TEllipsParams::LoadFromIni(const IniText::TIniText& ini)
 
 bool TEllipsParams::SaveToStream(Stream::TStream* stream) const
 {
-    if (!stream)
-        return false;
-    try {
-        IniText::TIniText ini;
-        if (!SaveToIni(ini))
-            return false;
-        return Streamer::WriteTextBlock(stream, StrUtils::Trim(ini.GetText()));
-    } catch (const std::exception&) {
-        return false;
-    }
+    return BaseProperty::SaveIniToStream(stream, [this](IniText::TIniText& ini) { return SaveToIni(ini); });
 }
 
 bool TEllipsParams::LoadFromStream(Stream::TStream* stream)
 {
-    if (!stream)
-        return false;
-    try {
-        std::string text;
-        if (!Streamer::ReadTextBlock(stream, text))
-            return false;
-        IniText::TIniText ini;
-        ini.SetText(StrUtils::Trim(text));
+    // A block read is taken whatever the ini holds: keys it lacks keep their values.
+    return BaseProperty::LoadIniFromStream(stream, [this](const IniText::TIniText& ini) {
         LoadFromIni(ini);
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 void TEllipsParams::Assign(const TEllipsParams& source)
@@ -218,12 +202,9 @@ constexpr uint8_t kShadowTypes[4] = {0, 3, 2, 1};
 
 }  // namespace
 
-TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, const VarBase::TBaseVarList* tags)
-    : TPropertyDialog(owner, kCaption, tags, "Принять", "Отменить")
+void TShapesParamDlg::BuildLookPage()
 {
-    Params.Assign(params);
     const TEllipsValues& p = Params;
-
     QVBoxLayout* look = AddPage("Вид");
     QVBoxLayout* figures = Group(look, " Тип фигуры ");
     const char* const figureTexts[15] = {"Эллипс",
@@ -246,7 +227,11 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     ExtParamEdit = DisplayKit::Spin(look->parentWidget(), INT32_MIN, INT32_MAX, p.ExtParam);
     extForm->addRow("Дополнительный параметр:", ExtParamEdit);
     look->addLayout(extForm);
+}
 
+void TShapesParamDlg::BuildTextPage()
+{
+    const TEllipsValues& p = Params;
     QVBoxLayout* text = AddPage("Текст");
     QWidget* tp = text->parentWidget();
     auto* defForm = new QFormLayout;
@@ -276,7 +261,11 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     marginForm->addRow("Отступ по горизонтали:", HMargineEdit);
     marginForm->addRow("Отступ по вертикали:", VMargineEdit);
     text->addLayout(marginForm);
+}
 
+void TShapesParamDlg::BuildShadowPage()
+{
+    const TEllipsValues& p = Params;
     QVBoxLayout* shadow = AddPage("Тень и бордюр ");
     QWidget* sp = shadow->parentWidget();
     UseShadowCheck = new QCheckBox("Использовать тень", sp);
@@ -291,7 +280,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     }
     shadow->addLayout(shadowRow);
     auto* shadowForm = new QFormLayout;
-    ShadowColorButton = new DisplayKit::TColorButton(sp, "...", p.ShadowColor);
+    ShadowColorButton = new ColorButton::TColorButton(sp, ColorButton::Captioned("..."), p.ShadowColor);
     ShadowDepthEdit = DisplayKit::Spin(sp, 1, 10, p.ShadowDept);
     shadowForm->addRow("Цвет тени:", ShadowColorButton);
     shadowForm->addRow("Глубина тени:", ShadowDepthEdit);
@@ -299,12 +288,16 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     QVBoxLayout* border = Group(shadow, " Тип бордюра ");
     DisplayKit::AddRadios(border, BorderButtons, DisplayKit::kBorderTypeTexts, p.BorderType);
     auto* borderForm = new QFormLayout;
-    BorderColorButton = new DisplayKit::TColorButton(sp, "...", p.BorderColor);
+    BorderColorButton = new ColorButton::TColorButton(sp, ColorButton::Captioned("..."), p.BorderColor);
     BorderWidthEdit = DisplayKit::Spin(sp, 1, 5, p.BorderWidth);
     borderForm->addRow("Цвет бордюра:", BorderColorButton);
     borderForm->addRow("Толщина бордюра:", BorderWidthEdit);
     shadow->addLayout(borderForm);
+}
 
+void TShapesParamDlg::BuildColourPage()
+{
+    const TEllipsValues& p = Params;
     QVBoxLayout* colour = AddPage("Цвет");
     auto* sub = new QTabWidget(colour->parentWidget());
     colour->addWidget(sub);
@@ -314,7 +307,8 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
         "Полная заливка",     "Прозрачная",          "Горизонтальная", "Вертикальная",
         "Диагональная слева", "Диагональная справа", "Пересеченная",   "Пересеченная по диагонали"};
     DisplayKit::AddRadios(fillStyles, FillStyleButtons, fillTexts, p.FillStyle);
-    FillColorButton = new DisplayKit::TColorButton(fill->parentWidget(), "...", p.DefFillColor);
+    FillColorButton =
+        new ColorButton::TColorButton(fill->parentWidget(), ColorButton::Captioned("..."), p.DefFillColor);
     BaseDefaultCheck = new QCheckBox("Декодировка по умолчанию", fill->parentWidget());
     BaseDefaultCheck->setChecked(p.UseDefaultBaseColorDecoder);
     BaseTableButton = new QPushButton("Таблица декодировки...", fill->parentWidget());
@@ -328,7 +322,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     pen->addWidget(PenDisabledCheck);
     auto* penForm = new QFormLayout;
     PenWidthEdit = DisplayKit::Spin(pp, 1, 5, p.PenWidth);
-    PenColorButton = new DisplayKit::TColorButton(pp, "...", p.PenColor);
+    PenColorButton = new ColorButton::TColorButton(pp, ColorButton::Captioned("..."), p.PenColor);
     penForm->addRow("Толщина пера:", PenWidthEdit);
     penForm->addRow("Цвет пера:", PenColorButton);
     pen->addLayout(penForm);
@@ -339,7 +333,7 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     pen->addWidget(PenTableButton);
     QVBoxLayout* bk = SubPage(sub, "Фон");
     QWidget* bp = bk->parentWidget();
-    BkColorButton = new DisplayKit::TColorButton(bp, "...", p.BkGndColor);
+    BkColorButton = new ColorButton::TColorButton(bp, ColorButton::Captioned("..."), p.BkGndColor);
     BkTransparentCheck = new QCheckBox("Фон прозрачен", bp);
     BkTransparentCheck->setChecked(p.BkGndTransparent);
     BkDefaultCheck = new QCheckBox("Декодировка цвета по умолчанию", bp);
@@ -351,7 +345,11 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     bk->addWidget(BkTableButton);
     for (QVBoxLayout* l : {fill, pen, bk})
         l->addStretch();
+}
 
+void TShapesParamDlg::BuildFormatPage()
+{
+    const TEllipsValues& p = Params;
     QVBoxLayout* format = AddPage("Формат");
     QWidget* fp = format->parentWidget();
     QVBoxLayout* types = Group(format, " Тип ");
@@ -366,7 +364,10 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     TextTableButton = new QPushButton("Редактировать...", fp);
     format->addWidget(TextTableButton);
     format->addStretch();
+}
 
+void TShapesParamDlg::BuildFontPage()
+{
     QVBoxLayout* font = AddPage("Шрифт");
     QWidget* ftp = font->parentWidget();
     auto* fontRow = new QHBoxLayout;
@@ -383,13 +384,28 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     FontTableButton = new QPushButton("Декодировка цвета", ftp);
     font->addWidget(FontTableButton);
     font->addStretch();
+}
 
+void TShapesParamDlg::BuildTagPage()
+{
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, "Имя переменной:");
     tag->addStretch();
+}
 
-    HelpButton = new QPushButton("Помощь", this);
-    ButtonRow->addWidget(HelpButton);
+TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, const VarBase::TBaseVarList* tags)
+    : TPropertyDialog(owner, kCaption, tags, "Принять", "Отменить")
+{
+    Params.Assign(params);
+    BuildLookPage();
+    BuildTextPage();
+    BuildShadowPage();
+    BuildColourPage();
+    BuildFormatPage();
+    BuildFontPage();
+    BuildTagPage();
+
+    AddHelpButton(PropertyDialog::THelp::Right);
 
     ShowFont();
     connect(UseShadowCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
@@ -399,7 +415,6 @@ TShapesParamDlg::TShapesParamDlg(QWidget* owner, const TEllipsParams& params, co
     connect(FontTableButton, &QPushButton::clicked, this, [this] { EditColorTable(Params.FontColorDecoder); });
     connect(TextTableButton, &QPushButton::clicked, this, [this] { EditTextTable(); });
     connect(FontButton, &QPushButton::clicked, this, [this] { FontClick(); });
-    connect(HelpButton, &QPushButton::clicked, this, [this] { HelpClick(); });
     UpdateEnabled();
     ColourPanelsAnswerDoubleClick();
 }
@@ -447,13 +462,7 @@ void TShapesParamDlg::FontClick()
         ShowFont();
 }
 
-void TShapesParamDlg::HelpClick()
-{
-    const std::string text = HBremsolt::TranslateText("Здесь будет происходить вызов справочной системы.");
-    InfoMessageExt(0, Cp1251::FromUtf8("Информация").c_str(), Cp1251::FromUtf8(text).c_str(), 0);
-}
-
-void TShapesParamDlg::Collect()
+bool TShapesParamDlg::Collect()
 {
     TEllipsValues& p = Params;
     p.FigureType = static_cast<uint8_t>(Checked(FigureButtons, p.FigureType));
@@ -489,15 +498,16 @@ void TShapesParamDlg::Collect()
     p.TxtDataType = static_cast<uint8_t>(Checked(DataTypeButtons, 0));
     p.Precision = PrecisionEdit->value();
     p.Digits = DigitsEdit->value();
+    return true;
 }
 
 bool ExecuteShapesDialog(QWidget* owner, TEllipsParams& params, VarBase::TBaseVarList* tags)
 {
     TShapesParamDlg dialog(owner, params, tags);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     params.Assign(dialog.Params);
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

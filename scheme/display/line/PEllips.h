@@ -87,7 +87,6 @@ public:
     void EditColorTable(std::string& key);
     void EditTextTable();
     void FontClick();
-    void HelpClick();
     void UpdateEnabled();
 
     TEllipsParams Params;
@@ -107,22 +106,22 @@ public:
     // "Тень и бордюр "
     QCheckBox* UseShadowCheck;
     QRadioButton* ShadowButtons[4];  // "Сверху слева", "Снизу справа", "Сверху справа", "Снизу слева"
-    DisplayKit::TColorButton* ShadowColorButton;
+    ColorButton::TColorButton* ShadowColorButton;
     QSpinBox* ShadowDepthEdit;
     QRadioButton* BorderButtons[6];
-    DisplayKit::TColorButton* BorderColorButton;
+    ColorButton::TColorButton* BorderColorButton;
     QSpinBox* BorderWidthEdit;
     // "Цвет"
     QRadioButton* FillStyleButtons[8];
-    DisplayKit::TColorButton* FillColorButton;
+    ColorButton::TColorButton* FillColorButton;
     QCheckBox* BaseDefaultCheck;
     QPushButton* BaseTableButton;
     QCheckBox* PenDisabledCheck;
     QSpinBox* PenWidthEdit;
-    DisplayKit::TColorButton* PenColorButton;
+    ColorButton::TColorButton* PenColorButton;
     QCheckBox* PenDefaultCheck;
     QPushButton* PenTableButton;
-    DisplayKit::TColorButton* BkColorButton;
+    ColorButton::TColorButton* BkColorButton;
     QCheckBox* BkTransparentCheck;
     QCheckBox* BkDefaultCheck;
     QPushButton* BkTableButton;
@@ -136,13 +135,19 @@ public:
     QLabel* FontSample;
     QPushButton* FontButton;
     QPushButton* FontTableButton;
-    QPushButton* HelpButton;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 
 private:
     void ShowFont();
+    void BuildLookPage();
+    void BuildTextPage();
+    void BuildShadowPage();
+    void BuildColourPage();
+    void BuildFormatPage();
+    void BuildFontPage();
+    void BuildTagPage();
 };
 
 // Runs the dialog on a copy; on "Принять" the set and the tag list take its values.

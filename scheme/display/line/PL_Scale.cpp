@@ -84,8 +84,8 @@ TLinearScaleDialog::TLinearScaleDialog(QWidget* owner, const OL_Scale::TLinearSc
     QVBoxLayout* back = AddPage("Фон");
     QVBoxLayout* colours = AddGroup(back, " Параметры фона ");
     auto* colourForm = new QFormLayout;
-    BaseColorButton = new DisplayKit::TColorButton(this, "Изменить...", params.BaseColor);
-    SecondColorButton = new DisplayKit::TColorButton(this, "Изменить...", params.SecondColor);
+    BaseColorButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Изменить..."), params.BaseColor);
+    SecondColorButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Изменить..."), params.SecondColor);
     colourForm->addRow("Основной цвет:", BaseColorButton);
     colourForm->addRow("Дополнительный цвет:", SecondColorButton);
     colours->addLayout(colourForm);
@@ -147,7 +147,7 @@ void TLinearScaleDialog::FontClick()
     SetSampleFont(font);
 }
 
-void TLinearScaleDialog::Collect()
+bool TLinearScaleDialog::Collect()
 {
     Params.Minimum = MinimumEdit->value();
     Params.Maximum = MaximumEdit->value();
@@ -168,17 +168,18 @@ void TLinearScaleDialog::Collect()
     Params.SecondColor = SecondColorButton->Color();
     Params.Transparent = TransparentCheck->isChecked() ? 1 : 0;
     Params.Gradient = GradientCheck->isChecked() ? 1 : 0;
+    return true;
 }
 
 bool ExecuteLinearScaleDialog(QWidget* owner, OL_Scale::TLinearScaleParams& params, Canvas::TFont& font,
                               VarBase::TBaseVarList* tags)
 {
     TLinearScaleDialog dialog(owner, params, font, tags);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     params = dialog.Params;
     font = dialog.Font;
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

@@ -35,18 +35,17 @@ public:
     QCheckBox* HideUnitCheck;
     QSpinBox* OffsetEdit;
     QRadioButton* LocationButtons[7];
-    DisplayKit::TColorButton* BaseColorButton;
-    DisplayKit::TColorButton* SecondColorButton;
+    ColorButton::TColorButton* BaseColorButton;
+    ColorButton::TColorButton* SecondColorButton;
     QCheckBox* TransparentCheck;
     QCheckBox* GradientCheck;
     QRadioButton* GradientButtons[7];
     QLabel* SamplePanel;
     QLineEdit* FontNameEdit;
     QPushButton* FontButton;
-    QPushButton* HelpButton;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 };
 
 // Runs the dialog; when confirmed the block, the font and the tag list take its values.

@@ -52,7 +52,7 @@ TTextTableParamDlg::TTextTableParamDlg(QWidget* owner, const OText::TTextLabelPa
     QVBoxLayout* shadow = AddPage("Тень");
     DisplayKit::AddRadios(AddGroup(shadow, " Тип тени "), ShadowButtons, DisplayKit::kShadowTypeTexts,
                           params.ShadowType);
-    ShadowColorButton = new DisplayKit::TColorButton(this, "Изменить...", params.ShadowColor);
+    ShadowColorButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Изменить..."), params.ShadowColor);
     shadow->addWidget(ShadowColorButton);
     auto* depth = new QFormLayout;
     ShadowDepthEdit = DisplayKit::Spin(this, 1, 10, params.ShadowDepth);
@@ -71,7 +71,8 @@ TTextTableParamDlg::TTextTableParamDlg(QWidget* owner, const OText::TTextLabelPa
     TextShadowCheck = new QCheckBox("Тень от шрифта", this);
     TextShadowCheck->setChecked(params.TextShadow != 0);
     font->addWidget(TextShadowCheck);
-    TextShadowColorButton = new DisplayKit::TColorButton(this, "Цвет тени...", params.TextShadowColor);
+    TextShadowColorButton =
+        new ColorButton::TColorButton(this, ColorButton::Captioned("Цвет тени..."), params.TextShadowColor);
     font->addWidget(TextShadowColorButton);
     auto* textDepth = new QFormLayout;
     TextShadowDepthEdit = DisplayKit::Spin(this, 1, 10, params.TextShadowDepth);
@@ -80,7 +81,7 @@ TTextTableParamDlg::TTextTableParamDlg(QWidget* owner, const OText::TTextLabelPa
     font->addStretch();
 
     QVBoxLayout* fill = AddPage("Заливка");
-    FillColorButton = new DisplayKit::TColorButton(this, "Изменить...", params.FillColor);
+    FillColorButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Изменить..."), params.FillColor);
     fill->addWidget(FillColorButton);
     TransparentCheck = new QCheckBox("Прозрачный", this);
     TransparentCheck->setChecked(params.Fill == 0);
@@ -122,14 +123,12 @@ TTextTableParamDlg::TTextTableParamDlg(QWidget* owner, const OText::TTextLabelPa
     if (!tags)
         Pages->setTabVisible(Pages->count() - 1, false);
 
-    HelpButton = new QPushButton("Помощь", this);
-    ButtonRow->addWidget(HelpButton);
+    AddHelpButton(PropertyDialog::THelp::Right);
 
     SetFont(params.Font);
     connect(FontButton, &QPushButton::clicked, this, [this] { FontClick(); });
     connect(ColourTableButton, &QPushButton::clicked, this, [this] { ColourTableClick(); });
     connect(TextTableButton, &QPushButton::clicked, this, [this] { TextTableClick(); });
-    connect(HelpButton, &QPushButton::clicked, this, [this] { HelpClick(); });
     for (QRadioButton* b : ShadowButtons)
         connect(b, &QRadioButton::toggled, this, [this] { UpdateEnabled(); });
     for (QRadioButton* b : TypeButtons)
@@ -174,13 +173,7 @@ void TTextTableParamDlg::TextTableClick()
     DtaToStr::ExecuteTextTableEditor(this, &Table);
 }
 
-void TTextTableParamDlg::HelpClick()
-{
-    const std::string text = HBremsolt::TranslateText(kHelpText);
-    InfoMessageExt(0, Cp1251::FromUtf8("Информация").c_str(), Cp1251::FromUtf8(text).c_str(), 0);
-}
-
-void TTextTableParamDlg::Collect()
+bool TTextTableParamDlg::Collect()
 {
     Params.DefaultText = DefaultTextEdit->text().toStdString();
     Params.BorderType = DisplayKit::CheckedIndex(BorderButtons);
@@ -200,13 +193,14 @@ void TTextTableParamDlg::Collect()
     Params.Decimals = DecimalsEdit->value();
     Params.Prefix = PrefixEdit->text().toStdString();
     Params.Postfix = PostfixEdit->text().toStdString();
+    return true;
 }
 
 bool ExecuteTextLabelDialog(QWidget* owner, OText::TTextLabelParams& params, DLinkLst::TDataToStrList& table,
                             VarBase::TBaseVarList* tags, bool& useGlobalTable, ColorIndex::TColorIndexList& colours)
 {
     TTextTableParamDlg dialog(owner, params, table, tags, useGlobalTable, colours);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     params = dialog.Params;
     table.FreeAll();
@@ -214,7 +208,7 @@ bool ExecuteTextLabelDialog(QWidget* owner, OText::TTextLabelParams& params, DLi
     useGlobalTable = dialog.UseGlobalTable;
     colours.FreeAll();
     colours.AppendFrom(dialog.Colours);
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

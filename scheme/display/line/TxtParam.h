@@ -25,7 +25,6 @@ public:
     void FontClick();
     void ColourTableClick();
     void TextTableClick();
-    void HelpClick();
     // The shown font ("name size").
     void SetFont(const Canvas::TFont& font);
 
@@ -39,14 +38,14 @@ public:
     QRadioButton* JustifyButtons[3];
     QCheckBox* CentreCheck;
     QRadioButton* ShadowButtons[5];
-    DisplayKit::TColorButton* ShadowColorButton;
+    ColorButton::TColorButton* ShadowColorButton;
     QSpinBox* ShadowDepthEdit;
     QLabel* FontLabel;
     QPushButton* FontButton;
     QCheckBox* TextShadowCheck;
-    DisplayKit::TColorButton* TextShadowColorButton;
+    ColorButton::TColorButton* TextShadowColorButton;
     QSpinBox* TextShadowDepthEdit;
-    DisplayKit::TColorButton* FillColorButton;
+    ColorButton::TColorButton* FillColorButton;
     QCheckBox* TransparentCheck;
     QCheckBox* DefaultTableCheck;
     QPushButton* ColourTableButton;
@@ -56,10 +55,9 @@ public:
     QPushButton* TextTableButton;
     QLineEdit* PrefixEdit;
     QLineEdit* PostfixEdit;
-    QPushButton* HelpButton;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 
 private:
     void UpdateEnabled();

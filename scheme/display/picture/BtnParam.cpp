@@ -38,7 +38,8 @@ TButtonParamDlg::TButtonParamDlg(QWidget* owner, const OBitBtn::TButtonParams& p
     DepthEdit = new QSpinBox(more->parentWidget());
     DepthEdit->setRange(1, 3);
     DepthEdit->setValue(params.FrameDepth);
-    FillColorButton = new DisplayKit::TColorButton(more->parentWidget(), "Изменить...", params.FillColor);
+    FillColorButton =
+        new ColorButton::TColorButton(more->parentWidget(), ColorButton::Captioned("Изменить..."), params.FillColor);
     FillColorButton->AnswerDoubleClick();
     form->addRow("Глубина кнопки  (пиксели):", DepthEdit);
     form->addRow("Цвет кнопки:", FillColorButton);
@@ -56,7 +57,8 @@ TButtonParamDlg::TButtonParamDlg(QWidget* owner, const OBitBtn::TButtonParams& p
     FontShadowDepthEdit = new QSpinBox(shadow->parentWidget());
     FontShadowDepthEdit->setRange(1, 10);
     FontShadowDepthEdit->setValue(params.FontShadowDepth);
-    FontShadowColorButton = new DisplayKit::TColorButton(shadow->parentWidget(), "Изменить...", params.FontShadowColor);
+    FontShadowColorButton = new ColorButton::TColorButton(shadow->parentWidget(), ColorButton::Captioned("Изменить..."),
+                                                          params.FontShadowColor);
     shadowForm->addRow("Глубина тени:", FontShadowDepthEdit);
     shadowForm->addRow("Цвет тени:", FontShadowColorButton);
     shadow->addLayout(shadowForm);
@@ -73,7 +75,7 @@ TButtonParamDlg::TButtonParamDlg(QWidget* owner, const OBitBtn::TButtonParams& p
     ChangePictureButton = new QPushButton("Изменить...", this);
     picturePage->addWidget(ChangePictureButton);
     picturePage->addStretch();
-    StripEdit::AddHelpButton(*this, ButtonRow);
+    AddHelpButton(PropertyDialog::THelp::Left);
 
     connect(FontShadowCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     connect(UsePictureCheck, &QCheckBox::toggled, this, [this](bool on) { UsePictureToggled(on); });
@@ -116,7 +118,7 @@ void TButtonParamDlg::UsePictureToggled(bool on)
     UpdateEnabled();
 }
 
-void TButtonParamDlg::Collect()
+bool TButtonParamDlg::Collect()
 {
     FixedText::WriteShort(Params.Caption, CaptionEdit->text().toStdString());
     for (uint8_t i = 0; i < 3; ++i)
@@ -131,6 +133,7 @@ void TButtonParamDlg::Collect()
     Params.UsePicture = UsePictureCheck->isChecked() && Picture ? 1 : 0;
     if (!Params.UsePicture)
         Picture.reset();
+    return true;
 }
 
 bool ExecuteButtonDialog(QWidget* owner, OBitBtn::TButtonParams& params, Canvas::TFont& font,
@@ -139,7 +142,7 @@ bool ExecuteButtonDialog(QWidget* owner, OBitBtn::TButtonParams& params, Canvas:
     const Bitmap::TBitmap* current = picture.Fetch(source);
     TButtonParamDlg dialog(owner, params, font, current);
     picture.Release();
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     params = dialog.Params;
     font = dialog.Font;

@@ -34,17 +34,17 @@ public:
     QLineEdit* CaptionEdit;
     QRadioButton* JustifyButtons[3];
     QSpinBox* DepthEdit;
-    DisplayKit::TColorButton* FillColorButton;
+    ColorButton::TColorButton* FillColorButton;
     StripEdit::TFontRow* FontRow;
     QCheckBox* FontShadowCheck;
     QSpinBox* FontShadowDepthEdit;
-    DisplayKit::TColorButton* FontShadowColorButton;
+    ColorButton::TColorButton* FontShadowColorButton;
     QCheckBox* UsePictureCheck;
     QPushButton* ChangePictureButton;
     StripEdit::TZoomPreview* Preview;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 
 private:
     void UpdateEnabled();

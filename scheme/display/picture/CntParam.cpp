@@ -20,13 +20,14 @@ TCntBitmapParamDlg::TCntBitmapParamDlg(QWidget* owner, const OCntBmp::TBitmapCou
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, "Имя переменной:");
     tag->addStretch();
-    StripEdit::AddHelpButton(*this, ButtonRow);
+    AddHelpButton(PropertyDialog::THelp::Left);
 }
 
-void TCntBitmapParamDlg::Collect()
+bool TCntBitmapParamDlg::Collect()
 {
     Params.Count = Strip->Count;
     Params.Transparent = Strip->TransparentCheck->isChecked() ? 1 : 0;
+    return true;
 }
 
 bool ExecuteBitmapCounterDialog(QWidget* owner, OCntBmp::TBitmapCounterParams& params, BmpStrip::TSchemePicture& strip,
@@ -36,14 +37,14 @@ bool ExecuteBitmapCounterDialog(QWidget* owner, OCntBmp::TBitmapCounterParams& p
     const Bitmap::TBitmap* current = strip.Fetch(source);
     TCntBitmapParamDlg dialog(owner, params, current, table, tags);
     strip.Release();
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     params = dialog.Params;
     if (!dialog.Strip->Strip.Empty())
         strip.SetPicture(std::make_unique<Bitmap::TBitmap>(dialog.Strip->Strip));
     table.FreeAll();
     table.AppendFrom(dialog.Strip->Table);
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

@@ -20,7 +20,7 @@ public:
     StripEdit::TStripEditor* Strip;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 };
 
 // Runs the dialog; when confirmed the block (a negative frame count becomes 0), the strip,

@@ -92,7 +92,7 @@ THotSpotEditor::THotSpotEditor(QWidget* owner, const VarBase::TBaseVarList* tags
 
     QVBoxLayout* fillPage = AddPage("Заполнение");
     QVBoxLayout* colour = AddGroup(fillPage, " Цвет заливки ");
-    ColorButton = new DisplayKit::TColorButton(colour->parentWidget(), "Изменить...", 0);
+    ColorButton = new ColorButton::TColorButton(colour->parentWidget(), ColorButton::Captioned("Изменить..."), 0);
     colour->addWidget(ColorButton);
     ProtectedCheck = new QCheckBox("Регион защищен", fillPage->parentWidget());
     fillPage->addWidget(ProtectedCheck);
@@ -107,7 +107,7 @@ THotSpotEditor::THotSpotEditor(QWidget* owner, const VarBase::TBaseVarList* tags
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, "Имя переменной:");
     tag->addStretch();
-    StripEdit::AddHelpButton(*this, ButtonRow);
+    AddHelpButton(PropertyDialog::THelp::Left);
 
     Preview->OnMove = [this](QPoint p) { PositionLabel->setText(QStringLiteral("X=%1 Y=%2").arg(p.x()).arg(p.y())); };
     Preview->OnClick = [this](QPoint p) { AddPoint({p.x(), p.y()}); };
@@ -210,9 +210,10 @@ void THotSpotEditor::RebuildColors()
     }
 }
 
-void THotSpotEditor::Collect()
+bool THotSpotEditor::Collect()
 {
     DefaultColor = ColorButton->Color();
+    return true;
 }
 
 bool ExecuteHotSpotEditor(QWidget* owner, OHotSpot::THotSpot& element)
@@ -225,7 +226,7 @@ bool ExecuteHotSpotEditor(QWidget* owner, OHotSpot::THotSpot& element)
     THotSpotEditor editor(owner, &element.Tags());
     editor.LoadParams(picture, element.FillPoints(), element.BrushTable(), element.Color2(), element.RestrictedColors(),
                       element.Protected());
-    if (!DisplayKit::RunDialog(editor))
+    if (!DialogKit::RunDialog(editor))
         return false;
     element.FillPoints() = editor.Points;
     element.SetColor2(editor.DefaultColor);
@@ -233,7 +234,7 @@ bool ExecuteHotSpotEditor(QWidget* owner, OHotSpot::THotSpot& element)
     element.RestrictedColors().Assign(&editor.Colors);
     element.BrushTable().FreeAll();
     element.BrushTable().AppendFrom(&editor.Brushes);
-    DisplayKit::CopyTagsBack(editor, &element.Tags());
+    PropertyDialog::CopyTagsBack(editor, &element.Tags());
     return true;
 }
 

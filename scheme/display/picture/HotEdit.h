@@ -44,14 +44,14 @@ public:
     QPushButton* ZoomOutButton;
     QListWidget* PointList;
     QPushButton* DeleteButton;
-    DisplayKit::TColorButton* ColorButton;
+    ColorButton::TColorButton* ColorButton;
     QCheckBox* ProtectedCheck;
     QPushButton* DecoderButton;
     QListWidget* ColorList;
     QPushButton* ColorsButton;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 
 private:
     void RebuildPoints(int select);

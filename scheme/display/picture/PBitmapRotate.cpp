@@ -193,13 +193,9 @@ QComboBox* Combo(QWidget* parent, std::initializer_list<const char*> items, int 
 
 }  // namespace
 
-TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const TRotateBitmapProperty& props,
-                                                         const VarBase::TBaseVarList* tags)
-    : TPropertyDialog(owner, kCaption, tags)
+void TRotateBitmapPropertyDialog::BuildRotatePage()
 {
-    Props.Assign(&props);
     QWidget* self = this;
-
     QVBoxLayout* rotate = AddPage("Элемент вращения");
     auto* rotateRow = new QHBoxLayout;
     rotate->addLayout(rotateRow);
@@ -228,7 +224,7 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     FinishAngleEdit = DisplayKit::Spin(self, INT_MIN, INT_MAX, Props.FinishAngle);
     TransparentCheck = new QCheckBox("Прозрачность", self);
     TransparentCheck->setChecked(Props.Transparent);
-    TransparentColorButton = new DisplayKit::TColorButton(self, "...", Props.TransparentColor);
+    TransparentColorButton = new ColorButton::TColorButton(self, ColorButton::Captioned("..."), Props.TransparentColor);
     rotateForm->addRow("Центр вращения X:", CenterXEdit);
     rotateForm->addRow("Центр вращения Y:", CenterYEdit);
     rotateForm->addRow("Центр оси вращения X:", AxisXEdit);
@@ -253,14 +249,24 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     });
     connect(zoomIn, &QPushButton::clicked, this, [this] { RotatePreview->SetZoom(RotatePreview->Zoom() + 1); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { RotatePreview->SetZoom(RotatePreview->Zoom() - 1); });
+}
 
+void TRotateBitmapPropertyDialog::BuildBackgroundPage()
+{
+    QWidget* self = this;
     QVBoxLayout* background = AddPage("Фон");
     auto* backPages = new QTabWidget(self);
     background->addWidget(backPages);
+    BuildFillSubPage(backPages);
+    BuildGlyphSubPage(backPages);
+}
+
+void TRotateBitmapPropertyDialog::BuildFillSubPage(QTabWidget* backPages)
+{
     auto* fillPage = new QWidget(backPages);
     auto* fillForm = new QFormLayout(fillPage);
-    ColorButton = new DisplayKit::TColorButton(fillPage, "...", Props.Color);
-    ExtColorButton = new DisplayKit::TColorButton(fillPage, "...", Props.ExtColor);
+    ColorButton = new ColorButton::TColorButton(fillPage, ColorButton::Captioned("..."), Props.Color);
+    ExtColorButton = new ColorButton::TColorButton(fillPage, ColorButton::Captioned("..."), Props.ExtColor);
     FillTypeBox =
         Combo(fillPage,
               {"Нормальный", "Прозрачный", "Градиент сверху-вниз", "Выпуклый градиент", "Вогнутый градиент",
@@ -274,7 +280,10 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     backPages->addTab(fillPage, "Заливка");
     connect(fillDecoder, &QPushButton::clicked, this,
             [this] { ColorStateEditorExt2::ExecuteColorStateEditor(this, &Props.FillTable); });
+}
 
+void TRotateBitmapPropertyDialog::BuildGlyphSubPage(QTabWidget* backPages)
+{
     auto* glyphPage = new QWidget(backPages);
     auto* glyphLayout = new QVBoxLayout(glyphPage);
     GlyphPreview = new StripEdit::TZoomPreview(glyphPage);
@@ -296,7 +305,8 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     auto* glyphForm = new QFormLayout;
     GlyphTransparentCheck = new QCheckBox("Глиф прозрачен", glyphPage);
     GlyphTransparentCheck->setChecked(Props.GliphTransparent);
-    GlyphTransparentColorButton = new DisplayKit::TColorButton(glyphPage, "...", Props.BkGndTransparentColor);
+    GlyphTransparentColorButton =
+        new ColorButton::TColorButton(glyphPage, ColorButton::Captioned("..."), Props.BkGndTransparentColor);
     GlyphHBox = Combo(glyphPage, {"По правому краю", "По левому краю", "По центру"}, Props.GliphHJustify);
     GlyphMarginXEdit = DisplayKit::Spin(glyphPage, -10000, 10000, Props.GlipgMargineX);
     GlyphVBox = Combo(glyphPage, {"По верхнему краю", "По нижнему краю", "По центру"}, Props.GliphVJustify);
@@ -327,12 +337,16 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     connect(previous, &QPushButton::clicked, this, [this] { ShowGlyphFrame(FGlyphFrame - 1); });
     connect(next, &QPushButton::clicked, this, [this] { ShowGlyphFrame(FGlyphFrame + 1); });
     ShowGlyphFrame(0);
+}
 
+void TRotateBitmapPropertyDialog::BuildBorderPage()
+{
+    QWidget* self = this;
     QVBoxLayout* border = AddPage("Бордюр");
     auto* borderForm = new QFormLayout;
     BorderTypeBox = Combo(self, {"bteNone", "bteSingle", "bte3DSingle", "bte3DBump", "bteEtched"}, Props.BorderType);
-    BorderColorButton = new DisplayKit::TColorButton(self, "...", Props.BorderColor);
-    ExtBorderColorButton = new DisplayKit::TColorButton(self, "...", Props.ExtBorderColor);
+    BorderColorButton = new ColorButton::TColorButton(self, ColorButton::Captioned("..."), Props.BorderColor);
+    ExtBorderColorButton = new ColorButton::TColorButton(self, ColorButton::Captioned("..."), Props.ExtBorderColor);
     BorderWidthEdit = DisplayKit::Spin(self, 1, 100, Props.BorderWidth);
     borderForm->addRow("Тип бордюра:", BorderTypeBox);
     borderForm->addRow("Цвет бордюра", BorderColorButton);
@@ -353,7 +367,11 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     };
     connect(BorderTypeBox, &QComboBox::currentIndexChanged, this, showLines);
     showLines();
+}
 
+void TRotateBitmapPropertyDialog::BuildTagPage()
+{
+    QWidget* self = this;
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, "Имя переменной:");
     auto* stateDecoder = new QPushButton("Декодировка...", self);
@@ -361,7 +379,19 @@ TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const T
     tag->addStretch();
     connect(stateDecoder, &QPushButton::clicked, this,
             [this] { StateEdt::ExecuteStateTableEditor(this, std::max(1, Props.StateCounter), &Props.StateTable); });
-    StripEdit::AddHelpButton(*this, ButtonRow);
+}
+
+TRotateBitmapPropertyDialog::TRotateBitmapPropertyDialog(QWidget* owner, const TRotateBitmapProperty& props,
+                                                         const VarBase::TBaseVarList* tags)
+    : TPropertyDialog(owner, kCaption, tags)
+{
+    Props.Assign(&props);
+    BuildRotatePage();
+    BuildBackgroundPage();
+    BuildBorderPage();
+    BuildTagPage();
+
+    AddHelpButton(PropertyDialog::THelp::Left);
 }
 
 bool TRotateBitmapPropertyDialog::LoadRotateImage(const std::string& fileName)
@@ -405,7 +435,7 @@ void TRotateBitmapPropertyDialog::ShowGlyphFrame(int frame)
     GlyphStateLabel->setText(QStringLiteral("Состояние %1 из %2").arg(FGlyphFrame + 1).arg(n));
 }
 
-void TRotateBitmapPropertyDialog::Collect()
+bool TRotateBitmapPropertyDialog::Collect()
 {
     Props.CenterX = CenterXEdit->value();
     Props.CenterY = CenterYEdit->value();
@@ -432,15 +462,16 @@ void TRotateBitmapPropertyDialog::Collect()
     for (int i = 0; i < 4; ++i)
         if (LineChecks[i]->isChecked())
             Props.BorderLines |= 1 << i;
+    return true;
 }
 
 bool ExecuteRotateBitmapDialog(QWidget* owner, TRotateBitmapProperty& props, VarBase::TBaseVarList* tags)
 {
     TRotateBitmapPropertyDialog dialog(owner, props, tags);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     props.Assign(&dialog.Props);
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

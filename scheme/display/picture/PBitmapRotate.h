@@ -66,29 +66,35 @@ public:
     QSpinBox* StartAngleEdit;
     QSpinBox* FinishAngleEdit;
     QCheckBox* TransparentCheck;
-    DisplayKit::TColorButton* TransparentColorButton;
-    DisplayKit::TColorButton* ColorButton;
-    DisplayKit::TColorButton* ExtColorButton;
+    ColorButton::TColorButton* TransparentColorButton;
+    ColorButton::TColorButton* ColorButton;
+    ColorButton::TColorButton* ExtColorButton;
     QComboBox* FillTypeBox;
     StripEdit::TZoomPreview* GlyphPreview;
     QLabel* GlyphStateLabel;
     QCheckBox* GlyphTransparentCheck;
-    DisplayKit::TColorButton* GlyphTransparentColorButton;
+    ColorButton::TColorButton* GlyphTransparentColorButton;
     QComboBox* GlyphHBox;
     QSpinBox* GlyphMarginXEdit;
     QComboBox* GlyphVBox;
     QSpinBox* GlyphMarginYEdit;
     QComboBox* BorderTypeBox;
-    DisplayKit::TColorButton* BorderColorButton;
-    DisplayKit::TColorButton* ExtBorderColorButton;
+    ColorButton::TColorButton* BorderColorButton;
+    ColorButton::TColorButton* ExtBorderColorButton;
     QSpinBox* BorderWidthEdit;
     QCheckBox* LineChecks[4];  // top, bottom, left, right
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 
 private:
     int FGlyphFrame = 0;
+    void BuildRotatePage();
+    void BuildBackgroundPage();
+    void BuildFillSubPage(QTabWidget* backPages);
+    void BuildGlyphSubPage(QTabWidget* backPages);
+    void BuildBorderPage();
+    void BuildTagPage();
 };
 
 bool ExecuteRotateBitmapDialog(QWidget* owner, TRotateBitmapProperty& props, VarBase::TBaseVarList* tags);

@@ -31,7 +31,8 @@ TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTable
     QVBoxLayout* border = AddGroup(general, " Тип бордюра ");
     DisplayKit::AddRadios(border, BorderButtons, DisplayKit::kBorderTypeTexts, props.BorderType);
     QVBoxLayout* geometry = AddGroup(general, " Геометрия бордюра ");
-    BorderColorButton = new DisplayKit::TColorButton(geometry->parentWidget(), "Цвет бордюра", props.BorderColor);
+    BorderColorButton = new ColorButton::TColorButton(geometry->parentWidget(), ColorButton::Captioned("Цвет бордюра"),
+                                                      props.BorderColor);
     geometry->addWidget(BorderColorButton);
     auto* widthForm = new QFormLayout;
     BorderWidthEdit = DisplayKit::Spin(geometry->parentWidget(), 0, 100, props.BorderWidth);
@@ -41,7 +42,8 @@ TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTable
     QVBoxLayout* shadowPage = AddPage("Тень");
     QVBoxLayout* shadow = AddGroup(shadowPage, " Тип тени ");
     DisplayKit::AddRadios(shadow, ShadowButtons, DisplayKit::kShadowTypeTexts, props.ShadowType);
-    ShadowColorButton = new DisplayKit::TColorButton(shadow->parentWidget(), "Цвет тени...", props.ShadowColor);
+    ShadowColorButton = new ColorButton::TColorButton(shadow->parentWidget(), ColorButton::Captioned("Цвет тени..."),
+                                                      props.ShadowColor);
     shadow->addWidget(ShadowColorButton);
     auto* depthForm = new QFormLayout;
     ShadowDepthEdit = DisplayKit::Spin(shadow->parentWidget(), 1, 10, props.ShadowDept);
@@ -61,14 +63,15 @@ TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTable
     FontShadowDepthEdit = DisplayKit::Spin(fontShadow->parentWidget(), 1, 10, props.FontShadowDept);
     fontShadowForm->addRow("Глубина тени:", FontShadowDepthEdit);
     fontShadow->addLayout(fontShadowForm);
-    FontShadowColorButton =
-        new DisplayKit::TColorButton(fontShadow->parentWidget(), "Цвет тени шрифта:", props.FontShadowColor);
+    FontShadowColorButton = new ColorButton::TColorButton(
+        fontShadow->parentWidget(), ColorButton::Captioned("Цвет тени шрифта:"), props.FontShadowColor);
     fontShadow->addWidget(FontShadowColorButton);
     fontPage->addStretch();
 
     QVBoxLayout* fillPage = AddPage("Заливка");
     QVBoxLayout* fill = AddGroup(fillPage, " Цвет заливки ");
-    FillColorButton = new DisplayKit::TColorButton(fill->parentWidget(), "...", props.FillColor);
+    FillColorButton =
+        new ColorButton::TColorButton(fill->parentWidget(), ColorButton::Captioned("..."), props.FillColor);
     fill->addWidget(FillColorButton);
     GlobalTableCheck = new QCheckBox("Декодировка по умолчанию", fill->parentWidget());
     GlobalTableCheck->setChecked(useGlobalTable);
@@ -83,7 +86,7 @@ TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTable
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, " Управлять переменной ");
     tag->addStretch();
-    StripEdit::AddHelpButton(*this, ButtonRow);
+    AddHelpButton(PropertyDialog::THelp::Left);
 
     for (QRadioButton* b : ShadowButtons)
         connect(b, &QRadioButton::toggled, this, [this] { UpdateEnabled(); });
@@ -105,7 +108,7 @@ void TDateTimeParamDlg::UpdateEnabled()
     DecoderButton->setEnabled(!GlobalTableCheck->isChecked());
 }
 
-void TDateTimeParamDlg::Collect()
+bool TDateTimeParamDlg::Collect()
 {
     Props.Justify = DisplayKit::CheckedIndex(JustifyButtons);
     Props.VCenter = VCenterCheck->isChecked();
@@ -123,19 +126,20 @@ void TDateTimeParamDlg::Collect()
     Props.FillColor = FillColorButton->Color();
     UseGlobalTable = GlobalTableCheck->isChecked();
     Props.Transparent = !TransparentCheck->isChecked();
+    return true;
 }
 
 bool ExecuteDateTimeDialog(QWidget* owner, ODate::TDateTimeTableProperty& props, bool& useGlobalTable,
                            ColorIndex::TColorIndexList& table, VarBase::TBaseVarList* tags)
 {
     TDateTimeParamDlg dialog(owner, props, useGlobalTable, table, tags);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     props.Assign(&dialog.Props);
     useGlobalTable = dialog.UseGlobalTable;
     table.FreeAll();
     table.AppendFrom(dialog.Table);
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

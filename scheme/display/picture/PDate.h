@@ -28,22 +28,22 @@ public:
     QCheckBox* VCenterCheck;
     QRadioButton* ShowButtons[3];
     QRadioButton* BorderButtons[6];
-    DisplayKit::TColorButton* BorderColorButton;
+    ColorButton::TColorButton* BorderColorButton;
     QSpinBox* BorderWidthEdit;
     QRadioButton* ShadowButtons[5];
-    DisplayKit::TColorButton* ShadowColorButton;
+    ColorButton::TColorButton* ShadowColorButton;
     QSpinBox* ShadowDepthEdit;
     StripEdit::TFontRow* FontRow;
     QCheckBox* FontShadowCheck;
     QSpinBox* FontShadowDepthEdit;
-    DisplayKit::TColorButton* FontShadowColorButton;
-    DisplayKit::TColorButton* FillColorButton;
+    ColorButton::TColorButton* FontShadowColorButton;
+    ColorButton::TColorButton* FillColorButton;
     QCheckBox* GlobalTableCheck;
     QPushButton* DecoderButton;
     QCheckBox* TransparentCheck;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 
 private:
     void UpdateEnabled();

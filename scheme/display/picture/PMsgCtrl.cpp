@@ -92,8 +92,8 @@ TMsgDataItemDialog::TMsgDataItemDialog(QWidget* owner, const OMsgCtrl::TMsgDataI
     HighEdit->setMaxLength(10);
     form->addRow("От значения:", LowEdit);
     form->addRow("До значения:", HighEdit);
-    BackColorButton = new DisplayKit::TColorButton(this, "Цвет фона:", item.BackColor);
-    FontColorButton = new DisplayKit::TColorButton(this, "Цвет шрифта:", item.FontColor);
+    BackColorButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Цвет фона:"), item.BackColor);
+    FontColorButton = new ColorButton::TColorButton(this, ColorButton::Captioned("Цвет шрифта:"), item.FontColor);
     form->addRow(BackColorButton);
     form->addRow(FontColorButton);
     layout->addLayout(form);
@@ -148,7 +148,8 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
     VCenterCheck->setChecked(params.VCenter != 0);
     settings->addWidget(VCenterCheck);
     auto* form = new QFormLayout;
-    FillColorButton = new DisplayKit::TColorButton(settings->parentWidget(), "Изменить...", params.FillColor);
+    FillColorButton = new ColorButton::TColorButton(settings->parentWidget(), ColorButton::Captioned("Изменить..."),
+                                                    params.FillColor);
     OffsetEdit = DisplayKit::Spin(settings->parentWidget(), 0, 100, params.TextOffset);
     TimeoutEdit = DisplayKit::Spin(settings->parentWidget(), 0, 1000000, params.Timeout);
     form->addRow("Цвет заливки:", FillColorButton);
@@ -180,7 +181,8 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
     QVBoxLayout* border = AddGroup(borderPage, " Тип бордюра ");
     DisplayKit::AddRadios(border, BorderButtons, DisplayKit::kBorderTypeTexts, params.BorderType);
     auto* borderForm = new QFormLayout;
-    BorderColorButton = new DisplayKit::TColorButton(border->parentWidget(), "Изменить...", params.BorderColor);
+    BorderColorButton = new ColorButton::TColorButton(border->parentWidget(), ColorButton::Captioned("Изменить..."),
+                                                      params.BorderColor);
     BorderWidthEdit = DisplayKit::Spin(border->parentWidget(), 1, 10, params.BorderWidth);
     borderForm->addRow("Цвет бордюра:", BorderColorButton);
     borderForm->addRow("Ширина бордюра:", BorderWidthEdit);
@@ -191,7 +193,8 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
     QVBoxLayout* shadow = AddGroup(shadowPage, " Тень ");
     DisplayKit::AddRadios(shadow, ShadowButtons, DisplayKit::kShadowTypeTexts, params.ShadowType);
     auto* shadowForm = new QFormLayout;
-    ShadowColorButton = new DisplayKit::TColorButton(shadow->parentWidget(), "Изменить...", params.ShadowColor);
+    ShadowColorButton = new ColorButton::TColorButton(shadow->parentWidget(), ColorButton::Captioned("Изменить..."),
+                                                      params.ShadowColor);
     ShadowDepthEdit = DisplayKit::Spin(shadow->parentWidget(), 1, 10, params.ShadowDepth);
     shadowForm->addRow("Цвет тени", ShadowColorButton);
     shadowForm->addRow("Глубина тени:", ShadowDepthEdit);
@@ -203,8 +206,8 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
     FontRow = new StripEdit::TFontRow(fontGroup->parentWidget(), font);
     fontGroup->addWidget(FontRow);
     auto* textShadowForm = new QFormLayout;
-    TextShadowColorButton =
-        new DisplayKit::TColorButton(fontGroup->parentWidget(), "Изменить...", params.TextShadowColor);
+    TextShadowColorButton = new ColorButton::TColorButton(
+        fontGroup->parentWidget(), ColorButton::Captioned("Изменить..."), params.TextShadowColor);
     TextShadowDepthEdit = DisplayKit::Spin(fontGroup->parentWidget(), 0, 10, params.TextShadowDepth);
     textShadowForm->addRow("Цвет тени:", TextShadowColorButton);
     textShadowForm->addRow("Глубина тени:", TextShadowDepthEdit);
@@ -230,7 +233,7 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
     QVBoxLayout* tag = AddPage("Тег");
     AddTagRow(tag, " Управлять переменной ");
     tag->addStretch();
-    StripEdit::AddHelpButton(*this, ButtonRow);
+    AddHelpButton(PropertyDialog::THelp::Left);
 
     connect(AddButton, &QPushButton::clicked, this, [this] { AddClick(); });
     connect(EditButton, &QPushButton::clicked, this, [this] { EditClick(); });
@@ -325,7 +328,7 @@ void TMsgControlParamDlg::LoadLogoClick()
     LogoPreview->SetPicture(Logo.Image());
 }
 
-void TMsgControlParamDlg::Collect()
+bool TMsgControlParamDlg::Collect()
 {
     OMsgCtrl::TMsgTableParams p{};
     p.Timeout = TimeoutEdit->value();
@@ -349,13 +352,14 @@ void TMsgControlParamDlg::Collect()
     Font = FontRow->Font();
     if (!p.LogoPresent)
         Logo = Bitmap::TBitmap();
+    return true;
 }
 
 bool ExecuteMsgControlDialog(QWidget* owner, OMsgCtrl::TMsgTableParams& params, Canvas::TFont& font,
                              Bitmap::TBitmap& logo, OMsgCtrl::TMsgDataList& messages, VarBase::TBaseVarList* tags)
 {
     TMsgControlParamDlg dialog(owner, params, font, logo, messages, tags);
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     params = dialog.Params;
     font = dialog.Font;
@@ -363,7 +367,7 @@ bool ExecuteMsgControlDialog(QWidget* owner, OMsgCtrl::TMsgTableParams& params, 
     if (!dialog.Logo.Empty())
         logo.Assign(dialog.Logo);
     messages.AssignFrom(dialog.Messages);
-    DisplayKit::CopyTagsBack(dialog, tags);
+    PropertyDialog::CopyTagsBack(dialog, tags);
     return true;
 }
 

@@ -31,8 +31,8 @@ public:
     OMsgCtrl::TMsgDataItem Item;
     QLineEdit* LowEdit;
     QLineEdit* HighEdit;
-    DisplayKit::TColorButton* BackColorButton;
-    DisplayKit::TColorButton* FontColorButton;
+    ColorButton::TColorButton* BackColorButton;
+    ColorButton::TColorButton* FontColorButton;
     QPlainTextEdit* TextEdit;
     QPushButton* OkButton;
     QPushButton* CancelButton;
@@ -59,7 +59,7 @@ public:
 
     QRadioButton* JustifyButtons[3];
     QCheckBox* VCenterCheck;
-    DisplayKit::TColorButton* FillColorButton;
+    ColorButton::TColorButton* FillColorButton;
     QSpinBox* OffsetEdit;
     QSpinBox* TimeoutEdit;
     QLineEdit* DefaultTextEdit;
@@ -69,13 +69,13 @@ public:
     QCheckBox* LogoTransparentCheck;
     QCheckBox* LogoStretchCheck;
     QRadioButton* BorderButtons[6];
-    DisplayKit::TColorButton* BorderColorButton;
+    ColorButton::TColorButton* BorderColorButton;
     QSpinBox* BorderWidthEdit;
     QRadioButton* ShadowButtons[5];
-    DisplayKit::TColorButton* ShadowColorButton;
+    ColorButton::TColorButton* ShadowColorButton;
     QSpinBox* ShadowDepthEdit;
     StripEdit::TFontRow* FontRow;
-    DisplayKit::TColorButton* TextShadowColorButton;
+    ColorButton::TColorButton* TextShadowColorButton;
     QSpinBox* TextShadowDepthEdit;
     QListWidget* MessageList;
     QPushButton* AddButton;
@@ -83,7 +83,7 @@ public:
     QPushButton* DeleteButton;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 
 private:
     void UpdateEnabled();

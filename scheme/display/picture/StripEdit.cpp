@@ -129,18 +129,6 @@ void TFontRow::Click()
         SetFont(font);
 }
 
-void AddHelpButton(QDialog& dialog, QHBoxLayout* row)
-{
-    auto* help = new QPushButton("Помощь", &dialog);
-    row->insertWidget(0, help);
-    QObject::connect(help, &QPushButton::clicked, &dialog, [] {
-        const std::string caption = Cp1251::FromUtf8(HBremsolt::TranslateText("Информация"));
-        const std::string text =
-            Cp1251::FromUtf8(HBremsolt::TranslateText("Здесь будет происходить вызов справочной системы."));
-        InfoMessageExt(0, caption.c_str(), text.c_str(), 0);
-    });
-}
-
 TStripEditor::TStripEditor(QWidget* parent, const Bitmap::TBitmap* strip, int32_t count, bool transparent,
                            const ColorIndex::TElementStateList& table)
     : QWidget(parent), Count(count < 0 ? 0 : count)

@@ -73,9 +73,6 @@ private:
     Canvas::TFont FFont;
 };
 
-// "Помощь": the information box of every property dialog, added to its button row.
-void AddHelpButton(QDialog& dialog, QHBoxLayout* row);
-
 // The strip, its frame count and value-to-frame table as a dialog edits them.
 class TStripEditor : public QWidget {
 public:

@@ -59,7 +59,8 @@ TBitmapTableParamDlg::TBitmapTableParamDlg(QWidget* owner, OBmpTbl::TBitmapWithL
     shadow->addWidget(FontShadowCheck);
     auto* shadowForm = new QFormLayout;
     FontShadowDepthEdit = DisplayKit::Spin(shadow->parentWidget(), 1, 10, p.FontShadowDepth);
-    FontShadowColorButton = new DisplayKit::TColorButton(shadow->parentWidget(), "Изменить...", p.FontShadowColor);
+    FontShadowColorButton =
+        new ColorButton::TColorButton(shadow->parentWidget(), ColorButton::Captioned("Изменить..."), p.FontShadowColor);
     shadowForm->addRow("Глубина тени:", FontShadowDepthEdit);
     shadowForm->addRow(FontShadowColorButton);
     shadow->addLayout(shadowForm);
@@ -104,7 +105,7 @@ TBitmapTableParamDlg::TBitmapTableParamDlg(QWidget* owner, OBmpTbl::TBitmapWithL
     QVBoxLayout* tag = AddPage("Переменная");
     AddTagRow(tag, " Управлять переменной ");
     tag->addStretch();
-    StripEdit::AddHelpButton(*this, ButtonRow);
+    AddHelpButton(PropertyDialog::THelp::Left);
 
     connect(FontShadowCheck, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     connect(DataTypeButtons[0], &QRadioButton::toggled, this, [this] { UpdateEnabled(); });
@@ -123,7 +124,7 @@ void TBitmapTableParamDlg::UpdateEnabled()
     TextTableButton->setEnabled(!numbers);
 }
 
-void TBitmapTableParamDlg::Collect()
+bool TBitmapTableParamDlg::Collect()
 {
     Params.DefaultText = DefaultTextEdit->text().toStdString();
     for (uint8_t i = 0; i < 3; ++i) {
@@ -145,6 +146,7 @@ void TBitmapTableParamDlg::Collect()
     Params.DigitsAfter = AfterEdit->value();
     Params.Prefix = PrefixEdit->text().toStdString();
     Params.Suffix = SuffixEdit->text().toStdString();
+    return true;
 }
 
 bool ExecuteBitmapTableDialog(QWidget* owner, OBmpTbl::TBitmapWithLable& board)
@@ -152,7 +154,7 @@ bool ExecuteBitmapTableDialog(QWidget* owner, OBmpTbl::TBitmapWithLable& board)
     const Bitmap::TBitmap* strip = board.Strip().Fetch(board.CreateInfo().Source);
     TBitmapTableParamDlg dialog(owner, board, strip);
     board.Strip().Release();
-    if (!DisplayKit::RunDialog(dialog))
+    if (!DialogKit::RunDialog(dialog))
         return false;
     board.Params() = dialog.Params;
     board.Font() = dialog.Font;
@@ -165,7 +167,7 @@ bool ExecuteBitmapTableDialog(QWidget* owner, OBmpTbl::TBitmapWithLable& board)
     board.TextTable().AppendFrom(&dialog.TextTable);
     board.ColorTable().FreeAll();
     board.SetUseGlobalTable(true);
-    DisplayKit::CopyTagsBack(dialog, &board.Tags());
+    PropertyDialog::CopyTagsBack(dialog, &board.Tags());
     return true;
 }
 

@@ -32,7 +32,7 @@ public:
     StripEdit::TFontRow* FontRow;
     QCheckBox* FontShadowCheck;
     QSpinBox* FontShadowDepthEdit;
-    DisplayKit::TColorButton* FontShadowColorButton;
+    ColorButton::TColorButton* FontShadowColorButton;
     StripEdit::TStripEditor* Strip;
     QRadioButton* DataTypeButtons[2];
     QSpinBox* BeforeEdit;
@@ -42,7 +42,7 @@ public:
     QLineEdit* SuffixEdit;
 
 protected:
-    void Collect() override;
+    bool Collect() override;
 
 private:
     void UpdateEnabled();

@@ -5,13 +5,13 @@
 
 namespace BaseProperty {
 
-bool TBasePropertyClass::SaveToStream(Stream::TStream* stream) const
+bool SaveIniToStream(Stream::TStream* stream, const std::function<bool(IniText::TIniText&)>& save)
 {
     if (!stream)
         return false;
     try {
         IniText::TIniText ini;
-        if (!SaveToIni(ini))
+        if (!save(ini))
             return false;
         return Streamer::WriteTextBlock(stream, StrUtils::Trim(ini.GetText()));
     } catch (const std::exception&) {
@@ -19,7 +19,7 @@ bool TBasePropertyClass::SaveToStream(Stream::TStream* stream) const
     }
 }
 
-bool TBasePropertyClass::LoadFromStream(Stream::TStream* stream)
+bool LoadIniFromStream(Stream::TStream* stream, const std::function<bool(const IniText::TIniText&)>& load)
 {
     if (!stream)
         return false;
@@ -29,10 +29,20 @@ bool TBasePropertyClass::LoadFromStream(Stream::TStream* stream)
             return false;
         IniText::TIniText ini;
         ini.SetText(StrUtils::Trim(text));
-        return LoadFromIni(ini);
+        return load(ini);
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool TBasePropertyClass::SaveToStream(Stream::TStream* stream) const
+{
+    return SaveIniToStream(stream, [this](IniText::TIniText& ini) { return SaveToIni(ini); });
+}
+
+bool TBasePropertyClass::LoadFromStream(Stream::TStream* stream)
+{
+    return LoadIniFromStream(stream, [this](const IniText::TIniText& ini) { return LoadFromIni(ini); });
 }
 
 void TBasePropertyClass::Assign(const TBasePropertyClass* source)

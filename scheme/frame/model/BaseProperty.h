@@ -2,10 +2,19 @@
 // The base of the property sets that several element types keep: a set saves itself as
 // ini text, and that text is stored in the element's scheme record as one DTAG text block.
 // No operation raises: failures answer False.
+#include <functional>
+
 #include "platform/data/IniText.h"
 #include "platform/data/Stream.h"
 
 namespace BaseProperty {
+
+// The ini that save fills, trimmed, as one DTAG text block; false when save or the stream
+// fails.
+bool SaveIniToStream(Stream::TStream* stream, const std::function<bool(IniText::TIniText&)>& save);
+// A DTAG text block, trimmed, read as ini text and given to load; false when the stream
+// fails, else what load answers.
+bool LoadIniFromStream(Stream::TStream* stream, const std::function<bool(const IniText::TIniText&)>& load);
 
 class TBasePropertyClass {
 public:

@@ -115,7 +115,7 @@ TEST_F(SetupDialogs, SwitchFontsGoIntoTheText)
 TEST_F(SetupDialogs, ColourAndFontButtonsTakeOnlyAConfirmedChoice)
 {
     ScriptedUi::TScript ui;
-    TagSetupKit::TColorButton colour("Цвет", nullptr);
+    ColorButton::TColorButton colour(nullptr, ColorButton::Painted("Цвет"), 0);
     colour.SetColor(Canvas::RGB(1, 2, 3));
     for (const bool confirmed : {false, true})
         ui.Answer<QColorDialog>([confirmed](QColorDialog& dialog) {
@@ -123,9 +123,9 @@ TEST_F(SetupDialogs, ColourAndFontButtonsTakeOnlyAConfirmedChoice)
             dialog.setCurrentColor(QColor(0x40, 0x80, 0xC0));
             return confirmed;
         });
-    colour.click();
+    colour.Button->click();
     EXPECT_EQ(colour.Color(), Canvas::RGB(1, 2, 3)) << "cancelled";
-    colour.click();
+    colour.Button->click();
     EXPECT_EQ(colour.Color(), Canvas::RGB(0x40, 0x80, 0xC0));
 
     TagSetupKit::TFontPanel panel(nullptr);
