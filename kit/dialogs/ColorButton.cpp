@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 
 #include "kit/dialogs/DialogKit.h"
@@ -44,14 +46,22 @@ TLook Painted(const QString& caption)
     return look;
 }
 
+TLook Swatched(const char* caption)
+{
+    TLook look;
+    look.Caption = QString::fromUtf8(caption);
+    look.SwatchIcon = true;
+    return look;
+}
+
 TColorButton::TColorButton(QWidget* parent, const TLook& look, Canvas::TColor color)
-    : QWidget(parent), FColor(color), FPlatformDialog(look.PlatformDialog)
+    : QWidget(parent), FColor(color), FPlatformDialog(look.PlatformDialog), FSwatchIcon(look.SwatchIcon)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     if (!look.Label.isEmpty())
         row->addWidget(new QLabel(look.Label, this), 1);
-    if (!look.OnButton) {
+    if (!look.OnButton && !look.SwatchIcon) {
         Panel = new QLabel(this);
         Panel->setFixedSize(look.PanelSize);
         Panel->setFrameShape(QFrame::Box);
@@ -77,14 +87,24 @@ void TColorButton::SetColor(Canvas::TColor color)
         Panel->setStyleSheet(QStringLiteral("background-color: %1").arg(c.name()));
         return;
     }
+    if (FSwatchIcon) {
+        QPixmap swatch(16, 12);
+        swatch.fill(c);
+        Button->setIcon(QIcon(swatch));
+        return;
+    }
     const QColor ink = c.lightness() < 128 ? Qt::white : Qt::black;
     Button->setStyleSheet(QStringLiteral("background-color: %1; color: %2;").arg(c.name(), ink.name()));
 }
 
 void TColorButton::Click()
 {
-    if (const std::optional<Canvas::TColor> chosen = DialogKit::PickColor(this, FColor, FPlatformDialog))
-        SetColor(*chosen);
+    const std::optional<Canvas::TColor> chosen = DialogKit::PickColor(this, FColor, FPlatformDialog);
+    if (!chosen)
+        return;
+    SetColor(*chosen);
+    if (OnChanged)
+        OnChanged();
 }
 
 void TColorButton::AnswerDoubleClick()

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "platform/canvas/Canvas.h"
 
@@ -27,6 +28,8 @@ struct TLook {
     bool DoubleClick = false;
     // No panel: the button itself shows the colour, its text in black or white to read.
     bool OnButton = false;
+    // No panel: the button shows a small swatch of the colour beside its text.
+    bool SwatchIcon = false;
     // Free space after the button instead of the panel's row filling the width.
     bool TrailingStretch = false;
     // The platform's colour dialog may serve instead of Qt's own.
@@ -35,11 +38,13 @@ struct TLook {
 
 // The looks the dialogs use: the display elements' panel with a captioned button; the
 // controls' caption, panel and "..." answering a double click; the slider family's panel
-// and "..."; Palvesto's button painted in its colour.
+// and "..."; Palvesto's button painted in its colour; the trend chart's captioned button
+// with a swatch.
 TLook Captioned(const char* caption);
 TLook Labelled(const char* label);
 TLook Plain();
 TLook Painted(const QString& caption);
+TLook Swatched(const char* caption);
 
 class TColorButton : public QWidget {
 public:
@@ -53,6 +58,8 @@ public:
 
     QLabel* Panel = nullptr;  // nullptr when the button shows the colour
     QPushButton* Button;
+    // Called after a colour was picked through the button (not on SetColor).
+    std::function<void()> OnChanged;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,6 +67,7 @@ protected:
 private:
     Canvas::TColor FColor;
     bool FPlatformDialog;
+    bool FSwatchIcon;
 };
 
 }  // namespace ColorButton

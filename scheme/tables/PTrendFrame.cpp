@@ -18,6 +18,7 @@
 
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
+#include "kit/dialogs/ColorButton.h"
 #include "kit/dialogs/DialogKit.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
@@ -50,39 +51,6 @@ std::string TagDescriptionOf(const std::string& name)
         return {};
     return Cp1251::ToUtf8(std::string(info.Description, strnlen(info.Description, sizeof info.Description)));
 }
-
-// A colour swatch with its caption; a click opens the colour dialog from the current colour.
-class TColorButton : public QPushButton {
-public:
-    TColorButton(const char* caption) : QPushButton(Q(caption))
-    {
-        connect(this, &QPushButton::clicked, this, [this] {
-            const auto chosen = DialogKit::PickColor(this, FColor);
-            if (!chosen)
-                return;
-            SetColor(*chosen);
-            colourChanged();
-        });
-    }
-    int32_t Color() const { return FColor; }
-    void SetColor(int32_t color)
-    {
-        FColor = color;
-        QPixmap swatch(16, 12);
-        swatch.fill(Canvas::ToQColor(Canvas::ColorToRGB(color)));
-        setIcon(QIcon(swatch));
-    }
-    // A signal-like hook for the pen controls.
-    void colourChanged()
-    {
-        if (OnChanged)
-            OnChanged();
-    }
-    std::function<void()> OnChanged;
-
-private:
-    int32_t FColor = 0;
-};
 
 }  // namespace
 
@@ -139,7 +107,7 @@ struct TBuilder {
     template <class Get>
     void Colour(QFormLayout* f, const char* name, const char* caption, Get field)
     {
-        auto* button = new TColorButton(caption);
+        auto* button = new ColorButton::TColorButton(nullptr, ColorButton::Swatched(caption), 0);
         button->setObjectName(name);
         f->addRow(button);
         Add([=] { button->SetColor(*field()); }, [=] { *field() = button->Color(); });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -31,20 +32,32 @@ TEST(ColorButton, TheButtonTakesOnlyAConfirmedColourAndShowsIt)
     const TCase cases[] = {{"captioned", ColorButton::Captioned("Изменить...")},
                            {"labelled", ColorButton::Labelled("Цвет:")},
                            {"plain", ColorButton::Plain()},
-                           {"painted", ColorButton::Painted("Цвет окна")}};
+                           {"painted", ColorButton::Painted("Цвет окна")},
+                           {"swatched", ColorButton::Swatched("Цвет линии")}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         ScriptedUi::TScript ui;
         TColorButton button(nullptr, c.Look, Canvas::RGB(1, 2, 3));
+        int changes = 0;
+        button.OnChanged = [&changes] { ++changes; };
         AnswerColour(ui, Canvas::RGB(1, 2, 3), QColor(0x40, 0x80, 0xC0), false);
         button.Button->click();
         EXPECT_EQ(button.Color(), Canvas::RGB(1, 2, 3)) << "cancelled";
+        EXPECT_EQ(changes, 0) << "a cancel changes nothing";
 
         AnswerColour(ui, Canvas::RGB(1, 2, 3), QColor(0x40, 0x80, 0xC0), true);
         button.Button->click();
         EXPECT_EQ(button.Color(), Canvas::RGB(0x40, 0x80, 0xC0));
-        const QString shown = button.Panel ? button.Panel->styleSheet() : button.Button->styleSheet();
-        EXPECT_TRUE(shown.contains(QStringLiteral("#4080c0"))) << shown.toStdString();
+        EXPECT_EQ(changes, 1);
+        if (c.Look.SwatchIcon) {
+            const QImage swatch = button.Button->icon().pixmap(16, 12).toImage();
+            EXPECT_EQ(swatch.pixelColor(8, 6), QColor(0x40, 0x80, 0xC0));
+        } else {
+            const QString shown = button.Panel ? button.Panel->styleSheet() : button.Button->styleSheet();
+            EXPECT_TRUE(shown.contains(QStringLiteral("#4080c0"))) << shown.toStdString();
+        }
+        button.SetColor(Canvas::clBlack);
+        EXPECT_EQ(changes, 1) << "only a pick through the button is a change";
     }
 }
 
