@@ -304,12 +304,7 @@ TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
             return;
         if (!name.endsWith(".txt", Qt::CaseInsensitive))
             name += ".txt";
-        if (SaveToFile(name.toStdString()))
-            Lib_Init::ShowInfoMessage(FHandle, "Информация",
-                                      "Данные всех активных серий успешно сохранены во внешнем файле.");
-        else
-            Lib_Init::ShowErrorMessage(FHandle, "Ошибка",
-                                       "Ошибка записи данных. Возможно на диске недостаточно свободного места.");
+        GraphViewWindow::ReportSaved(FHandle, SaveToFile(name.toStdString()));
     });
     connect(FTagList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
         if (column != 0)

@@ -117,6 +117,16 @@ uint8_t TrendFormArchiveCallback(DBDateUtils::TArchiveValue value)
     return 1;
 }
 
+void ReportSaved(Win::HWND owner, bool saved)
+{
+    if (saved)
+        Lib_Init::ShowInfoMessage(owner, "Информация",
+                                  "Данные всех активных серий успешно сохранены во внешнем файле.");
+    else
+        Lib_Init::ShowErrorMessage(owner, "Ошибка",
+                                   "Ошибка записи данных. Возможно на диске недостаточно свободного места.");
+}
+
 TTrendViewForm::TTrendViewForm(QWidget* owner, const std::string& paramText)
     : TTrendViewForm(owner, paramText, TAsFrame{})
 {
@@ -309,12 +319,7 @@ void TTrendViewForm::BuildTools(QVBoxLayout* layout)
         const QString ext = filter.mid(filter.indexOf("*.") + 1, 4);
         if (!name.endsWith(ext, Qt::CaseInsensitive))
             name += ext;
-        if (SaveToFile(name.toStdString()))
-            Lib_Init::ShowInfoMessage(FHandle, "Информация",
-                                      "Данные всех активных серий успешно сохранены во внешнем файле.");
-        else
-            Lib_Init::ShowErrorMessage(FHandle, "Ошибка",
-                                       "Ошибка записи данных. Возможно на диске недостаточно свободного места.");
+        ReportSaved(FHandle, SaveToFile(name.toStdString()));
     });
 }
 

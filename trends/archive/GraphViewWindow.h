@@ -50,6 +50,10 @@ TTrendParams ReadParams(const std::string& text);
 // The preset of a set and button: its length in days.
 double PresetLength(int set, int button);
 
+// What the viewers tell after saving the active series' data to a file: the information
+// box when it was written, the error box (a full disk, most likely) when not.
+void ReportSaved(Win::HWND owner, bool saved);
+
 class TTrendViewForm : public QDialog {
 public:
     TTrendViewForm(QWidget* owner, const std::string& paramText);

@@ -74,26 +74,11 @@ TActionSettingDialog::TActionSettingDialog(QWidget* owner, const ActnData::TActi
     auto* lockLayout = new QVBoxLayout(LockPage);
     lockLayout->addWidget(ConditionEditor);
 
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
-    OkButton->setObjectName("OkButton");
-    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelButton->setObjectName("CancelButton");
-    HelpButton = new QPushButton(QStringLiteral("Помощь"), this);
-    HelpButton->setObjectName("HelpButton");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    buttons->addWidget(HelpButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Header);
-    layout->addWidget(Pages, 1);
-    layout->addLayout(buttons);
-    resize(560, 380);
+    const ActnGen::TDialogButtons buttons = ActnGen::LayOutDialog(this, Header, Pages, 560, 380);
+    OkButton = buttons.Ok;
+    CancelButton = buttons.Cancel;
+    HelpButton = buttons.Help;
 
-    connect(OkButton, &QPushButton::clicked, this, [this] { accept(); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { reject(); });
-    connect(HelpButton, &QPushButton::clicked, this, [] { ActnGen::ShowHelp(); });
     connect(SetupButton, &QPushButton::clicked, this, [this] { SetupSelected(); });
     connect(EventList, &QListWidget::itemDoubleClicked, this, [this] { SetupSelected(); });
     connect(EventList, &QListWidget::currentRowChanged, this, [this] { ShowDescriptions(); });

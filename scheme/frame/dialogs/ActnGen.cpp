@@ -289,6 +289,31 @@ TActionGeneralSetting::TActionGeneralSetting(QWidget* owner, const TActionSettin
 
 TActionGeneralSetting::~TActionGeneralSetting() = default;
 
+TDialogButtons LayOutDialog(QDialog* dialog, QWidget* header, QTabWidget* pages, int width, int height)
+{
+    TDialogButtons b;
+    b.Ok = new QPushButton(QStringLiteral("OK"), dialog);
+    b.Ok->setObjectName("OkButton");
+    b.Cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
+    b.Cancel->setObjectName("CancelButton");
+    b.Help = new QPushButton(QStringLiteral("Помощь"), dialog);
+    b.Help->setObjectName("HelpButton");
+    QObject::connect(b.Ok, &QPushButton::clicked, dialog, [dialog] { dialog->accept(); });
+    QObject::connect(b.Cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
+    QObject::connect(b.Help, &QPushButton::clicked, dialog, [] { ShowHelp(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(b.Ok);
+    buttons->addWidget(b.Cancel);
+    buttons->addWidget(b.Help);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(header);
+    layout->addWidget(pages, 1);
+    layout->addLayout(buttons);
+    dialog->resize(width, height);
+    return b;
+}
+
 void TActionGeneralSetting::BuildControls()
 {
     Header = new THeaderPanel(this);
@@ -326,27 +351,11 @@ void TActionGeneralSetting::BuildControls()
     auto* lockLayout = new QVBoxLayout(LockPage);
     lockLayout->addWidget(ConditionEditor);
 
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
-    OkButton->setObjectName("OkButton");
+    const TDialogButtons buttons = LayOutDialog(this, Header, Pages, 620, 440);
+    OkButton = buttons.Ok;
     OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
-    CancelButton->setObjectName("CancelButton");
-    HelpButton = new QPushButton(QStringLiteral("Помощь"), this);
-    HelpButton->setObjectName("HelpButton");
-    connect(OkButton, &QPushButton::clicked, this, [this] { accept(); });
-    connect(CancelButton, &QPushButton::clicked, this, [this] { reject(); });
-    connect(HelpButton, &QPushButton::clicked, this, [] { ShowHelp(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
-    buttons->addWidget(HelpButton);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Header);
-    layout->addWidget(Pages, 1);
-    layout->addLayout(buttons);
-    resize(620, 440);
+    CancelButton = buttons.Cancel;
+    HelpButton = buttons.Help;
 }
 
 void TActionGeneralSetting::BuildCodeAndNamePanels()

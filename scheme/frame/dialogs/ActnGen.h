@@ -20,6 +20,7 @@
 #include "scheme/frame/actions/CondCtrl.h"
 
 class QCheckBox;
+class QDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,15 @@ class TRMLineEditor;
 }
 
 namespace ActnGen {
+
+// The action dialogs' frame: the header over the pages, and "OK", "Отмена" and "Помощь" at
+// the right below them ("OK" accepts, "Отмена" rejects, "Помощь" shows the help box).
+struct TDialogButtons {
+    QPushButton* Ok;
+    QPushButton* Cancel;
+    QPushButton* Help;
+};
+TDialogButtons LayOutDialog(QDialog* dialog, QWidget* header, QTabWidget* pages, int width, int height);
 
 // The dialogs' header band: a gradient picture of the band's size, $E6DED9 at the right
 // to white at the left.
