@@ -266,6 +266,13 @@ int CheckProgress(void* budget)
     return ++b->Units > b->Bound || b->Stopped() ? 1 : 0;
 }
 
+// Whether an SQLite result code says the file itself is damaged.
+bool IsDamage(int code)
+{
+    code &= 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
 // Whether SQLite finds the pages of db sound: the first fault it names in *error. What it
 // says of a row's contents ("TEXT value in samples.tag") is no fault of the pages: reads
 // and the purge take such rows. A check cut short by its bound counts as sound (the rest is
@@ -295,10 +302,10 @@ TStep CheckPages(sqlite3* db, TCheckBudget& budget, std::string* error)
         *error = "the check was stopped";
         return TStep::Refused;
     }
-    const int code = sqlite3_errcode(db) & 0xff;
-    if (rc == SQLITE_DONE || code == SQLITE_INTERRUPT)
+    const int code = sqlite3_errcode(db);
+    if (rc == SQLITE_DONE || (code & 0xff) == SQLITE_INTERRUPT)
         return TStep::Done;
-    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+    if (IsDamage(code)) {
         *error = "the file is damaged (" + ErrorOf(db) + ")";
         return TStep::Damaged;
     }
@@ -361,8 +368,7 @@ TStep CheckFile(const std::string& file, const std::atomic<bool>* stop, bool* ar
 // a lock held by another program, an I/O error) is tried again.
 TStep CommitResult(int code)
 {
-    code &= 0xff;
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? TStep::Damaged : TStep::Retry;
+    return IsDamage(code) ? TStep::Damaged : TStep::Retry;
 }
 
 // What a failure while preparing the file for writing means: as a commit's, but a file or
@@ -610,7 +616,6 @@ bool TArchive::OpenReadOnly(std::string* error)
         *error = "the file is not an archive of this system";
         return false;
     }
-    FReadable = ok;
     return ok;
 }
 
@@ -1253,11 +1258,8 @@ bool TArchive::Request(std::span<const int32_t> tags, int64_t from, int64_t to,
     }
     // Damage met here is the writer's to handle: it sets the file aside, and the next
     // request reads the new one.
-    if (!ok) {
-        const int code = sqlite3_errcode(db) & 0xff;
-        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-            ReportDamage(std::string("cannot read: ") + sqlite3_errmsg(db));
-    }
+    if (!ok && IsDamage(sqlite3_errcode(db)))
+        ReportDamage(std::string("cannot read: ") + sqlite3_errmsg(db));
     cursors.clear();
     if (outer)
         Exec(db, "COMMIT", nullptr);
@@ -1307,11 +1309,8 @@ bool TArchive::RecentOfEach(std::span<const int32_t> tags, int64_t depthMs, size
             visit(i, values);
         }
     }
-    if (!ok) {
-        const int code = sqlite3_errcode(db) & 0xff;
-        if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-            ReportDamage(std::string("cannot read: ") + sqlite3_errmsg(db));
-    }
+    if (!ok && IsDamage(sqlite3_errcode(db)))
+        ReportDamage(std::string("cannot read: ") + sqlite3_errmsg(db));
     if (outer)
         Exec(db, "COMMIT", nullptr);
     return ok;

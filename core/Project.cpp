@@ -20,6 +20,7 @@
 #include "platform/data/Stream.h"
 #include "platform/format/Locale.h"
 #include "platform/text/Cp1251.h"
+#include "platform/text/HexDigit.h"
 #include "platform/text/StrUtils.h"
 
 namespace Project {
@@ -369,11 +370,7 @@ std::optional<std::string> FromHex(std::string_view hex)
     for (size_t i = 0; i < hex.size(); i += 2) {
         int v = 0;
         for (size_t k = i; k < i + 2; ++k) {
-            const char c = hex[k];
-            const int d = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                 : -1;
+            const int d = HexDigit::Value(hex[k]);
             if (d < 0)
                 return std::nullopt;
             v = v * 16 + d;

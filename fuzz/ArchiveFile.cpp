@@ -105,8 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::error_code ec;
         fs::remove(file.string() + "-journal", ec);
     } else {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(input.data(), std::streamsize(input.size()));
+        FuzzFolder::Write(file, input);
     }
     const std::string before = ReadAll(file);
 

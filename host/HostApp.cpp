@@ -646,9 +646,7 @@ bool THost::WriteThroughDriver(const std::string& instance, const std::string& t
     // The value the tag has now: the driver gives it back when the write fails.
     float old = value;
     CoreRecords::TTimeStamp stamp{};
-    auto project = Project::Current();
-    if (const Project::TTag* tag = project ? project->FindByName(tagName) : nullptr)
-        CNApi::GetByName(tag->Name.c_str(), &old, &stamp);
+    CNApi::GetByName(tagName.c_str(), &old, &stamp);
     int32_t result = 0;
     if (!FModules.WriteToDriver(instance, id, value, old, &result, message))
         return false;

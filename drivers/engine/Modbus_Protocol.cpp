@@ -16,7 +16,6 @@
 #include <exception>
 #include <limits>
 #include <memory>
-#include <typeinfo>
 
 #include "platform/format/NumFmt.h"
 #include "platform/text/FixedText.h"
@@ -557,50 +556,15 @@ int32_t TModbusTcpProtocol::DecodeCommandReply(int32_t index, TStringList*, int3
 
 // ---------------------------------------------------------------------------------------
 
-namespace {
-
-// A request type that no protocol serves: nothing is sent, as for a device whose request type
-// names no entry of the description.
-class TNoRequestList : public TModbusTcpProtocol {
-public:
-    using TModbusTcpProtocol::TModbusTcpProtocol;
-
-    void BuildRequest(int32_t index, std::string& frame, TStringList* log, bool& answerExpected) override
-    {
-        frame.clear();
-        answerExpected = false;
-        if (index >= 0 && Description())
-            Log(log, NoRequestList);
-    }
-    int32_t DecodeReply(int32_t, TStringList* log, TReceiveVariables&, const std::string&) override
-    {
-        Log(log, NoRequestList);
-        return -1;
-    }
-    bool CheckCommand(const TCommandEntry&, TStringList*) override { return true; }  // BuildCommand says why
-    void BuildCommand(int32_t, std::string& frame, TStringList* log, bool& answerExpected, int32_t,
-                      const TCommandEntry&) override
-    {
-        frame.clear();
-        FDevice.SleepAfterCommand = 0;
-        answerExpected = true;
-        Log(log, NoRequestList);
-    }
-};
-
-}  // namespace
-
 DrvProtocol::TProtocol& TModbus_Device::Protocol()
 {
-    std::unique_ptr<DrvProtocol::TProtocol> chosen = Protocols().Create(RequestType, *this);
-    if (!chosen)
-        chosen = std::make_unique<TNoRequestList>(*this);
-    // The protocols hold no state of their own: one of the same kind stays, so that a
-    // reference the cycle holds remains good.
-    const DrvProtocol::TProtocol& fresh = *chosen;
-    const DrvProtocol::TProtocol* held = FProtocol.get();
-    if (!held || typeid(*held) != typeid(fresh))
-        FProtocol = std::move(chosen);
+    // Chosen once: the cycle holds the reference while it runs. A request type that no
+    // protocol serves (yet) gets the Modbus-TCP protocol itself, which sends nothing and says
+    // why for as long as the description names no entry of that type.
+    if (!FProtocol)
+        FProtocol = Protocols().Create(RequestType, *this);
+    if (!FProtocol)
+        FProtocol = std::make_unique<TModbusTcpProtocol>(*this);
     return *FProtocol;
 }
 

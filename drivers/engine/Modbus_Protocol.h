@@ -86,10 +86,10 @@ class TModbus_Device : public DrvShared::TDevice {
 public:
     DrvShared::TDevicePropertyList* CreatePropertyList() override;
     void ApplyProperties() override;
-    // The protocol the registry gives for the request type, or, for a request type no
-    // protocol serves, one that sends nothing and says "Список запросов к устройству не
-    // определен!". Asked again on every use: the description may change after the
-    // properties are applied.
+    // The protocol the registry gives for the request type at the first use, or, for a
+    // request type no protocol serves, the Modbus-TCP protocol, which sends nothing and says
+    // "Список запросов к устройству не определен!" while the description names no entry of
+    // that type.
     DrvProtocol::TProtocol& Protocol() override;
 
     // Identifier of the next frame; wraps from 65535 to 0.

@@ -125,7 +125,7 @@ TEST(RenderTest, ReadmeSchemePictureIsTheRenderItNames)
     // trend element's own edges, 810..1590), and the micro-trend's plot, which draws the
     // samples taken while the render ran (a slow run takes one).
     const QRect clock(488, 234, 152, 24);
-    const QRect timeAxis(812, 40, 776, 248);
+    const QRect timeAxis(810, 40, 780, 248);
     const QRect microTrend(490, 514, 300, 100);
     QRect differs;
     for (int y = 0; y < got.height(); ++y)

@@ -226,6 +226,8 @@ void TBtnGroupDialog::BuildGeneralPage()
 
     QVBoxLayout* variable = SubPage(tabs, "Переменная");
     TagRow = new PropertyDialog::TTagRow(this, FirstTagName());
+    TagEdit = TagRow->Edit;
+    TagButton = TagRow->Button;
     AddGroup(variable, "Имя переменной:")->addWidget(TagRow);
     variable->addStretch();
 
@@ -561,8 +563,6 @@ bool TBtnGroupDialog::Collect()
     }
     Block.Items.SetCount(CountSpin ? CountSpin->value() : CountFromText(CountEdit->text().toStdString()));
     Block.Items.SetBounds(p.Vertical, Block.Items.Bounds());
-    if (HasTags)
-        BindTag(TagRow->Name());
     return true;
 }
 

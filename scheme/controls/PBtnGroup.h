@@ -91,7 +91,6 @@ public:
     QListWidget* EventList = nullptr;
     QLabel* EventDescription = nullptr;
     QPushButton* EventSetupButton = nullptr;
-    PropertyDialog::TTagRow* TagRow = nullptr;
 
 protected:
     // "Да": False (the dialog stays open) when the user keeps an erroneous lock

@@ -349,6 +349,8 @@ TDrawButtonEditor::TDrawButtonEditor(QWidget* owner, const TDrawButtonParam& par
     QVBoxLayout* tag = AddPage("Тэг");
     auto* tagForm = new QFormLayout;
     TagRow = new PropertyDialog::TTagRow(this, FirstTagName());
+    TagEdit = TagRow->Edit;
+    TagButton = TagRow->Button;
     tagForm->addRow("Имя переменной:", TagRow);
     tag->addLayout(tagForm);
     auto* statesButton = new QPushButton("Соответствие состояний...", this);
@@ -462,8 +464,6 @@ bool TDrawButtonEditor::Collect()
     Params.MargineYExt = ExtOffsetY->value();
     Params.ExtMargineForGliph = ExtForGlyphCheck->isChecked();
     Params.PictureName.clear();
-    if (HasTags)
-        BindTag(TagRow->Name());
     return true;
 }
 

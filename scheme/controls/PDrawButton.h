@@ -137,7 +137,6 @@ public:
     QSpinBox* ExtOffsetX;
     QSpinBox* ExtOffsetY;
     QCheckBox* ExtForGlyphCheck;
-    PropertyDialog::TTagRow* TagRow = nullptr;
 
 protected:
     bool Collect() override;

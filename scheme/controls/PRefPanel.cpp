@@ -218,6 +218,8 @@ void TPreferancesTableParamDlg::BuildTagPage()
     const ORefPanel::TReferancePanelParam& p = Params;
     QVBoxLayout* tag = AddPage("Тэг");
     TagRow = new PropertyDialog::TTagRow(this, FirstTagName());
+    TagEdit = TagRow->Edit;
+    TagButton = TagRow->Button;
     auto* tagForm = new QFormLayout;
     tagForm->addRow("Имя переменной:", TagRow);
     AddGroup(tag, "Контролировать переменную")->addLayout(tagForm);
@@ -346,8 +348,6 @@ bool TPreferancesTableParamDlg::Collect()
     p.EditConditions = condition;
     p.Confirmation = ConfirmationCheck->isChecked();
     p.ConfirmationMessage = ConfirmationEdit->text().toStdString();
-    if (HasTags)
-        BindTag(TagRow->Name());
     return true;
 }
 

@@ -68,7 +68,6 @@ public:
     QSpinBox* DigitsAfterSpin;
     QPushButton* TextTableButton;
     // "Тэг"
-    PropertyDialog::TTagRow* TagRow;
     PropertyDialog::TTagRow* ValidityRow;
     QLineEdit* InvalidValueEdit;
     // "Редактирование"

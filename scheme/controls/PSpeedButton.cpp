@@ -16,11 +16,8 @@
 #include <QVBoxLayout>
 
 #include "core/MsgBoxes.h"
-#include "core/VLApi.h"
 #include "kit/base/HBremsolt.h"
-#include "kit/dialogs/DialogKit.h"
 #include "platform/canvas/Bitmap.h"
-#include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/controls/OnOffStateDialog.h"
 #include "scheme/controls/SliderDlgKit.h"
@@ -28,6 +25,7 @@
 #include "scheme/frame/valuetables/DtaEdit.h"
 #include "scheme/frame/valuetables/DtaToStr.h"
 #include "scheme/frame/valuetables/StateEdt.h"
+#include "scheme/frame/valuetables/StripChooser.h"
 
 namespace PSpeedButton {
 
@@ -174,11 +172,7 @@ TWinButtonProperty::TWinButtonProperty(QWidget* owner, OSpeedButton::TWinBtnProp
     connect(OnOffTableButton, &QPushButton::clicked, this,
             [this] { OnOffStateDialog::ExecuteOnOffTableEditor(this, Set.OnOffStateList); });
     connect(LoadButton, &QPushButton::clicked, this, [this] {
-        DialogKit::TFilePick pick;
-        pick.Title = U("Загрузить глиф...");
-        pick.Filter = QStringLiteral("Bitmaps (*.bmp)");
-        pick.QtDialog = true;
-        const std::string file = DialogKit::PickFile(this, pick);
+        const std::string file = StripChooser::ChoosePictureFile(this, "Загрузить глиф...", "Bitmaps (*.bmp)");
         if (file.empty())
             return;
         try {

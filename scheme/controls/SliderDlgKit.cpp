@@ -18,11 +18,9 @@
 #include <limits>
 
 #include "core/MsgBoxes.h"
-#include "core/VLApi.h"
 #include "kit/base/HBremsolt.h"
 #include "kit/dialogs/DialogKit.h"
 #include "platform/canvas/Bitmap.h"
-#include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/controls/ControlKit.h"
 #include "scheme/frame/actions/ActnData.h"
@@ -38,10 +36,8 @@ namespace SliderDlgKit {
 
 namespace {
 
-constexpr int kPickerBuffer = 301;
 constexpr int kMax = 10000;
 constexpr int kUnbounded = std::numeric_limits<int>::max();
-constexpr int kTagNameLength = 100;
 // The family's pictures are bitmaps.
 constexpr const char* kPictureFilter = "Bitmaps (*.bmp)";
 
@@ -125,7 +121,6 @@ TPositionDialog::TPositionDialog(QWidget* owner, const char* elementName, Slider
     if (copy.GliphNums < 1)
         copy.GliphNums = 1;
     FFrames = SliderFamily::CutFrames(copy.BackGroundPicture, copy.GliphNums);
-    FInitialTag = FirstTagName();
 }
 
 QSpinBox* TPositionDialog::Spin(int min, int max, int value)
@@ -248,7 +243,7 @@ void TPositionDialog::BuildConditionAndTagPages()
 
     QFormLayout* tag = AddFormPage("Переменная");
     QFormLayout* group = AddFormGroup(tag, "Управлять переменной");
-    TagRow = new PropertyDialog::TTagRow(this, FInitialTag);
+    TagRow = new PropertyDialog::TTagRow(this, FirstTagName());
     TagEdit = TagRow->Edit;
     TagButton = TagRow->Button;
     group->addRow(QString::fromUtf8("Имя переменной:"), TagRow);
@@ -256,7 +251,7 @@ void TPositionDialog::BuildConditionAndTagPages()
 
 std::string TPositionDialog::TagName() const
 {
-    return TagRow ? TagRow->Name() : FInitialTag;
+    return TagRow ? TagRow->Name() : FirstTagName();
 }
 
 std::string TPositionDialog::ConditionText() const

@@ -131,7 +131,6 @@ private:
     void UpdateFrameButtons();
     int32_t FStateIndex = 0;
     std::vector<QImage> FFrames;
-    std::string FInitialTag;
 };
 
 // The user pointer picture's group: a preview with "Загрузить..." (no count question) and

@@ -12,7 +12,6 @@
 
 #include "core/CNApi.h"
 #include "core/GDBApi.h"
-#include "core/LLApi.h"
 #include "kit/base/HBremsolt.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
@@ -35,18 +34,6 @@ constexpr Win::UINT kHolderMessage = Win::WM_USER + 200;  // 0x4C8
 DateTime::TTimeStamp Now()
 {
     return DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
-}
-
-void Journal(const std::string& text)
-{
-    CoreRecords::TLogItem item;
-    std::memset(&item, 0, sizeof item);
-    FixedText::WriteZ(item.Source, VarBase::kJournalSource);
-    FixedText::WriteZ(item.Text, text);
-    const DateTime::TTimeStamp now = Now();
-    item.Time = now.Time;
-    item.Date = now.Date;
-    LLAddLogItem(-1, item);
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -98,7 +85,7 @@ void JournalForm(const char* pattern, const std::string& form)
     const size_t n = text.find("%d");
     if (n != std::string::npos)
         text.replace(n, 2, std::to_string(kMaxEmbeddedPanels));
-    Journal(text);
+    VarBase::Journal(text);
 }
 
 uint32_t LoadPanel(uint32_t holderHandle, const std::string& form)

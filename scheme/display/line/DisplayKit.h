@@ -62,8 +62,6 @@ public:
                     const char* cancelText = "Отмена");
 };
 
-using PropertyDialog::CopyTagsBack;
-
 }  // namespace DisplayKit
 
 namespace DisplayKit {

@@ -21,6 +21,7 @@
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/frame/valuetables/FontChooser.h"
+#include "scheme/frame/valuetables/StripChooser.h"
 
 namespace G3DParam {
 
@@ -340,11 +341,8 @@ bool T_3DGaugePropertyDialog::LoadPicture(const std::string& fileName)
 
 void T_3DGaugePropertyDialog::LoadClick()
 {
-    DialogKit::TFilePick pick;
-    pick.Title = "Загрузить фоновую картинку...";
-    pick.Filter = "Растровое изображение (*.bmp)";
-    pick.QtDialog = true;
-    const std::string file = DialogKit::PickFile(this, pick);
+    const std::string file =
+        StripChooser::ChoosePictureFile(this, "Загрузить фоновую картинку...", "Растровое изображение (*.bmp)");
     if (!file.empty())
         LoadPicture(file);
 }
