@@ -27,24 +27,13 @@ namespace {
 constexpr int64_t kMsPerDay = DateTime::MSecsPerDay;
 // Key of 30 December 1899, date-time 0.
 constexpr int64_t kDateTimeZero = int64_t(DateTime::DateDelta - 1) * kMsPerDay;
-// Marks a file as this system's archive ("KOVA").
-constexpr int kApplicationId = 0x4B4F5641;
 constexpr int64_t kPurgeEveryMs = 24 * 3600 * 1000LL;
-constexpr int kBusyTimeoutMs = 2000;
 
 // Waits between attempts while commits fail: from the batch period, doubled each time up
 // to kRetryMaxFactor periods.
 constexpr int kRetryMaxFactor = 16;
 // A failed purge is tried again after this long.
 constexpr int64_t kPurgeRetryMs = 60 * 1000;
-// Work allowed to the check of a file's layout, in units of kCheckStep VM instructions; a
-// file of this system's takes a few units.
-constexpr int kCheckStep = 1000;
-constexpr int kCheckUnits = 20000;
-// Work allowed to the check of a file's pages (quick_check) in the same units, about one a
-// page: a file of some 1 GB is checked whole in a few seconds; of a larger one the part
-// checked within the bound, and damage further in is found when it is met.
-constexpr int kPageCheckUnits = 300000;
 
 // Journal codes of the archive's lines.
 constexpr int32_t kCodeUnavailable = -1;
@@ -54,20 +43,11 @@ constexpr int32_t kCodeStalled = -4;
 constexpr int32_t kCodeResumed = -5;
 constexpr int32_t kCodeReadOnly = -6;
 constexpr int32_t kCodeSetAside = -7;
+constexpr int32_t kCodeReplaced = -8;
 
-// The archive's objects as the file keeps them; a file with anything else is not used.
-struct TObject {
-    const char* Type;
-    const char* Name;
-    const char* Table;
-    const char* Sql;
-};
-const TObject kObjects[] = {
-    {"table", "tags", "tags", "CREATE TABLE tags(id INTEGER PRIMARY KEY, name TEXT NOT NULL)"},
-    {"table", "samples", "samples",
-     "CREATE TABLE samples(tag INTEGER NOT NULL, t INTEGER NOT NULL, value REAL NOT NULL)"},
-    {"index", "samples_by_tag", "samples", "CREATE INDEX samples_by_tag ON samples(tag, t)"},
-};
+using ArchiveFile::TStatement;
+using ArchiveFile::TStep;
+
 const char* const kInsert = "INSERT INTO samples(tag, t, value) VALUES(?1, ?2, ?3)";
 const char* const kNoteTag = "INSERT OR REPLACE INTO tags(id, name) VALUES(?1, ?2)";
 const char* const kRange = "SELECT t, value FROM samples WHERE tag = ?1 AND t BETWEEN ?2 AND ?3 ORDER BY t, rowid";
@@ -85,23 +65,6 @@ void Journal(const std::string& text, int32_t code)
     LLApi::Add("ARCHIVE", text, code);
 }
 
-// A prepared statement that finalizes itself.
-class TStatement {
-public:
-    TStatement(sqlite3* db, const char* sql) : FDb(db) { FRc = sqlite3_prepare_v2(db, sql, -1, &FStmt, nullptr); }
-    ~TStatement() { sqlite3_finalize(FStmt); }
-    TStatement(const TStatement&) = delete;
-    TStatement& operator=(const TStatement&) = delete;
-    bool Ok() const { return FRc == SQLITE_OK && FStmt; }
-    sqlite3_stmt* operator*() const { return FStmt; }
-    std::string Error() const { return sqlite3_errmsg(FDb); }
-
-private:
-    sqlite3* FDb;
-    sqlite3_stmt* FStmt = nullptr;
-    int FRc;
-};
-
 bool Exec(sqlite3* db, const char* sql, std::string* error)
 {
     char* message = nullptr;
@@ -111,337 +74,6 @@ bool Exec(sqlite3* db, const char* sql, std::string* error)
         *error = message ? message : sqlite3_errmsg(db);
     sqlite3_free(message);
     return false;
-}
-
-// SQLite's message, with the system's where a file could not be opened ("unable to open
-// database file (Permission denied)"); for a failed write SQLite keeps no reliable one.
-std::string ErrorOf(sqlite3* db)
-{
-    if (!db)
-        return "out of memory";
-    std::string text = sqlite3_errmsg(db);
-    const int system = sqlite3_system_errno(db);
-    if (system != 0 && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_CANTOPEN)
-        text += std::string(" (") + std::strerror(system) + ")";
-    return text;
-}
-
-// The one integer or text a statement answers; false when it answers an error.
-bool QueryInt(sqlite3* db, const char* sql, int64_t* value, std::string* error)
-{
-    TStatement s(db, sql);
-    int rc = s.Ok() ? sqlite3_step(*s) : SQLITE_ERROR;
-    if (rc != SQLITE_ROW) {
-        *error = sqlite3_errmsg(db);
-        return false;
-    }
-    *value = sqlite3_column_int64(*s, 0);
-    return true;
-}
-
-bool QueryText(sqlite3* db, const char* sql, std::string* value, std::string* error)
-{
-    TStatement s(db, sql);
-    int rc = s.Ok() ? sqlite3_step(*s) : SQLITE_ERROR;
-    if (rc != SQLITE_ROW) {
-        *error = sqlite3_errmsg(db);
-        return false;
-    }
-    const unsigned char* text = sqlite3_column_text(*s, 0);
-    *value = text ? reinterpret_cast<const char*>(text) : "";
-    return true;
-}
-
-// Turns off what a file could make a connection run on its own: triggers, views,
-// functions called from the schema, writes to the schema itself.
-void Harden(sqlite3* db)
-{
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-}
-
-// A name out of a file, fit for a journal line.
-std::string Quoted(const unsigned char* text)
-{
-    std::string name = text ? reinterpret_cast<const char*>(text) : "";
-    if (name.size() > 64)
-        name = name.substr(0, 64) + "...";
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = '?';
-    return "\"" + name + "\"";
-}
-
-// Whether db holds exactly the archive's objects, or none at all (*empty). Only reads.
-// *damaged: refused because a file marked as an archive could not be read.
-bool CheckLayout(sqlite3* db, bool* empty, bool* damaged, std::string* error)
-{
-    *damaged = false;
-    int64_t applicationId = 0;
-    std::string encoding, why;
-    if (!QueryInt(db, "PRAGMA application_id", &applicationId, &why) ||
-        !QueryText(db, "PRAGMA encoding", &encoding, &why)) {
-        *damaged = applicationId == kApplicationId && (sqlite3_errcode(db) & 0xff) == SQLITE_CORRUPT;
-        *error = "the file is damaged or not a database (" + why + ")";
-        return false;
-    }
-    // One row more than the archive has is enough to refuse.
-    TStatement list(db, "SELECT type, name, tbl_name, sql FROM sqlite_master LIMIT 4");
-    bool seen[std::size(kObjects)] = {};
-    size_t count = 0;
-    std::string foreign, differs;
-    int rc = list.Ok() ? SQLITE_ROW : SQLITE_ERROR;
-    while (list.Ok() && (rc = sqlite3_step(*list)) == SQLITE_ROW) {
-        ++count;
-        auto text = [&](int column) {
-            const unsigned char* t = sqlite3_column_text(*list, column);
-            return std::string(t ? reinterpret_cast<const char*>(t) : "");
-        };
-        const std::string type = text(0), name = text(1), table = text(2), sql = text(3);
-        bool known = false, named = false;
-        for (size_t i = 0; i < std::size(kObjects); ++i) {
-            const TObject& o = kObjects[i];
-            named = named || name == o.Name;
-            if (!seen[i] && type == o.Type && name == o.Name && table == o.Table && sql == o.Sql &&
-                sqlite3_column_type(*list, 3) == SQLITE_TEXT)
-                known = seen[i] = true;
-        }
-        if (!known && named && differs.empty())
-            differs = type + " " + name;
-        else if (!known && !named && foreign.empty())
-            foreign = type + " " + Quoted(sqlite3_column_text(*list, 1));
-    }
-    if (rc != SQLITE_DONE) {
-        *damaged = applicationId == kApplicationId && (sqlite3_errcode(db) & 0xff) == SQLITE_CORRUPT;
-        *error = "the file is damaged or not a database (" + std::string(sqlite3_errmsg(db)) + ")";
-        return false;
-    }
-    *empty = count == 0;
-    if (*empty)
-        return true;
-    if (applicationId != kApplicationId) {
-        *error = "the file is a database but not an archive of this system";
-        return false;
-    }
-    if (!foreign.empty()) {
-        *error = "the file holds " + foreign + ", which is no part of an archive";
-        return false;
-    }
-    if (!differs.empty()) {
-        *error = "the file's " + differs + " differs from the archive's";
-        return false;
-    }
-    for (size_t i = 0; i < std::size(kObjects); ++i) {
-        if (!seen[i]) {
-            *error = std::string("the file lacks the archive's ") + kObjects[i].Type + " " + kObjects[i].Name;
-            return false;
-        }
-    }
-    if (encoding != "UTF-8") {
-        *error = "the file's texts are in " + encoding + ", not UTF-8";
-        return false;
-    }
-    return true;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Counts a check's work and ends it at its bound or at a stop.
-struct TCheckBudget {
-    int Units = 0;
-    int Bound = 0;
-    const std::atomic<bool>* Stop = nullptr;
-    bool Stopped() const { return Stop && Stop->load(std::memory_order_relaxed); }
-};
-
-int CheckProgress(void* budget)
-{
-    auto* b = static_cast<TCheckBudget*>(budget);
-    return ++b->Units > b->Bound || b->Stopped() ? 1 : 0;
-}
-
-// Whether an SQLite result code says the file itself is damaged.
-bool IsDamage(int code)
-{
-    code &= 0xff;
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
-}
-
-// Whether SQLite finds the pages of db sound: the first fault it names in *error. What it
-// says of a row's contents ("TEXT value in samples.tag") is no fault of the pages: reads
-// and the purge take such rows. A check cut short by its bound counts as sound (the rest is
-// checked when it is met).
-TStep CheckPages(sqlite3* db, TCheckBudget& budget, std::string* error)
-{
-    budget.Units = 0;
-    budget.Bound = kPageCheckUnits;
-    TStatement check(db, "PRAGMA quick_check(100)");
-    int rc = check.Ok() ? SQLITE_ROW : sqlite3_errcode(db);
-    while (check.Ok() && (rc = sqlite3_step(*check)) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(*check, 0);
-        std::string fault = text ? reinterpret_cast<const char*>(text) : "";
-        // The first fault comes after "*** in database main ***".
-        if (fault.rfind("*** ", 0) == 0 && fault.find('\n') != std::string::npos)
-            fault.erase(0, fault.find('\n') + 1);
-        if (fault == "ok" || fault.find(" value in ") != std::string::npos)
-            continue;
-        fault = fault.substr(0, std::min<size_t>(fault.find('\n'), 200));
-        for (char& c : fault)
-            if (static_cast<unsigned char>(c) < 0x20)
-                c = ' ';
-        *error = "the file is damaged (" + fault + ")";
-        return TStep::Damaged;
-    }
-    if (budget.Stopped()) {
-        *error = "the check was stopped";
-        return TStep::Refused;
-    }
-    const int code = sqlite3_errcode(db);
-    if (rc == SQLITE_DONE || (code & 0xff) == SQLITE_INTERRUPT)
-        return TStep::Done;
-    if (IsDamage(code)) {
-        *error = "the file is damaged (" + ErrorOf(db) + ")";
-        return TStep::Damaged;
-    }
-    *error = "cannot be read: " + ErrorOf(db);
-    return TStep::Refused;
-}
-
-// Checks a file that is there before anything opens it for writing: read-only, with a
-// bound on the work, so that a refused file stays byte for byte as it was. Done: usable
-// (or not there; *archive: it holds the archive's objects); Damaged: an archive whose
-// pages are damaged; Refused: not to be used.
-TStep CheckFile(const std::string& file, const std::atomic<bool>* stop, bool* archive, std::string* error)
-{
-    *archive = false;
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) {
-        if (errno == ENOENT)
-            return TStep::Done;
-        *error = std::string("cannot be opened: ") + std::strerror(errno);
-        return TStep::Refused;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *error = "is not a regular file";
-        return TStep::Refused;
-    }
-    if (st.st_size == 0)
-        return TStep::Done;
-    const std::string wal = file + "-wal", shm = file + "-shm";
-    const bool hadWal = Exists(wal), hadShm = Exists(shm);
-    sqlite3* db = nullptr;
-    TStep result = TStep::Refused;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        *error = "cannot be opened: " + ErrorOf(db);
-    } else {
-        Harden(db);
-        TCheckBudget budget{0, kCheckUnits, stop};
-        sqlite3_progress_handler(db, kCheckStep, CheckProgress, &budget);
-        bool empty = false, damaged = false;
-        if (CheckLayout(db, &empty, &damaged, error)) {
-            result = empty ? TStep::Done : CheckPages(db, budget, error);
-            *archive = !empty && result == TStep::Done;
-        } else if (budget.Stopped()) {
-            *error = "the check was stopped";
-        } else if (damaged) {
-            result = TStep::Damaged;
-        }
-    }
-    sqlite3_close_v2(db);
-    // Reading a file in WAL mode makes its two companions; a file not used gets none.
-    if (result != TStep::Done) {
-        if (!hadWal)
-            ::unlink(wal.c_str());
-        if (!hadShm)
-            ::unlink(shm.c_str());
-    }
-    return result;
-}
-
-// What a failed commit or purge means: damage ends the file, anything else (a full disk,
-// a lock held by another program, an I/O error) is tried again.
-TStep CommitResult(int code)
-{
-    return IsDamage(code) ? TStep::Damaged : TStep::Retry;
-}
-
-// What a failure while preparing the file for writing means: as a commit's, but a file or
-// folder that refuses writing is read-only; an open that fails for want of space or
-// descriptors is tried again, any other is the file's fault.
-TStep PrepareResult(sqlite3* db, int code)
-{
-    switch (code & 0xff) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return TStep::Damaged;
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return TStep::ReadOnly;
-    case SQLITE_CANTOPEN:
-        switch (db ? sqlite3_system_errno(db) : 0) {
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return TStep::ReadOnly;
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-        case EMFILE:
-        case ENFILE:
-        case EIO:
-        case EINTR:
-        case EAGAIN:
-        case ENOMEM:
-            return TStep::Retry;
-        default:
-            return TStep::Refused;
-        }
-    default:
-        return TStep::Retry;
-    }
-}
-
-// Why this process cannot write the file (or make its companions beside it); empty when it
-// can. Asked with the effective identity, as the open will be.
-std::string WhyReadOnly(const std::string& file)
-{
-    auto refused = [](const std::string& path, int mode) {
-        return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) != 0 &&
-               (errno == EACCES || errno == EROFS || errno == EPERM);
-    };
-    if (refused(file, W_OK))
-        return "the file is read-only";
-    std::string folder = std::filesystem::path(file).parent_path().string();
-    if (folder.empty())
-        folder = ".";
-    if (refused(folder, W_OK | X_OK))
-        return "its folder is read-only";
-    return {};
-}
-
-// "<file>.damaged-YYYYMMDD-HHMMSS", with "-2", "-3", ... after it when that name is taken;
-// empty when every one is.
-std::string AsideName(const std::string& file)
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = file + ".damaged-" + stamp;
-    for (int n = 1; n <= 100; ++n) {
-        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
-        if (!Exists(name) && !Exists(name + "-wal"))
-            return name;
-    }
-    return {};
 }
 
 // Orders two values as an index of the file does (binary collation): NULL, numbers,
@@ -600,23 +232,21 @@ bool TArchive::OpenReadOnly(std::string* error)
     uri += live ? "?mode=ro" : "?mode=ro&immutable=1";
     if (sqlite3_open_v2(uri.c_str(), &FReadDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
-        *error = "cannot be opened for reading: " + ErrorOf(FReadDb);
+        *error = "cannot be opened for reading: " + ArchiveFile::ErrorOf(FReadDb);
         return false;
     }
-    sqlite3_busy_timeout(FReadDb, kBusyTimeoutMs);
+    sqlite3_busy_timeout(FReadDb, ArchiveFile::kBusyTimeoutMs);
     // The same check as before writing: a file whose layout is not exactly the archive's
     // (triggers, views, other columns) is not read either.
-    Harden(FReadDb);
-    TCheckBudget budget{0, kCheckUnits, FSettings.Stop};
-    sqlite3_progress_handler(FReadDb, kCheckStep, CheckProgress, &budget);
-    bool empty = false, damaged = false;
-    const bool ok = CheckLayout(FReadDb, &empty, &damaged, error);
-    sqlite3_progress_handler(FReadDb, 0, nullptr, nullptr);
-    if (ok && empty) {
+    ArchiveFile::Harden(FReadDb);
+    bool empty = false;
+    if (ArchiveFile::CheckLayout(FReadDb, FSettings.Stop, &empty, error) != TStep::Done)
+        return false;
+    if (empty) {
         *error = "the file is not an archive of this system";
         return false;
     }
-    return ok;
+    return true;
 }
 
 bool TArchive::OpenFile(std::string* error)
@@ -647,31 +277,17 @@ bool TArchive::OpenFile(std::string* error)
                 kCodeReadOnly);
         return true;
     };
-    if (const std::string why = WhyReadOnly(FSettings.File); !why.empty())
+    if (const std::string why = ArchiveFile::WhyReadOnly(FSettings.File); !why.empty())
         return readOnly(why, "cannot be created: " + why);
-    // Nothing is written before the file has shown itself to be an archive or empty, with
-    // sound pages.
     std::string why;
-    bool archive = false;
-    switch (CheckFile(FSettings.File, FSettings.Stop, &archive, &why)) {
-    case TStep::Done:
-        // Read from the start, also while the opening for writing waits.
-        FReadable = archive;
-        break;
-    case TStep::Damaged:
-        if (!SetAside(why, error))
-            return false;
-        break;
-    default:
-        *error = why;
-        return false;
-    }
     for (int attempt = 0;; ++attempt) {
-        switch (PrepareWriter(&why)) {
+        switch (OpenWriter(&why)) {
         case TStep::Done:
             return true;
         case TStep::Retry:
-            // The writer tries again; the values wait in the queue meanwhile.
+            // The writer tries again; the values wait in the queue meanwhile. A file that
+            // cannot be checked yet (another program's lock, no room for its companions) is
+            // not set aside: it is checked again.
             FStalled = true;
             FDropsWhileStalled = true;
             Journal("archive " + FSettings.File + ": cannot open for writing (" + why +
@@ -681,7 +297,8 @@ bool TArchive::OpenFile(std::string* error)
         case TStep::ReadOnly:
             return readOnly(why, why);
         case TStep::Damaged:
-            // Damaged between the check and the write lock: once more, in a new file.
+            // Set aside, then once more in a new file (damage found by the check, or between
+            // the check and the write lock).
             if (attempt == 0 && SetAside(why, error))
                 continue;
             if (attempt != 0)
@@ -694,6 +311,25 @@ bool TArchive::OpenFile(std::string* error)
     }
 }
 
+TStep TArchive::OpenWriter(std::string* why)
+{
+    // Nothing is written before the file has shown itself to be an archive or empty, with
+    // sound pages.
+    if (!FChecked) {
+        bool archive = false;
+        ArchiveFile::TIdentity found;
+        const TStep step = ArchiveFile::CheckFile(FSettings.File, FSettings.Stop, &archive, &found, why);
+        if (step != TStep::Done)
+            return step;
+        FChecked = true;
+        SetFileId(found);
+        // Read from the start, also while the opening for writing waits.
+        if (archive)
+            FReadable = true;
+    }
+    return PrepareWriter(why);
+}
+
 TStep TArchive::PrepareWriter(std::string* why)
 {
     CloseWriter();
@@ -704,13 +340,25 @@ TStep TArchive::PrepareWriter(std::string* why)
         CloseWriter();
         return step;
     };
-    auto failedWith = [&](const std::string& what, int rc) { return failed(what, PrepareResult(FWriteDb, rc)); };
+    auto failedWith = [&](const std::string& what, int rc) {
+        return failed(what, ArchiveFile::PrepareResult(FWriteDb, rc));
+    };
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(FSettings.File.c_str(), &FWriteDb, flags, nullptr);
     if (rc != SQLITE_OK)
-        return failedWith("cannot be opened: " + ErrorOf(FWriteDb), rc);
-    Harden(FWriteDb);
-    sqlite3_busy_timeout(FWriteDb, kBusyTimeoutMs);
+        return failedWith("cannot be opened: " + ArchiveFile::ErrorOf(FWriteDb), rc);
+    // Only the file that passed the check is written: one put in its place since (or made
+    // where there was none) is checked first.
+    const ArchiveFile::TIdentity checked = FileId();
+    const ArchiveFile::TIdentity opened = ArchiveFile::OpenedIdentity(FWriteDb, FSettings.File);
+    struct stat st {};
+    const bool fresh = !checked.Valid && ::stat(FSettings.File.c_str(), &st) == 0 && st.st_size == 0;
+    if (!opened.Valid || !(checked.Valid ? checked.Same(opened) : fresh)) {
+        FChecked = false;
+        return failed("the file changed after it was checked", TStep::Retry);
+    }
+    ArchiveFile::Harden(FWriteDb);
+    sqlite3_busy_timeout(FWriteDb, ArchiveFile::kBusyTimeoutMs);
     if (sqlite3_db_readonly(FWriteDb, "main") == 1)
         return failedWith("the file is read-only", SQLITE_READONLY);
     std::string mode;
@@ -723,7 +371,7 @@ TStep TArchive::PrepareWriter(std::string* why)
         }
     }
     if (rc != SQLITE_ROW)
-        return failedWith("cannot switch to WAL mode (" + ErrorOf(FWriteDb) + ")", rc);
+        return failedWith("cannot switch to WAL mode (" + ArchiveFile::ErrorOf(FWriteDb) + ")", rc);
     if (mode != "wal")
         return failedWith("cannot switch to WAL mode (" + mode + ")", SQLITE_ERROR);
     // A commit reaches the file without waiting for the disk (the WAL is synced at its
@@ -733,22 +381,17 @@ TStep TArchive::PrepareWriter(std::string* why)
                             "BEGIN IMMEDIATE"}) {
         rc = sqlite3_exec(FWriteDb, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
-            return failedWith(ErrorOf(FWriteDb), rc);
+            return failedWith(ArchiveFile::ErrorOf(FWriteDb), rc);
     }
     // Once more under the write lock: another program may have changed the file since.
-    bool empty = false, damaged = false;
+    bool empty = false;
     std::string layout;
-    if (!CheckLayout(FWriteDb, &empty, &damaged, &layout)) {
-        // A read that failed for want of memory or of the disk is tried again.
-        const int code = sqlite3_errcode(FWriteDb) & 0xff;
-        return failed(layout, damaged                                                               ? TStep::Damaged
-                              : code == SQLITE_IOERR || code == SQLITE_NOMEM || code == SQLITE_BUSY ? TStep::Retry
-                                                                                                    : TStep::Refused);
-    }
-    const std::string markFile = "PRAGMA application_id=" + std::to_string(kApplicationId);
+    if (const TStep step = ArchiveFile::CheckLayout(FWriteDb, nullptr, &empty, &layout); step != TStep::Done)
+        return failed(layout, step);
+    const std::string markFile = "PRAGMA application_id=" + std::to_string(ArchiveFile::kApplicationId);
     rc = empty ? sqlite3_exec(FWriteDb, markFile.c_str(), nullptr, nullptr, nullptr) : SQLITE_OK;
-    for (size_t i = 0; rc == SQLITE_OK && empty && i < std::size(kObjects); ++i)
-        rc = sqlite3_exec(FWriteDb, kObjects[i].Sql, nullptr, nullptr, nullptr);
+    for (size_t i = 0; rc == SQLITE_OK && empty && i < std::size(ArchiveFile::kObjects); ++i)
+        rc = sqlite3_exec(FWriteDb, ArchiveFile::kObjects[i].Sql, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         TStatement note(FWriteDb, kNoteTag);
         rc = note.Ok() ? SQLITE_OK : sqlite3_errcode(FWriteDb);
@@ -779,13 +422,18 @@ TStep TArchive::PrepareWriter(std::string* why)
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(FWriteDb, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        return failedWith("cannot prepare the file (" + ErrorOf(FWriteDb) + ")", rc);
+        return failedWith("cannot prepare the file (" + ArchiveFile::ErrorOf(FWriteDb) + ")", rc);
     rc = sqlite3_prepare_v2(FWriteDb, kInsert, -1, &FInsert, nullptr);
     if (rc != SQLITE_OK)
-        return failedWith(ErrorOf(FWriteDb), rc);
+        return failedWith(ArchiveFile::ErrorOf(FWriteDb), rc);
     if (FCarryOver)
         FWritten.fetch_add(carried, std::memory_order_relaxed);
     FCarryOver = false;
+    // The log and its index that this connection made, and the file it writes: what stands
+    // at the path from now on is checked against them.
+    FOurLog = ArchiveFile::IdentityOf(FSettings.File + "-wal");
+    FOurIndex = ArchiveFile::IdentityOf(FSettings.File + "-shm");
+    SetFileId(opened);
     FReadable = true;
     return TStep::Done;
 }
@@ -806,21 +454,76 @@ bool TArchive::SetAside(const std::string& why, std::string* error)
     CloseWriter();
     FReadable = false;
     FGeneration.fetch_add(1);
-    const std::string& file = FSettings.File;
-    const std::string aside = AsideName(file);
-    if (aside.empty() || ::rename(file.c_str(), aside.c_str()) != 0) {
-        *error = why + "; cannot be set aside: " + (aside.empty() ? "no free name" : std::strerror(errno));
+    std::string aside, failure;
+    if (!ArchiveFile::SetAside(FSettings.File, &aside, &failure)) {
+        *error = why + "; " + failure;
         return false;
     }
-    // The log holds the file's last commits: it goes with it. The index beside them is
-    // made anew from the log by whoever opens it.
-    if (Exists(file + "-wal"))
-        ::rename((file + "-wal").c_str(), (aside + "-wal").c_str());
-    ::unlink((file + "-shm").c_str());
-    Journal("archive " + file + ": " + why + "; set aside as " + aside + ", recording goes on in a new file",
+    // The place is empty: the next opening checks it and makes a new file.
+    FChecked = false;
+    SetFileId({});
+    Journal("archive " + FSettings.File + ": " + why + "; set aside as " + aside + ", recording goes on in a new file",
             kCodeSetAside);
     FCarryOver = !FLastOfTag.empty();
     return true;
+}
+
+ArchiveFile::TIdentity TArchive::FileId() const
+{
+    std::lock_guard lock(FIdLock);
+    return FFileId;
+}
+
+void TArchive::SetFileId(const ArchiveFile::TIdentity& id)
+{
+    std::lock_guard lock(FIdLock);
+    FFileId = id;
+}
+
+bool TArchive::PathMoved() const
+{
+    const ArchiveFile::TIdentity kept = FileId();
+    return kept.Valid && !kept.Same(ArchiveFile::IdentityOf(FSettings.File));
+}
+
+TStep TArchive::TakeBackPath(std::string* why)
+{
+    const std::string& file = FSettings.File;
+    // What the connection holds is the archive as it was recorded: the file it has open,
+    // wherever that went, and its log.
+    std::string copy, error;
+    const int rc = ArchiveFile::CopyBeside(FWriteDb, file, FileId().Mode, &copy, &error);
+    // A file that turns out damaged as it is copied cannot be kept: the new file starts
+    // with each tag's last value, as after any damage.
+    const bool lost = rc != SQLITE_OK && ArchiveFile::IsDamage(rc);
+    if (rc != SQLITE_OK && !lost) {
+        *why = "the file was replaced or removed; " + error;
+        return TStep::Retry;
+    }
+    const ArchiveFile::TIdentity copied = ArchiveFile::IdentityOf(copy);
+    std::string aside, failure;
+    if (!ArchiveFile::Replace(file, copy, FOurLog, FOurIndex, &aside, &failure)) {
+        if (!copy.empty())
+            ::unlink(copy.c_str());
+        *why = "the file was replaced or removed; " + failure;
+        return TStep::Retry;
+    }
+    // Closed without a checkpoint, which would end in removing the log by its name.
+    sqlite3_db_config(FWriteDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    CloseWriter();
+    FChecked = !lost;
+    SetFileId(lost ? ArchiveFile::TIdentity{} : copied);
+    FReadable = !lost;
+    FGeneration.fetch_add(1);
+    FCarryOver = lost && !FLastOfTag.empty();
+    const std::string found = aside.empty() ? "" : "; what stood in its place is set aside as " + aside;
+    Journal(
+        "archive " + file + ": the file was replaced or removed while recording" + found +
+            (lost ? "; what it held cannot be copied (" + error +
+                        "), recording goes on in a new file with each tag's last value"
+                  : "; the values recorded so far are copied into a new file in its place, recording goes on there"),
+        kCodeReplaced);
+    return TStep::Done;
 }
 
 bool TArchive::Reader(sqlite3** db)
@@ -828,26 +531,50 @@ bool TArchive::Reader(sqlite3** db)
     *db = FReadDb;
     if (FReadOnly)
         return FReadDb != nullptr;
-    const uint64_t generation = FGeneration.load();
     // A request made from a callback keeps the connection of the outer one.
-    if (FReadDb && (FReadGeneration == generation || !sqlite3_get_autocommit(FReadDb)))
+    if (FReadDb && !sqlite3_get_autocommit(FReadDb))
         return true;
-    sqlite3_close_v2(FReadDb);
-    FReadDb = nullptr;
+    // Before each read: a path that names another file than the archive's is the writer's
+    // to take back. Meanwhile the file that was open answers; nothing opens the other one.
+    const bool moved = PathMoved();
+    if (moved)
+        NoticeMoved();
+    const uint64_t generation = FGeneration.load();
+    if (FReadDb && FReadGeneration == generation)
+        return true;
+    CloseReader();
     *db = nullptr;
     if (!FReadable)
         return true;
+    if (moved)
+        return false;
     sqlite3* opened = nullptr;
     if (sqlite3_open_v2(FSettings.File.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
         SQLITE_OK) {
         sqlite3_close_v2(opened);
         return false;
     }
-    Harden(opened);
-    sqlite3_busy_timeout(opened, kBusyTimeoutMs);
+    ArchiveFile::Harden(opened);
+    sqlite3_busy_timeout(opened, ArchiveFile::kBusyTimeoutMs);
+    // Readers never write: the writer's connection checkpoints, and a file set aside or
+    // taken from the path stays as it was when they let go of it.
+    sqlite3_db_config(opened, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     FReadDb = *db = opened;
     FReadGeneration = generation;
     return true;
+}
+
+void TArchive::CloseReader()
+{
+    sqlite3_close_v2(FReadDb);
+    FReadDb = nullptr;
+}
+
+void TArchive::NoticeMoved()
+{
+    std::lock_guard lock(FQueueLock);
+    FMovedReported = true;
+    FWake.notify_one();
 }
 
 void TArchive::ReportDamage(const std::string& why)
@@ -881,9 +608,12 @@ void TArchive::Close()
     }
     FDone.notify_all();
     std::lock_guard read(FReadLock);
+    // The writer's connection closes last: its checkpoint ends the log. Not into a file
+    // that the path no longer names, though: the log's name may be another file's by now.
+    CloseReader();
+    if (FWriteDb && PathMoved())
+        sqlite3_db_config(FWriteDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     CloseWriter();
-    sqlite3_close_v2(FReadDb);
-    FReadDb = nullptr;
 }
 
 void TArchive::Record(int32_t tag, int64_t key, float value)
@@ -947,16 +677,17 @@ void TArchive::WriterLoop(std::stop_token stop)
             std::unique_lock lock(FQueueLock);
             if (fresh) {
                 FWake.wait_for(lock, stop, std::chrono::milliseconds(FSettings.BatchMs), [&] {
-                    return FDamageReported ||
+                    return FDamageReported || FMovedReported ||
                            (!FHold && (FQueue.size() * 2 >= FSettings.QueueCapacity || FFlushWanted != FFlushDone));
                 });
                 stopping = stop.stop_requested();
-                if (FHold && !stopping && !FDamageReported) {
+                if (FHold && !stopping && !FDamageReported && !FMovedReported) {
                     lock.unlock();
                     JournalDrops(false);
                     continue;
                 }
-                // Held, the writer only sets a damaged file aside: what is queued stays.
+                // Held, the writer only sets a damaged file aside or takes the path back:
+                // what is queued stays.
                 wanted = FHold && !stopping ? FFlushDone : FFlushWanted;
                 if (!FHold || stopping)
                     batch.swap(FQueue);
@@ -971,6 +702,7 @@ void TArchive::WriterLoop(std::stop_token stop)
             }
             if (std::exchange(FDamageReported, false))
                 damage = std::move(FDamageWhy);
+            FMovedReported = false;
         }
         JournalDrops(stopping);
         // By tag and time, each tag's rows go to neighbouring index pages; equal times
@@ -979,8 +711,16 @@ void TArchive::WriterLoop(std::stop_token stop)
             std::stable_sort(batch.begin(), batch.end(), [](const TSample& a, const TSample& b) {
                 return a.Tag != b.Tag ? a.Tag < b.Tag : a.Key < b.Key;
             });
-        std::string why = damage;
-        TStep step = damage.empty() ? TStep::Done : TStep::Damaged;
+        std::string why;
+        TStep step = TStep::Done;
+        // At each commit the path must still name the file written; when it does not, the
+        // file is taken back first (damage a read met in the old file goes with it).
+        if (FWriteDb && PathMoved()) {
+            step = TakeBackPath(&why);
+        } else if (!damage.empty()) {
+            step = TStep::Damaged;
+            why = damage;
+        }
         if (step == TStep::Done && !stopping && retryMs == 0 && FWriteDb && Ticks() >= FNextPurge)
             step = PurgeDue(stop, &why);
         if (step == TStep::Done)
@@ -1031,22 +771,25 @@ void TArchive::WriterLoop(std::stop_token stop)
 TStep TArchive::Write(const std::vector<TSample>& batch, std::string* why)
 {
     if (!FWriteDb) {
-        const TStep step = PrepareWriter(why);
-        // A file or folder that turned read-only may turn back: tried again.
+        TStep step = OpenWriter(why);
+        // A file or folder that turned read-only may turn back: tried again. So is a check
+        // that the host's stop cut short: the archive is being closed.
+        if (step == TStep::ReadOnly || (step == TStep::Refused && FSettings.Stop && FSettings.Stop->load()))
+            step = TStep::Retry;
         if (step != TStep::Done)
-            return step == TStep::ReadOnly ? TStep::Retry : step;
+            return step;
     }
     if (batch.empty())
         return TStep::Done;
     const int rc = CommitBatch(batch, why);
-    return rc == SQLITE_OK ? TStep::Done : CommitResult(rc);
+    return rc == SQLITE_OK ? TStep::Done : ArchiveFile::CommitResult(rc);
 }
 
 int TArchive::CommitBatch(const std::vector<TSample>& batch, std::string* why)
 {
     // A failed statement may have ended the transaction already (a full disk does).
     auto failed = [&](int rc) {
-        *why = ErrorOf(FWriteDb);
+        *why = ArchiveFile::ErrorOf(FWriteDb);
         if (!sqlite3_get_autocommit(FWriteDb))
             Exec(FWriteDb, "ROLLBACK", nullptr);
         return rc == SQLITE_OK ? SQLITE_ERROR : rc;
@@ -1084,7 +827,7 @@ TStep TArchive::PurgeDue(std::stop_token stop, std::string* why)
         FPurgeFailing = false;
         return TStep::Done;
     }
-    if (CommitResult(rc) == TStep::Damaged)
+    if (ArchiveFile::CommitResult(rc) == TStep::Damaged)
         return TStep::Damaged;
     FNextPurge = Ticks() + kPurgeRetryMs;
     if (!std::exchange(FPurgeFailing, true))
@@ -1258,7 +1001,7 @@ bool TArchive::Request(std::span<const int32_t> tags, int64_t from, int64_t to,
     }
     // Damage met here is the writer's to handle: it sets the file aside, and the next
     // request reads the new one.
-    if (!ok && IsDamage(sqlite3_errcode(db)))
+    if (!ok && ArchiveFile::IsDamage(sqlite3_errcode(db)))
         ReportDamage(std::string("cannot read: ") + sqlite3_errmsg(db));
     cursors.clear();
     if (outer)
@@ -1309,7 +1052,7 @@ bool TArchive::RecentOfEach(std::span<const int32_t> tags, int64_t depthMs, size
             visit(i, values);
         }
     }
-    if (!ok && IsDamage(sqlite3_errcode(db)))
+    if (!ok && ArchiveFile::IsDamage(sqlite3_errcode(db)))
         ReportDamage(std::string("cannot read: ") + sqlite3_errmsg(db));
     if (outer)
         Exec(db, "COMMIT", nullptr);

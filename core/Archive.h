@@ -25,21 +25,32 @@
 //
 // Damage: an existing file is checked read-only before anything writes to it, its layout
 // (exactly the archive's tables and index, nothing else: no triggers, views or other
-// objects) and its pages (SQLite's quick_check, bounded). Damage found then, or later by a
-// write, the purge or a read, is journalled; the file is set aside beside itself as
-// "<name>.damaged-YYYYMMDD-HHMMSS" (its write-ahead log with it) and recording goes on in
-// a new file, which starts with each tag's last value recorded in this run; a file that
-// cannot be moved aside stops recording. What the check says of a row's contents (a text
-// where a number belongs) is no damage: reads and the purge take such rows. Connections
-// never run triggers or views a file may carry.
+// objects) and its pages (SQLite's quick_check, bounded), whether it holds tables yet or
+// not. Damage is what SQLite itself reports (a file damaged or not a database at all, such
+// as random bytes), found then or later by a write, the purge or a read: it is journalled,
+// the file is set aside beside itself byte for byte as "<name>.damaged-YYYYMMDD-HHMMSS"
+// (its write-ahead log with it) and recording goes on in a new file, which starts with each
+// tag's last value recorded in this run; a file that cannot be moved aside stops
+// recording. What the check says of a row's contents (a text where a number belongs) is no
+// damage: reads and the purge take such rows. Connections never run triggers or views a
+// file may carry. A lock another program holds on the file, or a disk or file-size limit
+// that keeps the check from making the file's companions, is no damage: the check is tried
+// again as the opening for writing is (journalled once), and reads answer once it passed.
+//
+// Replaced: at each commit and before each read the archive makes sure that its path
+// still names the file it opened. Another file put in its place, or the file removed,
+// while it records is journalled once; nothing is written into whatever stands there.
+// What the open connection holds (every value recorded so far) is copied into a new file
+// that takes the path, and the file found there is set aside as it was, as
+// "<name>.foreign-YYYYMMDD-HHMMSS" with the companions it brought. Until the copy is in
+// place reads answer from the file that was open.
 //
 // Read-only: a file that exists but cannot be written (the file or its folder is
 // read-only) is opened only for reading; the journal says once that recording is off.
 //
-// Errors: a file that cannot be created or opened, or is not an archive of this system
-// (not a database, another program's, another layout) is journalled (source ARCHIVE)
-// naming the file; the archive then records and answers nothing, and the file is left as
-// it is.
+// Errors: a file that cannot be created or opened, or is a database but not an archive of
+// this system (another program's, another layout) is journalled (source ARCHIVE) naming
+// the file; the archive then records and answers nothing, and the file is left as it is.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -53,6 +64,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/ArchiveFile.h"
 #include "core/CoreRecords.h"
 
 struct sqlite3;
@@ -100,9 +112,7 @@ struct TSample {
     int64_t Key;
 };
 
-// What came of a step on the file: done, tried again later, the file is damaged, it
-// cannot be written at all, or it is not an archive of this system. The archive's own.
-enum class TStep { Done, Retry, Damaged, ReadOnly, Refused };
+using TStep = ArchiveFile::TStep;
 
 class TArchive {
 public:
@@ -156,19 +166,31 @@ private:
     explicit TArchive(TSettings settings);
     bool OpenFile(std::string* error);
     bool OpenReadOnly(std::string* error);
-    // Makes the file ready for writing: the write connection in WAL mode, the archive's
-    // objects, the tags noted, and in a new file the values carried over. The writer's
-    // (Open makes the first attempt).
+    // Checks the file at the path unless it passed the check, then PrepareWriter. The
+    // writer's (Open makes the first attempt).
+    TStep OpenWriter(std::string* why);
+    // Makes the checked file ready for writing: the write connection in WAL mode, the
+    // archive's objects, the tags noted, and in a new file the values carried over.
     TStep PrepareWriter(std::string* why);
     void CloseWriter();
     // Moves a damaged file aside and journals it; the next PrepareWriter starts a new one.
     bool SetAside(const std::string& why, std::string* error);
+    // Whether the path no longer names the file the archive keeps there (FFileId).
+    bool PathMoved() const;
+    // The writer's answer to PathMoved: what its connection holds goes into a new file at
+    // the path, whatever stood there is set aside, and the writer opens the new file next.
+    TStep TakeBackPath(std::string* why);
+    ArchiveFile::TIdentity FileId() const;
+    void SetFileId(const ArchiveFile::TIdentity& id);
     // The readers' connection in *db, opened when first needed and again after a file was
-    // set aside; nullptr while there is no file to read. False when it cannot be opened.
-    // Under FReadLock.
+    // set aside or replaced; nullptr while there is no file to read. False when it cannot
+    // be opened. Under FReadLock.
     bool Reader(sqlite3** db);
+    void CloseReader();
     // A read met damage: the writer sets the file aside (read-only: only this read fails).
     void ReportDamage(const std::string& why);
+    // A read found the path naming another file: the writer is woken to take it back.
+    void NoticeMoved();
     void WriterLoop(std::stop_token stop);
     // Prepares the file when it is not ready, then commits the batch.
     TStep Write(const std::vector<TSample>& batch, std::string* why);
@@ -204,6 +226,7 @@ private:
     bool FClosed = false;
     bool FDamageReported = false;  // by a reader, with its text
     std::string FDamageWhy;
+    bool FMovedReported = false;  // by a reader
 
     std::atomic<bool> FFailed{false};
     std::atomic<bool> FStalled{false};  // the file cannot be written for now; set under FQueueLock
@@ -213,6 +236,14 @@ private:
     int64_t FNextPurge = 0;        // monotonic ms
     bool FPurgeFailing = false;    // the writer's, as the ones below
     bool FDropsWhileStalled = false;
+    // The file at the path passed the check: FFileId names it. The writer's, as the two
+    // companions its connection made beside the path (the log and its index).
+    bool FChecked = false;
+    ArchiveFile::TIdentity FOurLog, FOurIndex;
+    // The file the archive keeps at its path (checked or opened): nothing opens the path
+    // while it names another one.
+    mutable std::mutex FIdLock;
+    ArchiveFile::TIdentity FFileId;
     // Each tag's newest committed value, carried into a new file; a new file still owes them.
     std::unordered_map<int32_t, TSample> FLastOfTag;
     bool FCarryOver = false;

@@ -1,5 +1,6 @@
 #include "core/CNApi.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "core/VLApi.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
+#include "platform/text/StrUtils.h"
 #include "platform/win/Window.h"
 
 namespace CNApi {
@@ -38,6 +40,10 @@ int64_t KeptMs = 0;
 // The archive and, per tag, the id it is archived under (0: not archived).
 std::shared_ptr<Archive::TArchive> ArchiveSink;
 std::vector<int32_t> ArchivedIds;
+// Archived tags (by index) whose starting value waits to hear whether a driver feeds
+// them, and the load's time, which stamps it.
+std::vector<size_t> WaitingStart;
+int64_t StartKey = 0;
 // window -> internal id -> number of registrations
 std::map<Win::HWND, std::map<int32_t, int>> Registrations;
 
@@ -105,6 +111,13 @@ void WriteLocked(size_t index, float value, CoreRecords::TTimeStamp stamp, std::
     for (const auto& [window, ids] : Registrations)
         if (ids.count(id))
             notices.push_back({window, {id, value, old, stamp.Time, stamp.Date}});
+}
+
+// A driver binds the tags whose address begins with one of its routing prefixes: the part
+// before the first ":" (the whole address when it has none).
+bool HasRoutingPrefix(const std::string& address)
+{
+    return !StrUtils::Trim(std::string_view(address).substr(0, address.find(':'))).empty();
 }
 
 // Outside the lock: a window's handler may call back into the library.
@@ -181,14 +194,43 @@ void Attach(std::shared_ptr<const Project::TProjectData> project)
         ArchivedIds = std::move(archived);
         Registrations.clear();
         // Recording starts with each archived tag's starting value, so that a tag that never
-        // changes has its value in the archive from the first second too.
+        // changes has its value in the archive from the first second too. A tag that a
+        // driver may feed waits: until its driver delivers, its value is a placeholder.
+        WaitingStart.clear();
+        StartKey = Archive::KeyOf(now.Time, now.Date);
         if (ArchiveSink) {
-            const int64_t key = Archive::KeyOf(now.Time, now.Date);
-            for (size_t i = 0; i < ArchivedIds.size(); ++i)
-                if (ArchivedIds[i] != 0)
-                    ArchiveSink->Record(ArchivedIds[i], key, project->Tags[i].Value);
+            const bool drivers =
+                std::any_of(project->Modules.begin(), project->Modules.end(),
+                            [](const Project::TModule& m) { return m.Kind == Project::TModuleKind::Driver; });
+            for (size_t i = 0; i < ArchivedIds.size(); ++i) {
+                if (ArchivedIds[i] == 0)
+                    continue;
+                if (drivers && HasRoutingPrefix(project->Tags[i].Address))
+                    WaitingStart.push_back(i);
+                else
+                    ArchiveSink->Record(ArchivedIds[i], StartKey, project->Tags[i].Value);
+            }
         }
     }
+}
+
+void StartingValues(const Project::TProjectData* project, const std::function<bool(size_t)>& fedByDriver)
+{
+    std::vector<size_t> waiting;
+    std::shared_ptr<Archive::TArchive> archive;
+    int64_t key = 0;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (!project || ProjectData.get() != project)
+            return;
+        waiting.swap(WaitingStart);
+        archive = ArchiveSink;
+        key = StartKey;
+    }
+    // Outside the lock: the question is the caller's, and may take its own locks.
+    for (const size_t i : waiting)
+        if (archive && !fedByDriver(i))
+            archive->Record(project->Tags[i].Id, key, project->Tags[i].Value);
 }
 
 std::shared_ptr<const TLiveTable> LiveTable()

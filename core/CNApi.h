@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/CoreRecords.h"
@@ -44,8 +45,17 @@ constexpr int32_t kBufferFull = -3;
 constexpr int32_t kNoProject = -4;
 
 // Starts the live values of a freshly loaded project from the initial values; nullptr
-// drops them. Registrations end with the old project.
+// drops them. Registrations end with the old project. The archive gets the starting value
+// (stamped now) of each archived tag that no driver can feed: one without an address
+// prefix, or any in a project without drivers. The others wait for StartingValues.
 void Attach(std::shared_ptr<const Project::TProjectData> project);
+
+// Once the drivers have bound their tags: the archive gets the starting values still
+// waiting, stamped with the time of the load, of the tags for which fedByDriver(index in
+// the tags file) is false. A driver's tag is only a placeholder until its driver delivers
+// the first value, which is then its first in the archive. Ignored unless project is the
+// one attached; only the first call counts.
+void StartingValues(const Project::TProjectData* project, const std::function<bool(size_t)>& fedByDriver);
 
 // Writes the value of the tag at index in the tags file (time and date 0: now); sends
 // notices when it changed. False when there is no such tag.

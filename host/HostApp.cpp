@@ -325,6 +325,8 @@ bool THost::Start(std::string* error)
     FTagDrivers.assign(project->Tags.size(), nullptr);
     for (size_t i = 0; i < project->Tags.size(); ++i)
         FTagDrivers[i] = FModules.DriverOfAddress(project->Tags[i].Address);
+    // A tag a driver feeds gets its first archived value from the driver, not tags.csv.
+    CNApi::StartingValues(project.get(), [this](size_t i) { return FTagDrivers[i] != nullptr; });
     for (const auto& m : FModules.Modules()) {
         // The journal tells what the host did, beside what the modules report.
         if (m->Running && m->State == "running") {

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -151,6 +153,84 @@ std::vector<int64_t> LeafPages(const std::string& file, const char* name)
     sqlite3_finalize(q);
     sqlite3_close(db);
     return pages;
+}
+
+// Bytes that are no file format, the same in every run.
+std::string RandomBytes(size_t count)
+{
+    std::mt19937 random(53);
+    std::string bytes(count, '\0');
+    for (char& b : bytes)
+        b = char(random() & 0xff);
+    return bytes;
+}
+
+// A file with the archive's id in rollback mode, no tables yet and a free list whose first
+// leaf names a page past the file's end: SQLite reads its header and its empty schema, and
+// only the check of its pages finds the damage.
+void WriteDamagedFreeList(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA page_size=4096; PRAGMA journal_mode=DELETE; PRAGMA application_id=1263490625;"
+                           "CREATE TABLE filler(x);"
+                           "INSERT INTO filler SELECT zeroblob(3000) FROM (WITH RECURSIVE c(i) AS "
+                           "(SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 6) SELECT i FROM c);"
+                           "DROP TABLE filler;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    // The header names the free list's first trunk page (offset 32, big-endian); the
+    // trunk lists its leaves from its byte 8.
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char trunk[4] = {};
+    f.seekg(32);
+    f.read(reinterpret_cast<char*>(trunk), 4);
+    const int64_t page = (int64_t(trunk[0]) << 24) | (trunk[1] << 16) | (trunk[2] << 8) | trunk[3];
+    ASSERT_GT(page, 1);
+    const char past[4] = {0, 0, 0x03, char(0xE7)};  // page 999
+    f.seekp((page - 1) * 4096 + 8);
+    f.write(past, 4);
+}
+
+// Runs body in a child process, so that a limit it sets stays there: what it answers,
+// empty when everything held, or why the child ended.
+std::string InChild(const std::function<std::string()>& body)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child < 0)
+        return "no child";
+    if (child == 0) {
+        close(channel[0]);
+        std::string answer;
+        try {
+            answer = body();
+        } catch (const std::exception& e) {
+            answer = std::string("an exception: ") + e.what();
+        }
+        for (size_t at = 0; at < answer.size();) {
+            const ssize_t n = write(channel[1], answer.data() + at, answer.size() - at);
+            if (n <= 0)
+                break;
+            at += size_t(n);
+        }
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, size_t(n));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child ended with status " + std::to_string(status) + ": " + answer;
+    return answer;
 }
 
 // A day of the stamps' counting and a key within it.
@@ -333,10 +413,11 @@ TEST_F(ArchiveFile, AFullQueueDropsAndJournalsTheCount)
     EXPECT_EQ(Read(*a, {1}, At(0), At(100)).size(), 8u);
 }
 
-// A file the archive cannot use is refused with its name, and left as it was.
+// A file the archive cannot use is refused with its name, and left as it was: another
+// program's database, a place where its folder cannot be made.
 TEST_F(ArchiveFile, UnusableFilesAreRefusedAndLeftAlone)
 {
-    Dir.Write("Data/garbage.sqlite", std::string("this is not a database, only text\n") + std::string(5000, 'x'));
+    Dir.MakeDir("Data");
     {
         // A database of some other program.
         sqlite3* db = nullptr;
@@ -352,7 +433,6 @@ TEST_F(ArchiveFile, UnusableFilesAreRefusedAndLeftAlone)
         std::string Why;
     };
     const TCase cases[] = {
-        {"damaged", Dir.Root + "Data/garbage.sqlite", "damaged or not a database"},
         {"foreign", Dir.Root + "Data/other.sqlite", "not an archive of this system"},
         {"folder cannot be made", Dir.Root + "blocker/archive.sqlite", "cannot create its folder"},
     };
@@ -703,15 +783,235 @@ TEST_F(ArchiveFile, AWriteLockHeldAtTheStartOnlyDelaysTheOpening)
     }
 }
 
-// A file whose first page is sound and a later one damaged passes the layout check; the
-// check of its pages finds it before anything is written. It is set aside untouched under
-// a name that says so and when, and recording goes on in a new file.
-TEST_F(ArchiveFile, AFileDamagedFurtherInIsSetAsideBeforeAnythingWritesToIt)
+// Another program holding an exclusive lock on the file over the start (a rollback-mode
+// file under BEGIN EXCLUSIVE, a WAL-mode one opened with locking_mode=EXCLUSIVE): nothing
+// can read the file, which is no damage. The opening is journalled once and tried again,
+// the file is neither set aside nor changed, reads answer nothing while it cannot be read;
+// once the lock ends they answer the earlier values and those held meanwhile.
+TEST_F(ArchiveFile, AnExclusiveLockOverTheStartIsNoDamage)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
-    for (const char* object : {"samples", "samples_by_tag"}) {
-        SCOPED_TRACE(object);
+    struct TCase {
+        const char* Name;
+        const char* Mode;  // run on the archive before the lock
+        const char* Lock;  // the other program's
+    };
+    const TCase cases[] = {
+        {"rollback mode, BEGIN EXCLUSIVE", "PRAGMA journal_mode=DELETE", "BEGIN EXCLUSIVE"},
+        {"WAL mode, locking_mode=EXCLUSIVE", "SELECT 1", "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM samples"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
         std::filesystem::remove_all(Dir.Root + "Data");
+        {
+            auto a = Open();
+            ASSERT_TRUE(a);
+            RecordFixture(*a);
+        }
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, c.Mode, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(holder);
+        ASSERT_EQ(sqlite3_exec(holder, c.Lock, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(holder);
+        const std::string before = ReadBytes(file);
+
+        TJournalWatch journal;
+        Archive::TSettings s = Settings();
+        s.BatchMs = 20;
+        std::string error;
+        auto a = Archive::TArchive::Open(s, &error);
+        ASSERT_TRUE(a) << error;
+        EXPECT_TRUE(a->Stalled());
+        EXPECT_FALSE(journal
+                         .WaitFor({"ARCHIVE -4 archive " + file + ": cannot open for writing (", "database is locked",
+                                   "the values are kept in memory and the opening is tried again"},
+                                  0)
+                         .empty())
+            << journal.All();
+        EXPECT_EQ(Read(*a, {1, 2}, At(0), At(10000)).size(), 0u) << "nothing can be read yet";
+        a->Record(1, At(5000), 50);
+        a->Record(2, At(5001), 51);
+        EXPECT_EQ(ReadBytes(file), before);
+
+        sqlite3_close(holder);
+        EXPECT_FALSE(journal.WaitFor({"ARCHIVE -5", file, "writing again"}, 30000).empty()) << journal.All();
+        ASSERT_TRUE(a->Flush());
+        EXPECT_EQ(Read(*a, {1, 2}, At(0), At(10000)).size(), 7u + 2);
+        EXPECT_EQ(Count(journal.All(), "cannot open for writing"), 1u) << journal.All();
+        EXPECT_EQ(Count(journal.All(), "ARCHIVE -7"), 0u) << journal.All();
+        a->Close();
+        for (const auto& e : std::filesystem::directory_iterator(Dir.Root + "Data"))
+            EXPECT_EQ(e.path().filename().string().find(".damaged-"), std::string::npos) << e.path();
+    }
+}
+
+// A file-size limit lower than the index a WAL-mode file needs beside it (its -shm), as a
+// full disk: the file cannot even be read, and that is no damage. In a child process,
+// whose limit the test sets and lifts: the opening is journalled once and tried again, the
+// file stays as it was, reads answer once the limit is gone, with the values held meanwhile.
+TEST_F(ArchiveFile, AFileSizeLimitBelowTheLogsIndexIsNoDamage)
+{
+    const std::string file = Dir.Root + "Data/archive.sqlite";
+    {
+        auto a = Open();
+        ASSERT_TRUE(a);
+        RecordFixture(*a);
+    }
+    ASSERT_FALSE(std::filesystem::exists(file + "-shm"));
+    const std::string before = ReadBytes(file);
+    Archive::TSettings s = Settings();
+    s.BatchMs = 20;
+    const std::string failure = InChild([&]() -> std::string {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit low = saved;
+        low.rlim_cur = 16 * 1024;  // the index takes 32 KiB
+        if (setrlimit(RLIMIT_FSIZE, &low) != 0)
+            return "the limit cannot be set";
+        TJournalWatch journal;
+        std::string error;
+        auto a = Archive::TArchive::Open(s, &error);
+        if (!a)
+            return "refused: " + error;
+        if (!a->Stalled())
+            return "opened under the limit";
+        if (journal
+                .WaitFor({"ARCHIVE -4 archive " + file + ": cannot open for writing (", "disk I/O error",
+                          "the opening is tried again"},
+                         0)
+                .empty())
+            return "journal: " + journal.All();
+        size_t read = 0;
+        if (!a->Request(std::vector<int32_t>{1, 2}, At(0), At(10000), [&](const TSample&) { return ++read, true; }) ||
+            read != 0)
+            return "a read under the limit answered " + std::to_string(read);
+        a->Record(1, At(5000), 50);
+        if (ReadBytes(file) != before)
+            return "the file changed";
+        if (setrlimit(RLIMIT_FSIZE, &saved) != 0)
+            return "the limit cannot be lifted";
+        if (journal.WaitFor({"ARCHIVE -5", file, "writing again"}, 30000).empty())
+            return "journal: " + journal.All();
+        if (!a->Flush())
+            return "not written";
+        if (!a->Request(std::vector<int32_t>{1, 2}, At(0), At(10000), [&](const TSample&) { return ++read, true; }) ||
+            read != 8)
+            return "a read answered " + std::to_string(read) + " values";
+        const std::string all = journal.All();
+        if (Count(all, "cannot open for writing") != 1 || Count(all, "ARCHIVE -7") != 0)
+            return "journal: " + all;
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+}
+
+// Another file put in the archive's place while it records (a foreign SQLite file renamed
+// over it, alone or with its own log), or the file removed: the journal says so once,
+// nothing is written into the file found there, which is set aside as it was with its log,
+// and the values recorded so far are copied into a new file at the place, where recording
+// goes on. Reads answer throughout; the new file holds every value by itself.
+TEST_F(ArchiveFile, AFileReplacedOrRemovedWhileRecordingIsTakenBack)
+{
+    const std::string file = Dir.Root + "Data/archive.sqlite";
+    const std::string foreign = Dir.Root + "foreign.sqlite";
+    struct TCase {
+        const char* Name;
+        bool Foreign;
+        bool Log;
+    };
+    const TCase cases[] = {
+        {"a foreign file renamed over it", true, false},
+        {"a foreign file and its log renamed over it", true, true},
+        {"the file removed", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(Dir.Root + "Data");
+        TJournalWatch journal;
+        Archive::TSettings s = Settings();
+        s.BatchMs = 20;
+        std::string error;
+        auto a = Archive::TArchive::Open(s, &error);
+        ASSERT_TRUE(a) << error;
+        RecordFixture(*a);
+        ASSERT_TRUE(a->Flush());
+        const std::string earlier = Text(Read(*a, {1, 2}, At(0), At(10000)));
+        ASSERT_TRUE(std::filesystem::exists(file + "-wal"));
+
+        std::string theirs, theirLog;
+        if (c.Foreign) {
+            for (const char* suffix : {"", "-wal", "-shm"})
+                std::filesystem::remove(foreign + suffix);
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
+            const std::string sql = std::string(c.Log ? "PRAGMA journal_mode=WAL;" : "") +
+                                    "CREATE TABLE t(x); INSERT INTO t VALUES('theirs');";
+            ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            // Its last commits stay in its log.
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            sqlite3_close(db);
+            std::filesystem::remove(foreign + "-shm");
+            theirs = ReadBytes(foreign);
+            ASSERT_EQ(rename(foreign.c_str(), file.c_str()), 0);
+            if (c.Log) {
+                theirLog = ReadBytes(foreign + "-wal");
+                ASSERT_FALSE(theirLog.empty());
+                ASSERT_EQ(rename((foreign + "-wal").c_str(), (file + "-wal").c_str()), 0);
+            }
+        } else {
+            ASSERT_EQ(unlink(file.c_str()), 0);
+        }
+        std::vector<TSample> recent;
+        EXPECT_TRUE(a->Recent(1, 10000, 10, recent));
+        EXPECT_EQ(recent.size(), 5u);
+        a->Record(2, At(4000), 24);
+        ASSERT_TRUE(a->Flush());
+        const std::string line =
+            journal.WaitFor({"ARCHIVE -8 archive " + file + ": the file was replaced or removed while recording"}, 0);
+        ASSERT_FALSE(line.empty()) << journal.All();
+        if (c.Foreign) {
+            std::smatch aside;
+            const std::string text = line;
+            ASSERT_TRUE(std::regex_search(text, aside, std::regex("set aside as (.*\\.foreign-\\d{8}-\\d{6});")))
+                << line;
+            EXPECT_EQ(ReadBytes(aside[1]), theirs) << "never written";
+            EXPECT_EQ(std::filesystem::exists(aside[1].str() + "-wal"), c.Log);
+            if (c.Log) {
+                EXPECT_EQ(ReadBytes(aside[1].str() + "-wal"), theirLog);
+            }
+        } else {
+            EXPECT_EQ(line.find("set aside"), std::string::npos) << line;
+        }
+        EXPECT_EQ(Text(Read(*a, {1, 2}, At(0), At(10000))), earlier + "2@4000=24.000000 ");
+        a->Record(1, At(6000), 16);
+        ASSERT_TRUE(a->Flush());
+        a->Close();
+        EXPECT_EQ(Count(journal.All(), "ARCHIVE"), 1u) << journal.All();
+
+        // The file in the place is the archive, with every value, by itself.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* q = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM samples", -1, &q, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(q, 0), 9);
+        sqlite3_finalize(q);
+        sqlite3_close(db);
+        for (const auto& e : std::filesystem::directory_iterator(Dir.Root + "Data"))
+            EXPECT_EQ(e.path().filename().string().find(".copy-"), std::string::npos) << e.path();
+    }
+}
+
+// Files that SQLite itself finds damaged or not a database: random bytes, a text, a file
+// whose first page is sound and a later one damaged (it passes the layout check, the check
+// of its pages finds it), and one with the archive's id in rollback mode, no tables yet
+// and a damaged free list (taken once for an empty archive and switched to WAL mode,
+// which rewrote its first page). Each is set aside before anything writes to it, byte for
+// byte, under a name that says so and when, and recording goes on in a new file.
+TEST_F(ArchiveFile, FilesSQLiteFindsDamagedOrNotADatabaseAreSetAsideAsTheyWere)
+{
+    const std::string file = Dir.Root + "Data/archive.sqlite";
+    auto recorded = [&](const char* object) {
         {
             auto a = Open();
             ASSERT_TRUE(a);
@@ -723,13 +1023,32 @@ TEST_F(ArchiveFile, AFileDamagedFurtherInIsSetAsideBeforeAnythingWritesToIt)
         const std::vector<int64_t> leaves = LeafPages(file, object);
         ASSERT_GT(leaves.size(), 4u);
         DamagePages(file, {leaves[leaves.size() / 2]});
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Make;
+        std::string Why;
+    };
+    const TCase cases[] = {
+        {"random bytes", [&] { Dir.Write("Data/archive.sqlite", RandomBytes(8192)); }, "the file is not a database"},
+        {"a text", [&] { Dir.Write("Data/archive.sqlite", "a note, not an archive\n"); }, "the file is not a database"},
+        {"a table's page damaged", [&] { recorded("samples"); }, "the file is damaged ("},
+        {"an index's page damaged", [&] { recorded("samples_by_tag"); }, "the file is damaged ("},
+        {"no tables yet, damaged free list", [&] { WriteDamagedFreeList(file); },
+         "the file is damaged (Main freelist: invalid page number 999)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(Dir.Root + "Data");
+        std::filesystem::create_directories(Dir.Root + "Data");
+        c.Make();
         const std::string damaged = ReadBytes(file);
 
         TJournalWatch journal;
         auto a = Open();
         ASSERT_TRUE(a);
-        const std::string line = journal.WaitFor(
-            {"ARCHIVE -7 archive " + file + ": the file is damaged (", "recording goes on in a new file"}, 0);
+        const std::string line =
+            journal.WaitFor({"ARCHIVE -7 archive " + file + ": " + c.Why, "recording goes on in a new file"}, 0);
         ASSERT_FALSE(line.empty()) << journal.All();
         std::smatch aside;
         const std::string text = line;
@@ -738,11 +1057,13 @@ TEST_F(ArchiveFile, AFileDamagedFurtherInIsSetAsideBeforeAnythingWritesToIt)
         EXPECT_EQ(ReadBytes(aside[1]), damaged) << "set aside as it was";
         EXPECT_FALSE(std::filesystem::exists(aside[1].str() + "-wal"));
         EXPECT_FALSE(std::filesystem::exists(aside[1].str() + "-shm"));
+        EXPECT_FALSE(std::filesystem::exists(aside[1].str() + "-journal"));
 
         a->Record(1, At(10), 5);
         ASSERT_TRUE(a->Flush());
         EXPECT_FALSE(a->Failed());
         EXPECT_EQ(Text(Read(*a, {1, 2}, At(0), At(100000))), "1@10=5.000000 ");
+        EXPECT_EQ(Count(journal.All(), "ARCHIVE"), 1u) << journal.All();
     }
 }
 
@@ -915,6 +1236,44 @@ TEST_F(ProjectArchive, EveryArchivedTagHasItsValueFromTheStart)
     EXPECT_TRUE(inTime);
 }
 
+// In a project with a driver, a tag whose address has a routing prefix may be the
+// driver's, and then its tags.csv value is a placeholder until the driver delivers. Its
+// starting value waits for the word of what the drivers feed: the ones no driver feeds are
+// recorded then, stamped with the load's time; a fed tag's first archived value is the one
+// its driver delivers. Tags without an address are recorded at the load.
+TEST_F(ProjectArchive, ATagADriverFeedsHasNoStartingValueInTheArchive)
+{
+    Dir.MakeDir("Drv");
+    const int64_t before = NowKey();
+    Dir.LoadStandard(std::string(CoreTest::kIni) + "[Modules]\nDrv=driver;Drv.dlm;Drv\n");
+    const int64_t after = NowKey();
+    auto archive = Archive::Current();
+    ASSERT_TRUE(archive);
+    auto values = [&] {
+        EXPECT_TRUE(archive->Flush());
+        std::string text;
+        EXPECT_TRUE(
+            archive->Request(std::vector<int32_t>{17, 5, 9, 3, 40, 41}, before, after + 1000, [&](const TSample& s) {
+                text += std::to_string(s.Tag) + "=" + std::to_string(s.Value) + (s.Key <= after ? " " : "+ ");
+                return true;
+            }));
+        return text;
+    };
+    EXPECT_EQ(values(), "3=50.000000 40=0.000000 ");
+
+    // The drivers bound MB1 (Pump1, Pump2 and Temp, whose "mb1" is the same prefix).
+    auto project = Project::Current();
+    const auto fed = [&](size_t i) { return i == 0 || i == 2 || i == 5; };
+    CNApi::StartingValues(project.get(), fed);
+    EXPECT_EQ(values(), "5=12.500000 3=50.000000 40=0.000000 ");
+    CNApi::StartingValues(project.get(), [](size_t) { return false; });
+    EXPECT_EQ(values(), "5=12.500000 3=50.000000 40=0.000000 ") << "only the first word counts";
+
+    // The driver's first value of Pump2 is its first in the archive.
+    ASSERT_EQ(Set(Id("Pump2"), 0, after + 1), 0);
+    EXPECT_EQ(values(), "5=12.500000 3=50.000000 40=0.000000 9=0.000000+ ");
+}
+
 TEST_F(ProjectArchive, SettingsAreCheckedWhereTheyAreRead)
 {
     struct TCase {
@@ -953,21 +1312,66 @@ TEST_F(ProjectArchive, SettingsAreCheckedWhereTheyAreRead)
     EXPECT_FALSE(Archive::Current());
 }
 
-TEST_F(ProjectArchive, ADamagedFileIsJournalledAndTheProjectRunsWithout)
+// A file at the archive's place that is not a database is set aside and the project
+// records into a new file from its load on; another program's database is no archive of
+// this one: the project runs without one and the file stays as it was.
+TEST_F(ProjectArchive, AFileThatIsNotADatabaseIsSetAsideAnotherProgramsIsLeftAlone)
 {
-    TJournalWatch journal;
+    const std::string file = Dir.Root + "Data/archive.sqlite";
     const std::string garbage = "not an archive at all\n" + std::string(3000, '#');
     Dir.Write("Data/archive.sqlite", garbage);
+    {
+        TJournalWatch journal;
+        Dir.LoadStandard();
+        auto archive = Archive::Current();
+        ASSERT_TRUE(archive);
+        EXPECT_FALSE(journal
+                         .WaitFor({"ARCHIVE -7 archive " + file + ": the file is not a database; set aside as " + file +
+                                   ".damaged-"},
+                                  0)
+                         .empty())
+            << journal.All();
+        ASSERT_EQ(CNSetVariableValue(Id("Level"), 4, 0, 0), 0);
+        ASSERT_TRUE(archive->Flush());
+        std::vector<TSample> level;
+        ASSERT_TRUE(archive->Recent(5, 60000, 10, level));
+        ASSERT_EQ(level.size(), 2u);
+        EXPECT_EQ(level[0].Value, 12.5f) << "the starting value";
+        EXPECT_EQ(level[1].Value, 4.0f);
+        Project::Unload();
+    }
+    size_t aside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(Dir.Root + "Data"))
+        if (e.path().filename().string().rfind("archive.sqlite.damaged-", 0) == 0) {
+            ++aside;
+            EXPECT_EQ(ReadBytes(e.path()), garbage);
+        }
+    EXPECT_EQ(aside, 1u);
+
+    std::filesystem::remove_all(Dir.Root + "Data");
+    std::filesystem::create_directories(Dir.Root + "Data");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(1);", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const std::string foreign = ReadBytes(file);
+    TJournalWatch journal;
     Dir.LoadStandard();
     EXPECT_FALSE(Archive::Current());
-    const std::string line = journal.WaitFor({"ARCHIVE -1", Dir.Root + "Data/archive.sqlite", "without an archive"}, 0);
-    EXPECT_FALSE(line.empty()) << journal.All();
+    EXPECT_FALSE(journal
+                     .WaitFor({"ARCHIVE -1 archive " + file +
+                               ": the file is a database but not an archive of this system; the project runs "
+                               "without an archive"},
+                              0)
+                     .empty())
+        << journal.All();
     // Live values and their kept history go on.
     const int32_t level = Id("Level");
     ASSERT_EQ(CNSetVariableValue(level, 4, 1000, kDay), 0);
     EXPECT_EQ(Stored(level).size(), 1u);
     Project::Unload();
-    EXPECT_EQ(ReadBytes(Dir.Root + "Data/archive.sqlite"), garbage);
+    EXPECT_EQ(ReadBytes(file), foreign);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Root + "Data"), {}), 1);
 }
 
 namespace {
