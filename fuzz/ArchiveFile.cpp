@@ -2,8 +2,8 @@
 // "SQL", statements that build one on a fresh file marked as an archive, so that hostile
 // layouts (triggers, views, other columns, damaged rows) are reached as well as damaged
 // pages. The archive then opens the file, records, purges, reads and closes; a refused
-// file must be left byte for byte as it was (a damaged one is set aside and removed after
-// the run).
+// file must be left byte for byte as it was, and so must one that the opening sets aside
+// as damaged (removed after the run).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -123,6 +123,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         return 0;
     }
+    // Whatever the opening set aside was set aside before anything wrote to it.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(Folder(), ec))
+        if (entry.path().filename().string().rfind("archive.sqlite.damaged-", 0) == 0 &&
+            entry.path().filename().string().find("-wal") == std::string::npos && ReadAll(entry.path()) != before) {
+            std::fprintf(stderr, "a file set aside was changed first\n");
+            std::abort();
+        }
     const int64_t key = Archive::KeyOf(0, 739000);
     archive->Record(1, key, 1.5f);
     archive->Record(2, key + 1, 2.5f);
@@ -132,7 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     archive->RecentOfEach(tags, 1000, 10, [](size_t, const std::vector<Archive::TSample>&) {});
     archive->Close();
     // A damaged file was set aside beside it: gone with the input, or they fill the folder.
-    std::error_code ec;
     for (const auto& entry : fs::directory_iterator(Folder(), ec))
         if (entry.path().filename().string().rfind("archive.sqlite.damaged-", 0) == 0)
             fs::remove(entry.path(), ec);

@@ -1,6 +1,7 @@
-// The archive of a real kovhost child when its file cannot be written: a disk that takes no
-// more (a file-size limit on the child, with SIGXFSZ at its default) from the start or
-// while it runs, and a file the host's user may only read.
+// The archive of a real kovhost child: what it records of a driver's tags over two starts,
+// and its file when it cannot be written: a disk that takes no more (a file-size limit on
+// the child, with SIGXFSZ at its default) from the start or while it runs, and a file the
+// host's user may only read.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,8 +12,11 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "testing/DemoCopy.h"
 #include "testing/HostProcess.h"
+#include "testing/LoopbackPort.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -41,6 +45,61 @@ std::string Tags(int count)
 bool StartsWith(const std::string& line, const std::string& start)
 {
     return line.rfind(start, 0) == 0;
+}
+
+// Every text in place of another in a file of the project.
+void Replace(const TempDir::TTempDir& dir, const std::string& relative, const std::string& from, const std::string& to)
+{
+    std::string text = dir.Read(relative);
+    ASSERT_NE(text.find(from), std::string::npos) << relative;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    dir.Write(relative, text);
+}
+
+// The points of a tag's history line by line, and the count its end line gives.
+std::vector<std::string> History(THostProcess& host, const std::string& tag, int* count)
+{
+    const size_t mark = host.Lines().size();
+    host.Send("history " + tag + " -600 -0");
+    const int end = host.Find([&](const std::string& l) { return StartsWith(l, "end " + tag + " "); }, mark);
+    std::vector<std::string> values;
+    *count = end < 0 ? -1 : std::stoi(host.Lines()[size_t(end)].substr(5 + tag.size()));
+    for (size_t i = mark; end >= 0 && i < size_t(end); ++i)
+        if (StartsWith(host.Lines()[i], "point " + tag + " "))
+            values.push_back(host.Lines()[i].substr(host.Lines()[i].rfind(' ') + 1));
+    return values;
+}
+
+// The demo with its device driver: Veltmark reads the demo's own agent, so that
+// VeltSetpoint holds Setpoint's 60 once the driver delivers. Over two starts the archive
+// holds only what the plant had: no tags.csv 0 for the driver's tag at either start, while
+// Setpoint, which no driver feeds, has its starting value from each start.
+TEST(HostArchive, ADriversTagHasNoPlaceholderInTheArchive)
+{
+    DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+    // The agent's port, and the driver's device on it, the test's own.
+    const int port = LoopbackPort::Free();
+    ASSERT_GT(port, 0);
+    Replace(demo, "Agent/Pelistor.ini", "Port=1502", "Port=" + std::to_string(port));
+    Replace(demo, "Driver/Veltmark.cfg", "IPPort=\"1502\"", "IPPort=\"" + std::to_string(port) + "\"");
+    demo.Write("Driver/Veltmark.ini", "[server]\r\ndelay_on_start=0\r\n");
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        THostProcess host(demo.Root, Options());
+        ASSERT_TRUE(host.Running());
+        ASSERT_GE(host.Find([](const std::string& l) { return l == "value Veltmark VeltSetpoint 60"; }, 0, 60000), 0)
+            << host.Seen();
+        int count = 0;
+        const std::vector<std::string> fed = History(host, "VeltSetpoint", &count);
+        EXPECT_EQ(count, start) << host.Seen();
+        EXPECT_EQ(fed, std::vector<std::string>(size_t(start), "60")) << host.Seen();
+        const std::vector<std::string> own = History(host, "Setpoint", &count);
+        EXPECT_EQ(count, start) << host.Seen();
+        EXPECT_EQ(own, std::vector<std::string>(size_t(start), "60")) << host.Seen();
+        host.Quit(10000);
+        EXPECT_EQ(host.Process().exitCode(), 0);
+    }
 }
 
 // The limit under which the child writes no file past kLimit bytes. SIGXFSZ is put back to
