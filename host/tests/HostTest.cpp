@@ -307,7 +307,9 @@ TEST_F(HostTest, AKilledHostKeepsEveryCommittedValue)
     ASSERT_TRUE(host.Process().waitForFinished(10000));
 }
 
-TEST_F(HostTest, ADamagedArchiveIsJournalledAndTheHostRunsOn)
+// A file at the archive's place that is not a database is set aside as it was, and the
+// host records into a new file.
+TEST_F(HostTest, AnArchiveThatIsNotADatabaseIsSetAsideAndTheHostRecords)
 {
     WriteProject("");
     QDir(FDir.path()).mkpath("Data");
@@ -316,20 +318,17 @@ TEST_F(HostTest, ADamagedArchiveIsJournalledAndTheHostRunsOn)
     WriteFile(QString::fromStdString(file), garbage);
     THostProcess host(Project(), Options());
     ASSERT_TRUE(host.Running());
-    EXPECT_GE(host.Find([&](const std::string& l) {
-        return l.rfind("journal ARCHIVE -1 archive " + file + ":", 0) == 0 &&
-               l.find("without an archive") != std::string::npos;
-    }),
-              0)
-        << host.Seen();
+    const std::string setAside = "journal ARCHIVE -7 archive " + file + ": the file is not a database; set aside as ";
+    const int line = host.Find([&](const std::string& l) { return l.rfind(setAside, 0) == 0; });
+    ASSERT_GE(line, 0) << host.Seen();
+    const std::string rest = host.Lines()[size_t(line)].substr(setAside.size());
+    const std::string aside = rest.substr(0, rest.find(", recording goes on in a new file"));
     host.Send("set Level 7");
-    host.Send("get Level");
-    EXPECT_TRUE(host.WaitForLine("tag Level 7")) << host.Seen();
     host.Send("history Level -60 -0");
-    EXPECT_TRUE(host.WaitForLine("error history: there is no archive")) << host.Seen();
+    EXPECT_TRUE(host.WaitForLine("end Level 2")) << host.Seen();
     host.Send("quit");
     ASSERT_TRUE(host.Process().waitForFinished(10000));
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(aside, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
 }
 
