@@ -264,7 +264,7 @@ TStatement::~TStatement()
 TIdentity IdentityOf(const std::string& path)
 {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
+    if (::stat(path.c_str(), &st) != 0)
         return {};
     return {true, st.st_dev, st.st_ino, mode_t(st.st_mode & 07777)};
 }

@@ -61,7 +61,7 @@ private:
     int FRc;
 };
 
-// Which file a path names. Valid false: nothing there.
+// Which file a path names (through a symbolic link). Valid false: nothing there.
 struct TIdentity {
     bool Valid = false;
     dev_t Device = 0;
