@@ -36,8 +36,8 @@ constexpr uint32_t ThreadWaitMs = 3000;
 // The longest an idle thread waits before it looks around again by itself. It waits for
 // the next device's due time, a command batch handed over in the block, a pause, a
 // release and a stop, each of which wakes it; this only bounds what nothing announces
-// (the server window's closing flag).
-constexpr uint32_t IdleWaitMs = 100;
+// (the server window's closing flag, which a stop of the threads always follows).
+constexpr uint32_t IdleWaitMs = 1000;
 
 // Command states of a thread.
 constexpr uint8_t CommandUnknownSegment = 0;

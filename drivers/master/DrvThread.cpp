@@ -143,9 +143,13 @@ void TDriverThread::Execute(std::stop_token stop)
                 else
                     Intercom::TCommandsList().WaitForChange(0, FWakeUp, ownMark, uint32_t(due - now));
             }
-            if (stop.stop_requested() || !FModule.Block)
-                continue;
             const uint64_t woke = Clock::TickCount64();
+            if (stop.stop_requested())
+                continue;
+            if (!FModule.Block) {
+                last = woke;
+                continue;
+            }
             FCommandQueued = false;
             try {
                 if (woke - last >= CycleMs) {

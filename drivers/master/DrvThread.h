@@ -2,7 +2,9 @@
 // The module thread, the module's only worker. Every 100 ms it advances the block's
 // heartbeat, starts the device server when none is alive, supervises and feeds the
 // command section, hands changed values to the host and copies the server's errors into
-// the module's log. It is the only place where the device server is started.
+// the module's log. It is the only place where the device server is started. Between two
+// cycles it waits: a write the host queues and a batch the server finishes wake it, and
+// the command section is served at once; a stop ends the wait.
 #include <atomic>
 #include <cstdint>
 #include <thread>
