@@ -21,6 +21,8 @@ using DrvShared::TDeviceRecord;
 namespace {
 
 constexpr const char* TextDisabled = "Device disabled!!!";
+// The shortest wait between two poll passes.
+constexpr uint64_t MinPassMs = 1;
 
 std::string PrefixKey(const std::string& text)
 {
@@ -163,6 +165,56 @@ void TDeviceThread::Terminate()
     FTerminateRequest = true;
     if (FThread.joinable())
         FThread.request_stop();
+    Wake();
+}
+
+void TDeviceThread::Wake()
+{
+    FWakeUp.Wake();
+}
+
+bool TDeviceThread::WorkWaiting() const
+{
+    if (FTerminateRequest)
+        return true;
+    if (FPauseRequest != FPaused)
+        return true;
+    if (FPauseRequest || ServerState().Closing)
+        return false;
+    return FindCommandDevice() >= 0;
+}
+
+uint32_t TDeviceThread::UntilNextPollMs() const
+{
+    const uint64_t now = Clock::TickCount64();
+    uint64_t wait = IdleWaitMs;
+    for (int32_t i = 0; i < FDevices->Count && wait > 0; ++i) {
+        const TDeviceRecord* record = FDevices->Record(i);
+        if (!record || !record->Device || !record->Device->Enabled)
+            continue;
+        const uint64_t due = record->LastPollTick + uint64_t(std::max<int32_t>(record->Device->PollInterval, 0));
+        wait = std::min(wait, due > now ? due - now : 0);
+    }
+    // A pass waits at least the 1 ms it always slept: a device polled on every pass (interval
+    // 0) that keeps failing at once must not turn the loop into a spin.
+    return uint32_t(std::max<uint64_t>(wait, MinPassMs));
+}
+
+void TDeviceThread::WaitForWork(uint32_t timeoutMs)
+{
+    if (timeoutMs == 0)
+        return;
+    // The marks first, then the check: a hand-over or a wake-up after the check moves a
+    // mark, and the wait then returns at once.
+    const uint32_t ownMark = FWakeUp.Mark();
+    Intercom::TIntercomInterface* block = OpenBlock();
+    const uint32_t blockMark = block ? block->Commands.ChangeMark() : 0;
+    if (WorkWaiting())
+        return;
+    if (block)
+        block->Commands.WaitForChange(blockMark, FWakeUp, ownMark, timeoutMs);
+    else
+        Intercom::TCommandsList().WaitForChange(0, FWakeUp, ownMark, timeoutMs);
 }
 
 bool TDeviceThread::Terminated() const
@@ -192,6 +244,7 @@ void TDeviceThread::SetPause(bool pause)
     if (FPauseRequest == pause)
         return;
     FPauseRequest = pause;
+    Wake();
     if (!pause)
         return;
     const uint64_t start = Clock::TickCount64();
@@ -255,7 +308,13 @@ void TDeviceThread::Execute(std::stop_token token)
         const uint64_t now = Clock::TickCount64();
         FLoopTime = now - last;
         last = now;
-        Clock::Sleep(1);
+        // Where a pass slept 1 ms and looked again, it waits for what it serves: the next
+        // device's due time, a batch handed over, a pause, a release or a stop. Queued
+        // commands go on without a wait.
+        if (FPauseRequest)
+            WaitForWork(FPaused ? IdleWaitMs : 0);
+        else if (FCommands.Count == 0)
+            WaitForWork(UntilNextPollMs());
         if (FPauseRequest) {
             FPaused = true;
             continue;
@@ -273,8 +332,12 @@ void TDeviceThread::Execute(std::stop_token token)
             ExecuteNextCommand();
             Intercom::TIntercomInterface* block = OpenBlock();
             if (FCommands.BatchFinished && block &&
-                block->Commands.ChangeState(Intercom::BatchTaken, Intercom::BatchFinished))
+                block->Commands.ChangeState(Intercom::BatchTaken, Intercom::BatchFinished)) {
                 FCommands.BatchFinished = false;
+                // The module waits for this too: it clears the section and hands over the
+                // next batch now rather than at its next cycle.
+                block->Commands.WakeWaiters();
+            }
         }
     }
     FRunning = false;

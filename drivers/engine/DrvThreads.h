@@ -33,6 +33,11 @@ using DrvShared::TDeviceList;
 constexpr Win::UINT TerminalMessage = 1357;
 // How long a stop or a pause waits for a thread's acknowledgement.
 constexpr uint32_t ThreadWaitMs = 3000;
+// The longest an idle thread waits before it looks around again by itself. It waits for
+// the next device's due time, a command batch handed over in the block, a pause, a
+// release and a stop, each of which wakes it; this only bounds what nothing announces
+// (the server window's closing flag, which a stop of the threads always follows).
+constexpr uint32_t IdleWaitMs = 1000;
 
 // Command states of a thread.
 constexpr uint8_t CommandUnknownSegment = 0;
@@ -123,6 +128,14 @@ public:
 private:
     void Execute(std::stop_token token);
     bool Stopping() const;
+    // Something the loop must see before it waits: a stop, a pause request not yet
+    // acknowledged or a release not yet acted on, a batch for one of this thread's devices.
+    bool WorkWaiting() const;
+    // Milliseconds until the next enabled device is due; at least 1, IdleWaitMs at most.
+    uint32_t UntilNextPollMs() const;
+    // Waits at most timeoutMs for the block's command section or this thread's wake-up.
+    void WaitForWork(uint32_t timeoutMs);
+    void Wake();
     void TakeCommands(const std::string& prefix, int32_t address);
     void PollPass();
     void ExecuteNextCommand();
@@ -138,6 +151,7 @@ private:
     std::atomic<bool> FRunning{false};
     std::atomic<bool> FTerminateRequest{false};
     std::atomic<uint64_t> FLoopTime{0};
+    Intercom::TWakeUp FWakeUp;
     std::jthread FThread;
 };
 

@@ -1,7 +1,15 @@
 #include "drivers/engine/Intercom.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <type_traits>
 
 #include "platform/ipc/ProcessId.h"
@@ -15,6 +23,9 @@
 namespace Intercom {
 
 namespace {
+
+// Without vectored futex waits, the longest an own wake-up may go unseen.
+constexpr uint32_t OwnWakeStepMs = 10;
 
 void WriteSignature(TSignature& signature)
 {
@@ -556,6 +567,82 @@ void TCommandsList::HandOver()
     }
     StoreField(FSection->Time, Now());
     SetState(BatchSubmitted);
+    WakeWaiters();
+}
+
+uint32_t* TCommandsList::MarkWord() const
+{
+    if (!FSection)
+        return nullptr;
+    // The state byte sits at an odd place of the block; the word around it lies inside
+    // the section (the count before it, the padding after it).
+    const auto at = reinterpret_cast<uintptr_t>(&FSection->State) & ~uintptr_t(3);
+    return reinterpret_cast<uint32_t*>(at);
+}
+
+uint32_t TCommandsList::ChangeMark() const
+{
+    uint32_t* word = MarkWord();
+    return word ? std::atomic_ref<uint32_t>(*word).load(std::memory_order_acquire) : 0;
+}
+
+void TCommandsList::WaitForChange(uint32_t mark, uint32_t timeoutMs) const
+{
+    uint32_t* word = MarkWord();
+    if (!word) {
+        Clock::Sleep(timeoutMs);
+        return;
+    }
+    // A shared futex: the block is a shared mapping, so the other process's wake reaches
+    // this wait. It returns at once when the word moved since the mark was taken.
+    timespec timeout{time_t(timeoutMs / 1000), long(timeoutMs % 1000) * 1000000L};
+    syscall(SYS_futex, word, FUTEX_WAIT, mark, &timeout, nullptr, 0);
+}
+
+void TCommandsList::WaitForChange(uint32_t mark, const TWakeUp& own, uint32_t ownMark, uint32_t timeoutMs) const
+{
+    uint32_t* word = MarkWord();
+    auto* ownWord = const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(&own.Word()));
+    if (!word) {
+        timespec timeout{time_t(timeoutMs / 1000), long(timeoutMs % 1000) * 1000000L};
+        syscall(SYS_futex, ownWord, FUTEX_WAIT_PRIVATE, ownMark, &timeout, nullptr, 0);
+        return;
+    }
+    // Both words at once: the block's (shared with the module's process) and the
+    // thread's own. The time-out of a vectored wait is absolute, on the monotonic clock.
+    futex_waitv waiters[2]{};
+    waiters[0].val = mark;
+    waiters[0].uaddr = reinterpret_cast<uintptr_t>(word);
+    waiters[0].flags = FUTEX_32;
+    waiters[1].val = ownMark;
+    waiters[1].uaddr = reinterpret_cast<uintptr_t>(ownWord);
+    waiters[1].flags = FUTEX_32 | FUTEX_PRIVATE_FLAG;
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += time_t(timeoutMs / 1000);
+    until.tv_nsec += long(timeoutMs % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_nsec -= 1000000000L;
+        ++until.tv_sec;
+    }
+    if (syscall(SYS_futex_waitv, waiters, 2u, 0u, &until, CLOCK_MONOTONIC) < 0 && errno == ENOSYS) {
+        // A kernel without vectored waits: the block's word alone, in short steps, so
+        // that the own wake-up is seen within one of them.
+        timespec step{0, long(std::min<uint32_t>(timeoutMs, OwnWakeStepMs)) * 1000000L};
+        syscall(SYS_futex, word, FUTEX_WAIT, mark, &step, nullptr, 0);
+    }
+}
+
+void TWakeUp::Wake()
+{
+    FWord.fetch_add(1, std::memory_order_acq_rel);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&FWord), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+}
+
+void TCommandsList::WakeWaiters() const
+{
+    if (uint32_t* word = MarkWord())
+        syscall(SYS_futex, word, FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
 }
 
 bool TCommandsList::CopyAll(TCommandSection& destination) const

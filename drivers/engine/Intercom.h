@@ -11,6 +11,7 @@
 // Busy bytes (errors, terminals) are taken with an atomic compare-exchange on the mapped
 // byte itself, so two writers can never both see it free; the command batch passes
 // between the two sides through its state byte, also changed atomically.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -375,6 +376,19 @@ private:
     TDynamicSection* FSection = nullptr;
 };
 
+// One waiting thread's own wake-up: a counter that a waker moves. A waiter takes the
+// mark before it checks what it waits for, so no wake-up between the two is lost.
+class TWakeUp {
+public:
+    uint32_t Mark() const { return FWord.load(std::memory_order_acquire); }
+    void Wake();
+    // The word waited on.
+    const std::atomic<uint32_t>& Word() const { return FWord; }
+
+private:
+    std::atomic<uint32_t> FWord{0};
+};
+
 class TCommandsList {
 public:
     void Attach(TCommandSection* section) { FSection = section; }
@@ -402,7 +416,21 @@ public:
     // Copies the whole section; false (and destination zero-filled) when missing.
     bool CopyAll(TCommandSection& destination) const;
 
+    // The section's own wake-up across the two processes: a waiter takes the mark, checks
+    // what it waits for, then waits until the mark moves (a hand-over, a state change) and
+    // someone wakes it, or timeoutMs pass. HandOver wakes the waiters itself; anybody may
+    // wake them (a stop request of the waiting process). The mark is the aligned word that
+    // holds the state byte, so the section's layout stays as it is.
+    uint32_t ChangeMark() const;
+    void WaitForChange(uint32_t mark, uint32_t timeoutMs) const;
+    // As WaitForChange, also ending when own moves from ownMark (a wake-up of the
+    // waiting process's own, which cannot touch the block's word).
+    void WaitForChange(uint32_t mark, const TWakeUp& own, uint32_t ownMark, uint32_t timeoutMs) const;
+    void WakeWaiters() const;
+
 private:
+    uint32_t* MarkWord() const;
+
     TCommandSection* FSection = nullptr;
 };
 

@@ -29,11 +29,11 @@ TAboutDialog::TAboutDialog(QWidget* owner, const std::string& text) : QDialog(ow
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void ShowAboutBox(const DrvShared::TDriver& driver)
+void ShowAboutBox(const DrvShared::TDriver& driver, QWidget* owner)
 {
     if (!HostUi::Ui().MayShowWindows())
         return;
-    TAboutDialog dialog(nullptr, driver.AboutText());
+    TAboutDialog dialog(owner, driver.AboutText());
     HostUi::Ui().RunDialog(dialog);
 }
 

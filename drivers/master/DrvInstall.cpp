@@ -211,9 +211,10 @@ void TInstallProcDialog::SaveLogAs()
     reject();
 }
 
-bool InstallDriver(DrvShared::TDriver& driver, const std::string& sourceFolder, const std::string& targetFolder)
+bool InstallDriver(DrvShared::TDriver& driver, const std::string& sourceFolder, const std::string& targetFolder,
+                   QWidget* owner)
 {
-    TInstallProcDialog dialog(nullptr, driver);
+    TInstallProcDialog dialog(owner, driver);
     if (dialog.Install(sourceFolder, targetFolder))
         return true;
     if (HostUi::Ui().MayShowWindows())

@@ -58,11 +58,11 @@ void TLogWindow::RefreshLines()
     LogMemo->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-void ShowLogWindow(DrvShared::TDriverErrorClass& errors)
+void ShowLogWindow(DrvShared::TDriverErrorClass& errors, QWidget* owner)
 {
     if (!HostUi::Ui().MayShowWindows())
         return;
-    TLogWindow window(nullptr, errors);
+    TLogWindow window(owner, errors);
     errors.LogWindow = window.Handle();
     HostUi::Ui().RunDialog(window);
     errors.LogWindow = 0;

@@ -246,12 +246,12 @@ void TDriverSetupDlg::accept()
     QDialog::accept();
 }
 
-bool RunDriverSetup(DrvShared::TDriver& driver)
+bool RunDriverSetup(DrvShared::TDriver& driver, QWidget* owner)
 {
     driver.BeforeSetupHook();
     bool confirmed = false;
     if (HostUi::Ui().MayShowWindows()) {
-        TDriverSetupDlg dialog(nullptr, driver);
+        TDriverSetupDlg dialog(owner, driver);
         confirmed = HostUi::Ui().RunDialog(dialog);
     }
     if (!confirmed)

@@ -193,11 +193,11 @@ void TTerminalWindow::Refresh()
     ConnectionStatePanel->setPalette(palette);
 }
 
-void ShowStateWindow(DrvShared::TDriver* driver, Intercom::TIntercomInterface* block)
+void ShowStateWindow(DrvShared::TDriver* driver, Intercom::TIntercomInterface* block, QWidget* owner)
 {
     if (!HostUi::Ui().MayShowWindows())
         return;
-    TTerminalWindow window(nullptr, driver, block);
+    TTerminalWindow window(owner, driver, block);
     HostUi::Ui().RunDialog(window);
 }
 

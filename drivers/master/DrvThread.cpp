@@ -1,10 +1,13 @@
 #include "drivers/master/DrvThread.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
+#include "drivers/engine/DrvThreads.h"
 #include "drivers/master/VeltmarkDrv.h"
 #include "platform/ipc/Process.h"
+#include "platform/ipc/ProcessId.h"
 #include "platform/text/StrUtils.h"
 #include "platform/time/Clock.h"
 
@@ -13,6 +16,9 @@ namespace DrvThread {
 using VeltmarkDrv::TDriverModule;
 
 namespace {
+
+// The ICMP check before a connect waits at most this long (the device's PINGTimeOut default).
+constexpr uint64_t PingAllowanceMs = 500;
 
 void Report(TDriverModule& module, int32_t code, const std::string& text)
 {
@@ -27,6 +33,29 @@ void SetCommandState(TDriverModule& module, const std::string& prefix, int32_t d
         module.Block->Dynamic.SetDynamicTagValue(device->CommandStateName, true, value);
 }
 
+// The batch in the section has failed: the host gets back the value each tag had before
+// the write, and the section is free for the next batch.
+void FailBatch(TDriverModule& module)
+{
+    Intercom::TCommandsList& section = module.Block->Commands;
+    const int32_t count = section.Count();
+    module.Errors->Report(-24, 0, nullptr);
+    SetCommandState(module, section.Prefix(), section.DeviceAddress(), 2);
+    for (int32_t i = 0; i < count && i < Intercom::CommandEntryCount; ++i) {
+        Intercom::TCommandEntry entry;
+        if (section.ReadEntry(i, entry))
+            module.Values->AddPair(entry.TagId, entry.OldValue, entry.Value);
+    }
+    module.Values->Flush();
+    section.Reset();
+}
+
+bool BatchInFlight(const Intercom::TCommandsList& section)
+{
+    const uint8_t state = section.State();
+    return state == Intercom::BatchSubmitted || state == Intercom::BatchTaken;
+}
+
 void CommandProc(TDriverModule& module)
 {
     Intercom::TCommandsList& section = module.Block->Commands;
@@ -35,18 +64,8 @@ void CommandProc(TDriverModule& module)
         const int32_t count = section.Count();
         const double elapsedMs = (Intercom::Now() - section.TimeStamp()) * 86400000.0;
         const int64_t allowed = int64_t(count) * module.Driver->Options.GeneralCommandInterval;
-        if (int64_t(elapsedMs) > allowed) {
-            module.Errors->Report(-24, 0, nullptr);
-            SetCommandState(module, section.Prefix(), section.DeviceAddress(), 2);
-            // The host gets back the value each tag had before the write.
-            for (int32_t i = 0; i < count && i < Intercom::CommandEntryCount; ++i) {
-                Intercom::TCommandEntry entry;
-                if (section.ReadEntry(i, entry))
-                    module.Values->AddPair(entry.TagId, entry.OldValue, entry.Value);
-            }
-            module.Values->Flush();
-            section.Reset();
-        }
+        if (int64_t(elapsedMs) > allowed)
+            FailBatch(module);
     } else if (state == Intercom::BatchFinished) {
         section.Reset();
         section.SetState(Intercom::BatchEmpty);
@@ -79,6 +98,22 @@ TDriverThread::~TDriverThread()
 void TDriverThread::Terminate()
 {
     FThread.request_stop();
+    FWakeUp.Wake();
+}
+
+void TDriverThread::CommandQueued()
+{
+    FCommandQueued = true;
+    FWakeUp.Wake();
+}
+
+void TDriverThread::Commands(TDriverModule& module)
+{
+    try {
+        CommandProc(module);
+    } catch (const std::exception& error) {
+        Report(module, -1, std::string("DLM::CommandProc ") + error.what());
+    }
 }
 
 void TDriverThread::Join()
@@ -93,15 +128,36 @@ void TDriverThread::Execute(std::stop_token stop)
         uint64_t last = Clock::TickCount64();
         int32_t countdown = StartCountdown;
         while (!stop.stop_requested()) {
-            Clock::Sleep(1);
-            if (!FModule.Block)
-                continue;
+            // Where the loop slept 1 ms and looked at the clock, it waits for the cycle's
+            // due time, and meanwhile for a write the host queued and for the server's
+            // moves in the command section: a command is handed over at once, a stop
+            // ends the wait.
+            const uint32_t ownMark = FWakeUp.Mark();
+            Intercom::TIntercomInterface* block = FModule.Block.get();
+            const uint32_t sectionMark = block ? block->Commands.ChangeMark() : 0;
             const uint64_t now = Clock::TickCount64();
-            if (now - last < CycleMs)
+            const uint64_t due = last + CycleMs;
+            if (now < due && !FCommandQueued && !stop.stop_requested()) {
+                if (block)
+                    block->Commands.WaitForChange(sectionMark, FWakeUp, ownMark, uint32_t(due - now));
+                else
+                    Intercom::TCommandsList().WaitForChange(0, FWakeUp, ownMark, uint32_t(due - now));
+            }
+            const uint64_t woke = Clock::TickCount64();
+            if (stop.stop_requested())
                 continue;
-            last = now;
+            if (!FModule.Block) {
+                last = woke;
+                continue;
+            }
+            FCommandQueued = false;
             try {
-                Cycle(FModule, countdown);
+                if (woke - last >= CycleMs) {
+                    last = woke;
+                    Cycle(FModule, countdown);
+                } else {
+                    Commands(FModule);
+                }
             } catch (const std::exception& error) {
                 Report(FModule, -1, std::string("DLM::") + error.what());
             } catch (...) {
@@ -133,11 +189,7 @@ void TDriverThread::Cycle(TDriverModule& module, int32_t& countdown)
     else if (countdown > 0)
         --countdown;
 
-    try {
-        CommandProc(module);
-    } catch (const std::exception& error) {
-        Report(module, -1, std::string("DLM::CommandProc ") + error.what());
-    }
+    Commands(module);
 
     try {
         if (!module.Dynamic->SendChanged(block.Dynamic, *module.Values, module.Errors.get()))
@@ -171,6 +223,30 @@ bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
     if (!module.Block || !module.Block->Opened() || module.StopFlag)
         return false;
     if (module.Block->IsServerAlive()) {
+        const uint64_t now = Clock::TickCount64();
+        const int32_t heartbeat = module.Block->Server.Heartbeat();
+        if (!module.ServerUp || heartbeat != module.SeenHeartbeat) {
+            module.SeenHeartbeat = heartbeat;
+            module.HeartbeatTick = now;
+        } else if (now - module.HeartbeatTick > SilenceBoundMs(module)) {
+            // Registered, running, and silent: a server that hangs (stopped, or stuck)
+            // serves nobody. It is lost like one that ended, and ended so that a new one
+            // can take its place.
+            module.ServerUp = false;
+            module.ServerLost = true;
+            module.Journal(-1, "Сервер доступа к устройству не отвечает " +
+                                   std::to_string((now - module.HeartbeatTick) / 1000) +
+                                   " с: значения устройств не обновляются, он будет перезапущен.");
+            module.SetLinkStates(1);
+            const pid_t pid = module.Block->Server.ProcessId();
+            const ProcessId::TProcessIdentity identity{pid, ProcessId::StartTicksOf(pid)};
+            // SIGKILL: a stopped process never acts on a request to end.
+            if (identity.StartTicks != 0)
+                Process::Kill(identity);
+            if (BatchInFlight(module.Block->Commands))
+                FailBatch(module);
+            return false;
+        }
         module.AttemptCounter = 0;
         if (!module.ServerUp) {
             module.ServerUp = true;
@@ -185,6 +261,9 @@ bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
         module.ServerLost = true;
         module.Journal(-1, "Сервер доступа к устройству завершился: значения устройств не обновляются.");
         module.SetLinkStates(1);
+        // Nobody carries out the batch it held: the host gets its values back now.
+        if (BatchInFlight(module.Block->Commands))
+            FailBatch(module);
     }
     if (!allowStart || !module.Driver || !module.Driver->Options.AutoRunServer)
         return false;
@@ -206,6 +285,26 @@ bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
         module.Journal(0, "Перезапуск сервера доступа к устройству.");
     ProcessId::TProcessIdentity identity{};
     return Process::Start(program, {module.ConfigPath}, "", identity);
+}
+
+uint64_t TDriverThread::SilenceBoundMs(const TDriverModule& module)
+{
+    // A poll cycle is bounded by its connect, the ICMP check and each read with its
+    // re-reads; the window waits for a polling thread at most that long, or ThreadWaitMs.
+    uint64_t longestCycle = 0;
+    if (module.Driver) {
+        const DrvShared::TDeviceList& devices = module.Driver->Devices();
+        for (int32_t d = 0; d < devices.Count; ++d) {
+            const DrvShared::TDevice* device = devices.Device(d);
+            if (!device || !device->Enabled)
+                continue;
+            const uint64_t timeOut = uint64_t(std::max(device->TimeOut, 0));
+            const uint64_t read = uint64_t(std::max(device->ReadDelay, 0)) + timeOut;
+            const uint64_t cycle = timeOut + PingAllowanceMs + read * uint64_t(1 + std::max(device->ReReadCount, 0));
+            longestCycle = std::max(longestCycle, cycle);
+        }
+    }
+    return 2 * ServerHeartbeatMs + std::max<uint64_t>(DrvThreads::ThreadWaitMs, longestCycle);
 }
 
 }  // namespace DrvThread

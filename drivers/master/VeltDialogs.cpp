@@ -6,36 +6,47 @@
 #include "drivers/master/DrvLog.h"
 #include "drivers/master/DrvSetup.h"
 #include "drivers/master/DrvTerminal.h"
+#include "platform/win/WidgetWindow.h"
 
 namespace VeltDialogs {
 
-// The owner handles cannot parent a Qt window here: every window opens without a parent.
+namespace {
 
-bool RunDriverSetup(Win::HWND, DrvShared::TDriver& driver, const std::string&)
+// Every window of the driver opens as a child of the owner window the host named: over
+// it, centred on it. A handle that stands for no widget (0, another process's window)
+// leaves the window without a parent.
+QWidget* Owner(Win::HWND owner)
+{
+    return WidgetWindow::WidgetOf(owner);
+}
+
+}  // namespace
+
+bool RunDriverSetup(Win::HWND owner, DrvShared::TDriver& driver, const std::string&)
 {
     // The path would name the additional properties, which the Modbus driver has none of.
-    return DrvSetup::RunDriverSetup(driver);
+    return DrvSetup::RunDriverSetup(driver, Owner(owner));
 }
 
-void ShowStateWindow(Win::HWND, DrvShared::TDriver& driver, Intercom::TIntercomInterface* block)
+void ShowStateWindow(Win::HWND owner, DrvShared::TDriver& driver, Intercom::TIntercomInterface* block)
 {
-    DrvTerminal::ShowStateWindow(&driver, block);
+    DrvTerminal::ShowStateWindow(&driver, block, Owner(owner));
 }
 
-void ShowLogWindow(Win::HWND, DrvShared::TDriverErrorClass& errors)
+void ShowLogWindow(Win::HWND owner, DrvShared::TDriverErrorClass& errors)
 {
-    DrvLog::ShowLogWindow(errors);
+    DrvLog::ShowLogWindow(errors, Owner(owner));
 }
 
-void ShowAboutBox(Win::HWND, DrvShared::TDriver& driver)
+void ShowAboutBox(Win::HWND owner, DrvShared::TDriver& driver)
 {
-    DrvAbout::ShowAboutBox(driver);
+    DrvAbout::ShowAboutBox(driver, Owner(owner));
 }
 
-bool InstallDriver(Win::HWND, DrvShared::TDriver& driver, const std::string& sourceFolder,
+bool InstallDriver(Win::HWND owner, DrvShared::TDriver& driver, const std::string& sourceFolder,
                    const std::string& targetFolder)
 {
-    return DrvInstall::InstallDriver(driver, sourceFolder, targetFolder);
+    return DrvInstall::InstallDriver(driver, sourceFolder, targetFolder, Owner(owner));
 }
 
 }  // namespace VeltDialogs

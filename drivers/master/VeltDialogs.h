@@ -6,7 +6,9 @@
 // library velt_dialogs. Until that library is built, VeltDialogsStub.cpp in velt_core
 // stands in for it (every window answers as cancelled) and is deleted when it lands.
 //
-// Every window is modal and has no parent (an owner handle cannot carry a Qt parent here).
+// Every window is modal and opens as a child of the owner window: the owner handle is
+// resolved to its widget (WidgetWindow), and a handle that stands for no widget leaves the
+// window without a parent.
 // Without an interactive display (HostUi::Ui().MayShowWindows() false) nothing is shown: the
 // settings dialog answers false, the windows return at once, and InstallDriver answers
 // Install's own result without showing its log.

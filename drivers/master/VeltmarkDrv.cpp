@@ -305,8 +305,10 @@ int32_t TDriverModule::WriteData(const HostRecords::TTagValueBlock* block, int32
     const uint64_t start = Clock::TickCount64();
     for (;;) {
         const auto result = Commands->AddCommands(block, count, *Tags);
-        if (result == DrvBuffers::TCommandsBuffer::TAddResult::Queued)
+        if (result == DrvBuffers::TCommandsBuffer::TAddResult::Queued) {
+            Thread->CommandQueued();
             return ResultOk;
+        }
         if (result == DrvBuffers::TCommandsBuffer::TAddResult::UnknownTag)
             return BadArguments;
         const uint64_t spent = Clock::TickCount64() - start;

@@ -96,6 +96,9 @@ public:
     // until it runs again.
     bool ServerUp = false;
     std::atomic<bool> ServerLost{false};
+    // The server's heartbeat as last seen, and when it last moved.
+    int32_t SeenHeartbeat = -1;
+    uint64_t HeartbeatTick = 0;
 
     // An item in the host's journal (source: the driver's name) and a line in the log.
     void Journal(int32_t code, const std::string& text);

@@ -22,4 +22,5 @@ kov_add_test(NAME velt_dialogs_tests QT_MAIN
           ${CMAKE_CURRENT_LIST_DIR}/tests/DrvLogTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/DrvAboutTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/DrvInstallTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/VeltDialogsTest.cpp
   LIBS velt_dialogs Qt6::Test)

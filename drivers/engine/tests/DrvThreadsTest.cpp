@@ -236,6 +236,25 @@ TEST_F(DrvThreadsTest, BatchForAnotherDeviceIsNotTaken)
     server.WithMap([](modbus_mapping_t& m) { EXPECT_EQ(m.tab_bits[7], 0); });
 }
 
+// An idle thread waits for its next device or a batch rather than passing its loop every
+// millisecond; a batch handed over meanwhile still ends the wait (the device here is not
+// due for 100 s).
+TEST_F(DrvThreadsTest, IdleThreadWaitsAndAHandedOverBatchEndsTheWait)
+{
+    TModbusTestServer server;
+    AddDevice(*FDevices, {.Name = "plc", .Port = server.Port(), .Interval = 100000});
+    DrvThreads::TThreadsList threads;
+    threads.CreateThreads(*FDevices, true);
+    threads.ResumeAll();
+    EXPECT_TRUE(WaitUntil([&] { return threads.Thread(0)->LoopTime() >= DrvThreads::IdleWaitMs / 2; }, 3000))
+        << "passes " << threads.Thread(0)->LoopTime() << " ms apart";
+    EXPECT_TRUE(server.Requests().empty());
+
+    Submit({Command(200, 1)});
+    ASSERT_TRUE(WaitUntil([&] { return FBlock.Commands.State() == Intercom::BatchFinished; }, 3000));
+    server.WithMap([](modbus_mapping_t& m) { EXPECT_EQ(m.tab_bits[7], 1); });
+}
+
 TEST_F(DrvThreadsTest, FailedEchoSkipsTheDeviceAndLosesTheLink)
 {
     Icmp::SetPingFunction([](const std::string&, int, std::string&) { return -1; });

@@ -316,6 +316,55 @@ TEST_F(EndToEndTest, LosingTheServerIsJournalledAndWritesAreRefusedUntilItRunsAg
     EXPECT_TRUE(Eventually([&] { return Register(1) == 30; })) << "register 1 holds " << Register(1);
 }
 
+// A server that hangs is lost like one that ended. A short stop (shorter than the bound
+// its heartbeat and the device's poll settings give: here 5 s) passes unremarked; a long
+// one is journalled, reported by the link-state tag, the stopped process is ended and a new
+// one started. The write handed to the hung server fails, and the host says so in its own
+// journal, with the value it kept.
+TEST_F(EndToEndTest, AServerThatHangsIsEndedAndStartedAgainAndItsWriteIsReportedRestored)
+{
+    THostProcess host(Dir.Root(), HostOptions());
+    ASSERT_TRUE(host.WaitForNextLine("value Velt Level 11")) << host.Seen();
+    std::set<pid_t> first;
+    ASSERT_TRUE(Eventually([&] { return (first = Servers()).size() == 1; })) << Text(Servers());
+    const pid_t hung = *first.begin();
+    const auto lost = [](const std::string& line) {
+        return line.rfind("journal Veltmark -1 Сервер доступа к устройству не отвечает ", 0) == 0;
+    };
+
+    ASSERT_EQ(::kill(hung, SIGSTOP), 0);
+    // The length of the stop is what this step is about: less than the bound.
+    QThread::msleep(2000);
+    ASSERT_EQ(::kill(hung, SIGCONT), 0);
+    host.Send("write Velt Speed 31");
+    ASSERT_TRUE(host.WaitForNextLine("handed Velt Speed 31")) << host.Seen();
+    EXPECT_TRUE(Eventually([&] { return Register(1) == 31; })) << "register 1 holds " << Register(1);
+    ASSERT_TRUE(host.WaitForLine("value Velt Speed 31")) << host.Seen();
+    EXPECT_EQ(host.Count(lost, 0, host.Lines().size()), 0) << host.Seen();
+    EXPECT_EQ(Servers(), first);
+
+    const size_t stopped = host.Lines().size();
+    ASSERT_EQ(::kill(hung, SIGSTOP), 0);
+    host.Send("write Velt Speed 30");
+    ASSERT_TRUE(host.WaitForLine("handed Velt Speed 30", stopped)) << host.Seen();
+    ASSERT_GE(host.Find(lost, stopped), 0) << host.Seen();
+    EXPECT_TRUE(host.WaitForLine("value Velt LinkState 1", stopped)) << host.Seen();
+    EXPECT_TRUE(
+        host.WaitForLine("journal KOVHOST -1 команда Velt не выполнена: Speed = 30 не записано, оставлено 31", stopped))
+        << host.Seen();
+    EXPECT_TRUE(EndsWithin(hung, 5000)) << "the hung server was not ended";
+
+    ASSERT_TRUE(host.WaitForLine("journal Veltmark 0 Перезапуск сервера доступа к устройству.", stopped))
+        << host.Seen();
+    ASSERT_TRUE(host.WaitForLine("journal Veltmark 0 Сервер доступа к устройству снова работает.", stopped))
+        << host.Seen();
+    ASSERT_TRUE(host.WaitForLine("value Velt LinkState 0", stopped)) << host.Seen();
+    EXPECT_EQ(Register(1), 31) << "the write handed to the hung server reached the device";
+    host.Send("write Velt Speed 32");
+    ASSERT_TRUE(host.WaitForLine("handed Velt Speed 32", stopped)) << host.Seen();
+    EXPECT_TRUE(Eventually([&] { return Register(1) == 32; })) << "register 1 holds " << Register(1);
+}
+
 // The server watches the host window's life: a host killed without a word (no stop
 // export, no WM_CLOSE) takes the server with it within about a second, also while the
 // server still waits out its start delay.

@@ -1,0 +1,344 @@
+// What an idle plant costs: the demo project runs headless with nothing to do but its
+// polls (Veltmark polls the demo's own Pelistor every 500 ms, the simulation, the
+// archive), and each process's CPU per second of wall time is read from /proc: kovhost,
+// VeltmarkSrv, and beside them a reference poller, a small libmodbus client that polls the
+// same three registers at the same interval in the same run (a connection per poll, as
+// Veltmark's cycle makes one). Then the command latency: a console write of VeltSetpoint
+// until the device's register holds it, median and p99.
+//
+//   cmake --build build --target kov_idle_bench
+//   build/bin/kov_idle_bench [seconds, default 60] [writes, default 50] [--bin DIR]
+//
+// --bin names the folder of kovhost and the modules (default: this build's); another
+// build's folder measures that build's code with the same program. The demo is copied
+// into a temporary folder, with Pelistor's port moved to a free one, so the run meets no
+// other demo on this machine; the copy is removed at the end.
+#include <fcntl.h>
+#include <modbus/modbus.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/DemoCopy.h"
+#include "testing/ShmNames.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using TClock = std::chrono::steady_clock;
+
+constexpr int kPollMs = 500;
+constexpr int kWarmUpSeconds = 5;
+constexpr int kPelistorRegisters = 3;
+constexpr int kSetpointRegister = 1;
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// A loopback port nobody listens on now.
+int FreePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    close(fd);
+    return port;
+}
+
+// Clock ticks of user and system time of a process (all its threads); -1 when it is gone.
+long CpuTicks(pid_t pid)
+{
+    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    // Fields 3.. after the name: state is the 3rd, utime the 14th, stime the 15th.
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14)
+            utime = std::atol(field.c_str());
+        if (n == 15)
+            stime = std::atol(field.c_str());
+    }
+    return utime + stime;
+}
+
+pid_t FindByProgram(const fs::path& program)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code e;
+        if (fs::read_symlink(entry.path() / "exe", e) == program && !e)
+            return pid_t(std::stoi(name));
+    }
+    return 0;
+}
+
+std::string LoadAverage()
+{
+    std::string text = ReadAll("/proc/loadavg");
+    const size_t third = text.find(' ', text.find(' ', text.find(' ') + 1) + 1);
+    return text.substr(0, third);
+}
+
+// The reference: every kPollMs a connection, one read of the registers, a close; the
+// next poll is due kPollMs after the previous one began.
+[[noreturn]] void ReferencePoller(int port)
+{
+    auto due = TClock::now();
+    uint16_t registers[kPelistorRegisters];
+    for (;;) {
+        modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+        if (ctx && modbus_connect(ctx) == 0)
+            modbus_read_registers(ctx, 0, kPelistorRegisters, registers);
+        if (ctx) {
+            modbus_close(ctx);
+            modbus_free(ctx);
+        }
+        due += std::chrono::milliseconds(kPollMs);
+        std::this_thread::sleep_until(due);
+    }
+}
+
+struct TChild {
+    pid_t Pid = 0;
+    int Input = -1;
+};
+
+TChild StartHost(const std::string& bin, const std::string& project, const std::string& ipcPrefix)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[0], 0);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        setenv("KOV_IPC_PREFIX", ipcPrefix.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const std::string host = bin + "/kovhost";
+        execl(host.c_str(), host.c_str(), "run", "--project", project.c_str(), "--modules", bin.c_str(), "--headless",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[0]);
+    return {pid, pipeFds[1]};
+}
+
+void Send(const TChild& host, const std::string& line)
+{
+    const std::string text = line + "\n";
+    if (write(host.Input, text.data(), text.size()) != ssize_t(text.size()))
+        std::fprintf(stderr, "the host's input took only part of \"%s\"\n", line.c_str());
+}
+
+double Percentile(const std::vector<double>& sorted, double p)
+{
+    if (sorted.empty())
+        return 0;
+    const auto at = static_cast<size_t>(p * double(sorted.size() - 1) + 0.5);
+    return sorted[std::min(at, sorted.size() - 1)];
+}
+
+// Console writes of VeltSetpoint until Pelistor's register holds each; the latencies in ms.
+std::vector<double> CommandLatencies(const TChild& host, int port, int writes)
+{
+    std::vector<double> latencies;
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+    if (!ctx || modbus_connect(ctx) != 0) {
+        std::fprintf(stderr, "the device's register cannot be read\n");
+        if (ctx)
+            modbus_free(ctx);
+        return latencies;
+    }
+    std::mt19937 random(20261218);
+    std::uniform_int_distribution<int> pause(0, kPollMs + 100);
+    for (int i = 0; i < writes; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        const int value = 10 + (i % 2 == 0 ? i % 80 : 80 - i % 80);
+        const auto sent = TClock::now();
+        Send(host, "write Veltmark VeltSetpoint " + std::to_string(value));
+        const auto limit = sent + std::chrono::seconds(15);
+        uint16_t held = 0;
+        bool reached = false;
+        while (TClock::now() < limit) {
+            if (modbus_read_registers(ctx, kSetpointRegister, 1, &held) == 1 && held == value) {
+                reached = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        if (!reached) {
+            std::fprintf(stderr, "write %d (%d) never reached the register (it holds %u)\n", i + 1, value, held);
+            continue;
+        }
+        latencies.push_back(std::chrono::duration<double, std::milli>(TClock::now() - sent).count());
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return latencies;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int seconds = 60;
+    int writes = 50;
+    std::string bin = KOV_BIN_DIR;
+    std::vector<std::string> numbers;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--bin") == 0 && i + 1 < argc)
+            bin = argv[++i];
+        else
+            numbers.emplace_back(argv[i]);
+    }
+    if (!numbers.empty())
+        seconds = std::atoi(numbers[0].c_str());
+    if (numbers.size() > 1)
+        writes = std::atoi(numbers[1].c_str());
+    if (seconds <= 0 || writes < 0) {
+        std::fprintf(stderr, "usage: kov_idle_bench [seconds > 0] [writes >= 0] [--bin DIR]\n");
+        return 2;
+    }
+
+    DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+    const fs::path root = demo.Root;
+    const int port = FreePort();
+    std::string agent = ReadAll(root / "Agent/Pelistor.ini");
+    ReplaceAll(agent, "Port=1502", "Port=" + std::to_string(port));
+    WriteAll(root / "Agent/Pelistor.ini", agent);
+    std::string driver = ReadAll(root / "Driver/Veltmark.cfg");
+    ReplaceAll(driver, "IPPort=\"1502\"", "IPPort=\"" + std::to_string(port) + "\"");
+    WriteAll(root / "Driver/Veltmark.cfg", driver);
+
+    const std::string ipcPrefix = "kovidle_" + std::to_string(getpid()) + "_";
+    const std::string loadBefore = LoadAverage();
+    const TChild host = StartHost(bin, root.string(), ipcPrefix);
+    if (host.Pid <= 0) {
+        std::fprintf(stderr, "kovhost did not start\n");
+        return 1;
+    }
+    const pid_t reference = fork();
+    if (reference == 0)
+        ReferencePoller(port);
+
+    const fs::path serverProgram = root / "Driver/Veltmark.srv";
+    pid_t server = 0;
+    const auto limit = TClock::now() + std::chrono::seconds(30);
+    while (!(server = FindByProgram(serverProgram)) && TClock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int status = 0;
+    if (!server) {
+        std::fprintf(stderr, "VeltmarkSrv did not start\n");
+        status = 1;
+    } else {
+        std::this_thread::sleep_for(std::chrono::seconds(kWarmUpSeconds));
+        const pid_t pids[3] = {host.Pid, server, reference};
+        long before[3], after[3];
+        for (int i = 0; i < 3; ++i)
+            before[i] = CpuTicks(pids[i]);
+        const auto start = TClock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        for (int i = 0; i < 3; ++i)
+            after[i] = CpuTicks(pids[i]);
+        const double wall = std::chrono::duration<double>(TClock::now() - start).count();
+        const double tick = double(sysconf(_SC_CLK_TCK));
+        const char* names[3] = {"kovhost", "VeltmarkSrv", "reference libmodbus poller"};
+        double percent[3];
+        std::printf("Idle demo plant, headless: Veltmark polls Pelistor every %d ms; %.0f s measured after %d s\n",
+                    kPollMs, wall, kWarmUpSeconds);
+        std::printf("load average at start %s, at end %s\n", loadBefore.c_str(), LoadAverage().c_str());
+        for (int i = 0; i < 3; ++i) {
+            if (before[i] < 0 || after[i] < 0) {
+                std::fprintf(stderr, "%s ended during the run\n", names[i]);
+                status = 1;
+                percent[i] = 0;
+                continue;
+            }
+            percent[i] = 100.0 * double(after[i] - before[i]) / tick / wall;
+            std::printf("%-28s %6.3f %% of a core\n", names[i], percent[i]);
+        }
+        if (percent[2] > 0)
+            std::printf("kovhost / reference %.1f, VeltmarkSrv / reference %.1f\n", percent[0] / percent[2],
+                        percent[1] / percent[2]);
+
+        if (writes > 0) {
+            std::vector<double> latencies = CommandLatencies(host, port, writes);
+            std::sort(latencies.begin(), latencies.end());
+            if (latencies.empty()) {
+                status = 1;
+            } else {
+                std::printf(
+                    "command latency (console write -> register holds it), %zu writes: median %.1f ms, "
+                    "p99 %.1f ms (min %.1f, max %.1f)\n",
+                    latencies.size(), Percentile(latencies, 0.5), Percentile(latencies, 0.99), latencies.front(),
+                    latencies.back());
+            }
+        }
+    }
+
+    kill(reference, SIGKILL);
+    waitpid(reference, nullptr, 0);
+    Send(host, "quit");
+    close(host.Input);
+    const auto quitLimit = TClock::now() + std::chrono::seconds(20);
+    int hostStatus = 0;
+    while (waitpid(host.Pid, &hostStatus, WNOHANG) == 0) {
+        if (TClock::now() > quitLimit) {
+            kill(host.Pid, SIGKILL);
+            waitpid(host.Pid, &hostStatus, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (const pid_t left = FindByProgram(serverProgram))
+        kill(left, SIGKILL);
+    ShmNames::RemoveWithPrefix(ipcPrefix);
+    return status;
+}
