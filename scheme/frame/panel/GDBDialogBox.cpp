@@ -21,6 +21,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
+#include "platform/win/WidgetWindow.h"
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/actions/MenuData.h"
 #include "scheme/frame/elements/Element.h"
@@ -138,6 +139,9 @@ TGraphViewDialog::TGraphViewDialog(QWidget* owner, const std::string& params)
             return HandleCommand(w, l);
         return 0;
     });
+    // The window's one handle stands for it too, so what opens with it as the owner (a
+    // service, an action's dialog) shows over the scheme window.
+    WidgetWindow::Bind(FHandle, this);
     FPreviousTarget = ActnData::SetActionTarget(FHandle);
 
     // The window style: no border icons; a tool-window frame, or no caption at all.
