@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -181,6 +182,8 @@ TGraphViewDialog::TGraphViewDialog(QWidget* owner, const std::string& params)
         int32_t x = 0, y = 0;
         if (FParams.ChangeWndRgn) {
             FRegion = RegionFromBitmap(background).translated(FParams.RgnOffsetX, FParams.RgnOffsetY);
+            // A flat background gives an empty region, which as a window region would hide
+            // the whole window; Qt takes an empty mask as none and shows the whole window.
             setMask(FRegion);
             x = FParams.RgnOffsetX;
             y = FParams.RgnOffsetY;
@@ -214,6 +217,17 @@ TGraphViewDialog::~TGraphViewDialog()
 bool TGraphViewDialog::TimerRunning() const
 {
     return FTimer->isActive();
+}
+
+void TGraphViewDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Escape does not close the scheme window: it closes by its "Да" button and the action
+    // commands only, and an Escape meant for an element's editor must not end the window.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TGraphViewDialog::showEvent(QShowEvent* event)

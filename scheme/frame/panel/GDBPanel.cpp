@@ -97,8 +97,12 @@ TGDBPanel::TGDBPanel(QWidget* owner, bool designer)
     WidgetWindow::Bind(FHandle, this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    if (!FDesigner)
+    if (!FDesigner) {
         setFixedSize(FBackground.Width(), FBackground.Height());
+        // A click on the scheme takes the focus, so an element's in-place editor loses it
+        // and ends its edit.
+        setFocusPolicy(Qt::ClickFocus);
+    }
     hide();
 }
 
