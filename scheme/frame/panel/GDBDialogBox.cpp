@@ -345,12 +345,13 @@ void TGraphViewDialog::MenuItemChosen(int32_t index)
     ActnData::ClearPopupMenuBuffer();
 }
 
-int32_t ShowSchemeViewer(uint32_t, const std::string& params)
+int32_t ShowSchemeViewer(uint32_t owner, const std::string& params)
 {
     if (!HostUi::Ui().MayShowWindows())
         return ExtServices::kCancelled;
-    // An owner handle is no widget here: the window is modal without a parent.
-    TGraphViewDialog dialog(nullptr, params);
+    // A child of the owner window when its handle stands for one (a scheme window that runs
+    // this service from an action); the host's window stands for none.
+    TGraphViewDialog dialog(WidgetWindow::WidgetOf(owner), params);
     HostUi::Ui().RunDialog(dialog);
     return ExtServices::kOk;
 }

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -438,6 +439,35 @@ TEST_F(SchemeWindowTest, NestedWindowRestoresTheOuterTargetWhenItCloses)
     EXPECT_EQ(ActnData::ActionTarget(), outer->Handle());
     outer.reset();
     EXPECT_EQ(ActnData::ActionTarget(), 0u);
+}
+
+// The service opened from a scheme window (an action that runs it with that window as the
+// owner) is that window's child and kept above it; from the host's window, a window of its
+// own.
+TEST_F(SchemeWindowTest, ASchemeWindowOpenedFromAnotherIsItsChild)
+{
+    TGraphViewDialog outer(nullptr, "[Common]\nName=Main\n");
+    outer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&outer));
+    ScriptedUi::TScript ui;
+    for (const Win::HWND owner : {outer.Handle(), Recorder.Handle}) {
+        SCOPED_TRACE(owner == outer.Handle() ? "from the scheme window" : "from the host's window");
+        bool seen = false;
+        ui.Drive([&](QWidget* w) {
+            seen = true;
+            ASSERT_NE(w->windowHandle(), nullptr);
+            if (owner == outer.Handle()) {
+                EXPECT_EQ(w->parentWidget(), &outer);
+                EXPECT_EQ(w->windowHandle()->transientParent(), outer.windowHandle());
+            } else {
+                EXPECT_EQ(w->parentWidget(), nullptr);
+            }
+            static_cast<QDialog*>(w)->accept();
+        });
+        EXPECT_EQ(GDBDialogBox::ShowSchemeViewer(owner, "[Common]\nName=Main\n"), ExtServices::kOk);
+        EXPECT_TRUE(seen);
+    }
+    EXPECT_EQ(ActnData::ActionTarget(), outer.Handle());
 }
 
 TEST_F(SchemeWindowTest, ServiceZeroThroughTheExportsShowsTheSchemeUntilClosed)
