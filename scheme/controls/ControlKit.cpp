@@ -10,6 +10,7 @@
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/time/LocalClock.h"
+#include "scheme/frame/valuetables/DtaEdit.h"
 
 namespace ControlKit {
 
@@ -39,7 +40,8 @@ bool LoadBitmapFile(QWidget* owner, const char* title, const char* filter, Bitma
         picture.LoadFromFile(file);
     } catch (const std::exception& e) {
         picture = Bitmap::TBitmap();
-        ErrorMessageExt(0, Cp1251::FromUtf8("Ошибка").c_str(), Cp1251::FromUtf8(file + ": " + e.what()).c_str(), 0);
+        ErrorMessageExt(DtaEdit::OwnerWindow(owner), Cp1251::FromUtf8("Ошибка").c_str(),
+                        Cp1251::FromUtf8(file + ": " + e.what()).c_str(), 0);
     }
     return true;
 }

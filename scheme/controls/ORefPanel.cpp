@@ -1,6 +1,5 @@
 #include "scheme/controls/ORefPanel.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -55,10 +54,10 @@ bool ParseNumber(const std::string& text, double& value)
     return NumFmt::TryStrToFloat(text, value, ',') || NumFmt::TryStrToFloat(text, value, '.');
 }
 
-void ShowRefusal(const std::string& text)
+void ShowRefusal(Win::HWND owner, const std::string& text)
 {
     const std::string message = HBremsolt::TranslateText(text);
-    ErrorMessageExt(0, Cp1251::FromUtf8("Ошибка").c_str(), Cp1251::FromUtf8(message).c_str(), 0);
+    ErrorMessageExt(owner, Cp1251::FromUtf8("Ошибка").c_str(), Cp1251::FromUtf8(message).c_str(), 0);
 }
 
 // The decimals a tag's descriptor asks for: its format text as a whole number, 0..8.
@@ -251,15 +250,17 @@ bool TReferancePanelParam::LoadFromIni(const IniText::TIniText& ini)
 void TPlainEdit::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
+    const QString t = event->text();
+    // Keys that type nothing (moving, selecting, deleting ahead, Tab) work as ever.
     if (key == Qt::Key_Backspace || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home ||
-        key == Qt::Key_End || key == Qt::Key_Delete || key == Qt::Key_Tab) {
+        key == Qt::Key_End || key == Qt::Key_Delete || key == Qt::Key_Tab || t.isEmpty()) {
         QLineEdit::keyPressEvent(event);
         return;
     }
-    const QString t = event->text();
-    // Letters are taken too: a mistyped value then meets the refusal of a text that is no
-    // number instead of being dropped key by key without a word.
-    if (t.size() == 1 && (t[0].isDigit() || t[0].isLetter() || (t[0] == ',' && !text().contains(','))))
+    // Of the typed characters only the digits and one comma; everything else, control
+    // characters such as Ctrl+V's included, is refused.
+    const QChar c = t.size() == 1 ? t[0] : QChar();
+    if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c == QLatin1Char(',') && !text().contains(',')))
         QLineEdit::keyPressEvent(event);
     else
         event->ignore();
@@ -378,7 +379,10 @@ void TReferancesPanel::EditEnter()
     if (editor == Calc)
         Calc->Calculate();
     const std::string text = StrUtils::Trim(editor->text().toStdString());
-    if (ApplyEditText && ApplyEditText(text))
+    FApplying = true;
+    const bool done = ApplyEditText && ApplyEditText(text);
+    FApplying = false;
+    if (done)
         EndEdit();
 }
 
@@ -402,12 +406,16 @@ bool TReferancesPanel::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick:
         EditEnter();
         return true;
-    case QEvent::FocusOut:
-        // Leaving the editor ends the edit without writing; a message box opened by the
-        // write itself takes the focus only for a moment.
-        if (!FEnding && static_cast<QWidget*>(watched)->isVisible() && !QApplication::activeModalWidget())
+    case QEvent::FocusOut: {
+        // Leaving the editor ends the edit without writing, also inside the modal scheme
+        // window (asking for a modal window here kept every editor open for good). Only
+        // the boxes of the write itself and the editor's own context menu take the focus
+        // for a while.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (!FEnding && !FApplying && reason != Qt::PopupFocusReason && static_cast<QWidget*>(watched)->isVisible())
             EndEdit();
         break;
+    }
     default:
         break;
     }
@@ -759,7 +767,7 @@ bool TReferanceTable::ApplyEditText(const std::string& typed)
     // with a message and the editor stays open with it.
     double v = 0;
     if (!ParseNumber(text, v)) {
-        ShowRefusal("Введённый текст \"" + text + "\" не является числом. Значение не записано.");
+        ShowRefusal(OwnerWindow(), "Введённый текст \"" + text + "\" не является числом. Значение не записано.");
         return false;
     }
     if (FProps.EditCheckRange) {

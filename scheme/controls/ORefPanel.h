@@ -91,8 +91,9 @@ public:
     DLinkLst::TDataToStrList DataList;
 };
 
-// The plain editor: digits, letters, one comma and backspace only; Enter and Escape type
-// nothing. A typed text that is no number is refused when it is applied.
+// The plain editor: digits, one comma and backspace only; Enter and Escape type nothing.
+// A text that is still no number ("," or a lone "-" left of a negative start value) is
+// refused when it is applied.
 class TPlainEdit : public QLineEdit {
 public:
     explicit TPlainEdit(QWidget* parent) : QLineEdit(parent) {}
@@ -145,6 +146,8 @@ protected:
 
 private:
     bool FEnding = false;
+    // Set while an entered text is applied: a box of the write takes the focus for a while.
+    bool FApplying = false;
 };
 
 class TReferanceTable : public Element::TElement {

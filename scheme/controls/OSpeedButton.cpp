@@ -17,7 +17,6 @@
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/model/Streamer.h"
-#include "scheme/frame/panel/GDBPanel.h"
 
 namespace OSpeedButton {
 
@@ -382,8 +381,7 @@ void TSpeedButtonElement::ButtonClick()
                 const std::string caption = Cp1251::FromUtf8(HBremsolt::TranslateText(kWriteErrorCaption));
                 const std::string text = Cp1251::FromUtf8(HBremsolt::TranslateText(kWriteErrorText));
                 // The box belongs to the window of the scheme panel the button sits on.
-                auto* panel = dynamic_cast<GDBPanel::TGDBPanel*>(FOwner);
-                ErrorMessageExt(panel ? panel->Handle() : 0, caption.c_str(), text.c_str(), 0);
+                ErrorMessageExt(OwnerWindow(), caption.c_str(), text.c_str(), 0);
             }
         }
     }

@@ -20,6 +20,7 @@
 #include "kit/base/HBremsolt.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
+#include "scheme/frame/valuetables/DtaEdit.h"
 
 namespace OnOffStateDialog {
 
@@ -29,9 +30,9 @@ const char* const kFilter = "Файлы списка состояний (*.tdf)"
 
 // The file of "Экспорт..." or "Импорт...", picked through the host with the file dialog as
 // the library's own picker; a saved file ends in ".tdf".
-std::optional<std::string> AskFileName(bool save, const std::string& caption)
+std::optional<std::string> AskFileName(QWidget* owner, bool save, const std::string& caption)
 {
-    std::string file = DialogKit::PickFile(nullptr, save, QString::fromStdString(caption), QString::fromUtf8(kFilter));
+    std::string file = DialogKit::PickFile(owner, save, QString::fromStdString(caption), QString::fromUtf8(kFilter));
     if (file.empty())
         return std::nullopt;
     if (save && file.size() < 4)
@@ -41,14 +42,16 @@ std::optional<std::string> AskFileName(bool save, const std::string& caption)
     return file;
 }
 
-void ShowBox(bool error, const char* caption, const char* text)
+// The dialog's boxes, shown over the dialog.
+void ShowBox(QWidget* owner, bool error, const char* caption, const char* text)
 {
     const std::string c = Cp1251::FromUtf8(HBremsolt::TranslateText(caption));
     const std::string t = Cp1251::FromUtf8(HBremsolt::TranslateText(text));
+    const Win::HWND window = DtaEdit::OwnerWindow(owner);
     if (error)
-        ErrorMessageExt(0, c.c_str(), t.c_str(), 0);
+        ErrorMessageExt(window, c.c_str(), t.c_str(), 0);
     else
-        InfoMessageExt(0, c.c_str(), t.c_str(), 0);
+        InfoMessageExt(window, c.c_str(), t.c_str(), 0);
 }
 
 }  // namespace
@@ -77,10 +80,10 @@ void TOnOffStateList::DeleteEntry(int32_t index)
     if (index < 0 || index >= Count)
         return;
     FreeAt(index);
+    // Only the default row itself takes the default away; the index of the others is not
+    // renumbered, so it falls on the row that moves into its place.
     if (index == FDefaultIndex)
         FDefaultIndex = -1;
-    else if (index < FDefaultIndex)
-        --FDefaultIndex;
 }
 
 void TOnOffStateList::SetDefaultIndex(int32_t index)
@@ -230,7 +233,7 @@ TOn_Off_StateDialog::TOn_Off_StateDialog(QWidget* parent, const TOnOffStateList&
     connect(FExport, &QPushButton::clicked, this, [this] { Export(); });
     connect(FImport, &QPushButton::clicked, this, [this] { Import(); });
     connect(FHelp, &QPushButton::clicked, this,
-            [] { ShowBox(false, "Информация", "Здесь будет происходить вызов справочной системы."); });
+            [this] { ShowBox(this, false, "Информация", "Здесь будет происходить вызов справочной системы."); });
     connect(FAccept, &QPushButton::clicked, this, &QDialog::accept);
     connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(FGrid, &QTableWidget::itemSelectionChanged, this, [this] { ShowRow(); });
@@ -344,7 +347,7 @@ void TOn_Off_StateDialog::Delete()
 
 void TOn_Off_StateDialog::Export()
 {
-    auto file = AskFileName(true, "Экпорт данных...");
+    auto file = AskFileName(this, true, "Экпорт данных...");
     if (!file)
         return;
     bool ok = false;
@@ -355,12 +358,13 @@ void TOn_Off_StateDialog::Export()
         ok = false;
     }
     if (!ok)
-        ShowBox(true, "Ошибка", "Ошибка экспорта данных. Возможно, на дске мало места или диск защищен от записи.");
+        ShowBox(this, true, "Ошибка",
+                "Ошибка экспорта данных. Возможно, на дске мало места или диск защищен от записи.");
 }
 
 void TOn_Off_StateDialog::Import()
 {
-    auto file = AskFileName(false, "Импорт данных...");
+    auto file = AskFileName(this, false, "Импорт данных...");
     if (!file)
         return;
     FTable.ClearAll();
@@ -372,7 +376,7 @@ void TOn_Off_StateDialog::Import()
         ok = false;
     }
     if (!ok)
-        ShowBox(true, "Ошибка",
+        ShowBox(this, true, "Ошибка",
                 "Ошибка импорта данных. Возможно, файл поврежден или создан с помощью предидущей версии пакета "
                 "Kovaltrima.");
     Refresh();

@@ -46,7 +46,8 @@ public:
 
     TOnOffEntry* Entry(int32_t index) const { return static_cast<TOnOffEntry*>(GetItem(index)); }
     void AddEntry(const TOnOffEntry& entry);
-    // Frees the entry; a default behind it moves with its row, the default itself goes.
+    // Frees the entry. The default row itself takes the default with it; any other default
+    // index stays as it is and so names the row that moved into its place (or none).
     void DeleteEntry(int32_t index);
 
     int32_t DefaultIndex() const { return FDefaultIndex; }

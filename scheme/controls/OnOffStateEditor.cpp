@@ -24,6 +24,7 @@
 #include "platform/text/StrUtils.h"
 #include "scheme/controls/ControlDialog.h"
 #include "scheme/frame/dialogs/ActnGen.h"
+#include "scheme/frame/valuetables/DtaEdit.h"
 
 namespace OnOffStateEditor {
 
@@ -349,7 +350,8 @@ bool TOnOffStateEditorDialog::ReadFields(TOnOffStateEntry& entry)
         !NumFmt::TryStrToFloat(ToEdit->text().toStdString(), hi) || !BoundReadsBack(lo) || !BoundReadsBack(hi)) {
         const std::string text = HBremsolt::TranslateText(
             "Формат данных с плавающей запятой не соответствует допустимому на этом компьютере.");
-        ErrorMessageExt(0, Cp1251::FromUtf8("Ошибка").c_str(), Cp1251::FromUtf8(text).c_str(), 0);
+        ErrorMessageExt(DtaEdit::OwnerWindow(this), Cp1251::FromUtf8("Ошибка").c_str(), Cp1251::FromUtf8(text).c_str(),
+                        0);
         return false;
     }
     entry = TOnOffStateEntry{lo, hi, static_cast<uint8_t>(StateList->currentIndex() == 1 ? 1 : 0), {}};

@@ -182,7 +182,7 @@ TWinButtonProperty::TWinButtonProperty(QWidget* owner, OSpeedButton::TWinBtnProp
             Set.UseGliph = true;
             GlyphView->setPixmap(QPixmap::fromImage(Set.Gliph));
         } catch (const std::exception&) {
-            DtaEdit::ShowError("Ошибка загрузки изображения.");
+            DtaEdit::ShowError(this, "Ошибка загрузки изображения.");
         }
     });
     connect(ClearButton, &QPushButton::clicked, this, [this] {

@@ -384,7 +384,7 @@ TPointerPicture::TPointerPicture(TPositionDialog* dialog, QFormLayout* page, con
             bitmap.LoadFromFile(file);
             Set(bitmap.Image().copy());
         } catch (const std::exception&) {
-            DtaEdit::ShowError("Ошибка загрузки изображения.");
+            DtaEdit::ShowError(dialog, "Ошибка загрузки изображения.");
         }
     });
     QObject::connect(ClearButton, &QPushButton::clicked, dialog, [this] { Set(QImage()); });

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "core/CNApi.h"
+#include "core/HostUi.h"
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
@@ -15,8 +16,11 @@
 #include "scheme/controls/ORefPanel.h"
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/model/ColorIndex.h"
+#include "scheme/frame/panel/GDBDialogBox.h"
 #include "scheme/frame/panel/GDBPanel.h"
+#include "scheme/testkit/ShownOver.h"
 #include "scheme/tests/DemoSchemeFixture.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -104,8 +108,8 @@ TEST_F(DemoControls, OperatorStartsThePumpChoosesTheModeAndSetsTheSetpoint)
 }
 
 // The setpoint panel's editor opens on the value as the tag's format shows it (one
-// decimal), so Enter without a change writes back the same value; typed letters reach the
-// refusal of a text that is no number and leave the value alone.
+// decimal), so Enter without a change writes back the same value; typed letters are not
+// taken.
 TEST_F(DemoControls, SetpointEditorStartsAtTheShownValue)
 {
     std::string error;
@@ -138,14 +142,111 @@ TEST_F(DemoControls, SetpointEditorStartsAtTheShownValue)
     window.BeginEdit();
     window.Plain->clear();
     QTest::keyClicks(window.Plain, "4x5");
-    EXPECT_EQ(window.Plain->text().toStdString(), "4x5");
-    MsgBoxes::ClearLog();
-    QTest::keyClick(window.Plain, Qt::Key_Return);
-    EXPECT_TRUE(window.Plain->isVisible()) << "the refused text stays in the editor";
-    ASSERT_EQ(MsgBoxes::Log().size(), 1u);
-    EXPECT_EQ(MsgBoxes::Log()[0].Text, "Введённый текст \"4x5\" не является числом. Значение не записано.");
-    EXPECT_FLOAT_EQ(Value("Setpoint"), 60);
+    EXPECT_EQ(window.Plain->text().toStdString(), "45") << "letters are not taken";
     QTest::keyClick(window.Plain, Qt::Key_Escape);
+    EXPECT_FLOAT_EQ(Value("Setpoint"), 60);
+}
+
+// A point of the scheme where neither an element nor a child window lies.
+QPoint Background(GDBPanel::TGDBPanel& panel)
+{
+    for (int y = 5; y < panel.height(); y += 10)
+        for (int x = 5; x < panel.width(); x += 10) {
+            bool free = panel.childAt(x, y) == nullptr;
+            for (int32_t i = 0; free && i < panel.Elements().Count; ++i) {
+                const Element::TRect& b = panel.Elements().ElementAt(i)->Bounds();
+                free = x < b.Left - 2 || x > b.Right + 2 || y < b.Top - 2 || y > b.Bottom + 2;
+            }
+            if (free)
+                return QPoint(x, y);
+        }
+    return QPoint(-1, -1);
+}
+
+// The setpoint panel as the operator meets it, in the modal scheme window: leaving the
+// editor (a click on the scheme) ends the edit without writing, and the panel then shows
+// what the tag holds; a refused text goes with the edit; the write's own refusal box shows
+// over the scheme and keeps the edit; Escape ends an edit and never the window.
+void OperateTheSetpoint(GDBDialogBox::TGraphViewDialog& scheme, ScriptedUi::TScript& ui)
+{
+    std::string error;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scheme));
+    GDBPanel::TGDBPanel& panel = *scheme.Panel();
+    auto* setpoint = Find<ORefPanel::TReferanceTable>(panel);
+    ASSERT_TRUE(setpoint && setpoint->Panel());
+    ORefPanel::TReferancesPanel& window = *setpoint->Panel();
+    const QPoint background = Background(panel);
+    ASSERT_GE(background.x(), 0);
+    EXPECT_EQ(setpoint->Text(), "60.0");
+
+    QTest::mouseDClick(&window, Qt::LeftButton);
+    ASSERT_TRUE(window.Plain->isVisible());
+    EXPECT_TRUE(window.Plain->hasFocus());
+    QTest::keyClicks(window.Plain, "12");
+    EXPECT_EQ(window.Plain->text().toStdString(), "12");
+    QTest::mouseClick(&panel, Qt::LeftButton, Qt::NoModifier, background);
+    EXPECT_FALSE(window.Plain->isVisible()) << "the focus left the editor";
+    EXPECT_FLOAT_EQ(Value("Setpoint"), 60) << "nothing written";
+    ASSERT_TRUE(Project::SetValue("Setpoint", 39.7f, &error)) << error;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return setpoint->Text() == "39.7"; }, 5000)) << setpoint->Text();
+
+    // A lone comma is refused; its box shows over the scheme and the edit stays until the
+    // focus leaves, which takes the refused text away.
+    QTest::mouseDClick(&window, Qt::LeftButton);
+    ASSERT_TRUE(window.Plain->isVisible());
+    EXPECT_EQ(window.Plain->selectedText().toStdString(), "39,7");
+    QTest::keyClick(window.Plain, Qt::Key_Backspace);
+    QTest::keyClicks(window.Plain, "abc,");
+    EXPECT_EQ(window.Plain->text().toStdString(), ",");
+    bool refused = false;
+    ui.Drive([&](QWidget* box) {
+        refused = true;
+        ShownOver::ExpectShownOver(box, &panel);
+        ShownOver::CloseBox(box);
+    });
+    QTest::keyClick(window.Plain, Qt::Key_Return);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(window.Plain->isVisible()) << "the refusal keeps the edit";
+    EXPECT_EQ(window.Plain->text().toStdString(), ",");
+    // A window manager gives the scheme its activation back when the box closes; the
+    // offscreen platform has none, so the test does.
+    scheme.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&scheme));
+    EXPECT_TRUE(window.Plain->hasFocus()) << "the editor is still the scheme's focus";
+    QTest::mouseClick(&panel, Qt::LeftButton, Qt::NoModifier, background);
+    EXPECT_FALSE(window.Plain->isVisible());
+    EXPECT_EQ(setpoint->Text(), "39.7");
+    EXPECT_FLOAT_EQ(Value("Setpoint"), 39.7f);
+
+    // Escape with the focus on the scheme leaves the window open; in the editor it ends the
+    // edit, and the window stays.
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    EXPECT_TRUE(scheme.isVisible());
+    QTest::mouseDClick(&window, Qt::LeftButton);
+    ASSERT_TRUE(window.Plain->isVisible());
+    QTest::keyClick(window.Plain, Qt::Key_Escape);
+    EXPECT_FALSE(window.Plain->isVisible());
+    EXPECT_TRUE(scheme.isVisible());
+    EXPECT_FLOAT_EQ(Value("Setpoint"), 39.7f);
+}
+
+TEST_F(DemoControls, SetpointEditorInTheModalSchemeWindow)
+{
+    std::string error;
+    ASSERT_NO_FATAL_FAILURE(LoadDemo());
+    ASSERT_TRUE(Project::SetValue("Setpoint", 60, &error)) << error;
+    GDBDialogBox::TGraphViewDialog scheme(nullptr, "[Common]\nName=Demo\n");
+    ASSERT_NE(scheme.Panel(), nullptr);
+    ScriptedUi::TScript ui;
+    bool operated = false;
+    ui.Drive([&](QWidget*) {
+        EXPECT_TRUE(scheme.isModal());
+        OperateTheSetpoint(scheme, ui);
+        operated = true;
+        scheme.done(QDialog::Accepted);
+    });
+    EXPECT_TRUE(HostUi::Ui().RunDialog(scheme));
+    EXPECT_TRUE(operated);
 }
 
 }  // namespace

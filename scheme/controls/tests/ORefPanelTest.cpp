@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -273,20 +275,41 @@ TEST_F(RefPanelTest, InPlaceEditorOpensOnlyWhenEditingIsAllowed)
     window.BeginEdit();
     ASSERT_TRUE(window.Plain->isVisible());
     EXPECT_EQ(window.Plain->text().toStdString(), "5,00");
-    // Letters and one comma can be typed, a sign and a second comma cannot; a typed text
-    // that is no number meets the refusal and the editor stays open with it.
+    // Digits and one comma can be typed; letters, signs, a point, a second comma and
+    // control characters (Ctrl+V pastes nothing) cannot.
     window.Plain->clear();
-    QTest::keyClicks(window.Plain, "a-7,2,5");
-    EXPECT_EQ(window.Plain->text().toStdString(), "a7,25");
+    QTest::keyClicks(window.Plain, "a-7.,2x,5+");
+    EXPECT_EQ(window.Plain->text().toStdString(), "7,25");
+    QGuiApplication::clipboard()->setText("abc");
+    QTest::keyClick(window.Plain, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(window.Plain->text().toStdString(), "7,25");
+    // What can still be no number is refused with the message, and the editor stays open
+    // with it: a lone comma, and the "-" left of a negative start value.
+    MsgBoxes::ClearLog();
+    window.Plain->clear();
+    QTest::keyClicks(window.Plain, ",");
+    QTest::keyClick(window.Plain, Qt::Key_Return);
+    EXPECT_TRUE(window.Plain->isVisible());
+    ASSERT_EQ(MsgBoxes::Log().size(), 1u);
+    EXPECT_EQ(MsgBoxes::Log()[0].Text, "Введённый текст \",\" не является числом. Значение не записано.");
+    EXPECT_FLOAT_EQ(Value("Level"), 5);
+    QTest::keyClick(window.Plain, Qt::Key_Escape);
+    EXPECT_FALSE(window.Plain->isVisible());
+    ASSERT_GE(CNSetVariableValue(kLevelId, -5, 0, 0), 0);
+    window.BeginEdit();
+    EXPECT_EQ(window.Plain->text().toStdString(), "-5,00");
+    window.Plain->end(false);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(window.Plain, Qt::Key_Backspace);
+    EXPECT_EQ(window.Plain->text().toStdString(), "-");
     MsgBoxes::ClearLog();
     QTest::keyClick(window.Plain, Qt::Key_Return);
     EXPECT_TRUE(window.Plain->isVisible());
     ASSERT_EQ(MsgBoxes::Log().size(), 1u);
-    EXPECT_EQ(MsgBoxes::Log()[0].Text, "Введённый текст \"a7,25\" не является числом. Значение не записано.");
-    EXPECT_FLOAT_EQ(Value("Level"), 5);
+    EXPECT_EQ(MsgBoxes::Log()[0].Text, "Введённый текст \"-\" не является числом. Значение не записано.");
     QTest::keyClick(window.Plain, Qt::Key_Escape);
     EXPECT_FALSE(window.Plain->isVisible());
-    EXPECT_FLOAT_EQ(Value("Level"), 5);
+    EXPECT_FLOAT_EQ(Value("Level"), -5);
 
     window.BeginEdit();
     window.Plain->setText("120");  // beyond 0..100: held to 100 and written

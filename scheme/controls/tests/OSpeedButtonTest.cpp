@@ -18,6 +18,8 @@
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/model/Streamer.h"
+#include "scheme/testkit/ShownOver.h"
+#include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 
 namespace {
@@ -77,7 +79,7 @@ protected:
         LLApi::Clear();
         MsgBoxes::ClearLog();
         ColorIndex::CreateGlobalTables();
-        Panel.resize(300, 200);
+        Panel.setGeometry(120, 90, 300, 200);
         Panel.show();
     }
     void TearDown() override { ColorIndex::FreeGlobalTables(); }
@@ -211,8 +213,15 @@ TEST_F(SpeedButton, OnOffValueIsWrittenAsItStandsAndAFailedWriteShowsTheErrorBox
     });
     Project.Load("id;name;type;value;min;max\n10;Valve;discrete;0;0;1\n");
     MsgBoxes::ClearLog();
+    ScriptedUi::TScript ui;
+    ui.Drive([&](QWidget* box) {
+        ShownOver::ExpectShownOver(box, &Panel);  // the window of the panel the button sits on
+        ShownOver::CloseBox(box);
+    });
     QTest::mouseClick(e->Control(), Qt::LeftButton);
+    EXPECT_EQ(ui.Pending(), 0u) << "the box was shown";
     ASSERT_EQ(MsgBoxes::Log().size(), 1u);
+    EXPECT_EQ(MsgBoxes::Log()[0].Text, "Ошибка изменения текущего значения тега, связанного с элементом.");
     EXPECT_TRUE(e->Control()->isChecked());
     EXPECT_EQ(e->Events.size(), 1u) << "the click still runs event 14";
 }

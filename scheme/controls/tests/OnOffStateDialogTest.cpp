@@ -13,6 +13,7 @@
 #include "core/MsgBoxes.h"
 #include "platform/format/Locale.h"
 #include "scheme/controls/OnOffStateDialog.h"
+#include "scheme/testkit/ShownOver.h"
 #include "testing/ByteBuilder.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
@@ -119,16 +120,36 @@ TEST(OnOffTable, StreamFormAndDamage)
     }
 }
 
-TEST(OnOffTable, DeletingARowKeepsTheDefaultOnItsRow)
+// Deleting a row above the default does not renumber the default index: the default
+// falls on the row that moved into its place, and past the end it names no row.
+TEST(OnOffTable, DeletingARowLeavesTheDefaultIndexWhereItWas)
 {
     TOnOffStateList t;
     Fill(t);
-    t.SetDefaultIndex(2);
+    t.SetDefaultIndex(1);
     t.DeleteEntry(0);
     EXPECT_EQ(t.DefaultIndex(), 1);
-    EXPECT_EQ(t.Entry(t.DefaultIndex())->Low, 30);
+    TOnOffEntry out;
+    ASSERT_TRUE(t.Lookup(25, out));
+    EXPECT_EQ(out.Low, 30) << "the row that moved into the default's place";
+    t.DeleteEntry(0);
+    EXPECT_EQ(t.DefaultIndex(), 1) << "now past the end";
+    EXPECT_FALSE(t.Lookup(25, out));
+    Stream::TMemoryStream saved;
+    ASSERT_TRUE(t.SaveToStream(&saved));
+    saved.SetPosition(0);
+    TOnOffStateList reloaded;
+    ASSERT_TRUE(reloaded.LoadFromStream(&saved));
+    EXPECT_EQ(reloaded.DefaultIndex(), -1) << "a default outside the table is none once read";
+
+    t.ClearAll();
+    Fill(t);
+    t.SetDefaultIndex(1);
     t.DeleteEntry(1);
-    EXPECT_EQ(t.DefaultIndex(), -1);
+    EXPECT_EQ(t.DefaultIndex(), -1) << "the default row takes the default with it";
+    t.SetDefaultIndex(0);
+    t.DeleteEntry(1);
+    EXPECT_EQ(t.DefaultIndex(), 0) << "a row below the default leaves it alone";
 
     TOnOffStateList copy;
     copy.AddEntry(E(1, 2, 1));
@@ -190,13 +211,24 @@ TEST(OnOffDialog, GridAndFieldsFollowTheTable)
     EXPECT_EQ(dialog.Table().Entry(0)->High, 4);
     EXPECT_EQ(dialog.Table().DefaultIndex(), 3);
 
-    // "Удалить" above the default: the default stays on its row.
+    // "Удалить" above the default: the index is not renumbered, so the default falls on
+    // the row that moved into its place (painted red); past the end it names no row.
     dialog.SelectRow(1);
     dialog.DeleteButton()->click();
-    EXPECT_EQ(dialog.Table().Count, 3);
-    EXPECT_EQ(dialog.Table().DefaultIndex(), 2);
-    EXPECT_EQ(dialog.Table().Entry(2)->Low, 50);
+    ASSERT_EQ(dialog.Table().Count, 3);
+    EXPECT_EQ(dialog.Table().DefaultIndex(), 3);
     EXPECT_EQ(dialog.SelectedRow(), 1);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_NE(dialog.Grid()->item(row, 0)->background().color(), QColor(Qt::red)) << row;
+    dialog.SelectRow(1);
+    dialog.DefaultBox()->setChecked(true);
+    dialog.ChangeButton()->click();
+    ASSERT_EQ(dialog.Table().DefaultIndex(), 1);
+    dialog.SelectRow(0);
+    dialog.DeleteButton()->click();
+    EXPECT_EQ(dialog.Table().DefaultIndex(), 1);
+    EXPECT_EQ(dialog.Table().Entry(1)->Low, 50) << "the row below moved into the default's place";
+    EXPECT_EQ(dialog.Grid()->item(1, 0)->background().color(), QColor(Qt::red));
     EXPECT_EQ(t.Count, 3) << "the dialog works on a copy";
 }
 
@@ -237,6 +269,8 @@ TEST(OnOffDialog, ExportImportAndTheirErrors)
     EXPECT_EQ(MsgBoxes::Log()[0].Caption, "Ошибка");
     EXPECT_EQ(MsgBoxes::Log()[0].Text,
               "Ошибка экспорта данных. Возможно, на дске мало места или диск защищен от записи.");
+    EXPECT_EQ(ui.LastBoxOwner(), &dialog) << "the box belongs to the dialog";
+    EXPECT_EQ(ui.LastPickOwner(), &dialog) << "so does the file pick";
 
     FrameTest::TBytes other;
     other.I32(-1).I32(2).F32(1).F32(2).U8(1).U8(1).Zeros(2).F32(7);  // one entry, then a cut one
@@ -250,8 +284,18 @@ TEST(OnOffDialog, ExportImportAndTheirErrors)
     EXPECT_EQ(MsgBoxes::Log()[1].Text.rfind("Ошибка импорта данных.", 0), 0u);
     EXPECT_EQ(captions, (std::vector<std::string>{"Экпорт данных...", "Экпорт данных...", "Импорт данных..."}));
 
+    // "Помощь" shows its box over the dialog.
+    dialog.setGeometry(140, 100, 480, 360);
+    dialog.show();
+    ui.Drive([&](QWidget* box) {
+        ShownOver::ExpectShownOver(box, &dialog);
+        ShownOver::CloseBox(box);
+    });
     dialog.HelpButton()->click();
+    EXPECT_EQ(ui.Pending(), 0u) << "the help box was shown";
     EXPECT_EQ(MsgBoxes::Log().back().Caption, "Информация");
+    EXPECT_EQ(MsgBoxes::Log().back().Text, "Здесь будет происходить вызов справочной системы.");
+    dialog.hide();
     ui.SetWindows(false);
     EXPECT_FALSE(OnOffStateDialog::ExecuteOnOffTableEditor(nullptr, t)) << "headless: not shown";
     EXPECT_EQ(t.Count, 3);

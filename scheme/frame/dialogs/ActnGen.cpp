@@ -36,6 +36,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
+#include "platform/win/WidgetWindow.h"
 #include "scheme/frame/actions/MenuClas.h"
 #include "scheme/frame/actions/MenuData.h"
 #include "scheme/frame/code/RMEditor.h"
@@ -215,12 +216,12 @@ void THeaderPanel::paintEvent(QPaintEvent*)
         painter.drawImage(0, 0, FPicture->Image());
 }
 
-void ShowHelp()
+void ShowHelp(QWidget* owner)
 {
     const std::string caption = Cp1251::FromUtf8("Информация");
     const std::string text =
         Cp1251::FromUtf8(HBremsolt::TranslateText("Здесь будет происходить вызов справочной системы."));
-    InfoMessageExt(0, caption.c_str(), text.c_str(), 0);
+    InfoMessageExt(WidgetWindow::HandleOf(owner), caption.c_str(), text.c_str(), 0);
 }
 
 void SetupConditionEditor(RMEditor::TRMLineEditor* editor, const CondCtrl::TConditionsDecoder& condition)
@@ -292,7 +293,7 @@ TActionGeneralSetting::~TActionGeneralSetting() = default;
 TDialogButtons LayOutDialog(QDialog* dialog, QWidget* header, QTabWidget* pages, int width, int height)
 {
     TDialogButtons b;
-    b.Ok = new QPushButton(QStringLiteral("OK"), dialog);
+    b.Ok = new QPushButton(QStringLiteral("Да"), dialog);
     b.Ok->setObjectName("OkButton");
     b.Cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
     b.Cancel->setObjectName("CancelButton");
@@ -300,7 +301,7 @@ TDialogButtons LayOutDialog(QDialog* dialog, QWidget* header, QTabWidget* pages,
     b.Help->setObjectName("HelpButton");
     QObject::connect(b.Ok, &QPushButton::clicked, dialog, [dialog] { dialog->accept(); });
     QObject::connect(b.Cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
-    QObject::connect(b.Help, &QPushButton::clicked, dialog, [] { ShowHelp(); });
+    QObject::connect(b.Help, &QPushButton::clicked, dialog, [dialog] { ShowHelp(dialog); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(b.Ok);

@@ -42,7 +42,7 @@ QPushButton* AddHelp(QDialog* dialog, QHBoxLayout* row, THelp where)
         row->insertWidget(0, help);
     else
         row->addWidget(help);
-    QObject::connect(help, &QPushButton::clicked, dialog, [] { DtaEdit::ShowHelp(); });
+    QObject::connect(help, &QPushButton::clicked, dialog, [dialog] { DtaEdit::ShowHelp(dialog); });
     return help;
 }
 

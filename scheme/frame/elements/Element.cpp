@@ -10,6 +10,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/time/LocalClock.h"
+#include "platform/win/WidgetWindow.h"
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/dialogs/ActSetup.h"
@@ -101,6 +102,11 @@ TBaseElement::TBaseElement(QWidget* owner, const TElementCreateInfo& info, const
 }
 
 TBaseElement::~TBaseElement() = default;
+
+Win::HWND TBaseElement::OwnerWindow() const
+{
+    return WidgetWindow::HandleOf(FOwner);
+}
 
 uint8_t TBaseElement::GlobalBlinkPhase()
 {

@@ -227,6 +227,10 @@ public:
     bool Moved() const { return FMoved != 0; }
     int32_t TimerIndex() const { return FTimerIndex; }
     QWidget* Owner() const { return FOwner; }
+    // The handle of the window the element sits on (its scheme panel's), the owner of the
+    // boxes it shows: they come up as that window's children, centred on it and kept above
+    // it. 0 without an owner.
+    Win::HWND OwnerWindow() const;
 
     // The library-wide blink phase that the panel's tick toggles; TimerTick copies it.
     static uint8_t GlobalBlinkPhase();

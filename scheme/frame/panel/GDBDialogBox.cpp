@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
+#include "platform/win/WidgetWindow.h"
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/actions/MenuData.h"
 #include "scheme/frame/elements/Element.h"
@@ -138,6 +140,9 @@ TGraphViewDialog::TGraphViewDialog(QWidget* owner, const std::string& params)
             return HandleCommand(w, l);
         return 0;
     });
+    // The window's one handle stands for it too, so what opens with it as the owner (a
+    // service, an action's dialog) shows over the scheme window.
+    WidgetWindow::Bind(FHandle, this);
     FPreviousTarget = ActnData::SetActionTarget(FHandle);
 
     // The window style: no border icons; a tool-window frame, or no caption at all.
@@ -177,6 +182,8 @@ TGraphViewDialog::TGraphViewDialog(QWidget* owner, const std::string& params)
         int32_t x = 0, y = 0;
         if (FParams.ChangeWndRgn) {
             FRegion = RegionFromBitmap(background).translated(FParams.RgnOffsetX, FParams.RgnOffsetY);
+            // A flat background gives an empty region, which as a window region would hide
+            // the whole window; Qt takes an empty mask as none and shows the whole window.
             setMask(FRegion);
             x = FParams.RgnOffsetX;
             y = FParams.RgnOffsetY;
@@ -210,6 +217,17 @@ TGraphViewDialog::~TGraphViewDialog()
 bool TGraphViewDialog::TimerRunning() const
 {
     return FTimer->isActive();
+}
+
+void TGraphViewDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Escape does not close the scheme window: it closes by its "Да" button and the action
+    // commands only, and an Escape meant for an element's editor must not end the window.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TGraphViewDialog::showEvent(QShowEvent* event)
@@ -327,12 +345,13 @@ void TGraphViewDialog::MenuItemChosen(int32_t index)
     ActnData::ClearPopupMenuBuffer();
 }
 
-int32_t ShowSchemeViewer(uint32_t, const std::string& params)
+int32_t ShowSchemeViewer(uint32_t owner, const std::string& params)
 {
     if (!HostUi::Ui().MayShowWindows())
         return ExtServices::kCancelled;
-    // An owner handle is no widget here: the window is modal without a parent.
-    TGraphViewDialog dialog(nullptr, params);
+    // A child of the owner window when its handle stands for one (a scheme window that runs
+    // this service from an action); the host's window stands for none.
+    TGraphViewDialog dialog(WidgetWindow::WidgetOf(owner), params);
     HostUi::Ui().RunDialog(dialog);
     return ExtServices::kOk;
 }

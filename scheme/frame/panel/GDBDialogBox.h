@@ -8,6 +8,8 @@
 // Parameter text, section "Common": Name, Caption, "Ok Button", CaptionType,
 // PositionType, XPosition, YPosition, ChangeWndRgn, RgnOffsetX, RgnOffsetY.
 //
+// Escape does not close the window: the "Да" button and the closing commands do.
+//
 // A program that command 8 runs is started from its path with its parameters split into
 // arguments (double quotes group, the quotes themselves are dropped), never through a
 // shell.
@@ -84,6 +86,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void PopupMenu();

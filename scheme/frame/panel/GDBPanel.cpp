@@ -18,6 +18,7 @@
 #include "platform/text/FixedText.h"
 #include "platform/time/Clock.h"
 #include "platform/time/LocalClock.h"
+#include "platform/win/WidgetWindow.h"
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/model/VarBase.h"
@@ -92,10 +93,16 @@ TGDBPanel::TGDBPanel(QWidget* owner, bool designer)
     FClock = [] { return Clock::TickCount64(); };
     FHandle = Win::CreateWindowHandle(
         [this](Win::UINT msg, Win::WPARAM w, Win::LPARAM l) { return HandleMessage(msg, w, l); });
+    // The panel's one handle also stands for its widget: boxes given it show over the panel.
+    WidgetWindow::Bind(FHandle, this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    if (!FDesigner)
+    if (!FDesigner) {
         setFixedSize(FBackground.Width(), FBackground.Height());
+        // A click on the scheme takes the focus, so an element's in-place editor loses it
+        // and ends its edit.
+        setFocusPolicy(Qt::ClickFocus);
+    }
     hide();
 }
 

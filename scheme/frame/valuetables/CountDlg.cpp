@@ -50,7 +50,7 @@ TBitmapCountDialog::TBitmapCountDialog(QWidget* owner) : QDialog(owner)
 
     connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(HelpBitBtn, &QPushButton::clicked, this, [] { DtaEdit::ShowHelp(); });
+    connect(HelpBitBtn, &QPushButton::clicked, this, [this] { DtaEdit::ShowHelp(this); });
 }
 
 int TBitmapCountDialog::Count() const

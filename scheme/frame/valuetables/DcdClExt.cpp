@@ -47,18 +47,26 @@ TEditColorLinkDialogExt::TEditColorLinkDialogExt(QWidget* owner, const ColorInde
         DtaEdit::CreateRangeGroup(this, QStringLiteral("1234567890-+.,"), QStringLiteral("Для значения переменной от:"),
                                   QStringLiteral("До значения переменной:"), FromValueEdit, ToValueEdit);
 
-    MainColorPanel = new ValueToBrushEditor::TColorPanel(this, "MainColorPanel", true);
-    AddColorPanel = new ValueToBrushEditor::TColorPanel(this, "AddColorPanel", true);
-    MainColorBtn = DtaEdit::CreateButton(this, QStringLiteral("Изменить..."), "MainColorBtn");
-    AddColorBtn = DtaEdit::CreateButton(this, QStringLiteral("Изменить..."), "AddColorBtn");
+    ColorButton::TLook look;
+    look.Caption = QStringLiteral("Изменить...");
+    look.PanelSize = QSize(60, 22);
+    look.DoubleClick = true;
+    MainColorPanel = new ColorButton::TColorButton(this, look, FRow.Color1);
+    MainColorPanel->setObjectName("MainColorPanel");
+    AddColorPanel = new ColorButton::TColorButton(this, look, FRow.Color2);
+    AddColorPanel->setObjectName("AddColorPanel");
+    MainColorBtn = MainColorPanel->Button;
+    MainColorBtn->setObjectName("MainColorBtn");
+    MainColorBtn->setAutoDefault(false);
+    AddColorBtn = AddColorPanel->Button;
+    AddColorBtn->setObjectName("AddColorBtn");
+    AddColorBtn->setAutoDefault(false);
     auto* mainGroup = new QGroupBox(QStringLiteral(" Основной цвет "), this);
     auto* mainLayout = new QHBoxLayout(mainGroup);
-    mainLayout->addWidget(MainColorPanel, 1);
-    mainLayout->addWidget(MainColorBtn);
+    mainLayout->addWidget(MainColorPanel);
     auto* addGroup = new QGroupBox(QStringLiteral(" Дополнительный цвет "), this);
     auto* addLayout = new QHBoxLayout(addGroup);
-    addLayout->addWidget(AddColorPanel, 1);
-    addLayout->addWidget(AddColorBtn);
+    addLayout->addWidget(AddColorPanel);
 
     auto* stateGroup = new QGroupBox(QStringLiteral(" Состояние элемента "), this);
     stateGroup->setObjectName("StateRadioGroup");
@@ -82,14 +90,9 @@ TEditColorLinkDialogExt::TEditColorLinkDialogExt(QWidget* owner, const ColorInde
 
     FromValueEdit->setText(DtaEdit::BoundText(FRow.Low));
     ToValueEdit->setText(DtaEdit::BoundText(FRow.High));
-    MainColorPanel->SetColor(FRow.Color1);
-    AddColorPanel->SetColor(FRow.Color2);
     // A kind beyond the offered choices selects the last one.
     StateRadioGroup->button(std::min<int>(FRow.Kind, kinds - 1))->setChecked(true);
     DtaEdit::EnableWhileFilled(OkBitBtn, FromValueEdit, ToValueEdit);
-
-    connect(MainColorBtn, &QPushButton::clicked, MainColorPanel, &ValueToBrushEditor::TColorPanel::Pick);
-    connect(AddColorBtn, &QPushButton::clicked, AddColorPanel, &ValueToBrushEditor::TColorPanel::Pick);
 }
 
 int TEditColorLinkDialogExt::KindIndex() const

@@ -5,9 +5,9 @@
 // offers the first four.
 #include <QDialog>
 
+#include "kit/dialogs/ColorButton.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/valuetables/DtaEdit.h"
-#include "scheme/frame/valuetables/ValueToBrushEditor.h"
 
 class QButtonGroup;
 class QLineEdit;
@@ -33,8 +33,10 @@ public:
     DtaEdit::THeaderBand* Header;
     QLineEdit* FromValueEdit;
     QLineEdit* ToValueEdit;
-    ValueToBrushEditor::TColorPanel* MainColorPanel;
-    ValueToBrushEditor::TColorPanel* AddColorPanel;
+    // The colour panels; their "Изменить..." buttons (MainColorBtn, AddColorBtn) and a
+    // double click on a panel open the colour dialog.
+    ColorButton::TColorButton* MainColorPanel;
+    ColorButton::TColorButton* AddColorPanel;
     QPushButton* MainColorBtn;
     QPushButton* AddColorBtn;
     QButtonGroup* StateRadioGroup;

@@ -20,6 +20,8 @@
 #include "platform/format/Locale.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
+#include "platform/win/WidgetWindow.h"
+#include "scheme/frame/model/ExtServices.h"
 
 namespace DtaEdit {
 
@@ -102,6 +104,11 @@ void THeaderBand::paintEvent(QPaintEvent*)
         painter.drawImage(0, 0, FPicture->Image());
 }
 
+QString TextRowBoundChars()
+{
+    return QStringLiteral("1234567890-+") + QChar::fromLatin1(Locale::DecimalSeparator());
+}
+
 void LimitTypedChars(QLineEdit* edit, const QString& allowed)
 {
     edit->installEventFilter(new TCharFilter(edit, allowed));
@@ -155,7 +162,7 @@ QHBoxLayout* DialogButtonRow(QDialog* dialog, QPushButton* ok, QPushButton* canc
     row->addWidget(help);
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->accept(); });
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(help, &QPushButton::clicked, dialog, [] { ShowHelp(); });
+    QObject::connect(help, &QPushButton::clicked, dialog, [dialog] { ShowHelp(dialog); });
     return row;
 }
 
@@ -184,21 +191,35 @@ bool ReadBounds(const QLineEdit* fromEdit, const QLineEdit* toEdit, float& lo, f
     return true;
 }
 
-void ShowError(const std::string& text)
+Win::HWND OwnerWindow(QWidget* owner)
+{
+    return WidgetWindow::HandleOf(owner ? owner->window() : nullptr);
+}
+
+namespace {
+
+void ErrorBox(Win::HWND owner, const std::string& text)
 {
     const std::string caption = Cp1251::FromUtf8(HBremsolt::TranslateText("Ошибка"));
-    ErrorMessage(0, caption.c_str(), Cp1251::FromUtf8(HBremsolt::TranslateText(text)).c_str(), 0);
+    ErrorMessage(owner, caption.c_str(), Cp1251::FromUtf8(HBremsolt::TranslateText(text)).c_str(), 0);
+}
+
+}  // namespace
+
+void ShowError(QWidget* owner, const std::string& text)
+{
+    ErrorBox(OwnerWindow(owner), text);
 }
 
 void ShowConversionError()
 {
-    ShowError("Ошибка конвертации данных из строки в число с плавающей запятой.");
+    ErrorBox(ExtServices::HostWindow(), "Ошибка конвертации данных из строки в число с плавающей запятой.");
 }
 
-void ShowHelp()
+void ShowHelp(QWidget* owner)
 {
     const std::string text = HBremsolt::TranslateText("Здесь будет происходить вызов справочной системы.");
-    InfoMessageExt(0, Cp1251::FromUtf8("Информация").c_str(), Cp1251::FromUtf8(text).c_str(), 0);
+    InfoMessageExt(OwnerWindow(owner), Cp1251::FromUtf8("Информация").c_str(), Cp1251::FromUtf8(text).c_str(), 0);
 }
 
 void CreateRowDialogButtons(QWidget* parent, QPushButton*& ok, QPushButton*& cancel, QPushButton*& help)
@@ -235,7 +256,9 @@ TEditDataLinkDialog::TEditDataLinkDialog(QWidget* owner, const DLinkLst::TDataTo
     setWindowTitle(QStringLiteral("Соответствие диапазон-строка..."));
     Header = new THeaderBand(this, QStringLiteral("Редактор элемента соответствия строки и значением или диапазоном "
                                                   "значений тега, связанного с элементом."));
-    QGroupBox* range = CreateRangeGroup(this, QStringLiteral("1234567890-+."), QStringLiteral("Для значения от:"),
+    // The bounds are read with the decimal separator in force, so that is the one they take;
+    // a fixed "." left no fraction to type where the separator is ",".
+    QGroupBox* range = CreateRangeGroup(this, TextRowBoundChars(), QStringLiteral("Для значения от:"),
                                         QStringLiteral("До значения:"), FromValueEdit, ToValueEdit);
     SourceStrEdit = new QLineEdit(this);
     SourceStrEdit->setObjectName("SourceStrEdit");

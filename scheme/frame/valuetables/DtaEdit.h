@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/canvas/Bitmap.h"
+#include "platform/win/Window.h"
 #include "scheme/frame/valuetables/DLinkLst.h"
 
 class QGroupBox;
@@ -38,6 +39,10 @@ private:
     QLabel* FText;
     std::unique_ptr<Bitmap::TBitmap> FPicture;
 };
+
+// The characters a bound edit of the value-to-text row takes: digits, the signs and the
+// decimal separator in force, the one the conversion reads.
+QString TextRowBoundChars();
 
 // Typed characters of the edit are kept only when they are among allowed; every other
 // typed character, Backspace included, is discarded. Keys that type nothing (Delete,
@@ -77,12 +82,17 @@ bool ReadBounds(const QLineEdit* fromEdit, const QLineEdit* toEdit, float& lo, f
 // box when either edit is no number.
 bool AcceptedBounds(const QPushButton* ok, const QLineEdit* fromEdit, const QLineEdit* toEdit, float& lo, float& hi);
 
-// "Ошибка" / "Ошибка конвертации данных из строки в число с плавающей запятой."
+// The handle of the window that owner sits in, for the core's boxes: they show as its
+// child, centred on it and kept above it. 0 for nullptr (a box over no window).
+Win::HWND OwnerWindow(QWidget* owner);
+
+// "Ошибка" / "Ошибка конвертации данных из строки в число с плавающей запятой.", owned by
+// the application's window (the host's).
 void ShowConversionError();
-// "Информация" / "Здесь будет происходить вызов справочной системы."
-void ShowHelp();
-// An error box captioned "Ошибка" with the (translated) text.
-void ShowError(const std::string& text);
+// "Информация" / "Здесь будет происходить вызов справочной системы." over owner's window.
+void ShowHelp(QWidget* owner);
+// An error box captioned "Ошибка" with the (translated) text, over owner's window.
+void ShowError(QWidget* owner, const std::string& text);
 
 // "Соответствие диапазон-строка...": one row of a value-to-text table.
 class TEditDataLinkDialog : public QDialog {

@@ -249,7 +249,7 @@ void TDigitToStrDlg::OnDoExportData()
         const std::string caption = Cp1251::FromUtf8(HBremsolt::TranslateText("Ошибка"));
         const std::string text = Cp1251::FromUtf8(
             HBremsolt::TranslateText("Ошибка экспорта данных. Возможно на диске недостаточно свободного места."));
-        ErrorMessageExt(0, caption.c_str(), text.c_str(), 0);
+        ErrorMessageExt(DtaEdit::OwnerWindow(this), caption.c_str(), text.c_str(), 0);
     }
 }
 
@@ -268,7 +268,7 @@ void TDigitToStrDlg::OnDoImportData()
         const std::string caption = Cp1251::FromUtf8(HBremsolt::TranslateText("Ошибка"));
         const std::string text =
             Cp1251::FromUtf8(HBremsolt::TranslateText("Ошибка в структуре файла: ") + name.toStdString());
-        ErrorMessageExt(0, caption.c_str(), text.c_str(), 0);
+        ErrorMessageExt(DtaEdit::OwnerWindow(this), caption.c_str(), text.c_str(), 0);
     }
 }
 

@@ -253,51 +253,6 @@ void TPaintedCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawImage(option.rect.topLeft(), picture.Image());
 }
 
-// ---- colour panels ---------------------------------------------------------------------
-
-bool PickColour(QWidget* owner, int32_t& colour)
-{
-    const auto chosen = DialogKit::PickColor(owner, colour);
-    if (!chosen)
-        return false;
-    colour = *chosen;
-    return true;
-}
-
-TColorPanel::TColorPanel(QWidget* parent, const char* objectName, bool pickOnDoubleClick)
-    : QFrame(parent), FPickOnDoubleClick(pickOnDoubleClick)
-{
-    setObjectName(objectName);
-    setFrameShape(QFrame::Panel);
-    setFrameShadow(QFrame::Sunken);
-    setMinimumSize(40, 20);
-    setAutoFillBackground(true);
-    SetColor(0);
-}
-
-void TColorPanel::SetColor(int32_t colour)
-{
-    FColor = colour;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Canvas::ToQColor(colour));
-    setPalette(p);
-}
-
-void TColorPanel::Pick()
-{
-    int32_t colour = FColor;
-    if (PickColour(window(), colour))
-        SetColor(colour);
-}
-
-void TColorPanel::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (FPickOnDoubleClick)
-        Pick();
-    else
-        QFrame::mouseDoubleClickEvent(event);
-}
-
 // ---- TValueToBrushParamsEditor ---------------------------------------------------------
 
 TValueToBrushParamsEditor::TValueToBrushParamsEditor(QWidget* owner, int32_t mode, const TBrushStateList* table)
@@ -324,11 +279,21 @@ TValueToBrushParamsEditor::TValueToBrushParamsEditor(QWidget* owner, int32_t mod
     FromValueEdit->setObjectName("FromValueEdit");
     ToValueEdit = new QLineEdit(this);
     ToValueEdit->setObjectName("ToValueEdit");
-    MainColorPanel = new TColorPanel(this, "MainColorPanel", false);
-    AddColorPanel = new TColorPanel(this, "AddColorPanel", false);
-    AddColorPanel->SetColor(Canvas::clWhite);
-    MainColorBtn = DtaEdit::CreateButton(this, QStringLiteral("..."), "MainColorBtn");
-    AddColorBtn = DtaEdit::CreateButton(this, QStringLiteral("..."), "AddColorBtn");
+    // Each colour panel with its "..." button, which opens the colour dialog at the panel's
+    // colour; the panel itself takes no double click here.
+    ColorButton::TLook look;
+    look.PanelSize = QSize(60, 20);
+    look.ButtonWidth = 28;
+    MainColorPanel = new ColorButton::TColorButton(this, look, 0);
+    MainColorPanel->setObjectName("MainColorPanel");
+    AddColorPanel = new ColorButton::TColorButton(this, look, Canvas::clWhite);
+    AddColorPanel->setObjectName("AddColorPanel");
+    MainColorBtn = MainColorPanel->Button;
+    MainColorBtn->setObjectName("MainColorBtn");
+    MainColorBtn->setAutoDefault(false);
+    AddColorBtn = AddColorPanel->Button;
+    AddColorBtn->setObjectName("AddColorBtn");
+    AddColorBtn->setAutoDefault(false);
     StateComboBox = new QComboBox(this);
     StateComboBox->setObjectName("StateComboBox");
     StyleComboBox = new QComboBox(this);
@@ -341,15 +306,9 @@ TValueToBrushParamsEditor::TValueToBrushParamsEditor(QWidget* owner, int32_t mod
     grid->addWidget(new QLabel(QStringLiteral("До значения:"), panel), 0, 2);
     grid->addWidget(ToValueEdit, 0, 3);
     grid->addWidget(new QLabel(QStringLiteral("Основной цвет:"), panel), 1, 0);
-    auto* main = new QHBoxLayout;
-    main->addWidget(MainColorPanel, 1);
-    main->addWidget(MainColorBtn);
-    grid->addLayout(main, 1, 1);
+    grid->addWidget(MainColorPanel, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("Допол. цвет:"), panel), 1, 2);
-    auto* additional = new QHBoxLayout;
-    additional->addWidget(AddColorPanel, 1);
-    additional->addWidget(AddColorBtn);
-    grid->addLayout(additional, 1, 3);
+    grid->addWidget(AddColorPanel, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Состояние:"), panel), 2, 0);
     grid->addWidget(StateComboBox, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("Стиль:"), panel), 2, 2);
@@ -372,8 +331,6 @@ TValueToBrushParamsEditor::TValueToBrushParamsEditor(QWidget* owner, int32_t mod
         if (!FFilling)
             OnClickDataGreed();
     });
-    connect(MainColorBtn, &QPushButton::clicked, MainColorPanel, &TColorPanel::Pick);
-    connect(AddColorBtn, &QPushButton::clicked, AddColorPanel, &TColorPanel::Pick);
     connect(AddBitBtn, &QPushButton::clicked, this, [this] { AddBitBtnClick(); });
     connect(EditBitBtn, &QPushButton::clicked, this, [this] { EditBitBtnClick(); });
     connect(DelBitBtn, &QPushButton::clicked, this, [this] { DeleteCellItem(); });

@@ -1,10 +1,9 @@
 #pragma once
 // The value-to-brush table of the hot spot element: ranges of the tag value mapped to two
 // colours, a display state and a brush style; its editor "Редактор соответствия значения
-// и параметров кисти..."; and the painted grid cells, colour panels and colour picker
-// that the library's colour and state editors share.
+// и параметров кисти..."; and the painted grid cells that the library's colour and state
+// editors share. The colour panels are the kit's colour buttons.
 #include <QDialog>
-#include <QFrame>
 #include <QStyledItemDelegate>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "foundation/TArray.h"
+#include "kit/dialogs/ColorButton.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/data/Stream.h"
 #include "scheme/frame/valuetables/DtaEdit.h"
@@ -108,28 +108,6 @@ private:
     TPainter FPainter;
 };
 
-// ---- colour panels ---------------------------------------------------------------------
-
-// The system colour dialog, any colour allowed, starting at colour; True and the choice.
-bool PickColour(QWidget* owner, int32_t& colour);
-
-// A panel that shows a colour; a double click may open the picker.
-class TColorPanel : public QFrame {
-public:
-    TColorPanel(QWidget* parent, const char* objectName, bool pickOnDoubleClick);
-    int32_t Color() const { return FColor; }
-    void SetColor(int32_t colour);
-    // The picker starting at the panel's colour; its choice becomes the panel's.
-    void Pick();
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-
-private:
-    int32_t FColor = 0;
-    bool FPickOnDoubleClick;
-};
-
 // ---- the editor ------------------------------------------------------------------------
 
 class TValueToBrushParamsEditor : public QDialog, public DtaToStr::TTableEditorParts {
@@ -149,8 +127,9 @@ public:
 
     QLineEdit* FromValueEdit;
     QLineEdit* ToValueEdit;
-    TColorPanel* MainColorPanel;
-    TColorPanel* AddColorPanel;
+    // The colour panels with their "..." buttons (MainColorBtn, AddColorBtn).
+    ColorButton::TColorButton* MainColorPanel;
+    ColorButton::TColorButton* AddColorPanel;
     QPushButton* MainColorBtn;
     QPushButton* AddColorBtn;
     QComboBox* StateComboBox;

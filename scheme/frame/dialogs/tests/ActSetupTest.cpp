@@ -10,6 +10,7 @@
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/ActSetup.h"
 #include "scheme/frame/dialogs/tests/ActDlgFixture.h"
+#include "scheme/testkit/ShownOver.h"
 
 using ActnData::TActionsList;
 using ActSetup::TActionSettingDialog;
@@ -248,7 +249,16 @@ TEST_F(EventsDialog, HelpShowsTheInformationBox)
 {
     TActionsList table;
     TActionSettingDialog d(nullptr, table, nullptr);
+    EXPECT_EQ(d.OkButton->text(), "Да");
+    d.setGeometry(200, 150, 560, 380);
+    d.show();
+    ScriptedUi::TScript ui;
+    ui.Drive([&](QWidget* box) {
+        ShownOver::ExpectShownOver(box, &d);
+        ShownOver::CloseBox(box);
+    });
     d.HelpButton->click();
+    EXPECT_EQ(ui.Pending(), 0u) << "the box was shown";
     const auto boxes = MsgBoxes::Log();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Caption, "Информация");

@@ -21,6 +21,7 @@
 #include "scheme/frame/actions/MenuData.h"
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/tests/ActDlgFixture.h"
+#include "scheme/testkit/ShownOver.h"
 #include "testing/ScriptedUi.h"
 
 using ActnData::TActionRecord;
@@ -620,10 +621,21 @@ TEST_F(ActionDialog, HeaderBandIsTheDialogsGradient)
     d.reject();
 }
 
+// "Помощь" shows its box over the dialog; the confirm button reads "Да" as in every other
+// dialog of the library.
 TEST_F(ActionDialog, HelpShowsTheInformationBox)
 {
     TActionGeneralSetting d(nullptr, kEventCaption, nullptr, TActionRecord{});
+    EXPECT_EQ(d.OkButton->text(), "Да");
+    d.setGeometry(200, 150, 600, 420);
+    d.show();
+    ScriptedUi::TScript ui;
+    ui.Drive([&](QWidget* box) {
+        ShownOver::ExpectShownOver(box, &d);
+        ShownOver::CloseBox(box);
+    });
     d.HelpButton->click();
+    EXPECT_EQ(ui.Pending(), 0u) << "the box was shown";
     const auto boxes = MsgBoxes::Log();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Kind, MsgBoxes::TKind::Info);

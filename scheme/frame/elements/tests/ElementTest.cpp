@@ -8,10 +8,12 @@
 #include "core/CNApi.h"
 #include "core/Project.h"
 #include "platform/canvas/Bitmap.h"
+#include "platform/win/WidgetWindow.h"
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/dialogs/ActSetup.h"
 #include "scheme/frame/elements/Element.h"
 #include "scheme/frame/model/TimerLst.h"
+#include "scheme/frame/panel/GDBPanel.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/writer/SchemeWriter.h"
 #include "testing/ByteBuilder.h"
@@ -707,6 +709,18 @@ TEST_F(ElementTest, BaseAnswersOfTheContract)
     e.DeleteTag(0);
     ASSERT_EQ(e.Tags().GetCount(), 1);
     EXPECT_EQ(e.Tags().Item(0)->Name, "Level");
+}
+
+// The owner window of an element's boxes is the window of the scheme panel it sits on:
+// the panel's own handle, which stands for the panel.
+TEST_F(ElementTest, OwnerWindowIsThePanelsOwnHandle)
+{
+    GDBPanel::TGDBPanel panel(nullptr);
+    TElement onPanel(&panel, TElementCreateInfo{});
+    EXPECT_EQ(onPanel.OwnerWindow(), panel.Handle());
+    EXPECT_EQ(WidgetWindow::WidgetOf(onPanel.OwnerWindow()), &panel);
+    TElement loose(nullptr, TElementCreateInfo{});
+    EXPECT_EQ(loose.OwnerWindow(), 0u);
 }
 
 // Acts on the next events dialog as soon as it is shown (inside its modal loop).

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -252,6 +253,55 @@ TEST_F(SchemeWindowTest, ShapedWindowTakesTheBackgroundsShapeAndDropsTheCaption)
     EXPECT_TRUE(GDBDialogBox::RegionFromBitmap(flat).isEmpty());
 }
 
+// A flat background (every pixel the colour of its corner) gives an empty region. Set as
+// it stands it would hide the whole window; Qt takes the empty mask as none, and the
+// window shows whole, caption dropped, every pixel of the scheme on it.
+TEST_F(SchemeWindowTest, ShapedWindowOverAFlatBackgroundShowsWhole)
+{
+    TSchemeWriter flat;
+    flat.Background = Bitmap::TBitmap(40, 30);
+    flat.Background.Canvas().Brush.Color = 0x123456;
+    flat.Background.Canvas().FillRect(Canvas::Rect(0, 0, 40, 30));
+    Element::TElement box(nullptr, Element::TElementCreateInfo{});
+    box.SetBounds(Canvas::Rect(20, 10, 30, 20));
+    box.Tags().AddByName("Level");
+    flat.AddElement(kBox, box);
+    flat.SaveToFile(Project.Root + "FORMS/Flat.gdb");
+
+    TGraphViewDialog dialog(nullptr, "[Common]\nName=Flat\nChangeWndRgn=1\n");
+    ASSERT_NE(dialog.Panel(), nullptr);
+    EXPECT_TRUE(dialog.WindowRegion().isEmpty());
+    EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(dialog.mask().isEmpty()) << "no mask: the whole window";
+    EXPECT_EQ(dialog.size(), QSize(40, 30));
+    const QImage shown = dialog.grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(40, 30));
+    for (const QPoint p : {QPoint(0, 0), QPoint(39, 29), QPoint(5, 25), QPoint(25, 15)}) {
+        SCOPED_TRACE(p.x() * 100 + p.y());
+        EXPECT_EQ(shown.pixelColor(p), Canvas::ToQColor(dialog.Panel()->WorkBitmap().PixelColor(p.x(), p.y())));
+    }
+    EXPECT_EQ(shown.pixelColor(2, 2), Canvas::ToQColor(0x123456));
+    EXPECT_EQ(shown.pixelColor(25, 15), Canvas::ToQColor(0x0000FF)) << "the box, level 5: red";
+}
+
+// Escape does not close the scheme window; its "Да" button does.
+TEST_F(SchemeWindowTest, EscapeLeavesTheWindowOpen)
+{
+    TGraphViewDialog dialog(nullptr, "[Common]\nName=main\nOk Button=1\n");
+    ScriptedUi::TScript ui;
+    bool open = false;
+    ui.Drive([&](QWidget*) {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QTest::keyClick(dialog.Panel(), Qt::Key_Escape);
+        open = dialog.isVisible();
+        dialog.OkButton()->click();
+    });
+    EXPECT_TRUE(HostUi::Ui().RunDialog(dialog));
+    EXPECT_TRUE(open);
+}
+
 TEST_F(SchemeWindowTest, CommandsAreForwardedClosedOrIgnored)
 {
     struct TCase {
@@ -389,6 +439,35 @@ TEST_F(SchemeWindowTest, NestedWindowRestoresTheOuterTargetWhenItCloses)
     EXPECT_EQ(ActnData::ActionTarget(), outer->Handle());
     outer.reset();
     EXPECT_EQ(ActnData::ActionTarget(), 0u);
+}
+
+// The service opened from a scheme window (an action that runs it with that window as the
+// owner) is that window's child and kept above it; from the host's window, a window of its
+// own.
+TEST_F(SchemeWindowTest, ASchemeWindowOpenedFromAnotherIsItsChild)
+{
+    TGraphViewDialog outer(nullptr, "[Common]\nName=Main\n");
+    outer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&outer));
+    ScriptedUi::TScript ui;
+    for (const Win::HWND owner : {outer.Handle(), Recorder.Handle}) {
+        SCOPED_TRACE(owner == outer.Handle() ? "from the scheme window" : "from the host's window");
+        bool seen = false;
+        ui.Drive([&](QWidget* w) {
+            seen = true;
+            ASSERT_NE(w->windowHandle(), nullptr);
+            if (owner == outer.Handle()) {
+                EXPECT_EQ(w->parentWidget(), &outer);
+                EXPECT_EQ(w->windowHandle()->transientParent(), outer.windowHandle());
+            } else {
+                EXPECT_EQ(w->parentWidget(), nullptr);
+            }
+            static_cast<QDialog*>(w)->accept();
+        });
+        EXPECT_EQ(GDBDialogBox::ShowSchemeViewer(owner, "[Common]\nName=Main\n"), ExtServices::kOk);
+        EXPECT_TRUE(seen);
+    }
+    EXPECT_EQ(ActnData::ActionTarget(), outer.Handle());
 }
 
 TEST_F(SchemeWindowTest, ServiceZeroThroughTheExportsShowsTheSchemeUntilClosed)

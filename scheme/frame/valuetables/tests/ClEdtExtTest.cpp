@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QColorDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -142,7 +143,7 @@ TEST(ColorRowDialogs, ColourPanelsOpenThePickerByButtonAndDoubleClick)
         picker->setCurrentColor(QColor(0xAA, 0xBB, 0xCC));
         QMetaObject::invokeMethod(picker, "accept");
     });
-    QTest::mouseDClick(dialog.AddColorPanel, Qt::LeftButton);
+    QTest::mouseDClick(dialog.AddColorPanel->Panel, Qt::LeftButton);
     EXPECT_EQ(dialog.AddColorPanel->Color(), 0xCCBBAA);
 
     dialog.OkBitBtn->click();

@@ -5,10 +5,12 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "platform/format/Locale.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/frame/valuetables/DtaEdit.h"
 #include "scheme/frame/valuetables/DtaToStr.h"
 #include "scheme/frame/valuetables/tests/TableDialogKit.h"
+#include "scheme/testkit/ShownOver.h"
 
 namespace {
 
@@ -44,19 +46,47 @@ TEST(TextRowDialog, ShowsTheRowAndStoresTheTwoShownDecimals)
     EXPECT_EQ(DLinkLst::ItemText(dialog.Row()), "Текст строки");
 }
 
-TEST(TextRowDialog, BoundEditsTakeOnlyDigitsSignsAndThePoint)
+// The bound edits take digits, the signs and the decimal separator in force, the one the
+// conversion reads: with "," a fraction can be typed and is stored.
+TEST(TextRowDialog, BoundEditsTakeDigitsSignsAndTheSeparatorInForce)
 {
+    const char kept = Locale::DecimalSeparator();
+    const struct {
+        char Separator;
+        const char* Typed;
+        const char* Shown;
+        float Stored;
+    } cases[] = {
+        {',', "5a,5.x", "5,5", 5.5f},
+        {'.', "5a,5.5x", "55.5", 55.5f},
+        {'.', "-2.5", "-2.5", -2.5f},
+        {',', "+1,25", "+1,25", 1.25f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.Separator) + " " + c.Typed);
+        Locale::SetDecimalSeparator(c.Separator);
+        TableTest::TBoxes boxes;
+        TEditDataLinkDialog dialog(nullptr, MakeItem(0, 0, ""));
+        dialog.FromValueEdit->clear();
+        QTest::keyClicks(dialog.FromValueEdit, c.Typed);
+        EXPECT_EQ(dialog.FromValueEdit->text().toStdString(), c.Shown);
+        dialog.OkBitBtn->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(boxes.Shown().empty());
+        EXPECT_EQ(dialog.Row().lo, c.Stored);
+    }
+    Locale::SetDecimalSeparator(kept);
+
+    // Backspace is a typed character and is discarded; Delete still deletes.
     TEditDataLinkDialog dialog(nullptr, MakeItem(0, 0, ""));
     QLineEdit* edit = dialog.FromValueEdit;
-    edit->clear();
-    QTest::keyClicks(edit, "1a,2.5-+x");
-    EXPECT_EQ(edit->text(), "12.5-+");
-    // Backspace is a typed character and is discarded; Delete still deletes.
+    edit->setText("12,5");
+    edit->end(false);
     QTest::keyClick(edit, Qt::Key_Backspace);
-    EXPECT_EQ(edit->text(), "12.5-+");
+    EXPECT_EQ(edit->text(), "12,5");
     QTest::keyClick(edit, Qt::Key_Home);
     QTest::keyClick(edit, Qt::Key_Delete);
-    EXPECT_EQ(edit->text(), "2.5-+");
+    EXPECT_EQ(edit->text(), "2,5");
 }
 
 TEST(TextRowDialog, OkNeedsBothBoundsAndTheTextMayBeEmpty)
@@ -89,6 +119,26 @@ TEST(TextRowDialog, ABoundThatIsNoNumberKeepsTheDialogOpen)
     EXPECT_EQ(boxes.Shown()[0].Text, kConversionError);
     EXPECT_EQ(dialog.Row().lo, 1.0f);
     dialog.reject();
+}
+
+// The conversion error box belongs to the application's window (the host's, which stands
+// for no widget); the help box shows over the dialog.
+TEST(TextRowDialog, BoxesShowOverTheirOwners)
+{
+    ScriptedUi::TScript ui;
+    TEditDataLinkDialog dialog(nullptr, MakeItem(1, 2, "x"));
+    dialog.setGeometry(160, 120, 420, 260);
+    dialog.show();
+    ui.AnswerBoxes({MsgBoxes::kYes});
+    dialog.FromValueEdit->setText("x");
+    dialog.OkBitBtn->click();
+    EXPECT_EQ(ui.LastBoxOwner(), nullptr);
+    ui.Drive([&](QWidget* box) {
+        ShownOver::ExpectShownOver(box, &dialog);
+        ShownOver::CloseBox(box);
+    });
+    dialog.HelpBitBtn->click();
+    EXPECT_EQ(ui.Pending(), 0u) << "the help box was shown";
 }
 
 TEST(TextRowDialog, HelpShowsTheInformationBox)
@@ -269,6 +319,7 @@ TEST_F(TextTableEditor, ExportWritesTheFileAndAFailureShowsTheErrorBox)
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].Caption, "Ошибка");
     EXPECT_EQ(boxes.Shown()[0].Text, "Ошибка экспорта данных. Возможно на диске недостаточно свободного места.");
+    EXPECT_EQ(Ui.LastBoxOwner(), &editor) << "the box belongs to the editor";
 }
 
 TEST_F(TextTableEditor, AFaultyImportLeavesTheTableAsItWas)

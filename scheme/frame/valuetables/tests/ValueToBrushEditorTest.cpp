@@ -2,9 +2,11 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <cmath>
 
 #include "scheme/frame/valuetables/DLinkLst.h"
@@ -396,6 +398,11 @@ TEST_F(BrushEditor, ColourButtonsOpenThePickerAtThePanelsColour)
     });
     editor.AddColorBtn->click();
     EXPECT_EQ(editor.AddColorPanel->Color(), 0x00FF00);
+
+    // Only the buttons open it: a double click on a panel opens nothing here.
+    QTest::mouseDClick(editor.MainColorPanel->Panel, Qt::LeftButton);
+    EXPECT_EQ(Ui.Unanswered(), 0);
+    EXPECT_EQ(editor.MainColorPanel->Color(), 0x332211);
 }
 
 TEST_F(BrushEditor, DeletingTheLastRowLeavesOneBlankRow)
