@@ -93,9 +93,11 @@ TEST(RenderTest, DamagedOrMissingSchemeEndsWithTheReason)
     EXPECT_NE(missing.Errors.find("no scheme Demo.gdb in " + dir.Root + "FORMS/\n"), std::string::npos)
         << "the project's own folder, without a stray separator: " << missing.Errors;
 
-    const TRun unknownTag = Render(kDemo, dir.Path("out.png"), {"--set", "NoSuchTag=1"});
-    EXPECT_EQ(unknownTag.ExitCode, 1);
-    EXPECT_NE(unknownTag.Errors.find("NoSuchTag"), std::string::npos) << unknownTag.Errors;
+    // A tag the project does not have is a bad argument, as a malformed value is.
+    const TRun unknownTag = Render(kDemo, dir.Path("out.png"), {"--set", "TankLevel=5", "--set", "NoSuchTag=1"});
+    EXPECT_EQ(unknownTag.ExitCode, 2);
+    EXPECT_NE(unknownTag.Errors.find("no tag NoSuchTag"), std::string::npos) << unknownTag.Errors;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("out.png")));
 }
 
 // The README's picture of the demo scheme is the render it names: a render with the same

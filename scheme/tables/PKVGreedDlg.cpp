@@ -5,12 +5,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,6 +41,23 @@ inline constexpr const char* kLinkComment =
     "При наличии тега контроля связи, элемент позволяет отображать состояние связи различными цветовыми "
     "параметрами и классическим сокрытием текущих значений, поставляемых устройством. Если элемент не связан с "
     "тегом контроля связи все алгоритмы контроля блокируются. Алгоритмы задействованы только в режиме исполнения.";
+
+// The hint memo: Enter writes no line break (a hint is one line of the look's block);
+// it goes to the dialog, whose default button takes it.
+class THintMemo : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->ignore();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+};
 
 struct TNamedColor {
     const char* Name;
@@ -274,7 +293,7 @@ void TKVGreedPropertiesDialog::BuildViewPage()
     auto* hint = new QGroupBox(QString::fromUtf8(" Подсказка "), view);
     auto* hf = new QVBoxLayout(hint);
     hf->addWidget(new QLabel(QString::fromUtf8("Текст всплывающей подсказки:"), hint));
-    HintMemo = new QPlainTextEdit(hint);
+    HintMemo = new THintMemo(hint);
     HintMemo->setTabChangesFocus(true);
     HintMemo->setMaximumHeight(48);
     hf->addWidget(HintMemo);
@@ -434,9 +453,16 @@ void TKVGreedPropertiesDialog::BuildLinkPage()
     auto* linkGroup = new QGroupBox(QString::fromUtf8(" Параметры контроля связи "), link);
     linkOuter->addWidget(linkGroup);
     auto* lf = new QFormLayout(linkGroup);
+    // The explanation with its picture beside it.
+    auto* commentRow = new QHBoxLayout;
+    LinkImage = new QLabel(linkGroup);
+    LinkImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    LinkImage->setAlignment(Qt::AlignTop);
+    commentRow->addWidget(LinkImage);
     LinkCommentLabel = new QLabel(QString::fromUtf8(kLinkComment), linkGroup);
     LinkCommentLabel->setWordWrap(true);
-    lf->addRow(LinkCommentLabel);
+    commentRow->addWidget(LinkCommentLabel, 1);
+    lf->addRow(commentRow);
     auto* linkRow = new QHBoxLayout;
     LinkCtrlTagNameEdit = new QLineEdit(linkGroup);
     TagLinkCtrlSButton = new QToolButton(linkGroup);

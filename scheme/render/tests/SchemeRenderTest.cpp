@@ -117,7 +117,7 @@ QImage Render(const std::string& project, const std::string& form, int ticks, co
     options.OutFile = out;
     options.Ticks = ticks;
     std::string error;
-    EXPECT_TRUE(SchemeRender::Render(options, &error)) << error;
+    EXPECT_EQ(SchemeRender::Render(options, &error), SchemeRender::kWritten) << error;
     return QImage(QString::fromStdString(out));
 }
 
