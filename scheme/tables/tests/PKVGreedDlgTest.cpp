@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -64,6 +65,8 @@ protected:
 TEST_F(GreedDialog, OkWritesBackTheEditedCopiesAndCancelChangesNothing)
 {
     auto edit = [](TKVGreedPropertiesDialog& d) {
+        EXPECT_EQ(d.size(), QSize(542, 442)) << "the client area";
+        EXPECT_FALSE(d.LinkImage->pixmap().isNull()) << "the link page's picture";
         EXPECT_EQ(d.LinkCtrlTagNameEdit->text(), "Flow");
         EXPECT_EQ(d.TagNameEdit->text(), "Level") << "the first row is selected";
         d.CaptionEnabledChkBox->setChecked(false);
