@@ -366,8 +366,8 @@ bool TGridElement::SaveToStream(Stream::TStream* stream)
 {
     if (!stream || !TElement::SaveToStream(stream))
         return false;
-    // A look block that could not be written fails the save: the rows after it would be
-    // read as the look, and the scheme would never load again.
+    // A look block that could not be written fails the save, not only a failed rows block:
+    // the rows would be read as the look, and the scheme would never load again.
     return FProperties.SaveToStream(stream) && FRows.SaveToStream(stream);
 }
 
