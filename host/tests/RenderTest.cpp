@@ -93,9 +93,11 @@ TEST(RenderTest, DamagedOrMissingSchemeEndsWithTheReason)
     EXPECT_NE(missing.Errors.find("no scheme Demo.gdb in " + dir.Root + "FORMS/\n"), std::string::npos)
         << "the project's own folder, without a stray separator: " << missing.Errors;
 
-    const TRun unknownTag = Render(kDemo, dir.Path("out.png"), {"--set", "NoSuchTag=1"});
-    EXPECT_EQ(unknownTag.ExitCode, 1);
-    EXPECT_NE(unknownTag.Errors.find("NoSuchTag"), std::string::npos) << unknownTag.Errors;
+    // A tag the project does not have is a bad argument, as a malformed value is.
+    const TRun unknownTag = Render(kDemo, dir.Path("out.png"), {"--set", "TankLevel=5", "--set", "NoSuchTag=1"});
+    EXPECT_EQ(unknownTag.ExitCode, 2);
+    EXPECT_NE(unknownTag.Errors.find("no tag NoSuchTag"), std::string::npos) << unknownTag.Errors;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("out.png")));
 }
 
 // The README's picture of the demo scheme is the render it names: a render with the same
@@ -136,6 +138,68 @@ TEST(RenderTest, ReadmeSchemePictureIsTheRenderItNames)
     EXPECT_TRUE(differs.isNull()) << "docs/demo-scheme.png differs from the render in (" << differs.x() << ", "
                                   << differs.y() << ") " << differs.width() << "x" << differs.height()
                                   << "; KOV_UPDATE_GOLDEN=1 writes it from the render";
+}
+
+// The scheme's right-hand column (the trend, the alarm manager under it) and, in it, the
+// list of current alarms.
+const QRect kRightColumn(808, 0, 792, 600);
+const QRect kAlarmList(812, 422, 760, 70);
+
+// A render of N ticks is the panel N half-seconds after it opened, the alarm view's own
+// one-second timer included: the emergency that --set raises is in its list from the second
+// tick on, as the live window lists it within a second, and the render with the README's
+// values gives the README's picture of the alarm manager (except where the time shows).
+TEST(RenderTest, TheAlarmListShowsTheAlarmsOfTheRendersMoment)
+{
+    TempDir::TTempDir out;
+    const DemoCopy::TDemoCopy demo(kDemoSource);
+    const QStringList emergency{"--set", "TankLevel=95", "--set", "PumpSpeed=1200", "--set", "Alarm=1"};
+    std::map<int, QImage> list;
+    for (const int ticks : {0, 1, 2, 5}) {
+        const std::string file = out.Path("ticks" + std::to_string(ticks) + ".png");
+        const TRun run = Render(demo.Root, file, emergency + QStringList{"--ticks", QString::number(ticks)});
+        ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+        QImage picture;
+        ASSERT_TRUE(picture.load(QString::fromStdString(file)));
+        list[ticks] = picture.copy(kAlarmList);
+    }
+    // The priority colours of the rows: 6 on navy, 3 on yellow, 9 on red.
+    const auto rowsShown = [](const QImage& image) {
+        int navy = 0, yellow = 0, red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y) & 0xFFFFFF;
+                navy += c == 0x000080;
+                yellow += c == 0xFFFF00;
+                red += c == 0xFF0000;
+            }
+        return navy > 1000 && yellow > 1000 && red > 1000;
+    };
+    EXPECT_FALSE(rowsShown(list[0]));
+    EXPECT_EQ(list[1], list[0]) << "half a second: the view's timer has not run yet";
+    EXPECT_TRUE(rowsShown(list[2])) << "one second: the three alarms are listed";
+    EXPECT_TRUE(rowsShown(list[5]));
+
+    const std::string file = out.Path("readme.png");
+    const TRun run = Render(demo.Root, file,
+                            {"--set", "TankLevel=50", "--set", "TankLevel=95", "--set", "Alarm=1", "--set",
+                             "TankLevel=50", "--ticks", "2"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+    QImage got, expected;
+    ASSERT_TRUE(got.load(QString::fromStdString(file)));
+    got = got.copy(kRightColumn);
+    ASSERT_TRUE(expected.load(KOV_SOURCE_DIR "/docs/demo-alarms.png"));
+    ASSERT_EQ(got.size(), expected.size());
+    const QRect timeAxis(4, 40, 776, 248);
+    const QRect alarmTime(20, 428, 160, 24);
+    QRect differs;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            if (!timeAxis.contains(x, y) && !alarmTime.contains(x, y) &&
+                (got.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF))
+                differs |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(differs.isNull()) << "docs/demo-alarms.png differs from the render in (" << differs.x() << ", "
+                                  << differs.y() << ") " << differs.width() << "x" << differs.height();
 }
 
 // Every file of a folder with its bytes.

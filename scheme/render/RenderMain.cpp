@@ -3,9 +3,11 @@
 // checked values in a fixed order:
 //   kovrender PROJECT FORM OUT.png TICKS [TAG=VALUE ...]
 // VALUE is a number with "." as its separator. Exit status 0 when the picture was written,
-// 1 when it was not, 2 for a command line it cannot read.
+// 1 when it was not, 2 for a command line it cannot read or a tag the project does not
+// have, 3 when the files it would copy of the project pass its bound.
 #include <QApplication>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,11 +53,12 @@ int main(int argc, char** argv)
         options.Values.emplace_back(item.substr(0, eq), value);
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A copy that meets a file-size limit fails with its reason instead of ending the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     std::string error;
-    if (!SchemeRender::Render(options, &error)) {
+    const int status = SchemeRender::Render(options, &error);
+    if (status != SchemeRender::kWritten)
         std::fprintf(stderr, "kovrender: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+    return status;
 }

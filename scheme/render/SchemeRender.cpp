@@ -5,7 +5,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include <QTimer>
+#include <QTimerEvent>
+
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,6 +23,8 @@
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBDialogBox.h"
 #include "scheme/frame/panel/GDBPanel.h"
+#include "scheme/render/ProjectCopy.h"
+#include "scheme/tables/AlarmSound.h"
 
 namespace SchemeRender {
 
@@ -55,144 +61,56 @@ struct TScratch {
     }
 };
 
-// The part of a project that a render reads, copied into the render's folder: the core's
-// project.ini and tags.csv, the schemes of the forms folder (a virtual screen may show any
-// of them) and the asked form, and of a data folder the colour and state tables, the clips
-// at its top, the pictures folder and the alarms folder (definitions, history, sound and
-// help catalogues with their files). Module folders, logs and whatever else lies in the
-// project are not read by a render and not copied, so a big file costs the render nothing;
-// the archive is read where it is. The folders of the project's modules are made empty.
-//
-// An entry is taken as the project's reader takes it: a regular file, or a link that leads
-// to a regular file inside the project (copied as that file). Any other link (out of the
-// project, to a device, to a folder, dangling) and any other special file is left out.
-// Each copy goes to the same path inside the render's folder, built from the names of the
-// entries walked, never from where a link leads.
-class TProjectCopy {
+// A render is a look: the alarm view's timer runs, but no sound leaves the machine.
+class TSilentPlayer : public AlarmSound::TSoundPlayer {
 public:
-    TProjectCopy(const Project::TProjectData& project, const std::string& to)
-        : FProject(project), FFrom(project.Folder), FTo(to), FArchive(project.Archive.File)
-    {
-    }
-
-    bool Copy(const std::string& form, std::string* error)
-    {
-        File("project.ini");
-        File("tags.csv");
-        // The modules' folders, empty: the core checks that they exist, the render loads no
-        // module.
-        for (const Project::TModule& m : FProject.Modules)
-            if (m.Folder.rfind(FFrom, 0) == 0 && m.Folder.size() > FFrom.size() && !FError)
-                fs::create_directories(fs::path(FTo) / m.Folder.substr(FFrom.size()), FError);
-        for (const std::string& top : Entries("")) {
-            if (!IsFolder(top))
-                continue;
-            if (StrUtils::SameText(top, "FORMS")) {
-                for (const std::string& name : Entries(top))
-                    if (StrUtils::SameText(fs::path(name).extension().string(), ".gdb"))
-                        File(top + '/' + name);
-            } else if (StrUtils::SameText(top, "DATA")) {
-                for (const std::string& name : Entries(top)) {
-                    const std::string path = top + '/' + name;
-                    if (StrUtils::SameText(name, "ColorIndex.dat") || StrUtils::SameText(name, "StateIndex.dat") ||
-                        StrUtils::SameText(fs::path(name).extension().string(), ".avi"))
-                        File(path);
-                    else if (StrUtils::SameText(name, "Graphics") || StrUtils::SameText(name, "ALARMS"))
-                        Tree(path);
-                }
-            }
-        }
-        // The asked form itself, which may have another extension or lie deeper.
-        if (const std::optional<std::string> path = Project::ResolveIn(FFrom, "FORMS/" + form);
-            path && path->rfind(FFrom, 0) == 0 && path->size() > FFrom.size() && !FError)
-            File(path->substr(FFrom.size()));
-        if (FError) {
-            *error = "cannot copy the project " + FFrom + " for the render: " + FError.message();
-            return false;
-        }
-        return true;
-    }
-
-private:
-    // The names in a folder of the project, in no particular order.
-    std::vector<std::string> Entries(const std::string& folder)
-    {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (fs::directory_iterator it(FFrom + folder, ec), end; !ec && it != end; it.increment(ec))
-            names.push_back(it->path().filename().string());
-        return names;
-    }
-
-    // A folder itself, not a link to one.
-    bool IsFolder(const std::string& relative) const
-    {
-        std::error_code ec;
-        return fs::symlink_status(FFrom + relative, ec).type() == fs::file_type::directory;
-    }
-
-    bool IsArchive(const std::string& path) const
-    {
-        if (FArchive.empty())
-            return false;
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            if (path == FArchive + suffix)
-                return true;
-        return false;
-    }
-
-    // The regular file that the entry stands for, or empty when it is to be left out.
-    std::string Source(const std::string& relative) const
-    {
-        const std::string path = FFrom + relative;
-        std::error_code ec;
-        const fs::file_status status = fs::symlink_status(path, ec);
-        if (ec)
-            return {};
-        if (status.type() == fs::file_type::regular)
-            return IsArchive(path) ? std::string() : path;
-        if (status.type() != fs::file_type::symlink)
-            return {};
-        const std::string target = fs::canonical(path, ec).string();
-        if (ec || target.rfind(FFrom, 0) != 0 || IsArchive(target) || !fs::is_regular_file(target, ec))
-            return {};
-        return target;
-    }
-
-    void File(const std::string& relative)
-    {
-        if (FError)
-            return;
-        const std::string source = Source(relative);
-        if (source.empty())
-            return;
-        const fs::path target = fs::path(FTo) / relative;
-        fs::create_directories(target.parent_path(), FError);
-        if (!FError && !fs::exists(target, FError))
-            fs::copy_file(source, target, FError);
-    }
-
-    // A folder with everything under it; links to folders are not followed.
-    void Tree(const std::string& relative)
-    {
-        if (FError || !IsFolder(relative))
-            return;
-        fs::create_directories(fs::path(FTo) / relative, FError);
-        for (const std::string& name : Entries(relative)) {
-            const std::string path = relative + '/' + name;
-            if (IsFolder(path))
-                Tree(path);
-            else
-                File(path);
-        }
-    }
-
-    const Project::TProjectData& FProject;
-    const std::string FFrom;  // canonical, with a trailing '/'
-    const std::string FTo;
-    const std::string FArchive;
-    std::error_code FError;
+    bool Open(const std::string&) override { return false; }
+    void Play() override {}
+    bool IsPlaying() const override { return false; }
 };
+
+// The period of the scheme window's timer, which one tick stands for.
+constexpr int64_t kTickMs = 500;
+
+// Runs the panel to the moment ticks periods of the scheme window's timer after it
+// opened, in the order the event loop would have run them: at each moment the window's
+// period first, then every element timer that falls due by then (the alarm view's
+// second, a clip's frames), each as often as its interval fits. The elements' timers are
+// the panel's running Qt timers; one that starts or stops on the way is taken from then.
+void RunTicks(GDBPanel::TGDBPanel& panel, int ticks)
+{
+    std::map<QTimer*, int64_t> due;  // the next moment each running timer fires
+    const auto refresh = [&](int64_t now) {
+        std::map<QTimer*, int64_t> next;
+        for (QTimer* timer : panel.findChildren<QTimer*>())
+            if (timer->isActive() && timer->interval() > 0) {
+                const auto known = due.find(timer);
+                next[timer] = known != due.end() ? known->second : now + timer->interval();
+            }
+        due.swap(next);
+    };
+    refresh(0);
+    for (int i = 1; i <= ticks; ++i) {
+        const int64_t now = i * kTickMs;
+        GDBDialogBox::TimerPeriod(&panel);
+        QCoreApplication::processEvents();
+        for (;;) {
+            refresh(now);
+            auto first = due.end();
+            for (auto it = due.begin(); it != due.end(); ++it)
+                if (it->second <= now && (first == due.end() || it->second < first->second))
+                    first = it;
+            if (first == due.end())
+                break;
+            QTimer* timer = first->first;
+            first->second += timer->interval();
+            // What the timer's own event does: a single shot stops, then it times out.
+            QTimerEvent event(timer->timerId());
+            QCoreApplication::sendEvent(timer, &event);
+            QCoreApplication::processEvents();
+        }
+    }
+}
 
 // The form's file name: ".gdb" added to a name without an extension.
 std::string FormFile(const std::string& form)
@@ -210,11 +128,12 @@ std::string AsProject(std::string text, const std::string& copy, const std::stri
 
 }  // namespace
 
-bool Render(const TOptions& options, std::string* error)
+int Render(const TOptions& options, std::string* error)
 {
     struct TUnload {
         ~TUnload()
         {
+            AlarmSound::SetPlayerFactory(nullptr);
             ColorIndex::FreeGlobalTables();
             Project::Unload();
         }
@@ -223,7 +142,13 @@ bool Render(const TOptions& options, std::string* error)
     Project::TLoadOptions look;
     look.ReadOnlyArchive = true;
     if (!Project::Load(options.ProjectDir, error, look))
-        return false;
+        return kNotDrawn;
+    // A value for a tag the project does not have is a fault of the command line.
+    for (const auto& [tag, value] : options.Values)
+        if (!Project::Current()->FindByName(tag)) {
+            *error = "no tag " + tag + " in the project " + Project::Current()->Folder;
+            return kBadArgument;
+        }
     const std::shared_ptr<const Project::TProjectData> original = Project::Current();
     const std::string folder = original->Folder;
     const std::string archive = original->Archive.File;
@@ -231,14 +156,20 @@ bool Render(const TOptions& options, std::string* error)
     TScratch scratch;
     if (scratch.Root.empty()) {
         *error = "cannot make a temporary folder for the render";
-        return false;
+        return kNotDrawn;
     }
-    if (!TProjectCopy(*original, scratch.Root).Copy(FormFile(options.Form), error))
-        return false;
+    switch (ProjectCopy::Copy(*original, FormFile(options.Form), scratch.Root, error)) {
+    case ProjectCopy::TResult::Copied:
+        break;
+    case ProjectCopy::TResult::TooBig:
+        return kTooBig;
+    case ProjectCopy::TResult::Failed:
+        return kNotDrawn;
+    }
     look.ArchiveFile = archive;
     if (!Project::Load(scratch.Root, error, look)) {
         *error = AsProject(*error, scratch.Root, folder);
-        return false;
+        return kNotDrawn;
     }
     // Each render starts from the first blink phase, whatever an earlier one left.
     Element::TBaseElement::SetGlobalBlinkPhase(0);
@@ -247,6 +178,7 @@ bool Render(const TOptions& options, std::string* error)
     SchemeElements::InstallCoreHooks();
     ColorIndex::CreateGlobalTables();
     ColorIndex::LoadDefaultStateTables();
+    AlarmSound::SetPlayerFactory([] { return std::make_unique<TSilentPlayer>(); });
 
     const std::string name = FormFile(options.Form);
     const size_t shownBefore = MsgBoxes::Log().size();
@@ -259,23 +191,19 @@ bool Render(const TOptions& options, std::string* error)
         if (where.back() != '/')
             where += '/';
         *error = AsProject("no scheme " + name + " in " + where, scratch.Root, folder);
-        return false;
+        return kNotDrawn;
     }
     const std::string loadErrors = ErrorsSince(shownBefore);
     if (!loadErrors.empty()) {
         *error = AsProject(loadErrors, scratch.Root, folder);
-        return false;
+        return kNotDrawn;
     }
     panel.SetActive(true);
     for (const auto& [tag, value] : options.Values)
         if (!Project::SetValue(tag, value, error))
-            return false;
+            return kNotDrawn;
     QCoreApplication::processEvents();
-    // Each tick is a period of the scheme window's timer, blink phase and all.
-    for (int i = 0; i < options.Ticks; ++i) {
-        GDBDialogBox::TimerPeriod(&panel);
-        QCoreApplication::processEvents();
-    }
+    RunTicks(panel, options.Ticks);
     // The panel as the scheme window shows it: its picture and the windows of windowed
     // elements (tables) over it.
     QImage picture = panel.WorkBitmap().Image().copy();
@@ -287,9 +215,9 @@ bool Render(const TOptions& options, std::string* error)
     }
     if (!picture.save(QString::fromStdString(options.OutFile), "PNG")) {
         *error = "cannot write " + options.OutFile;
-        return false;
+        return kNotDrawn;
     }
-    return true;
+    return kWritten;
 }
 
 }  // namespace SchemeRender

@@ -28,8 +28,14 @@ struct TOptions {
     int Ticks = 0;
 };
 
-// Needs a QApplication. True when the picture was written; otherwise false with the
-// reason (the panel's own message for a scheme it could not read).
-bool Render(const TOptions& options, std::string* error);
+// What a render answers, the render tool's exit status.
+inline constexpr int kWritten = 0;
+inline constexpr int kNotDrawn = 1;     // no project, a scheme that cannot be read, no picture written
+inline constexpr int kBadArgument = 2;  // a value for a tag the project does not have
+inline constexpr int kTooBig = 3;       // what the render would copy passes ProjectCopy::kCopyBound
+
+// Needs a QApplication. kWritten when the picture was written; otherwise one of the others
+// with the reason (the panel's own message for a scheme it could not read).
+int Render(const TOptions& options, std::string* error);
 
 }  // namespace SchemeRender

@@ -22,10 +22,10 @@
 
 #include "core/CNApi.h"
 #include "core/HostUi.h"
-#include "core/TagFormat.h"
 #include "kit/base/HBremsolt.h"
 #include "kit/dialogs/DialogKit.h"
 #include "kit/dialogs/RtfView.h"
+#include "platform/format/NumFmt.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/tables/FileData.h"
 
@@ -120,14 +120,11 @@ QTreeWidget* MakeList(QWidget* parent, const QStringList& headers)
     return list;
 }
 
-// The value that raised an alarm as its tag's format shows it everywhere else; a tag the
-// core does not know (any more) shows the float's own digits.
-std::string ValueText(int32_t tagId, float v)
+// The value that raised an alarm: general format, 8 significant digits, whatever the
+// tag's display format (1405.35 is never cut to "1405").
+std::string ValueText(float v)
 {
-    CoreRecords::TVariableInfo info{};
-    if (CNGetVariableInfoById(tagId, &info) != 1)
-        info = CoreRecords::TVariableInfo{};
-    return TagFormat::ValueText(info, v);
+    return NumFmt::FloatToStrF(v, NumFmt::TFloatFormat::General, 8, 0);
 }
 
 std::string DateText(DateTime::TDateTime t)
@@ -422,7 +419,7 @@ void TAlarmViewDialog::FillActiveView()
         item->setText(colTime, Q(TimeText(a.Start)));
         item->setText(colGroup, Q(a.Group));
         item->setText(colMessage, Q(a.Message));
-        item->setText(colValue, Q(ValueText(a.TagId, a.Value)));
+        item->setText(colValue, Q(ValueText(a.Value)));
         item->setData(0, kIndexRole, i);
         ++row;
     }
@@ -629,8 +626,8 @@ void TAlarmViewDialog::HistoryHeaderControlSectionClick(int section)
 void TAlarmViewDialog::OnSaveData()
 {
     // A name typed into the file dialog without an extension gets ".txt".
-    const std::string path = DialogKit::PickFile(this, true, Tr("Сохранить данные..."),
-                                                 Tr("Текстовый файл (*.txt)") + " (*.txt)", {}, "txt");
+    const std::string path =
+        DialogKit::PickFile(this, true, Tr("Сохранить данные..."), Tr("Текстовый файл (*.txt)"), {}, "txt");
     if (path.empty())
         return;
     if (PageControl->currentIndex() == 1)

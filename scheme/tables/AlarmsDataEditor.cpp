@@ -67,9 +67,9 @@ std::string NumberText(float v)
 // A file picked through the host, with the file dialog opening in folder as the library's
 // own picker; empty when none was chosen.
 std::string PickFile(QWidget* owner, const std::string& title, const std::string& filter, const std::string& folder,
-                     bool save)
+                     bool save, const char* defaultSuffix)
 {
-    return DialogKit::PickFile(owner, save, Q(title), Q(filter), folder);
+    return DialogKit::PickFile(owner, save, Q(title), Q(filter), folder, QString::fromLatin1(defaultSuffix));
 }
 
 void SaveCatalogue(const FileData::TCustomDataFile& catalogue, const char* name)
@@ -369,7 +369,7 @@ QWidget* TAlarmDataEditor::BuildCataloguePage(bool sounds)
         const std::string chosen =
             PickFile(this, sounds ? "Открыть звуковой файл..." : "Выберете файл справочника...",
                      sounds ? "Звуковые файлы (*.wav)" : "Файлы формата RTF (*.rtf);;Файлы формата HTML (*.html)",
-                     folder, false);
+                     folder, false, sounds ? "wav" : "rtf");
         if (!chosen.empty())
             edit->setText(QFileInfo(Q(chosen)).fileName());
     };
@@ -721,7 +721,7 @@ void TAlarmDataEditor::OnImport(bool sounds)
     const std::string file =
         PickFile(this, "Импортировать данные...",
                  sounds ? "Звуковые данные менеджера тревог (*.asd)" : "Справочники менеджера тревог (*.ahd)",
-                 FileData::TCustomDataFile::ProjectFolder(), false);
+                 FileData::TCustomDataFile::ProjectFolder(), false, sounds ? "asd" : "ahd");
     if (file.empty())
         return;
     FileData::TCustomDataFile& c = Catalogue(sounds);
@@ -738,7 +738,7 @@ void TAlarmDataEditor::OnExport(bool sounds)
     const std::string file =
         PickFile(this, "Экспортировать данные...",
                  sounds ? "Звуковые данные менеджера тревог (*.asd)" : "Справочники менеджера тревог (*.ahd)",
-                 FileData::TCustomDataFile::ProjectFolder(), true);
+                 FileData::TCustomDataFile::ProjectFolder(), true, sounds ? "asd" : "ahd");
     if (file.empty())
         return;
     FileData::TCustomDataFile& c = Catalogue(sounds);

@@ -366,8 +366,9 @@ bool TGridElement::SaveToStream(Stream::TStream* stream)
 {
     if (!stream || !TElement::SaveToStream(stream))
         return false;
-    FProperties.SaveToStream(stream);
-    return FRows.SaveToStream(stream);
+    // A look block that could not be written fails the save, not only a failed rows block:
+    // the rows would be read as the look, and the scheme would never load again.
+    return FProperties.SaveToStream(stream) && FRows.SaveToStream(stream);
 }
 
 bool TGridElement::LoadFromStream(Stream::TStream* stream)

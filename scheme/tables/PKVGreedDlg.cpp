@@ -1,16 +1,19 @@
 #include "scheme/tables/PKVGreedDlg.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,6 +42,23 @@ inline constexpr const char* kLinkComment =
     "При наличии тега контроля связи, элемент позволяет отображать состояние связи различными цветовыми "
     "параметрами и классическим сокрытием текущих значений, поставляемых устройством. Если элемент не связан с "
     "тегом контроля связи все алгоритмы контроля блокируются. Алгоритмы задействованы только в режиме исполнения.";
+
+// The hint memo: Enter writes no line break (a hint is one line of the look's block);
+// it goes to the dialog, whose default button takes it.
+class THintMemo : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->ignore();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+};
 
 struct TNamedColor {
     const char* Name;
@@ -212,7 +232,18 @@ void TKVGreedPropertiesDialog::BuildControls()
     buttons->addWidget(OkBitBtn);
     buttons->addWidget(CancelBitBtn);
     root->addLayout(buttons);
-    resize(std::max(542, sizeHint().width()), std::max(442, sizeHint().height()));
+    // Every page within the client area of 542 x 442: tight layouts, a fixed size.
+    for (QLayout* layout : findChildren<QLayout*>()) {
+        layout->setSpacing(3);
+        if (layout != root)
+            layout->setContentsMargins(5, 3, 5, 3);
+    }
+    root->setContentsMargins(6, 6, 6, 6);
+    for (QComboBox* combo : findChildren<QComboBox*>()) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(8);
+    }
+    setFixedSize(542, 442);
 
     connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -269,12 +300,16 @@ void TKVGreedPropertiesDialog::BuildViewPage()
     HorzLineChkBox = new QCheckBox(QString::fromUtf8("Горизонтальные линии"), geometry);
     for (QCheckBox* b : {ColSizingChkBox, FixedVertLineChkBox, FixedHorzLineChkBox, VertLineChkBox, HorzLineChkBox})
         gf->addRow(b);
+    for (QWidget* field : std::initializer_list<QWidget*>{FirstColonWidthSpinEdit, DefRowHeightSpinEdit,
+                                                          GridLineWidthSpinEdit, ScrollStyleCmbBox})
+        field->setMaximumWidth(80);
     viewGrid->addWidget(geometry, 0, 1, 2, 1);
+    viewGrid->setColumnStretch(0, 1);
 
     auto* hint = new QGroupBox(QString::fromUtf8(" Подсказка "), view);
     auto* hf = new QVBoxLayout(hint);
     hf->addWidget(new QLabel(QString::fromUtf8("Текст всплывающей подсказки:"), hint));
-    HintMemo = new QPlainTextEdit(hint);
+    HintMemo = new THintMemo(hint);
     HintMemo->setTabChangesFocus(true);
     HintMemo->setMaximumHeight(48);
     hf->addWidget(HintMemo);
@@ -283,13 +318,16 @@ void TKVGreedPropertiesDialog::BuildViewPage()
     viewGrid->addWidget(hint, 1, 0);
 
     auto* align = new QGroupBox(QString::fromUtf8(" Выравнивание "), view);
-    auto* af = new QFormLayout(align);
+    auto* af = new QGridLayout(align);
     TagNameAlignmentCmbBox = Combo(align, {"По левому краю", "По правому краю", "По центру"});
-    af->addRow(QString::fromUtf8("Имена тегов:"), TagNameAlignmentCmbBox);
+    af->addWidget(new QLabel(QString::fromUtf8("Имена тегов:"), align), 0, 0);
+    af->addWidget(TagNameAlignmentCmbBox, 0, 1);
     TagValueAlingmentCmbBox = Combo(align, {"По левому краю", "По правому краю", "По центру"});
-    af->addRow(QString::fromUtf8("Значения тегов:"), TagValueAlingmentCmbBox);
+    af->addWidget(new QLabel(QString::fromUtf8("Значения тегов:"), align), 0, 2);
+    af->addWidget(TagValueAlingmentCmbBox, 0, 3);
     MargineSpinEdit = Spin(align, 0, 10000);
-    af->addRow(QString::fromUtf8("Отступ:"), MargineSpinEdit);
+    af->addWidget(new QLabel(QString::fromUtf8("Отступ:"), align), 1, 0);
+    af->addWidget(MargineSpinEdit, 1, 1);
     viewGrid->addWidget(align, 2, 0, 1, 2);
 }
 
@@ -310,13 +348,14 @@ void TKVGreedPropertiesDialog::BuildDesignPage()
     colf->addRow(QString::fromUtf8("Цвет выдел. элемента:"), SelectedColorBox);
     NormalColorBox = new TColorBox(colours);
     colf->addRow(QString::fromUtf8("Цвет нормальн. элемента:"), NormalColorBox);
-    designGrid->addWidget(colours, 0, 0, 2, 1);
+    designGrid->addWidget(colours, 0, 0);
 
     auto* fonts = new QGroupBox(QString::fromUtf8(" Шрифты "), design);
     auto* ff = new QFormLayout(fonts);
     for (auto [panel, label] : {std::pair{&BaseFont, "Шрифт элемента:"}, std::pair{&CaptionFont, "Шрифт заголовка:"}}) {
         auto* row = new QHBoxLayout;
         panel->Panel = new QLabel(fonts);
+        panel->Panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         panel->Panel->setFrameShape(QFrame::StyledPanel);
         panel->Button = new QToolButton(fonts);
         panel->Button->setText("...");
@@ -326,7 +365,7 @@ void TKVGreedPropertiesDialog::BuildDesignPage()
         TFontPanel* p = panel;
         connect(panel->Button, &QToolButton::clicked, this, [this, p] { OnSelectFont(*p); });
     }
-    designGrid->addWidget(fonts, 0, 1);
+    designGrid->addWidget(fonts, 1, 0);
 
     auto* extra = new QGroupBox(QString::fromUtf8(" Дополнительно "), design);
     auto* ef = new QFormLayout(extra);
@@ -334,7 +373,8 @@ void TKVGreedPropertiesDialog::BuildDesignPage()
     ef->addRow(QString::fromUtf8("Маркер ошибки в данных:"), InvalidDataEdit);
     ValueCellBorderCmbBox = Combo(extra, {"Без бордюра", "Вдавленный", "Выпуклый"});
     ef->addRow(QString::fromUtf8("Бордюр ячеек значений:"), ValueCellBorderCmbBox);
-    designGrid->addWidget(extra, 1, 1);
+    designGrid->addWidget(extra, 2, 0);
+    designGrid->setRowStretch(3, 1);
 }
 
 void TKVGreedPropertiesDialog::BuildDataPage()
@@ -351,9 +391,10 @@ void TKVGreedPropertiesDialog::BuildDataPage()
     DeleteTagBitBtn = new QPushButton(QString::fromUtf8("Удалить"), list);
     for (QPushButton* b : {AddTagBitBtn, ChangeTagBitBtn, DeleteTagBitBtn})
         lv->addWidget(b);
-    dataLayout->addWidget(list, 1);
+    list->setFixedWidth(140);
+    dataLayout->addWidget(list);
     DataListPageControl = new QTabWidget(data);
-    dataLayout->addWidget(DataListPageControl, 2);
+    dataLayout->addWidget(DataListPageControl, 1);
 
     auto* general = new QWidget;
     DataListPageControl->addTab(general, QString::fromUtf8("Общие"));
@@ -434,9 +475,16 @@ void TKVGreedPropertiesDialog::BuildLinkPage()
     auto* linkGroup = new QGroupBox(QString::fromUtf8(" Параметры контроля связи "), link);
     linkOuter->addWidget(linkGroup);
     auto* lf = new QFormLayout(linkGroup);
+    // The explanation with its picture beside it.
+    auto* commentRow = new QHBoxLayout;
+    LinkImage = new QLabel(linkGroup);
+    LinkImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    LinkImage->setAlignment(Qt::AlignTop);
+    commentRow->addWidget(LinkImage);
     LinkCommentLabel = new QLabel(QString::fromUtf8(kLinkComment), linkGroup);
     LinkCommentLabel->setWordWrap(true);
-    lf->addRow(LinkCommentLabel);
+    commentRow->addWidget(LinkCommentLabel, 1);
+    lf->addRow(commentRow);
     auto* linkRow = new QHBoxLayout;
     LinkCtrlTagNameEdit = new QLineEdit(linkGroup);
     TagLinkCtrlSButton = new QToolButton(linkGroup);

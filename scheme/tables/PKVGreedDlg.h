@@ -129,6 +129,7 @@ public:
     QPushButton* ActionEditorBitBtn;
     // Link
     QLabel* LinkCommentLabel;
+    QLabel* LinkImage;
     QLineEdit* LinkCtrlTagNameEdit;
     QToolButton* TagLinkCtrlSButton;
     QCheckBox* InvertLinkStateChkBox;

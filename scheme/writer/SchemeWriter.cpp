@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/data/AtomicFile.h"
 #include "platform/text/FixedText.h"
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/elements/HotArea.h"
@@ -65,7 +66,9 @@ TSchemeWriter::TSchemeWriter() : Background(32, 24)
 void TSchemeWriter::AddElement(int32_t typeCode, Element::TElement& element)
 {
     Stream::TMemoryStream record;
-    element.SaveToStream(&record);
+    // An element that could not write its record would leave a file that cannot be read.
+    if (!element.SaveToStream(&record))
+        throw Stream::EWriteError("the element of type " + std::to_string(typeCode) + " could not write its record");
     AddRaw(typeCode, record.Bytes());
 }
 
@@ -106,8 +109,9 @@ std::vector<uint8_t> TSchemeWriter::Bytes() const
 
 void TSchemeWriter::SaveToFile(const std::string& fileName) const
 {
-    Stream::TMemoryStream s(Bytes());
-    s.SaveToFile(fileName);
+    // Whole or not at all: a failed write leaves the file that was there.
+    const std::vector<uint8_t> bytes = Bytes();
+    AtomicFile::Replace(fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void TSchemeWriter::GrowBackground(const Canvas::TRect& r, Canvas::TColor fill)

@@ -44,7 +44,8 @@ public:
     ActnData::TActionsList PanelActions;
     std::vector<THotAreaDef> HotAreas;
 
-    // The element's record as its SaveToStream writes it, after the type code.
+    // The element's record as its SaveToStream writes it, after the type code; an element
+    // that answers a failed save throws Stream::EWriteError and adds nothing.
     void AddElement(int32_t typeCode, Element::TElement& element);
     // Any bytes after the type code (a record of a type not built here, a damaged one).
     void AddRaw(int32_t typeCode, const std::vector<uint8_t>& record);
@@ -55,6 +56,7 @@ public:
     void SetDeclaredCount(int32_t n) { FDeclaredCount = n; }
 
     std::vector<uint8_t> Bytes() const;
+    // Replaces the file whole (platform/data/AtomicFile); on an error it stays as it was.
     void SaveToFile(const std::string& fileName) const;
     // Offset of the element count in Bytes() (after the background picture).
     int64_t CountOffset() const;

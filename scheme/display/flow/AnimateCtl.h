@@ -51,7 +51,7 @@ private:
 
     AviClip::TAviClip FClip;
     std::string FFileName;
-    QTimer FTimer;
+    QTimer FTimer{this};  // a child, so that a render finds it among the panel's timers
     int32_t FColor = 0xC0C0C0;
     bool FAutoSize = true;
     bool FReported = false;

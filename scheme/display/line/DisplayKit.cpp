@@ -14,6 +14,15 @@ void ShowColor(QLabel* swatch, int32_t color)
     swatch->setStyleSheet(QStringLiteral("background-color: %1").arg(Canvas::ToQColor(color).name()));
 }
 
+void EnableWithLabel(QWidget* control, bool on)
+{
+    control->setEnabled(on);
+    if (QWidget* parent = control->parentWidget())
+        for (QLabel* label : parent->findChildren<QLabel*>())
+            if (label->buddy() == control)
+                label->setEnabled(on);
+}
+
 QSpinBox* Spin(QWidget* parent, int low, int high, int value)
 {
     auto* spin = new QSpinBox(parent);

@@ -35,6 +35,8 @@ inline constexpr const char* kShadowTypeTexts[5] = {"Без тени", "Тень
 void ShowColor(QLabel* swatch, int32_t color);
 // A spin box with the range, showing the value held to it.
 QSpinBox* Spin(QWidget* parent, int low, int high, int value);
+// Enables or disables a control with the labels that name it (a form row's caption).
+void EnableWithLabel(QWidget* control, bool on);
 
 // One radio button a text, in the group's layout and its widget; the one at checked (the
 // first for an index outside them) is checked.

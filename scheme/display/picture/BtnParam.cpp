@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -47,6 +48,7 @@ TButtonParamDlg::TButtonParamDlg(QWidget* owner, const OBitBtn::TButtonParams& p
 
     QVBoxLayout* fontPage = AddPage("Шрифт");
     QVBoxLayout* fontGroup = AddGroup(fontPage, " Шрифт ");
+    fontGroup->addWidget(new QLabel("Текущий шрифт:", fontGroup->parentWidget()));
     FontRow = new StripEdit::TFontRow(fontGroup->parentWidget(), font);
     fontGroup->addWidget(FontRow);
     QVBoxLayout* shadow = AddGroup(fontPage, " Тень шрифта ");
@@ -89,7 +91,7 @@ TButtonParamDlg::TButtonParamDlg(QWidget* owner, const OBitBtn::TButtonParams& p
 
 void TButtonParamDlg::UpdateEnabled()
 {
-    FontShadowDepthEdit->setEnabled(FontShadowCheck->isChecked());
+    DisplayKit::EnableWithLabel(FontShadowDepthEdit, FontShadowCheck->isChecked());
     FontShadowColorButton->setEnabled(FontShadowCheck->isChecked());
     ChangePictureButton->setEnabled(UsePictureCheck->isChecked());
 }

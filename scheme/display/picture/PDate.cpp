@@ -31,8 +31,10 @@ TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTable
     QVBoxLayout* border = AddGroup(general, " Тип бордюра ");
     DisplayKit::AddRadios(border, BorderButtons, DisplayKit::kBorderTypeTexts, props.BorderType);
     QVBoxLayout* geometry = AddGroup(general, " Геометрия бордюра ");
-    BorderColorButton = new ColorButton::TColorButton(geometry->parentWidget(), ColorButton::Captioned("Цвет бордюра"),
-                                                      props.BorderColor);
+    ColorButton::TLook borderLook;  // the caption, the colour panel and "..."
+    borderLook.Label = QString::fromUtf8("Цвет бордюра");
+    borderLook.ButtonWidth = 30;
+    BorderColorButton = new ColorButton::TColorButton(geometry->parentWidget(), borderLook, props.BorderColor);
     geometry->addWidget(BorderColorButton);
     auto* widthForm = new QFormLayout;
     BorderWidthEdit = DisplayKit::Spin(geometry->parentWidget(), 0, 100, props.BorderWidth);
@@ -102,8 +104,8 @@ void TDateTimeParamDlg::UpdateEnabled()
 {
     const bool shadow = !ShadowButtons[0]->isChecked();
     ShadowColorButton->setEnabled(shadow);
-    ShadowDepthEdit->setEnabled(shadow);
-    FontShadowDepthEdit->setEnabled(FontShadowCheck->isChecked());
+    DisplayKit::EnableWithLabel(ShadowDepthEdit, shadow);
+    DisplayKit::EnableWithLabel(FontShadowDepthEdit, FontShadowCheck->isChecked());
     FontShadowColorButton->setEnabled(FontShadowCheck->isChecked());
     DecoderButton->setEnabled(!GlobalTableCheck->isChecked());
 }

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "core/MsgBoxes.h"
@@ -139,8 +140,11 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
         Logo.Assign(logo);
     Messages.AssignFrom(messages);
 
+    // "Общие" with its two sub-pages.
     QVBoxLayout* general = AddPage("Общие");
-    QVBoxLayout* settings = AddGroup(general, " Настройки ");
+    auto* generalTabs = new QTabWidget(general->parentWidget());
+    general->addWidget(generalTabs);
+    QVBoxLayout* settings = AddSubPage(generalTabs, "Настройки");
     DisplayKit::AddRadios(settings, JustifyButtons,
                           {"Выравнивать по правому краю", "Выравнивать по левому краю", "Выравнивать по центру"},
                           params.Justify);
@@ -156,7 +160,9 @@ TMsgControlParamDlg::TMsgControlParamDlg(QWidget* owner, const OMsgCtrl::TMsgTab
     form->addRow("Отступ от края:", OffsetEdit);
     form->addRow("Таймаут:", TimeoutEdit);
     settings->addLayout(form);
-    QVBoxLayout* value = AddGroup(general, " Значение ");
+    settings->addStretch();
+    FillColorButton->AnswerDoubleClick();
+    QVBoxLayout* value = AddSubPage(generalTabs, "Значение");
     DefaultTextEdit =
         new QLineEdit(QString::fromStdString(FixedText::ReadShort(params.DefaultText)), value->parentWidget());
     DefaultTextEdit->setMaxLength(254);

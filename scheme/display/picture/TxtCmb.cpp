@@ -116,7 +116,7 @@ TBitmapTableParamDlg::TBitmapTableParamDlg(QWidget* owner, OBmpTbl::TBitmapWithL
 
 void TBitmapTableParamDlg::UpdateEnabled()
 {
-    FontShadowDepthEdit->setEnabled(FontShadowCheck->isChecked());
+    DisplayKit::EnableWithLabel(FontShadowDepthEdit, FontShadowCheck->isChecked());
     FontShadowColorButton->setEnabled(FontShadowCheck->isChecked());
     const bool numbers = DataTypeButtons[0]->isChecked();
     BeforeEdit->setEnabled(numbers);

@@ -14,8 +14,8 @@
 
 namespace StripChooser {
 
-// The display elements' picture filter; the control dialogs pass their own BMP-only one.
-inline constexpr const char* kBitmapFilter = "Bitmaps (*.bmp);;Картинки (*.bmp *.png *.jpg *.jpeg)";
+// The picture filter of the element dialogs that pass none of their own.
+inline constexpr const char* kBitmapFilter = "Bitmaps (*.bmp)";
 
 // The name of an existing picture file picked by the operator; empty when cancelled (and
 // always without a display).

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/format/DateTime.h"
 #include "platform/time/LocalClock.h"
 #include "scheme/display/line/OLine.h"
+#include "scheme/render/ProjectCopy.h"
 #include "scheme/render/SchemeRender.h"
 #include "scheme/tables/OTrendManager.h"
 #include "scheme/writer/SchemeWriter.h"
@@ -117,7 +119,7 @@ QImage Render(const std::string& project, const std::string& form, int ticks, co
     options.OutFile = out;
     options.Ticks = ticks;
     std::string error;
-    EXPECT_TRUE(SchemeRender::Render(options, &error)) << error;
+    EXPECT_EQ(SchemeRender::Render(options, &error), SchemeRender::kWritten) << error;
     return QImage(QString::fromStdString(out));
 }
 
@@ -331,6 +333,96 @@ TEST(SchemeRenderTest, BigFilesThatARenderDoesNotReadAreNotCopied)
     ASSERT_EQ(run.ExitCode, 0) << run.Errors;
     EXPECT_EQ(QImage(QString::fromStdString(out.Path("demo.png"))).size(), QSize(1600, 780));
     EXPECT_TRUE(Listing(tmp.Root).empty());
+}
+
+// A sparse file of the given length at path: no data, no room taken.
+void Sparse(const DemoCopy::TDemoCopy& demo, const std::string& name, off_t length)
+{
+    demo.Write(name, "");
+    const std::string path = demo.Path(name);
+    ASSERT_EQ(::truncate(path.c_str(), length), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    ASSERT_LT(st.st_blocks * 512, 1 << 20) << "sparse: it takes no room";
+}
+
+// Of the clips, pictures, schemes and alarm files the copy takes only those that the
+// render's schemes and the alarm catalogues name: sparse files of 1 GiB under the names
+// the copy looks at cost nothing, where no file may pass 64 MiB. A named file that takes
+// the copy past its bound refuses the render before anything is copied (exit 3), and one
+// within the bound that the file-size limit refuses ends the render with the reason.
+TEST(SchemeRenderTest, OnlyNamedFilesAreCopiedAndTheCopyIsBounded)
+{
+    TempDir::TTempDir tmp, out;
+    {
+        const DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+        for (const char* name : {"DATA/Graphics/huge.bmp", "DATA/big.avi", "FORMS/Unused.gdb",
+                                 "Data/ALARMS/Help/big.html", "Data/ALARMS/Sound/big.wav", "Data/ALARMS/old.dat"}) {
+            SCOPED_TRACE(name);
+            ASSERT_NO_FATAL_FAILURE(Sparse(demo, name, off_t(1) << 30));
+        }
+        const TRun run = RenderTool(demo.Root, "Demo", out.Path("demo.png"), tmp.Root);
+        ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+        EXPECT_EQ(QImage(QString::fromStdString(out.Path("demo.png"))).size(), QSize(1600, 780));
+        EXPECT_TRUE(Listing(tmp.Root).empty());
+    }
+    const struct {
+        const char* Name;
+        const char* File;  // a file the demo's scheme or catalogues name
+        off_t Length;
+        int ExitCode;
+        const char* Says;
+    } kRows[] = {
+        {"past the bound", "Data/ALARMS/Help/emergency.html", off_t(1) << 30, SchemeRender::kTooBig,
+         "MiB, more than the 256 MiB a render copies"},
+        {"a virtual screen's scheme past the bound", "FORMS/DemoPump.gdb", off_t(300) << 20, SchemeRender::kTooBig,
+         "more than the 256 MiB a render copies"},
+        {"within the bound, past the file-size limit", "DATA/pump.avi", off_t(100) << 20, SchemeRender::kNotDrawn,
+         "File too large"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.Name);
+        const DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+        ASSERT_NO_FATAL_FAILURE(Sparse(demo, row.File, row.Length));
+        const TRun run = RenderTool(demo.Root, "Demo", out.Path(std::string(row.Name) + ".png"), tmp.Root);
+        EXPECT_EQ(run.ExitCode, row.ExitCode) << run.Errors;
+        EXPECT_NE(run.Errors.find(row.Says), std::string::npos) << run.Errors;
+        EXPECT_FALSE(fs::exists(out.Path(std::string(row.Name) + ".png")));
+        EXPECT_TRUE(Listing(tmp.Root).empty());
+    }
+}
+
+// A copied file keeps its holes as holes: the copy has the length and the bytes of the
+// file and takes no more room than its data. A name that is there is never written over.
+TEST(SchemeRenderTest, ACopyKeepsTheHolesOfASparseFile)
+{
+    TempDir::TTempDir dir;
+    const std::string from = dir.Path("sparse.bin"), to = dir.Path("copy.bin");
+    const std::string data(8192, 'k');
+    {
+        std::ofstream f(from, std::ios::binary);
+        f.seekp(std::streamoff(32) << 20);
+        f.write(data.data(), std::streamsize(data.size()));
+    }
+    ASSERT_EQ(::truncate(from.c_str(), off_t(96) << 20), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(from.c_str(), &st), 0);
+    ASSERT_LT(st.st_blocks * 512, 1 << 20) << "the folder's file system keeps holes";
+    std::string error;
+    ASSERT_TRUE(ProjectCopy::CopyFile(from, to, &error)) << error;
+    ASSERT_EQ(::stat(to.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, off_t(96) << 20);
+    EXPECT_LT(st.st_blocks * 512, 1 << 20) << "the holes stay holes";
+    std::ifstream copy(to, std::ios::binary);
+    std::string at(data.size() + 2, '\0');
+    copy.seekg((std::streamoff(32) << 20) - 1);
+    copy.read(at.data(), std::streamsize(at.size()));
+    EXPECT_EQ(at, std::string(1, '\0') + data + std::string(1, '\0'));
+
+    dir.Write("taken.bin", "kept");
+    EXPECT_FALSE(ProjectCopy::CopyFile(from, dir.Path("taken.bin"), &error));
+    EXPECT_NE(error.find("File exists"), std::string::npos) << error;
+    EXPECT_EQ(dir.Read("taken.bin"), "kept");
 }
 
 }  // namespace

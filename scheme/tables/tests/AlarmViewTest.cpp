@@ -117,7 +117,9 @@ protected:
     std::unique_ptr<AlarmView::TAlarmViewDialog> View;
 };
 
-TEST_F(AlarmViewTest, ValuesShowAsTheirTagsFormatAndTheProjectsSeparator)
+// The raising value in general format with 8 significant digits and the project's
+// separator, whatever the tag's own display format.
+TEST_F(AlarmViewTest, ValuesShowInGeneralFormatWithTheProjectsSeparator)
 {
     Project.Load(
         "id;name;type;format\n"
@@ -132,9 +134,9 @@ TEST_F(AlarmViewTest, ValuesShowAsTheirTagsFormatAndTheProjectsSeparator)
         float Value;
         const char* Shown;
     } rows[] = {
-        {"Level", 1, 22.3f, "22,3"},
-        {"Speed", 2, 1405.35f, "1405"},
-        {"Flow", 3, 22.3f, "22,3"},
+        {"Level", 1, 22.5f, "22,5"},
+        {"Speed", 2, 1405.35f, "1405,35"},
+        {"Flow", 3, 0.125f, "0,125"},
         {"Valve", 4, 1, "1"},
     };
     for (const auto& row : rows) {
@@ -378,6 +380,8 @@ TEST_F(AlarmViewTest, SaveWritesTheShownPage)
         return true;
     });
     View->SaveDataButton->click();
+    EXPECT_EQ(ui.LastPickHint().Title, "Сохранить данные...");
+    EXPECT_EQ(ui.LastPickHint().Filter, "Текстовый файл (*.txt)") << "the pattern once";
     EXPECT_NE(Project.Read("saved.txt").find("\tG\tmsg A\r\n"), std::string::npos);
     View->PageControl->setCurrentIndex(1);
     EXPECT_FALSE(View->SaveDataButton->isEnabled()) << "the history is empty";

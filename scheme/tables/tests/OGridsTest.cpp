@@ -420,4 +420,42 @@ TEST_F(GridElementTest, PanelCreatesTheTableBindsItAndFeedsItValues)
     ElementClasses::Global().Unregister(OGrids::kTypeCode);
 }
 
+// A look that cannot be written fails the element's save, so the scheme file is never
+// written without it: the file that was there stays, byte for byte, and still loads with
+// the hint that was saved.
+TEST_F(GridElementTest, ALookThatCannotBeWrittenFailsTheSaveAndLeavesTheFileAsItWas)
+{
+    ElementClasses::Global().Unregister(OGrids::kTypeCode);
+    ASSERT_TRUE(TableElements::Register(ElementClasses::Global()));
+    {
+        const std::string file = Project.Root + "/FORMS/Table.gdb";
+        std::filesystem::create_directories(Project.Root + "/FORMS");
+        auto t = Table(true);
+        t->Properties().Hint = "Уровни в баке";
+        {
+            TSchemeWriter writer;
+            writer.AddElement(OGrids::kTypeCode, *t);
+            writer.SaveToFile(file);
+        }
+        const std::string saved = Project.Read("FORMS/Table.gdb");
+
+        t->Properties().Hint = "первая строка\r\nвторая";
+        Stream::TMemoryStream record;
+        EXPECT_FALSE(t->SaveToStream(&record)) << "no look block was written";
+        TSchemeWriter writer;
+        EXPECT_THROW(writer.AddElement(OGrids::kTypeCode, *t), Stream::EWriteError);
+        EXPECT_EQ(Project.Read("FORMS/Table.gdb"), saved);
+
+        GDBPanel::TGDBPanel panel(nullptr);
+        panel.SetShemeName("Table.gdb");
+        ASSERT_TRUE(panel.LoadScheme());
+        ASSERT_EQ(panel.Elements().Count, 1);
+        auto* table = dynamic_cast<TGridElement*>(panel.Elements().ElementAt(0));
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->Properties().Hint, "Уровни в баке");
+        EXPECT_EQ(table->Rows().Count(), 2);
+    }
+    ElementClasses::Global().Unregister(OGrids::kTypeCode);
+}
+
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 
 #include "core/HostUi.h"
@@ -62,6 +65,8 @@ protected:
 TEST_F(GreedDialog, OkWritesBackTheEditedCopiesAndCancelChangesNothing)
 {
     auto edit = [](TKVGreedPropertiesDialog& d) {
+        EXPECT_EQ(d.size(), QSize(542, 442)) << "the client area";
+        EXPECT_FALSE(d.LinkImage->pixmap().isNull()) << "the link page's picture";
         EXPECT_EQ(d.LinkCtrlTagNameEdit->text(), "Flow");
         EXPECT_EQ(d.TagNameEdit->text(), "Level") << "the first row is selected";
         d.CaptionEnabledChkBox->setChecked(false);
@@ -173,6 +178,30 @@ TEST_F(GreedDialog, LinkPickerPreselectsACyrillicLinkTag)
         EXPECT_EQ(d.LinkCtrlTagNameEdit->text(), "  Связь ") << "a cancelled picker changes nothing";
     }));
     EXPECT_EQ(preselected, "Связь");
+}
+
+// The hint memo takes no line break by Enter: the key goes to the dialog, whose default
+// button "Да" confirms it, and the hint stays one line (a look with a line break could not
+// be saved).
+TEST_F(GreedDialog, EnterInTheHintMemoConfirmsTheDialogInsteadOfBreakingTheLine)
+{
+    bool closedByEnter = false;
+    Ui.Drive([&](QWidget* w) {
+        auto* d = dynamic_cast<TKVGreedPropertiesDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        d->activateWindow();
+        d->HintMemo->setFocus();
+        QTest::keyClicks(d->HintMemo, "Level 1");
+        QTest::keyClick(d->HintMemo, Qt::Key_Return);
+        QTest::keyClick(d->HintMemo, Qt::Key_Enter, Qt::ShiftModifier);
+        closedByEnter = d->result() == QDialog::Accepted;
+        EXPECT_EQ(d->HintMemo->toPlainText(), "Level 1");
+        if (!closedByEnter)
+            d->reject();
+    });
+    EXPECT_TRUE(PKVGreedDlg::ExecuteGreedDialog(nullptr, &Props, &Rows, &Tags));
+    EXPECT_TRUE(closedByEnter);
+    EXPECT_EQ(Props.Hint, "Level 1");
 }
 
 }  // namespace

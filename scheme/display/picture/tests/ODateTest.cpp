@@ -3,6 +3,8 @@
 // and the property dialog.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -192,9 +194,23 @@ TEST_F(ClockTest, DialogEditsCopiesAndTakesThemOnAccept)
         auto& dialog = dynamic_cast<PDate::TDateTimeParamDlg&>(d);
         EXPECT_EQ(dialog.windowTitle().toStdString(), PDate::kCaption);
         EXPECT_EQ(dialog.FontRow->Text->text().toStdString(), "10:10:10") << "the font's sample";
+        // "Глубина тени:" follows the shadow box as its spin does.
+        const auto depthLabel = [&dialog]() -> QLabel* {
+            for (QLabel* l : dialog.findChildren<QLabel*>())
+                if (l->buddy() == dialog.ShadowDepthEdit)
+                    return l;
+            return nullptr;
+        };
+        if (!depthLabel()) {
+            ADD_FAILURE() << "no label names the shadow depth";
+            return false;
+        }
+        EXPECT_EQ(depthLabel()->text(), "Глубина тени:");
         EXPECT_FALSE(dialog.ShadowDepthEdit->isEnabled());
+        EXPECT_FALSE(depthLabel()->isEnabled());
         dialog.ShadowButtons[4]->setChecked(true);
         EXPECT_TRUE(dialog.ShadowDepthEdit->isEnabled());
+        EXPECT_TRUE(depthLabel()->isEnabled());
         dialog.ShowButtons[1]->setChecked(true);
         dialog.BorderButtons[3]->setChecked(true);
         dialog.TransparentCheck->setChecked(true);

@@ -3,6 +3,9 @@
 // writes 0 to the tag, drawing (logo place, wrapping, clipping, a golden picture) and the
 // property and message dialogs.
 #include <gtest/gtest.h>
+#include <QColorDialog>
+#include <QTabWidget>
+#include <QTest>
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -289,6 +292,40 @@ TEST_F(MessageTableTest, DialogAddsEditsAndNeverDropsAMessage)
     EXPECT_EQ(board->Messages().Item(2).Text, "Авария!");
     EXPECT_EQ(board->Params().Timeout, 2000);
     EXPECT_EQ(board->Params().BorderType, OMsgCtrl::DefaultParams().BorderType);
+}
+
+}  // namespace
+
+namespace {
+
+// "Общие" has the sub-pages "Настройки" and "Значение", and a double click on the fill
+// colour's panel opens the colour dialog as its button does.
+TEST_F(MessageTableTest, DialogsGeneralPageHasTwoSubPagesAndTheFillPanelAnswersADoubleClick)
+{
+    auto board = Board();
+    int32_t chosen = -1;
+    QStringList pages;
+    ScriptedUi::TScript ui;
+    ui.Answer<PMsgCtrl::TMsgControlParamDlg>([&](PMsgCtrl::TMsgControlParamDlg& dialog) {
+        auto* general = dialog.FillColorButton->parentWidget();
+        while (general && !qobject_cast<QTabWidget*>(general))
+            general = general->parentWidget();
+        if (auto* tabs = qobject_cast<QTabWidget*>(general))
+            for (int i = 0; i < tabs->count(); ++i)
+                pages << tabs->tabText(i);
+        ui.Drive([](QWidget* w) {
+            auto* colours = qobject_cast<QColorDialog*>(w);
+            ASSERT_NE(colours, nullptr);
+            colours->setCurrentColor(QColor(0x12, 0x34, 0x56));
+            colours->accept();
+        });
+        QTest::mouseDClick(dialog.FillColorButton->Panel, Qt::LeftButton);
+        chosen = dialog.FillColorButton->Color();
+        return false;
+    });
+    board->EditProperties(nullptr);
+    EXPECT_EQ(pages, (QStringList{"Настройки", "Значение"}));
+    EXPECT_EQ(chosen, 0x563412);
 }
 
 }  // namespace

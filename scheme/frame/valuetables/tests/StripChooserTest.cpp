@@ -133,7 +133,7 @@ TEST_F(StripChooserTest, WithoutADisplayNothingOpensAndNothingIsChosen)
     });
     EXPECT_EQ(StripChooser::ChoosePictureFile(nullptr, "Загрузить логотип..."), Dir.Path("four.bmp"));
     EXPECT_EQ(ui.LastPickHint().Title, "Загрузить логотип...");
-    EXPECT_EQ(ui.LastPickHint().Filter, StripChooser::kBitmapFilter);
+    EXPECT_EQ(ui.LastPickHint().Filter, "Bitmaps (*.bmp)") << "BMP only";
     EXPECT_TRUE(Boxes.Shown().empty());
 }
 
@@ -154,7 +154,7 @@ TEST_F(StripChooserTest, TheStatesAreAskedBeforeTheChooserCloses)
             return;
         }
         EXPECT_EQ(chooser->windowTitle(), "Загрузить изображение...");
-        EXPECT_EQ(chooser->nameFilters().join(";;").toStdString(), StripChooser::kBitmapFilter);
+        EXPECT_EQ(chooser->nameFilters().join(";;").toStdString(), "Bitmaps (*.bmp)");
         // The chooser lists a folder on a thread of its own; the list arriving after a
         // file was picked would change the pick, so the folder is listed first.
         auto* model = chooser->findChild<QFileSystemModel*>();

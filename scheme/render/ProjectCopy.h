@@ -1,0 +1,43 @@
+#pragma once
+// The copy of a project that a render runs on, so that whatever its elements write (an
+// alarm history, a log) lands in the copy and the project stays as it was.
+//
+// Only what the render reads is copied: the core's project.ini and tags.csv, the asked
+// form, the colour and state tables, and of the schemes, clips, pictures and alarm files
+// those that the render's schemes or the alarm catalogues name (a name found in their
+// bytes, without its extension, either case; a virtual screen's scheme names more in
+// turn). The folders of the project's modules are made empty. The archive is never copied.
+//
+// An entry is taken as the project's reader takes it: a regular file, or a link that
+// leads to a regular file inside the project (copied as that file); any other link and
+// any special file is left out. A copy keeps the holes of a sparse file (or shares its
+// blocks where the file system can), and the whole copy is bounded: a render whose files
+// pass kCopyBound is refused before anything is copied.
+//
+// GUI thread (or any one thread); errors are answered, never thrown.
+#include <cstdint>
+#include <string>
+
+#include "core/Project.h"
+
+namespace ProjectCopy {
+
+// The most bytes a render copies of a project, files counted at their full length.
+inline constexpr uint64_t kCopyBound = uint64_t(256) << 20;
+
+enum class TResult {
+    Copied,
+    TooBig,  // the files to copy pass kCopyBound: nothing was copied
+    Failed,
+};
+
+// Copies what a render of form (a file name under the forms folder) reads of project into
+// the folder to (with a trailing '/'). error holds the reason of TooBig and Failed.
+TResult Copy(const Project::TProjectData& project, const std::string& form, const std::string& to, std::string* error);
+
+// One regular file to a new file at to (never over an existing name or through a link):
+// its blocks shared where the file system can, else its data copied and its holes left
+// as holes. False with the reason; a half-made copy is removed.
+bool CopyFile(const std::string& from, const std::string& to, std::string* error);
+
+}  // namespace ProjectCopy
