@@ -399,11 +399,12 @@ bool TTCPConnection::ReadRequests(TClient& client, bool observed)
             peerClosed = true;
             break;
         }
-        if (errno == EINTR)
+        const int error = errno;
+        if (error == EINTR)
             continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
+        if (error == EAGAIN || error == EWOULDBLOCK)
             break;
-        OnClientError(fd, "eeReceive", errno);
+        OnClientError(fd, "eeReceive", error);
         return true;
     }
     if (!gotBytes && !peerClosed)
@@ -556,9 +557,12 @@ void TTCPConnection::HandleRequest(TClient& client, std::string_view request, bo
                 if (observed)
                     state.Answer = answer;
                 TClient* const alive = ClientOf(fd, serial);
-                if (alive && !Send(*alive, answer)) {
+                // Mend: the send's own error number, taken before the report below appends
+                // to the log file and leaves that file's errno (EFBIG on a full disk).
+                const int error = alive ? Send(*alive, answer) : 0;
+                if (error != 0) {
                     Report(-4, kNotSent);
-                    OnClientError(fd, "eeSend", errno);
+                    OnClientError(fd, "eeSend", error);
                 }
             }
         }
@@ -574,7 +578,7 @@ void TTCPConnection::HandleRequest(TClient& client, std::string_view request, bo
     }
 }
 
-bool TTCPConnection::Send(TClient& client, std::string_view answer)
+int TTCPConnection::Send(TClient& client, std::string_view answer)
 {
     // Straight from the answer when nothing waits before it; only what the socket does
     // not take is kept.
@@ -589,11 +593,12 @@ bool TTCPConnection::Send(TClient& client, std::string_view answer)
             rest.remove_prefix(static_cast<size_t>(n));
             continue;
         }
-        if (n < 0 && errno == EINTR)
+        const int error = n < 0 ? errno : EPIPE;
+        if (error == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        if (error == EAGAIN || error == EWOULDBLOCK)
             break;
-        return false;
+        return error;
     }
     if (rest.size() < waiting)
         client.Active = true;
@@ -602,14 +607,14 @@ bool TTCPConnection::Send(TClient& client, std::string_view answer)
     else
         client.Out.erase(0, client.Out.size() - rest.size());
     Watch(client);
-    return true;
+    return 0;
 }
 
 void TTCPConnection::OnClientWrite(TClient& client)
 {
     // Send also lets reading go on once the backlog has drained.
-    if (!Send(client, {}))
-        OnClientError(client.Fd, "eeSend", errno);
+    if (const int error = Send(client, {}))
+        OnClientError(client.Fd, "eeSend", error);
     else if (client.PeerClosed && client.Out.empty())
         CloseClient(client.Fd);
 }

@@ -148,8 +148,9 @@ private:
     void Discard(TClient& client, std::string_view bytes);
     // The state window's handle when it is open, else 0.
     Win::HWND ObservingWindow() const;
-    // Sends the answer, queueing what the socket does not take; false when the socket failed.
-    bool Send(TClient& client, std::string_view answer);
+    // Sends the answer, queueing what the socket does not take; 0, or the error number of
+    // the failed send (taken at once: a report that follows may write a file).
+    int Send(TClient& client, std::string_view answer);
     // Enables the client's notifiers for what it waits for now: reading unless stopped or
     // backed up, writing while answers wait.
     void Watch(TClient& client);

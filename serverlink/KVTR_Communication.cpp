@@ -452,10 +452,10 @@ std::string HexDump(const TBytes& bytes)
 // ---------------------------------------------------------------------------------
 // Socket connection
 
-int PingHost(const std::string& address, int timeoutMs)
+int PingHost(const std::string& address, int timeoutMs, const TcpClient::TStopCheck& stop)
 {
     std::string reply;
-    const int ms = Icmp::Ping(address, timeoutMs, reply);
+    const int ms = Icmp::Ping(address, timeoutMs, reply, stop);
     return ms >= 0 ? ms : -1;
 }
 
@@ -469,14 +469,14 @@ TTCPSocketConnection::~TTCPSocketConnection()
 int32_t TTCPSocketConnection::Connect()
 {
     const int timeout = TimeOut > 0 ? TimeOut : 1;
-    if (Icmp && PingHost(Address, timeout) < 0)
+    if (Icmp && PingHost(Address, timeout, Stop) < 0)
         return kErrConnect;
     Disconnect();
     // Only a numeric address: a name lookup could block beyond the time-out.
     TcpClient::TOptions options;
     options.NoDelay = true;
-    if (!FClient.Connect(StrUtils::Trim(Address), Port, uint32_t(timeout), options)) {
-        if (Errors)
+    if (!FClient.Connect(StrUtils::Trim(Address), Port, uint32_t(timeout), options, Stop)) {
+        if (Errors && !(Stop && Stop()))
             Errors->ReportMessage(kErrConnect, "Ошибка работы с удаленным сокетом.");
         Disconnect();
         return kErrConnect;
@@ -495,7 +495,7 @@ int32_t TTCPSocketConnection::Send(const TBytes& request)
     if (!FClient.IsOpen())
         return kErrSend;
     const int timeout = TimeOut > 0 ? TimeOut : 1;
-    if (!FClient.SendAll(request.data(), request.size(), uint32_t(timeout)))
+    if (!FClient.SendAll(request.data(), request.size(), uint32_t(timeout), Stop))
         return kErrSend;
     return static_cast<int32_t>(request.size());
 }
@@ -517,8 +517,8 @@ int32_t TTCPSocketConnection::Receive(TBytes& answer)
     // whole, all within the one time-out.
     for (;;) {
         const int64_t left = timeout - MsSince(start);
-        if (left <= 0 || !FClient.WaitReadable(uint32_t(left)))
-            break;  // the time-out ran out
+        if (left <= 0 || !FClient.WaitReadable(uint32_t(left), Stop))
+            break;  // the time-out ran out, or the module stops
         const int32_t n = FClient.ReceiveNow(answer.data() + have, answer.size() - have);
         if (n == TcpClient::NothingYet)
             continue;
@@ -606,6 +606,8 @@ int32_t TDriverTread::Setup(const TServer& server)
     FConnection->TimeOut = FServer->Settings.TimeOut;
     FConnection->Icmp = FServer->Settings.IcmpEnabled;
     FConnection->Errors = FContext.Errors;
+    // The connection is used by the poll thread alone, which also sets FStop.
+    FConnection->Stop = [this] { return FStop.stop_requested(); };
     return 0;
 }
 
@@ -677,6 +679,9 @@ void TDriverTread::ReportCaught(const char* where, const char* what)
 
 void TDriverTread::Failure(int32_t code)
 {
+    // A wait the stop cut short: the link did not fail, and its state stays as it was.
+    if (FStop.stop_requested())
+        return;
     if (FContext.Errors)
         FContext.Errors->ReportError(code);
     FServer->UpdateLinkState(false);

@@ -4,9 +4,12 @@
 // the agent's status object 128, the supervision of the link, and the poll thread that
 // does all network work over one short TCP connection per cycle or write.
 //
-// Timing: every connect, send, receive and ping is bounded by the settings' TimeOut, so
-// a stop request is honoured within one time-out; the poll interval is measured on the
-// monotonic clock, so setting the local clock neither stalls nor rushes polling.
+// Timing: every connect, send, receive and ping is bounded by the settings' TimeOut, and a
+// stop request ends any of these waits at once (within TcpClient::StopSliceMs), whatever
+// the time-out: a peer that takes a request and never answers cannot hold the module's
+// stop. A step cut short by the stop is no failure of the link and is not reported. The
+// poll interval is measured on the monotonic clock, so setting the local clock neither
+// stalls nor rushes polling.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -135,7 +138,8 @@ private:
 // Formats bytes as "(01)(03)..." for the terminal.
 std::string HexDump(const TBytes& bytes);
 
-int PingHost(const std::string& address, int timeoutMs);
+// stop ends the wait for the echo early (-1 then).
+int PingHost(const std::string& address, int timeoutMs, const TcpClient::TStopCheck& stop = {});
 
 class TTCPSocketConnection {
 public:
@@ -157,6 +161,9 @@ public:
     int32_t TimeOut = 3000;
     bool Icmp = false;
     KVTR_BaseClasses::TFailureManagerClass* Errors = nullptr;
+    // Asked throughout every wait; when it answers true the wait ends and the step fails
+    // without a report. Empty: never.
+    TcpClient::TStopCheck Stop;
 
 private:
     TcpClient::TTcpClient FClient;
@@ -181,7 +188,8 @@ public:
     // from now. 0.
     virtual int32_t Setup(const TServer& server);
     virtual int32_t Start();
-    // Asks the thread to end; it ends within one time-out. 0.
+    // Asks the thread to end; a wait on the network ends at once, so the thread ends
+    // promptly whatever the time-out. 0.
     virtual int32_t Stop();
     virtual int32_t Finish();
     // Waits for the thread's end (after Stop).

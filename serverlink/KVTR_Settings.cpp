@@ -27,6 +27,8 @@ bool LoadFromIni(const std::string& path, TLinkSettings& settings, TModuleSwitch
         s.TimeOut = ini.ReadInteger(kSection, "TimeOut", def.TimeOut);
         if (s.TimeOut < 1)
             s.TimeOut = def.TimeOut;
+        else if (s.TimeOut > kMaxTimeOut)
+            s.TimeOut = kMaxTimeOut;
         s.MaxTryCounter = ini.ReadInteger(kSection, "Max Try Counter", def.MaxTryCounter);
         s.IcmpEnabled = ini.ReadBool(kSection, "ICMP Enabled", def.IcmpEnabled);
         s.Synchronization = ini.ReadBool(kSection, "Sinhronization", def.Synchronization);

@@ -11,6 +11,11 @@ namespace KVTR_Settings {
 constexpr const char* kSection = "Server Kovaltrima";
 constexpr const char* kFileName = "Brisvane.ini";
 
+// The longest time-out taken (ms): a station silent for half a minute is lost by any
+// measure, and every write waits behind the one in flight. A larger value in the file is
+// read as this bound; the settings dialog offers 1 to this bound.
+constexpr int32_t kMaxTimeOut = 30000;
+
 // The values at construction are the server object's own; a load replaces every field,
 // missing keys by the file's defaults (see LoadFromIni).
 struct TLinkSettings {
@@ -43,7 +48,7 @@ TLinkSettings FileDefaults();
 // Reads every key (missing ones take the file's defaults). A missing file gives the
 // defaults and true. A file that exists but cannot be read gives the defaults and
 // false. A time-out below 1 ms takes the default, because sockets would take 0 as
-// "wait for ever".
+// "wait for ever"; one above kMaxTimeOut takes kMaxTimeOut.
 bool LoadFromIni(const std::string& path, TLinkSettings& settings, TModuleSwitches& switches);
 
 // Writes every key, keeping whatever else the file holds; false when the file cannot be

@@ -75,8 +75,9 @@ TKVServerSetting::TKVServerSetting(QWidget* owner, KVTR_Settings::TLinkSettings&
     DeviceAddress = SpinEdit(props, "DeviceAddress", 1, 255, ServerCopy.DeviceAddress);
     IpAddress = TextEdit(props, "IpAddress", ServerCopy.IpAddress);
     IpPort = SpinEdit(props, "IpPort", 1, 32535, ServerCopy.IpPort);
-    // A time-out below 1 ms would let the link's sockets wait for ever.
-    TimeOut = SpinEdit(props, "TimeOut", 1, INT_MAX, ServerCopy.TimeOut);
+    // A time-out below 1 ms would let the link's sockets wait for ever; the settings bound
+    // it above too.
+    TimeOut = SpinEdit(props, "TimeOut", 1, KVTR_Settings::kMaxTimeOut, ServerCopy.TimeOut);
     Interval = SpinEdit(props, "Interval", INT_MIN, INT_MAX, ServerCopy.Interval);
     MaxTryCounter = SpinEdit(props, "MaxTryCounter", 1, 10000, ServerCopy.MaxTryCounter);
     IcmpEnabled = CheckBox(props, "IcmpEnabled", "Использовать ICMP до соединения", ServerCopy.IcmpEnabled);

@@ -757,6 +757,87 @@ TEST_F(PelistorEndToEnd, OutOfDescriptorsTheAgentRestsJournalsOnceAndServesAgain
     Free(ctx);
 }
 
+// The code of every journalled socket error of the agent ("journal AMBUS-TCP CODE
+// Обработанная ошибка сокета: EVENT"), with its event.
+std::vector<std::pair<int, std::string>> SocketErrors(const THostProcess& host)
+{
+    const std::string head = "journal AMBUS-TCP ";
+    const std::string text = " Обработанная ошибка сокета: ";
+    std::vector<std::pair<int, std::string>> errors;
+    for (const std::string& line : host.Lines()) {
+        const size_t at = line.find(text);
+        if (line.rfind(head, 0) != 0 || at == std::string::npos)
+            continue;
+        errors.emplace_back(std::stoi(line.substr(head.size(), at - head.size())), line.substr(at + text.size()));
+    }
+    return errors;
+}
+
+TEST_F(PelistorEndToEnd, AFailedSendJournalsTheSocketsErrorWhenTheLogFileCannotGrow)
+{
+    THostProcess host(Dir.Root, HostOptions());
+    modbus_t* probe = Connect();
+    ASSERT_NE(probe, nullptr) << host.Seen();
+    Free(probe);
+    // A report that reaches the log file, so that it exists before its size is the limit.
+    {
+        TRawClient warm(Port);
+        warm.Write(Bytes({0, 5, 0, 1, 0, 6, 1, 3, 0, 0, 0, 1}));  // protocol id 1
+        ASSERT_TRUE(host.WaitForLine("journal AMBUS-TCP -1 Принятая посылка не является MODBUS пакетом."))
+            << host.Seen();
+        // The line goes to the log file right after the journal.
+        ASSERT_TRUE(host.Sync()) << host.Seen();
+    }
+    std::string logPath;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Dir.Root))
+        if (entry.path().filename() == "Pelistor.log")
+            logPath = entry.path().string();
+    ASSERT_FALSE(logPath.empty());
+    const auto logSize = std::filesystem::file_size(logPath);
+    ASSERT_GT(logSize, 0u);
+
+    // From here the host may not write past the log's present size: every append to the
+    // log fails with EFBIG (the host ignores SIGXFSZ).
+    const pid_t pid = pid_t(host.Process().processId());
+    rlimit limit{};
+    ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, nullptr, &limit), 0) << std::strerror(errno);
+    const rlimit saved = limit;
+    limit.rlim_cur = static_cast<rlim_t>(logSize);
+    ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
+
+    // Clients that send a request and reset at once: the agent reads the request and its
+    // answer meets the reset. One whose reset comes first fails its read instead, one that
+    // is read before its reset comes gets its answer; so clients come until three sends
+    // have failed.
+    const auto sendFailures = [&] {
+        int count = 0;
+        for (const auto& [code, event] : SocketErrors(host))
+            count += event == "eeSend";
+        return count;
+    };
+    const std::string notSent = "journal AMBUS-TCP -4 Результат запроса не может быть отослан";
+    for (int i = 0; i < 200 && sendFailures() < 3; ++i) {
+        {
+            TRawClient client(Port);
+            ASSERT_TRUE(client.Connected);
+            client.Write(ReadRequest(i, 1, 0, 1));
+            const linger reset{1, 0};
+            ASSERT_EQ(setsockopt(client.Fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+        }
+        ASSERT_TRUE(host.Sync()) << host.Seen();
+    }
+    ASSERT_GE(sendFailures(), 3) << host.Seen();
+    EXPECT_GE(AgentJournalLines(host, notSent), 3) << host.Seen();
+    // Each is journalled with the socket's error, never the log file's.
+    for (const auto& [code, event] : SocketErrors(host)) {
+        SCOPED_TRACE(event);
+        EXPECT_TRUE(code == ECONNRESET || code == EPIPE) << code;
+    }
+    // The reports did try the log file, and it could not grow.
+    EXPECT_EQ(std::filesystem::file_size(logPath), logSize);
+    ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &saved, nullptr), 0) << std::strerror(errno);
+}
+
 TEST_F(PelistorEndToEnd, AccessListRefusesReadOnlyAndFullAccess)
 {
     struct TCase {

@@ -35,6 +35,10 @@ QSpinBox* SpinEdit(QWidget* parent, const char* name, int min, int max, int valu
 bool SpinChanged(const QSpinBox* spin);
 // A number from the file outside the spin edit's range is kept unless the user changed
 // the spin edit: it can only show that number clamped.
+// Mend: "Да" stores the controls, and storing such a spin edit's clamped value would
+// quietly change an Address or Port the user never touched (Pelistor's default station
+// address 255 into 254, a port 50000 into 32656); so OK keeps a value the spin edit
+// cannot show.
 template <class T>
 void StoreSpin(const QSpinBox* spin, T& target)
 {

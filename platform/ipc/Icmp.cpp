@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -46,11 +47,14 @@ struct TSocket {
     }
 };
 
-int SystemPing(const std::string& address, int timeoutMs, std::string& replyAddress)
+// The longest the wait for a reply runs before it asks its stop check again.
+constexpr int kStopSliceMs = 20;
+
+int SystemPing(const std::string& address, int timeoutMs, std::string& replyAddress, const std::function<bool()>& stop)
 {
-    int result = PingVia(TSocketKind::Raw, address, timeoutMs, replyAddress);
+    int result = PingVia(TSocketKind::Raw, address, timeoutMs, replyAddress, stop);
     if (result == kUnavailable)
-        result = PingVia(TSocketKind::Datagram, address, timeoutMs, replyAddress);
+        result = PingVia(TSocketKind::Datagram, address, timeoutMs, replyAddress, stop);
     if (result < 0)
         return -1;
     return replyAddress == address ? result : -1;
@@ -58,7 +62,8 @@ int SystemPing(const std::string& address, int timeoutMs, std::string& replyAddr
 
 }  // namespace
 
-int PingVia(TSocketKind kind, const std::string& address, int timeoutMs, std::string& replyAddress)
+int PingVia(TSocketKind kind, const std::string& address, int timeoutMs, std::string& replyAddress,
+            const std::function<bool()>& stop)
 {
     using Clock = std::chrono::steady_clock;
     replyAddress.clear();
@@ -101,10 +106,15 @@ int PingVia(TSocketKind kind, const std::string& address, int timeoutMs, std::st
 
     uint8_t buffer[1500];
     for (;;) {
+        if (stop && stop())
+            return -1;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto slice = stop ? std::min<decltype(left)>(left, kStopSliceMs) : left;
         pollfd waiting{socket_.Fd, POLLIN, 0};
-        const int ready = poll(&waiting, 1, left > 0 ? static_cast<int>(left) : 0);
+        const int ready = poll(&waiting, 1, slice > 0 ? static_cast<int>(slice) : 0);
         if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0 && left > slice)
             continue;
         if (ready <= 0)
             return -1;
@@ -141,7 +151,7 @@ int PingVia(TSocketKind kind, const std::string& address, int timeoutMs, std::st
     }
 }
 
-int Ping(const std::string& address, int timeoutMs, std::string& replyAddress)
+int Ping(const std::string& address, int timeoutMs, std::string& replyAddress, const std::function<bool()>& stop)
 {
     TPingFunction function;
     {
@@ -149,7 +159,7 @@ int Ping(const std::string& address, int timeoutMs, std::string& replyAddress)
         function = gPing;
     }
     replyAddress.clear();
-    return function ? function(address, timeoutMs, replyAddress) : SystemPing(address, timeoutMs, replyAddress);
+    return function ? function(address, timeoutMs, replyAddress) : SystemPing(address, timeoutMs, replyAddress, stop);
 }
 
 void SetPingFunction(TPingFunction function)

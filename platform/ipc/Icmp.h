@@ -16,7 +16,9 @@ namespace Icmp {
 // Round-trip time in ms (0 and up) when the address answered; -1 for no answer, for an
 // answer from another address, for an empty or unreadable address and on any failure.
 // replyAddress receives the dotted-decimal source of an echo reply, or stays empty.
-int Ping(const std::string& address, int timeoutMs, std::string& replyAddress);
+// stop, when given, is asked while the reply is awaited (at least every 20 ms); when it
+// answers true the wait ends with -1.
+int Ping(const std::string& address, int timeoutMs, std::string& replyAddress, const std::function<bool()>& stop = {});
 
 // Tests put their own answers in place of the network.
 using TPingFunction = std::function<int(const std::string& address, int timeoutMs, std::string& replyAddress)>;
@@ -28,6 +30,7 @@ void ResetPingFunction();
 // for, and answers kUnavailable when this kind of socket may not be opened here.
 enum class TSocketKind { Raw, Datagram };
 constexpr int kUnavailable = -2;
-int PingVia(TSocketKind kind, const std::string& address, int timeoutMs, std::string& replyAddress);
+int PingVia(TSocketKind kind, const std::string& address, int timeoutMs, std::string& replyAddress,
+            const std::function<bool()>& stop = {});
 
 }  // namespace Icmp

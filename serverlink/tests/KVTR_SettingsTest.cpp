@@ -120,17 +120,21 @@ TEST(KVTR_Settings, MissingAndUnreadableKeysTakeTheirDefaults)
 }
 
 // Sockets take a time-out of 0 as "wait for ever", so a time-out that is not at least
-// 1 ms never reaches the link.
-TEST(KVTR_Settings, TimeOutBelowOneMillisecondTakesTheDefault)
+// 1 ms never reaches the link; one above the bound is read as the bound.
+TEST(KVTR_Settings, TimeOutOutsideOneMillisecondToTheBound)
 {
-    for (const char* value : {"0", "-5"}) {
-        SCOPED_TRACE(value);
+    const struct {
+        const char* Value;
+        int32_t Expected;
+    } rows[] = {{"0", 200}, {"-5", 200}, {"1", 1}, {"30000", 30000}, {"30001", 30000}, {"2000000000", 30000}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Value);
         TempDir::TTempDir dir;
-        dir.Write("Brisvane.ini", std::string("[Server Kovaltrima]\r\nTimeOut=") + value + "\r\n");
+        dir.Write("Brisvane.ini", std::string("[Server Kovaltrima]\r\nTimeOut=") + row.Value + "\r\n");
         TLinkSettings s;
         TModuleSwitches w;
         ASSERT_TRUE(KVTR_Settings::LoadFromIni(dir.Root + "Brisvane.ini", s, w));
-        EXPECT_EQ(s.TimeOut, 200);
+        EXPECT_EQ(s.TimeOut, row.Expected);
     }
 }
 

@@ -142,7 +142,7 @@ TEST_F(SetupDialog, SpinEditsKeepTheirRanges)
         {"tries above 10000", dialog.MaxTryCounter, 20000, 10000},
         {"tries 0", dialog.MaxTryCounter, 0, 1},
         {"time-out 0", dialog.TimeOut, 0, 1},
-        {"large time-out", dialog.TimeOut, 600000, 600000},
+        {"time-out above 30000", dialog.TimeOut, 600000, 30000},
         {"large interval", dialog.Interval, 3600000, 3600000},
     };
     for (const auto& row : rows) {

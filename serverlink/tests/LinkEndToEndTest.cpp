@@ -5,10 +5,21 @@
 
 #include "platform/ipc/IpcNames.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testing/HostProcess.h"
 #include "testing/LoopbackPort.h"
@@ -184,6 +195,95 @@ TEST_F(TwoStations, AWriteToAHungStationIsNotConfirmedAndLandsWhenItGoesOn)
 
     ASSERT_EQ(::kill(station, SIGCONT), 0);
     EXPECT_TRUE(agent.WaitForLine("value Pelistor Level 77")) << Output(agent);
+}
+
+// A peer that takes each connection and its request and never answers, until it ends.
+class TSilentPeer {
+public:
+    TSilentPeer()
+    {
+        FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(FListener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(FListener, reinterpret_cast<sockaddr*>(&addr), &len);
+        Port = ntohs(addr.sin_port);
+        ::listen(FListener, 8);
+        EXPECT_EQ(::pipe2(FWake, O_CLOEXEC), 0);
+        FThread = std::thread([this] { Run(); });
+    }
+    ~TSilentPeer()
+    {
+        [[maybe_unused]] const ssize_t woken = ::write(FWake[1], "x", 1);
+        FThread.join();
+        for (int fd : FClients)
+            ::close(fd);
+        ::close(FListener);
+        ::close(FWake[0]);
+        ::close(FWake[1]);
+    }
+    // True once a whole request head and more came in within the time.
+    bool WaitForRequest(int timeoutMs)
+    {
+        return FRequest.get_future().wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready;
+    }
+    int Port = 0;
+
+private:
+    void Run()
+    {
+        bool told = false;
+        size_t got = 0;
+        for (;;) {
+            std::vector<pollfd> waits{{FWake[0], POLLIN, 0}, {FListener, POLLIN, 0}};
+            for (int fd : FClients)
+                waits.push_back({fd, POLLIN, 0});
+            if (::poll(waits.data(), waits.size(), -1) < 0 || waits[0].revents)
+                return;
+            if (waits[1].revents)
+                FClients.push_back(::accept4(FListener, nullptr, nullptr, SOCK_CLOEXEC));
+            for (size_t i = 2; i < waits.size(); ++i) {
+                char bytes[512];
+                const ssize_t n = waits[i].revents ? ::recv(waits[i].fd, bytes, sizeof bytes, 0) : 0;
+                got += n > 0 ? size_t(n) : 0;
+            }
+            if (!told && got > 6) {
+                told = true;
+                FRequest.set_value();
+            }
+        }
+    }
+    int FListener = -1;
+    int FWake[2] = {-1, -1};
+    std::vector<int> FClients;
+    std::promise<void> FRequest;
+    std::thread FThread;
+};
+
+// The link waits for an answer up to its longest time-out; the host's quit stops the
+// module, and that ends the wait at once instead of after the time-out.
+TEST(OneHost, QuitEndsTheLinkWhileAPeerHoldsARequestUnanswered)
+{
+    TSilentPeer peer;
+    TempDir::TTempDir dir;
+    dir.Write("project.ini", "[Project]\nName=Link\n\n[Modules]\nBrisvane=driver;Brisvane.dlm;Link\n");
+    dir.Write("tags.csv", Tags());
+    dir.Write("Link/Brisvane.ini", "[Server Kovaltrima]\r\nIP Address=127.0.0.1\r\nIP Port=" +
+                                       std::to_string(peer.Port) + "\r\nTimeOut=30000\r\nInterval=100\r\n");
+    dir.Write("Debugger/.keep", "");
+    THostProcess host(dir.Root, HostOptions());
+    ASSERT_TRUE(peer.WaitForRequest(15000)) << Output(host);
+    host.Send("quit");
+    // Far below the 30 s the answer would be awaited; the host's own stop allows 5 s.
+    EXPECT_TRUE(host.Process().waitForFinished(10000)) << Output(host);
+    EXPECT_EQ(host.Process().exitCode(), 0);
+    // The stop cut the wait short: the agent did not fail to answer.
+    EXPECT_EQ(host.Count([](const std::string& l) { return l.rfind("journal KVSERVER -3 ", 0) == 0; }, 0,
+                         host.Lines().size()),
+              0)
+        << host.Seen();
 }
 
 TEST_F(TwoStations, ClockFollowsAnAgent11SecondsAheadButNot9)

@@ -461,26 +461,33 @@ TEST(LinkThread, WithoutAPingAnswerNoConnectionIsTried)
     EXPECT_EQ(accepted, 0);
 }
 
-TEST(LinkThread, StopEndsWithinATimeOutWhenThePeerNeverAnswers)
+// The peer reads the request and never answers; the link would wait its longest
+// time-out, and the stop ends that wait at once, with nothing journalled as a failure.
+TEST(LinkThread, StopEndsTheWaitForAnAnswerWhateverTheTimeOut)
 {
     std::atomic<bool> inside{false};
     std::atomic<bool> release{false};
-    TLoopbackServer server([&](int) {
-        inside = true;
+    TLoopbackServer server([&](int fd) {
+        uint8_t head[6];
+        inside = ReadExactly(fd, head, sizeof head, 10000);
         while (!release)
             Clock::Sleep(5);
     });
     TLinkRig rig;
     LLApi::Clear();
     auto thread = std::make_unique<TDriverTread>(rig.Context());
-    thread->Setup(rig.Settings(server.Port));
+    TServer settings = rig.Settings(server.Port);
+    settings.Settings.TimeOut = KVTR_Settings::kMaxTimeOut;
+    thread->Setup(settings);
     thread->Start();
     ASSERT_TRUE(Win::WaitProcessing([&] { return inside.load(); }, 10000));
     thread->Stop();
-    // The host keeps serving its messages while it waits, as the stop export does.
+    // The host keeps serving its messages while it waits, as the stop export does; the
+    // bound is far below the time-out.
     EXPECT_TRUE(Win::WaitProcessing([] { return RunningThreadCount() == 0; }, 10000));
     thread.reset();
     release = true;
+    EXPECT_EQ(LinkTest::JournalCount(-3, "Сервер не отвечает."), 0);
 }
 
 }  // namespace
