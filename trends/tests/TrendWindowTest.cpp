@@ -140,9 +140,12 @@ TEST_F(TTrendWindow, PresetsAndBackwardRanges)
     EXPECT_EQ(other.UnitLabel()->text(), "часа");
     EXPECT_EQ(other.PresetButton(2)->text(), "24");
 
-    days.SetRange(100, 50);
-    EXPECT_EQ(days.RangeStart(), 50);
-    EXPECT_EQ(days.RangeEnd(), 100);
+    // A backward range is taken as it stands; the archive has nothing in it.
+    days.SetRange(DateTime::Now(), DateTime::Now() - 1);
+    EXPECT_GT(days.RangeStart(), days.RangeEnd());
+    ASSERT_TRUE(days.Request());
+    EXPECT_EQ(days.TagList()->topLevelItem(0)->text(3), "0");
+    EXPECT_TRUE(days.NoDataPanel()->isVisibleTo(&days));
 }
 
 TEST_F(TTrendWindow, ARequestDuringARequestIsRefused)
@@ -182,9 +185,9 @@ TEST_F(TTrendWindow, ALoadingTextStandsInTheChartsPlaceUntilTheDataArrive)
     }
 }
 
-// A request that fails leaves what was shown; a window that never had an answer says that
-// there are no data rather than loading for ever.
-TEST_F(TTrendWindow, AFailedRequestDoesNotLeaveTheLoadingText)
+// A request that fails leaves the chart as it was and says nothing: a failed first request
+// shows the empty chart, neither the no-data text nor the loading text.
+TEST_F(TTrendWindow, AFailedRequestLeavesTheChartAsItWas)
 {
     class TFailing : public TTrendViewForm {
     public:
@@ -198,9 +201,13 @@ TEST_F(TTrendWindow, AFailedRequestDoesNotLeaveTheLoadingText)
         }
     };
     TFailing window(nullptr, Text("", {"Level"}));
+    const QString strip = window.Strip()->text();
     EXPECT_FALSE(window.Request());
-    EXPECT_TRUE(window.NoDataPanel()->isVisibleTo(&window));
+    EXPECT_TRUE(window.ChartControl().isVisibleTo(&window));
+    EXPECT_EQ(window.ChartControl().Chart().Series(0).Count(), 0);
+    EXPECT_FALSE(window.NoDataPanel()->isVisibleTo(&window));
     EXPECT_FALSE(window.LoadingPanel()->isVisibleTo(&window));
+    EXPECT_EQ(window.Strip()->text(), strip) << "no message";
     window.Fail = false;
     ASSERT_TRUE(window.Request());
     window.Fail = true;
@@ -443,7 +450,7 @@ TEST_F(TTrendWindow, SetupWritesTheKeysAndTheTags)
     IniText::TIniText ini;
     ini.SetText(dialog.BuildText());
     EXPECT_EQ(ini.ReadString("Common", "Caption", ""), "Бак");
-    EXPECT_EQ(ini.ReadInteger("Common", "Color", 0), GraphViewWindow::kDefaultColor);
+    EXPECT_EQ(ini.ReadInteger("Common", "Color", 0), 16572602);
     EXPECT_EQ(ini.ReadInteger("Common", "Range", -1), 1);
     EXPECT_EQ(ini.ReadInteger("Common", "Automatic Y", -1), 1);
     EXPECT_EQ(ini.ReadString("Tags", "Tag1", ""), "Nowhere");

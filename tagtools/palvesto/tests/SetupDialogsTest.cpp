@@ -9,6 +9,8 @@
 #include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
+#include "kit/dialogs/ColorButton.h"
+#include "kit/dialogs/FontPick.h"
 #include "platform/data/IniText.h"
 #include "platform/format/Locale.h"
 #include "tagtools/palvesto/SignalsSetupDlg.h"
@@ -81,7 +83,7 @@ TEST_F(SetupDialogs, WatchedRangeUpsideDownKeepsTheDialogOpen)
     const auto boxes = MsgBoxes::Log();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Caption, "Ошибка");
-    EXPECT_EQ(boxes[0].Text, ValueSetupDlg::kRangeError);
+    EXPECT_EQ(boxes[0].Text, "Минимальное значение контролируемого тега больше максимального.");
 }
 
 TEST_F(SetupDialogs, TagInformationTexts)
@@ -135,24 +137,30 @@ TEST_F(SetupDialogs, ColourAndFontButtonsTakeOnlyAConfirmedChoice)
     panel.SetFont(base);
     QFont chosen;
     for (const bool confirmed : {false, true})
-        ui.Answer<QFontDialog>([&chosen, confirmed](QFontDialog& dialog) {
-            QFont font = dialog.currentFont();
+        ui.Answer<FontPick::TFontPickDialog>([&chosen, confirmed](FontPick::TFontPickDialog& dialog) {
+            EXPECT_EQ(dialog.Colour->Color(), Canvas::clRed) << "the pick opens on the font's colour";
+            QFont font = dialog.Fonts->currentFont();
+            font.setFamily("DejaVu Serif");
             font.setPointSize(14);
             font.setUnderline(true);
             font.setStrikeOut(true);
-            dialog.setCurrentFont(font);
-            chosen = dialog.currentFont();
+            dialog.Fonts->setCurrentFont(font);
+            chosen = dialog.Fonts->currentFont();
+            dialog.Colour->SetColor(Canvas::clBlue);
             return confirmed;
         });
     panel.Button()->click();
     ASSERT_TRUE(panel.Font());
     EXPECT_EQ(panel.Font()->Size(), 10) << "cancelled";
+    EXPECT_EQ(panel.Font()->Color, Canvas::clRed) << "cancelled";
     panel.Button()->click();
     ASSERT_TRUE(panel.Font());
     EXPECT_EQ(panel.Font()->Name, chosen.family().toStdString());
     EXPECT_EQ(panel.Font()->Size(), 14);
-    EXPECT_EQ(panel.Font()->Style, Canvas::fsUnderline | Canvas::fsStrikeOut);
-    EXPECT_EQ(panel.Font()->Color, Canvas::clRed) << "the dialog knows no colour: the font keeps its own";
+    EXPECT_EQ(panel.Font()->Style, (chosen.bold() ? Canvas::fsBold : 0) | (chosen.italic() ? Canvas::fsItalic : 0) |
+                                       Canvas::fsUnderline | Canvas::fsStrikeOut);
+    EXPECT_EQ(panel.Font()->Color, Canvas::clBlue) << "the colour beside the font";
+    EXPECT_EQ(panel.View()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
 }
 
 TEST_F(SetupDialogs, GeneratorChecksTheTagAndItsRange)

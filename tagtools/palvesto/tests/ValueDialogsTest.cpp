@@ -19,6 +19,9 @@
 
 namespace {
 
+// The texts the operator reads, as they stand (not the code's constants, so that a drift shows).
+const char* const kBadSettings = "Настройки сервиса противоречивы или сервис не настроен. Обратитесь к администратору.";
+
 using AnalogValueDlg::TAnalogValuesDialog;
 using LogicalValueDlg::TLogicalValuesDialog;
 using TagToolsTest::TNotices;
@@ -39,7 +42,9 @@ TEST_F(AnalogDialog, OpensClampedAndOkWritesOnceWithTheShownValueAsOld)
     TAnalogValuesDialog dialog(nullptr, Text("Tag=Level\r\n"));
     EXPECT_EQ(dialog.ValueEdit()->text(), "100");
     EXPECT_EQ(dialog.Knob()->Position(), 100.0);
-    EXPECT_EQ(dialog.CommentLabel()->text().toStdString(), ValueParams::kDefaultAnalogComment);
+    EXPECT_EQ(dialog.CommentLabel()->text().toStdString(),
+              "Установите необходимое значение базовой нагрузки. Значение может находиться в диапазоне от 100 kW до "
+              "1000 kW");
     EXPECT_EQ(dialog.ControlLabel()->text(), "Текущее значение параметра:");
     dialog.Ok();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -79,7 +84,7 @@ TEST_F(AnalogDialog, UnknownTagsDisableTheValueControls)
         EXPECT_FALSE(dialog.OkButton()->isEnabled());
         EXPECT_FALSE(dialog.Knob()->isEnabled());
         EXPECT_FALSE(dialog.ValueEdit()->isEnabled());
-        EXPECT_EQ(dialog.CommentLabel()->text().toStdString(), ValueDlgFrame::kBadSettings);
+        EXPECT_EQ(dialog.CommentLabel()->text().toStdString(), kBadSettings);
     }
 }
 
@@ -194,7 +199,7 @@ TEST_F(AnalogDialog, PasswordCases)
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.Accepted);
         EXPECT_EQ(notices.Entries.size(), c.Accepted ? 1u : 0u);
         if (!c.Accepted) {
-            EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), ValueDlgFrame::kPasswordWrong);
+            EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), "Пароль не верен !!!:");
             EXPECT_TRUE(dialog.PasswordEdit()->text().isEmpty());
         }
     }
@@ -206,12 +211,12 @@ TEST_F(AnalogDialog, WrongPasswordRecoversAtTheNextKey)
     TAnalogValuesDialog dialog(nullptr, Text("Tag=Shown\r\nAccess Type=2\r\n"));
     dialog.PasswordEdit()->setText("x");
     dialog.Ok();
-    EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), ValueDlgFrame::kPasswordWrong);
+    EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), "Пароль не верен !!!:");
     QTest::keyClick(dialog.PasswordEdit(), Qt::Key_X);
-    EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), ValueDlgFrame::kPasswordLabel);
+    EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), "Пароль доступа:");
     dialog.PasswordEdit()->setText("Смена 7");
     dialog.ValueEdit()->setText("43");
-    EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), ValueDlgFrame::kPasswordLabel);
+    EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), "Пароль доступа:");
     dialog.Ok();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(notices.Entries.size(), 1u);
@@ -302,7 +307,7 @@ TEST_F(SwitchDialog, WithoutRepresentationOnlyCancelWorks)
     EXPECT_FALSE(dialog.SwitchPanel()->isEnabled());
     EXPECT_FALSE(dialog.OkButton()->isEnabled());
     EXPECT_TRUE(dialog.CancelButton()->isEnabled());
-    EXPECT_EQ(dialog.CommentLabel()->text().toStdString(), ValueDlgFrame::kBadSettings);
+    EXPECT_EQ(dialog.CommentLabel()->text().toStdString(), kBadSettings);
 }
 
 TEST_F(SwitchDialog, WritesThePositionClampedToTheRange)
@@ -425,7 +430,7 @@ TEST_F(Watch, ContradictorySettingsWriteNothing)
         TWatched w(params);
         w.Dialog.Ok();
         EXPECT_FALSE(w.Dialog.Watching());
-        EXPECT_EQ(w.Dialog.CommentLabel()->text().toStdString(), ValueDlgFrame::kBadSettings);
+        EXPECT_EQ(w.Dialog.CommentLabel()->text().toStdString(), kBadSettings);
     }
     EXPECT_TRUE(notices.Entries.empty());
     // Without the check a control tag name is ignored.
