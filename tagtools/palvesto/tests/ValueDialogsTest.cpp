@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include "core/ExtRecords.h"
 #include "core/Project.h"
@@ -16,6 +17,7 @@
 #include "tagtools/palvesto/AnalogValueDlg.h"
 #include "tagtools/palvesto/LogicalValueDlg.h"
 #include "tagtools/palvesto/tests/TagToolsFixture.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
 
@@ -103,6 +105,48 @@ TEST_F(AnalogDialog, SpinKnobAndEditStayInStep)
     EXPECT_EQ(dialog.ValueEdit()->text(), "37");
     dialog.ValueEdit()->setText("abc");
     EXPECT_EQ(dialog.Knob()->Position(), 0.0);
+}
+
+// "Да" on a text that is no number writes nothing, says why over the dialog and keeps it
+// open; an empty edit the same.
+TEST_F(AnalogDialog, ATextThatIsNoNumberIsRefusedWithAWord)
+{
+    TNotices notices({"Shown"});
+    QWidget host;
+    TAnalogValuesDialog dialog(&host, Text("Tag=Shown\r\nDigits=2\r\n"));
+    ScriptedUi::TScript ui;
+    struct TCase {
+        const char* Typed;
+        const char* Said;
+    };
+    const TCase cases[] = {
+        {"45,533,5", "Введённый текст \"45,533,5\" не является числом. Значение не записано."},
+        {"", "Введённый текст \"\" не является числом. Значение не записано."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        MsgBoxes::ClearLog();
+        ui.AnswerBoxes({MsgBoxes::kYes});
+        dialog.ValueEdit()->clear();
+        QTest::keyClicks(dialog.ValueEdit(), c.Typed);
+        EXPECT_EQ(dialog.ValueEdit()->text(), c.Typed);
+        dialog.Ok();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        const auto boxes = MsgBoxes::Log();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Kind, MsgBoxes::TKind::Error);
+        EXPECT_EQ(boxes[0].Caption, "Ошибка");
+        EXPECT_EQ(boxes[0].Text, c.Said);
+        EXPECT_EQ(ui.LastBoxOwner(), &dialog);
+        EXPECT_EQ(dialog.ValueEdit()->text(), c.Typed) << "the text stays for a correction";
+    }
+    EXPECT_TRUE(notices.Entries.empty());
+    // Corrected, it is written.
+    dialog.ValueEdit()->setText("45,5");
+    dialog.Ok();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(notices.Entries.size(), 1u);
+    EXPECT_FLOAT_EQ(notices.Entries[0].Value, 45.5f);
 }
 
 TEST_F(AnalogDialog, EditTakesDigitsAndTheCommaOnlyWithDecimals)
@@ -265,6 +309,21 @@ TEST_F(AnalogDialog, WindowTypesAndPlacement)
             EXPECT_TRUE(dialog.Shape().contains(QPoint(frame.width() / 2, frame.height() / 2)));
         }
     }
+}
+
+// The standard window is 420 x 315 outside, its frame included, and centred so.
+TEST_F(AnalogDialog, TheStandardWindowIs420By315WithItsFrame)
+{
+    TAnalogValuesDialog dialog(nullptr, Text("Tag=Shown\r\nDialog Type=0\r\n"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // The offscreen platform gives a window a frame of 2 pixels a side.
+    const QMargins frame = dialog.windowHandle()->frameMargins();
+    EXPECT_FALSE(frame.isNull());
+    EXPECT_EQ(dialog.frameGeometry().size(), QSize(420, 315));
+    EXPECT_EQ(dialog.size(), QSize(420 - frame.left() - frame.right(), 315 - frame.top() - frame.bottom()));
+    const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
+    EXPECT_LE((dialog.frameGeometry().center() - centre).manhattanLength(), 2);
 }
 
 TEST_F(AnalogDialog, PointIsInTheHostWindowsClientCoordinates)
