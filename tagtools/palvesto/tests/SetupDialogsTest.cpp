@@ -72,6 +72,8 @@ TEST_F(SetupDialogs, TextIsBuiltAnewAndRangesAreChecked)
 
 TEST_F(SetupDialogs, WatchedRangeUpsideDownKeepsTheDialogOpen)
 {
+    ScriptedUi::TScript ui;
+    ui.AnswerBoxes({MsgBoxes::kYes});
     TLogicalSetupDialog dialog(nullptr, "");
     dialog.CheckProcessCheck->setChecked(true);
     EXPECT_TRUE(dialog.TimeOutEdit->isEnabled());
@@ -84,6 +86,7 @@ TEST_F(SetupDialogs, WatchedRangeUpsideDownKeepsTheDialogOpen)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Caption, "Ошибка");
     EXPECT_EQ(boxes[0].Text, "Минимальное значение контролируемого тега больше максимального.");
+    EXPECT_EQ(ui.LastBoxOwner(), &dialog) << "the box shows over the dialog";
 }
 
 TEST_F(SetupDialogs, TagInformationTexts)
@@ -171,12 +174,13 @@ TEST_F(SetupDialogs, GeneratorChecksTheTagAndItsRange)
         const char* Error;  // nullptr: accepted
     };
     const TCase cases[] = {
-        {"Nothing", 0, 1, SignalsSetupDlg::kUnknownTag},
-        {"", 0, 1, SignalsSetupDlg::kUnknownTag},
-        {"Free", -1, 0, SignalsSetupDlg::kMinimumBelowTag},
-        {"Shown", 0, 120, SignalsSetupDlg::kMaximumAboveTag},
+        {"Nothing", 0, 1, "Тег не существует или не доступен для этого сервиса."},
+        {"", 0, 1, "Тег не существует или не доступен для этого сервиса."},
+        {"Free", -1, 0, "Минимальное значение профиля меньше минимума тега."},
+        {"Shown", 0, 120, "Максимальное значение профиля больше максимума тега."},
         {"Shown", 10, 90, nullptr},
     };
+    ScriptedUi::TScript ui;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Tag);
         MsgBoxes::ClearLog();
@@ -187,11 +191,14 @@ TEST_F(SetupDialogs, GeneratorChecksTheTagAndItsRange)
         info.ProfileFile = "kept.txt";
         SignalsSetupDlg::TSignalSetupDialog dialog(nullptr, info);
         EXPECT_EQ(dialog.windowTitle(), "Свойства...");
+        if (c.Error)
+            ui.AnswerBoxes({MsgBoxes::kYes});
         dialog.Ok();
         if (c.Error) {
             EXPECT_NE(dialog.result(), QDialog::Accepted);
             ASSERT_EQ(MsgBoxes::Log().size(), 1u);
             EXPECT_EQ(MsgBoxes::Log()[0].Text, c.Error);
+            EXPECT_EQ(ui.LastBoxOwner(), &dialog) << "the box shows over the dialog";
         } else {
             EXPECT_EQ(dialog.result(), QDialog::Accepted);
             EXPECT_EQ(dialog.Info().Minimum, 10.0f);
