@@ -1,6 +1,10 @@
 #include "kit/dialogs/FontPick.h"
 
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "core/HostUi.h"
@@ -18,13 +22,32 @@ TFontPickDialog::TFontPickDialog(QWidget* owner, const Canvas::TFont& font) : QD
     Fonts->setWindowFlags(Qt::Widget);
     Fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     Fonts->setCurrentFont(Canvas::ToQFont(font));
-    Colour = new ColorButton::TColorButton(this, ColorButton::Labelled("Цвет:"), font.Color);
+    ColorButton::TLook look = ColorButton::Plain();
+    look.DoubleClick = true;
+    Colour = new ColorButton::TColorButton(this, look, font.Color);
     Colour->setObjectName("Colour");
+    Colour->OnChanged = [this] { ShowColour(); };
+    auto* colourRow = new QHBoxLayout;
+    colourRow->addWidget(new QLabel(QStringLiteral("Цвет:"), this));
+    colourRow->addWidget(Colour, 1);
     const DialogKit::TConfirmRow confirm = DialogKit::MakeConfirmRow(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Fonts, 1);
-    layout->addWidget(Colour);
+    layout->addLayout(colourRow);
     layout->addLayout(confirm.Layout);
+    ShowColour();
+}
+
+void TFontPickDialog::ShowColour()
+{
+    // The font panel's sample text (the one edit in a group of the panel) in the chosen colour.
+    for (QLineEdit* edit : Fonts->findChildren<QLineEdit*>()) {
+        if (!qobject_cast<QGroupBox*>(edit->parentWidget()))
+            continue;
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Text, Canvas::ToQColor(Colour->Color()));
+        edit->setPalette(palette);
+    }
 }
 
 Canvas::TFont TFontPickDialog::Font() const

@@ -28,6 +28,8 @@ public:
     ColorButton::TColorButton* Colour;
 
 private:
+    void ShowColour();
+
     Canvas::TFont FBase;
 };
 

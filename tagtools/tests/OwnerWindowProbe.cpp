@@ -5,11 +5,12 @@
 // from the owner's centre and from the screen's. The window is closed as cancelled.
 //
 // owner_window_probe MODULE.Ext design|run setting|run|about SERVICE-GUID [PARAMS]
-// With OWNER_PROBE_PROJECT set the core loads that project first; with OWNER_PROBE_XWD
-// set the window's image is written there with xwd (to look at).
+// With OWNER_PROBE_PROJECT set the core loads that project first; with OWNER_PROBE_SHOT
+// set the window's image, as the server holds it, is written there as PNG (to look at).
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
@@ -52,9 +53,10 @@ void Report(QWidget* window, QWidget& owner)
     const QPoint fromOwner = frame.center() - owner.frameGeometry().center();
     const QPoint fromScreen = frame.center() - window->screen()->geometry().center();
     std::printf("from_owner=%d,%d\nfrom_screen=%d,%d\n", fromOwner.x(), fromOwner.y(), fromScreen.x(), fromScreen.y());
-    const QByteArray xwd = qgetenv("OWNER_PROBE_XWD");
-    if (!xwd.isEmpty())
-        QProcess::execute("xwd", {"-id", QString::number(window->winId()), "-out", QString::fromLocal8Bit(xwd)});
+    // The window as the server holds it (not as Qt would paint it again).
+    const QByteArray shot = qgetenv("OWNER_PROBE_SHOT");
+    if (!shot.isEmpty())
+        window->screen()->grabWindow(window->winId()).save(QString::fromLocal8Bit(shot), "PNG");
     std::fflush(stdout);
 }
 

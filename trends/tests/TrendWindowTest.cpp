@@ -28,6 +28,7 @@
 #include "platform/time/LocalClock.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
+#include "trends/archive/ArcViewSetup.h"
 #include "trends/archive/GraphViewSetup.h"
 #include "trends/archive/GraphViewWindow.h"
 #include "trends/archive/LibIntervalDialog.h"
@@ -487,6 +488,28 @@ TEST_F(TTrendWindow, TheTagPickerShowsCentredOverTheSetupDialog)
     dialog.AddTag();
     ASSERT_EQ(dialog.TagList()->topLevelItemCount(), 1);
     EXPECT_EQ(dialog.TagList()->topLevelItem(0)->text(0), "Pump");
+}
+
+// Both settings dialogs of the archive services open with the heading panel: the picture
+// beside the text.
+TEST_F(TTrendWindow, TheSettingsDialogsHaveTheHeadingPicture)
+{
+    GraphViewSetup::TTrendViewSetupDialog trend(nullptr, Text("", {}));
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
+    ArcViewSetup::TArcViewSetupDialog viewer(nullptr, "");
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&trend, &viewer}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        dialog->show();
+        auto* picture = dialog->findChild<QLabel*>("HeadingPicture");
+        auto* text = dialog->findChild<QLabel*>("HeadingText");
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(text, nullptr);
+        EXPECT_FALSE(picture->pixmap().isNull());
+        EXPECT_TRUE(text->text().startsWith("Вы можете настроить ряд свойств менеджера трендов"));
+        EXPECT_LT(picture->geometry().right(), text->geometry().left()) << "the picture on the text's left";
+        EXPECT_EQ(picture->parentWidget(), text->parentWidget());
+    }
 }
 
 // The window's free range opens the interval dialog over the window.

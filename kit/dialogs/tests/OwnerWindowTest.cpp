@@ -6,8 +6,10 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -149,7 +151,14 @@ TEST_F(OwnerWindowTest, TheFontPickKeepsAndChangesTheColour)
         underlined.setPointSize(14);
         underlined.setUnderline(true);
         pick->Fonts->setCurrentFont(underlined);
+        QLineEdit* sample = nullptr;
+        for (QLineEdit* edit : pick->Fonts->findChildren<QLineEdit*>())
+            if (qobject_cast<QGroupBox*>(edit->parentWidget()))
+                sample = edit;
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sample->palette().color(QPalette::Text), QColor(255, 0, 0)) << "the sample in the font's colour";
         pick->Colour->Button->click();
+        EXPECT_EQ(sample->palette().color(QPalette::Text), QColor(0, 0x80, 0)) << "and in the one picked";
         for (QPushButton* b : pick->findChildren<QPushButton*>())
             if (b->text() == "Да")
                 b->click();
