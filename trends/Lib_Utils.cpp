@@ -1,5 +1,4 @@
 #include "trends/Lib_Utils.h"
-#include "core/HostUi.h"
 
 #include "core/KVApi.h"
 #include "core/MsgBoxes.h"

@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "core/HostUi.h"
 #include "core/VLApi.h"
 #include "kit/dialogs/FontPick.h"
 #include "platform/text/Cp1251.h"
