@@ -20,7 +20,6 @@
 #include "kit/dialogs/MessageBoxes.h"
 #include "kit/extframe/ExtFrame.h"
 #include "platform/time/LocalClock.h"
-#include "platform/win/WidgetWindow.h"
 #include "platform/win/Window.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
