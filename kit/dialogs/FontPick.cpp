@@ -22,6 +22,10 @@ TFontPickDialog::TFontPickDialog(QWidget* owner, const Canvas::TFont& font) : QD
     Fonts->setWindowFlags(Qt::Widget);
     Fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     Fonts->setCurrentFont(Canvas::ToQFont(font));
+    // Escape (or Enter) inside the panel ends the panel as a dialog of its own: it ends the
+    // pick the same way, rather than leaving it without its panel.
+    connect(Fonts, &QDialog::rejected, this, &QDialog::reject);
+    connect(Fonts, &QDialog::accepted, this, &QDialog::accept);
     ColorButton::TLook look = ColorButton::Plain();
     look.DoubleClick = true;
     Colour = new ColorButton::TColorButton(this, look, font.Color);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
+#include <QtTest/QTest>
 
 #include "kit/dialogs/AboutBox.h"
 #include "kit/dialogs/ColorButton.h"
@@ -177,6 +178,18 @@ TEST_F(OwnerWindowTest, TheFontPickKeepsAndChangesTheColour)
     EXPECT_EQ(chosen.Style, Canvas::fsUnderline);
     EXPECT_EQ(chosen.Color, Canvas::RGB(0, 0x80, 0));
     EXPECT_EQ(chosen.Charset, 204) << "what the pick does not show stays";
+
+    // Escape in the font panel cancels the whole pick.
+    ui.Drive([](QWidget* modal) {
+        auto* pick = dynamic_cast<FontPick::TFontPickDialog*>(modal);
+        ASSERT_NE(pick, nullptr);
+        pick->Colour->SetColor(Canvas::clBlue);
+        QTest::keyClick(pick->Fonts, Qt::Key_Escape);
+        EXPECT_FALSE(pick->isVisible());
+    });
+    Canvas::TFont escaped = chosen;
+    EXPECT_FALSE(FontPick::PickFont(&Owner, escaped));
+    EXPECT_EQ(escaped, chosen);
 
     // A test or a host may answer the pick itself.
     ui.OnFontPick([](QWidget* owner, Canvas::TFont& f) {
