@@ -1,5 +1,4 @@
 #include "trends/Lib_Utils.h"
-#include "core/HostUi.h"
 
 #include "core/KVApi.h"
 #include "core/MsgBoxes.h"
@@ -30,10 +29,8 @@ ExtFrame::TLibraryDescription Describe()
          "Сервис позволяет получить доступ к системному архиву для чтения и анализа данных в различных "
          "видах: тренд или таблица. Сервис позволяет менять запрос непосредственно в окне просмотра."},
     };
-    // The owner's handle cannot parent a Qt dialog.
-    d.ShowAbout = [](uint32_t) {
-        if (HostUi::Ui().MayShowWindows())
-            AboutBox::ShowAboutBox(nullptr, "О библиотеке",
+    d.ShowAbout = [](uint32_t owner) {
+        AboutBox::ShowLibraryAbout(owner, "О библиотеке",
                                    "\r\nБиблиотека работы с трендами Kovaltrima (базовые функции пакета)."
                                    "\r\n\r\nВерсия 2.0\r\n\r\n" +
                                        std::string(AboutBox::kMakerNotice));

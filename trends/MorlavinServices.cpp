@@ -1,5 +1,6 @@
 #include "trends/MorlavinServices.h"
 
+#include "kit/dialogs/OwnerWindow.h"
 #include "kit/extframe/ExtFrame.h"
 #include "trends/Lib_Utils.h"
 #include "trends/archive/ArcViewSetup.h"
@@ -13,12 +14,13 @@ namespace MorlavinServices {
 
 void Register(ExtFrame::TExtLibrary& library)
 {
-    library.SetRunner(Lib_Utils::kTrendService, GraphViewWindow::ShowTrendViewForm,
-                      GraphViewSetup::ShowTrendViewSetupDialog);
-    library.SetRunner(Lib_Utils::kArchiveViewerService, ArcViewerDialog::ShowArcViewerWindow,
-                      ArcViewSetup::ShowArcViewSetupDialog);
-    library.SetRunner(Lib_Utils::kLiveTrendService, KVChartScanerForm::ShowChartScaner,
-                      ChartSettingsForm::ShowChartSettings);
+    // Each window opens over the widget the host's owner handle stands for.
+    library.SetRunner(Lib_Utils::kTrendService, OwnerWindow::Run(GraphViewWindow::ShowTrendViewForm),
+                      OwnerWindow::Setting(GraphViewSetup::ShowTrendViewSetupDialog));
+    library.SetRunner(Lib_Utils::kArchiveViewerService, OwnerWindow::Run(ArcViewerDialog::ShowArcViewerWindow),
+                      OwnerWindow::Setting(ArcViewSetup::ShowArcViewSetupDialog));
+    library.SetRunner(Lib_Utils::kLiveTrendService, OwnerWindow::Run(KVChartScanerForm::ShowChartScaner),
+                      OwnerWindow::Setting(ChartSettingsForm::ShowChartSettings));
 }
 
 }  // namespace MorlavinServices

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/HostUi.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "kit/painters/GradientPaint.h"
 
 namespace AboutBox {
@@ -55,6 +56,12 @@ void ShowAboutBox(QWidget* owner, const std::string& caption, const std::string&
 {
     TAboutDialog dialog(owner, caption, text);
     HostUi::Ui().RunDialog(dialog);
+}
+
+void ShowLibraryAbout(uint32_t owner, const std::string& caption, const std::string& text)
+{
+    if (HostUi::Ui().MayShowWindows())
+        ShowAboutBox(OwnerWindow::Resolve(owner), caption, text);
 }
 
 }  // namespace AboutBox

@@ -6,9 +6,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "kit/extframe/Lib_Init.h"
 #include "platform/format/Locale.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/StrUtils.h"
+#include "platform/win/WidgetWindow.h"
 
 namespace AnalogValueDlg {
 
@@ -165,7 +167,14 @@ void TAnalogValuesDialog::Spin(int direction)
 
 std::optional<float> TAnalogValuesDialog::NewValue()
 {
-    return ParseValue(FValueEdit->text());
+    const std::optional<float> value = ParseValue(FValueEdit->text());
+    // Mend: "Да" on a text that is no number says why nothing was written, in the value
+    // panel's words, over the dialog, which stays open with the text.
+    if (!value)
+        Lib_Init::ShowErrorMessage(WidgetWindow::HandleOf(this), "Ошибка",
+                                   "Введённый текст \"" + StrUtils::Trim(FValueEdit->text().toStdString()) +
+                                       "\" не является числом. Значение не записано.");
+    return value;
 }
 
 void TAnalogValuesDialog::SetValueControlsEnabled(bool enabled)

@@ -7,6 +7,7 @@
 
 #include "core/MsgBoxes.h"
 #include "kit/dialogs/AboutBox.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "kit/extframe/Lib_Init.h"
 #include "tagtools/palvesto/AnalogValueDlg.h"
 #include "tagtools/palvesto/LogicalValueDlg.h"
@@ -50,10 +51,8 @@ ExtFrame::TLibraryDescription Describe()
          "Генератор сигналов произвольной формы позволяет без использования макроязыка сгенерировать "
          "сигналы различного вида."},
     };
-    // The owner's handle cannot parent a Qt dialog.
-    d.ShowAbout = [](uint32_t) {
-        if (HostUi::Ui().MayShowWindows())
-            AboutBox::ShowAboutBox(nullptr, "О библиотеке", "Библиотека работы с тегами Kovaltrima\r\nВерсия 2.0");
+    d.ShowAbout = [](uint32_t owner) {
+        AboutBox::ShowLibraryAbout(owner, "О библиотеке", "Библиотека работы с тегами Kovaltrima\r\nВерсия 2.0");
     };
     d.OnInit = [](const ExtRecords::TExtInitInfo& info) {
         Lib_Init::InitGlobals(info);
@@ -69,48 +68,43 @@ ExtFrame::TLibraryDescription Describe()
 
 void SetRunners(ExtFrame::TExtLibrary& library)
 {
-    auto analogSetting = [](uint32_t, std::string& params) {
-        return Modal([&] { return ValueSetupDlg::Execute(nullptr, params, ValueParams::TKind::Analog); },
-                     ExtFrame::kOk);
-    };
-    auto switchSetting = [](uint32_t, std::string& params) {
-        return Modal([&] { return ValueSetupDlg::Execute(nullptr, params, ValueParams::TKind::Switch); },
-                     ExtFrame::kOk);
-    };
+    // Every window opens over the widget the host's owner handle stands for.
+    using OwnerWindow::Run;
+    using OwnerWindow::Setting;
+    auto analogSetting = Setting([](QWidget* owner, std::string& params) {
+        return Modal([&] { return ValueSetupDlg::Execute(owner, params, ValueParams::TKind::Analog); }, ExtFrame::kOk);
+    });
+    auto switchSetting = Setting([](QWidget* owner, std::string& params) {
+        return Modal([&] { return ValueSetupDlg::Execute(owner, params, ValueParams::TKind::Switch); }, ExtFrame::kOk);
+    });
     // A value dialog answers 0 also when the operator cancelled it.
-    library.SetRunner(
-        0,
-        [](uint32_t, const std::string& params) {
-            return Modal(
-                [&] {
-                    AnalogValueDlg::Execute(nullptr, params);
-                    return true;
-                },
-                ExtFrame::kOk);
-        },
-        analogSetting);
-    library.SetRunner(
-        1,
-        [](uint32_t, const std::string& params) {
-            return Modal(
-                [&] {
-                    LogicalValueDlg::Execute(nullptr, params, LogicalValueDlg::TMode::Discrete);
-                    return true;
-                },
-                ExtFrame::kOk);
-        },
-        switchSetting);
-    library.SetRunner(
-        2,
-        [](uint32_t, const std::string& params) {
-            return Modal(
-                [&] {
-                    LogicalValueDlg::Execute(nullptr, params, LogicalValueDlg::TMode::Logical);
-                    return true;
-                },
-                ExtFrame::kOk);
-        },
-        switchSetting);
+    library.SetRunner(0, Run([](QWidget* owner, const std::string& params) {
+                          return Modal(
+                              [&] {
+                                  AnalogValueDlg::Execute(owner, params);
+                                  return true;
+                              },
+                              ExtFrame::kOk);
+                      }),
+                      analogSetting);
+    library.SetRunner(1, Run([](QWidget* owner, const std::string& params) {
+                          return Modal(
+                              [&] {
+                                  LogicalValueDlg::Execute(owner, params, LogicalValueDlg::TMode::Discrete);
+                                  return true;
+                              },
+                              ExtFrame::kOk);
+                      }),
+                      switchSetting);
+    library.SetRunner(2, Run([](QWidget* owner, const std::string& params) {
+                          return Modal(
+                              [&] {
+                                  LogicalValueDlg::Execute(owner, params, LogicalValueDlg::TMode::Logical);
+                                  return true;
+                              },
+                              ExtFrame::kOk);
+                      }),
+                      switchSetting);
     library.SetRunner(
         3,
         [](uint32_t, const std::string& params) {
@@ -118,9 +112,9 @@ void SetRunners(ExtFrame::TExtLibrary& library)
                 Panel()->Start(params);
             return ExtFrame::kOk;
         },
-        [](uint32_t, std::string& params) {
-            return Modal([&] { return SignalsSetupDlg::ShowSignalSetupDialog(nullptr, params); }, ExtFrame::kOk);
-        });
+        Setting([](QWidget* owner, std::string& params) {
+            return Modal([&] { return SignalsSetupDlg::ShowSignalSetupDialog(owner, params); }, ExtFrame::kOk);
+        }));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/format/Locale.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
+#include "platform/win/WidgetWindow.h"
 
 namespace SignalsSetupDlg {
 
@@ -87,7 +88,7 @@ void TSignalSetupDialog::Ok()
     else if (tag.Max < info.Maximum)
         error = kMaximumAboveTag;
     if (error) {
-        Lib_Init::ShowErrorMessage(0, "Ошибка", error);
+        Lib_Init::ShowErrorMessage(WidgetWindow::HandleOf(this), "Ошибка", error);
         return;
     }
     FInfo = info;

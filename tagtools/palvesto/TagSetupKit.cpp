@@ -1,13 +1,12 @@
 #include "tagtools/palvesto/TagSetupKit.h"
 
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <vector>
 
-#include "core/HostUi.h"
 #include "core/VLApi.h"
+#include "kit/dialogs/FontPick.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -40,18 +39,6 @@ std::optional<std::string> PickTag(QWidget*, const std::string& current)
     return Cp1251::ToUtf8(buffer.data());
 }
 
-Canvas::TFont FromQFont(const QFont& font, const Canvas::TFont& base)
-{
-    Canvas::TFont f = base;
-    f.Name = font.family().toStdString();
-    if (font.pointSize() > 0)
-        f.SetSize(font.pointSize());
-    f.Style = static_cast<uint8_t>((font.bold() ? Canvas::fsBold : 0) | (font.italic() ? Canvas::fsItalic : 0) |
-                                   (font.underline() ? Canvas::fsUnderline : 0) |
-                                   (font.strikeOut() ? Canvas::fsStrikeOut : 0));
-    return f;
-}
-
 TFontPanel::TFontPanel(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QHBoxLayout(this);
@@ -64,10 +51,9 @@ TFontPanel::TFontPanel(QWidget* parent) : QWidget(parent)
     layout->addWidget(FView, 1);
     layout->addWidget(FButton);
     connect(FButton, &QPushButton::clicked, this, [this] {
-        const Canvas::TFont base = FFont.value_or(Canvas::TFont{});
-        QFontDialog dialog(Canvas::ToQFont(base), this);
-        if (HostUi::Ui().RunDialog(dialog))
-            SetFont(FromQFont(dialog.currentFont(), base));
+        Canvas::TFont font = FFont.value_or(Canvas::TFont{});
+        if (FontPick::PickFont(this, font))
+            SetFont(font);
     });
     SetFont(std::nullopt);
 }

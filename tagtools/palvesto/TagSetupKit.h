@@ -22,11 +22,8 @@ std::string TagInfo(const std::string& name);
 // nullopt when nothing was chosen.
 std::optional<std::string> PickTag(QWidget* owner, const std::string& current);
 
-// The font of a Qt font, the colour kept from base.
-Canvas::TFont FromQFont(const QFont& font, const Canvas::TFont& base);
-
-// A panel that shows a font (in the font itself: its name and size in points) and a "..."
-// button that opens the font dialog.
+// A panel that shows a font (in the font itself and its colour: its name and size in
+// points) and a "..." button that opens the kit's font pick, colour included.
 class TFontPanel : public QWidget {
 public:
     explicit TFontPanel(QWidget* parent);

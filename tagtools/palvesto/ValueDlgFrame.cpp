@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <cstring>
 
@@ -31,6 +32,9 @@ const char* const kPasswordLabel = "Пароль доступа:";
 const char* const kPasswordWrong = "Пароль не верен !!!:";
 
 namespace {
+
+// The standard window's size, frame included.
+constexpr QSize kStandardOuter(420, 315);
 
 QPoint P(int x, int y)
 {
@@ -274,7 +278,7 @@ void TValueDialog::Arrange(const std::vector<QWidget*>& controls, bool analog)
         setPalette(palette);
         setAutoFillBackground(true);
         FRangeImage->hide();
-        setFixedSize(420, 315);
+        FitStandardFrame();
     } else {
         FFramePicture = FrameBitmaps::Frame(FFrame);
         FrameBitmaps::FillInner(FFramePicture, FParams.Color);
@@ -294,10 +298,32 @@ void TValueDialog::Arrange(const std::vector<QWidget*>& controls, bool analog)
         if (controls[i])
             controls[i]->move(view.Points[i]);
 
+    // A window's place is that of its frame: the standard window is centred at its outer
+    // size.
+    const QSize outer = FType == ValueParams::dtStandard ? kStandardOuter : size();
     if (FPlacedAt)
         move(*FPlacedAt);
     else if (const QScreen* s = QGuiApplication::primaryScreen())
-        move(s->geometry().center() - QPoint(width() / 2, height() / 2));
+        move(s->geometry().center() - QPoint(outer.width() / 2, outer.height() / 2));
+}
+
+void TValueDialog::FitStandardFrame()
+{
+    const QWindow* window = windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    const QSize client(kStandardOuter.width() - frame.left() - frame.right(),
+                       kStandardOuter.height() - frame.top() - frame.bottom());
+    if (size() != client)
+        setFixedSize(client);
+}
+
+bool TValueDialog::event(QEvent* e)
+{
+    // The frame is known once the window shows, and may change when a window manager
+    // takes the window (it moves it then).
+    if (FType == ValueParams::dtStandard && (e->type() == QEvent::Show || e->type() == QEvent::Move))
+        FitStandardFrame();
+    return QDialog::event(e);
 }
 
 void TValueDialog::ShowBadSettings()

@@ -121,6 +121,8 @@ protected:
     void Arrange(const std::vector<QWidget*>& controls, bool analog);
     // Shows the settings message in the comment label.
     void ShowBadSettings();
+    // The standard window keeps its outer size once the platform gives it a frame.
+    bool event(QEvent* e) override;
 
     ValueParams::TValueParams FParams;
     int32_t FTagId = -1;  // internal id of the written tag
@@ -128,6 +130,8 @@ protected:
 
 private:
     bool CheckPassword();
+    // The standard window: 420 x 315 with its frame, the client area what the frame leaves.
+    void FitStandardFrame();
     void ResetPasswordLabel();
     void Fail();
     void StopWaitCursor();

@@ -11,6 +11,7 @@
 #include "kit/dialogs/DialogKit.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/text/StrUtils.h"
+#include "platform/win/WidgetWindow.h"
 
 namespace ValueSetupDlg {
 
@@ -334,7 +335,7 @@ void TSetupDialog::Ok()
         TagPages->setCurrentWidget(ControlPage);
         if (MinimumEdit->isVisible() && MinimumEdit->isEnabled())
             MinimumEdit->setFocus();
-        Lib_Init::ShowErrorMessage(0, "Ошибка", kRangeError);
+        Lib_Init::ShowErrorMessage(WidgetWindow::HandleOf(this), "Ошибка", kRangeError);
         return;
     }
     FText = ValueParams::Write(Collect(), FKind);

@@ -8,6 +8,7 @@
 
 #include "core/MsgBoxes.h"
 #include "kit/dialogs/AboutBox.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "kit/extframe/Lib_Init.h"
 #include "tagtools/quenfold/LinzSettingDialog.h"
 
@@ -37,9 +38,8 @@ ExtFrame::TLibraryDescription Describe()
          "Сервис реализует всплывающую линзу поверх всех окон. Используется при создании HMI панелей с "
          "маленькой диагональю экрана."},
     };
-    d.ShowAbout = [](uint32_t) {
-        if (HostUi::Ui().MayShowWindows())
-            AboutBox::ShowAboutBox(nullptr, "О библиотеке",
+    d.ShowAbout = [](uint32_t owner) {
+        AboutBox::ShowLibraryAbout(owner, "О библиотеке",
                                    "Библиотека поддержки виджетов подсистемы визуализации Kovaltrima\r\nВерсия 1.0");
     };
     d.OnInit = [](const ExtRecords::TExtInitInfo& info) {
@@ -95,12 +95,11 @@ ExtFrame::TExtLibrary& Library()
                 lens->ShowAt(QPoint(-1, -1));
                 return ExtFrame::kOk;
             },
-            [](uint32_t, std::string& params) -> int32_t {
+            OwnerWindow::Setting([](QWidget* owner, std::string& params) -> int32_t {
                 if (!HostUi::Ui().MayShowWindows())
                     return ExtFrame::kCancelled;
-                return LinzSettingDialog::ShowLensSettingsDialog(nullptr, params) ? ExtFrame::kOk
-                                                                                  : ExtFrame::kCancelled;
-            });
+                return LinzSettingDialog::ShowLensSettingsDialog(owner, params) ? ExtFrame::kOk : ExtFrame::kCancelled;
+            }));
         return l;
     }();
     return library;

@@ -282,8 +282,8 @@ TArcTableViewerFrame::TArcTableViewerFrame(QWidget* parent) : QWidget(parent)
             return;
         for (QPushButton* b : FPresets)
             b->setChecked(false);
-        FStart = std::min(r.first, r.second);
-        FEnd = std::max(r.first, r.second);
+        FStart = r.first;
+        FEnd = r.second;
         ShowStrip("Диапазон выборки " + Lib_Init::DateRangeToText({FStart, FEnd}), Canvas::clBlack);
     });
     connect(refresh, &QPushButton::clicked, this, [this] { Request(); });
@@ -398,8 +398,8 @@ bool TArcTableViewerFrame::StartRequest(const std::vector<DBDateUtils::TTagInfo>
     for (const DBDateUtils::TTagInfo& t : tags)
         names.push_back(FixedText::ReadZ(t.Name));
     LoadTags(names);
-    FStart = std::min(start, end);
-    FEnd = std::max(start, end);
+    FStart = start;
+    FEnd = end;
     Request();
     return true;
 }

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +19,7 @@
 
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
+#include "kit/dialogs/FontPick.h"
 #include "kit/extframe/ExtFrame.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/data/IniText.h"
@@ -125,7 +125,9 @@ void TArcViewSetupDialog::BuildPlacePage(QTabWidget* common, const std::string& 
         FPosition[i] = new QSpinBox;
         FPosition[i]->setRange(minima[i], 100000);
         FPosition[i]->setValue(ReadInt(text, keys[i], defaults[i]));
-        pf->addRow(labels[i], FPosition[i]);
+        FPositionLabel[i] = new QLabel(labels[i]);
+        FPositionLabel[i]->setBuddy(FPosition[i]);
+        pf->addRow(FPositionLabel[i], FPosition[i]);
     }
     FCenter = new QCheckBox("Расположить по центру");
     FFullScreen = new QCheckBox("Растянуть во весь экран");
@@ -230,18 +232,9 @@ QWidget* TArcViewSetupDialog::FontRow(const std::string& key, const std::string&
     FFontButtons[key] = button;
     l->addWidget(sample, 1);
     l->addWidget(button);
-    connect(button, &QPushButton::clicked, this, [this, key, sample] {
-        QFontDialog dialog(sample->font(), this);
-        if (!HostUi::Ui().RunDialog(dialog))
-            return;
-        const QFont chosen = dialog.currentFont();
-        // The dialog knows no colour: the font keeps its own.
-        Canvas::TFont& f = FFonts[key];
-        f.Name = chosen.family().toStdString();
-        f.SetSize(chosen.pointSize() > 0 ? chosen.pointSize() : 9);
-        f.Style = (chosen.bold() ? Canvas::fsBold : 0) | (chosen.italic() ? Canvas::fsItalic : 0) |
-                  (chosen.underline() ? Canvas::fsUnderline : 0) | (chosen.strikeOut() ? Canvas::fsStrikeOut : 0);
-        PaintSample(key);
+    connect(button, &QPushButton::clicked, this, [this, key] {
+        if (FontPick::PickFont(this, FFonts[key]))
+            PaintSample(key);
     });
     return row;
 }
@@ -266,10 +259,13 @@ void TArcViewSetupDialog::PaintSample(const std::string& fontKey)
 void TArcViewSetupDialog::ApplyPositionRule()
 {
     const bool free = !FCenter->isChecked() && !FFullScreen->isChecked();
-    FPosition[0]->setEnabled(free);
-    FPosition[1]->setEnabled(free);
-    FPosition[2]->setEnabled(!FFullScreen->isChecked());
-    FPosition[3]->setEnabled(!FFullScreen->isChecked());
+    const bool sized = !FFullScreen->isChecked();
+    const bool enabled[] = {free, free, sized, sized};
+    // Each label with its edit.
+    for (int i = 0; i < 4; ++i) {
+        FPosition[i]->setEnabled(enabled[i]);
+        FPositionLabel[i]->setEnabled(enabled[i]);
+    }
 }
 
 void TArcViewSetupDialog::AddTag()
@@ -308,11 +304,11 @@ std::string TArcViewSetupDialog::BuildText() const
     return text + table.GetText();
 }
 
-int32_t ShowArcViewSetupDialog(uint32_t, std::string& paramText)
+int32_t ShowArcViewSetupDialog(QWidget* owner, std::string& paramText)
 {
     if (!HostUi::Ui().MayShowWindows())
         return ExtFrame::kCancelled;
-    TArcViewSetupDialog dialog(nullptr, paramText);
+    TArcViewSetupDialog dialog(owner, paramText);
     if (!HostUi::Ui().RunDialog(dialog))
         return ExtFrame::kCancelled;
     paramText = dialog.BuildText();

@@ -39,6 +39,7 @@ public:
     QCheckBox* CenterBox() const { return FCenter; }
     QCheckBox* FullScreenBox() const { return FFullScreen; }
     QSpinBox* PositionEdit(int i) const { return FPosition[i]; }  // X, Y, width, height
+    QLabel* PositionLabel(int i) const { return FPositionLabel[i]; }
     // The table page's colour buttons by colour key, font samples and buttons by font key.
     QPushButton* ColourButtonOf(const std::string& key) const { return FColourButtons.at(key); }
     QLabel* Sample(const std::string& fontKey) const { return FSamples.at(fontKey); }
@@ -64,6 +65,7 @@ private:
     QCheckBox* FLockRequest = nullptr;
     QCheckBox* FLockRepresentation = nullptr;
     QSpinBox* FPosition[4] = {};
+    QLabel* FPositionLabel[4] = {};
     QCheckBox* FCenter = nullptr;
     QCheckBox* FFullScreen = nullptr;
     QCheckBox* FLockMove = nullptr;
@@ -76,6 +78,6 @@ private:
     std::map<std::string, QPushButton*> FFontButtons;
 };
 
-int32_t ShowArcViewSetupDialog(uint32_t owner, std::string& paramText);
+int32_t ShowArcViewSetupDialog(QWidget* owner, std::string& paramText);
 
 }  // namespace ArcViewSetup

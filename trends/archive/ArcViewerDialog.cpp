@@ -15,7 +15,6 @@
 #include "kit/extframe/ExtFrame.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/text/FixedText.h"
-#include "platform/win/WidgetWindow.h"
 #include "trends/spin/KV_SpinEdit.h"
 
 namespace ArcViewerDialog {
@@ -185,9 +184,6 @@ void TArcViewerWindow::StartRequestClick()
     FBuilder->ReadParams(request);
     if (request.Representation >= 0)
         FShowTrend = request.Representation == 0;
-    // A range entered backwards is the same range.
-    if (request.End < request.Start)
-        std::swap(request.Start, request.End);
     if (FShowTrend) {
         stack->setCurrentWidget(FTrend);
         FTrend->StartRequest(request.Tags, request.Start, request.End);
@@ -197,7 +193,7 @@ void TArcViewerWindow::StartRequestClick()
     }
 }
 
-int32_t ShowArcViewerWindow(uint32_t owner, const std::string& paramText)
+int32_t ShowArcViewerWindow(QWidget* owner, const std::string& paramText)
 {
     // Nothing to show and nothing the operator may choose: the service ends with the error.
     int known = 0;
@@ -208,12 +204,12 @@ int32_t ShowArcViewerWindow(uint32_t owner, const std::string& paramText)
     if (known == 0 && ReadViewerParams(paramText).LockRequestParams) {
         // The box waits for an answer: shown only where someone can give it.
         if (HostUi::Ui().MayShowWindows())
-            MessageBoxes::ShowErrorMessageBox(WidgetWindow::WidgetOf(owner), "Ошибка", kConfigurationError, false);
+            MessageBoxes::ShowErrorMessageBox(owner, "Ошибка", kConfigurationError, false);
         return ExtFrame::kOk;
     }
     if (!HostUi::Ui().MayShowWindows())
         return ExtFrame::kCancelled;
-    TArcViewerWindow window(WidgetWindow::WidgetOf(owner), paramText);
+    TArcViewerWindow window(owner, paramText);
     if (window.Selection().Count() > 0)
         window.StartRequestClick();
     HostUi::Ui().RunDialog(window);

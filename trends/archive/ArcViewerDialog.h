@@ -55,7 +55,7 @@ public:
     void StartRequestClick();
     void ShowBuilder();
 
-    // The builder's range (a backward range is taken as it stands; "Запрос" swaps it).
+    // The builder's range (taken as it stands, backwards too).
     void SetRange(DateTime::TDateTime start, DateTime::TDateTime end);
     KV_SpinEdit::TKVOptionalSpinEdit* IntervalEdit() const { return FBuilder->IntervalEdit(); }
 
@@ -99,6 +99,6 @@ private:
 
 // Service 2's run: 0 whatever happened; the configuration error without a window when no
 // tag is preselected and the operator may not choose.
-int32_t ShowArcViewerWindow(uint32_t owner, const std::string& paramText);
+int32_t ShowArcViewerWindow(QWidget* owner, const std::string& paramText);
 
 }  // namespace ArcViewerDialog

@@ -101,11 +101,11 @@ std::string TTrendViewSetupDialog::BuildText() const
     return ini.GetText() + FTags->TagsSection();
 }
 
-int32_t ShowTrendViewSetupDialog(uint32_t, std::string& paramText)
+int32_t ShowTrendViewSetupDialog(QWidget* owner, std::string& paramText)
 {
     if (!HostUi::Ui().MayShowWindows())
         return ExtFrame::kCancelled;
-    TTrendViewSetupDialog dialog(nullptr, paramText);
+    TTrendViewSetupDialog dialog(owner, paramText);
     if (!HostUi::Ui().RunDialog(dialog))
         return ExtFrame::kCancelled;
     paramText = dialog.BuildText();

@@ -39,6 +39,6 @@ private:
     TrendSetupParts::TTagListBox* FTags = nullptr;
 };
 
-int32_t ShowTrendViewSetupDialog(uint32_t owner, std::string& paramText);
+int32_t ShowTrendViewSetupDialog(QWidget* owner, std::string& paramText);
 
 }  // namespace GraphViewSetup

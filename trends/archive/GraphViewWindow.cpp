@@ -532,9 +532,7 @@ void TTrendViewForm::ApplyPreset(int button)
 
 void TTrendViewForm::SetRange(DateTime::TDateTime start, DateTime::TDateTime end)
 {
-    // A range given backwards is the same range.
-    if (end < start)
-        std::swap(start, end);
+    // Taken as it stands, backwards too: the archive answers such a range with nothing.
     FStart = start;
     FEnd = end;
     ShowStrip("Диапазон выборки " + Lib_Init::DateRangeToText({FStart, FEnd}), Canvas::clBlack);
@@ -567,8 +565,9 @@ bool TTrendViewForm::Request()
     if (!ran)
         return false;
     if (!done) {
-        // The chart stays as it was; a window that never had an answer has no data to show.
-        ShowView(before == TView::Loading ? TView::NoData : before);
+        // The chart stays as it was and nothing is said; before the first answer that is the
+        // empty chart, not the no-data text, which would claim an answer.
+        ShowView(before == TView::Loading ? TView::Chart : before);
         return false;
     }
     ShowResult();
@@ -850,11 +849,11 @@ void TTrendViewForm::showEvent(QShowEvent* e)
         Qt::QueuedConnection);
 }
 
-int32_t ShowTrendViewForm(uint32_t, const std::string& paramText)
+int32_t ShowTrendViewForm(QWidget* owner, const std::string& paramText)
 {
     if (!HostUi::Ui().MayShowWindows())
         return ExtFrame::kCancelled;
-    TTrendViewForm window(nullptr, paramText);
+    TTrendViewForm window(owner, paramText);
     HostUi::Ui().RunDialog(window);
     return ExtFrame::kOk;
 }

@@ -67,7 +67,7 @@ public:
     // A value from the archive callback.
     void Receive(const DBDateUtils::TArchiveValue& value);
     void ApplyPreset(int button);
-    // Sets a free range (an end before its start is swapped).
+    // Sets a free range, as it stands (an end before its start too).
     void SetRange(DateTime::TDateTime start, DateTime::TDateTime end);
     // Text and picture files by the extension of fileName; false on a failed write.
     bool SaveToFile(const std::string& fileName);
@@ -192,6 +192,6 @@ private:
 uint8_t TrendFormArchiveCallback(DBDateUtils::TArchiveValue value);
 // Service 0's run: the window, modal, freed before the call returns (the cancel code
 // without a display).
-int32_t ShowTrendViewForm(uint32_t owner, const std::string& paramText);
+int32_t ShowTrendViewForm(QWidget* owner, const std::string& paramText);
 
 }  // namespace GraphViewWindow

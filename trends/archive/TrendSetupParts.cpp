@@ -8,6 +8,8 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -15,18 +17,69 @@
 
 #include "core/VLApi.h"
 #include "kit/dialogs/DialogKit.h"
+#include "kit/painters/GradientPaint.h"
 #include "platform/text/Cp1251.h"
 #include "trends/archive/GraphViewWindow.h"
 
 namespace TrendSetupParts {
 
-QLabel* NewHeading()
+namespace {
+
+// The strip behind the heading: the gradient of the library's property dialogs, redrawn
+// at the panel's size.
+class THeading : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const auto strip =
+            GradientPaint::MakeGradientBitmap(std::max(width(), 1), std::max(height(), 1), 0xE6DED9, 2, 0xFFFFFF);
+        QPainter painter(this);
+        painter.drawImage(0, 0, strip->Image());
+    }
+};
+
+// A trend chart in small: a white plot with its grid and two lines.
+QPixmap TrendPicture()
 {
-    auto* heading = new QLabel(
+    QPixmap picture(48, 48);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.setBrush(Qt::white);
+    p.drawRect(2, 4, 43, 39);
+    p.setPen(QColor(0xD0, 0xD0, 0xD0));
+    for (int x = 12; x < 45; x += 10)
+        p.drawLine(x, 5, x, 42);
+    for (int y = 14; y < 43; y += 10)
+        p.drawLine(3, y, 44, y);
+    p.setPen(QPen(QColor(0xC0, 0, 0), 2));
+    const QPoint red[] = {{4, 36}, {12, 28}, {20, 31}, {28, 17}, {36, 21}, {43, 9}};
+    p.drawPolyline(red, 6);
+    p.setPen(QPen(QColor(0, 0, 0xC0), 2));
+    const QPoint blue[] = {{4, 24}, {12, 22}, {20, 26}, {28, 33}, {36, 30}, {43, 34}};
+    p.drawPolyline(blue, 6);
+    return picture;
+}
+
+}  // namespace
+
+QWidget* NewHeading()
+{
+    auto* heading = new THeading;
+    auto* picture = new QLabel;
+    picture->setObjectName("HeadingPicture");
+    picture->setPixmap(TrendPicture());
+    picture->setFixedSize(48, 48);
+    auto* text = new QLabel(
         "Вы можете настроить ряд свойств менеджера трендов комплекса Kovaltrima. К ним "
         "относятся заголовок трендов, цвет фона окна просмотра, диапазоны по умолчанию и список "
         "тегов.");
-    heading->setWordWrap(true);
+    text->setObjectName("HeadingText");
+    text->setWordWrap(true);
+    auto* row = new QHBoxLayout(heading);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->addWidget(picture, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
     return heading;
 }
 

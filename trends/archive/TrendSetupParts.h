@@ -21,8 +21,10 @@ class QTreeWidget;
 
 namespace TrendSetupParts {
 
-// The word-wrapped text above the pages of both dialogs.
-QLabel* NewHeading();
+// The heading panel above the pages of both dialogs: a picture (a small trend chart) and
+// the word-wrapped text on the library's gradient strip. The picture's label is named
+// "HeadingPicture", the text's "HeadingText".
+QWidget* NewHeading();
 // " Диапазон по умолчанию ": one radio button a preset set, ids 0..2 in `buttons`.
 QGroupBox* NewRangeBox(QButtonGroup* buttons);
 // The Y options of the trend chart: "Automatic Y" and "Normalization Y".

@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +18,8 @@
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "kit/dialogs/DialogKit.h"
+#include "kit/dialogs/FontPick.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "kit/extframe/ExtFrame.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/data/IniText.h"
@@ -58,33 +59,24 @@ void (TProperty::*const kRankSetters[4])(bool) = {&TProperty::SetDrawTopRank, &T
 void (TProperty::*const kBorderSetters[4])(int32_t) = {&TProperty::SetBorderLeftWidth, &TProperty::SetBorderRightWidth,
                                                        &TProperty::SetBorderTopWidth, &TProperty::SetBorderBottomWidth};
 
-Canvas::TFont FromQFont(const QFont& f, Canvas::TColor colour)
-{
-    Canvas::TFont font;
-    font.Name = f.family().toStdString();
-    font.SetSize(f.pointSize() > 0 ? f.pointSize() : 8);
-    font.Style = (f.bold() ? Canvas::fsBold : 0) | (f.italic() ? Canvas::fsItalic : 0) |
-                 (f.underline() ? Canvas::fsUnderline : 0) | (f.strikeOut() ? Canvas::fsStrikeOut : 0);
-    font.Color = colour;
-    return font;
-}
-
 void ShowFont(QLabel* sample, const Canvas::TFont& font)
 {
     sample->setFont(Canvas::ToQFont(font));
+    QPalette palette = sample->palette();
+    palette.setColor(QPalette::WindowText, Canvas::ToQColor(font.Color));
+    sample->setPalette(palette);
     sample->setText(QString::fromStdString(font.Name + ", " + std::to_string(font.Size())));
 }
 
-// The "..." button beside a font sample: the font dialog opens on get(), and the choice, in
-// the font's own colour, goes to set and to the sample.
+// The "..." button beside a font sample: the font pick opens on get(), and the choice, its
+// colour included, goes to set and to the sample.
 void ConnectFontButton(QWidget* owner, QPushButton* button, QLabel* sample, std::function<const Canvas::TFont&()> get,
                        std::function<void(const Canvas::TFont*)> set)
 {
     QObject::connect(button, &QPushButton::clicked, owner, [owner, sample, get, set] {
-        QFontDialog dialog(Canvas::ToQFont(get()), owner);
-        if (!HostUi::Ui().RunDialog(dialog))
+        Canvas::TFont font = get();
+        if (!FontPick::PickFont(owner, font))
             return;
-        const Canvas::TFont font = FromQFont(dialog.currentFont(), get().Color);
         set(&font);
         ShowFont(sample, font);
     });
@@ -167,6 +159,8 @@ TKVChartSettings::TKVChartSettings(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle("Настройка расширения Kovaltrima Chart");
     setFixedSize(778, 493);
+    // Its owner's child, yet centred on the screen.
+    OwnerWindow::CentreOnScreen(this);
     Build();
     Property().Series().SetHistorySeconds(240);
     FillControls();
@@ -443,7 +437,11 @@ void TKVChartSettings::BuildScalePage()
     auto* df = new QFormLayout(shown);
     FShowLastSec = new QComboBox;
     FShowLastSec->addItems({"30", "60", "120", "240"});
-    df->addRow("Показывать последние (сек.):", FShowLastSec);
+    auto* lastSeconds = new QHBoxLayout;
+    lastSeconds->addWidget(FShowLastSec);
+    lastSeconds->addWidget(new QLabel("сек."));
+    lastSeconds->addStretch();
+    df->addRow("Показывать последние:", lastSeconds);
     FXDigits = Spin(0, 5);
     FYDigits = Spin(0, 5);
     df->addRow("Знаков после запятой (ось Х):", FXDigits);
@@ -669,23 +667,37 @@ void TKVChartSettings::BuildSeriesPage()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(6, 4, 6, 4);
+    v->setSpacing(4);
     v->addWidget(Help(6));
-    auto* buttons = new QHBoxLayout;
+    // The add and delete buttons beside the list: the page keeps room for the series' two
+    // groups.
     auto* add = new QPushButton("Добавить");
     auto* remove = new QPushButton("Удалить");
-    buttons->addWidget(add);
-    buttons->addWidget(remove);
-    buttons->addStretch();
-    v->addLayout(buttons);
     auto* tags = new QGroupBox("Теги");
-    auto* tv = new QVBoxLayout(tags);
+    auto* tv = new QHBoxLayout(tags);
+    tv->setContentsMargins(6, 2, 6, 2);
     FSeriesList = new QListWidget;
-    FSeriesList->setMaximumHeight(72);
-    tv->addWidget(FSeriesList);
+    FSeriesList->setMaximumHeight(46);
+    tv->addWidget(FSeriesList, 1);
+    tv->addWidget(add, 0, Qt::AlignTop);
+    tv->addWidget(remove, 0, Qt::AlignTop);
     v->addWidget(tags);
     auto* params = new QGroupBox("Параметры графиков");
+    auto* pv = new QVBoxLayout(params);
+    pv->setContentsMargins(6, 4, 6, 4);
+    pv->setSpacing(2);
+    auto* general = new QGroupBox("Общая информация о серии");
+    auto* look = new QGroupBox("Внешний вид серии");
+    pv->addWidget(general);
+    pv->addWidget(look);
     // Name and id, colour and width share rows: the page keeps room for its help text.
-    auto* pf = new QGridLayout(params);
+    auto* gf = new QGridLayout(general);
+    auto* lf = new QGridLayout(look);
+    for (QGridLayout* grid : {gf, lf}) {
+        grid->setContentsMargins(6, 2, 6, 2);
+        grid->setVerticalSpacing(2);
+    }
     FSeriesName = new QLineEdit;
     FSeriesName->setReadOnly(true);
     FSeriesId = new QLineEdit;
@@ -705,17 +717,17 @@ void TKVChartSettings::BuildSeriesPage()
                 s->SetColor(c);
         });
     colour->findChild<QLabel*>()->setFixedWidth(36);
-    pf->addWidget(new QLabel("Имя серии:"), 0, 0);
-    pf->addWidget(FSeriesName, 0, 1);
-    pf->addWidget(new QLabel("ID:"), 0, 2);
-    pf->addWidget(FSeriesId, 0, 3);
-    pf->addWidget(new QLabel("Заголовок:"), 1, 0);
-    pf->addWidget(FSeriesCaption, 1, 1, 1, 3);
-    pf->addWidget(new QLabel("Цвет линии:"), 2, 0);
-    pf->addWidget(colour, 2, 1);
-    pf->addWidget(new QLabel("Толщина линии:"), 2, 2);
-    pf->addWidget(FSeriesWidth, 2, 3);
-    pf->addWidget(FSeriesEnable, 3, 0, 1, 4);
+    gf->addWidget(new QLabel("Имя серии:"), 0, 0);
+    gf->addWidget(FSeriesName, 0, 1);
+    gf->addWidget(new QLabel("ID:"), 0, 2);
+    gf->addWidget(FSeriesId, 0, 3);
+    gf->addWidget(new QLabel("Заголовок:"), 1, 0);
+    gf->addWidget(FSeriesCaption, 1, 1, 1, 3);
+    lf->addWidget(new QLabel("Цвет линии:"), 0, 0);
+    lf->addWidget(colour, 0, 1);
+    lf->addWidget(new QLabel("Толщина линии:"), 0, 2);
+    lf->addWidget(FSeriesWidth, 0, 3);
+    lf->addWidget(FSeriesEnable, 1, 0, 1, 4);
     v->addWidget(params);
     FPages->addTab(page, "Переменные");
     connect(add, &QPushButton::clicked, this, [this] { AddSeries(); });
@@ -930,11 +942,11 @@ std::string TKVChartSettings::BuildText() const
     return ini.GetText() + FDraw->GetProperty()->GetSettingsText();
 }
 
-int32_t ShowChartSettings(uint32_t, std::string& paramText)
+int32_t ShowChartSettings(QWidget* owner, std::string& paramText)
 {
     if (!HostUi::Ui().MayShowWindows())
         return ExtFrame::kCancelled;
-    TKVChartSettings dialog(nullptr);
+    TKVChartSettings dialog(owner);
     dialog.LoadSettings(paramText);
     if (!HostUi::Ui().RunDialog(dialog))
         return ExtFrame::kCancelled;

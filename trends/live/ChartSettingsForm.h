@@ -168,6 +168,6 @@ private:
 
 // Service 1's settings: 0 with the new text on OK, the cancel code otherwise (also
 // without a display).
-int32_t ShowChartSettings(uint32_t owner, std::string& paramText);
+int32_t ShowChartSettings(QWidget* owner, std::string& paramText);
 
 }  // namespace ChartSettingsForm

@@ -19,6 +19,7 @@
 #include "core/CNApi.h"
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "kit/extframe/ExtFrame.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/text/Cp1251.h"
@@ -79,6 +80,8 @@ TKVChartScaner::TKVChartScaner(QWidget* owner, const std::string& paramText, KV_
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(755, 577);
+    // Its owner's child, yet centred on the screen.
+    OwnerWindow::CentreOnScreen(this);
     FHandle = Win::CreateWindowHandle([this](Win::UINT msg, Win::WPARAM, Win::LPARAM l) -> Win::LRESULT {
         if (msg == kValueMessage && l != 0)
             ValueChanged(*reinterpret_cast<const CoreRecords::TTagValueEntry*>(l));
@@ -444,12 +447,11 @@ void TKVChartScaner::SeriesLookChanged()
     FTagList->viewport()->update();
 }
 
-int32_t ShowChartScaner(uint32_t, const std::string& paramText)
+int32_t ShowChartScaner(QWidget* owner, const std::string& paramText)
 {
     if (!HostUi::Ui().MayShowWindows())
         return ExtFrame::kCancelled;
-    // An owner handle is no widget here: the window is modal without a parent.
-    TKVChartScaner window(nullptr, paramText);
+    TKVChartScaner window(owner, paramText);
     HostUi::Ui().RunDialog(window);
     return ExtFrame::kOk;
 }

@@ -106,6 +106,6 @@ private:
 
 // Service 1's run: the window, modal, freed before the call returns. Without a display
 // nothing is shown and the answer is the cancel code.
-int32_t ShowChartScaner(uint32_t owner, const std::string& paramText);
+int32_t ShowChartScaner(QWidget* owner, const std::string& paramText);
 
 }  // namespace KVChartScanerForm

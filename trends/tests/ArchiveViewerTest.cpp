@@ -5,10 +5,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimeEdit>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
@@ -18,12 +20,12 @@
 #include "kit/dialogs/MessageBoxes.h"
 #include "kit/extframe/ExtFrame.h"
 #include "platform/time/LocalClock.h"
-#include "platform/win/WidgetWindow.h"
 #include "platform/win/Window.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 #include "trends/archive/ArcTrendViewer.h"
 #include "trends/archive/ArcViewerDialog.h"
+#include "trends/archive/LibIntervalDialog.h"
 #include "trends/spin/KV_SpinEdit.h"
 
 namespace {
@@ -329,13 +331,18 @@ TEST_F(TViewer, TheBuilderChainsTheAdapterLists)
     DoubleClickItem(window.TagList(), 0);
     ASSERT_EQ(window.ChosenList()->Count(), 1);
 
-    // A backward range is the same range; the trend frame gets the chosen tag.
-    window.SetRange(DateTime::Now(), DateTime::Now() - 1);
+    // The trend frame gets the chosen tag and the range as it stands.
+    window.SetRange(DateTime::Now() - 1, DateTime::Now());
     window.StartRequestClick();
     ASSERT_TRUE(window.ShowTrend());
     EXPECT_EQ(window.TrendFrame().TagList()->topLevelItemCount(), 1);
     EXPECT_EQ(window.TrendFrame().TagList()->topLevelItem(0)->text(3), "3");
-    EXPECT_LT(window.TrendFrame().RangeStart(), window.TrendFrame().RangeEnd());
+    // Backwards, it is passed on unchanged and the archive answers it with nothing.
+    window.StartRequestClick();
+    window.SetRange(DateTime::Now(), DateTime::Now() - 1);
+    window.StartRequestClick();
+    EXPECT_GT(window.TrendFrame().RangeStart(), window.TrendFrame().RangeEnd());
+    EXPECT_EQ(window.TrendFrame().TagList()->topLevelItem(0)->text(3), "0");
 }
 
 TEST_F(TViewer, NothingToShowAndNothingToChooseIsAConfigurationError)
@@ -356,10 +363,11 @@ TEST_F(TViewer, NothingToShowAndNothingToChooseIsAConfigurationError)
         shownOver = box->parentWidget();
         box->YesButton->click();
     });
-    EXPECT_EQ(ArcViewerDialog::ShowArcViewerWindow(WidgetWindow::HandleOf(&owner),
-                                                   "[Common]\r\nLockRequestParams=1\r\n[Tags]\r\nTag1=Nowhere\r\n"),
-              ExtFrame::kOk);
-    EXPECT_EQ(shown, ArcViewerDialog::kConfigurationError);
+    EXPECT_EQ(
+        ArcViewerDialog::ShowArcViewerWindow(&owner, "[Common]\r\nLockRequestParams=1\r\n[Tags]\r\nTag1=Nowhere\r\n"),
+        ExtFrame::kOk);
+    EXPECT_EQ(shown,
+              "Ошибка конфигурации сервера: не определены параметры поиска и запрещен выбор параметров пользователем.");
     EXPECT_EQ(caption, "Ошибка");
     EXPECT_TRUE(oneButton);
     EXPECT_EQ(shownOver, &owner);
@@ -395,11 +403,16 @@ TEST_F(TViewer, TheTablesSaveAndRangeShowOverTheFrame)
     ASSERT_EQ(MsgBoxes::Log().size(), 1u);
     EXPECT_EQ(MsgBoxes::Log()[0].Text, "Данные всех активных серий успешно сохранены во внешнем файле.");
     EXPECT_EQ(ui.LastBoxOwner(), &frame);
-    ui.Answer([&frame](QDialog& dialog) {
-        EXPECT_EQ(dialog.parentWidget(), &frame) << "the interval dialog";
-        return false;
+    // The interval dialog; a range confirmed backwards is kept as it stands.
+    ui.Answer<LibIntervalDialog::TIntervalDialog>([&frame](LibIntervalDialog::TIntervalDialog& dialog) {
+        EXPECT_EQ(dialog.parentWidget(), &frame);
+        dialog.EndDate()->setText(dialog.StartDate()->text());
+        dialog.StartTime()->setTime(QTime(13, 0));
+        dialog.EndTime()->setTime(QTime(12, 0));
+        return true;
     });
     button("...")->click();
+    EXPECT_NEAR(frame.RangeStart() - frame.RangeEnd(), 1.0 / 24, 1.0 / 86400);
 }
 
 // The table's fonts come from the grid's font where the text names none: as it is for
@@ -471,6 +484,8 @@ TEST_F(TViewer, TheTableTakesTheGridsFontAndTheCaption)
 #include <QSpinBox>
 
 #include "core/VLApi.h"
+#include "kit/dialogs/ColorButton.h"
+#include "kit/dialogs/FontPick.h"
 #include "platform/data/IniText.h"
 #include "trends/archive/ArcViewSetup.h"
 
@@ -482,8 +497,12 @@ TEST_F(TViewer, SetupOpensWithDefaultsAndWritesEveryKey)
     picks.SetWindows(false);
     ArcViewSetup::TArcViewSetupDialog dialog(nullptr, "[Tags]\r\nTag1=Level\r\nTag2=Gone\r\n");
     EXPECT_TRUE(dialog.CenterBox()->isChecked());
-    EXPECT_FALSE(dialog.PositionEdit(0)->isEnabled()) << "centred: no position";
-    EXPECT_TRUE(dialog.PositionEdit(2)->isEnabled());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        // Centred: no position; the labels follow their edits.
+        EXPECT_EQ(dialog.PositionEdit(i)->isEnabled(), i >= 2);
+        EXPECT_EQ(dialog.PositionLabel(i)->isEnabled(), i >= 2);
+    }
     EXPECT_EQ(dialog.PositionEdit(2)->value(), 850);
     ASSERT_EQ(dialog.TagList()->topLevelItemCount(), 2);
     EXPECT_EQ(dialog.TagList()->topLevelItem(0)->text(1), "Уровень");
@@ -494,9 +513,10 @@ TEST_F(TViewer, SetupOpensWithDefaultsAndWritesEveryKey)
     EXPECT_EQ(dialog.TagList()->topLevelItem(2)->text(1), "Не верное значение тега");
 
     dialog.FullScreenBox()->click();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         EXPECT_FALSE(dialog.PositionEdit(i)->isEnabled()) << i;
-
+        EXPECT_FALSE(dialog.PositionLabel(i)->isEnabled()) << i;
+    }
     IniText::TIniText ini;
     ini.SetText(dialog.BuildText());
     EXPECT_EQ(ini.ReadSection("Common").size(), 15u);
@@ -507,6 +527,14 @@ TEST_F(TViewer, SetupOpensWithDefaultsAndWritesEveryKey)
     EXPECT_EQ(ini.ReadSection("TableView").size(), 11u);
     // The window reads what the dialog wrote.
     EXPECT_TRUE(ArcViewerDialog::ReadViewerParams(dialog.BuildText()).FullScreen);
+
+    // Neither box: every label and edit enabled.
+    dialog.FullScreenBox()->click();
+    dialog.CenterBox()->click();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(dialog.PositionEdit(i)->isEnabled()) << i;
+        EXPECT_TRUE(dialog.PositionLabel(i)->isEnabled()) << i;
+    }
 }
 
 TEST_F(TViewer, SetupSamplesShowTheirColoursAndFonts)
@@ -536,26 +564,34 @@ TEST_F(TViewer, SetupSamplesShowTheirColoursAndFonts)
     dialog.ColourButtonOf("DefBkGndColor")->click();
     EXPECT_EQ(background("DefaultFont"), QColor(0x11, 0x22, 0x33));
 
-    // The font dialog's choice keeps the colour and carries underline and strike-out.
-    ui.Drive([](QWidget* modal) {
-        auto* picker = qobject_cast<QFontDialog*>(modal);
-        ASSERT_NE(picker, nullptr);
-        QFont font = picker->currentFont();
+    // The font pick opens over the dialog on the font and its colour; its choice carries
+    // underline and strike-out, and the colour picked beside the font.
+    ui.Drive([&dialog](QWidget* modal) {
+        auto* pick = dynamic_cast<FontPick::TFontPickDialog*>(modal);
+        ASSERT_NE(pick, nullptr);
+        EXPECT_EQ(pick->parentWidget(), &dialog);
+        EXPECT_EQ(pick->Colour->Color(), 255) << "the font's own colour";
+        QFont font = pick->Fonts->currentFont();
         font.setUnderline(true);
         font.setStrikeOut(true);
-        picker->setCurrentFont(font);
-        QMetaObject::invokeMethod(picker, "accept");
+        pick->Fonts->setCurrentFont(font);
+        pick->Colour->Button->click();
+        QMetaObject::invokeMethod(pick, "accept");
+    });
+    ui.Answer<QColorDialog>([](QColorDialog& colours) {
+        colours.setCurrentColor(QColor(0, 0x80, 0));
+        return true;
     });
     dialog.FontButton("LowRangeFont")->click();
     const Canvas::TFont& low = dialog.FontOf("LowRangeFont");
-    EXPECT_EQ(low.Color, 255);
+    EXPECT_EQ(low.Color, Canvas::RGB(0, 0x80, 0));
     EXPECT_EQ(low.Style, Canvas::fsUnderline | Canvas::fsStrikeOut);
-    EXPECT_EQ(text("LowRangeFont"), QColor(255, 0, 0));
+    EXPECT_EQ(text("LowRangeFont"), QColor(0, 0x80, 0));
     EXPECT_TRUE(dialog.Sample("LowRangeFont")->font().underline());
     IniText::TIniText ini;
     ini.SetText(dialog.BuildText());
     const std::string written = ini.ReadString("TableView", "LowRangeFont", "");
-    EXPECT_TRUE(QString::fromStdString(written).endsWith("|12|204|255")) << written;
+    EXPECT_TRUE(QString::fromStdString(written).endsWith("|12|204|32768")) << written;
 }
 
 }  // namespace

@@ -297,6 +297,44 @@ TEST_F(TLiveTrend, SettingsPagesShowEveryCaptionWhole)
     EXPECT_LE(dialog.Pages()->tabBar()->sizeHint().width(), dialog.Pages()->width());
 }
 
+// The series' fields stand in their two groups; the seconds' edit stands between its two
+// labels.
+TEST_F(TLiveTrend, SettingsGroupTheSeriesFieldsAndFrameTheSecondsEdit)
+{
+    ChartSettingsForm::TKVChartSettings dialog(nullptr);
+    dialog.show();
+    auto group = [&dialog](QWidget* field) {
+        for (QWidget* w = field->parentWidget(); w; w = w->parentWidget())
+            if (auto* box = qobject_cast<QGroupBox*>(w))
+                return box->title().toStdString();
+        return std::string();
+    };
+    EXPECT_EQ(group(dialog.SeriesNameEdit()), "Общая информация о серии");
+    EXPECT_EQ(group(dialog.SeriesIdEdit()), "Общая информация о серии");
+    EXPECT_EQ(group(dialog.SeriesCaptionEdit()), "Общая информация о серии");
+    EXPECT_EQ(group(dialog.SeriesEnableBox()), "Внешний вид серии");
+    EXPECT_EQ(group(dialog.SeriesEnableBox()->parentWidget()), "Параметры графиков");
+
+    QComboBox* seconds = dialog.ShowLastSecBox();
+    const QLabel* before = nullptr;
+    const QLabel* after = nullptr;
+    for (const QLabel* label : seconds->parentWidget()->findChildren<QLabel*>()) {
+        if (label->text() == "Показывать последние:")
+            before = label;
+        if (label->text() == "сек.")
+            after = label;
+    }
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    // Its page and inner page shown.
+    for (QWidget* w = seconds; w && w->parentWidget(); w = w->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget()))
+            tabs->setCurrentWidget(w);
+    QCoreApplication::processEvents();
+    EXPECT_LE(before->geometry().right(), seconds->geometry().left());
+    EXPECT_GE(after->geometry().left(), seconds->geometry().right());
+}
+
 TEST_F(TLiveTrend, SettingsFillControlsFollowTheirModes)
 {
     ChartSettingsForm::TKVChartSettings dialog(nullptr);

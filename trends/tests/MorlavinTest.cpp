@@ -11,16 +11,21 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
+#include "platform/win/WidgetWindow.h"
 #include "testing/HostProcess.h"
 #include "testing/LoadedModule.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
 #include "trends/archive/ArcTableViewer.h"
 
+#include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QWindow>
 #include <fstream>
 
 namespace {
@@ -131,6 +136,57 @@ TEST(Morlavin, TheTrendSettingsAddTagsThroughTheProductApisPicker)
     EXPECT_NE(std::string(text).find("Tag1=Level"), std::string::npos) << text;
     ASSERT_EQ(lib.FreeLibrary(), 0);
     Project::Unload();
+}
+
+// The host hands its owner as a handle: each of the library's windows opens as the child of
+// the widget it stands for, kept above it; the settings of the trend service centred on it,
+// the live trend's settings (which place themselves) centred on the screen.
+TEST(Morlavin, EveryWindowOpensOverTheOwnersWidget)
+{
+    TMorlavin lib;
+    ASSERT_EQ(lib.Init(false), 0);
+    QWidget owner;
+    // Off the screen's centre, and large enough for every dialog to stand whole over it.
+    owner.setGeometry(20, 20, 640, 700);
+    owner.show();
+    const uint32_t handle = WidgetWindow::HandleOf(&owner);
+    struct TShown {
+        std::string Title;
+        QWidget* Parent = nullptr;
+        bool Above = false;
+        QPoint FromOwner, FromScreen;
+    };
+    std::vector<TShown> shown;
+    ScriptedUi::TScript ui;
+    for (int i = 0; i < 4; ++i)
+        ui.Drive([&shown, &owner](QWidget* dialog) {
+            TShown s;
+            s.Title = dialog->windowTitle().toStdString();
+            s.Parent = dialog->parentWidget();
+            s.Above = dialog->windowHandle() && dialog->windowHandle()->transientParent() == owner.windowHandle();
+            s.FromOwner = dialog->frameGeometry().center() - owner.frameGeometry().center();
+            s.FromScreen =
+                dialog->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+            shown.push_back(s);
+            static_cast<QDialog*>(dialog)->reject();
+        });
+    char text[4096] = "";
+    EXPECT_EQ(lib.ServiceSetting(handle, kTrend, text), -5);
+    EXPECT_EQ(lib.ServiceSetting(handle, kLive, text), -5);
+    EXPECT_EQ(lib.ServiceSetting(handle, kViewer, text), -5);
+    EXPECT_EQ(lib.AboutLibrary(handle), 0);
+    ASSERT_EQ(shown.size(), 4u);
+    const char* titles[] = {"Настройка сервиса работы с трендами...", "Настройка расширения Kovaltrima Chart",
+                            "Настройка сервиса просмотра архивных данных...", "О библиотеке"};
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(titles[i]);
+        EXPECT_EQ(shown[i].Title, titles[i]);
+        EXPECT_EQ(shown[i].Parent, &owner);
+        EXPECT_TRUE(shown[i].Above) << "kept above its owner";
+        const QPoint offset = i == 1 ? shown[i].FromScreen : shown[i].FromOwner;
+        EXPECT_LE(offset.manhattanLength(), 4) << (i == 1 ? "centred on the screen" : "centred on its owner");
+    }
+    ASSERT_EQ(lib.FreeLibrary(), 0);
 }
 
 TEST(Morlavin, ErrorTexts)

@@ -28,6 +28,7 @@
 #include "platform/time/LocalClock.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
+#include "trends/archive/ArcViewSetup.h"
 #include "trends/archive/GraphViewSetup.h"
 #include "trends/archive/GraphViewWindow.h"
 #include "trends/archive/LibIntervalDialog.h"
@@ -140,9 +141,12 @@ TEST_F(TTrendWindow, PresetsAndBackwardRanges)
     EXPECT_EQ(other.UnitLabel()->text(), "часа");
     EXPECT_EQ(other.PresetButton(2)->text(), "24");
 
-    days.SetRange(100, 50);
-    EXPECT_EQ(days.RangeStart(), 50);
-    EXPECT_EQ(days.RangeEnd(), 100);
+    // A backward range is taken as it stands; the archive has nothing in it.
+    days.SetRange(DateTime::Now(), DateTime::Now() - 1);
+    EXPECT_GT(days.RangeStart(), days.RangeEnd());
+    ASSERT_TRUE(days.Request());
+    EXPECT_EQ(days.TagList()->topLevelItem(0)->text(3), "0");
+    EXPECT_TRUE(days.NoDataPanel()->isVisibleTo(&days));
 }
 
 TEST_F(TTrendWindow, ARequestDuringARequestIsRefused)
@@ -182,9 +186,9 @@ TEST_F(TTrendWindow, ALoadingTextStandsInTheChartsPlaceUntilTheDataArrive)
     }
 }
 
-// A request that fails leaves what was shown; a window that never had an answer says that
-// there are no data rather than loading for ever.
-TEST_F(TTrendWindow, AFailedRequestDoesNotLeaveTheLoadingText)
+// A request that fails leaves the chart as it was and says nothing: a failed first request
+// shows the empty chart, neither the no-data text nor the loading text.
+TEST_F(TTrendWindow, AFailedRequestLeavesTheChartAsItWas)
 {
     class TFailing : public TTrendViewForm {
     public:
@@ -198,9 +202,13 @@ TEST_F(TTrendWindow, AFailedRequestDoesNotLeaveTheLoadingText)
         }
     };
     TFailing window(nullptr, Text("", {"Level"}));
+    const QString strip = window.Strip()->text();
     EXPECT_FALSE(window.Request());
-    EXPECT_TRUE(window.NoDataPanel()->isVisibleTo(&window));
+    EXPECT_TRUE(window.ChartControl().isVisibleTo(&window));
+    EXPECT_EQ(window.ChartControl().Chart().Series(0).Count(), 0);
+    EXPECT_FALSE(window.NoDataPanel()->isVisibleTo(&window));
     EXPECT_FALSE(window.LoadingPanel()->isVisibleTo(&window));
+    EXPECT_EQ(window.Strip()->text(), strip) << "no message";
     window.Fail = false;
     ASSERT_TRUE(window.Request());
     window.Fail = true;
@@ -443,7 +451,7 @@ TEST_F(TTrendWindow, SetupWritesTheKeysAndTheTags)
     IniText::TIniText ini;
     ini.SetText(dialog.BuildText());
     EXPECT_EQ(ini.ReadString("Common", "Caption", ""), "Бак");
-    EXPECT_EQ(ini.ReadInteger("Common", "Color", 0), GraphViewWindow::kDefaultColor);
+    EXPECT_EQ(ini.ReadInteger("Common", "Color", 0), 16572602);
     EXPECT_EQ(ini.ReadInteger("Common", "Range", -1), 1);
     EXPECT_EQ(ini.ReadInteger("Common", "Automatic Y", -1), 1);
     EXPECT_EQ(ini.ReadString("Tags", "Tag1", ""), "Nowhere");
@@ -480,6 +488,28 @@ TEST_F(TTrendWindow, TheTagPickerShowsCentredOverTheSetupDialog)
     dialog.AddTag();
     ASSERT_EQ(dialog.TagList()->topLevelItemCount(), 1);
     EXPECT_EQ(dialog.TagList()->topLevelItem(0)->text(0), "Pump");
+}
+
+// Both settings dialogs of the archive services open with the heading panel: the picture
+// beside the text.
+TEST_F(TTrendWindow, TheSettingsDialogsHaveTheHeadingPicture)
+{
+    GraphViewSetup::TTrendViewSetupDialog trend(nullptr, Text("", {}));
+    ScriptedUi::TScript picks;
+    picks.SetWindows(false);
+    ArcViewSetup::TArcViewSetupDialog viewer(nullptr, "");
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&trend, &viewer}) {
+        SCOPED_TRACE(dialog->windowTitle().toStdString());
+        dialog->show();
+        auto* picture = dialog->findChild<QLabel*>("HeadingPicture");
+        auto* text = dialog->findChild<QLabel*>("HeadingText");
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(text, nullptr);
+        EXPECT_FALSE(picture->pixmap().isNull());
+        EXPECT_TRUE(text->text().startsWith("Вы можете настроить ряд свойств менеджера трендов"));
+        EXPECT_LT(picture->geometry().right(), text->geometry().left()) << "the picture on the text's left";
+        EXPECT_EQ(picture->parentWidget(), text->parentWidget());
+    }
 }
 
 // The window's free range opens the interval dialog over the window.

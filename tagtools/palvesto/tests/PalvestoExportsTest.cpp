@@ -1,14 +1,19 @@
 // Palvesto.Ext as the host sees it: the module loaded with dlopen and driven through its
 // eleven exports, its dialogs answered from inside their own event loops.
 #include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <cstring>
 
 #include "core/ExtRecords.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
+#include "platform/win/WidgetWindow.h"
 #include "tagtools/palvesto/tests/TagToolsFixture.h"
 #include "testing/LoadedModule.h"
 #include "testing/ScriptedUi.h"
@@ -161,6 +166,54 @@ TEST_F(PalvestoExports, AnalogDialogWritesTheTagFromTheRunService)
     });
     EXPECT_EQ(lib.RunService(0, kAnalog, Cp("[Common]\r\nTag=Shown\r\n").c_str()), 0);
     EXPECT_EQ(TagToolsTest::ValueOf("Shown"), 64.0f);
+}
+
+// The host hands its owner as a handle: the value dialog, the settings dialog and the about
+// box open as children of the widget it stands for, kept above it; the value dialog in the
+// screen's centre (it places itself), the others centred on the owner.
+TEST_F(PalvestoExports, EveryWindowOpensOverTheOwnersWidget)
+{
+    QWidget owner;
+    owner.setGeometry(20, 20, 560, 700);
+    owner.show();
+    const uint32_t handle = WidgetWindow::HandleOf(&owner);
+    struct TShown {
+        std::string Title;
+        QWidget* Parent = nullptr;
+        bool Above = false;
+        QPoint FromOwner, FromScreen;
+    };
+    std::vector<TShown> shown;
+    ScriptedUi::TScript ui;
+    for (int i = 0; i < 3; ++i)
+        ui.Drive([&shown, &owner](QWidget* dialog) {
+            TShown s;
+            s.Title = dialog->windowTitle().toStdString();
+            s.Parent = dialog->parentWidget();
+            s.Above = dialog->windowHandle() && dialog->windowHandle()->transientParent() == owner.windowHandle();
+            s.FromOwner = dialog->frameGeometry().center() - owner.frameGeometry().center();
+            s.FromScreen = dialog->frameGeometry().center() - QGuiApplication::primaryScreen()->geometry().center();
+            shown.push_back(s);
+            static_cast<QDialog*>(dialog)->reject();
+        });
+    TPalvesto design;
+    ASSERT_EQ(design.Init(false), 0);
+    std::vector<char> params(4097, '\0');
+    EXPECT_EQ(design.ServiceSetting(handle, kAnalog, params.data()), -5);
+    EXPECT_EQ(design.AboutLibrary(handle), 0);
+    ASSERT_EQ(design.FreeLibrary(), 0);
+    ASSERT_EQ(design.Init(true), 0);
+    EXPECT_EQ(design.RunService(handle, kAnalog, Cp("[Common]\r\nCaption=Уставка\r\nTag=Shown\r\n").c_str()), 0);
+    ASSERT_EQ(shown.size(), 3u);
+    const char* titles[] = {"Свойства сервиса изменения тегов...", "О библиотеке", "Уставка"};
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(titles[i]);
+        EXPECT_EQ(shown[i].Title, titles[i]);
+        EXPECT_EQ(shown[i].Parent, &owner);
+        EXPECT_TRUE(shown[i].Above) << "kept above its owner";
+        const QPoint offset = i == 2 ? shown[i].FromScreen : shown[i].FromOwner;
+        EXPECT_LE(offset.manhattanLength(), 4) << (i == 2 ? "centred on the screen" : "centred on its owner");
+    }
 }
 
 TEST_F(PalvestoExports, FreeStopsAnEndlessGenerator)

@@ -9,6 +9,8 @@
 #include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
+#include "kit/dialogs/ColorButton.h"
+#include "kit/dialogs/FontPick.h"
 #include "platform/data/IniText.h"
 #include "platform/format/Locale.h"
 #include "tagtools/palvesto/SignalsSetupDlg.h"
@@ -70,6 +72,8 @@ TEST_F(SetupDialogs, TextIsBuiltAnewAndRangesAreChecked)
 
 TEST_F(SetupDialogs, WatchedRangeUpsideDownKeepsTheDialogOpen)
 {
+    ScriptedUi::TScript ui;
+    ui.AnswerBoxes({MsgBoxes::kYes});
     TLogicalSetupDialog dialog(nullptr, "");
     dialog.CheckProcessCheck->setChecked(true);
     EXPECT_TRUE(dialog.TimeOutEdit->isEnabled());
@@ -81,7 +85,8 @@ TEST_F(SetupDialogs, WatchedRangeUpsideDownKeepsTheDialogOpen)
     const auto boxes = MsgBoxes::Log();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Caption, "Ошибка");
-    EXPECT_EQ(boxes[0].Text, ValueSetupDlg::kRangeError);
+    EXPECT_EQ(boxes[0].Text, "Минимальное значение контролируемого тега больше максимального.");
+    EXPECT_EQ(ui.LastBoxOwner(), &dialog) << "the box shows over the dialog";
 }
 
 TEST_F(SetupDialogs, TagInformationTexts)
@@ -135,24 +140,30 @@ TEST_F(SetupDialogs, ColourAndFontButtonsTakeOnlyAConfirmedChoice)
     panel.SetFont(base);
     QFont chosen;
     for (const bool confirmed : {false, true})
-        ui.Answer<QFontDialog>([&chosen, confirmed](QFontDialog& dialog) {
-            QFont font = dialog.currentFont();
+        ui.Answer<FontPick::TFontPickDialog>([&chosen, confirmed](FontPick::TFontPickDialog& dialog) {
+            EXPECT_EQ(dialog.Colour->Color(), Canvas::clRed) << "the pick opens on the font's colour";
+            QFont font = dialog.Fonts->currentFont();
+            font.setFamily("DejaVu Serif");
             font.setPointSize(14);
             font.setUnderline(true);
             font.setStrikeOut(true);
-            dialog.setCurrentFont(font);
-            chosen = dialog.currentFont();
+            dialog.Fonts->setCurrentFont(font);
+            chosen = dialog.Fonts->currentFont();
+            dialog.Colour->SetColor(Canvas::clBlue);
             return confirmed;
         });
     panel.Button()->click();
     ASSERT_TRUE(panel.Font());
     EXPECT_EQ(panel.Font()->Size(), 10) << "cancelled";
+    EXPECT_EQ(panel.Font()->Color, Canvas::clRed) << "cancelled";
     panel.Button()->click();
     ASSERT_TRUE(panel.Font());
     EXPECT_EQ(panel.Font()->Name, chosen.family().toStdString());
     EXPECT_EQ(panel.Font()->Size(), 14);
-    EXPECT_EQ(panel.Font()->Style, Canvas::fsUnderline | Canvas::fsStrikeOut);
-    EXPECT_EQ(panel.Font()->Color, Canvas::clRed) << "the dialog knows no colour: the font keeps its own";
+    EXPECT_EQ(panel.Font()->Style, (chosen.bold() ? Canvas::fsBold : 0) | (chosen.italic() ? Canvas::fsItalic : 0) |
+                                       Canvas::fsUnderline | Canvas::fsStrikeOut);
+    EXPECT_EQ(panel.Font()->Color, Canvas::clBlue) << "the colour beside the font";
+    EXPECT_EQ(panel.View()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
 }
 
 TEST_F(SetupDialogs, GeneratorChecksTheTagAndItsRange)
@@ -163,12 +174,13 @@ TEST_F(SetupDialogs, GeneratorChecksTheTagAndItsRange)
         const char* Error;  // nullptr: accepted
     };
     const TCase cases[] = {
-        {"Nothing", 0, 1, SignalsSetupDlg::kUnknownTag},
-        {"", 0, 1, SignalsSetupDlg::kUnknownTag},
-        {"Free", -1, 0, SignalsSetupDlg::kMinimumBelowTag},
-        {"Shown", 0, 120, SignalsSetupDlg::kMaximumAboveTag},
+        {"Nothing", 0, 1, "Тег не существует или не доступен для этого сервиса."},
+        {"", 0, 1, "Тег не существует или не доступен для этого сервиса."},
+        {"Free", -1, 0, "Минимальное значение профиля меньше минимума тега."},
+        {"Shown", 0, 120, "Максимальное значение профиля больше максимума тега."},
         {"Shown", 10, 90, nullptr},
     };
+    ScriptedUi::TScript ui;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Tag);
         MsgBoxes::ClearLog();
@@ -179,11 +191,14 @@ TEST_F(SetupDialogs, GeneratorChecksTheTagAndItsRange)
         info.ProfileFile = "kept.txt";
         SignalsSetupDlg::TSignalSetupDialog dialog(nullptr, info);
         EXPECT_EQ(dialog.windowTitle(), "Свойства...");
+        if (c.Error)
+            ui.AnswerBoxes({MsgBoxes::kYes});
         dialog.Ok();
         if (c.Error) {
             EXPECT_NE(dialog.result(), QDialog::Accepted);
             ASSERT_EQ(MsgBoxes::Log().size(), 1u);
             EXPECT_EQ(MsgBoxes::Log()[0].Text, c.Error);
+            EXPECT_EQ(ui.LastBoxOwner(), &dialog) << "the box shows over the dialog";
         } else {
             EXPECT_EQ(dialog.result(), QDialog::Accepted);
             EXPECT_EQ(dialog.Info().Minimum, 10.0f);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include "core/ExtRecords.h"
 #include "core/Project.h"
@@ -16,8 +17,12 @@
 #include "tagtools/palvesto/AnalogValueDlg.h"
 #include "tagtools/palvesto/LogicalValueDlg.h"
 #include "tagtools/palvesto/tests/TagToolsFixture.h"
+#include "testing/ScriptedUi.h"
 
 namespace {
+
+// The texts the operator reads, as they stand (not the code's constants, so that a drift shows).
+const char* const kBadSettings = "Настройки сервиса противоречивы или сервис не настроен. Обратитесь к администратору.";
 
 using AnalogValueDlg::TAnalogValuesDialog;
 using LogicalValueDlg::TLogicalValuesDialog;
@@ -39,7 +44,9 @@ TEST_F(AnalogDialog, OpensClampedAndOkWritesOnceWithTheShownValueAsOld)
     TAnalogValuesDialog dialog(nullptr, Text("Tag=Level\r\n"));
     EXPECT_EQ(dialog.ValueEdit()->text(), "100");
     EXPECT_EQ(dialog.Knob()->Position(), 100.0);
-    EXPECT_EQ(dialog.CommentLabel()->text().toStdString(), ValueParams::kDefaultAnalogComment);
+    EXPECT_EQ(dialog.CommentLabel()->text().toStdString(),
+              "Установите необходимое значение базовой нагрузки. Значение может находиться в диапазоне от 100 kW до "
+              "1000 kW");
     EXPECT_EQ(dialog.ControlLabel()->text(), "Текущее значение параметра:");
     dialog.Ok();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -79,7 +86,7 @@ TEST_F(AnalogDialog, UnknownTagsDisableTheValueControls)
         EXPECT_FALSE(dialog.OkButton()->isEnabled());
         EXPECT_FALSE(dialog.Knob()->isEnabled());
         EXPECT_FALSE(dialog.ValueEdit()->isEnabled());
-        EXPECT_EQ(dialog.CommentLabel()->text().toStdString(), ValueDlgFrame::kBadSettings);
+        EXPECT_EQ(dialog.CommentLabel()->text().toStdString(), kBadSettings);
     }
 }
 
@@ -98,6 +105,48 @@ TEST_F(AnalogDialog, SpinKnobAndEditStayInStep)
     EXPECT_EQ(dialog.ValueEdit()->text(), "37");
     dialog.ValueEdit()->setText("abc");
     EXPECT_EQ(dialog.Knob()->Position(), 0.0);
+}
+
+// "Да" on a text that is no number writes nothing, says why over the dialog and keeps it
+// open; an empty edit the same.
+TEST_F(AnalogDialog, ATextThatIsNoNumberIsRefusedWithAWord)
+{
+    TNotices notices({"Shown"});
+    QWidget host;
+    TAnalogValuesDialog dialog(&host, Text("Tag=Shown\r\nDigits=2\r\n"));
+    ScriptedUi::TScript ui;
+    struct TCase {
+        const char* Typed;
+        const char* Said;
+    };
+    const TCase cases[] = {
+        {"45,533,5", "Введённый текст \"45,533,5\" не является числом. Значение не записано."},
+        {"", "Введённый текст \"\" не является числом. Значение не записано."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        MsgBoxes::ClearLog();
+        ui.AnswerBoxes({MsgBoxes::kYes});
+        dialog.ValueEdit()->clear();
+        QTest::keyClicks(dialog.ValueEdit(), c.Typed);
+        EXPECT_EQ(dialog.ValueEdit()->text(), c.Typed);
+        dialog.Ok();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        const auto boxes = MsgBoxes::Log();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Kind, MsgBoxes::TKind::Error);
+        EXPECT_EQ(boxes[0].Caption, "Ошибка");
+        EXPECT_EQ(boxes[0].Text, c.Said);
+        EXPECT_EQ(ui.LastBoxOwner(), &dialog);
+        EXPECT_EQ(dialog.ValueEdit()->text(), c.Typed) << "the text stays for a correction";
+    }
+    EXPECT_TRUE(notices.Entries.empty());
+    // Corrected, it is written.
+    dialog.ValueEdit()->setText("45,5");
+    dialog.Ok();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(notices.Entries.size(), 1u);
+    EXPECT_FLOAT_EQ(notices.Entries[0].Value, 45.5f);
 }
 
 TEST_F(AnalogDialog, EditTakesDigitsAndTheCommaOnlyWithDecimals)
@@ -194,7 +243,7 @@ TEST_F(AnalogDialog, PasswordCases)
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.Accepted);
         EXPECT_EQ(notices.Entries.size(), c.Accepted ? 1u : 0u);
         if (!c.Accepted) {
-            EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), ValueDlgFrame::kPasswordWrong);
+            EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), "Пароль не верен !!!:");
             EXPECT_TRUE(dialog.PasswordEdit()->text().isEmpty());
         }
     }
@@ -206,12 +255,12 @@ TEST_F(AnalogDialog, WrongPasswordRecoversAtTheNextKey)
     TAnalogValuesDialog dialog(nullptr, Text("Tag=Shown\r\nAccess Type=2\r\n"));
     dialog.PasswordEdit()->setText("x");
     dialog.Ok();
-    EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), ValueDlgFrame::kPasswordWrong);
+    EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), "Пароль не верен !!!:");
     QTest::keyClick(dialog.PasswordEdit(), Qt::Key_X);
-    EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), ValueDlgFrame::kPasswordLabel);
+    EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), "Пароль доступа:");
     dialog.PasswordEdit()->setText("Смена 7");
     dialog.ValueEdit()->setText("43");
-    EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), ValueDlgFrame::kPasswordLabel);
+    EXPECT_EQ(dialog.PasswordLabel()->text().toStdString(), "Пароль доступа:");
     dialog.Ok();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(notices.Entries.size(), 1u);
@@ -262,6 +311,21 @@ TEST_F(AnalogDialog, WindowTypesAndPlacement)
     }
 }
 
+// The standard window is 420 x 315 outside, its frame included, and centred so.
+TEST_F(AnalogDialog, TheStandardWindowIs420By315WithItsFrame)
+{
+    TAnalogValuesDialog dialog(nullptr, Text("Tag=Shown\r\nDialog Type=0\r\n"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // The offscreen platform gives a window a frame of 2 pixels a side.
+    const QMargins frame = dialog.windowHandle()->frameMargins();
+    EXPECT_FALSE(frame.isNull());
+    EXPECT_EQ(dialog.frameGeometry().size(), QSize(420, 315));
+    EXPECT_EQ(dialog.size(), QSize(420 - frame.left() - frame.right(), 315 - frame.top() - frame.bottom()));
+    const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
+    EXPECT_LE((dialog.frameGeometry().center() - centre).manhattanLength(), 2);
+}
+
 TEST_F(AnalogDialog, PointIsInTheHostWindowsClientCoordinates)
 {
     const Win::HWND host = Win::CreateWindowHandle([](Win::UINT, Win::WPARAM, Win::LPARAM) { return 0; });
@@ -302,7 +366,7 @@ TEST_F(SwitchDialog, WithoutRepresentationOnlyCancelWorks)
     EXPECT_FALSE(dialog.SwitchPanel()->isEnabled());
     EXPECT_FALSE(dialog.OkButton()->isEnabled());
     EXPECT_TRUE(dialog.CancelButton()->isEnabled());
-    EXPECT_EQ(dialog.CommentLabel()->text().toStdString(), ValueDlgFrame::kBadSettings);
+    EXPECT_EQ(dialog.CommentLabel()->text().toStdString(), kBadSettings);
 }
 
 TEST_F(SwitchDialog, WritesThePositionClampedToTheRange)
@@ -425,7 +489,7 @@ TEST_F(Watch, ContradictorySettingsWriteNothing)
         TWatched w(params);
         w.Dialog.Ok();
         EXPECT_FALSE(w.Dialog.Watching());
-        EXPECT_EQ(w.Dialog.CommentLabel()->text().toStdString(), ValueDlgFrame::kBadSettings);
+        EXPECT_EQ(w.Dialog.CommentLabel()->text().toStdString(), kBadSettings);
     }
     EXPECT_TRUE(notices.Entries.empty());
     // Without the check a control tag name is ignored.

@@ -18,7 +18,9 @@ TEST(ValueParams, DefaultsDifferBetweenTheSides)
     const auto switchRun = Read("", TKind::Switch, TSide::Run);
     const auto switchSet = Read("", TKind::Switch, TSide::Settings);
 
-    EXPECT_EQ(analogRun.Comment, ValueParams::kDefaultAnalogComment);
+    EXPECT_EQ(analogRun.Comment,
+              "Установите необходимое значение базовой нагрузки. Значение может находиться в "
+              "диапазоне от 100 kW до 1000 kW");
     EXPECT_EQ(analogRun.Label, "Текущее значение параметра:");
     EXPECT_EQ(analogRun.Step, 1.0);
     EXPECT_EQ(analogSet.Comment, "");
