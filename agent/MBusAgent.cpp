@@ -19,6 +19,7 @@
 #include "core/Project.h"
 #include "kit/base/ExportGuard.h"
 #include "kit/dialogs/AboutBox.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
@@ -314,12 +315,12 @@ KOV_EXPORT int32_t OUTAgentShowLogs(int32_t)
     return 0;
 }
 
-// Shown without a parent, as the setup dialog, and only where someone can close it.
-KOV_EXPORT int32_t OUTAboutAgent(uint32_t)
+// Shown over its owner window, and only where someone can close it.
+KOV_EXPORT int32_t OUTAboutAgent(uint32_t owner)
 {
     return ExportGuard::Guarded<int32_t>(0, [&]() -> int32_t {
         if (MBusSetup::CanShowDialogs())
-            AboutBox::ShowAboutBox(nullptr, "Об агенте MODBUS-TCP",
+            AboutBox::ShowAboutBox(OwnerWindow::Resolve(owner), "Об агенте MODBUS-TCP",
                                    std::string(kDescription) + "\r\n" + AboutBox::kMakerNotice);
         return 0;
     });

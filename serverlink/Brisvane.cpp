@@ -1,5 +1,4 @@
 #include "serverlink/Brisvane.h"
-#include "core/HostUi.h"
 
 #include <cstring>
 #include <filesystem>
@@ -276,11 +275,10 @@ KOV_EXPORT int32_t DLMShowState(uint32_t)
     });
 }
 
-KOV_EXPORT void DLMAbout(uint32_t)
+KOV_EXPORT void DLMAbout(uint32_t owner)
 {
     ExportGuard::GuardedVoid([&] {
-        if (HostUi::Ui().MayShowWindows())
-            AboutBox::ShowAboutBox(nullptr, "О драйвере", std::string(kDescription) + "\r\n" + AboutBox::kMakerNotice);
+        AboutBox::ShowLibraryAbout(owner, "О драйвере", std::string(kDescription) + "\r\n" + AboutBox::kMakerNotice);
     });
 }
 

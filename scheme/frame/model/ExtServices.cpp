@@ -1,6 +1,5 @@
 #include "scheme/frame/model/ExtServices.h"
 
-#include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "kit/dialogs/AboutBox.h"
 #include "scheme/frame/model/ColorIndex.h"
@@ -26,10 +25,8 @@ ExtFrame::TLibraryDescription Describe()
          "Сервис производит копирование экрана во внешний файл в формате BMP. Сервис удобен для "
          "осуществления технической поддержки проекта."},
     };
-    // The owner's handle cannot parent a Qt dialog.
-    d.ShowAbout = [](uint32_t) {
-        if (HostUi::Ui().MayShowWindows())
-            AboutBox::ShowAboutBox(nullptr);
+    d.ShowAbout = [](uint32_t owner) {
+        AboutBox::ShowLibraryAbout(owner, AboutBox::kDefaultCaption, AboutBox::DefaultText());
     };
     d.OnInit = [](const ExtRecords::TExtInitInfo& info) {
         ColorIndex::CreateGlobalTables();
