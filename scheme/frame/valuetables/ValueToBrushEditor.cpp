@@ -284,6 +284,7 @@ TValueToBrushParamsEditor::TValueToBrushParamsEditor(QWidget* owner, int32_t mod
     ColorButton::TLook look;
     look.PanelSize = QSize(60, 20);
     look.ButtonWidth = 28;
+    look.TrailingStretch = true;
     MainColorPanel = new ColorButton::TColorButton(this, look, 0);
     MainColorPanel->setObjectName("MainColorPanel");
     AddColorPanel = new ColorButton::TColorButton(this, look, Canvas::clWhite);
