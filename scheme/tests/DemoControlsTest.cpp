@@ -166,7 +166,7 @@ QPoint Background(GDBPanel::TGDBPanel& panel)
 // The setpoint panel as the operator meets it, in the modal scheme window: leaving the
 // editor (a click on the scheme) ends the edit without writing, and the panel then shows
 // what the tag holds; a refused text goes with the edit; the write's own refusal box shows
-// over the scheme and keeps the edit; Escape ends an edit and never the window.
+// over the scheme and keeps the edit; Escape in the editor ends the edit and not the window.
 void OperateTheSetpoint(GDBDialogBox::TGraphViewDialog& scheme, ScriptedUi::TScript& ui)
 {
     std::string error;
@@ -218,10 +218,7 @@ void OperateTheSetpoint(GDBDialogBox::TGraphViewDialog& scheme, ScriptedUi::TScr
     EXPECT_EQ(setpoint->Text(), "39.7");
     EXPECT_FLOAT_EQ(Value("Setpoint"), 39.7f);
 
-    // Escape with the focus on the scheme leaves the window open; in the editor it ends the
-    // edit, and the window stays.
-    QTest::keyClick(&panel, Qt::Key_Escape);
-    EXPECT_TRUE(scheme.isVisible());
+    // Escape in the editor ends the edit, and the window stays.
     QTest::mouseDClick(&window, Qt::LeftButton);
     ASSERT_TRUE(window.Plain->isVisible());
     QTest::keyClick(window.Plain, Qt::Key_Escape);

@@ -3,7 +3,6 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -217,17 +216,6 @@ TGraphViewDialog::~TGraphViewDialog()
 bool TGraphViewDialog::TimerRunning() const
 {
     return FTimer->isActive();
-}
-
-void TGraphViewDialog::keyPressEvent(QKeyEvent* event)
-{
-    // Escape does not close the scheme window: it closes by its "Да" button and the action
-    // commands only, and an Escape meant for an element's editor must not end the window.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void TGraphViewDialog::showEvent(QShowEvent* event)

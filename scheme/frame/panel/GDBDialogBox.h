@@ -8,7 +8,8 @@
 // Parameter text, section "Common": Name, Caption, "Ok Button", CaptionType,
 // PositionType, XPosition, YPosition, ChangeWndRgn, RgnOffsetX, RgnOffsetY.
 //
-// Escape does not close the window: the "Да" button and the closing commands do.
+// Escape on the scheme closes the window (the way out where no window manager gives a
+// close box); an element's editor takes its own Escape, which ends only the edit.
 //
 // A program that command 8 runs is started from its path with its parameters split into
 // arguments (double quotes group, the quotes themselves are dropped), never through a
@@ -86,7 +87,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void PopupMenu();

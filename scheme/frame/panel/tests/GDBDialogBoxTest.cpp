@@ -286,20 +286,15 @@ TEST_F(SchemeWindowTest, ShapedWindowOverAFlatBackgroundShowsWhole)
     EXPECT_EQ(shown.pixelColor(25, 15), Canvas::ToQColor(0x0000FF)) << "the box, level 5: red";
 }
 
-// Escape does not close the scheme window; its "Да" button does.
-TEST_F(SchemeWindowTest, EscapeLeavesTheWindowOpen)
+// Escape on the scheme closes the window, as a cancel: without a window manager there is
+// no close box, and no "Да" button unless the parameter text asks for one.
+TEST_F(SchemeWindowTest, EscapeOnTheSchemeClosesTheWindow)
 {
-    TGraphViewDialog dialog(nullptr, "[Common]\nName=main\nOk Button=1\n");
+    TGraphViewDialog dialog(nullptr, "[Common]\nName=main\n");
     ScriptedUi::TScript ui;
-    bool open = false;
-    ui.Drive([&](QWidget*) {
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-        QTest::keyClick(dialog.Panel(), Qt::Key_Escape);
-        open = dialog.isVisible();
-        dialog.OkButton()->click();
-    });
-    EXPECT_TRUE(HostUi::Ui().RunDialog(dialog));
-    EXPECT_TRUE(open);
+    ui.Drive([&](QWidget*) { QTest::keyClick(dialog.Panel(), Qt::Key_Escape); });
+    EXPECT_FALSE(HostUi::Ui().RunDialog(dialog));
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(SchemeWindowTest, CommandsAreForwardedClosedOrIgnored)
