@@ -147,8 +147,10 @@ public:
             FNamers.pop_front();
             for (auto it = FCandidates.begin(); it != FCandidates.end();) {
                 if (Named(blob, it->second)) {
-                    const bool scheme = HasExtension(it->first.Relative, ".gdb");
-                    Add(it->first, scheme);
+                    // A scheme names more schemes and files, a help page its pictures.
+                    const std::string& name = it->first.Relative;
+                    Add(it->first,
+                        HasExtension(name, ".gdb") || HasExtension(name, ".html") || HasExtension(name, ".htm"));
                     it = FCandidates.erase(it);
                 } else {
                     ++it;

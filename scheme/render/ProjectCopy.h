@@ -3,10 +3,13 @@
 // alarm history, a log) lands in the copy and the project stays as it was.
 //
 // Only what the render reads is copied: the core's project.ini and tags.csv, the asked
-// form, the colour and state tables, and of the schemes, clips, pictures and alarm files
-// those that the render's schemes or the alarm catalogues name (a name found in their
-// bytes, without its extension, either case; a virtual screen's scheme names more in
-// turn). The folders of the project's modules are made empty. The archive is never copied.
+// form, the colour and state tables, the alarm catalogues, and of the other schemes, the
+// clips, pictures and alarm files those that a scheme or catalogue of the copy names: its
+// bytes hold the name in either case (a scheme and a file of the alarms folder itself, such
+// as the history, by the name without its extension, as a virtual screen and the alarm
+// settings give them; any other file by its whole name). A scheme taken names more in
+// turn, a help page its pictures. The folders of the project's modules are made empty. The
+// archive is never copied.
 //
 // An entry is taken as the project's reader takes it: a regular file, or a link that
 // leads to a regular file inside the project (copied as that file); any other link and

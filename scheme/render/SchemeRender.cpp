@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
-
 #include <QTimer>
 #include <QTimerEvent>
 

@@ -390,6 +390,12 @@ TEST(SchemeRenderTest, OnlyNamedFilesAreCopiedAndTheCopyIsBounded)
         EXPECT_FALSE(fs::exists(out.Path(std::string(row.Name) + ".png")));
         EXPECT_TRUE(Listing(tmp.Root).empty());
     }
+    // A help page the catalogue names names its pictures in turn.
+    const DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+    demo.Write("Data/ALARMS/Help/emergency.html", "<p>Авария</p><img src=\"Plan.PNG\">");
+    ASSERT_NO_FATAL_FAILURE(Sparse(demo, "Data/ALARMS/Help/plan.png", off_t(1) << 30));
+    const TRun run = RenderTool(demo.Root, "Demo", out.Path("plan.png"), tmp.Root);
+    EXPECT_EQ(run.ExitCode, SchemeRender::kTooBig) << run.Errors;
 }
 
 // A copied file keeps its holes as holes: the copy has the length and the bytes of the

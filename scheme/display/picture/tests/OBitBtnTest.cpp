@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include "core/LLApi.h"
 #include "platform/text/FixedText.h"
@@ -182,6 +184,38 @@ TEST_F(BitmapButtonTest, DialogPictureChoiceAndCancel)
     ASSERT_NE(button->Picture().Picture(), nullptr);
     EXPECT_EQ(button->Picture().Picture()->Width(), 16);
     EXPECT_EQ(FixedText::ReadShort(button->Params().Caption), "Стоп");
+}
+
+// The font page: "Текущий шрифт:" over the font's text, and "Глубина тени:" enabled with
+// its spin only while "Тень от шрифта" is checked.
+TEST_F(BitmapButtonTest, FontPageCaptionsAndTheShadowDepthLabel)
+{
+    auto button = Button();
+    ScriptedUi::TScript ui;
+    QStringList captions;
+    std::vector<bool> depthLabelEnabled;
+    ui.Answer<BtnParam::TButtonParamDlg>([&](BtnParam::TButtonParamDlg& dialog) {
+        QLabel* depth = nullptr;
+        for (QLabel* l : dialog.FontRow->parentWidget()->findChildren<QLabel*>())
+            captions << l->text();
+        for (QLabel* l : dialog.findChildren<QLabel*>())
+            if (l->buddy() == dialog.FontShadowDepthEdit)
+                depth = l;
+        if (!depth) {
+            ADD_FAILURE() << "no label names the shadow depth";
+            return false;
+        }
+        EXPECT_EQ(depth->text(), "Глубина тени:");
+        for (const bool on : {false, true, false}) {
+            dialog.FontShadowCheck->setChecked(on);
+            depthLabelEnabled.push_back(depth->isEnabled());
+            EXPECT_EQ(dialog.FontShadowDepthEdit->isEnabled(), on);
+        }
+        return false;
+    });
+    button->EditProperties(nullptr);
+    EXPECT_TRUE(captions.contains("Текущий шрифт:")) << captions.join(", ").toStdString();
+    EXPECT_EQ(depthLabelEnabled, (std::vector<bool>{false, true, false}));
 }
 
 }  // namespace
