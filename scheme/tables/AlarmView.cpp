@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <charconv>
 
 #include "core/CNApi.h"
 #include "core/HostUi.h"
@@ -121,10 +122,15 @@ QTreeWidget* MakeList(QWidget* parent, const QStringList& headers)
 }
 
 // The value that raised an alarm: general format, 8 significant digits, whatever the
-// tag's display format (1405.35 is never cut to "1405").
+// tag's display format (1405.35 is never cut to "1405"). The float is widened through its
+// shortest decimal text, so 22.3 shows "22,3" and not the "22,299999" of its binary tail.
 std::string ValueText(float v)
 {
-    return NumFmt::FloatToStrF(v, NumFmt::TFloatFormat::General, 8, 0);
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, v);
+    double widened = v;
+    std::from_chars(text, written.ptr, widened);
+    return NumFmt::FloatToStrF(widened, NumFmt::TFloatFormat::General, 8, 0);
 }
 
 std::string DateText(DateTime::TDateTime t)

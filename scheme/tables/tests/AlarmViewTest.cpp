@@ -126,7 +126,8 @@ TEST_F(AlarmViewTest, ValuesShowInGeneralFormatWithTheProjectsSeparator)
         "1;Level;analog;0.0\n"
         "2;Speed;analog;0\n"
         "3;Flow;analog;\n"
-        "4;Valve;discrete;0.00\n",
+        "4;Valve;discrete;0.00\n"
+        "5;Temp;analog;0.0\n",
         "[Project]\nName=Kit\nDecimalSeparator=,\n");
     const struct {
         const char* Tag;
@@ -138,6 +139,7 @@ TEST_F(AlarmViewTest, ValuesShowInGeneralFormatWithTheProjectsSeparator)
         {"Speed", 2, 1405.35f, "1405,35"},
         {"Flow", 3, 0.125f, "0,125"},
         {"Valve", 4, 1, "1"},
+        {"Temp", 5, 22.3f, "22,3"},  // not the float's binary tail "22,299999"
     };
     for (const auto& row : rows) {
         TAlarmDefinition d = Def(row.Tag, CNExternalIdToInternalID(row.Id), 1, AlarmDefs::akAlarm);
