@@ -240,7 +240,7 @@ int64_t At(int32_t ms)
     return Archive::KeyOf(0, kDay) + ms;
 }
 
-class ArchiveFile : public ::testing::Test {
+class FileArchive : public ::testing::Test {
 protected:
     Archive::TSettings Settings(size_t capacity = Archive::kQueueCapacity) const
     {
@@ -294,7 +294,7 @@ void RecordFixture(Archive::TArchive& a)
 
 }  // namespace
 
-TEST_F(ArchiveFile, RequestGivesTheRangeInTimeOrderBothBoundsIncluded)
+TEST_F(FileArchive, RequestGivesTheRangeInTimeOrderBothBoundsIncluded)
 {
     auto a = Open();
     ASSERT_TRUE(a);
@@ -334,7 +334,7 @@ TEST_F(ArchiveFile, RequestGivesTheRangeInTimeOrderBothBoundsIncluded)
     }
 }
 
-TEST_F(ArchiveFile, WhatWasRecordedIsThereAfterReopeningAndRecentKeepsTheDepth)
+TEST_F(FileArchive, WhatWasRecordedIsThereAfterReopeningAndRecentKeepsTheDepth)
 {
     {
         auto a = Open();
@@ -363,7 +363,7 @@ TEST_F(ArchiveFile, WhatWasRecordedIsThereAfterReopeningAndRecentKeepsTheDepth)
     EXPECT_EQ(each, "1: 2@2500=22.000000 2: 1@2000=12.500000 1@3000=13.000000 3: 2@2500=22.000000 ");
 }
 
-TEST_F(ArchiveFile, ValuesOlderThanTheRetentionArePurgedOnOpening)
+TEST_F(FileArchive, ValuesOlderThanTheRetentionArePurgedOnOpening)
 {
     Archive::TSettings s;
     s.File = Dir.Root + "Data/archive.sqlite";
@@ -396,7 +396,7 @@ TEST_F(ArchiveFile, ValuesOlderThanTheRetentionArePurgedOnOpening)
     EXPECT_EQ(values, (std::vector<float>{2, 3, 5}));
 }
 
-TEST_F(ArchiveFile, AFullQueueDropsAndJournalsTheCount)
+TEST_F(FileArchive, AFullQueueDropsAndJournalsTheCount)
 {
     TJournalWatch journal;
     auto a = Open(8);
@@ -415,7 +415,7 @@ TEST_F(ArchiveFile, AFullQueueDropsAndJournalsTheCount)
 
 // A file the archive cannot use is refused with its name, and left as it was: another
 // program's database, a place where its folder cannot be made.
-TEST_F(ArchiveFile, UnusableFilesAreRefusedAndLeftAlone)
+TEST_F(FileArchive, UnusableFilesAreRefusedAndLeftAlone)
 {
     Dir.MakeDir("Data");
     {
@@ -453,7 +453,7 @@ TEST_F(ArchiveFile, UnusableFilesAreRefusedAndLeftAlone)
 // A file that carries anything but the archive's own tables and index is refused before
 // anything writes to it: a trigger there would run on every row, a view or another
 // object is none of the archive's. The file stays byte for byte as it was.
-TEST_F(ArchiveFile, FilesWhoseLayoutIsNotTheArchivesAreRefusedUntouched)
+TEST_F(FileArchive, FilesWhoseLayoutIsNotTheArchivesAreRefusedUntouched)
 {
     const std::string tags = "CREATE TABLE tags(id INTEGER PRIMARY KEY, name TEXT NOT NULL);";
     const std::string samples = "CREATE TABLE samples(tag INTEGER NOT NULL, t INTEGER NOT NULL, value REAL NOT NULL);";
@@ -530,7 +530,7 @@ TEST_F(ArchiveFile, FilesWhoseLayoutIsNotTheArchivesAreRefusedUntouched)
 }
 
 // Files an earlier build made (its statements said IF NOT EXISTS) are the archive's.
-TEST_F(ArchiveFile, AFileMadeByAnEarlierBuildIsUsed)
+TEST_F(FileArchive, AFileMadeByAnEarlierBuildIsUsed)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
     std::filesystem::create_directories(Dir.Root + "Data");
@@ -555,7 +555,7 @@ TEST_F(ArchiveFile, AFileMadeByAnEarlierBuildIsUsed)
 
 // Damaged rows (a tag stored as a fraction, a text or a blob) neither stop nor loop the
 // purge: it passes each stored tag once and ends.
-TEST_F(ArchiveFile, ThePurgePassesDamagedRowsAndEnds)
+TEST_F(FileArchive, ThePurgePassesDamagedRowsAndEnds)
 {
     const int64_t day = 86400000;
     const int64_t old = Archive::KeyOfDateTime(DateTime::Now()) - 40 * day;
@@ -630,7 +630,7 @@ TEST_F(ArchiveFile, ThePurgePassesDamagedRowsAndEnds)
 // on this process). The writer keeps the rows it took and journals the failure once;
 // the full queue drops and counts; reads answer throughout; once the obstacle is gone
 // the kept rows are written. Rows still unwritten at closing are counted as dropped.
-TEST_F(ArchiveFile, ACommitThatFailsForAWhileIsRetriedAndReadsGoOn)
+TEST_F(FileArchive, ACommitThatFailsForAWhileIsRetriedAndReadsGoOn)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
     sqlite3* holder = nullptr;
@@ -732,7 +732,7 @@ TEST_F(ArchiveFile, ACommitThatFailsForAWhileIsRetriedAndReadsGoOn)
 // tried again as a failed commit is. The journal says so once, reads answer what the
 // file holds meanwhile, the values queue, and once the lock is gone the file opens and
 // they are written.
-TEST_F(ArchiveFile, AWriteLockHeldAtTheStartOnlyDelaysTheOpening)
+TEST_F(FileArchive, AWriteLockHeldAtTheStartOnlyDelaysTheOpening)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
     struct TCase {
@@ -788,7 +788,7 @@ TEST_F(ArchiveFile, AWriteLockHeldAtTheStartOnlyDelaysTheOpening)
 // can read the file, which is no damage. The opening is journalled once and tried again,
 // the file is neither set aside nor changed, reads answer nothing while it cannot be read;
 // once the lock ends they answer the earlier values and those held meanwhile.
-TEST_F(ArchiveFile, AnExclusiveLockOverTheStartIsNoDamage)
+TEST_F(FileArchive, AnExclusiveLockOverTheStartIsNoDamage)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
     struct TCase {
@@ -848,7 +848,7 @@ TEST_F(ArchiveFile, AnExclusiveLockOverTheStartIsNoDamage)
 // full disk: the file cannot even be read, and that is no damage. In a child process,
 // whose limit the test sets and lifts: the opening is journalled once and tried again, the
 // file stays as it was, reads answer once the limit is gone, with the values held meanwhile.
-TEST_F(ArchiveFile, AFileSizeLimitBelowTheLogsIndexIsNoDamage)
+TEST_F(FileArchive, AFileSizeLimitBelowTheLogsIndexIsNoDamage)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
     {
@@ -910,7 +910,7 @@ TEST_F(ArchiveFile, AFileSizeLimitBelowTheLogsIndexIsNoDamage)
 // nothing is written into the file found there, which is set aside as it was with its log,
 // and the values recorded so far are copied into a new file at the place, where recording
 // goes on. Reads answer throughout; the new file holds every value by itself.
-TEST_F(ArchiveFile, AFileReplacedOrRemovedWhileRecordingIsTakenBack)
+TEST_F(FileArchive, AFileReplacedOrRemovedWhileRecordingIsTakenBack)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
     const std::string foreign = Dir.Root + "foreign.sqlite";
@@ -1008,7 +1008,7 @@ TEST_F(ArchiveFile, AFileReplacedOrRemovedWhileRecordingIsTakenBack)
 // and a damaged free list (taken once for an empty archive and switched to WAL mode,
 // which rewrote its first page). Each is set aside before anything writes to it, byte for
 // byte, under a name that says so and when, and recording goes on in a new file.
-TEST_F(ArchiveFile, FilesSQLiteFindsDamagedOrNotADatabaseAreSetAsideAsTheyWere)
+TEST_F(FileArchive, FilesSQLiteFindsDamagedOrNotADatabaseAreSetAsideAsTheyWere)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
     auto recorded = [&](const char* object) {
@@ -1070,7 +1070,7 @@ TEST_F(ArchiveFile, FilesSQLiteFindsDamagedOrNotADatabaseAreSetAsideAsTheyWere)
 // Damage met later, by a read: the file is set aside, the read that met it fails, and
 // recording goes on in a new file that starts with each tag's last value. Reads answer
 // again from it.
-TEST_F(ArchiveFile, DamageMetWhileRecordingSetsTheFileAsideAndRecordingGoesOn)
+TEST_F(FileArchive, DamageMetWhileRecordingSetsTheFileAsideAndRecordingGoesOn)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
     {
@@ -1108,7 +1108,7 @@ TEST_F(ArchiveFile, DamageMetWhileRecordingSetsTheFileAsideAndRecordingGoesOn)
 
 // A place the archive cannot write where there is no file yet: nothing to read either.
 // Root writes into any folder of a normal file system but the process file system's.
-TEST_F(ArchiveFile, NoFileInAPlaceThatCannotBeWrittenIsRefused)
+TEST_F(FileArchive, NoFileInAPlaceThatCannotBeWrittenIsRefused)
 {
     Dir.MakeDir("Locked");
     ASSERT_EQ(chmod((Dir.Root + "Locked").c_str(), 0555), 0);
