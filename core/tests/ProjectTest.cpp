@@ -371,8 +371,9 @@ TEST(ProjectSignals, SquareWritesOnlyAtItsEdgesSoAWriteHoldsUntilTheNext)
         SCOPED_TRACE("step " + std::to_string(i));
         Project::StepSignals(steps[i].ElapsedMs);
         EXPECT_FLOAT_EQ(ValueOf("Pump1"), steps[i].Expected);
-        if (!std::isnan(steps[i].Written))
+        if (!std::isnan(steps[i].Written)) {
             ASSERT_TRUE(Project::SetValue("Pump1", steps[i].Written, &error)) << error;
+        }
     }
     // A sine has no edges: each step is its own.
     ASSERT_TRUE(Project::SetValue("Level", 33, &error)) << error;

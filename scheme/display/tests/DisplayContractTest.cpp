@@ -266,11 +266,13 @@ TEST(DisplayDialogs, ConfirmPairAndCaptionsAsEachElementNamesThem)
         EXPECT_TRUE(texts.count(row.Ok));
         EXPECT_TRUE(texts.count(row.Cancel));
         for (const char* other : {"Да", "Принять"})
-            if (std::string(other) != row.Ok)
+            if (std::string(other) != row.Ok) {
                 EXPECT_FALSE(texts.count(other)) << other;
+            }
         for (const char* other : {"Отмена", "Отменить"})
-            if (std::string(other) != row.Cancel)
+            if (std::string(other) != row.Cancel) {
                 EXPECT_FALSE(texts.count(other)) << other;
+            }
         for (const std::string& also : row.Also)
             EXPECT_TRUE(texts.count(also)) << also;
     }
