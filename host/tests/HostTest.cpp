@@ -417,6 +417,38 @@ TEST_F(HostTest, ASecondHostUnderTheSameNamesRefusesToStart)
     EXPECT_TRUE(first.WaitForNextLine("tag Speed 12.5")) << first.Seen();
 }
 
+// A display that cannot be reached is said in one line that names it and what to do; the
+// host ends there, before anything of the project is made.
+TEST_F(HostTest, AnUnreachableDisplayIsNamedWithWhatToDoAndLeavesNothing)
+{
+    WriteProject("Drv=driver;TestDriver.dlm;Drv");
+    // A display number that no X server here serves.
+    int number = 197;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
+        ++number;
+    const std::string display = ":" + std::to_string(number);
+    const std::string prefix = Prefix() + "display_";
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(display));
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("KOV_IPC_PREFIX", QString::fromStdString(prefix));
+    host.setProcessEnvironment(env);
+    host.start(KOV_BIN_DIR "/kovhost",
+               {"run", "--project", QString::fromStdString(Project()), "--modules", KOV_BIN_DIR, "--for", "4"});
+    ASSERT_TRUE(host.waitForFinished(10000));
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 1);
+    const std::string err = host.readAllStandardError().toStdString();
+    EXPECT_EQ(err, "kovhost: cannot connect to the X display \"" + display +
+                       "\" (DISPLAY): unset DISPLAY, or run with --headless\n");
+    EXPECT_EQ(host.readAllStandardOutput().toStdString(), "");
+    // Nothing under its machine-wide names: it ended before any block or module was made.
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm"))
+        EXPECT_NE(entry.path().filename().string().rfind(prefix, 0), 0u) << entry.path();
+}
+
 TEST(HostCommandLine, NamesABadOptionAndTheProjectItRunsWithoutOne)
 {
     // Without --project the host runs the demo beside the program: a copy of the program

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/win/QtSetup.h"
 #include "scheme/render/SchemeRender.h"
 
 namespace {
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
         options.Values.emplace_back(item.substr(0, eq), value);
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QtSetup::Prepare();
     QApplication app(argc, argv);
     std::string error;
     if (!SchemeRender::Render(options, &error)) {
