@@ -101,11 +101,24 @@ int Help()
     return 0;
 }
 
+// The source tree a build of the program comes from, as the build notes it beside the
+// program (not compiled in, so that every clone's build is the same); empty elsewhere.
+std::string SourceTree()
+{
+    std::ifstream in(Process::ProgramFolder() + "kov-source-dir");
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
 // The demo project: next to the program when installed, else in the source tree; empty
 // when neither holds one.
 std::string DefaultProject()
 {
-    for (const std::string& folder : {Process::ProgramFolder() + "demo", std::string(KOV_SOURCE_DIR "/demo")})
+    std::vector<std::string> folders = {Process::ProgramFolder() + "demo"};
+    if (const std::string tree = SourceTree(); !tree.empty())
+        folders.push_back(tree + "/demo");
+    for (const std::string& folder : folders)
         if (std::filesystem::exists(folder + "/project.ini"))
             return std::filesystem::canonical(folder).string();
     return {};

@@ -16,6 +16,6 @@ TEST(QtSetup, StandardButtonsSpeakRussian)
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().toStdString(), "Отмена");
     EXPECT_EQ(box.button(QDialogButtonBox::Save)->text().toStdString(), "Сохранить");
     QMessageBox message(QMessageBox::Question, "Вопрос", "Да или нет?", QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(message.button(QMessageBox::Yes)->text().toStdString(), "Да");
-    EXPECT_EQ(message.button(QMessageBox::No)->text().toStdString(), "Нет");
+    EXPECT_EQ(message.button(QMessageBox::Yes)->text().toStdString(), "&Да");
+    EXPECT_EQ(message.button(QMessageBox::No)->text().toStdString(), "&Нет");
 }

@@ -24,6 +24,7 @@
 #include "testing/GoldenImage.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -130,7 +131,10 @@ protected:
         ColorIndex::CreateGlobalTables();
     }
     void TearDown() override { ColorIndex::FreeGlobalTables(); }
-    static std::string Golden(const std::string& name) { return KOV_SOURCE_DIR "/scheme/display/tests/golden/" + name; }
+    static std::string Golden(const std::string& name)
+    {
+        return TestPaths::Source("/scheme/display/tests/golden/") + name;
+    }
     TempProject::TTempProject Project;
 };
 

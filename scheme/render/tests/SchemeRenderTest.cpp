@@ -25,6 +25,7 @@
 #include "testing/DemoCopy.h"
 #include "testing/NonRegularFiles.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ TRun RenderTool(const std::string& project, const std::string& form, const std::
         ::setrlimit(RLIMIT_FSIZE, &size);
         ::setrlimit(RLIMIT_CORE, &core);
     });
-    process.start(QStringLiteral(KOV_BIN_DIR "/kovrender"),
+    process.start(QString::fromStdString(TestPaths::Bin("/kovrender")),
                   {QString::fromStdString(project), QString::fromStdString(form), QString::fromStdString(out), "0"});
     TRun run;
     if (!process.waitForFinished(60000)) {
@@ -282,7 +283,7 @@ TEST(SchemeRenderTest, LinksInTheProjectAreTakenAsTheReaderTakesThem)
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.Name);
-        const DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+        const DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
         ASSERT_EQ(::symlink(row.Target.c_str(), demo.Path(row.Link).c_str()), 0);
         const TRun run = RenderTool(demo.Root, row.Form, out.Path("look.png"), tmp.Root);
         ASSERT_EQ(run.ExitCode, 0) << run.Errors;
@@ -298,7 +299,7 @@ TEST(SchemeRenderTest, LinksInTheProjectAreTakenAsTheReaderTakesThem)
         }
     }
     // Special files where a scheme and an alarm file would be are left out, unread.
-    const DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+    const DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
     int n = 0;
     for (const NonRegularFiles::TFile& f : NonRegularFiles::All()) {
         ++n;
@@ -316,7 +317,7 @@ TEST(SchemeRenderTest, LinksInTheProjectAreTakenAsTheReaderTakesThem)
 // copied, so the render runs where no file may pass 64 MiB.
 TEST(SchemeRenderTest, BigFilesThatARenderDoesNotReadAreNotCopied)
 {
-    const DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+    const DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
     TempDir::TTempDir tmp, out;
     for (const char* name : {"backup.bin", "Debugger/trace.log", "DATA/dump.bin", "Data/big.dat", "FORMS/Demo.bak"}) {
         SCOPED_TRACE(name);
