@@ -37,7 +37,7 @@ TSetup& Setup()
         auto* s = new TSetup;
         s->Extend.SetVariableList(&s->Map);
         if (!s->Map.LoadFromProject() ||
-            !s->Extend.LoadFromFile(TestPaths::Source("/agent/tests/fixtures") + "/Pelistor.edd"))
+            !s->Extend.LoadFromFile(TestPaths::Source("/agent/tests/fixtures/Pelistor.edd")))
             __builtin_trap();  // the map and the blocks must load
         return s;
     }();

@@ -20,7 +20,7 @@ namespace {
 
 using HexBytes::Hex;
 
-const std::string kFixture = TestPaths::Source("/agent/tests/fixtures") + "/Pelistor.edd";
+const std::string kFixture = TestPaths::Source("/agent/tests/fixtures/Pelistor.edd");
 
 std::string ReadBytes(const std::string& path)
 {

@@ -19,7 +19,7 @@ using MBusPaketImport::TImportVariablesList;
 
 std::string Fixture(const std::string& name)
 {
-    std::ifstream file(TestPaths::Source("/agent/tests/fixtures") + "/" + name, std::ios::binary);
+    std::ifstream file(TestPaths::Source("/agent/tests/fixtures/") + name, std::ios::binary);
     std::stringstream s;
     s << file.rdbuf();
     return s.str();

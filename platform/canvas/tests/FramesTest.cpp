@@ -49,7 +49,7 @@ struct TSurface {
 // Fixtures are binary PPM files of the reference renderer.
 std::vector<std::string> PpmMap(const std::string& name, const std::map<uint32_t, char>& legend)
 {
-    std::ifstream in(TestPaths::Source("/platform/canvas/tests/fixtures") + "/" + name, std::ios::binary);
+    std::ifstream in(TestPaths::Source("/platform/canvas/tests/fixtures/") + name, std::ios::binary);
     std::string magic;
     int w = 0, h = 0, maxval = 0;
     in >> magic >> w >> h >> maxval;
