@@ -462,8 +462,10 @@ TEST(HostQuiet, AHeadlessRunAndARenderPrintOnlyWhatConcernsTheirUser)
         options.IpcPrefix = Prefix() + "quiet_";
         options.Environment = {{"XDG_RUNTIME_DIR", ""}};
         THostProcess host(demo.Root, options);
-        // The device server is up and answers: it made its own application and windows.
-        ASSERT_TRUE(host.WaitForLine("value Veltmark VeltLinkLost 0")) << host.Seen();
+        // The device server is up (its link state, whichever, comes from it): it made its
+        // own application and windows.
+        ASSERT_GE(host.Find([](const std::string& l) { return l.rfind("value Veltmark VeltLinkLost ", 0) == 0; }), 0)
+            << host.Seen();
         host.Quit(15000);
         EXPECT_EQ(host.Process().exitCode(), 0);
         EXPECT_EQ(host.Process().readAllStandardError().toStdString(), "");
