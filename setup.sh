@@ -19,6 +19,8 @@ PACKAGES=(
   libsqlite3-dev           # the core's archive of value changes
   libmodbus-dev            # independent Modbus peer for tests and benchmarks only
   qt6-multimedia-dev       # the alarm manager's sounds
+  qt6-translations-l10n    # Qt's own Russian texts, so that its standard dialogs (files, colours,
+                           # fonts, message-box buttons) speak the language of the windows around them
   xvfb                     # an X server of its own for the tests of windows on a real screen: the
                            # lens's screen grab, and the small windows' painting read from the
                            # server's framebuffer file (-fbdir)
@@ -31,15 +33,31 @@ if [ "${1:-}" = fuzz ]; then
   PACKAGES+=("${FUZZ_PACKAGES[@]}")
 fi
 
+# A package whose files are in place counts as installed, whatever its triggers still wait
+# for ("install ok triggers-pending", "install ok triggers-awaited").
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ $status =~ ^install\ ok\ (installed|triggers-pending|triggers-awaited)$ ]] || missing+=("$p")
 done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Another program may be running apt: wait for its locks rather than fail at once. The
+  # install waits through apt's own time-out; "update" takes the lists lock without it, so
+  # it is tried again while only that lock stands in its way.
+  lock_timeout=${APT_LOCK_TIMEOUT:-600}
+  waited=0
+  until update_out=$(LC_ALL=C apt-get -o DPkg::Lock::Timeout="$lock_timeout" update -qq 2>&1); do
+    if [[ $update_out != *"Could not get lock"* ]] || ((waited >= lock_timeout)); then
+      printf '%s\n' "$update_out" >&2
+      exit 100
+    fi
+    ((waited == 0)) && echo "Waiting for another program's apt to finish..."
+    sleep 3
+    waited=$((waited + 3))
+  done
+  apt-get -o DPkg::Lock::Timeout="$lock_timeout" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 BUILD_DIR=${BUILD_DIR:-build}

@@ -12,4 +12,3 @@ add_custom_command(TARGET Pelistor POST_BUILD
 kov_add_test(NAME agent_dialogs_setup_tests
   QT_MAIN SOURCES tests/RtfViewTest.cpp tests/MBusSetupTest.cpp
   LIBS agent_dialogs_setup Qt6::Widgets Qt6::Test)
-target_compile_definitions(agent_dialogs_setup_tests PRIVATE AGENT_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

@@ -10,4 +10,3 @@ target_link_libraries(Pelistor PRIVATE agent_dialogs_state)
 kov_add_test(NAME agent_dialogs_state_tests
   QT_MAIN SOURCES tests/MBusStatTest.cpp tests/TagSelectorTest.cpp tests/MBusPaketImportTest.cpp tests/MBusExtendEditorTest.cpp
   LIBS agent_dialogs_state Qt6::Widgets)
-target_compile_definitions(agent_dialogs_state_tests PRIVATE AGENT_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")

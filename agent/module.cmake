@@ -15,7 +15,6 @@ kov_add_test(NAME agent_module_tests
   QT_MAIN SOURCES tests/SettingsTest.cpp tests/ErrorsTest.cpp tests/BufferTest.cpp
           tests/EndToEndTest.cpp tests/ExportsTest.cpp
   LIBS agent_module Qt6::Widgets modbus ${CMAKE_DL_LIBS})
-target_compile_definitions(agent_module_tests PRIVATE KOV_BIN_DIR="${KOV_BIN_DIR}")
 add_dependencies(agent_module_tests Pelistor kovhost)
 
 # The agent's dialogs, each group in a file of its own that adds a static library,

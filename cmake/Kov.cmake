@@ -10,8 +10,6 @@ add_library(kov_testing STATIC
   ${PROJECT_SOURCE_DIR}/testing/HostProcess.cpp
   ${PROJECT_SOURCE_DIR}/testing/LoopbackPort.cpp)
 target_include_directories(kov_testing PUBLIC ${PROJECT_SOURCE_DIR})
-# Where kovhost and the modules it loads are built.
-target_compile_definitions(kov_testing PRIVATE KOV_BIN_DIR="${KOV_BIN_DIR}")
 target_link_libraries(kov_testing PUBLIC Qt6::Core Qt6::Widgets)
 
 # The scripted answerer of windows (testing/ScriptedUi.h) that tests put in the host's place.

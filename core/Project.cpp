@@ -17,7 +17,6 @@
 #include "core/Archive.h"
 #include "core/CNApi.h"
 #include "core/CoreRecords.h"
-#include "platform/data/Stream.h"
 #include "platform/format/Locale.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/HexDigit.h"
@@ -83,9 +82,11 @@ void CheckText(const std::string& file, size_t line, const char* what, const std
              std::string(what) + " \"" + text + "\" is longer than " + std::to_string(fieldSize - 1) + " characters");
 }
 
-// The lines of a text file of at most maxBytes bytes (0: any size).
+// The lines of a text file of at most maxBytes bytes and maxLines lines (0: any number).
+// The file is read in pieces, each bound checked as the piece comes in, so that neither a
+// file larger than its bound nor a stop holds the load for the time a whole read takes.
 std::vector<std::string> ReadLines(const std::string& path, const std::string& shownName, uintmax_t maxBytes,
-                                   const std::atomic<bool>* stop)
+                                   size_t maxLines, const std::atomic<bool>* stop)
 {
     // Only a regular file: a FIFO or device in its place must not hold the load.
     std::error_code ec;
@@ -96,19 +97,36 @@ std::vector<std::string> ReadLines(const std::string& path, const std::string& s
         Fail(shownName, 0,
              "the file is larger than " + std::to_string(maxBytes) + " bytes, the most a project file may hold");
     };
+    auto tooLong = [&] {
+        Fail(shownName, 0,
+             "the file has more than " + std::to_string(maxLines) + " lines, the most a project file may hold");
+    };
     if (maxBytes != 0 && fs::exists(status) && fs::file_size(path, ec) > maxBytes && !ec)
         tooLarge();
-    std::string all;
-    try {
-        Stream::TMemoryStream in;
-        in.LoadFromFile(path);
-        all.assign(reinterpret_cast<const char*>(in.Memory()), static_cast<size_t>(in.Size()));
-    } catch (const Stream::EStreamError&) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
         Fail(shownName, 0, "cannot be opened");
+    constexpr size_t kPiece = 1u << 20;
+    std::string all;
+    size_t newlines = 0;
+    for (;;) {
+        CheckStop(stop);
+        const size_t at = all.size();
+        all.resize(at + kPiece);
+        in.read(all.data() + at, static_cast<std::streamsize>(kPiece));
+        const size_t got = static_cast<size_t>(in.gcount());
+        all.resize(at + got);
+        if (in.bad())
+            Fail(shownName, 0, "cannot be read");
+        // It may have grown since it was measured.
+        if (maxBytes != 0 && all.size() > maxBytes)
+            tooLarge();
+        newlines += static_cast<size_t>(std::count(all.begin() + static_cast<std::ptrdiff_t>(at), all.end(), '\n'));
+        if (maxLines != 0 && newlines > maxLines)
+            tooLong();
+        if (got < kPiece)
+            break;
     }
-    // It may have grown since it was measured.
-    if (maxBytes != 0 && all.size() > maxBytes)
-        tooLarge();
     if (all.rfind("\xEF\xBB\xBF", 0) == 0)
         all.erase(0, 3);
     std::vector<std::string> lines;
@@ -126,6 +144,8 @@ std::vector<std::string> ReadLines(const std::string& path, const std::string& s
     }
     if (!lines.empty() && lines.back().empty())
         lines.pop_back();
+    if (maxLines != 0 && lines.size() > maxLines)
+        tooLong();
     for (size_t i = 0; i < lines.size(); ++i) {
         CheckStop(stop);
         if (!ValidUtf8(lines[i]))
@@ -219,7 +239,7 @@ const char* const kColumns[] = {"id",    "name",   "group",     "source",  "type
 void LoadTags(TProjectData& p, const std::string& path, const std::atomic<bool>* stop)
 {
     const std::string file = "tags.csv";
-    const auto lines = ReadLines(path, file, 0, stop);
+    const auto lines = ReadLines(path, file, kMaxTagsBytes, kMaxTagsLines, stop);
     size_t headerLine = 0;
     while (headerLine < lines.size() && StrUtils::Trim(lines[headerLine]).empty())
         ++headerLine;
@@ -407,7 +427,7 @@ bool ParsePasswordHash(const std::string& text, TOperator& op)
 void LoadIni(TProjectData& p, const std::string& path, const std::atomic<bool>* stop)
 {
     const std::string file = "project.ini";
-    const auto lines = ReadLines(path, file, kMaxIniBytes, stop);
+    const auto lines = ReadLines(path, file, kMaxIniBytes, 0, stop);
     std::map<std::string, std::vector<TIniLine>> sections;  // lower-case name -> keys
     std::map<std::string, size_t> sectionLine;
     // Each section's keys as compared (upper case): one look-up a key, whatever their number.

@@ -50,11 +50,13 @@
 //   variable; type: analog, discrete or logical; numbers take "." or "," as the
 //   decimal point; inversion 0 or 1; archive 0 or 1 (1 when empty: the tag's changes
 //   are archived, as measurements, states or alarms by its type). Texts must fit their descriptor fields and code
-//   page 1251. The order of the lines is the order in which the tags are listed.
+//   page 1251. The order of the lines is the order in which the tags are listed. The
+//   file holds at most kMaxTagsBytes bytes and kMaxTagsLines lines; a larger one is
+//   refused with that said.
 //
 // Loading is all or nothing: on the first fault the current project stays as it was and
 // the error names the file, the line and what is wrong. A stop asked for while loading
-// (TLoadOptions::Stop) ends the load at the next line read, as a fault does; once the
+// (TLoadOptions::Stop) ends the load at the next line or piece of a file read, as a fault does; once the
 // archive is being opened it unloads the current project as well.
 #include <atomic>
 #include <cstddef>
@@ -72,6 +74,10 @@ namespace Project {
 // in the thousands).
 constexpr uintmax_t kMaxIniBytes = 8u << 20;
 constexpr size_t kMaxIniKeys = 250000;
+// The most tags.csv may hold: 64 MiB and 1,000,000 lines (a large plant numbers its tags
+// in the hundreds of thousands).
+constexpr uintmax_t kMaxTagsBytes = 64u << 20;
+constexpr size_t kMaxTagsLines = 1000000;
 
 enum class TModuleKind { Agent, Driver, Extension };
 enum class TSignalKind { Sine, Ramp, Square };

@@ -12,6 +12,7 @@
 #include "agent/MBusExtend.h"
 #include "agent/MBusVars.h"
 #include "fuzz/AgentFixture.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ TSetup& Setup()
                                   "6;Zeta;P3:z;;65536;0;70000;0;;0\n");
         auto* s = new TSetup;
         s->Extend.SetVariableList(&s->Map);
-        if (!s->Map.LoadFromProject() || !s->Extend.LoadFromFile(std::string(AGENT_FIXTURES) + "/Pelistor.edd"))
+        if (!s->Map.LoadFromProject() ||
+            !s->Extend.LoadFromFile(TestPaths::Source("/agent/tests/fixtures/Pelistor.edd")))
             __builtin_trap();  // the map and the blocks must load
         return s;
     }();

@@ -10,6 +10,7 @@
 // and says so on standard error. At the end it waits, bounded, for the child programs the
 // modules started (a driver's device server), then terminates those still running
 // (SIGTERM, then SIGKILL), so that none outlives the host.
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,7 @@
 #include "host/MainWindow.h"
 #include "platform/ipc/Process.h"
 #include "platform/win/HandleRegistry.h"
+#include "platform/win/QtSetup.h"
 
 namespace {
 
@@ -99,11 +101,24 @@ int Help()
     return 0;
 }
 
+// The source tree a build of the program comes from, as the build notes it beside the
+// program (not compiled in, so that every clone's build is the same); empty elsewhere.
+std::string SourceTree()
+{
+    std::ifstream in(Process::ProgramFolder() + "kov-source-dir");
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
 // The demo project: next to the program when installed, else in the source tree; empty
 // when neither holds one.
 std::string DefaultProject()
 {
-    for (const std::string& folder : {Process::ProgramFolder() + "demo", std::string(KOV_SOURCE_DIR "/demo")})
+    std::vector<std::string> folders = {Process::ProgramFolder() + "demo"};
+    if (const std::string tree = SourceTree(); !tree.empty())
+        folders.push_back(tree + "/demo");
+    for (const std::string& folder : folders)
         if (std::filesystem::exists(folder + "/project.ini"))
             return std::filesystem::canonical(folder).string();
     return {};
@@ -158,6 +173,44 @@ bool HasDisplay()
     if (qpa && std::strcmp(qpa, "offscreen") == 0)
         return false;
     return (x && *x) || (w && *w);
+}
+
+// Qt's X platform ends the program (an abort) when it cannot reach its display. The X
+// library is asked first, so that the user is told which display and what to do instead.
+// True when no X display is to be used or the X library is not at hand (Qt's X platform
+// could not load either, and says so itself).
+bool XDisplayReachable(const char* display)
+{
+    void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!xcb)
+        return true;
+    using TConnect = void* (*)(const char*, int*);
+    using THasError = int (*)(void*);
+    using TDisconnect = void (*)(void*);
+    const auto connect = reinterpret_cast<TConnect>(dlsym(xcb, "xcb_connect"));
+    const auto hasError = reinterpret_cast<THasError>(dlsym(xcb, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<TDisconnect>(dlsym(xcb, "xcb_disconnect"));
+    bool reachable = true;
+    if (connect && hasError && disconnect) {
+        // A connection that failed is an object too, and is freed the same way.
+        void* connection = connect(display, nullptr);
+        reachable = connection && hasError(connection) == 0;
+        if (connection)
+            disconnect(connection);
+    }
+    dlclose(xcb);
+    return reachable;
+}
+
+// The X display the windows would go to when Qt's X platform is the one to be used; empty
+// otherwise.
+std::string XDisplayToUse()
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    if (!x || !*x || (qpa && *qpa && std::strncmp(qpa, "xcb", 3) != 0))
+        return {};
+    return x;
 }
 
 // A whole non-negative number of at most max, or -1.
@@ -323,6 +376,15 @@ int main(int argc, char** argv)
         } else
             return Usage("unknown option \"" + arg + "\"");
     }
+    if (!options.Headless && HasDisplay()) {
+        if (const std::string display = XDisplayToUse(); !display.empty() && !XDisplayReachable(display.c_str())) {
+            std::fprintf(stderr,
+                         "kovhost: cannot connect to the X display \"%s\" (DISPLAY): unset DISPLAY, or run with "
+                         "--headless\n",
+                         display.c_str());
+            return 1;
+        }
+    }
     if (options.ProjectDir.empty()) {
         options.ProjectDir = DefaultProject();
         if (options.ProjectDir.empty()) {
@@ -345,6 +407,7 @@ int main(int argc, char** argv)
     sigemptyset(&fileTooLarge.sa_mask);
     sigaction(SIGXFSZ, &fileTooLarge, nullptr);
 
+    QtSetup::Prepare();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(true);
 

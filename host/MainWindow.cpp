@@ -218,7 +218,10 @@ QWidget* TMainWindow::MakeModulesPage(QWidget* parent)
     FModules->setObjectName(kModules);
     FModules->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FModules, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ModuleMenu(at); });
-    connect(FModules, &QTableWidget::itemSelectionChanged, this, [this] { UpdateModuleButtons(); });
+    connect(FModules, &QTableWidget::itemSelectionChanged, this, [this] {
+        UpdateModuleButtons();
+        ShowModuleFailure();
+    });
     for (const auto& m : FHost.Modules().Modules()) {
         const int row = FModules->rowCount();
         FModules->insertRow(row);
@@ -228,6 +231,13 @@ QWidget* TMainWindow::MakeModulesPage(QWidget* parent)
         SetCell(FModules, row, kColDescription, Q(m->Description));
     }
     layout->addWidget(FModules);
+    // The column shows as much of a failure as its width allows: the selected module's
+    // whole failure is said under the list.
+    FModuleFailure = new QLabel(page);
+    FModuleFailure->setObjectName(kModuleFailure);
+    FModuleFailure->setWordWrap(true);
+    FModuleFailure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(FModuleFailure);
 
     // One button per kind of dialog, enabled when the selected module offers it.
     FModuleButtons = new QWidget(page);
@@ -262,6 +272,7 @@ void TMainWindow::RefreshModules()
         const ModuleHost::TModuleInstance& m = *modules[static_cast<size_t>(row)];
         SetCell(FModules, row, kColState, StateText(m));
         SetCell(FModules, row, kColLastError, m.LastError.empty() ? QString("—") : Q(m.LastError));
+        FModules->item(row, kColLastError)->setToolTip(Q(m.LastError));
         const QColor colour = m.State == "running" ? palette().color(QPalette::Text) : kRefusedColour;
         FModules->item(row, kColState)->setForeground(colour);
     }
@@ -269,6 +280,20 @@ void TMainWindow::RefreshModules()
     const int wanted = static_cast<QAbstractItemView*>(FModules)->sizeHintForColumn(kColState);
     if (wanted > FModules->columnWidth(kColState))
         FModules->setColumnWidth(kColState, wanted);
+    ShowModuleFailure();
+}
+
+void TMainWindow::ShowModuleFailure()
+{
+    const int row = FModules->currentRow();
+    const auto& modules = FHost.Modules().Modules();
+    const ModuleHost::TModuleInstance* m =
+        row >= 0 && row < static_cast<int>(modules.size()) ? modules[static_cast<size_t>(row)].get() : nullptr;
+    const QString text = m && !m->LastError.empty()
+                             ? "Последняя ошибка модуля " + Q(m->Module.Instance) + ": " + Q(m->LastError)
+                             : QString();
+    if (FModuleFailure->text() != text)
+        FModuleFailure->setText(text);
 }
 
 void TMainWindow::UpdateModuleButtons()

@@ -54,6 +54,7 @@ public:
     static constexpr const char* kServices = "services";
     static constexpr const char* kServiceParams = "serviceParams";
     static constexpr const char* kDialogResult = "dialogResult";
+    static constexpr const char* kModuleFailure = "moduleFailure";
 
 private:
     QWidget* MakeModulesPage(QWidget* parent);
@@ -69,6 +70,7 @@ private:
     void OpenDialog(const std::string& instance, int dialog);
     void EditSetting(const std::string& instance, int32_t index);
     void UpdateModuleButtons();
+    void ShowModuleFailure();
     void WriteValue();
     void RefreshLogFiles();
     void ShowLogFile();
@@ -78,6 +80,7 @@ private:
     QTabWidget* FTabs = nullptr;
     QTableWidget* FModules = nullptr;
     QWidget* FModuleButtons = nullptr;
+    QLabel* FModuleFailure = nullptr;
     QLabel* FDialogResult = nullptr;
     QTableWidget* FValues = nullptr;
     QComboBox* FWriteTag = nullptr;

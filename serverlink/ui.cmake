@@ -12,7 +12,6 @@ kov_add_test(NAME serverlink_ui_tests
   QT_MAIN SOURCES tests/CrcToolsTest.cpp tests/KVTR_SettingsTest.cpp
           tests/KVTR_SetupTest.cpp tests/KVTR_TerminalTest.cpp
   LIBS serverlink_ui)
-target_compile_definitions(serverlink_ui_tests PRIVATE SERVERLINK_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
 
 # The short instructions travel beside the module, where the host's install copies them from.
 add_custom_command(TARGET serverlink_ui POST_BUILD

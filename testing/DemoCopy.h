@@ -21,7 +21,7 @@ inline bool MadeByARun(const std::filesystem::path& relative)
            (folder == "Debugger" && relative.extension() == ".log") || name == "Veltmark.srv";
 }
 
-// Copies the project folder from (e.g. KOV_SOURCE_DIR "/demo") into the folder to, made
+// Copies the project folder from (e.g. TestPaths::Source("/demo")) into the folder to, made
 // when missing, leaving out what a run made.
 inline void Copy(const std::string& from, const std::string& to)
 {

@@ -1,4 +1,5 @@
 #include "testing/HostProcess.h"
+#include "testing/TestPaths.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,9 +17,9 @@ constexpr int kPollMs = 100;
 
 THostProcess::THostProcess(const std::string& projectDir, const TOptions& options) : FOptions(options)
 {
-    FProcess.setProgram(QStringLiteral(KOV_BIN_DIR "/kovhost"));
+    FProcess.setProgram(QString::fromStdString(TestPaths::Bin("/kovhost")));
     FProcess.setArguments({"run", "--project", QString::fromStdString(projectDir), "--modules",
-                           QStringLiteral(KOV_BIN_DIR), "--headless"});
+                           QString::fromStdString(TestPaths::BinDir()), "--headless"});
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     if (!options.IpcPrefix.empty())

@@ -14,7 +14,7 @@
 
 class TLoadedModule {
 public:
-    explicit TLoadedModule(const char* path) : Handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {}
+    explicit TLoadedModule(const std::string& path) : Handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
     ~TLoadedModule()
     {
         if (Handle)
@@ -52,7 +52,8 @@ class TExtModule : public TLoadedModule {
 public:
     enum class TOnClose { Keep, FreeLibrary };
 
-    explicit TExtModule(const char* path, TOnClose onClose = TOnClose::Keep) : TLoadedModule(path), OnClose(onClose)
+    explicit TExtModule(const std::string& path, TOnClose onClose = TOnClose::Keep)
+        : TLoadedModule(path), OnClose(onClose)
     {
         Load(GetErrorDescription, "EXTGetErrorDescription");
         Load(UnInstallLibrary, "EXTUnInstallLibrary");

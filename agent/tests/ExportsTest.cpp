@@ -20,13 +20,14 @@
 #include "testing/LoadedModule.h"
 #include "testing/LoopbackPort.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
 using HostRecords::TDlmInitInfo;
 
 struct TAgent : TLoadedModule {
-    TAgent() : TLoadedModule(KOV_BIN_DIR "/Pelistor.agn")
+    TAgent() : TLoadedModule(TestPaths::Bin("/Pelistor.agn"))
     {
         if (!Handle)
             return;

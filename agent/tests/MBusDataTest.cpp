@@ -14,6 +14,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/time/LocalClock.h"
 #include "testing/HexBytes.h"
+#include "testing/TestPaths.h"
 
 using MBusData::TFrameCheck;
 using MBusData::TResponseState;
@@ -79,7 +80,7 @@ protected:
         Dir.Load();
         ASSERT_TRUE(Map.LoadFromProject());
         Extend.SetVariableList(&Map);
-        ASSERT_TRUE(Extend.LoadFromFile(std::string(AGENT_FIXTURES) + "/Pelistor.edd"));
+        ASSERT_TRUE(Extend.LoadFromFile(TestPaths::Source("/agent/tests/fixtures/Pelistor.edd")));
         Data.Attach(&Map, &Extend, &Host);
         Dir.Set("Ab", -40000);   // 0xFFFF63C0 at 0-1
         Dir.Set("Alpha", 3);     // 3 at 2

@@ -11,6 +11,7 @@
 #include "agent/tests/AgentProject.h"
 #include "platform/text/Cp1251.h"
 #include "testing/HexBytes.h"
+#include "testing/TestPaths.h"
 
 using MBusExtend::TAdditionalDriverProc;
 using MBusVars::TVarBufferClass;
@@ -19,7 +20,7 @@ namespace {
 
 using HexBytes::Hex;
 
-const std::string kFixture = std::string(AGENT_FIXTURES) + "/Pelistor.edd";
+const std::string kFixture = TestPaths::Source("/agent/tests/fixtures/Pelistor.edd");
 
 std::string ReadBytes(const std::string& path)
 {

@@ -11,6 +11,7 @@
 #include "agent/MBusPaketImport.h"
 #include "agent/tests/AgentProject.h"
 #include "testing/ScriptedUi.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using MBusPaketImport::TImportVariablesList;
 
 std::string Fixture(const std::string& name)
 {
-    std::ifstream file(std::string(AGENT_FIXTURES) + "/" + name, std::ios::binary);
+    std::ifstream file(TestPaths::Source("/agent/tests/fixtures/") + name, std::ios::binary);
     std::stringstream s;
     s << file.rdbuf();
     return s.str();

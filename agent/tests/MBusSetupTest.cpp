@@ -20,6 +20,7 @@
 #include "platform/text/Cp1251.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 using MBusSetup::TAgentSetupDialog;
 
@@ -366,7 +367,7 @@ TEST_F(SetupDialog, HelpPageShowsTheNoteOrTheMissingLine)
         EXPECT_EQ(dialog.Help->toPlainText().toStdString(), "Справочный файл " + Dir.Root + "Pelistor.rtf не найден.");
         EXPECT_TRUE(dialog.Help->isReadOnly());
     }
-    std::filesystem::copy_file(std::string(AGENT_SOURCE_DIR) + "/Pelistor.rtf", Dir.Root + "Pelistor.rtf");
+    std::filesystem::copy_file(TestPaths::Source("/agent/Pelistor.rtf"), Dir.Root + "Pelistor.rtf");
     TAgentSetupDialog dialog(nullptr, Dir.Root, nullptr, Extend);
     EXPECT_TRUE(dialog.Help->toPlainText().startsWith(QStringLiteral("Агент MODBUS-TCP\n")));
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -92,14 +93,14 @@ TEST(RtfView, TextThatIsNotRtfIsShownAsPlain1251Text)
 
 TEST(RtfView, ShippedNote)
 {
-    const std::string path = std::string(AGENT_SOURCE_DIR) + "/Pelistor.rtf";
+    const std::string path = TestPaths::Source("/agent/Pelistor.rtf");
     const std::string bytes = ReadFile(path);
     ASSERT_FALSE(bytes.empty());
     // The note is written in 7-bit RTF: every Russian letter is an escape.
     for (unsigned char c : bytes)
         ASSERT_LT(c, 0x80);
     // The demo project's agent folder carries the same note.
-    EXPECT_EQ(ReadFile(std::string(AGENT_SOURCE_DIR) + "/../demo/Agent/Pelistor.rtf"), bytes);
+    EXPECT_EQ(ReadFile(TestPaths::Source("/demo/Agent/Pelistor.rtf")), bytes);
 
     QTextEdit view;
     ASSERT_TRUE(RtfView::LoadRtfFile(path, view));

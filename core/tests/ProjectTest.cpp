@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "core/CNApi.h"
 #include "core/Project.h"
@@ -210,6 +212,49 @@ TEST(ProjectLoad, AStopEndsTheLoad)
     EXPECT_TRUE(Project::Load(other.Root, &error, options)) << error;
 }
 
+// tags.csv is bounded as project.ini is: a file past either bound is refused before it
+// is read whole, with the bound named; a tail of holes costs neither time nor memory.
+TEST(ProjectLoad, ATagsFileIsBoundedBySizeAndByLines)
+{
+    TTempProject loaded;
+    loaded.LoadStandard();
+    const struct {
+        const char* Name;
+        std::function<void(const std::string&)> Make;
+        std::string Expected;
+    } rows[] = {
+        {"a sparse tail of 512 MiB",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary) << "id;name\n1;A\n";
+             std::filesystem::resize_file(path, uintmax_t(512) << 20);
+         },
+         "tags.csv: the file is larger than 67108864 bytes, the most a project file may hold"},
+        {"one line more than a tags file holds",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary) << "id;name\n1;A\n" << std::string(Project::kMaxTagsLines - 1, '\n');
+         },
+         "tags.csv: the file has more than 1000000 lines, the most a project file may hold"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.Name);
+        TTempProject bad;
+        bad.Write("project.ini", kIni);
+        r.Make(bad.Path("tags.csv"));
+        std::string error;
+        EXPECT_FALSE(Project::Load(bad.Root, &error));
+        EXPECT_EQ(error, r.Expected);
+        ASSERT_TRUE(Project::Current());
+        EXPECT_EQ(Project::Current()->Folder, loaded.Root);
+    }
+    // At the bound itself the file loads.
+    TTempProject full;
+    full.Write("project.ini", kIni);
+    std::ofstream(full.Path("tags.csv"), std::ios::binary) << "id;name\n1;A\n"
+                                                           << std::string(Project::kMaxTagsLines - 2, '\n');
+    std::string error;
+    EXPECT_TRUE(Project::Load(full.Root, &error)) << error;
+}
+
 TEST(ProjectLoad, MissingFilesAndFolder)
 {
     TTempProject dir;
@@ -371,8 +416,9 @@ TEST(ProjectSignals, SquareWritesOnlyAtItsEdgesSoAWriteHoldsUntilTheNext)
         SCOPED_TRACE("step " + std::to_string(i));
         Project::StepSignals(steps[i].ElapsedMs);
         EXPECT_FLOAT_EQ(ValueOf("Pump1"), steps[i].Expected);
-        if (!std::isnan(steps[i].Written))
+        if (!std::isnan(steps[i].Written)) {
             ASSERT_TRUE(Project::SetValue("Pump1", steps[i].Written, &error)) << error;
+        }
     }
     // A sine has no edges: each step is its own.
     ASSERT_TRUE(Project::SetValue("Level", 33, &error)) << error;

@@ -15,6 +15,7 @@
 #include "drivers/engine/Modbus_Protocol.h"
 #include "drivers/server/DrvSrvMainWindow.h"
 #include "platform/ipc/Process.h"
+#include "platform/win/QtSetup.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     if (block.IsServerAlive())
         return 0;
 
+    QtSetup::Prepare();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     int code = 0;

@@ -17,5 +17,4 @@ kov_add_test(NAME drv_server_tests QT_MAIN
           ${CMAKE_CURRENT_LIST_DIR}/tests/DrvRemoteAccessTest.cpp
   LIBS drv_server modbus)
 add_dependencies(drv_server_tests VeltmarkSrv)
-target_compile_definitions(drv_server_tests PRIVATE VELTMARK_SRV="$<TARGET_FILE:VeltmarkSrv>")
 target_compile_options(drv_server_tests PRIVATE -Wno-missing-field-initializers)

@@ -34,6 +34,7 @@
 #include "platform/win/Window.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ protected:
         Dir.Write("Drv/.keep", "");
         HostApp::TOptions options;
         options.ProjectDir = Dir.Root;
-        options.ModulesDir = KOV_BIN_DIR;
+        options.ModulesDir = TestPaths::BinDir();
         Host = std::make_unique<HostApp::THost>(options);
         Host->SetOutput([](const std::string&) {});
         std::string error;
@@ -236,7 +237,7 @@ TEST(ConsoleOutput, WithAWindowStandardOutputStaysQuiet)
     {
         HostApp::TOptions options;
         options.ProjectDir = dir.Root;
-        options.ModulesDir = KOV_BIN_DIR;
+        options.ModulesDir = TestPaths::BinDir();
         HostApp::THost host(options);
         std::string error;
         host.Start(&error);
@@ -483,6 +484,15 @@ TEST_F(ConsoleTest, AnAgentThatCannotListenShowsItsFailureInItsRow)
     // The other module is not blamed for it.
     EXPECT_EQ(modules->item(RowOf(modules, "Drv"), 4)->text(), "работает");
     EXPECT_EQ(modules->item(RowOf(modules, "Drv"), 5)->text(), "—");
+    // The column is narrower than the failure: the whole text is its cell's tooltip and,
+    // for the selected module, the line under the list.
+    auto* failure = Find<QLabel>(TMainWindow::kModuleFailure);
+    modules->selectRow(agent);
+    EXPECT_EQ(modules->item(agent, 5)->toolTip().toStdString(), error);
+    EXPECT_EQ(failure->text().toStdString(), "Последняя ошибка модуля Agent: " + error);
+    EXPECT_TRUE(failure->wordWrap());
+    modules->selectRow(RowOf(modules, "Drv"));
+    EXPECT_EQ(failure->text(), "");
     close(taken);
 }
 

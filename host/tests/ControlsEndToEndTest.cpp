@@ -22,6 +22,7 @@
 #include "testing/LoopbackPort.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -60,9 +61,9 @@ protected:
         Port = LoopbackPort::Free();
         // The demo's tags and scheme, with the agent and the scheme library only, and no
         // simulated signals, so that every change comes from the controls.
-        std::filesystem::copy_file(KOV_SOURCE_DIR "/demo/tags.csv", Dir.Path("tags.csv"));
+        std::filesystem::copy_file(TestPaths::Source("/demo/tags.csv"), Dir.Path("tags.csv"));
         std::filesystem::create_directories(Dir.Path("FORMS"));
-        std::filesystem::copy_file(KOV_SOURCE_DIR "/demo/FORMS/Demo.gdb", Dir.Path("FORMS/Demo.gdb"));
+        std::filesystem::copy_file(TestPaths::Source("/demo/FORMS/Demo.gdb"), Dir.Path("FORMS/Demo.gdb"));
         Dir.Write("project.ini",
                   "[Project]\nName=Controls\nDecimalSeparator=,\n[Modules]\n"
                   "Pelistor=agent;Pelistor.agn;Agent\nSkarnel=extension;Skarnel.Ext;\n");
@@ -70,7 +71,7 @@ protected:
         Dir.MakeDir("Debugger");
         HostApp::TOptions options;
         options.ProjectDir = Dir.Root;
-        options.ModulesDir = KOV_BIN_DIR;
+        options.ModulesDir = TestPaths::BinDir();
         Host = std::make_unique<HostApp::THost>(options);
         Host->SetOutput([](const std::string&) {});
         std::string error;

@@ -10,6 +10,7 @@
 #include "agent/MBusVars.h"
 #include "core/Project.h"
 #include "testing/DemoCopy.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ std::string AsMarkdownTable(const std::string& map)
 
 TEST(DemoStations, BuildTheSameRegisterMap)
 {
-    const std::string demo = RegisterMap(KOV_SOURCE_DIR "/demo");
-    const std::string link = RegisterMap(KOV_SOURCE_DIR "/demo-link");
+    const std::string demo = RegisterMap(TestPaths::Source("/demo"));
+    const std::string link = RegisterMap(TestPaths::Source("/demo-link"));
     ASSERT_NE(demo.find("TankLevel"), std::string::npos) << demo;
     EXPECT_EQ(link, demo) << "demo-link/tags.csv must hold the tags with driver addresses of demo/tags.csv";
 }
@@ -94,8 +95,8 @@ TEST(DemoStations, LinkTagsFileIsTheDemosUpToItsLastAddressedTag)
         }
         return value;
     };
-    const std::vector<std::string> demo = lines(ReadFile(KOV_SOURCE_DIR "/demo/tags.csv"));
-    const std::vector<std::string> link = lines(ReadFile(KOV_SOURCE_DIR "/demo-link/tags.csv"));
+    const std::vector<std::string> demo = lines(ReadFile(TestPaths::Source("/demo/tags.csv")));
+    const std::vector<std::string> link = lines(ReadFile(TestPaths::Source("/demo-link/tags.csv")));
     size_t last = 0;
     for (size_t i = 1; i < demo.size(); ++i)
         if (!field(demo[i], 5).empty())
@@ -112,8 +113,8 @@ TEST(DemoStations, LinkTagsFileIsTheDemosUpToItsLastAddressedTag)
 
 TEST(DemoStations, ReadmeShowsTheDemoRegisterMap)
 {
-    const std::string table = AsMarkdownTable(RegisterMap(KOV_SOURCE_DIR "/demo"));
-    const std::string readme = ReadFile(KOV_SOURCE_DIR "/README.md");
+    const std::string table = AsMarkdownTable(RegisterMap(TestPaths::Source("/demo")));
+    const std::string readme = ReadFile(TestPaths::Source("/README.md"));
     EXPECT_NE(readme.find(table), std::string::npos) << "README.md should show this map:\n" << table;
 }
 

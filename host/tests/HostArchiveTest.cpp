@@ -2,10 +2,12 @@
 // and its file when it cannot be written: a disk that takes no more (a file-size limit on
 // the child, with SIGXFSZ at its default) from the start or while it runs, and a file the
 // host's user may only read.
-#include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <QCoreApplication>
 
@@ -18,6 +20,7 @@
 #include "testing/HostProcess.h"
 #include "testing/LoopbackPort.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -77,7 +80,7 @@ std::vector<std::string> History(THostProcess& host, const std::string& tag, int
 // Setpoint, which no driver feeds, has its starting value from each start.
 TEST(HostArchive, ADriversTagHasNoPlaceholderInTheArchive)
 {
-    DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+    DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
     // The agent's port, and the driver's device on it, the test's own.
     const int port = LoopbackPort::Free();
     ASSERT_GT(port, 0);
@@ -112,6 +115,30 @@ void LimitFileSize()
     std::signal(SIGXFSZ, SIG_DFL);
     rlimit limit{kLimit, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// Run as root, the host still meets the file modes as any other user does: it starts
+// without the capabilities that pass them by (dropped from the bounding and inheritable
+// sets too, so that the exec gives them not back). It stays root, so it reaches its
+// program wherever the repository lies (root's home is 0700). Calls that are safe after a
+// fork only.
+void WithoutOverride()
+{
+    __user_cap_header_struct head{};
+    head.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct caps[2]{};
+    if (syscall(SYS_capget, &head, caps) != 0)
+        _exit(126);
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0)
+            _exit(126);
+        const uint32_t bit = 1u << (cap % 32);
+        caps[cap / 32].effective &= ~bit;
+        caps[cap / 32].permitted &= ~bit;
+        caps[cap / 32].inheritable &= ~bit;
+    }
+    if (syscall(SYS_capset, &head, caps) != 0)
+        _exit(126);
 }
 
 // The disk is full from the start (thousands of tags to note in the file take more than
@@ -187,8 +214,8 @@ TEST(HostArchive, AFullDiskStopsNeitherTheHostNorItsArchive)
     }
 }
 
-// A host whose user may only read the archive (another user than root, which writes
-// anything): the file or its folder read-only. The journal says recording is off and why,
+// A host whose user may only read the archive: the file or its folder read-only, and for
+// root a host without the capabilities by which it writes anything. The journal says recording is off and why,
 // history answers from the file, and the file stays as it was.
 TEST(HostArchive, AReadOnlyArchiveIsReadAndKeptAsItWas)
 {
@@ -206,8 +233,6 @@ TEST(HostArchive, AReadOnlyArchiveIsReadAndKeptAsItWas)
         host.Send("quit");
         ASSERT_TRUE(host.Process().waitForFinished(10000));
     }
-    // The folders on the way are the host's to pass through.
-    ASSERT_EQ(chmod(dir.Root.c_str(), 0755), 0);
     // Each case with the one that may not be written; the other is open to everyone.
     struct TCase {
         const char* Name;
@@ -226,12 +251,7 @@ TEST(HostArchive, AReadOnlyArchiveIsReadAndKeptAsItWas)
         {
             HostProcess::TOptions options = Options();
             if (geteuid() == 0)
-                options.ChildSetup = [] {
-                    // nobody
-                    setgroups(0, nullptr);
-                    if (setgid(65534) != 0 || setuid(65534) != 0)
-                        _exit(126);
-                };
+                options.ChildSetup = WithoutOverride;
             THostProcess host(dir.Root, options);
             ASSERT_TRUE(host.Running());
             EXPECT_GE(host.Find([&](const std::string& l) {

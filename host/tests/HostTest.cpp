@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -17,6 +18,7 @@
 #include "testing/HostProcess.h"
 #include "testing/ShmNames.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -416,15 +418,112 @@ TEST_F(HostTest, ASecondHostUnderTheSameNamesRefusesToStart)
     EXPECT_TRUE(first.WaitForNextLine("tag Speed 12.5")) << first.Seen();
 }
 
+// SIGTERM while the tags file loads ends the load at once, as a stop does: the host says
+// so and ends with 0, and the project never runs.
+TEST_F(HostTest, SigtermWhileTheTagsLoadEndsTheLoad)
+{
+    WriteProject("");
+    {
+        // The most lines a tags file holds: a load that takes a while.
+        std::ofstream tags(FDir.filePath("tags.csv").toStdString(), std::ios::binary);
+        tags << "id;name\n";
+        for (int id = 1; id < 1000000; ++id)
+            tags << id << ";T" << id << "\n";
+    }
+    THostProcess host(Project(), Options());
+    ASSERT_TRUE(host.Running());
+    const pid_t pid = pid_t(host.Process().processId());
+    // The host takes SIGTERM as a stop once its handler is in place, before the load.
+    auto catchesSigterm = [pid] {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigCgt:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+        return false;
+    };
+    while (!catchesSigterm())
+        ASSERT_EQ(host.Process().state(), QProcess::Running) << host.Process().readAllStandardError().toStdString();
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(host.Process().waitForFinished(30000));
+    EXPECT_EQ(host.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.Process().exitCode(), 0);
+    EXPECT_EQ(host.Process().readAllStandardError().toStdString(), "kovhost: stopped while loading the project\n");
+}
+
+// A headless run of the demo, and a render of its scheme, say nothing on standard error
+// that concerns no user: none of the notes of Qt's platform layer (no XDG_RUNTIME_DIR, the
+// offscreen platform's size hints), from the host, its device server or the render tool.
+TEST(HostQuiet, AHeadlessRunAndARenderPrintOnlyWhatConcernsTheirUser)
+{
+    DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
+    {
+        HostProcess::TOptions options;
+        options.IpcPrefix = Prefix() + "quiet_";
+        options.Environment = {{"XDG_RUNTIME_DIR", ""}};
+        THostProcess host(demo.Root, options);
+        // The device server is up (its link state, whichever, comes from it): it made its
+        // own application and windows.
+        ASSERT_GE(host.Find([](const std::string& l) { return l.rfind("value Veltmark VeltLinkLost ", 0) == 0; }), 0)
+            << host.Seen();
+        host.Quit(15000);
+        EXPECT_EQ(host.Process().exitCode(), 0);
+        EXPECT_EQ(host.Process().readAllStandardError().toStdString(), "");
+    }
+    QProcess render;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("KOV_IPC_PREFIX", QString::fromStdString(Prefix() + "quietrender_"));
+    render.setProcessEnvironment(env);
+    render.start(QString::fromStdString(TestPaths::Bin("/kovhost")),
+                 {"render", "--project", QString::fromStdString(demo.Root), "Demo",
+                  QString::fromStdString(demo.Path("demo.png"))});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    EXPECT_EQ(render.exitCode(), 0);
+    EXPECT_EQ(render.readAllStandardError().toStdString(), "");
+}
+
+// A display that cannot be reached is said in one line that names it and what to do; the
+// host ends there, before anything of the project is made.
+TEST_F(HostTest, AnUnreachableDisplayIsNamedWithWhatToDoAndLeavesNothing)
+{
+    WriteProject("Drv=driver;TestDriver.dlm;Drv");
+    // A display number that no X server here serves.
+    int number = 197;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
+        ++number;
+    const std::string display = ":" + std::to_string(number);
+    const std::string prefix = Prefix() + "display_";
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(display));
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("KOV_IPC_PREFIX", QString::fromStdString(prefix));
+    host.setProcessEnvironment(env);
+    host.start(QString::fromStdString(TestPaths::Bin("/kovhost")),
+               {"run", "--project", QString::fromStdString(Project()), "--modules",
+                QString::fromStdString(TestPaths::BinDir()), "--for", "4"});
+    ASSERT_TRUE(host.waitForFinished(10000));
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 1);
+    const std::string err = host.readAllStandardError().toStdString();
+    EXPECT_EQ(err, "kovhost: cannot connect to the X display \"" + display +
+                       "\" (DISPLAY): unset DISPLAY, or run with --headless\n");
+    EXPECT_EQ(host.readAllStandardOutput().toStdString(), "");
+    // Nothing under its machine-wide names: it ended before any block or module was made.
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm"))
+        EXPECT_NE(entry.path().filename().string().rfind(prefix, 0), 0u) << entry.path();
+}
+
 TEST(HostCommandLine, NamesABadOptionAndTheProjectItRunsWithoutOne)
 {
     // Without --project the host runs the demo beside the program: a copy of the program
     // with a copy of the demo, so that the run writes nothing into the source tree.
     TempDir::TTempDir bin;
-    std::filesystem::copy_file(KOV_BIN_DIR "/kovhost", bin.Path("kovhost"));
+    std::filesystem::copy_file(TestPaths::Bin("/kovhost"), bin.Path("kovhost"));
     std::filesystem::permissions(bin.Path("kovhost"), std::filesystem::perms::owner_exec,
                                  std::filesystem::perm_options::add);
-    DemoCopy::Copy(KOV_SOURCE_DIR "/demo", bin.Path("demo"));
+    DemoCopy::Copy(TestPaths::Source("/demo"), bin.Path("demo"));
     const std::string demo = std::filesystem::canonical(bin.Path("demo")).string();
 
     struct TCase {
@@ -453,7 +552,8 @@ TEST(HostCommandLine, NamesABadOptionAndTheProjectItRunsWithoutOne)
         SCOPED_TRACE(c.Name);
         QProcess host;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LD_LIBRARY_PATH", KOV_BIN_DIR);  // the copy finds the libraries it was built with
+        env.insert("LD_LIBRARY_PATH",
+                   QString::fromStdString(TestPaths::BinDir()));  // the copy finds the libraries it was built with
         host.setProcessEnvironment(env);
         host.setWorkingDirectory(QDir::tempPath());
         host.start(QString::fromStdString(bin.Path("kovhost")), c.Arguments);

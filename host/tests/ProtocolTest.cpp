@@ -18,6 +18,7 @@
 #include "testing/HostProcess.h"
 #include "testing/LoopbackPort.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ protected:
         Dir.Write("Drv/.keep", "");
         HostApp::TOptions options;
         options.ProjectDir = Dir.Root;
-        options.ModulesDir = KOV_BIN_DIR;
+        options.ModulesDir = TestPaths::BinDir();
         options.Headless = true;
         Host = std::make_unique<HostApp::THost>(options);
         Host->SetOutput([this](const std::string& line) {
@@ -134,7 +135,7 @@ protected:
         Dir.Write("Debugger/.keep", "");
         HostApp::TOptions options;
         options.ProjectDir = Dir.Root;
-        options.ModulesDir = KOV_BIN_DIR;
+        options.ModulesDir = TestPaths::BinDir();
         options.Headless = true;
         Host = std::make_unique<HostApp::THost>(options);
         Host->SetOutput([this](const std::string& line) {

@@ -13,6 +13,7 @@
 #include "core/Archive.h"
 #include "testing/DemoCopy.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TRun Render(const std::string& project, const std::string& out, const QStringLis
     env.remove("QT_QPA_PLATFORM");  // the command picks the offscreen platform itself
     process.setProcessEnvironment(env);
     process.start(
-        QStringLiteral(KOV_BIN_DIR "/kovhost"),
+        QString::fromStdString(TestPaths::Bin("/kovhost")),
         QStringList{"render", "--project", QString::fromStdString(project), "Demo", QString::fromStdString(out)} +
             more);
     TRun run;
@@ -43,7 +44,7 @@ TRun Render(const std::string& project, const std::string& out, const QStringLis
     return run;
 }
 
-const char* kDemoSource = KOV_SOURCE_DIR "/demo";
+const std::string kDemoSource = TestPaths::Source("/demo");
 
 TEST(RenderTest, DemoSchemeAtTwoLevelsDiffersAlongTheTankLine)
 {
@@ -106,7 +107,7 @@ TEST(RenderTest, DamagedOrMissingSchemeEndsWithTheReason)
 // a person to look at in the change.
 TEST(RenderTest, ReadmeSchemePictureIsTheRenderItNames)
 {
-    const std::string committed = KOV_SOURCE_DIR "/docs/demo-scheme.png";
+    const std::string committed = TestPaths::Source("/docs/demo-scheme.png");
     TempDir::TTempDir out;
     const DemoCopy::TDemoCopy demo(kDemoSource);
     const TRun run = Render(demo.Root, out.Path("scheme.png"),
@@ -188,7 +189,7 @@ TEST(RenderTest, TheAlarmListShowsTheAlarmsOfTheRendersMoment)
     QImage got, expected;
     ASSERT_TRUE(got.load(QString::fromStdString(file)));
     got = got.copy(kRightColumn);
-    ASSERT_TRUE(expected.load(KOV_SOURCE_DIR "/docs/demo-alarms.png"));
+    ASSERT_TRUE(expected.load(QString::fromStdString(TestPaths::Source("/docs/demo-alarms.png"))));
     ASSERT_EQ(got.size(), expected.size());
     const QRect timeAxis(4, 40, 776, 248);
     const QRect alarmTime(20, 428, 160, 24);

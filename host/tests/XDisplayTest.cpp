@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "testing/DemoCopy.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -222,7 +223,8 @@ protected:
         env.insert("QT_QPA_PLATFORM", "xcb");
         Probe.setProcessEnvironment(env);
         Probe.setProcessChannelMode(QProcess::SeparateChannels);
-        Probe.start(KOV_BIN_DIR "/xdisplay_probe", {QString::fromStdString(Project.Root), KOV_BIN_DIR});
+        Probe.start(QString::fromStdString(TestPaths::Bin("/xdisplay_probe")),
+                    {QString::fromStdString(Project.Root), QString::fromStdString(TestPaths::BinDir())});
         ASSERT_TRUE(Probe.waitForStarted(10000));
         ASSERT_EQ(NextLine(30000), "ready") << Errors();
     }
@@ -300,7 +302,7 @@ protected:
     QTemporaryDir Frames;
     QProcess Server;
     QString Display;
-    DemoCopy::TDemoCopy Project{KOV_SOURCE_DIR "/demo"};
+    DemoCopy::TDemoCopy Project{TestPaths::Source("/demo")};
     QProcess Probe;
 };
 

@@ -11,5 +11,3 @@ kov_add_test(NAME platform_pictures_tests QT_MAIN
     ${CMAKE_CURRENT_LIST_DIR}/tests/PicturesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/FramesTest.cpp
   LIBS kovplatform)
-target_compile_definitions(platform_pictures_tests PRIVATE
-  KOV_PICTURES_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/tests/fixtures")

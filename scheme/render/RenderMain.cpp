@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/win/QtSetup.h"
 #include "scheme/render/SchemeRender.h"
 
 namespace {
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // A copy that meets a file-size limit fails with its reason instead of ending the tool.
     std::signal(SIGXFSZ, SIG_IGN);
+    QtSetup::Prepare();
     QApplication app(argc, argv);
     std::string error;
     const int status = SchemeRender::Render(options, &error);

@@ -17,6 +17,7 @@
 #include "scheme/tests/DemoSchemeFixture.h"
 #include "testing/DemoCopy.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ const QRect kRightColumn(808, 0, 792, 600);
 // to look at in the change.
 void ExpectReadmeAlarmsPicture(const QImage& column)
 {
-    const QString committed = KOV_SOURCE_DIR "/docs/demo-alarms.png";
+    const QString committed = QString::fromStdString(TestPaths::Source("/docs/demo-alarms.png"));
     const char* update = std::getenv("KOV_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
         ASSERT_TRUE(column.save(committed, "PNG"));

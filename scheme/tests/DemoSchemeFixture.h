@@ -16,6 +16,7 @@
 #include "scheme/frame/panel/GDBPanel.h"
 #include "testing/DemoCopy.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 namespace DemoSchemeFixture {
 
@@ -31,7 +32,7 @@ protected:
     // start empty.
     void LoadDemo()
     {
-        DemoCopy::Copy(KOV_SOURCE_DIR "/demo", Copy.Root);
+        DemoCopy::Copy(TestPaths::Source("/demo"), Copy.Root);
         std::string error;
         const std::string folder = Copy.Root;
         ASSERT_TRUE(Project::Load(folder, &error)) << error;

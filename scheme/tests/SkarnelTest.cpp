@@ -10,6 +10,7 @@
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
 #include "testing/LoadedModule.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ const Guid::TGuid kCopy = *Guid::FromString("{E2054131-7843-4C61-88DA-A027DC302D
 const Guid::TGuid kOther = *Guid::FromString("{00000000-0000-0000-0000-000000000001}");
 
 struct TSkarnel : TExtModule {
-    TSkarnel() : TExtModule(KOV_BIN_DIR "/Skarnel.Ext") {}
+    TSkarnel() : TExtModule(TestPaths::Bin("/Skarnel.Ext")) {}
 };
 
 std::string Description(TSkarnel& lib, int32_t code, int32_t size = 256)

@@ -15,6 +15,7 @@
 #include "core/VLApi.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 using KVTR_Settings::TLinkSettings;
 using KVTR_Settings::TModuleSwitches;
@@ -277,7 +278,7 @@ TEST_F(SetupDialog, ShippedNoteReads)
 {
     TLinkSettings server = Sample();
     TModuleSwitches switches;
-    TKVServerSetting dialog(nullptr, server, switches, {}, SERVERLINK_SOURCE_DIR "/Brisvane.ini");
+    TKVServerSetting dialog(nullptr, server, switches, {}, TestPaths::Source("/serverlink/Brisvane.ini"));
     const QString text = dialog.Help->toPlainText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Драйвер связи с сервером Kovaltrima"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Debugger\\Brisvane.log"))) << text.toStdString();

@@ -12,13 +12,14 @@
 #include "platform/text/FixedText.h"
 #include "testing/LoadedModule.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
 using HostRecords::TDlmInitInfo;
 
 struct TDriver : TLoadedModule {
-    TDriver() : TLoadedModule(KOV_BIN_DIR "/Brisvane.dlm")
+    TDriver() : TLoadedModule(TestPaths::Bin("/Brisvane.dlm"))
     {
         if (!Handle)
             return;

@@ -13,8 +13,15 @@
 #include <string>
 
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 namespace {
+
+// A program or module of this build.
+QString Bin(const char* name)
+{
+    return QString::fromStdString(TestPaths::Bin(name));
+}
 
 class OwnerWindowX : public ::testing::Test {
 protected:
@@ -49,7 +56,7 @@ protected:
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("OWNER_PROBE_PROJECT", QString::fromStdString(Project.Root));
         probe.setProcessEnvironment(env);
-        probe.start(KOV_BIN_DIR "/owner_window_probe", args);
+        probe.start(Bin("/owner_window_probe"), args);
         std::map<std::string, std::string> said;
         if (!probe.waitForFinished(60000)) {
             probe.kill();
@@ -88,23 +95,23 @@ TEST_F(OwnerWindowX, TheLibrariesWindowsAreTheOwnersTransients)
     };
     const TCase cases[] = {
         {"trend settings",
-         {KOV_BIN_DIR "/Morlavin.Ext", "design", "setting", "{890119E7-7964-4F1D-A326-61B2ED9E2311}"},
+         {Bin("/Morlavin.Ext"), "design", "setting", "{890119E7-7964-4F1D-A326-61B2ED9E2311}"},
          "Настройка сервиса работы с трендами...",
          false},
         {"live trend settings",
-         {KOV_BIN_DIR "/Morlavin.Ext", "design", "setting", "{84DBA1B1-7939-4F88-A94F-AC08101965E1}"},
+         {Bin("/Morlavin.Ext"), "design", "setting", "{84DBA1B1-7939-4F88-A94F-AC08101965E1}"},
          "Настройка расширения Kovaltrima Chart",
          true},
         {"value dialog",
-         {KOV_BIN_DIR "/Palvesto.Ext", "run", "run", "{2F2EE686-3502-4ED4-9F68-6DA4A0682D0A}",
+         {Bin("/Palvesto.Ext"), "run", "run", "{2F2EE686-3502-4ED4-9F68-6DA4A0682D0A}",
           "[Common]\r\nCaption=Уставка\r\nTag=Level\r\n"},
          "Уставка",
          true},
         {"lens settings",
-         {KOV_BIN_DIR "/Quenfold.Ext", "design", "setting", "{C1706403-5C23-445F-932A-5D8D2C8E2420}"},
+         {Bin("/Quenfold.Ext"), "design", "setting", "{C1706403-5C23-445F-932A-5D8D2C8E2420}"},
          nullptr,
          false},
-        {"about box", {KOV_BIN_DIR "/Palvesto.Ext", "design", "about", "-"}, "О библиотеке", false},
+        {"about box", {Bin("/Palvesto.Ext"), "design", "about", "-"}, "О библиотеке", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -7,6 +7,7 @@
 
 #include "testing/GoldenImage.h"
 #include "testing/TempProject.h"
+#include "testing/TestPaths.h"
 #include "trends/chart/KV_BackGround.h"
 #include "trends/chart/KV_GridAxis.h"
 #include "trends/chart/KV_Painter.h"
@@ -429,7 +430,7 @@ TEST_F(TChartControl, TheLiveTimerFollowsContinuousTime)
 TEST_F(TChartControl, CompleteCharts)
 {
     Fill();
-    EXPECT_TRUE(GoldenImage::Matches(Shot(), KOV_SOURCE_DIR "/trends/tests/golden/chart-default.png"));
+    EXPECT_TRUE(GoldenImage::Matches(Shot(), TestPaths::Source("/trends/tests/golden/chart-default.png")));
 
     P->SetActiveLegend(true);
     P->SetLegendPosition(3);
@@ -439,7 +440,7 @@ TEST_F(TChartControl, CompleteCharts)
     P->SetYScalingMode(1);
     P->SetDrawRightRank(true);
     P->Series().GetSeries(0)->SetWidth(2);
-    EXPECT_TRUE(GoldenImage::Matches(Shot(), KOV_SOURCE_DIR "/trends/tests/golden/chart-legend.png"));
+    EXPECT_TRUE(GoldenImage::Matches(Shot(), TestPaths::Source("/trends/tests/golden/chart-legend.png")));
 
     P->SetGradientBkGnd(false);
     P->SetChartBkGndTransparent(true);
@@ -447,7 +448,7 @@ TEST_F(TChartControl, CompleteCharts)
     P->SetChartDrawStyle(2);
     P->SetXAxisStyle(1);
     P->SetDrawSubGrid(false);
-    EXPECT_TRUE(GoldenImage::Matches(Shot(), KOV_SOURCE_DIR "/trends/tests/golden/chart-plain.png"));
+    EXPECT_TRUE(GoldenImage::Matches(Shot(), TestPaths::Source("/trends/tests/golden/chart-plain.png")));
 }
 
 }  // namespace

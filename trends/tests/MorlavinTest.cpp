@@ -16,6 +16,7 @@
 #include "testing/LoadedModule.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 #include "trends/archive/ArcTableViewer.h"
 
 #include <QDialog>
@@ -40,7 +41,7 @@ const Guid::TGuid kViewer = *Guid::FromString("{484C3B70-5F06-4945-AFFF-AD3E0141
 const Guid::TGuid kOther = *Guid::FromString("{00000000-0000-0000-0000-000000000001}");
 
 struct TMorlavin : TExtModule {
-    TMorlavin() : TExtModule(KOV_BIN_DIR "/Morlavin.Ext") {}
+    TMorlavin() : TExtModule(TestPaths::Bin("/Morlavin.Ext")) {}
 };
 
 TEST(Morlavin, IdentityAndServices)

@@ -10,6 +10,7 @@
 #include "platform/format/Locale.h"
 #include "platform/text/StringList.h"
 #include "testing/HexBytes.h"
+#include "testing/TestPaths.h"
 
 using namespace DrvXmlTools;
 using DrvShared::TReceiveVariables;
@@ -19,7 +20,7 @@ namespace {
 
 using HexBytes::Bytes;
 
-const std::string Fixtures = DRV_PROTOCOL_FIXTURES;
+const std::string Fixtures = TestPaths::Source("/drivers/engine/tests/fixtures");
 
 void SetLines(TStringList& lines, const std::string& text)
 {

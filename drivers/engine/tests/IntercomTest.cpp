@@ -14,6 +14,7 @@
 #include "platform/ipc/SharedMemory.h"
 #include "platform/time/Clock.h"
 #include "platform/win/Window.h"
+#include "testing/TestPaths.h"
 
 using namespace Intercom;
 
@@ -471,8 +472,8 @@ TEST(IntercomChild, AnotherProcessOpensTheBlockAndWrites)
     module.Commands.HandOver();
 
     ProcessId::TProcessIdentity child{};
-    ASSERT_TRUE(
-        Process::Start(DRV_BLOCK_HELPER, {name, "write", "1", "12.75", "Read from device: (01)", "Связь"}, "", child));
+    ASSERT_TRUE(Process::Start(TestPaths::Bin("/drv_block_helper"),
+                               {name, "write", "1", "12.75", "Read from device: (01)", "Связь"}, "", child));
     const auto status = Process::Reap(child.Pid, 20000);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->Code, 0);
@@ -493,7 +494,7 @@ TEST(IntercomChild, AnotherProcessOpensTheBlockAndWrites)
 
     // A block whose count no longer matches its size is refused by the other process too.
     module.Tags.Head()->Count = 1;
-    ASSERT_TRUE(Process::Start(DRV_BLOCK_HELPER, {name, "open"}, "", child));
+    ASSERT_TRUE(Process::Start(TestPaths::Bin("/drv_block_helper"), {name, "open"}, "", child));
     const auto refused = Process::Reap(child.Pid, 20000);
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->Code, 3);

@@ -15,6 +15,7 @@
 #include "platform/format/Locale.h"
 #include "platform/text/FixedText.h"
 #include "testing/HexBytes.h"
+#include "testing/TestPaths.h"
 
 using namespace Modbus_Protocol;
 using DrvShared::TReceiveVariables;
@@ -25,7 +26,7 @@ namespace {
 using HexBytes::Bytes;
 using HexBytes::Hex;
 
-const std::string Fixtures = DRV_PROTOCOL_FIXTURES;
+const std::string Fixtures = TestPaths::Source("/drivers/engine/tests/fixtures");
 
 std::vector<std::string> Lines(const TStringList& log)
 {

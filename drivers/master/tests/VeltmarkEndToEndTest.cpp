@@ -231,8 +231,9 @@ TEST_F(EndToEndTest, WriteTheRegisterCannotHoldIsRefusedUnsent)
     ASSERT_TRUE(host.WaitForNextLine("value Velt CmdState 1")) << host.Seen();
     EXPECT_EQ(Register(1), 31);
     for (const std::string& request : Device.Requests()) {
-        if (request.size() >= 12 && request[7] == 6)
+        if (request.size() >= 12 && request[7] == 6) {
             EXPECT_EQ(request.substr(8, 4), std::string("\x00\x01\x00\x1F", 4)) << "a write of another value";
+        }
     }
 }
 
@@ -383,8 +384,9 @@ TEST_F(EndToEndTest, AServerEndsWithinASecondOfItsHostsSuddenEnd)
         VeltFixture::WriteText(Dir.DriverFolder() + "Veltmark.ini",
                                std::string("[server]\r\ndelay_on_start=") + row.Delay + "\r\n");
         THostProcess host(Dir.Root(), HostOptions());
-        if (row.Polling)
+        if (row.Polling) {
             ASSERT_TRUE(host.WaitForLine("value Velt Level 11")) << host.Seen();
+        }
         std::set<pid_t> servers;
         ASSERT_TRUE(Eventually([&] { return (servers = Servers()).size() == 1; })) << Text(Servers());
         ASSERT_EQ(::kill(pid_t(host.Process().processId()), SIGKILL), 0);

@@ -8,6 +8,7 @@
 #include "platform/ipc/Process.h"
 #include "platform/text/FixedText.h"
 #include "platform/win/Window.h"
+#include "testing/TestPaths.h"
 
 using namespace SrvTest;
 
@@ -17,7 +18,7 @@ class VeltmarkSrvTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::filesystem::copy_file(VELTMARK_SRV, FFolder.File("Veltmark.srv"));
+        std::filesystem::copy_file(TestPaths::Bin("/VeltmarkSrv"), FFolder.File("Veltmark.srv"));
         FHost = Win::CreateWindowHandle([](Win::UINT, Win::WPARAM, Win::LPARAM) { return Win::LRESULT(0); });
         ASSERT_NE(FHost, 0u);
         TConfigOptions options;
@@ -188,7 +189,7 @@ TEST_F(VeltmarkSrvTest, StartedThroughALinkTakesTheDriverFilesOfTheLinksFolder)
     // A natural install: Veltmark.srv in the driver's folder is a link to the program,
     // which lives in a folder of its own under a name of its own.
     std::filesystem::remove(FFolder.File("Veltmark.srv"));
-    std::filesystem::create_symlink(VELTMARK_SRV, FFolder.File("Veltmark.srv"));
+    std::filesystem::create_symlink(TestPaths::Bin("/VeltmarkSrv"), FFolder.File("Veltmark.srv"));
     const auto server = Start();
     ASSERT_TRUE(Registered(server));
     // It polls as the folder's configuration and description say.

@@ -14,13 +14,14 @@
 #include "platform/format/DateTime.h"
 #include "testing/GoldenImage.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
 using Canvas::TPoint;
 using Canvas::TRect;
 
-const std::string kGolden = std::string(KOV_SOURCE_DIR) + "/kit/chart/tests/golden/";
+const std::string kGolden = TestPaths::SourceDir() + "/kit/chart/tests/golden/";
 
 // A chart whose plot area is the whole picture: no panel edges, margins, texts or axes.
 void Bare(Chart::TChart& c)

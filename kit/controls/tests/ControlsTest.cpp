@@ -14,6 +14,7 @@
 #include "kit/controls/ZVKSlider.h"
 #include "kit/controls/ZVKSwitchSlider.h"
 #include "testing/GoldenImage.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void Key(QWidget& w, Qt::Key key)
 
 std::string Golden(const std::string& name)
 {
-    return KOV_SOURCE_DIR "/kit/controls/tests/golden/" + name;
+    return TestPaths::Source("/kit/controls/tests/golden/") + name;
 }
 
 // A vertical slider whose track is 200 pixels long over the range 0..200: one pixel per

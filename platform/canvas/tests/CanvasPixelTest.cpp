@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "platform/canvas/Canvas.h"
+#include "testing/TestPaths.h"
 
 using namespace Canvas;
 
 namespace {
 
-const std::string FixtureDir = KOV_CANVAS_FIXTURES;
+const std::string FixtureDir = TestPaths::Source("/platform/canvas/tests/fixtures");
 
 // White with the unused byte at 0, as a fresh bitmap of the platform starts.
 QImage White(int w, int h, QImage::Format format = QImage::Format_RGB32)

@@ -1,4 +1,5 @@
 #include "platform/canvas/Frames.h"
+#include "testing/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ struct TSurface {
 // Fixtures are binary PPM files of the reference renderer.
 std::vector<std::string> PpmMap(const std::string& name, const std::map<uint32_t, char>& legend)
 {
-    std::ifstream in(std::string(KOV_PICTURES_FIXTURES) + "/" + name, std::ios::binary);
+    std::ifstream in(TestPaths::Source("/platform/canvas/tests/fixtures/") + name, std::ios::binary);
     std::string magic;
     int w = 0, h = 0, maxval = 0;
     in >> magic >> w >> h >> maxval;
@@ -180,7 +181,7 @@ TEST(Frames, PushButtonFrameMatchesTheReferenceRenderer)
 TEST(Frames, PushButtonFrameSweepMatchesTheReferenceRenderer)
 {
     const TRoles roles;
-    const std::string dir = KOV_PICTURES_FIXTURES;
+    const std::string dir = TestPaths::Source("/platform/canvas/tests/fixtures");
     QImage want(QString::fromStdString(dir + "/framecontrol_sweep.png"));
     ASSERT_FALSE(want.isNull());
     TSurface s(want.width(), want.height(), clLime);

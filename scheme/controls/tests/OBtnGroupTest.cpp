@@ -23,6 +23,7 @@
 #include "scheme/writer/SchemeWriter.h"
 #include "testing/GoldenImage.h"
 #include "testing/ScriptedUi.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -400,7 +401,7 @@ TEST_F(ButtonGroupTest, GoldenGroups)
             e.Block().Font.Color = g.Kind == TGroupKind::Fix ? 0xFFFFFF : 0;
         });
         EXPECT_TRUE(GoldenImage::Matches(ElementPicture::DrawAt(*group, {{"Level", g.Value}}, 140, 70, 0xE0E0E0),
-                                         KOV_SOURCE_DIR "/scheme/controls/tests/golden/" + std::string(g.File)));
+                                         TestPaths::Source("/scheme/controls/tests/golden/") + std::string(g.File)));
     }
 }
 

@@ -24,6 +24,7 @@
 #include "scheme/writer/SchemeWriter.h"
 #include "testing/GoldenImage.h"
 #include "testing/ScriptedUi.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ const Canvas::TRect kRect = Canvas::Rect(5, 5, 85, 35);
 
 std::string Golden(const std::string& name)
 {
-    return KOV_SOURCE_DIR "/scheme/controls/tests/golden/" + name;
+    return TestPaths::Source("/scheme/controls/tests/golden/") + name;
 }
 
 class OnOffTableTest : public ::testing::Test {

@@ -24,6 +24,7 @@
 #include "testing/GoldenImage.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -130,7 +131,10 @@ protected:
         ColorIndex::CreateGlobalTables();
     }
     void TearDown() override { ColorIndex::FreeGlobalTables(); }
-    static std::string Golden(const std::string& name) { return KOV_SOURCE_DIR "/scheme/display/tests/golden/" + name; }
+    static std::string Golden(const std::string& name)
+    {
+        return TestPaths::Source("/scheme/display/tests/golden/") + name;
+    }
     TempProject::TTempProject Project;
 };
 
@@ -266,11 +270,13 @@ TEST(DisplayDialogs, ConfirmPairAndCaptionsAsEachElementNamesThem)
         EXPECT_TRUE(texts.count(row.Ok));
         EXPECT_TRUE(texts.count(row.Cancel));
         for (const char* other : {"Да", "Принять"})
-            if (std::string(other) != row.Ok)
+            if (std::string(other) != row.Ok) {
                 EXPECT_FALSE(texts.count(other)) << other;
+            }
         for (const char* other : {"Отмена", "Отменить"})
-            if (std::string(other) != row.Cancel)
+            if (std::string(other) != row.Cancel) {
                 EXPECT_FALSE(texts.count(other)) << other;
+            }
         for (const std::string& also : row.Also)
             EXPECT_TRUE(texts.count(also)) << also;
     }

@@ -27,6 +27,7 @@
 #include "testing/DemoCopy.h"
 #include "testing/NonRegularFiles.h"
 #include "testing/TempDir.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -234,7 +235,7 @@ TRun RenderTool(const std::string& project, const std::string& form, const std::
         ::setrlimit(RLIMIT_FSIZE, &size);
         ::setrlimit(RLIMIT_CORE, &core);
     });
-    process.start(QStringLiteral(KOV_BIN_DIR "/kovrender"),
+    process.start(QString::fromStdString(TestPaths::Bin("/kovrender")),
                   {QString::fromStdString(project), QString::fromStdString(form), QString::fromStdString(out), "0"});
     TRun run;
     if (!process.waitForFinished(60000)) {
@@ -284,7 +285,7 @@ TEST(SchemeRenderTest, LinksInTheProjectAreTakenAsTheReaderTakesThem)
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.Name);
-        const DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+        const DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
         ASSERT_EQ(::symlink(row.Target.c_str(), demo.Path(row.Link).c_str()), 0);
         const TRun run = RenderTool(demo.Root, row.Form, out.Path("look.png"), tmp.Root);
         ASSERT_EQ(run.ExitCode, 0) << run.Errors;
@@ -300,7 +301,7 @@ TEST(SchemeRenderTest, LinksInTheProjectAreTakenAsTheReaderTakesThem)
         }
     }
     // Special files where a scheme and an alarm file would be are left out, unread.
-    const DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+    const DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
     int n = 0;
     for (const NonRegularFiles::TFile& f : NonRegularFiles::All()) {
         ++n;
@@ -318,7 +319,7 @@ TEST(SchemeRenderTest, LinksInTheProjectAreTakenAsTheReaderTakesThem)
 // copied, so the render runs where no file may pass 64 MiB.
 TEST(SchemeRenderTest, BigFilesThatARenderDoesNotReadAreNotCopied)
 {
-    const DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+    const DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
     TempDir::TTempDir tmp, out;
     for (const char* name : {"backup.bin", "Debugger/trace.log", "DATA/dump.bin", "Data/big.dat", "FORMS/Demo.bak"}) {
         SCOPED_TRACE(name);
@@ -355,7 +356,7 @@ TEST(SchemeRenderTest, OnlyNamedFilesAreCopiedAndTheCopyIsBounded)
 {
     TempDir::TTempDir tmp, out;
     {
-        const DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+        const DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
         for (const char* name : {"DATA/Graphics/huge.bmp", "DATA/big.avi", "FORMS/Unused.gdb",
                                  "Data/ALARMS/Help/big.html", "Data/ALARMS/Sound/big.wav", "Data/ALARMS/old.dat"}) {
             SCOPED_TRACE(name);
@@ -382,7 +383,7 @@ TEST(SchemeRenderTest, OnlyNamedFilesAreCopiedAndTheCopyIsBounded)
     };
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.Name);
-        const DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+        const DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
         ASSERT_NO_FATAL_FAILURE(Sparse(demo, row.File, row.Length));
         const TRun run = RenderTool(demo.Root, "Demo", out.Path(std::string(row.Name) + ".png"), tmp.Root);
         EXPECT_EQ(run.ExitCode, row.ExitCode) << run.Errors;
@@ -391,7 +392,7 @@ TEST(SchemeRenderTest, OnlyNamedFilesAreCopiedAndTheCopyIsBounded)
         EXPECT_TRUE(Listing(tmp.Root).empty());
     }
     // A help page the catalogue names names its pictures in turn.
-    const DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+    const DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
     demo.Write("Data/ALARMS/Help/emergency.html", "<p>Авария</p><img src=\"Plan.PNG\">");
     ASSERT_NO_FATAL_FAILURE(Sparse(demo, "Data/ALARMS/Help/plan.png", off_t(1) << 30));
     const TRun run = RenderTool(demo.Root, "Demo", out.Path("plan.png"), tmp.Root);

@@ -6,12 +6,13 @@
 
 #include "tagtools/palvesto/FrameBitmaps.h"
 #include "testing/GoldenImage.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
 std::string Golden(const std::string& name)
 {
-    return KOV_SOURCE_DIR "/tagtools/palvesto/tests/golden/" + name + ".png";
+    return TestPaths::Source("/tagtools/palvesto/tests/golden/") + name + ".png";
 }
 
 // White where the region holds a pixel, black elsewhere.

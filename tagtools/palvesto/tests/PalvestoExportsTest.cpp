@@ -17,6 +17,7 @@
 #include "tagtools/palvesto/tests/TagToolsFixture.h"
 #include "testing/LoadedModule.h"
 #include "testing/ScriptedUi.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ const Guid::TGuid kGenerator = *Guid::FromString("{12BAAA99-1622-448F-8392-75C64
 const Guid::TGuid kOther = *Guid::FromString("{00000000-0000-0000-0000-000000000001}");
 
 struct TPalvesto : TExtModule {
-    TPalvesto() : TExtModule(KOV_BIN_DIR "/Palvesto.Ext", TOnClose::FreeLibrary) {}
+    TPalvesto() : TExtModule(TestPaths::Bin("/Palvesto.Ext"), TOnClose::FreeLibrary) {}
 };
 
 class PalvestoExports : public TagToolsTest::TProjectTest {};

@@ -10,6 +10,7 @@
 #include "core/CNApi.h"
 #include "tagtools/palvesto/SignalsProcess.h"
 #include "testing/TempProject.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST_F(SignalGenerator, EndlessModeAlternatesAndRestartBeginsAtOnce)
 // held for one 100 ms tick.
 TEST_F(SignalGenerator, DemoProfileIsASquareWaveOfEqualHalves)
 {
-    std::ifstream in(KOV_SOURCE_DIR "/demo/Services/Palvesto.{12BAAA99-1622-448F-8392-75C64E366AD7}.ini",
+    std::ifstream in(TestPaths::Source("/demo/Services/Palvesto.{12BAAA99-1622-448F-8392-75C64E366AD7}.ini"),
                      std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_NE(text.find("Tag Name=GenSignal"), std::string::npos) << text;

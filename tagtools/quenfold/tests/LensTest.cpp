@@ -11,6 +11,7 @@
 #include "core/LLApi.h"
 #include "tagtools/quenfold/LibSupportForm.h"
 #include "tagtools/quenfold/LinzSettingDialog.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST(Lens, GrabUnderXvfbMagnifiesAKnownPatternByTwo)
     env.insert("QT_QPA_PLATFORM", "xcb");
     probe.setProcessEnvironment(env);
     // Round (10, 10): a 20 x 20 spot from the screen's corner, magnified to 40 x 40.
-    probe.start(KOV_BIN_DIR "/lens_grab_probe", {out, "10", "10", "2"});
+    probe.start(QString::fromStdString(TestPaths::Bin("/lens_grab_probe")), {out, "10", "10", "2"});
     const bool finished = probe.waitForFinished(30000);
     server.terminate();
     server.waitForFinished(10000);

@@ -9,6 +9,7 @@
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
 #include "testing/LoadedModule.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using ExtRecords::TExtServiceInfo;
 const Guid::TGuid kLens = *Guid::FromString("{C1706403-5C23-445F-932A-5D8D2C8E2420}");
 
 struct TQuenfold : TExtModule {
-    TQuenfold() : TExtModule(KOV_BIN_DIR "/Quenfold.Ext", TOnClose::FreeLibrary) {}
+    TQuenfold() : TExtModule(TestPaths::Bin("/Quenfold.Ext"), TOnClose::FreeLibrary) {}
 };
 
 TEST(QuenfoldExports, IdentityAndCodes)

@@ -21,6 +21,7 @@
 #include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
 #include "testing/ScriptedUi.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -453,7 +454,7 @@ TEST_F(PipeTest, GoldenSegmentTypes)
         pipe.Segments().Add(Segment(type, Canvas::Rect(x, y, x + 40, y + 40), 20).release());
     }
     EXPECT_TRUE(GoldenImage::Matches(ElementPicture::DrawAt(pipe, {}, 270, 94, 0xE0E0E0),
-                                     KOV_SOURCE_DIR "/scheme/display/tests/golden/pipe_types.png"));
+                                     TestPaths::Source("/scheme/display/tests/golden/pipe_types.png")));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "scheme/writer/SchemeWriter.h"
 #include "testing/PaintHelpers.h"
 #include "testing/ScriptedUi.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ TEST_F(VirtualScreenTest, AFormListedOverAndOverIsLoadedOnceAndItsTabsShareIt)
 // every screen gets a tab per line, built at once.
 TEST_F(VirtualScreenTest, TheSeedWithFiveThousandFormLinesLoads)
 {
-    std::ifstream in(KOV_SOURCE_DIR "/fuzz/corpus/fuzz_scheme_file/vscreen_5000_names.gdb", std::ios::binary);
+    std::ifstream in(TestPaths::Source("/fuzz/corpus/fuzz_scheme_file/vscreen_5000_names.gdb"), std::ios::binary);
     ASSERT_TRUE(in);
     const std::string seed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     for (const char* form : {"Fuzz", "Inner1", "Inner2", "Inner3"})

@@ -14,6 +14,7 @@
 #include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
 #include "testing/ScriptedUi.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(RotatingBitmapTest, TurnsAboutThePivotAt0And90And45Degrees)
     EXPECT_EQ(half.At(30, 30), kHand);
     EXPECT_EQ(half.At(30, 20), kFill);
     EXPECT_EQ(half.At(20, 30), kFill);
-    EXPECT_TRUE(GoldenImage::Matches(half.Image, KOV_SOURCE_DIR "/scheme/display/tests/golden/rotate_45.png"));
+    EXPECT_TRUE(GoldenImage::Matches(half.Image, TestPaths::Source("/scheme/display/tests/golden/rotate_45.png")));
     // The background is the element's size plus one pixel, the erase covers it.
     EXPECT_EQ(half.At(41, 41), kFill);
     EXPECT_EQ(half.At(42, 42), kBackground);

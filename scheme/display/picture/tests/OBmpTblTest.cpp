@@ -16,6 +16,7 @@
 #include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
 #include "testing/ScriptedUi.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(BitmapTableTest, GoldenBoardWithShadowedValue)
     board->Params().Suffix = " м";
     board->Tags().Item(0)->Value = 2;
     EXPECT_TRUE(GoldenImage::Matches(Painted(*board, 2).Image,
-                                     KOV_SOURCE_DIR "/scheme/display/tests/golden/bmptable_level2.png"));
+                                     TestPaths::Source("/scheme/display/tests/golden/bmptable_level2.png")));
 }
 
 TEST_F(BitmapTableTest, DialogTakesTheFieldsAndLeavesTheColourTable)

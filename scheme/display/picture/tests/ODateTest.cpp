@@ -19,6 +19,7 @@
 #include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
 #include "testing/ScriptedUi.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ TEST_F(ClockTest, GoldenBoardWithShadowsAndFrame)
     clock->Props().Font.SetSize(9);
     clock->SetBounds(Canvas::Rect(10, 10, 150, 40));
     EXPECT_TRUE(GoldenImage::Matches(ElementPicture::DrawAt(*clock, {}, 160, 50, kUnder),
-                                     KOV_SOURCE_DIR "/scheme/display/tests/golden/clock_datetime.png"));
+                                     TestPaths::Source("/scheme/display/tests/golden/clock_datetime.png")));
 }
 
 TEST_F(ClockTest, DialogEditsCopiesAndTakesThemOnAccept)

@@ -15,6 +15,7 @@
 #include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
 #include "testing/ScriptedUi.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST_F(HotSpotTest, GoldenTankAndPipe)
     spot->Tags().AddByName("Level");
     spot->BrushTable().AddItem({0, 100, 0x008000, 0x008000, 0, 4, {}});
     EXPECT_TRUE(
-        GoldenImage::Matches(Painted(*spot).Image, KOV_SOURCE_DIR "/scheme/display/tests/golden/hotspot_tank.png"));
+        GoldenImage::Matches(Painted(*spot).Image, TestPaths::Source("/scheme/display/tests/golden/hotspot_tank.png")));
 }
 
 TEST_F(HotSpotTest, EditorPicksPointsAtAnyZoom)

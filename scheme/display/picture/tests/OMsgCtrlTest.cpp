@@ -23,6 +23,7 @@
 #include "testing/GoldenImage.h"
 #include "testing/PaintHelpers.h"
 #include "testing/ScriptedUi.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ TEST_F(MessageTableTest, GoldenBoardWithShadowsAndSunkenFrame)
     const QImage picture = ElementPicture::DrawAt(*board, {{"Level", 15}}, 220, 80, 0xE0E0E0);
     EXPECT_EQ(board->Current().Text, "Перелив");
     EXPECT_EQ(picture.pixel(212, 72) & 0xFFFFFF, 0u) << "the drop shadow";
-    EXPECT_TRUE(GoldenImage::Matches(picture, KOV_SOURCE_DIR "/scheme/display/tests/golden/msgtable_level15.png"));
+    EXPECT_TRUE(GoldenImage::Matches(picture, TestPaths::Source("/scheme/display/tests/golden/msgtable_level15.png")));
 }
 
 TEST_F(MessageTableTest, DialogAddsEditsAndNeverDropsAMessage)

@@ -23,6 +23,7 @@
 #include "testing/ByteBuilder.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
+#include "testing/TestPaths.h"
 
 using ActnData::TActionRecord;
 using ActnData::TActionsList;
@@ -376,7 +377,7 @@ TEST_F(TActions, CommandBlocksReachTheTargetWindow)
 
 TEST_F(TActions, ServiceActionRunsAnotherLibrarysService)
 {
-    void* library = dlopen(KOV_BIN_DIR "/FrameTestService.Ext", RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(TestPaths::Bin("/FrameTestService.Ext").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     auto init = reinterpret_cast<int32_t (*)(ExtRecords::TExtInitInfo)>(dlsym(library, "EXTInitLibrary"));
     auto done = reinterpret_cast<int32_t (*)()>(dlsym(library, "EXTFreeLibrary"));

@@ -11,6 +11,7 @@
 #include "testing/ByteBuilder.h"
 #include "testing/NonRegularFiles.h"
 #include "testing/TempProject.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ std::vector<uint8_t> StateFixtureBytes()
         .Get();
 }
 
-const std::string kFixtures = FRAME_FIXTURES_DIR;
+const std::string kFixtures = TestPaths::Source("/scheme/frame/model/tests/fixtures");
 
 // Global tables as the library holds them between tests: fresh and empty.
 class ColorIndexGlobal : public ::testing::Test {
