@@ -257,10 +257,14 @@ bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
     if (module.Block->IsServerAlive()) {
         const uint64_t now = Clock::TickCount64();
         const int32_t heartbeat = module.Block->Server.Heartbeat();
+        // Until its heartbeat first moves, a new server may still wait out its start delay.
+        const uint64_t allowed =
+            SilenceBoundMs(module) + (module.HeartbeatMoved ? 0 : ServerStartDelayMs + ServerHeartbeatMs);
         if (!module.ServerUp || heartbeat != module.SeenHeartbeat) {
+            module.HeartbeatMoved = module.ServerUp;
             module.SeenHeartbeat = heartbeat;
             module.HeartbeatTick = now;
-        } else if (now - module.HeartbeatTick > SilenceBoundMs(module)) {
+        } else if (now - module.HeartbeatTick > allowed) {
             // Registered, running, and silent: a server that hangs (stopped, or stuck)
             // serves nobody. It is lost like one that ended, and ended so that a new one
             // can take its place.
