@@ -386,12 +386,14 @@ Win::LRESULT THost::HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM
                     CNApi::SetByIndex(*project->IndexOfName(tag->Name), entry.Value, entry.Time, entry.Date);
                 }
             }
-            // A driver hands a value with a second, different one only when a command failed:
-            // the tag keeps its earlier value (the first), the second is the one asked for.
+            // A driver hands a value with a second, different one only when it gave a command
+            // up: the tag keeps its earlier value (the first), the second is the one asked
+            // for. Given up is not the same as refused (a command without an answer may
+            // still have landed), so the journal says "не подтверждена".
             const bool bothNan = std::isnan(entry.Value) && std::isnan(entry.OldValue);
             if (entry.Value != entry.OldValue && !bothNan)
-                ModuleHost::JournalHostItem(-1, "команда " + instance + " не выполнена: " + name + " = " +
-                                                    NumberText(entry.OldValue) + " не записано, оставлено " +
+                ModuleHost::JournalHostItem(-1, "команда " + instance + " не подтверждена: " + name + " = " +
+                                                    NumberText(entry.OldValue) + ", оставлено " +
                                                     NumberText(entry.Value));
             if (FOptions.Headless)
                 Out("value " + instance + " " + name + " " + NumberText(entry.Value));

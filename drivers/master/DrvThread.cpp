@@ -19,6 +19,8 @@ namespace {
 
 // The ICMP check before a connect waits at most this long (the device's PINGTimeOut default).
 constexpr uint64_t PingAllowanceMs = 500;
+// The server's report of a command it could not carry out.
+constexpr int32_t FailedCommandCode = -8;
 
 void Report(TDriverModule& module, int32_t code, const std::string& text)
 {
@@ -48,6 +50,28 @@ void FailBatch(TDriverModule& module)
     }
     module.Values->Flush();
     section.Reset();
+    module.FailedCommands = 0;
+}
+
+// Copies the server's errors into the module's log; answers how many were code -8, a
+// command the server could not carry out.
+int32_t TakeServerErrors(TDriverModule& module)
+{
+    Intercom::TIntercomInterface& block = *module.Block;
+    int32_t failedCommands = 0;
+    if (block.Errors.Count() > 0 && module.Errors) {
+        auto taken = std::make_unique<Intercom::TErrorSection>();
+        if (block.Errors.TakeAll(*taken)) {
+            const int32_t count = taken->Count < 0 ? 0 : std::min(taken->Count, Intercom::ErrorEntryCount);
+            for (int32_t i = 0; i < count; ++i) {
+                module.Errors->ReportText(taken->Entries[i].Code,
+                                          Intercom::TServerErrorList::EntryText(taken->Entries[i]));
+                if (taken->Entries[i].Code == FailedCommandCode)
+                    ++failedCommands;
+            }
+        }
+    }
+    return failedCommands;
 }
 
 bool BatchInFlight(const Intercom::TCommandsList& section)
@@ -67,6 +91,22 @@ void CommandProc(TDriverModule& module)
         if (int64_t(elapsedMs) > allowed)
             FailBatch(module);
     } else if (state == Intercom::BatchFinished) {
+        // The server reports each command it could not carry out (-8) before it marks the
+        // batch done, so the errors taken now close the count of this batch. When every
+        // command failed, the host gets the earlier values as restored values, as for a
+        // batch that timed out, so that it can say so; the server's own rollback of the
+        // tag records follows with its next poll and changes nothing more.
+        module.FailedCommands += TakeServerErrors(module);
+        const int32_t count = section.Count();
+        if (count > 0 && module.FailedCommands >= count) {
+            for (int32_t i = 0; i < count && i < Intercom::CommandEntryCount; ++i) {
+                Intercom::TCommandEntry entry;
+                if (section.ReadEntry(i, entry))
+                    module.Values->AddPair(entry.TagId, entry.OldValue, entry.Value);
+            }
+            module.Values->Flush();
+        }
+        module.FailedCommands = 0;
         section.Reset();
         section.SetState(Intercom::BatchEmpty);
     }
@@ -207,15 +247,7 @@ void TDriverThread::Cycle(TDriverModule& module, int32_t& countdown)
         Report(module, -1, std::string("DLM::VarProc ") + error.what());
     }
 
-    if (block.Errors.Count() > 0 && module.Errors) {
-        auto taken = std::make_unique<Intercom::TErrorSection>();
-        if (block.Errors.TakeAll(*taken)) {
-            const int32_t count = taken->Count < 0 ? 0 : std::min(taken->Count, Intercom::ErrorEntryCount);
-            for (int32_t i = 0; i < count; ++i)
-                module.Errors->ReportText(taken->Entries[i].Code,
-                                          Intercom::TServerErrorList::EntryText(taken->Entries[i]));
-        }
-    }
+    module.FailedCommands += TakeServerErrors(module);
 }
 
 bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
@@ -225,10 +257,14 @@ bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
     if (module.Block->IsServerAlive()) {
         const uint64_t now = Clock::TickCount64();
         const int32_t heartbeat = module.Block->Server.Heartbeat();
+        // Until its heartbeat first moves, a new server may still wait out its start delay.
+        const uint64_t allowed =
+            SilenceBoundMs(module) + (module.HeartbeatMoved ? 0 : ServerStartDelayMs + ServerHeartbeatMs);
         if (!module.ServerUp || heartbeat != module.SeenHeartbeat) {
+            module.HeartbeatMoved = module.ServerUp;
             module.SeenHeartbeat = heartbeat;
             module.HeartbeatTick = now;
-        } else if (now - module.HeartbeatTick > SilenceBoundMs(module)) {
+        } else if (now - module.HeartbeatTick > allowed) {
             // Registered, running, and silent: a server that hangs (stopped, or stuck)
             // serves nobody. It is lost like one that ended, and ended so that a new one
             // can take its place.

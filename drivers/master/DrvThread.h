@@ -20,8 +20,10 @@ namespace DrvThread {
 constexpr uint64_t CycleMs = 100;
 // Cycles before the first look at the server.
 constexpr int32_t StartCountdown = 10;
-// The device server advances its heartbeat once a second from its window's timer.
+// The device server advances its heartbeat once a second from its window's timer, which
+// starts after the server registered and waited out its start delay.
 constexpr uint64_t ServerHeartbeatMs = 1000;
+constexpr uint64_t ServerStartDelayMs = 3000;
 
 class TDriverThread {
 public:

@@ -102,6 +102,7 @@ int32_t TDriverModule::Init(const HostRecords::TDlmInitInfo& info)
     AttemptCounter = 0;
     ServerUp = false;
     ServerLost = false;
+    FailedCommands = 0;
 
     Errors = std::make_unique<DrvShared::TDriverErrorClass>();
     Errors->Enabled = true;

@@ -99,6 +99,9 @@ public:
     // The server's heartbeat as last seen, and when it last moved.
     int32_t SeenHeartbeat = -1;
     uint64_t HeartbeatTick = 0;
+    bool HeartbeatMoved = false;
+    // Commands of the batch in the section that the server reported failed (-8).
+    int32_t FailedCommands = 0;
 
     // An item in the host's journal (source: the driver's name) and a line in the log.
     void Journal(int32_t code, const std::string& text);

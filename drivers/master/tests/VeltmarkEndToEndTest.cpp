@@ -19,6 +19,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
@@ -79,6 +81,23 @@ bool EndsWithin(pid_t pid, int timeoutMs)
     const int ready = poll(&p, 1, timeoutMs);
     close(fd);
     return ready == 1;
+}
+
+// True once every thread of pid has stopped: a stop signal takes effect thread by thread,
+// and a thread woken meanwhile may still run a little.
+bool AllThreadsStopped(pid_t pid)
+{
+    std::error_code error;
+    int threads = 0;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'T')
+            return false;
+        ++threads;
+    }
+    return !error && threads > 0;
 }
 
 using HostProcess::THostProcess;
@@ -250,8 +269,10 @@ TEST_F(EndToEndTest, AWriteTheDeviceNeverAnswersLeavesTheHostsValueAsItWas)
     host.Send("write Velt Speed 45");
     ASSERT_TRUE(host.WaitForLine("handed Velt Speed 45")) << host.Seen();
     ASSERT_TRUE(host.WaitForLine("value Velt CmdState 2")) << host.Seen();
-    // The failed command's values reach the host with the next (failed) poll of the device.
     EXPECT_TRUE(host.WaitForLine("value Velt Speed 60")) << host.Seen();
+    // Where the operator looks: the host's own journal names the write and what was kept.
+    EXPECT_TRUE(host.WaitForLine("journal KOVHOST -1 команда Velt не подтверждена: Speed = 45, оставлено 60"))
+        << host.Seen();
     host.Send("get Speed");
     EXPECT_TRUE(host.WaitForLine("tag Speed 60")) << host.Seen();
 }
@@ -334,6 +355,7 @@ TEST_F(EndToEndTest, AServerThatHangsIsEndedAndStartedAgainAndItsWriteIsReported
     };
 
     ASSERT_EQ(::kill(hung, SIGSTOP), 0);
+    ASSERT_TRUE(Eventually([&] { return AllThreadsStopped(hung); }));
     // The length of the stop is what this step is about: less than the bound.
     QThread::msleep(2000);
     ASSERT_EQ(::kill(hung, SIGCONT), 0);
@@ -346,12 +368,12 @@ TEST_F(EndToEndTest, AServerThatHangsIsEndedAndStartedAgainAndItsWriteIsReported
 
     const size_t stopped = host.Lines().size();
     ASSERT_EQ(::kill(hung, SIGSTOP), 0);
+    ASSERT_TRUE(Eventually([&] { return AllThreadsStopped(hung); }));
     host.Send("write Velt Speed 30");
     ASSERT_TRUE(host.WaitForLine("handed Velt Speed 30", stopped)) << host.Seen();
     ASSERT_GE(host.Find(lost, stopped), 0) << host.Seen();
     EXPECT_TRUE(host.WaitForLine("value Velt LinkState 1", stopped)) << host.Seen();
-    EXPECT_TRUE(
-        host.WaitForLine("journal KOVHOST -1 команда Velt не выполнена: Speed = 30 не записано, оставлено 31", stopped))
+    EXPECT_TRUE(host.WaitForLine("journal KOVHOST -1 команда Velt не подтверждена: Speed = 30, оставлено 31", stopped))
         << host.Seen();
     EXPECT_TRUE(EndsWithin(hung, 5000)) << "the hung server was not ended";
 
