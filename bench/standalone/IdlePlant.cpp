@@ -36,6 +36,7 @@
 
 #include "testing/DemoCopy.h"
 #include "testing/ShmNames.h"
+#include "testing/TestPaths.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ int main(int argc, char** argv)
 {
     int seconds = 60;
     int writes = 50;
-    std::string bin = KOV_BIN_DIR;
+    std::string bin = TestPaths::BinDir();
     std::vector<std::string> numbers;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--bin") == 0 && i + 1 < argc)
@@ -247,7 +248,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    DemoCopy::TDemoCopy demo(KOV_SOURCE_DIR "/demo");
+    DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
     const fs::path root = demo.Root;
     const int port = FreePort();
     std::string agent = ReadAll(root / "Agent/Pelistor.ini");
