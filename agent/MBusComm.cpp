@@ -558,7 +558,7 @@ void TTCPConnection::HandleRequest(TClient& client, std::string_view request, bo
                     state.Answer = answer;
                 TClient* const alive = ClientOf(fd, serial);
                 // Mend: the send's own error number, taken before the report below appends
-                // to the log file and leaves that file's errno (EFBIG on a full disk).
+                // to the log file and leaves that file's errno (EFBIG under a size limit).
                 const int error = alive ? Send(*alive, answer) : 0;
                 if (error != 0) {
                     Report(-4, kNotSent);

@@ -7,7 +7,8 @@
 // Timing: every connect, send, receive and ping is bounded by the settings' TimeOut, and a
 // stop request ends any of these waits at once (within TcpClient::StopSliceMs), whatever
 // the time-out: a peer that takes a request and never answers cannot hold the module's
-// stop. A step cut short by the stop is no failure of the link and is not reported. The
+// stop. A step cut short by the stop is no failure of the link: it is neither counted nor
+// reported as one (a write cut short still says that it was not done or not confirmed). The
 // poll interval is measured on the monotonic clock, so setting the local clock neither
 // stalls nor rushes polling.
 #include <atomic>

@@ -702,8 +702,11 @@ TEST_F(PelistorEndToEnd, OutOfDescriptorsTheAgentRestsJournalsOnceAndServesAgain
     modbus_t* probe = Connect();
     ASSERT_NE(probe, nullptr) << host.Seen();
     Free(probe);
-    // A report and an answer before the descriptors run out: a sanitizer build checks the
-    // type of an object through a pipe the first time it meets it, and could not open one.
+    // Every path the host takes while it has no free descriptor runs once before: a report,
+    // an answer and a command line. In the sanitizer build UBSan's vptr check, the first
+    // time it meets a type at a call, proves the object's vtable readable through a pipe
+    // it opens for the occasion; with no descriptor free it reports a live object as one
+    // with an invalid vptr. A type once checked is remembered and needs no pipe again.
     {
         TRawClient warm(Port);
         warm.Write(Bytes({0, 5, 0, 1, 0, 6, 1, 3, 0, 0, 0, 1}));  // protocol id 1
@@ -711,6 +714,7 @@ TEST_F(PelistorEndToEnd, OutOfDescriptorsTheAgentRestsJournalsOnceAndServesAgain
             << host.Seen();
         warm.Write(ReadRequest(2, 1, 0, 1));
         ASSERT_EQ(warm.Read(11).size(), 11u);
+        ASSERT_TRUE(host.Sync()) << host.Seen();
     }
 
     const qint64 pid = host.Process().processId();
