@@ -15,13 +15,16 @@ namespace {
 QtMessageHandler gPrevious = nullptr;
 std::atomic<bool> gRussian{false};
 
-// Notes of Qt's platform layer that tell a user nothing they could act on.
+// Notes of Qt's platform layer that tell a user nothing they could act on. A machine
+// without a sound server is one of them: the alarm view journals once that it has no audio
+// output, where the operator looks.
 bool Harmless(QtMsgType type, const QString& text)
 {
     if (type != QtWarningMsg)
         return false;
     return text == QLatin1String("This plugin does not support propagateSizeHints()") ||
-           text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"));
+           text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) ||
+           text.startsWith(QLatin1String("PulseAudioService: pa_context_connect() failed"));
 }
 
 void Filter(QtMsgType type, const QMessageLogContext& context, const QString& text)
