@@ -129,17 +129,15 @@ TEST_F(AlarmViewTest, ValuesShowInGeneralFormatWithTheProjectsSeparator)
         "4;Valve;discrete;0.00\n"
         "5;Temp;analog;0.0\n",
         "[Project]\nName=Kit\nDecimalSeparator=,\n");
+    // 22.3 shows as typed, not with the float's binary tail ("22,299999").
     const struct {
         const char* Tag;
         int32_t Id;
         float Value;
         const char* Shown;
     } rows[] = {
-        {"Level", 1, 22.5f, "22,5"},
-        {"Speed", 2, 1405.35f, "1405,35"},
-        {"Flow", 3, 0.125f, "0,125"},
-        {"Valve", 4, 1, "1"},
-        {"Temp", 5, 22.3f, "22,3"},  // not the float's binary tail "22,299999"
+        {"Level", 1, 22.5f, "22,5"}, {"Speed", 2, 1405.35f, "1405,35"}, {"Flow", 3, 0.125f, "0,125"},
+        {"Valve", 4, 1, "1"},        {"Temp", 5, 22.3f, "22,3"},
     };
     for (const auto& row : rows) {
         TAlarmDefinition d = Def(row.Tag, CNExternalIdToInternalID(row.Id), 1, AlarmDefs::akAlarm);
