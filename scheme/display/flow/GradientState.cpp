@@ -21,6 +21,7 @@
 #include "platform/format/NumFmt.h"
 #include "platform/text/Base64.h"
 #include "platform/text/Cp1251.h"
+#include "platform/win/WidgetWindow.h"
 #include "scheme/display/line/DisplayKit.h"
 #include "scheme/frame/dialogs/ActnGen.h"
 
@@ -54,11 +55,11 @@ QString Tr(const char* text)
     return QString::fromStdString(HBremsolt::TranslateText(text));
 }
 
-void ErrorBox(const char* text)
+void ErrorBox(QWidget* owner, const char* text)
 {
     const std::string caption = Cp1251::FromUtf8(HBremsolt::TranslateText("Ошибка"));
     const std::string message = Cp1251::FromUtf8(HBremsolt::TranslateText(text));
-    ErrorMessageExt(0, caption.c_str(), message.c_str(), 0);
+    ErrorMessageExt(WidgetWindow::HandleOf(owner), caption.c_str(), message.c_str(), 0);
 }
 
 QString BoundText(float v)
@@ -300,7 +301,7 @@ TGradientStateDialog::TGradientStateDialog(QWidget* owner, const TGradientIndexL
     connect(DeleteButton, &QPushButton::clicked, this, [this] { DeleteClick(); });
     connect(ExportButton, &QPushButton::clicked, this, [this] { ExportClick(); });
     connect(ImportButton, &QPushButton::clicked, this, [this] { ImportClick(); });
-    connect(HelpButton, &QPushButton::clicked, this, [] { ActnGen::ShowHelp(); });
+    connect(HelpButton, &QPushButton::clicked, this, [this] { ActnGen::ShowHelp(this); });
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     Refill();
@@ -351,12 +352,12 @@ bool TGradientStateDialog::FieldsToEntry(TGradientEntry& e)
     bool ok = false;
     const float low = LowEdit->text().trimmed().replace(',', '.').toFloat(&ok);
     if (!ok) {
-        ErrorBox(kLowNotNumber);
+        ErrorBox(this, kLowNotNumber);
         return false;
     }
     const float high = HighEdit->text().trimmed().replace(',', '.').toFloat(&ok);
     if (!ok) {
-        ErrorBox(kHighNotNumber);
+        ErrorBox(this, kHighNotNumber);
         return false;
     }
     e = NewEntry(low, high);

@@ -84,7 +84,7 @@ TButtonParamDlg::TButtonParamDlg(QWidget* owner, const OBitBtn::TButtonParams& p
     connect(ChangePictureButton, &QPushButton::clicked, this, [this] {
         const std::string file = StripEdit::ChoosePictureFile(this, kPictureTitle);
         if (!file.empty() && !LoadPicture(file))
-            StripEdit::ErrorBox("Картинка не читается: " + file);
+            StripEdit::ErrorBox(this, "Картинка не читается: " + file);
     });
     UpdateEnabled();
 }

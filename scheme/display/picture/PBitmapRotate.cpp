@@ -245,7 +245,7 @@ void TRotateBitmapPropertyDialog::BuildRotatePage()
     connect(loadRotate, &QPushButton::clicked, this, [this] {
         const std::string file = StripEdit::ChoosePictureFile(this, "Загрузить изображение...");
         if (!file.empty() && !LoadRotateImage(file))
-            StripEdit::ErrorBox("Картинка не читается: " + file);
+            StripEdit::ErrorBox(this, "Картинка не читается: " + file);
     });
     connect(zoomIn, &QPushButton::clicked, this, [this] { RotatePreview->SetZoom(RotatePreview->Zoom() + 1); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { RotatePreview->SetZoom(RotatePreview->Zoom() - 1); });

@@ -305,7 +305,7 @@ void TMsgControlParamDlg::EditClick()
     if (!Messages.AddMessage(dialog.Item)) {
         // Another message has this lower bound: the edited one stays as it was.
         Messages.AddMessage(original);
-        StripEdit::ErrorBox("Сообщение с такой нижней границей уже есть.");
+        StripEdit::ErrorBox(this, "Сообщение с такой нижней границей уже есть.");
     }
     RebuildList(index);
 }
@@ -327,7 +327,7 @@ void TMsgControlParamDlg::LoadLogoClick()
     Bitmap::TBitmap picture;
     std::string error;
     if (!BmpStrip::LoadPictureFile(file, picture, &error)) {
-        StripEdit::ErrorBox("Картинка не читается: " + error);
+        StripEdit::ErrorBox(this, "Картинка не читается: " + error);
         return;
     }
     Logo.Assign(picture);

@@ -1,4 +1,5 @@
 #include "scheme/frame/actions/ActnData.h"
+#include "platform/win/WidgetWindow.h"
 
 #include <QCursor>
 
@@ -389,7 +390,8 @@ int32_t AskYesNo(QWidget* owner, const std::string& message)
         return AskHook(owner, message);
     const std::string caption = Cp1251::FromUtf8("Внимание");
     const std::string text = Cp1251::FromUtf8(message);
-    return QuestionMessageExt(0, caption.c_str(), text.c_str(), 0) == MsgBoxes::kNo ? 7 : 6;
+    const Win::HWND window = WidgetWindow::HandleOf(owner ? owner->window() : nullptr);
+    return QuestionMessageExt(window, caption.c_str(), text.c_str(), 0) == MsgBoxes::kNo ? 7 : 6;
 }
 
 void SetFormLookup(TFormLookup lookup)

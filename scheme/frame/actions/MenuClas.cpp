@@ -1,4 +1,5 @@
 #include "scheme/frame/actions/MenuClas.h"
+#include "platform/win/WidgetWindow.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -78,7 +79,7 @@ TMenuEditor::TMenuEditor(QWidget* parent, const MenuData::TMenuTree& tree) : QDi
         const std::string caption = Cp1251::FromUtf8(HBremsolt::TranslateText("Информация"));
         const std::string text =
             Cp1251::FromUtf8(HBremsolt::TranslateText("Здесь будет происходить вызов справочной системы."));
-        InfoMessageExt(0, caption.c_str(), text.c_str(), 0);
+        InfoMessageExt(WidgetWindow::HandleOf(this), caption.c_str(), text.c_str(), 0);
     });
     connect(FOkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(FCancelButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -890,7 +890,7 @@ std::vector<uint8_t> TActionGeneralSetting::CompileCode(bool& failed)
                   error.Code, FixedText::ReadZ(error.Text).c_str(), error.Line);
     const std::string caption = Cp1251::FromUtf8("Ошибка");
     const std::string bytes = Cp1251::FromUtf8(message);
-    ErrorMessageExt(0, caption.c_str(), bytes.c_str(), 0);
+    ErrorMessageExt(WidgetWindow::HandleOf(this), caption.c_str(), bytes.c_str(), 0);
     return {};
 }
 

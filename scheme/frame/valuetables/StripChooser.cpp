@@ -13,6 +13,7 @@
 #include "platform/canvas/Pictures.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/frame/valuetables/CountDlg.h"
+#include "scheme/frame/valuetables/DtaEdit.h"
 
 namespace StripChooser {
 
@@ -28,11 +29,11 @@ int AskCount(QWidget* owner, const QImage& picture, int minCount)
 }
 
 // A picture file read for the question; the error box when it is none.
-bool ReadForQuestion(const std::string& file, Bitmap::TBitmap& picture)
+bool ReadForQuestion(QWidget* owner, const std::string& file, Bitmap::TBitmap& picture)
 {
     if (LoadPictureFile(file, picture))
         return true;
-    ErrorBox("Картинка не читается: " + file);
+    ErrorBox(owner, "Картинка не читается: " + file);
     return false;
 }
 
@@ -41,7 +42,7 @@ bool ReadForQuestion(const std::string& file, Bitmap::TBitmap& picture)
 bool AskStrip(QWidget* owner, const std::string& file, int minCount, TChosenStrip& chosen)
 {
     Bitmap::TBitmap picture;
-    if (!ReadForQuestion(file, picture))
+    if (!ReadForQuestion(owner, file, picture))
         return false;
     const int count = AskCount(owner, picture.Image(), minCount);
     if (count == 0)
@@ -104,11 +105,11 @@ bool ChooseStrip(QWidget* owner, const char* title, TChosenStrip& chosen, int mi
     return AskStrip(owner, file, minCount, chosen);
 }
 
-void ErrorBox(const std::string& text)
+void ErrorBox(QWidget* owner, const std::string& text)
 {
     const std::string caption = Cp1251::FromUtf8("Ошибка");
     const std::string body = Cp1251::FromUtf8(text);
-    ErrorMessage(0, caption.c_str(), body.c_str(), 0);
+    ErrorMessage(DtaEdit::OwnerWindow(owner), caption.c_str(), body.c_str(), 0);
 }
 
 }  // namespace StripChooser

@@ -41,7 +41,7 @@ struct TChosenStrip {
 bool ChooseStrip(QWidget* owner, const char* title, TChosenStrip& chosen, int minCount = 2,
                  const char* filter = kBitmapFilter);
 
-// An error box with the text (UTF-8).
-void ErrorBox(const std::string& text);
+// An error box with the text (UTF-8), over the window of owner.
+void ErrorBox(QWidget* owner, const std::string& text);
 
 }  // namespace StripChooser

@@ -4,6 +4,7 @@
 // that is no picture.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -202,3 +203,17 @@ TEST_F(StripChooserTest, TheStatesAreAskedBeforeTheChooserCloses)
 }
 
 }  // namespace
+
+// The box of a picture that cannot be read shows over the dialog that asked for it.
+TEST_F(StripChooserTest, TheErrorBoxShowsOverItsOwnersWindow)
+{
+    ScriptedUi::TScript ui;
+    QDialog owner;
+    QLineEdit field(&owner);
+    owner.show();
+    ui.AnswerBoxes({MsgBoxes::kYes});
+    StripChooser::ErrorBox(&field, "Картинка не читается: strip.bmp");
+    EXPECT_EQ(ui.LastBoxOwner(), &owner);
+    ASSERT_EQ(Boxes.Shown().size(), 1u);
+    EXPECT_EQ(Boxes.Shown()[0].Text, "Картинка не читается: strip.bmp");
+}
