@@ -27,6 +27,7 @@
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
+#include "platform/win/WidgetWindow.h"
 
 namespace MBusExtendEditor {
 
@@ -73,14 +74,15 @@ QColor RowColour(const std::string& type)
     return FromColorRef(kOtherColour);
 }
 
-void Info(const std::string& text)
+void Info(QWidget* owner, const std::string& text)
 {
-    InfoMessage(0, Cp1251::FromUtf8("Информация").c_str(), Cp1251::FromUtf8(text).c_str(), 0);
+    InfoMessage(WidgetWindow::HandleOf(owner), Cp1251::FromUtf8("Информация").c_str(), Cp1251::FromUtf8(text).c_str(),
+                0);
 }
 
-void Error(const std::string& text)
+void Error(QWidget* owner, const std::string& text)
 {
-    ErrorMessage(0, Cp1251::FromUtf8("Ошибка").c_str(), Cp1251::FromUtf8(text).c_str(), 0);
+    ErrorMessage(WidgetWindow::HandleOf(owner), Cp1251::FromUtf8("Ошибка").c_str(), Cp1251::FromUtf8(text).c_str(), 0);
 }
 
 std::string General8(float value)
@@ -612,9 +614,9 @@ void TExtDataEditor::StoreRegister(bool add)
     block->AssignAddresses();
     FillGrid(index);
     if (tagCount > kMaxBits)
-        Info(kTooManyTags);
+        Info(this, kTooManyTags);
     else if (tagCount == 0)
-        Info(kNoTags);
+        Info(this, kNoTags);
 }
 
 void TExtDataEditor::UpdateButtons()
@@ -643,22 +645,22 @@ bool TExtDataEditor::ImportAccessList(const std::string& path)
     std::string inner;
     MBusExtend::TAccessRightsList list;
     if (!ReadElement(path, "access_list", inner) || !list.LoadFromXML(inner)) {
-        Error(kLoadFailed);
+        Error(this, kLoadFailed);
         return false;
     }
     FConfig.AccessList = std::move(list);
     FillAccess(FConfig.AccessList.Items.empty() ? -1 : 0);
-    Info(kLoaded);
+    Info(this, kLoaded);
     return true;
 }
 
 bool TExtDataEditor::ExportAccessList(const std::string& path)
 {
     if (!WriteText(path, FConfig.AccessList.SaveToXML())) {
-        Error(kSaveFailed);
+        Error(this, kSaveFailed);
         return false;
     }
-    Info(kSaved);
+    Info(this, kSaved);
     return true;
 }
 
@@ -667,32 +669,32 @@ bool TExtDataEditor::ImportBlocks(const std::string& path)
     std::string inner;
     MBusExtend::TExtendModbusDataList list;
     if (!ReadElement(path, "extend_modbus_registers", inner) || !list.LoadFromXML(inner, FConfig.VariableList())) {
-        Error(kLoadFailed);
+        Error(this, kLoadFailed);
         return false;
     }
     FConfig.DataList = std::move(list);
     FillBlocks(FConfig.DataList.Blocks.empty() ? -1 : 0);
-    Info(kLoaded);
+    Info(this, kLoaded);
     return true;
 }
 
 bool TExtDataEditor::ExportBlocks(const std::string& path)
 {
     if (!WriteText(path, FConfig.DataList.SaveToXML())) {
-        Error(kSaveFailed);
+        Error(this, kSaveFailed);
         return false;
     }
-    Info(kSaved);
+    Info(this, kSaved);
     return true;
 }
 
 bool TExtDataEditor::SaveDocument(const std::string& path)
 {
     if (!WriteText(path, DocumentText(FConfig.DataList))) {
-        Error(kSaveFailed);
+        Error(this, kSaveFailed);
         return false;
     }
-    Info(kDocumentSaved);
+    Info(this, kDocumentSaved);
     return true;
 }
 

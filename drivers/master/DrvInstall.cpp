@@ -15,6 +15,7 @@
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
 #include "platform/text/StringList.h"
+#include "platform/win/WidgetWindow.h"
 
 namespace DrvInstall {
 
@@ -205,7 +206,7 @@ void TInstallProcDialog::SaveLogAs()
     const std::string path = DialogKit::PickFile(this, pick);
     if (!path.empty()) {
         if (!SaveLog(path))
-            ErrorMessage(0, Cp1251::FromUtf8("Установка драйвера...").c_str(),
+            ErrorMessage(WidgetWindow::HandleOf(this), Cp1251::FromUtf8("Установка драйвера...").c_str(),
                          Cp1251::FromUtf8("Не удалось сохранить журнал в файл " + path).c_str(), 0);
     }
     reject();

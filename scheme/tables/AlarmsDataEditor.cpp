@@ -32,6 +32,7 @@
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
+#include "platform/win/WidgetWindow.h"
 #include "scheme/tables/AlarmSound.h"
 
 namespace AlarmsDataEditor {
@@ -772,7 +773,8 @@ void TAlarmDataEditor::OnOkButton()
 {
     std::string message;
     if (!FGroups.RebuildIndex(message)) {
-        const int answer = QuestionMessage(0, Cp1251::FromUtf8(HBremsolt::TranslateText("Внимание")).c_str(),
+        const int answer = QuestionMessage(WidgetWindow::HandleOf(this),
+                                           Cp1251::FromUtf8(HBremsolt::TranslateText("Внимание")).c_str(),
                                            Cp1251::FromUtf8(message).c_str(), 0);
         if (answer == MsgBoxes::kNo)
             return;

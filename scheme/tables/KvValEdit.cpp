@@ -14,6 +14,7 @@
 #include "core/MsgBoxes.h"
 #include "platform/canvas/BmpCodec.h"
 #include "platform/text/Cp1251.h"
+#include "platform/win/WidgetWindow.h"
 
 namespace KvValEdit {
 
@@ -38,9 +39,10 @@ int32_t ScrollBarExtent()
 }
 
 // The platform shows an exception that reaches the message loop in an error box.
-void ShowMessage(const std::string& text)
+void ShowMessage(QWidget* owner, const std::string& text)
 {
-    ErrorMessage(0, Cp1251::FromUtf8("Ошибка").c_str(), Cp1251::FromUtf8(text).c_str(), 0);
+    ErrorMessage(WidgetWindow::HandleOf(owner->window()), Cp1251::FromUtf8("Ошибка").c_str(),
+                 Cp1251::FromUtf8(text).c_str(), 0);
 }
 
 }  // namespace
@@ -1291,7 +1293,7 @@ void TKVValueListEditor::KeyOperation(const std::function<void()>& operation)
     try {
         operation();
     } catch (const EGridError& e) {
-        ShowMessage(e.what());
+        ShowMessage(this, e.what());
     }
 }
 
@@ -1387,7 +1389,7 @@ void TKVValueListEditor::FocusLeft(QWidget* now)
         } catch (const std::exception& e) {
             // The grid keeps the focus and the editor, and the message is shown.
             setFocus(Qt::OtherFocusReason);
-            ShowMessage(e.what());
+            ShowMessage(this, e.what());
             FValidating = false;
             return;
         }

@@ -30,6 +30,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
+#include "platform/win/WidgetWindow.h"
 #include "platform/win/Window.h"
 #include "scheme/frame/dialogs/ActnGen.h"
 #include "scheme/frame/valuetables/FontChooser.h"
@@ -733,7 +734,8 @@ void TKVGreedPropertiesDialog::OnAddTagToDataList()
     std::unique_ptr<KVGreedData::TGreedItem> row = RowFromEditors();
     const std::string message = KVGreedData::TGreedItemsList::ValidateRow(*row);
     if (!message.empty()) {
-        ErrorMessageExt(0, Cp1251::FromUtf8("Ошибка").c_str(), Cp1251::FromUtf8(message).c_str(), 0);
+        ErrorMessageExt(WidgetWindow::HandleOf(this), Cp1251::FromUtf8("Ошибка").c_str(),
+                        Cp1251::FromUtf8(message).c_str(), 0);
         return;
     }
     FRows.Add(std::move(row));

@@ -18,6 +18,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
+#include "platform/win/WidgetWindow.h"
 
 namespace MTrParam {
 
@@ -241,7 +242,7 @@ void TMicroTrendParamsDlg::UpdateClick()
     if (!NewPen(name, found)) {
         const std::string caption = Cp1251::FromUtf8(HBremsolt::TranslateText("Ошибка"));
         const std::string text = Cp1251::FromUtf8(HBremsolt::TranslateText(kUnknownTag));
-        ErrorMessageExt(0, caption.c_str(), text.c_str(), 0);
+        ErrorMessageExt(WidgetWindow::HandleOf(this), caption.c_str(), text.c_str(), 0);
         return;
     }
     TPen& pen = Pens[static_cast<size_t>(row)];
