@@ -68,8 +68,8 @@ public:
 // Calls its callback on a 100 ms grid from its own thread; the first call comes on the
 // first round. The callback answers the clock time before which it has nothing to do
 // (kIdle: nothing until Wake), and the thread sleeps until the first tick of the grid at
-// or after that time instead of looking every 5 ms: the ticks that do work fall where
-// the 5 ms poll put them, and an idle generator costs no wake-ups.
+// or after that time instead of looking every 5 ms: the ticks that do work are the same
+// ticks as before, and an idle generator costs no wake-ups.
 class TTimerThread {
 public:
     static constexpr uint64_t kIntervalMs = 100;
@@ -79,7 +79,8 @@ public:
     TTimerThread(TClock clock, TCallback callback);
     // Stops the thread; see Stop.
     ~TTimerThread();
-    // The callback has new work (a restart): the thread looks again at once.
+    // The callback has new work (a restart): the thread calls it on the next tick of its
+    // grid, at once when that is already due.
     void Wake();
     // Asks the thread to end and waits for it, serving the calling thread's messages
     // meanwhile (the callback may be waiting for them). Idempotent.
