@@ -23,18 +23,22 @@ TReceivedBuffer::TReceivedBuffer(uint32_t hostWindow, int32_t message, int32_t d
 
 bool TReceivedBuffer::Add(const CoreRecords::TTagValueEntry& entry)
 {
+    bool added = false;
     {
         std::lock_guard lock(FLock);
         if (FBlock->Count < kCapacity) {
             FBlock->Entries[FBlock->Count++] = entry;
-            return true;
+            added = true;
         }
     }
-    MakeRoom();
-    std::lock_guard lock(FLock);
-    if (FBlock->Count >= kCapacity)
-        return false;
-    FBlock->Entries[FBlock->Count++] = entry;
+    if (!added) {
+        MakeRoom();
+        std::lock_guard lock(FLock);
+        if (FBlock->Count >= kCapacity)
+            return false;
+        FBlock->Entries[FBlock->Count++] = entry;
+    }
+    FChanged.notify_all();
     return true;
 }
 
@@ -47,10 +51,34 @@ bool TReceivedBuffer::AddValue(int32_t tagId, float value)
 
 void TReceivedBuffer::AddFromVarBuffer(const MBusVars::TAGENTVariableList& map, MBusVars::TVarBufferClass& pairs)
 {
+    // The values of one write request are handed over together: the agent thread waits
+    // until the last of them is in.
+    struct TBatch {
+        TReceivedBuffer& Buffer;
+        explicit TBatch(TReceivedBuffer& buffer) : Buffer(buffer)
+        {
+            std::lock_guard lock(Buffer.FLock);
+            ++Buffer.FBatch;
+        }
+        ~TBatch()
+        {
+            {
+                std::lock_guard lock(Buffer.FLock);
+                --Buffer.FBatch;
+            }
+            Buffer.FChanged.notify_all();
+        }
+    } batch(*this);
     for (const MBusVars::TVarPair& pair : pairs.Pairs)
         if (const MBusVars::TAGENTVariable* tag = map.FindByAddress(pair.Address))
             AddValue(tag->Id, pair.Value);
     pairs.Clear();
+}
+
+bool TReceivedBuffer::WaitForEntries(std::stop_token stop)
+{
+    std::unique_lock lock(FLock);
+    return FChanged.wait(lock, stop, [this] { return FBlock->Count > 0 && FBatch == 0 && !FSending; });
 }
 
 void TReceivedBuffer::MakeRoom()
@@ -127,6 +155,9 @@ bool TReceivedBuffer::SendOut()
     }
     FOut->Count = 0;
     FSending = false;
+    // Entries added while this block was in flight, or refused ones, are due again.
+    if (FBlock->Count > 0)
+        FChanged.notify_all();
     return taken;
 }
 

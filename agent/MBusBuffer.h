@@ -6,10 +6,13 @@
 // flushes. The pending block is guarded by a short lock; a flush moves the pending
 // entries into a second block under the lock and sends that one without it, so an add
 // never waits for the host and no entry is lost or sent twice. When the host refuses a
-// flushed block its entries go back in front of those added meanwhile.
+// flushed block its entries go back in front of those added meanwhile. The agent thread
+// sleeps in WaitForEntries until there is something to hand over.
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 #include "agent/MBusVars.h"
 #include "core/HostRecords.h"
@@ -41,6 +44,9 @@ public:
     // Agent thread: sends the pending entries; refused ones stay for the next try.
     // Without host window or message number the entries are discarded.
     void Flush();
+    // Agent thread: sleeps until entries are pending, no write request is still adding
+    // its values and no hand-over is in flight; false when stop was requested first.
+    bool WaitForEntries(std::stop_token stop);
 
     // Entries pending; Held() adds those of a flush in flight.
     int32_t Count() const;
@@ -61,6 +67,8 @@ private:
     std::unique_ptr<HostRecords::TTagValueBlock> FBlock;  // pending, guarded by FLock
     std::unique_ptr<HostRecords::TTagValueBlock> FOut;    // in flight, owned by the sender
     bool FSending = false;                                // guarded by FLock
+    int32_t FBatch = 0;                                   // AddFromVarBuffer calls under way, guarded by FLock
+    std::condition_variable_any FChanged;
 };
 
 }  // namespace MBusBuffer

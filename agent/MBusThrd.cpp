@@ -68,19 +68,28 @@ void TAgentThread::Execute(std::stop_token stop)
 {
     std::mutex lock;
     std::condition_variable_any wake;
+    const auto pause = [&](std::chrono::milliseconds ms) {
+        std::unique_lock guard(lock);
+        wake.wait_for(guard, stop, ms, [] { return false; });
+    };
     while (!stop.stop_requested()) {
-        {
+        if (FClosing || !FBuffer) {
             std::unique_lock guard(lock);
-            wake.wait_for(guard, stop, std::chrono::milliseconds(kFlushPeriodMs), [] { return false; });
+            wake.wait(guard, stop, [] { return false; });
+            continue;
         }
-        if (stop.stop_requested() || FClosing)
+        // Instead of a flush every 5 ms whether or not anything waits, the thread sleeps
+        // until a write request left values and hands them over at once; two hand-overs
+        // stay 5 ms apart, so a burst still travels in few blocks and a refused block is
+        // tried again 5 ms later. A value reaches the host no later than before.
+        if (!FBuffer->WaitForEntries(stop) || FClosing)
             continue;
         try {
-            if (FBuffer)
-                FBuffer->Flush();
+            FBuffer->Flush();
         } catch (...) {
             // One failed cycle does not end the hand-over.
         }
+        pause(std::chrono::milliseconds(kFlushPeriodMs));
     }
     FRunning = false;
     --gRunning;

@@ -1,6 +1,7 @@
 #pragma once
 // The agent thread: owns the connection and hands the value buffer to the host window
-// every 5 ms once resumed. Created suspended; the connection starts listening before the
+// once resumed: as soon as a write request left values, at most every 5 ms, and not at
+// all while nothing waits. Created suspended; the connection starts listening before the
 // thread runs, so requests are answered (in the GUI thread) from Start on.
 #include <atomic>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 namespace MBusThrd {
 
+// The least time between two hand-overs (and before a refused block is tried again).
 constexpr int kFlushPeriodMs = 5;
 
 // Number of agent threads whose loop is running (module-wide).

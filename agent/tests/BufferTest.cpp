@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agent/MBusBuffer.h"
+#include "agent/MBusThrd.h"
 #include "platform/win/Window.h"
 
 namespace {
@@ -107,17 +108,20 @@ TEST(ValueBuffer, WithoutHostWindowOrMessageTheFlushDiscards)
     }
 }
 
+CoreRecords::TVariableInfo MapTag(int32_t id, const char* name, float max)
+{
+    CoreRecords::TVariableInfo info{};
+    info.Id = id;
+    std::strcpy(info.Name, name);
+    std::strcpy(info.Address, "MB:1");
+    info.Max = max;
+    return info;
+}
+
 TEST(ValueBuffer, FromVarBufferOnlyPairsThatStartATag)
 {
     MBusVars::TAGENTVariableList map;
-    auto tag = [](int32_t id, const char* name, float max) {
-        CoreRecords::TVariableInfo info{};
-        info.Id = id;
-        std::strcpy(info.Name, name);
-        std::strcpy(info.Address, "MB:1");
-        info.Max = max;
-        return info;
-    };
+    const auto tag = MapTag;
     ASSERT_TRUE(map.AddTag(tag(10, "A", 100)));     // 16-bit: register 0
     ASSERT_TRUE(map.AddTag(tag(20, "B", 100000)));  // 32-bit: registers 1 and 2
     map.AssignAddresses();
@@ -167,4 +171,33 @@ TEST(ValueBuffer, ConcurrentAddsAndFlushesNeitherLoseNorDouble)
     ASSERT_EQ(host.Ids.size(), size_t(kCount));
     for (int32_t i = 0; i < kCount; ++i)
         ASSERT_EQ(host.Ids[i], i + 1) << "at " << i;
+}
+
+// The agent thread sleeps until a write request left values: it hands them over in one
+// block as soon as the request's last value is in, and tries a refused block again by
+// itself, with no further write to wake it.
+TEST(AgentThread, HandsOverAWriteRequestInOneBlockAndRetriesARefusal)
+{
+    MBusVars::TAGENTVariableList map;
+    for (int32_t id = 1; id <= 3; ++id)
+        ASSERT_TRUE(map.AddTag(MapTag(id, ("T" + std::to_string(id)).c_str(), 100)));
+    map.AssignAddresses();
+    int call = 0;
+    THostWindow host([&] { return ++call > 1; });
+    MBusBuffer::TReceivedBuffer buffer(host.Handle, kMessage, 1);
+    {
+        MBusThrd::TAgentThread thread(nullptr, &buffer, nullptr);
+        thread.Resume();
+        MBusVars::TVarBufferClass pairs;
+        pairs.Add(2, 1);
+        pairs.Add(0, 2);
+        pairs.Add(1, 3);
+        buffer.AddFromVarBuffer(map, pairs);
+        ASSERT_TRUE(Win::WaitProcessing([&] { return host.Ids.size() >= 3 && buffer.Held() == 0; }, 10000));
+        EXPECT_EQ(host.Ids, (std::vector<int32_t>{3, 1, 2}));
+        EXPECT_EQ(host.Calls, 2);  // the refused block and the same three again
+        thread.Terminate();
+        ASSERT_TRUE(Win::WaitProcessing([] { return MBusThrd::GetRunningAgentThreads() == 0; }, 10000));
+    }
+    EXPECT_EQ(host.Calls, 2);
 }

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -443,7 +444,10 @@ void TServerWindow::OnGeneralTimer()
 {
     if (!FBlock || !FBlock->Opened() || FClosing)
         return;
-    RefreshStatus();
+    // The fields are refreshed only while someone can see them (and again when the window
+    // comes into sight): setting them each second repainted a hidden or headless window.
+    if (Seen())
+        RefreshStatus();
     const uint8_t run = FBlock->Server.RunFlag();
     if (run == 1 && FThreads && !FThreads->Running()) {
         FThreads->ResumeAll();
@@ -476,6 +480,25 @@ void TServerWindow::OnGeneralTimer()
         Win::KillTimer(FHandle, GeneralTimerId);
         CloseWindow();
     }
+}
+
+bool TServerWindow::Seen() const
+{
+    return Interactive() && isVisible() && !isMinimized();
+}
+
+void TServerWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!FClosing)
+        RefreshStatus();
+}
+
+void TServerWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !FClosing && Seen())
+        RefreshStatus();
 }
 
 bool TServerWindow::HostWindowAlive() const

@@ -82,6 +82,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A window that comes into sight shows the status of now.
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     Win::LRESULT HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM lParam);
@@ -107,6 +110,8 @@ private:
     void AddLogLine(int32_t code, const std::string& text);
     void ShowTerminal(Win::WPARAM kind);
     void RefreshStatus();
+    // Someone can see the window: shown, not minimised, on a platform with a display.
+    bool Seen() const;
     void FillDevices();
     void AddTrayIcon();
     void RemoveTrayIcon();

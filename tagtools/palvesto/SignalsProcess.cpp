@@ -1,5 +1,8 @@
 #include "tagtools/palvesto/SignalsProcess.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "core/CNApi.h"
 #include "core/CoreRecords.h"
 #include "core/VLApi.h"
@@ -93,8 +96,7 @@ void TSignalProfile::NextStep()
 
 // ---- the worker -------------------------------------------------------------------------
 
-TTimerThread::TTimerThread(TClock clock, std::function<void()> callback)
-    : FClock(std::move(clock)), FCallback(std::move(callback))
+TTimerThread::TTimerThread(TClock clock, TCallback callback) : FClock(std::move(clock)), FCallback(std::move(callback))
 {
     FThread = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
@@ -104,17 +106,60 @@ TTimerThread::~TTimerThread()
     Stop();
 }
 
+void TTimerThread::Wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        ++FWakes;
+    }
+    FWake.notify_all();
+}
+
+namespace {
+
+// The first tick of the grid through last that is at or after due (never last itself).
+uint64_t GridTick(uint64_t last, uint64_t due)
+{
+    if (due == TTimerThread::kIdle)
+        return TTimerThread::kIdle;
+    if (due <= last + TTimerThread::kIntervalMs)
+        return last + TTimerThread::kIntervalMs;
+    const uint64_t intervals = (due - last + TTimerThread::kIntervalMs - 1) / TTimerThread::kIntervalMs;
+    return last + intervals * TTimerThread::kIntervalMs;
+}
+
+}  // namespace
+
 void TTimerThread::Run(std::stop_token stop)
 {
+    // The generator's step every 100 ms, looked at every 5 ms, becomes a sleep until the
+    // tick on which the callback has something to do; the ticks in between did nothing.
     uint64_t last = FClock() - kIntervalMs;
+    uint64_t next = last + kIntervalMs;
+    std::unique_lock<std::mutex> lock(FLock);
+    uint64_t seen = FWakes;
     while (!stop.stop_requested()) {
-        const uint64_t now = FClock();
-        if (now - last >= kIntervalMs) {
-            FCallback();
-            last = now;
+        if (FWakes != seen) {
+            // A restart is picked up on the next tick of the grid, as a poll would have.
+            seen = FWakes;
+            next = std::min(next, last + kIntervalMs);
         }
-        Clock::Sleep(kPollMs);
+        const uint64_t now = FClock();
+        if (next != kIdle && now >= next) {
+            lock.unlock();
+            const uint64_t due = FCallback ? FCallback() : kIdle;
+            lock.lock();
+            last = now;
+            next = GridTick(last, due);
+            continue;
+        }
+        const auto woken = [&] { return FWakes != seen; };
+        if (next == kIdle)
+            FWake.wait(lock, stop, woken);
+        else
+            FWake.wait_for(lock, stop, std::chrono::milliseconds(next - now), woken);
     }
+    lock.unlock();
     FFinished = true;
 }
 
@@ -134,7 +179,7 @@ TSignalGeneratorPanel::TSignalGeneratorPanel(TClock clock, TWriter writer, bool 
     : FClock(clock ? std::move(clock) : TClock(Clock::TickCount64)), FWriter(std::move(writer))
 {
     if (withThread)
-        FThread = std::make_unique<TTimerThread>(FClock, [this] { Tick(); });
+        FThread = std::make_unique<TTimerThread>(FClock, [this] { return Tick(); });
 }
 
 TSignalGeneratorPanel::~TSignalGeneratorPanel()
@@ -148,9 +193,14 @@ TSignalGeneratorPanel::~TSignalGeneratorPanel()
 
 bool TSignalGeneratorPanel::Start(const std::string& text)
 {
-    std::lock_guard<std::mutex> lock(FLock);
-    const bool loaded = FProfile.Load(text, FClock());
-    FActive = true;
+    bool loaded = false;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        loaded = FProfile.Load(text, FClock());
+        FActive = true;
+    }
+    if (FThread)
+        FThread->Wake();
     return loaded;
 }
 
@@ -160,17 +210,39 @@ bool TSignalGeneratorPanel::Active() const
     return FActive;
 }
 
-void TSignalGeneratorPanel::Tick()
+uint64_t TSignalGeneratorPanel::Tick()
 {
     std::optional<std::pair<int32_t, float>> write;
+    uint64_t due = TTimerThread::kIdle;
     {
         std::lock_guard<std::mutex> lock(FLock);
         if (!FActive)
-            return;
-        write = Step(FClock());
+            return TTimerThread::kIdle;
+        const uint64_t now = FClock();
+        write = Step(now);
+        if (FActive)
+            due = NextDueLocked(now);
     }
     if (write && FWriter)
         FWriter(write->first, write->second);
+    return due;
+}
+
+uint64_t TSignalGeneratorPanel::NextDueLocked(uint64_t now) const
+{
+    const TSignalProfile& p = FProfile;
+    if (p.Steps.empty() || p.Next >= p.Steps.size() || p.TagId < 0)
+        return now;  // the next tick stops the generator
+    if (p.Next == 0 && p.Running) {
+        // The last cycle waits out its period; any other starts the next cycle at once.
+        if (p.Info.Repeat == 1)
+            return p.CycleStart + static_cast<uint64_t>(std::max(p.Info.Period, 0));
+        return now;
+    }
+    const TStep& step = p.Steps[p.Next];
+    if (p.Next == 0 && !step.Started)
+        return now;  // a new cycle starts on the next tick
+    return p.CycleStart + step.Delay;
 }
 
 std::optional<std::pair<int32_t, float>> TSignalGeneratorPanel::Step(uint64_t now)

@@ -8,8 +8,11 @@
 // One lock keeps a reload and a tick apart; the tag write itself happens after the lock
 // is let go, because the core's value notices may wait for the GUI thread. The owner
 // waits for the worker while serving its own messages for the same reason.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -62,16 +65,23 @@ public:
     bool Running = false;  // a cycle has been started
 };
 
-// Calls its callback at most every 100 ms from its own thread, polling every 5 ms; the
-// first call comes on the first round.
+// Calls its callback on a 100 ms grid from its own thread; the first call comes on the
+// first round. The callback answers the clock time before which it has nothing to do
+// (kIdle: nothing until Wake), and the thread sleeps until the first tick of the grid at
+// or after that time instead of looking every 5 ms: the ticks that do work are the same
+// ticks as before, and an idle generator costs no wake-ups.
 class TTimerThread {
 public:
     static constexpr uint64_t kIntervalMs = 100;
-    static constexpr uint32_t kPollMs = 5;
+    static constexpr uint64_t kIdle = UINT64_MAX;
+    using TCallback = std::function<uint64_t()>;
 
-    TTimerThread(TClock clock, std::function<void()> callback);
+    TTimerThread(TClock clock, TCallback callback);
     // Stops the thread; see Stop.
     ~TTimerThread();
+    // The callback has new work (a restart): the thread calls it on the next tick of its
+    // grid, at once when that is already due.
+    void Wake();
     // Asks the thread to end and waits for it, serving the calling thread's messages
     // meanwhile (the callback may be waiting for them). Idempotent.
     void Stop();
@@ -80,7 +90,10 @@ private:
     void Run(std::stop_token stop);
 
     TClock FClock;
-    std::function<void()> FCallback;
+    TCallback FCallback;
+    std::mutex FLock;
+    std::condition_variable_any FWake;
+    uint64_t FWakes = 0;  // guarded by FLock
     std::jthread FThread;
     std::atomic<bool> FFinished{false};
 };
@@ -97,14 +110,18 @@ public:
     // Loads the profile and arms the worker, also when the load failed (the first tick
     // then stops it); answers the load's result.
     bool Start(const std::string& text);
-    // One round of the worker: under the lock, the step due now; then its write.
-    void Tick();
+    // One round of the worker: under the lock, the step due now; then its write. Answers
+    // the clock time of the next step (the thread's next useful tick), or
+    // TTimerThread::kIdle once the generator stopped.
+    uint64_t Tick();
     // True while the worker's callback is armed.
     bool Active() const;
 
 private:
     // The write due now, if any; clears FActive when the generator stops.
     std::optional<std::pair<int32_t, float>> Step(uint64_t now);
+    // When the next call of Step may do anything (lock held).
+    uint64_t NextDueLocked(uint64_t now) const;
 
     TClock FClock;
     TWriter FWriter;

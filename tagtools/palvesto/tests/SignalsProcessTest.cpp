@@ -71,6 +71,18 @@ public:
     uint64_t T0;
 };
 
+// The ticks the worker takes: after each, it sleeps to the first tick of its 100 ms grid
+// at or after the time Tick answered, and not at all once that is kIdle.
+uint64_t NextTick(uint64_t last, uint64_t due)
+{
+    constexpr uint64_t kInterval = SignalsProcess::TTimerThread::kIntervalMs;
+    if (due == SignalsProcess::TTimerThread::kIdle)
+        return due;
+    if (due <= last + kInterval)
+        return last + kInterval;
+    return last + (due - last + kInterval - 1) / kInterval * kInterval;
+}
+
 class SignalGenerator : public ::testing::Test {
 protected:
     void SetUp() override { Project.Load(kTags); }
@@ -86,6 +98,55 @@ TEST_F(SignalGenerator, StepDownProfileRunsItsCyclesThenStops)
     EXPECT_EQ(g.Writes, expected);
     EXPECT_FALSE(g.Panel.Active());
     EXPECT_EQ(g.Now - g.T0, 4300u);  // the last cycle waits out its period
+}
+
+// Sleeping until the tick a step is due writes what ticking every 100 ms writes, at the
+// same times, and stops on the same tick; it only leaves out the ticks that do nothing.
+TEST_F(SignalGenerator, TicksAtTheDueStepWriteWhatEveryTickWrites)
+{
+    struct TCase {
+        const char* Name;
+        std::string Text;
+    };
+    const TCase cases[] = {
+        {"step down, 2 cycles", Profile("Signal", 2, 2000, 1)},
+        {"step up, 3 cycles", Profile("Signal", 3, 250, 0)},
+        {"endless", Profile("Signal", 0, 300, 1)},
+        {"period 0", Profile("Signal", 2, 0, 1)},
+        {"period under a tick", Profile("Signal", 2, 50, 0)},
+        {"negative period", Profile("Signal", 2, -5, 1)},
+        {"one cycle off the grid", Profile("Signal", 1, 1050, 1)},
+        {"user profile", Profile("Signal", 3, 500, 2)},
+        {"unknown tag", Profile("Nothing", 3, 500, 1)},
+    };
+    constexpr uint64_t kLimit = 9000;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeGenerator every;
+        every.Panel.Start(c.Text);
+        every.Run(kLimit);
+        const uint64_t everyEnd = every.Now;
+
+        TFakeGenerator due;
+        due.Panel.Start(c.Text);
+        int ticks = 0;
+        for (uint64_t end = due.Now + kLimit; due.Panel.Active() && due.Now <= end;) {
+            const uint64_t next = NextTick(due.Now, due.Panel.Tick());
+            ++ticks;
+            if (next == SignalsProcess::TTimerThread::kIdle) {
+                EXPECT_FALSE(due.Panel.Active());
+                due.Now += 100;  // where the every-tick loop ends
+                break;
+            }
+            due.Now = next;
+        }
+        EXPECT_EQ(due.Writes, every.Writes);
+        if (!every.Panel.Active()) {
+            EXPECT_EQ(due.Now, everyEnd);  // stopped on the same tick
+        }
+        EXPECT_EQ(due.Panel.Active(), every.Panel.Active());
+        EXPECT_LE(uint64_t(ticks), (everyEnd - every.T0) / 100);
+    }
 }
 
 TEST_F(SignalGenerator, ProfilesByType)
@@ -222,6 +283,35 @@ TEST_F(SignalGenerator, WorkerWritesTheCoreUntilThePanelIsFreed)
     panel.reset();  // joins the worker
     const int after = writes;
     EXPECT_GE(after, 3);
+}
+
+// The worker sleeps until its step is due, however far away: a restart wakes it at once
+// with the new profile, and freeing the panel ends it in the middle of its wait.
+TEST_F(SignalGenerator, RestartAndFreeingWakeAWorkerThatWaitsForAFarStep)
+{
+    std::mutex m;
+    std::condition_variable changed;
+    std::vector<float> values;
+    auto panel = std::make_unique<TSignalGeneratorPanel>(SignalsProcess::TClock{}, [&](int32_t, float v) {
+        std::lock_guard<std::mutex> lock(m);
+        values.push_back(v);
+        changed.notify_all();
+    });
+    const auto waitFor = [&](size_t count) {
+        std::unique_lock<std::mutex> lock(m);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return values.size() >= count; });
+    };
+    panel->Start(Profile("Signal", 0, 600000, 1, 1, 9));  // step 1 ten minutes away
+    ASSERT_TRUE(waitFor(1));
+    panel->Start(Profile("Signal", 0, 600000, 1, 5, 9));
+    ASSERT_TRUE(waitFor(2));
+    {
+        std::lock_guard<std::mutex> lock(m);
+        EXPECT_EQ(values, (std::vector<float>{1, 5}));
+    }
+    EXPECT_TRUE(panel->Active());
+    panel.reset();  // joins the worker, which waits for a step ten minutes away
+    EXPECT_EQ(values.size(), 2u);
 }
 
 }  // namespace
