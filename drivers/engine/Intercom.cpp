@@ -727,6 +727,15 @@ bool TTerminalClass::ReadHeader(TTerminalHeader& header) const
 
 // ---------------------------------------------------------------------------------------
 
+// The server pair last verified alive, with descriptors that tell its end.
+struct TIntercomInterface::TServerWatch {
+    int32_t Pid = 0;
+    Win::TWindowWatch Window;
+    ProcessId::TProcessWatch Process;
+};
+
+TIntercomInterface::TIntercomInterface() = default;
+
 TIntercomInterface::~TIntercomInterface()
 {
     Close();
@@ -811,6 +820,7 @@ void TIntercomInterface::Close()
 {
     DetachSections();
     FMemory.Close();
+    FServerWatch.reset();
 }
 
 bool TIntercomInterface::IsServerAlive() const
@@ -819,11 +829,25 @@ bool TIntercomInterface::IsServerAlive() const
         return false;
     const int32_t pid = Server.ProcessId();
     const uint32_t window = Server.Window();
-    if (pid == 0 || window == 0)
+    if (pid <= 0 || window == 0)
         return false;
-    if (!Win::IsWindow(window))
+    if (!FServerWatch)
+        FServerWatch = std::make_unique<TServerWatch>();
+    TServerWatch& watch = *FServerWatch;
+    if (watch.Pid == pid && watch.Window.Handle() == window)
+        return watch.Window.Alive() && watch.Process.Running();
+    // A new pair (or one not yet seen alive): the full check, kept only when it passes, so
+    // a pid reused later is not taken for the process that registered.
+    watch.Pid = 0;
+    watch.Process.Reset();
+    if (!watch.Window.Watch(window))
         return false;
-    return pid > 0 && ProcessId::StartTicksOf(pid) != 0;
+    if (!watch.Process.Watch({pid, ProcessId::StartTicksOf(pid)})) {
+        watch.Window.Reset();
+        return false;
+    }
+    watch.Pid = pid;
+    return true;
 }
 
 }  // namespace Intercom

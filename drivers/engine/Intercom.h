@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/CoreRecords.h"
@@ -459,7 +460,7 @@ private:
 // detached and its operations do nothing.
 class TIntercomInterface {
 public:
-    TIntercomInterface() = default;
+    TIntercomInterface();
     ~TIntercomInterface();
     TIntercomInterface(const TIntercomInterface&) = delete;
     TIntercomInterface& operator=(const TIntercomInterface&) = delete;
@@ -478,7 +479,9 @@ public:
     size_t Size() const { return FMemory.Size(); }
 
     // Slot 0 holds a process id and a window, the window still exists and the process
-    // still runs.
+    // still runs. The pair is verified in full when it first reads alive or changes;
+    // until then a repeated call only asks descriptors it keeps (the module thread asks
+    // ten times a second). Not for two threads at once on one object.
     bool IsServerAlive() const;
 
     TKovaltrimaInfo Info;
@@ -493,8 +496,11 @@ private:
     void AttachSections(int32_t tagCount);
     void DetachSections();
 
+    struct TServerWatch;
+
     SharedMemory::TSharedMemory FMemory;
     std::string FError;
+    mutable std::unique_ptr<TServerWatch> FServerWatch;
 };
 
 }  // namespace Intercom

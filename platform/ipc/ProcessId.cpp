@@ -1,6 +1,9 @@
 #include "platform/ipc/ProcessId.h"
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,6 +50,56 @@ bool IsAlive(const TProcessIdentity& id)
 {
     const uint64_t ticks = StartTicksOf(id.Pid);
     return ticks != 0 && ticks == id.StartTicks;
+}
+
+TProcessWatch::~TProcessWatch()
+{
+    Reset();
+}
+
+void TProcessWatch::Reset()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = -1;
+    FWatching = false;
+    FId = {};
+}
+
+bool TProcessWatch::Watch(const TProcessIdentity& id)
+{
+    Reset();
+    if (id.Pid <= 0 || id.StartTicks == 0)
+        return false;
+#ifdef SYS_pidfd_open
+    // A pidfd is close-on-exec by itself.
+    FFd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(id.Pid), 0u));
+#endif
+    // Checked after the descriptor is taken: if the start time still matches, the
+    // descriptor holds the very process the identity names.
+    if (!IsAlive(id)) {
+        Reset();
+        return false;
+    }
+    FId = id;
+    FWatching = true;
+    return true;
+}
+
+bool TProcessWatch::Running() const
+{
+    if (!FWatching)
+        return false;
+    if (FFd < 0)
+        return IsAlive(FId);
+    pollfd fd{FFd, POLLIN, 0};
+    for (;;) {
+        const int n = ::poll(&fd, 1, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A pidfd turns readable when its process has ended (a zombie included).
+        return n == 0;
+    }
 }
 
 }  // namespace ProcessId

@@ -22,4 +22,28 @@ uint64_t StartTicksOf(pid_t pid);
 // True while the very process the identity names is running.
 bool IsAlive(const TProcessIdentity& id);
 
+// Watches one process for its end through a process descriptor (pidfd), so that asking
+// again costs one poll and no /proc read. The identity is verified once, after the
+// descriptor is taken: a pid reused before that is refused, one reused later is not the
+// process the descriptor holds. Without pidfd support it falls back to IsAlive each time.
+// One thread uses an object at a time.
+class TProcessWatch {
+public:
+    TProcessWatch() = default;
+    ~TProcessWatch();
+    TProcessWatch(const TProcessWatch&) = delete;
+    TProcessWatch& operator=(const TProcessWatch&) = delete;
+
+    // Starts watching the process id names; false (and nothing watched) when it does not run.
+    bool Watch(const TProcessIdentity& id);
+    void Reset();
+    // True while the watched process runs (zombies count as gone); false when none is watched.
+    bool Running() const;
+
+private:
+    int FFd = -1;
+    bool FWatching = false;
+    TProcessIdentity FId{};
+};
+
 }  // namespace ProcessId

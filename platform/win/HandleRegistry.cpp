@@ -68,18 +68,30 @@ bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 
-bool ReadEntryFile(const std::string& path, THandleEntry& entry)
+// The open entry file when it is well formed and belongs to this user, else -1.
+int OpenEntryFile(const std::string& path, THandleEntry& entry)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        return false;
+        return -1;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
               st.st_size == static_cast<off_t>(sizeof entry);
     if (ok)
         ok = ::pread(fd, &entry, sizeof entry, 0) == static_cast<ssize_t>(sizeof entry);
+    if (ok && entry.Signature == EntrySignature)
+        return fd;
     ::close(fd);
-    return ok && entry.Signature == EntrySignature;
+    return -1;
+}
+
+bool ReadEntryFile(const std::string& path, THandleEntry& entry)
+{
+    const int fd = OpenEntryFile(path, entry);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 // Entries of processes that are gone. Runs under the counter lock, so an entry that
@@ -292,6 +304,18 @@ void Withdraw(uint32_t handle)
     std::lock_guard lock(p.Lock);
     if (p.Handles.erase(handle) != 0)
         ::unlink(EntryPath(handle).c_str());
+}
+
+int OpenEntry(uint32_t handle, THandleEntry& entry)
+{
+    if (handle == 0 || handle > MaxHandle)
+        return -1;
+    const int fd = OpenEntryFile(EntryPath(handle), entry);
+    if (fd >= 0 && entry.Handle != handle) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool ReadEntry(uint32_t handle, THandleEntry& entry)

@@ -64,6 +64,10 @@ void Withdraw(uint32_t handle);
 // The entry of a handle when it exists, is well formed and belongs to this user.
 bool ReadEntry(uint32_t handle, THandleEntry& entry);
 
+// As ReadEntry, but keeps the entry file open: the descriptor is answered (-1 on failure)
+// and the caller closes it. Its link count drops to 0 once the entry is withdrawn.
+int OpenEntry(uint32_t handle, THandleEntry& entry);
+
 // True when the handle's entry exists and its owner process is running.
 bool IsAlive(uint32_t handle);
 

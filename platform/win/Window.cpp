@@ -4,6 +4,9 @@
 #include "platform/time/Clock.h"
 #include "platform/win/HandleRegistry.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QObject>
@@ -456,6 +459,58 @@ bool IsWindow(HWND h)
     if (entry.Owner.Pid == self.Pid && entry.Owner.StartTicks == self.StartTicks)
         return false;  // ours, but no longer in the registry
     return ProcessId::IsAlive(entry.Owner);
+}
+
+TWindowWatch::~TWindowWatch()
+{
+    Reset();
+}
+
+void TWindowWatch::Reset()
+{
+    if (FEntry >= 0)
+        ::close(FEntry);
+    FEntry = -1;
+    FOwner.Reset();
+    FLocal = false;
+    FHandle = 0;
+}
+
+bool TWindowWatch::Watch(HWND h)
+{
+    Reset();
+    if (h == 0)
+        return false;
+    if (Find(h)) {
+        FLocal = true;
+        FHandle = h;
+        return true;
+    }
+    HandleRegistry::THandleEntry entry{};
+    const int fd = HandleRegistry::OpenEntry(h, entry);
+    if (fd < 0)
+        return false;
+    const ProcessId::TProcessIdentity self = ProcessId::Self();
+    if ((entry.Owner.Pid == self.Pid && entry.Owner.StartTicks == self.StartTicks) || !FOwner.Watch(entry.Owner)) {
+        ::close(fd);
+        FOwner.Reset();
+        return false;
+    }
+    FEntry = fd;
+    FHandle = h;
+    return true;
+}
+
+bool TWindowWatch::Alive() const
+{
+    if (FHandle == 0)
+        return false;
+    if (FLocal)
+        return Find(FHandle) != nullptr;
+    // Handles are never reused, so the entry once read stays this window's until it is
+    // withdrawn (unlinked) or its owner ends.
+    struct stat st {};
+    return ::fstat(FEntry, &st) == 0 && st.st_nlink > 0 && FOwner.Running();
 }
 
 LRESULT SendMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)

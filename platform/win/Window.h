@@ -16,6 +16,8 @@
 //
 // A window dies with DestroyWindowHandle or when its owner thread ends; its timers stop,
 // messages still queued for it are dropped and waiting senders get 0.
+#include "platform/ipc/ProcessId.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -62,6 +64,31 @@ void DestroyWindowHandle(HWND h);
 
 // True while the window exists: in this process, or in another process that still runs.
 bool IsWindow(HWND h);
+
+// Answers IsWindow for one handle again and again cheaply: Watch does the full check
+// once and keeps what tells the window's end (for a foreign window its open registry
+// entry and a descriptor of its owner process), so Alive costs no path lookup and no
+// /proc read. One thread uses an object at a time.
+class TWindowWatch {
+public:
+    TWindowWatch() = default;
+    ~TWindowWatch();
+    TWindowWatch(const TWindowWatch&) = delete;
+    TWindowWatch& operator=(const TWindowWatch&) = delete;
+
+    // IsWindow(h); while it holds, later Alive calls answer for h.
+    bool Watch(HWND h);
+    void Reset();
+    HWND Handle() const { return FHandle; }
+    // True while the watched window exists; false when none is watched.
+    bool Alive() const;
+
+private:
+    HWND FHandle = 0;
+    bool FLocal = false;
+    int FEntry = -1;
+    ProcessId::TProcessWatch FOwner;
+};
 
 LRESULT SendMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -2,6 +2,9 @@
 // section seen from the other side through a second mapping or a second process.
 #include "drivers/engine/Intercom.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -207,6 +210,42 @@ TEST(IntercomServer, RegistrationInSlotZero)
     pair.Server.Server.SetProcessId(0);
     EXPECT_FALSE(pair.Module.IsServerAlive());
     Win::DestroyWindowHandle(pair.Server.Server.Window());
+}
+
+// The server's process is verified once and then followed by its descriptor: once it has
+// ended it stays gone, even while its pid (or the window) would still pass a lookup.
+TEST(IntercomServer, ServerProcessThatEndedStaysGone)
+{
+    TPair pair(0, "ended");
+    const Win::HWND window = Win::CreateWindowHandle([](Win::UINT, Win::WPARAM, Win::LPARAM) { return 0; });
+    ASSERT_NE(window, 0u);
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        char c;
+        close(gate[1]);
+        (void)!read(gate[0], &c, 1);
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    close(gate[0]);
+    pair.Server.Server.SetProcessId(child);
+    pair.Server.Server.SetWindow(window);
+    EXPECT_TRUE(pair.Module.IsServerAlive());
+    EXPECT_TRUE(pair.Module.IsServerAlive());
+
+    close(gate[1]);
+    siginfo_t info{};
+    waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+    EXPECT_FALSE(pair.Module.IsServerAlive());
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(pair.Module.IsServerAlive());
+
+    // A new registration is verified afresh.
+    pair.Server.Server.SetProcessId(ProcessId::Self().Pid);
+    EXPECT_TRUE(pair.Module.IsServerAlive());
+    Win::DestroyWindowHandle(window);
 }
 
 TEST(IntercomServer, InformationWrittenByTheModuleReadByTheServer)

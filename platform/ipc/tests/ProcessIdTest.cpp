@@ -23,3 +23,35 @@ TEST(ProcessId, SamePidWithOtherStartTimeIsNotTheProcess)
     self.StartTicks += 1;
     EXPECT_FALSE(ProcessId::IsAlive(self));
 }
+
+// The watch holds the process it verified: its end reads at once (a zombie included), and
+// an identity whose start time does not match (a reused pid) is never watched.
+TEST(ProcessId, WatchFollowsTheVerifiedProcessOnly)
+{
+    ProcessId::TProcessWatch watch;
+    EXPECT_FALSE(watch.Running());
+    ProcessId::TProcessIdentity other = ProcessId::Self();
+    other.StartTicks += 1;
+    EXPECT_FALSE(watch.Watch(other));
+    EXPECT_FALSE(watch.Running());
+
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        char c;
+        close(gate[1]);
+        (void)!read(gate[0], &c, 1);
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    close(gate[0]);
+    ASSERT_TRUE(watch.Watch({child, ProcessId::StartTicksOf(child)}));
+    EXPECT_TRUE(watch.Running());
+    close(gate[1]);  // the child ends; left unreaped, it is a zombie
+    siginfo_t info{};
+    waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+    EXPECT_FALSE(watch.Running());
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(watch.Running());
+}

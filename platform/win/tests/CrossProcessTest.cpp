@@ -180,10 +180,14 @@ TEST(WindowCrossProcess, KilledOwnersWindowReadsDeadEvenBeforeItIsReaped)
     const HWND h = StartedChildWindow(child);
     ASSERT_NE(h, 0u);
     EXPECT_TRUE(IsWindow(h));
+    TWindowWatch watch;
+    ASSERT_TRUE(watch.Watch(h));
+    EXPECT_TRUE(watch.Alive());
     child.KillAndLeaveZombie();
     // The entry is still there: only the owner's death tells.
     EXPECT_EQ(access(HandleRegistry::EntryPath(h).c_str(), F_OK), 0);
     EXPECT_FALSE(IsWindow(h));
+    EXPECT_FALSE(watch.Alive());
     EXPECT_FALSE(PostMessage(h, WM_CLOSE, 0, 0));
 }
 
@@ -219,6 +223,9 @@ TEST(WindowCrossProcess, EntriesThatMustNotPassForLiveWindows)
         ASSERT_EQ(write(fd, &row.Entry, row.Size), static_cast<ssize_t>(row.Size));
         close(fd);
         EXPECT_FALSE(IsWindow(row.Handle));
+        TWindowWatch watch;
+        EXPECT_FALSE(watch.Watch(row.Handle));
+        EXPECT_FALSE(watch.Alive());
         EXPECT_FALSE(PostMessage(row.Handle, WM_CLOSE, 0, 0));
         unlink(path.c_str());
     }
@@ -232,5 +239,10 @@ TEST(WindowCrossProcess, EntriesThatMustNotPassForLiveWindows)
     ASSERT_EQ(write(fd, &entry, sizeof entry), static_cast<ssize_t>(sizeof entry));
     close(fd);
     EXPECT_TRUE(IsWindow(live));
+    // A watch on it reads the window gone once its entry is withdrawn, its owner still running.
+    TWindowWatch watch;
+    ASSERT_TRUE(watch.Watch(live));
+    EXPECT_TRUE(watch.Alive());
     unlink(path.c_str());
+    EXPECT_FALSE(watch.Alive());
 }
