@@ -28,6 +28,7 @@
 #include "host/ServiceStore.h"
 #include "host/ValueFormat.h"
 #include "platform/text/Cp1251.h"
+#include "platform/win/WidgetWindow.h"
 #include "platform/win/Window.h"
 
 namespace MainWindow {
@@ -189,6 +190,9 @@ TMainWindow::TMainWindow(HostApp::THost& host) : FHost(host)
         const QPoint origin = mapToGlobal(QPoint(0, 0));
         return Win::TPoint{origin.x(), origin.y()};
     });
+    // The host's window is the owner the modules' dialogs, boxes and services are given:
+    // while the console shows, that handle stands for it, so they open over the console.
+    WidgetWindow::Bind(FHost.Window(), this);
 
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, [this] { Refresh(); });

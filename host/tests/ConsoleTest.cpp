@@ -26,11 +26,13 @@
 #include <string>
 
 #include "core/CNApi.h"
+#include "core/MsgBoxes.h"
 #include "host/HostApp.h"
 #include "host/MainWindow.h"
 #include "host/ServiceStore.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
+#include "platform/win/WidgetWindow.h"
 #include "platform/win/Window.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempDir.h"
@@ -172,6 +174,22 @@ TEST_F(ConsoleTest, ModuleDialogsOpenFromTheContextMenuAndTheButtons)
     EXPECT_TRUE(result->text().startsWith("Ext — Настройка…: у библиотеки нет собственных настроек (код -5)"))
         << result->text().toStdString();
     EXPECT_EQ(Host->Modules().ByName("Ext")->LastError, "") << "no settings of its own is no failure";
+}
+
+// The host's window is the owner the modules are given: while the console shows, it stands
+// for the console, so what a module opens with it shows over the console.
+TEST_F(ConsoleTest, TheHostsWindowStandsForTheConsoleWhileItShows)
+{
+    Start("");
+    EXPECT_EQ(WidgetWindow::WidgetOf(Host->Window()), Window.get());
+    ScriptedUi::TScript ui;
+    ui.AnswerBoxes({MsgBoxes::kYes});
+    const std::string caption = Cp1251::FromUtf8("Ошибка");
+    const std::string text = Cp1251::FromUtf8("Нет связи");
+    ErrorMessage(Host->Window(), caption.c_str(), text.c_str(), 0);
+    EXPECT_EQ(ui.LastBoxOwner(), Window.get());
+    Window.reset();
+    EXPECT_EQ(WidgetWindow::WidgetOf(Host->Window()), nullptr) << "no console, no widget";
 }
 
 // The design-mode settings of a service: the library edits the stored text in design

@@ -3,8 +3,8 @@
 // settings and its about box their owner as a window handle; this unit is where that
 // handle becomes the widget it stands for (platform/win/WidgetWindow), so that every such
 // window opens as the owner's child: kept above it and, unless it places itself, centred
-// on it. A handle that stands for no widget (the host's own window, another process's)
-// gives a window without a parent, which Qt centres on the screen.
+// on it. A handle that stands for no widget (the host's window without a console, another
+// process's) gives a window without a parent, which Qt centres on the screen.
 //
 // GUI thread only: off it every handle stands for no widget.
 #include <cstdint>

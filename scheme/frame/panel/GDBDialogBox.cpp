@@ -338,7 +338,7 @@ int32_t ShowSchemeViewer(uint32_t owner, const std::string& params)
     if (!HostUi::Ui().MayShowWindows())
         return ExtServices::kCancelled;
     // A child of the owner window when its handle stands for one (a scheme window that runs
-    // this service from an action); the host's window stands for none.
+    // this service from an action, or the console that the host's window stands for).
     TGraphViewDialog dialog(WidgetWindow::WidgetOf(owner), params);
     HostUi::Ui().RunDialog(dialog);
     return ExtServices::kOk;
