@@ -269,6 +269,26 @@ protected:
         }));
         return got;
     }
+    // Opens the archive while another connection holds a lock on its file: it opens stalled,
+    // and the journal says once that the opening is tried again.
+    std::shared_ptr<Archive::TArchive> OpenUnderALock(TJournalWatch& journal)
+    {
+        Archive::TSettings s = Settings();
+        s.BatchMs = 20;
+        std::string error;
+        auto a = Archive::TArchive::Open(s, &error);
+        EXPECT_TRUE(a) << error;
+        if (!a)
+            return a;
+        EXPECT_TRUE(a->Stalled());
+        EXPECT_FALSE(journal
+                         .WaitFor({"ARCHIVE -4 archive " + s.File + ": cannot open for writing (", "database is locked",
+                                   "the values are kept in memory and the opening is tried again"},
+                                  0)
+                         .empty())
+            << journal.All();
+        return a;
+    }
     CoreTest::TTempProject Dir;
 };
 
@@ -755,18 +775,8 @@ TEST_F(FileArchive, AWriteLockHeldAtTheStartOnlyDelaysTheOpening)
         ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
         TJournalWatch journal;
-        Archive::TSettings s = Settings();
-        s.BatchMs = 20;
-        std::string error;
-        auto a = Archive::TArchive::Open(s, &error);
-        ASSERT_TRUE(a) << error;
-        EXPECT_TRUE(a->Stalled());
-        EXPECT_FALSE(journal
-                         .WaitFor({"ARCHIVE -4 archive " + file + ": cannot open for writing (", "database is locked",
-                                   "the values are kept in memory and the opening is tried again"},
-                                  0)
-                         .empty())
-            << journal.All();
+        auto a = OpenUnderALock(journal);
+        ASSERT_TRUE(a);
         EXPECT_EQ(Read(*a, {1, 2}, At(0), At(10000)).size(), before) << "reads answer what the file holds";
         a->Record(1, At(5000), 50);
         a->Record(2, At(5001), 51);
@@ -815,18 +825,8 @@ TEST_F(FileArchive, AnExclusiveLockOverTheStartIsNoDamage)
         const std::string before = ReadBytes(file);
 
         TJournalWatch journal;
-        Archive::TSettings s = Settings();
-        s.BatchMs = 20;
-        std::string error;
-        auto a = Archive::TArchive::Open(s, &error);
-        ASSERT_TRUE(a) << error;
-        EXPECT_TRUE(a->Stalled());
-        EXPECT_FALSE(journal
-                         .WaitFor({"ARCHIVE -4 archive " + file + ": cannot open for writing (", "database is locked",
-                                   "the values are kept in memory and the opening is tried again"},
-                                  0)
-                         .empty())
-            << journal.All();
+        auto a = OpenUnderALock(journal);
+        ASSERT_TRUE(a);
         EXPECT_EQ(Read(*a, {1, 2}, At(0), At(10000)).size(), 0u) << "nothing can be read yet";
         a->Record(1, At(5000), 50);
         a->Record(2, At(5001), 51);
