@@ -204,7 +204,7 @@ std::shared_ptr<TArchive> TArchive::Open(const TSettings& settings, std::string*
     return archive;
 }
 
-bool TArchive::OpenReadOnly(std::string* error)
+bool TArchive::OpenReadOnly(std::string* error, bool* later)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -237,8 +237,12 @@ bool TArchive::OpenReadOnly(std::string* error)
     // (triggers, views, other columns) is not read either.
     ArchiveFile::Harden(FReadDb);
     bool empty = false;
-    if (ArchiveFile::CheckLayout(FReadDb, FSettings.Stop, &empty, error) != TStep::Done)
+    if (const TStep step = ArchiveFile::CheckLayout(FReadDb, FSettings.Stop, &empty, error); step != TStep::Done) {
+        if (later)
+            *later = step == TStep::Retry;
+        CloseReader();
         return false;
+    }
     if (empty) {
         *error = "the file is not an archive of this system";
         return false;
@@ -246,11 +250,26 @@ bool TArchive::OpenReadOnly(std::string* error)
     return true;
 }
 
+bool TArchive::OpenForReading(std::string* error)
+{
+    bool later = false;
+    if (OpenReadOnly(error, &later))
+        return true;
+    if (!later)
+        return false;
+    // A lock or a full disk is no damage: the file is read as soon as it can be.
+    FReadPending = true;
+    Journal("archive " + FSettings.File + ": cannot be read yet (" + *error +
+                "); the reads answer nothing until it can be read, and try it again",
+            kCodeStalled);
+    return true;
+}
+
 bool TArchive::OpenFile(std::string* error)
 {
     namespace fs = std::filesystem;
     if (FSettings.ReadOnly)
-        return OpenReadOnly(error);
+        return OpenForReading(error);
     std::error_code ec;
     const fs::path folder = fs::path(FSettings.File).parent_path();
     if (!folder.empty() && !fs::is_directory(folder, ec) && !fs::create_directories(folder, ec)) {
@@ -267,7 +286,7 @@ bool TArchive::OpenFile(std::string* error)
         CloseWriter();
         FReadOnly = true;
         std::vector<TSample>().swap(FQueue);  // nothing is ever queued
-        if (!OpenReadOnly(error))
+        if (!OpenForReading(error))
             return false;
         Journal("archive " + FSettings.File + ": " + why +
                     "; recording is off, the values of this run are not kept; the archive is only read",
@@ -525,9 +544,22 @@ TStep TArchive::TakeBackPath(std::string* why)
 
 bool TArchive::Reader(sqlite3** db)
 {
+    if (FReadOnly) {
+        if (!FReadDb && FReadPending) {
+            std::string why;
+            bool later = false;
+            if (OpenReadOnly(&why, &later)) {
+                FReadPending = false;
+                Journal("archive " + FSettings.File + ": can be read again", kCodeResumed);
+            } else if (!later) {
+                FReadPending = false;
+                Journal("archive " + FSettings.File + ": " + why + "; the archive is not read", kCodeUnavailable);
+            }
+        }
+        *db = FReadDb;
+        return FReadDb != nullptr || FReadPending;
+    }
     *db = FReadDb;
-    if (FReadOnly)
-        return FReadDb != nullptr;
     // A request made from a callback keeps the connection of the outer one.
     if (FReadDb && !sqlite3_get_autocommit(FReadDb))
         return true;

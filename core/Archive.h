@@ -165,7 +165,12 @@ public:
 private:
     explicit TArchive(TSettings settings);
     bool OpenFile(std::string* error);
-    bool OpenReadOnly(std::string* error);
+    // later: set when the file cannot be read yet (another program's lock, no room for its
+    // index), which is no damage.
+    bool OpenReadOnly(std::string* error, bool* later = nullptr);
+    // OpenReadOnly, or, for a file that cannot be read yet, a journalled wait: reads answer
+    // nothing and each one tries the file again.
+    bool OpenForReading(std::string* error);
     // Checks the file at the path unless it passed the check, then PrepareWriter. The
     // writer's (Open makes the first attempt).
     TStep OpenWriter(std::string* why);
@@ -209,6 +214,7 @@ private:
     sqlite3* FWriteDb = nullptr;  // the writer thread's (Open's before it starts)
     sqlite3_stmt* FInsert = nullptr;
     sqlite3* FReadDb = nullptr;      // readers', under FReadLock
+    bool FReadPending = false;       // a file only read waits to be readable, under FReadLock
     uint64_t FReadGeneration = 0;    // the file FReadDb reads, under FReadLock
     std::recursive_mutex FReadLock;  // a request's callback may ask again
     // Counts the files set aside; the file at the path holds the archive's objects.

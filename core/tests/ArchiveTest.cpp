@@ -844,6 +844,42 @@ TEST_F(FileArchive, AnExclusiveLockOverTheStartIsNoDamage)
     }
 }
 
+// A file that is only read and that another program holds under an exclusive lock at the
+// start is no damage either: the reads answer nothing while it cannot be read, and the
+// earlier values as soon as the lock ends; the file stays as it was.
+TEST_F(FileArchive, AFileOnlyReadThatIsLockedAtTheStartIsReadOnceTheLockEnds)
+{
+    const std::string file = Dir.Root + "Data/archive.sqlite";
+    {
+        auto a = Open();
+        ASSERT_TRUE(a);
+        RecordFixture(*a);
+    }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM samples", nullptr, nullptr, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(holder);
+    const std::string before = ReadBytes(file);
+
+    TJournalWatch journal;
+    Archive::TSettings s = Settings();
+    s.ReadOnly = true;
+    std::string error;
+    auto a = Archive::TArchive::Open(s, &error);
+    ASSERT_TRUE(a) << error;
+    EXPECT_EQ(Read(*a, {1, 2}, At(0), At(10000)).size(), 0u) << "nothing can be read yet";
+    EXPECT_EQ(Count(journal.All(), "cannot be read yet"), 1u) << journal.All();
+
+    sqlite3_close(holder);
+    EXPECT_EQ(Read(*a, {1, 2}, At(0), At(10000)).size(), 7u);
+    EXPECT_EQ(Count(journal.All(), "can be read again"), 1u) << journal.All();
+    EXPECT_EQ(Count(journal.All(), "ARCHIVE -7"), 0u) << journal.All();
+    a->Close();
+    EXPECT_EQ(ReadBytes(file), before);
+}
+
 // A file-size limit lower than the index a WAL-mode file needs beside it (its -shm), as a
 // full disk: the file cannot even be read, and that is no damage. In a child process,
 // whose limit the test sets and lifts: the opening is journalled once and tried again, the
