@@ -95,7 +95,11 @@ protected:
         for (const auto& c : commands)
             ASSERT_TRUE(FBlock.Commands.Add(c));
         FBlock.Commands.HandOver();
-        ASSERT_EQ(FBlock.Commands.State(), Intercom::BatchSubmitted);
+        // A thread that waits for work is woken by the hand-over and may take the batch at once.
+        const uint8_t state = FBlock.Commands.State();
+        ASSERT_TRUE(state == Intercom::BatchSubmitted || state == Intercom::BatchTaken ||
+                    state == Intercom::BatchFinished)
+            << int(state);
     }
 
     float DynamicValue(const std::string& name)
