@@ -294,7 +294,8 @@ TEST_F(ModuleTest, WriteWaitsForTheBusyCommandBufferWithABound)
     holder.join();
     EXPECT_TRUE(sawWaiter) << "the write did not wait for the held buffer";
 
-    ASSERT_TRUE(flag.TryTake());
+    // The module thread, woken by the queued write, holds the buffer a moment to hand it over.
+    ASSERT_TRUE(WaitFor([&] { return flag.TryTake(); }));
     const uint64_t start = Clock::TickCount64();
     EXPECT_EQ(Module->WriteData(block.get(), 1), -24);
     const uint64_t spent = Clock::TickCount64() - start;
