@@ -29,12 +29,14 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "testing/DemoCopy.h"
+#include "testing/ProcessesOf.h"
 #include "testing/ShmNames.h"
 #include "testing/TestPaths.h"
 
@@ -105,16 +107,8 @@ long CpuTicks(pid_t pid)
 
 pid_t FindByProgram(const fs::path& program)
 {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::error_code e;
-        if (fs::read_symlink(entry.path() / "exe", e) == program && !e)
-            return pid_t(std::stoi(name));
-    }
-    return 0;
+    const std::set<pid_t> pids = ProcessesOf::Running(program);
+    return pids.empty() ? 0 : *pids.begin();
 }
 
 std::string LoadAverage()

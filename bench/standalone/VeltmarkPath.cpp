@@ -31,12 +31,14 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "drivers/master/DrvThread.h"
 #include "testing/HostProcess.h"
+#include "testing/ProcessesOf.h"
 #include "testing/ShmNames.h"
 #include "testing/TempDir.h"
 
@@ -213,19 +215,9 @@ bool WaitForLine(THostProcess& host, const std::string& expected, int timeoutMs,
 }
 
 // The device server processes started for this project: the driver folder's Veltmark.srv.
-std::vector<pid_t> Servers(const std::string& program)
+std::set<pid_t> Servers(const std::string& program)
 {
-    std::vector<pid_t> pids;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::error_code e;
-        if (fs::read_symlink(entry.path() / "exe", e) == fs::path(program) && !e)
-            pids.push_back(pid_t(std::stoi(name)));
-    }
-    return pids;
+    return ProcessesOf::Running(program);
 }
 
 // The host's quit stops the server; one that outlives it by 10 s is ended here.

@@ -27,6 +27,7 @@
 #include "drivers/engine/tests/ModbusTestServer.h"
 #include "drivers/master/tests/VeltFixture.h"
 #include "testing/HostProcess.h"
+#include "testing/ProcessesOf.h"
 
 namespace {
 
@@ -174,23 +175,7 @@ protected:
 
     // The running server processes of this test: those whose program is the driver
     // folder's Veltmark.srv.
-    std::set<pid_t> Servers() const
-    {
-        std::set<pid_t> pids;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator("/proc", error)) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            std::error_code e;
-            const fs::path exe = fs::read_symlink(entry.path() / "exe", e);
-            if (!e && exe == fs::path(ServerPath())) {
-                // A reaped-late zombie has no exe link; a live one does.
-                pids.insert(pid_t(std::stoi(name)));
-            }
-        }
-        return pids;
-    }
+    std::set<pid_t> Servers() const { return ProcessesOf::Running(ServerPath()); }
 
     uint16_t Register(int index)
     {
