@@ -26,8 +26,9 @@ constexpr int64_t kMsPerDay = DateTime::MSecsPerDay;
 constexpr int64_t kDateTimeZero = int64_t(DateTime::DateDelta - 1) * kMsPerDay;
 constexpr int64_t kPurgeEveryMs = 24 * 3600 * 1000LL;
 
-// Waits between attempts while commits fail: from the batch period, doubled each time up
-// to kRetryMaxFactor periods.
+// Waits between attempts while commits fail: from kRetryFirstMs (or the batch period when
+// it is shorter), doubled each time up to kRetryMaxFactor times the first.
+constexpr int kRetryFirstMs = 250;
 constexpr int kRetryMaxFactor = 16;
 // A failed purge is tried again after this long.
 constexpr int64_t kPurgeRetryMs = 60 * 1000;
@@ -693,7 +694,7 @@ void TArchive::WriterLoop(std::stop_token stop)
     // is dropped.
     std::vector<TSample> batch;
     batch.reserve(FSettings.QueueCapacity);
-    const int firstRetryMs = FSettings.BatchMs;
+    const int firstRetryMs = std::min(FSettings.BatchMs, kRetryFirstMs);
     // The wait before the next attempt; 0 while the file takes what is written. An opening
     // that failed for now is tried again as a commit is.
     int retryMs = FStalled ? firstRetryMs : 0;

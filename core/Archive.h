@@ -16,7 +16,7 @@
 //
 // A commit that fails for a while (a full disk, a file-size limit, a lock another program
 // holds longer than the busy time-out) is journalled once; the writer keeps the rows it
-// took, retries with a growing wait (the batch period doubled, up to 16 periods) and
+// took, retries with a growing wait (250 ms doubled, up to 4 s) and
 // journals when it writes again. Meanwhile the queue fills and then drops, counted in the
 // journal, and reads answer what the file holds without waiting. Rows still not written
 // when the archive closes are counted as dropped. Opening the file for writing gets the
@@ -79,7 +79,7 @@ namespace Archive {
 // Rows the queue holds before it drops.
 constexpr size_t kQueueCapacity = 1 << 18;
 // Longest time a recorded row waits in the queue.
-constexpr int kBatchMs = 250;
+constexpr int kBatchMs = 1000;
 
 // Keys and the two time forms of the boundary.
 int64_t KeyOf(int32_t time, int32_t date);
