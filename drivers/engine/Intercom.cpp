@@ -727,11 +727,14 @@ bool TTerminalClass::ReadHeader(TTerminalHeader& header) const
 
 // ---------------------------------------------------------------------------------------
 
-// The server pair last verified alive, with descriptors that tell its end.
+// The server pair last verified alive, with descriptors that tell its end. The server's
+// own window is watched through its owner, that very process, so no second descriptor is
+// needed to follow it.
 struct TIntercomInterface::TServerWatch {
     int32_t Pid = 0;
     Win::TWindowWatch Window;
     ProcessId::TProcessWatch Process;
+    bool OwnWindow = false;
 };
 
 TIntercomInterface::TIntercomInterface() = default;
@@ -835,14 +838,17 @@ bool TIntercomInterface::IsServerAlive() const
         FServerWatch = std::make_unique<TServerWatch>();
     TServerWatch& watch = *FServerWatch;
     if (watch.Pid == pid && watch.Window.Handle() == window)
-        return watch.Window.Alive() && watch.Process.Running();
+        return watch.Window.Alive() && (watch.OwnWindow || watch.Process.Running());
     // A new pair (or one not yet seen alive): the full check, kept only when it passes, so
     // a pid reused later is not taken for the process that registered.
     watch.Pid = 0;
     watch.Process.Reset();
     if (!watch.Window.Watch(window))
         return false;
-    if (!watch.Process.Watch({pid, ProcessId::StartTicksOf(pid)})) {
+    const ProcessId::TProcessIdentity server{pid, ProcessId::StartTicksOf(pid)};
+    const ProcessId::TProcessIdentity owner = watch.Window.Owner();
+    watch.OwnWindow = server.StartTicks != 0 && owner.Pid == server.Pid && owner.StartTicks == server.StartTicks;
+    if (!watch.OwnWindow && !watch.Process.Watch(server)) {
         watch.Window.Reset();
         return false;
     }

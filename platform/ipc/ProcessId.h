@@ -39,6 +39,8 @@ public:
     void Reset();
     // True while the watched process runs (zombies count as gone); false when none is watched.
     bool Running() const;
+    // The process watched; {0, 0} when none is.
+    TProcessIdentity Id() const { return FWatching ? FId : TProcessIdentity{0, 0}; }
 
 private:
     int FFd = -1;

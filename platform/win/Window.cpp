@@ -501,6 +501,13 @@ bool TWindowWatch::Watch(HWND h)
     return true;
 }
 
+ProcessId::TProcessIdentity TWindowWatch::Owner() const
+{
+    if (FHandle == 0)
+        return {0, 0};
+    return FLocal ? ProcessId::Self() : FOwner.Id();
+}
+
 bool TWindowWatch::Alive() const
 {
     if (FHandle == 0)

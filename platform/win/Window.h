@@ -80,6 +80,8 @@ public:
     bool Watch(HWND h);
     void Reset();
     HWND Handle() const { return FHandle; }
+    // The process that owns the watched window; {0, 0} when none is watched.
+    ProcessId::TProcessIdentity Owner() const;
     // True while the watched window exists; false when none is watched.
     bool Alive() const;
 

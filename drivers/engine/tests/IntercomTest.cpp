@@ -248,6 +248,45 @@ TEST(IntercomServer, ServerProcessThatEndedStaysGone)
     Win::DestroyWindowHandle(window);
 }
 
+// A server registers a window of its own: the window's owner is the server, and its end
+// is seen through the window's watch alone, also while the entry of the window stays.
+TEST(IntercomServer, ServerWithItsOwnWindowIsGoneWhenItEnds)
+{
+    TPair pair(0, "ownwindow");
+    int handle[2];
+    int gate[2];
+    ASSERT_EQ(pipe(handle), 0);
+    ASSERT_EQ(pipe(gate), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(handle[0]);
+        close(gate[1]);
+        const Win::HWND own = Win::CreateWindowHandle([](Win::UINT, Win::WPARAM, Win::LPARAM) { return 0; });
+        (void)!write(handle[1], &own, sizeof(own));
+        char c;
+        (void)!read(gate[0], &c, 1);
+        _exit(0);  // the window is never withdrawn
+    }
+    ASSERT_GT(child, 0);
+    close(handle[1]);
+    close(gate[0]);
+    Win::HWND window = 0;
+    ASSERT_EQ(read(handle[0], &window, sizeof(window)), ssize_t(sizeof(window)));
+    close(handle[0]);
+    ASSERT_NE(window, 0u);
+    pair.Server.Server.SetProcessId(child);
+    pair.Server.Server.SetWindow(window);
+    EXPECT_TRUE(pair.Module.IsServerAlive());
+    EXPECT_TRUE(pair.Module.IsServerAlive());
+
+    close(gate[1]);
+    siginfo_t info{};
+    waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+    EXPECT_FALSE(pair.Module.IsServerAlive());
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(pair.Module.IsServerAlive());
+}
+
 TEST(IntercomServer, InformationWrittenByTheModuleReadByTheServer)
 {
     TPair pair(0, "info");
