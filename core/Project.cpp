@@ -17,6 +17,7 @@
 #include "core/Archive.h"
 #include "core/CNApi.h"
 #include "core/CoreRecords.h"
+#include "platform/format/DateTime.h"
 #include "platform/format/Locale.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/HexDigit.h"
@@ -846,9 +847,13 @@ void StepSignals(uint32_t elapsedMs)
             writes.emplace_back(s.TagIndex, float(v));
         }
     }
+    if (writes.empty())
+        return;
+    // One step is one moment: its values share a time stamp, taken once.
+    const DateTime::TTimeStamp stamp = DateTime::DateTimeToTimeStamp(DateTime::Now());
     // Outside the lock: a value notice may call back into the project.
     for (const auto& [index, value] : writes)
-        CNApi::SetByIndex(index, value, 0, 0);
+        CNApi::SetByIndex(index, value, stamp.Time, stamp.Date);
 }
 
 bool SetValue(std::string_view tagName, float value, std::string* error)

@@ -205,7 +205,8 @@ std::optional<std::string> ResolveIn(const std::string& root, std::string_view p
 
 // Advances the simulated signals by elapsedMs and writes their values (the host's
 // timer calls it). Sines and ramps are written at every step; a square signal only at
-// its edges (and at its first step), so a value written between two edges holds.
+// its edges (and at its first step), so a value written between two edges holds. The
+// values of one step carry one time stamp.
 void StepSignals(uint32_t elapsedMs);
 
 // Sets a tag's value by name, as the host's "set TAG VALUE" does; the time stamp is now.

@@ -388,6 +388,12 @@ TEST(ProjectSignals, StepComputesSineRampAndSquare)
     Project::StepSignals(2000);  // 3 s: three quarters of the sine's turn
     EXPECT_NEAR(ValueOf("Level"), 0, 1e-3);
     EXPECT_NEAR(ValueOf("Temp"), 15, 1e-4);
+    // The values a step writes carry the step's one moment.
+    CoreRecords::TTimeStamp level{}, temp{};
+    ASSERT_TRUE(CNApi::GetByName("Level", nullptr, &level));
+    ASSERT_TRUE(CNApi::GetByName("Temp", nullptr, &temp));
+    EXPECT_EQ(level.Time, temp.Time);
+    EXPECT_EQ(level.Date, temp.Date);
 }
 
 TEST(ProjectSignals, SquareWritesOnlyAtItsEdgesSoAWriteHoldsUntilTheNext)

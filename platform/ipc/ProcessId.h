@@ -41,6 +41,9 @@ public:
     bool Running() const;
     // The process watched; {0, 0} when none is.
     TProcessIdentity Id() const { return FWatching ? FId : TProcessIdentity{0, 0}; }
+    // The process descriptor, to wait on it beside other descriptors (readable once the
+    // process has ended); -1 when there is none.
+    int Descriptor() const { return FWatching ? FFd : -1; }
 
 private:
     int FFd = -1;

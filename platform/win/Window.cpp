@@ -4,8 +4,13 @@
 #include "platform/time/Clock.h"
 #include "platform/win/HandleRegistry.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -471,6 +476,10 @@ void TWindowWatch::Reset()
     if (FEntry >= 0)
         ::close(FEntry);
     FEntry = -1;
+    if (FNotify >= 0)
+        ::close(FNotify);
+    FNotify = -1;
+    FWithdrawn = false;
     FOwner.Reset();
     FLocal = false;
     FHandle = 0;
@@ -498,6 +507,21 @@ bool TWindowWatch::Watch(HWND h)
     }
     FEntry = fd;
     FHandle = h;
+    // The withdrawal of the entry (its unlink) changes its link count, which inotify
+    // reports on the open file itself, so Alive need not look at the entry each time.
+    // Without inotify Alive looks each time.
+    FNotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (FNotify >= 0 &&
+        ::inotify_add_watch(FNotify, ("/proc/self/fd/" + std::to_string(FEntry)).c_str(), IN_ATTRIB | IN_DELETE_SELF) < 0) {
+        ::close(FNotify);
+        FNotify = -1;
+    }
+    // An entry withdrawn before the notice was in place reads gone now.
+    struct stat st {};
+    if (::fstat(FEntry, &st) != 0 || st.st_nlink == 0) {
+        Reset();
+        return false;
+    }
     return true;
 }
 
@@ -516,8 +540,32 @@ bool TWindowWatch::Alive() const
         return Find(FHandle) != nullptr;
     // Handles are never reused, so the entry once read stays this window's until it is
     // withdrawn (unlinked) or its owner ends.
-    struct stat st {};
-    return ::fstat(FEntry, &st) == 0 && st.st_nlink > 0 && FOwner.Running();
+    if (FWithdrawn)
+        return false;
+    auto withdrawn = [this] {
+        struct stat st {};
+        FWithdrawn = ::fstat(FEntry, &st) != 0 || st.st_nlink == 0;
+        return FWithdrawn;
+    };
+    const int owner = FOwner.Descriptor();
+    if (FNotify < 0 || owner < 0)
+        return !withdrawn() && FOwner.Running();
+    // One look at both: the owner's end and a change of the entry.
+    pollfd fds[2]{{owner, POLLIN, 0}, {FNotify, POLLIN, 0}};
+    int n;
+    while ((n = ::poll(fds, 2, 0)) < 0 && errno == EINTR) {
+    }
+    if (n < 0)
+        return !withdrawn() && FOwner.Running();
+    if (fds[0].revents != 0)
+        return false;  // a process descriptor turns readable when its process has ended
+    if (fds[1].revents != 0) {
+        char events[4096];
+        while (::read(FNotify, events, sizeof events) > 0) {
+        }
+        return !withdrawn();
+    }
+    return true;
 }
 
 LRESULT SendMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)

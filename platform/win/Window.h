@@ -67,8 +67,9 @@ bool IsWindow(HWND h);
 
 // Answers IsWindow for one handle again and again cheaply: Watch does the full check
 // once and keeps what tells the window's end (for a foreign window its open registry
-// entry and a descriptor of its owner process), so Alive costs no path lookup and no
-// /proc read. One thread uses an object at a time.
+// entry, a notice of the entry's withdrawal and a descriptor of its owner process), so
+// Alive costs one poll, with no path lookup and no /proc read. One thread uses an object
+// at a time.
 class TWindowWatch {
 public:
     TWindowWatch() = default;
@@ -89,6 +90,8 @@ private:
     HWND FHandle = 0;
     bool FLocal = false;
     int FEntry = -1;
+    int FNotify = -1;  // inotify on the entry: its withdrawal
+    mutable bool FWithdrawn = false;
     ProcessId::TProcessWatch FOwner;
 };
 

@@ -245,4 +245,5 @@ TEST(WindowCrossProcess, EntriesThatMustNotPassForLiveWindows)
     EXPECT_TRUE(watch.Alive());
     unlink(path.c_str());
     EXPECT_FALSE(watch.Alive());
+    EXPECT_FALSE(watch.Alive()) << "a withdrawn window stays gone";
 }
