@@ -1,10 +1,15 @@
 // What an idle plant costs: the demo project runs headless with nothing to do but its
 // polls (Veltmark polls the demo's own Pelistor every 500 ms, the simulation, the
-// archive), and each process's CPU per second of wall time is read from /proc: kovhost,
-// VeltmarkSrv, and beside them a reference poller, a small libmodbus client that polls the
-// same three registers at the same interval in the same run (a connection per poll, as
-// Veltmark's cycle makes one). Then the command latency: a console write of VeltSetpoint
-// until the device's register holds it, median and p99.
+// archive), and each process's CPU per second of wall time is read: kovhost, VeltmarkSrv,
+// and beside them a reference poller, a small libmodbus client that polls three registers
+// at the same interval in the same run (a connection per poll, as Veltmark's cycle makes
+// one). The reference polls a libmodbus server of its own that holds the same three
+// registers, so that its polls add nothing to what kovhost's Pelistor serves. Each
+// process's wake-ups (its threads' context switches) are counted too, and a probe in the
+// same run, a bare thread that sleeps 100 ms at a time, gives what one wake-up costs on
+// this machine now: the floor of a program whose work is a number of wake-ups a second.
+// Then the command latency: a console write of VeltSetpoint until the device's register
+// holds it, median and p99.
 //
 //   cmake --build build --target kov_idle_bench
 //   build/bin/kov_idle_bench [seconds, default 60] [writes, default 50] [--bin DIR]
@@ -26,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -85,24 +91,40 @@ int FreePort()
     return port;
 }
 
-// Clock ticks of user and system time of a process (all its threads); -1 when it is gone.
-long CpuTicks(pid_t pid)
+// CPU time of a process in seconds (all its threads, ended ones included, in nanoseconds
+// rather than /proc's clock ticks); -1 when it is gone.
+double CpuSeconds(pid_t pid)
 {
-    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
+    clockid_t clock;
+    timespec spent{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &spent) != 0)
         return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    // Fields 3.. after the name: state is the 3rd, utime the 14th, stime the 15th.
-    for (int n = 3; n <= 15 && fields >> field; ++n) {
-        if (n == 14)
-            utime = std::atol(field.c_str());
-        if (n == 15)
-            stime = std::atol(field.c_str());
+    return double(spent.tv_sec) + double(spent.tv_nsec) / 1e9;
+}
+
+// Context switches of a process (voluntary and not, all its threads now running).
+long Switches(pid_t pid)
+{
+    long total = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::istringstream status(ReadAll(task.path() / "status"));
+        std::string line;
+        while (std::getline(status, line))
+            if (line.find("ctxt_switches:") != std::string::npos)
+                total += std::atol(line.substr(line.find(':') + 1).c_str());
     }
-    return utime + stime;
+    return total;
+}
+
+// The floor: a thread that only wakes every 100 ms and sleeps again.
+[[noreturn]] void WakeProbe()
+{
+    auto due = TClock::now();
+    for (;;) {
+        due += std::chrono::milliseconds(100);
+        std::this_thread::sleep_until(due);
+    }
 }
 
 pid_t FindByProgram(const fs::path& program)
@@ -134,6 +156,27 @@ std::string LoadAverage()
         }
         due += std::chrono::milliseconds(kPollMs);
         std::this_thread::sleep_until(due);
+    }
+}
+
+// The reference's device: a libmodbus server holding the three registers, one client at a
+// time.
+[[noreturn]] void ReferenceDevice(int port)
+{
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+    modbus_mapping_t* map = modbus_mapping_new(0, 0, kPelistorRegisters, 0);
+    int listener = ctx && map ? modbus_tcp_listen(ctx, 4) : -1;
+    if (listener < 0)
+        _exit(1);
+    uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+    for (;;) {
+        if (modbus_tcp_accept(ctx, &listener) < 0)
+            continue;
+        int length;
+        while ((length = modbus_receive(ctx, query)) >= 0)
+            if (length > 0)
+                modbus_reply(ctx, query, length, map);
+        modbus_close(ctx);
     }
 }
 
@@ -259,9 +302,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kovhost did not start\n");
         return 1;
     }
+    int referencePort = FreePort();
+    while (referencePort == port)
+        referencePort = FreePort();
+    const pid_t referenceDevice = fork();
+    if (referenceDevice == 0)
+        ReferenceDevice(referencePort);
     const pid_t reference = fork();
     if (reference == 0)
-        ReferencePoller(port);
+        ReferencePoller(referencePort);
+    const pid_t probe = fork();
+    if (probe == 0)
+        WakeProbe();
 
     const fs::path serverProgram = root / "Driver/Veltmark.srv";
     pid_t server = 0;
@@ -274,30 +326,39 @@ int main(int argc, char** argv)
         status = 1;
     } else {
         std::this_thread::sleep_for(std::chrono::seconds(kWarmUpSeconds));
-        const pid_t pids[3] = {host.Pid, server, reference};
-        long before[3], after[3];
-        for (int i = 0; i < 3; ++i)
-            before[i] = CpuTicks(pids[i]);
+        constexpr int kMeasured = 4;
+        const pid_t pids[kMeasured] = {host.Pid, server, reference, probe};
+        double before[kMeasured], after[kMeasured];
+        long switchesBefore[kMeasured], switchesAfter[kMeasured];
+        for (int i = 0; i < kMeasured; ++i) {
+            before[i] = CpuSeconds(pids[i]);
+            switchesBefore[i] = Switches(pids[i]);
+        }
         const auto start = TClock::now();
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        for (int i = 0; i < 3; ++i)
-            after[i] = CpuTicks(pids[i]);
+        for (int i = 0; i < kMeasured; ++i) {
+            after[i] = CpuSeconds(pids[i]);
+            switchesAfter[i] = Switches(pids[i]);
+        }
         const double wall = std::chrono::duration<double>(TClock::now() - start).count();
-        const double tick = double(sysconf(_SC_CLK_TCK));
-        const char* names[3] = {"kovhost", "VeltmarkSrv", "reference libmodbus poller"};
-        double percent[3];
+        const char* names[kMeasured] = {"kovhost", "VeltmarkSrv", "reference libmodbus poller",
+                                        "bare 100 ms sleeper (floor)"};
+        double percent[kMeasured];
         std::printf("Idle demo plant, headless: Veltmark polls Pelistor every %d ms; %.0f s measured after %d s\n",
                     kPollMs, wall, kWarmUpSeconds);
         std::printf("load average at start %s, at end %s\n", loadBefore.c_str(), LoadAverage().c_str());
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < kMeasured; ++i) {
             if (before[i] < 0 || after[i] < 0) {
                 std::fprintf(stderr, "%s ended during the run\n", names[i]);
                 status = 1;
                 percent[i] = 0;
                 continue;
             }
-            percent[i] = 100.0 * double(after[i] - before[i]) / tick / wall;
-            std::printf("%-28s %6.3f %% of a core\n", names[i], percent[i]);
+            percent[i] = 100.0 * (after[i] - before[i]) / wall;
+            const double wakes = double(switchesAfter[i] - switchesBefore[i]) / wall;
+            // CPU per wake-up in microseconds: percent of a core is 10^4 us per second.
+            std::printf("%-28s %6.3f %% of a core, %5.1f wake-ups/s, %4.0f us each\n", names[i], percent[i], wakes,
+                        wakes > 0 ? percent[i] * 1e4 / wakes : 0.0);
         }
         if (percent[2] > 0)
             std::printf("kovhost / reference %.1f, VeltmarkSrv / reference %.1f\n", percent[0] / percent[2],
@@ -318,8 +379,10 @@ int main(int argc, char** argv)
         }
     }
 
-    kill(reference, SIGKILL);
-    waitpid(reference, nullptr, 0);
+    for (const pid_t child : {reference, referenceDevice, probe}) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
     Send(host, "quit");
     close(host.Input);
     const auto quitLimit = TClock::now() + std::chrono::seconds(20);

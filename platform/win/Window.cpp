@@ -511,8 +511,8 @@ bool TWindowWatch::Watch(HWND h)
     // reports on the open file itself, so Alive need not look at the entry each time.
     // Without inotify Alive looks each time.
     FNotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (FNotify >= 0 &&
-        ::inotify_add_watch(FNotify, ("/proc/self/fd/" + std::to_string(FEntry)).c_str(), IN_ATTRIB | IN_DELETE_SELF) < 0) {
+    if (FNotify >= 0 && ::inotify_add_watch(FNotify, ("/proc/self/fd/" + std::to_string(FEntry)).c_str(),
+                                            IN_ATTRIB | IN_DELETE_SELF) < 0) {
         ::close(FNotify);
         FNotify = -1;
     }
