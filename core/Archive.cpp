@@ -15,6 +15,7 @@
 #include "core/LLApi.h"
 #include "core/Project.h"
 #include "platform/format/DateTime.h"
+#include "platform/ipc/ThreadPolicy.h"
 #include "platform/time/Clock.h"
 
 namespace Archive {
@@ -689,6 +690,7 @@ void TArchive::HoldWriter(bool hold)
 
 void TArchive::WriterLoop(std::stop_token stop)
 {
+    ThreadPolicy::RunAsBackgroundWork();
     // Rows taken from the queue and not committed yet. While the file cannot be written
     // they stay here and the queue fills behind them, up to its capacity; what comes after
     // is dropped.

@@ -9,6 +9,7 @@
 #include "kit/wire/ByteOrder.h"
 #include "platform/format/NumFmt.h"
 #include "platform/ipc/Icmp.h"
+#include "platform/ipc/ThreadPolicy.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
 #include "platform/time/Clock.h"
@@ -643,6 +644,7 @@ void TDriverTread::Join()
 
 void TDriverTread::Execute(std::stop_token stop)
 {
+    ThreadPolicy::RunAsBackgroundWork();
     FStop = stop;
     // The thread never stops on an error: a turn that throws is journalled and the next
     // turn comes as usual.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ipc/ThreadPolicy.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
 #include "platform/time/Clock.h"
@@ -301,6 +302,7 @@ void TDeviceThread::TakeCommands(const std::string& prefix, int32_t address)
 
 void TDeviceThread::Execute(std::stop_token token)
 {
+    ThreadPolicy::RunAsBackgroundWork();
     FRunning = true;
     FPaused = false;
     uint64_t last = Clock::TickCount64();

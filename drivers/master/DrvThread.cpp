@@ -8,6 +8,7 @@
 #include "drivers/master/VeltmarkDrv.h"
 #include "platform/ipc/Process.h"
 #include "platform/ipc/ProcessId.h"
+#include "platform/ipc/ThreadPolicy.h"
 #include "platform/text/StrUtils.h"
 #include "platform/time/Clock.h"
 
@@ -164,6 +165,7 @@ void TDriverThread::Join()
 
 void TDriverThread::Execute(std::stop_token stop)
 {
+    ThreadPolicy::RunAsBackgroundWork();
     try {
         uint64_t last = Clock::TickCount64();
         int32_t countdown = StartCountdown;
