@@ -517,12 +517,18 @@ bool TWindowWatch::Watch(HWND h)
         FNotify = -1;
     }
     // An entry withdrawn before the notice was in place reads gone now.
-    struct stat st {};
-    if (::fstat(FEntry, &st) != 0 || st.st_nlink == 0) {
+    if (EntryWithdrawn()) {
         Reset();
         return false;
     }
     return true;
+}
+
+bool TWindowWatch::EntryWithdrawn() const
+{
+    struct stat st {};
+    FWithdrawn = ::fstat(FEntry, &st) != 0 || st.st_nlink == 0;
+    return FWithdrawn;
 }
 
 ProcessId::TProcessIdentity TWindowWatch::Owner() const
@@ -542,30 +548,25 @@ bool TWindowWatch::Alive() const
     // withdrawn (unlinked) or its owner ends.
     if (FWithdrawn)
         return false;
-    auto withdrawn = [this] {
-        struct stat st {};
-        FWithdrawn = ::fstat(FEntry, &st) != 0 || st.st_nlink == 0;
-        return FWithdrawn;
-    };
     const int owner = FOwner.Descriptor();
-    if (FNotify < 0 || owner < 0)
-        return !withdrawn() && FOwner.Running();
-    // One look at both: the owner's end and a change of the entry.
-    pollfd fds[2]{{owner, POLLIN, 0}, {FNotify, POLLIN, 0}};
-    int n;
-    while ((n = ::poll(fds, 2, 0)) < 0 && errno == EINTR) {
-    }
-    if (n < 0)
-        return !withdrawn() && FOwner.Running();
-    if (fds[0].revents != 0)
-        return false;  // a process descriptor turns readable when its process has ended
-    if (fds[1].revents != 0) {
-        char events[4096];
-        while (::read(FNotify, events, sizeof events) > 0) {
+    if (FNotify >= 0 && owner >= 0) {
+        // One look at both: the owner's end and a change of the entry.
+        pollfd fds[2]{{owner, POLLIN, 0}, {FNotify, POLLIN, 0}};
+        int n;
+        while ((n = ::poll(fds, 2, 0)) < 0 && errno == EINTR) {
         }
-        return !withdrawn();
+        if (n >= 0) {
+            if (fds[0].revents != 0)
+                return false;  // a process descriptor turns readable when its process has ended
+            if (fds[1].revents == 0)
+                return true;
+            char events[4096];
+            while (::read(FNotify, events, sizeof events) > 0) {
+            }
+            return !EntryWithdrawn();
+        }
     }
-    return true;
+    return !EntryWithdrawn() && FOwner.Running();
 }
 
 LRESULT SendMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)

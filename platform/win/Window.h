@@ -87,6 +87,9 @@ public:
     bool Alive() const;
 
 private:
+    // Looks at the entry's link count; a withdrawn entry is remembered as such.
+    bool EntryWithdrawn() const;
+
     HWND FHandle = 0;
     bool FLocal = false;
     int FEntry = -1;

@@ -212,6 +212,28 @@ TEST(IntercomServer, RegistrationInSlotZero)
     Win::DestroyWindowHandle(pair.Server.Server.Window());
 }
 
+namespace {
+
+// The child registered as the server with the window reads alive (twice: the second look
+// goes through what the first kept) until the child, let go through its gate, has ended;
+// it reads gone as a zombie already and still once reaped.
+void ExpectServerGoneWhenItEnds(TPair& pair, pid_t child, Win::HWND window, int gate)
+{
+    pair.Server.Server.SetProcessId(child);
+    pair.Server.Server.SetWindow(window);
+    EXPECT_TRUE(pair.Module.IsServerAlive());
+    EXPECT_TRUE(pair.Module.IsServerAlive());
+
+    close(gate);
+    siginfo_t info{};
+    waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+    EXPECT_FALSE(pair.Module.IsServerAlive());
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(pair.Module.IsServerAlive());
+}
+
+}  // namespace
+
 // The server's process is verified once and then followed by its descriptor: once it has
 // ended it stays gone, even while its pid (or the window) would still pass a lookup.
 TEST(IntercomServer, ServerProcessThatEndedStaysGone)
@@ -230,17 +252,7 @@ TEST(IntercomServer, ServerProcessThatEndedStaysGone)
     }
     ASSERT_GT(child, 0);
     close(gate[0]);
-    pair.Server.Server.SetProcessId(child);
-    pair.Server.Server.SetWindow(window);
-    EXPECT_TRUE(pair.Module.IsServerAlive());
-    EXPECT_TRUE(pair.Module.IsServerAlive());
-
-    close(gate[1]);
-    siginfo_t info{};
-    waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
-    EXPECT_FALSE(pair.Module.IsServerAlive());
-    waitpid(child, nullptr, 0);
-    EXPECT_FALSE(pair.Module.IsServerAlive());
+    ExpectServerGoneWhenItEnds(pair, child, window, gate[1]);
 
     // A new registration is verified afresh.
     pair.Server.Server.SetProcessId(ProcessId::Self().Pid);
@@ -274,17 +286,7 @@ TEST(IntercomServer, ServerWithItsOwnWindowIsGoneWhenItEnds)
     ASSERT_EQ(read(handle[0], &window, sizeof(window)), ssize_t(sizeof(window)));
     close(handle[0]);
     ASSERT_NE(window, 0u);
-    pair.Server.Server.SetProcessId(child);
-    pair.Server.Server.SetWindow(window);
-    EXPECT_TRUE(pair.Module.IsServerAlive());
-    EXPECT_TRUE(pair.Module.IsServerAlive());
-
-    close(gate[1]);
-    siginfo_t info{};
-    waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
-    EXPECT_FALSE(pair.Module.IsServerAlive());
-    waitpid(child, nullptr, 0);
-    EXPECT_FALSE(pair.Module.IsServerAlive());
+    ExpectServerGoneWhenItEnds(pair, child, window, gate[1]);
 }
 
 TEST(IntercomServer, InformationWrittenByTheModuleReadByTheServer)
