@@ -14,9 +14,9 @@
 
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
+#include "kit/dialogs/FontPick.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/display/picture/BmpStrip.h"
-#include "scheme/frame/valuetables/FontChooser.h"
 #include "scheme/frame/valuetables/StateEdt.h"
 
 namespace StripEdit {
@@ -119,13 +119,13 @@ TFontRow::TFontRow(QWidget* parent, const Canvas::TFont& font, const char* sampl
 void TFontRow::SetFont(const Canvas::TFont& font)
 {
     FFont = font;
-    Text->setText(QString::fromStdString(FontChooser::FontCaption(font)));
+    Text->setText(QString::fromStdString(FontPick::Caption(font)));
 }
 
 void TFontRow::Click()
 {
     Canvas::TFont font = FFont;
-    if (FontChooser::ChooseFont(this, font))
+    if (FontPick::PickFont(this, font))
         SetFont(font);
 }
 
