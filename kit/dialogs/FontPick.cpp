@@ -165,4 +165,13 @@ std::string Caption(const Canvas::TFont& font)
     return font.Name + " " + std::to_string(font.Size());
 }
 
+void ShowSample(QWidget* sample, const Canvas::TFont& font)
+{
+    sample->setFont(Canvas::ToQFont(font));
+    QPalette palette = sample->palette();
+    palette.setColor(QPalette::WindowText, Canvas::ToQColor(font.Color));
+    palette.setColor(QPalette::Text, Canvas::ToQColor(font.Color));
+    sample->setPalette(palette);
+}
+
 }  // namespace FontPick

@@ -53,4 +53,7 @@ bool PickFont(QWidget* owner, Canvas::TFont& font);
 // "name size" (size in points) as the dialogs' font rows show a font.
 std::string Caption(const Canvas::TFont& font);
 
+// A sample's text in the font and its colour.
+void ShowSample(QWidget* sample, const Canvas::TFont& font);
+
 }  // namespace FontPick

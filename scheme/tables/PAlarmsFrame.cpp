@@ -238,7 +238,7 @@ void TAlarmsPropertiesDialog::LoadControls()
     ShowMilliseconds->setChecked(s.ShowMilliseconds);
     FSampleFont = FCopy.Font;
     FontSample->setText(QString::fromStdString(FSampleFont.Name));
-    FontSample->setFont(Canvas::ToQFont(FSampleFont));
+    FontPick::ShowSample(FontSample, FSampleFont);
     GridLines->setChecked(s.GridLines);
     HistoryPage->setChecked(s.HistoryPage);
     WholeWindow->setChecked(s.WholeWindow);
@@ -300,7 +300,7 @@ void TAlarmsPropertiesDialog::OnSelectFont()
         return;
     FSampleFont = font;
     FontSample->setText(QString::fromStdString(font.Name));
-    FontSample->setFont(Canvas::ToQFont(font));
+    FontPick::ShowSample(FontSample, font);
 }
 
 void TAlarmsPropertiesDialog::OnChangeAlarmsData()

@@ -431,7 +431,7 @@ void TShapesParamDlg::UpdateEnabled()
 void TShapesParamDlg::ShowFont()
 {
     FontLabel->setText(QString::fromStdString(FontPick::Caption(Params.Font)));
-    FontSample->setFont(Canvas::ToQFont(Params.Font));
+    FontPick::ShowSample(FontSample, Params.Font);
 }
 
 void TShapesParamDlg::EditColorTable(std::string& key)

@@ -133,7 +133,7 @@ TLinearScaleDialog::TLinearScaleDialog(QWidget* owner, const OL_Scale::TLinearSc
 void TLinearScaleDialog::SetSampleFont(const Canvas::TFont& font)
 {
     Font = font;
-    SamplePanel->setFont(Canvas::ToQFont(font));
+    FontPick::ShowSample(SamplePanel, font);
     FontNameEdit->setText(QString::fromStdString(FontPick::Caption(font)));
 }
 

@@ -109,17 +109,18 @@ TFontRow::TFontRow(QWidget* parent, const Canvas::TFont& font, const char* sampl
     row->addWidget(Text, 1);
     row->addWidget(Button);
     connect(Button, &QPushButton::clicked, this, [this] { Click(); });
+    FSample = sample != nullptr;
     SetFont(font);
-    if (sample) {
-        Text->setFont(Canvas::ToQFont(font));
+    if (sample)
         Text->setText(QString::fromUtf8(sample));
-    }
 }
 
 void TFontRow::SetFont(const Canvas::TFont& font)
 {
     FFont = font;
     Text->setText(QString::fromStdString(FontPick::Caption(font)));
+    if (FSample)
+        FontPick::ShowSample(Text, font);
 }
 
 void TFontRow::Click()
