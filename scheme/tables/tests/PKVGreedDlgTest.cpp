@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -202,6 +208,58 @@ TEST_F(GreedDialog, EnterInTheHintMemoConfirmsTheDialogInsteadOfBreakingTheLine)
     EXPECT_TRUE(PKVGreedDlg::ExecuteGreedDialog(nullptr, &Props, &Rows, &Tags));
     EXPECT_TRUE(closedByEnter);
     EXPECT_EQ(Props.Hint, "Level 1");
+}
+
+// A line break that reaches the hint memo other than by Enter (pasted, or in a hint that
+// was set) is stored as a blank: the hint stays one line and the table saves with it.
+TEST_F(GreedDialog, PastedLineBreaksInTheHintBecomeBlanks)
+{
+    QGuiApplication::clipboard()->setText("Уровень\r\nв баке\nверхний");
+    ASSERT_TRUE(Run([](TKVGreedPropertiesDialog& d) {
+        d.HintMemo->setFocus();
+        d.HintMemo->clear();
+        QTest::keyClick(d.HintMemo, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(d.HintMemo->toPlainText().toStdString(), "Уровень в баке верхний") << "pasted";
+    }));
+    EXPECT_EQ(Props.Hint, "Уровень в баке верхний");
+
+    ASSERT_TRUE(Run([](TKVGreedPropertiesDialog& d) { d.HintMemo->setPlainText("a\nb"); }));
+    EXPECT_EQ(Props.Hint, "a b");
+    Stream::TMemoryStream saved;
+    ASSERT_TRUE(Props.SaveToStream(&saved));
+    saved.SetPosition(0);
+    PKVGreed::TKVGreedProperties back;
+    ASSERT_TRUE(back.LoadFromStream(&saved));
+    EXPECT_EQ(back.Hint, "a b");
+}
+
+// The combo boxes of "Вид" show their longest item whole.
+TEST_F(GreedDialog, ViewCombosShowTheirLongestItemWhole)
+{
+    Run(
+        [](TKVGreedPropertiesDialog& d) {
+            d.show();
+            QWidget* view = d.ViewPageControl->widget(0);
+            for (QComboBox* combo : d.findChildren<QComboBox*>()) {
+                if (!view->isAncestorOf(combo))
+                    continue;
+                int longest = 0;
+                QString name;
+                for (int i = 0; i < combo->count(); ++i)
+                    if (const int w = combo->fontMetrics().horizontalAdvance(combo->itemText(i)); w > longest) {
+                        longest = w;
+                        name = combo->itemText(i);
+                    }
+                QStyleOptionComboBox option;
+                option.initFrom(combo);
+                option.editable = false;
+                const QRect field =
+                    combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+                EXPECT_GE(field.width(), longest) << name.toStdString();
+                EXPECT_LE(combo->geometry().right(), combo->parentWidget()->width()) << name.toStdString();
+            }
+        },
+        false);
 }
 
 }  // namespace
