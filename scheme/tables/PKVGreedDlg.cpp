@@ -228,10 +228,13 @@ void TKVGreedPropertiesDialog::BuildControls()
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(8);
     }
-    // The combos of "Вид" show their longest item whole.
-    for (QComboBox* combo : ViewPageControl->widget(0)->findChildren<QComboBox*>())
+    // The combos of "Вид" show their longest item whole. The dialog keeps its width unless
+    // they need more in the font at hand; then it takes what they need.
+    for (QComboBox* combo : ViewPageControl->widget(0)->findChildren<QComboBox*>()) {
         combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    setFixedSize(542, 442);
+        combo->setMinimumWidth(combo->sizeHint().width());
+    }
+    setFixedSize(std::max(542, minimumSizeHint().width()), 442);
 
     connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -288,8 +291,8 @@ void TKVGreedPropertiesDialog::BuildViewPage()
     HorzLineChkBox = new QCheckBox(QString::fromUtf8("Горизонтальные линии"), geometry);
     for (QCheckBox* b : {ColSizingChkBox, FixedVertLineChkBox, FixedHorzLineChkBox, VertLineChkBox, HorzLineChkBox})
         gf->addRow(b);
-    for (QWidget* field : std::initializer_list<QWidget*>{FirstColonWidthSpinEdit, DefRowHeightSpinEdit,
-                                                          GridLineWidthSpinEdit, ScrollStyleCmbBox})
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{FirstColonWidthSpinEdit, DefRowHeightSpinEdit, GridLineWidthSpinEdit})
         field->setMaximumWidth(80);
     viewGrid->addWidget(geometry, 0, 1, 2, 1);
     viewGrid->setColumnStretch(0, 1);

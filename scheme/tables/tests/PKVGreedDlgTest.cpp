@@ -25,6 +25,7 @@
 #include "core/VLApi.h"
 #include "platform/format/Locale.h"
 #include "scheme/tables/PKVGreedDlg.h"
+#include "testing/ClippedTexts.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 
@@ -71,7 +72,11 @@ protected:
 TEST_F(GreedDialog, OkWritesBackTheEditedCopiesAndCancelChangesNothing)
 {
     auto edit = [](TKVGreedPropertiesDialog& d) {
-        EXPECT_EQ(d.size(), QSize(542, 442)) << "the client area";
+        // The client area: 542 x 442, wider only where the font at hand needs it for the
+        // combos of "Вид" (their own test checks they show whole).
+        EXPECT_EQ(d.height(), 442) << "the client area";
+        EXPECT_GE(d.width(), 542) << "the client area";
+        EXPECT_LE(d.width(), 620) << "the client area";
         EXPECT_FALSE(d.LinkImage->pixmap().isNull()) << "the link page's picture";
         EXPECT_EQ(d.LinkCtrlTagNameEdit->text(), "Flow");
         EXPECT_EQ(d.TagNameEdit->text(), "Level") << "the first row is selected";
@@ -240,6 +245,7 @@ TEST_F(GreedDialog, ViewCombosShowTheirLongestItemWhole)
         [](TKVGreedPropertiesDialog& d) {
             d.show();
             QWidget* view = d.ViewPageControl->widget(0);
+            EXPECT_EQ(ClippedTexts::Find(*view), std::vector<std::string>{});
             for (QComboBox* combo : d.findChildren<QComboBox*>()) {
                 if (!view->isAncestorOf(combo))
                     continue;

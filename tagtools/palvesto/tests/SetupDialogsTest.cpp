@@ -164,14 +164,14 @@ TEST_F(SetupDialogs, CommentMemoTakesNoLineBreak)
     dialog.show();
     dialog.activateWindow();
     dialog.CommentMemo->setFocus();
-    QTest::keyClicks(dialog.CommentMemo, "Задвижка");
+    QTest::keyClicks(dialog.CommentMemo, "V-12");
     QGuiApplication::clipboard()->setText("\r\nоткрыть\nполностью");
     QTest::keyClick(dialog.CommentMemo, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(dialog.CommentMemo->toPlainText().toStdString(), "Задвижка открыть полностью");
+    EXPECT_EQ(dialog.CommentMemo->toPlainText().toStdString(), "V-12 открыть полностью");
     QTest::keyClick(dialog.CommentMemo, Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Accepted) << "Enter confirms the dialog";
-    EXPECT_EQ(dialog.CommentMemo->toPlainText().toStdString(), "Задвижка открыть полностью");
-    EXPECT_EQ(Key(dialog.Text(), "Comment"), "Задвижка открыть полностью");
+    EXPECT_EQ(dialog.CommentMemo->toPlainText().toStdString(), "V-12 открыть полностью");
+    EXPECT_EQ(Key(dialog.Text(), "Comment"), "V-12 открыть полностью");
 }
 
 TEST_F(SetupDialogs, ColourAndFontButtonsTakeOnlyAConfirmedChoice)
