@@ -260,7 +260,11 @@ void TPlainEdit::keyPressEvent(QKeyEvent* event)
     // Of the typed characters only the digits and one comma; everything else, control
     // characters such as Ctrl+V's included, is refused.
     const QChar c = t.size() == 1 ? t[0] : QChar();
-    if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c == QLatin1Char(',') && !text().contains(',')))
+    // The comma counts in the text as it will stand: a selection is replaced by what is typed.
+    QString kept = text();
+    if (hasSelectedText())
+        kept.remove(selectionStart(), selectedText().size());
+    if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c == QLatin1Char(',') && !kept.contains(',')))
         QLineEdit::keyPressEvent(event);
     else
         event->ignore();

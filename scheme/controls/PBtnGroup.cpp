@@ -228,6 +228,8 @@ void TBtnGroupDialog::BuildGeneralPage()
     TagRow = new PropertyDialog::TTagRow(this, FirstTagName());
     TagEdit = TagRow->Edit;
     TagButton = TagRow->Button;
+    TagButton->setText("Выбрать...");
+    TagButton->setFixedWidth(TagButton->sizeHint().width());
     AddGroup(variable, "Имя переменной:")->addWidget(TagRow);
     variable->addStretch();
 

@@ -27,6 +27,7 @@
 #include "core/VLApi.h"
 #include "kit/dialogs/DialogKit.h"
 #include "kit/dialogs/FontPick.h"
+#include "kit/dialogs/LineMemo.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
@@ -43,23 +44,6 @@ inline constexpr const char* kLinkComment =
     "При наличии тега контроля связи, элемент позволяет отображать состояние связи различными цветовыми "
     "параметрами и классическим сокрытием текущих значений, поставляемых устройством. Если элемент не связан с "
     "тегом контроля связи все алгоритмы контроля блокируются. Алгоритмы задействованы только в режиме исполнения.";
-
-// The hint memo: Enter writes no line break (a hint is one line of the look's block);
-// it goes to the dialog, whose default button takes it.
-class THintMemo : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            event->ignore();
-            return;
-        }
-        QPlainTextEdit::keyPressEvent(event);
-    }
-};
 
 struct TNamedColor {
     const char* Name;
@@ -244,7 +228,13 @@ void TKVGreedPropertiesDialog::BuildControls()
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(8);
     }
-    setFixedSize(542, 442);
+    // The combos of "Вид" show their longest item whole. The dialog keeps its width unless
+    // they need more in the font at hand; then it takes what they need.
+    for (QComboBox* combo : ViewPageControl->widget(0)->findChildren<QComboBox*>()) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        combo->setMinimumWidth(combo->sizeHint().width());
+    }
+    setFixedSize(std::max(542, minimumSizeHint().width()), 442);
 
     connect(OkBitBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBitBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -301,8 +291,8 @@ void TKVGreedPropertiesDialog::BuildViewPage()
     HorzLineChkBox = new QCheckBox(QString::fromUtf8("Горизонтальные линии"), geometry);
     for (QCheckBox* b : {ColSizingChkBox, FixedVertLineChkBox, FixedHorzLineChkBox, VertLineChkBox, HorzLineChkBox})
         gf->addRow(b);
-    for (QWidget* field : std::initializer_list<QWidget*>{FirstColonWidthSpinEdit, DefRowHeightSpinEdit,
-                                                          GridLineWidthSpinEdit, ScrollStyleCmbBox})
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{FirstColonWidthSpinEdit, DefRowHeightSpinEdit, GridLineWidthSpinEdit})
         field->setMaximumWidth(80);
     viewGrid->addWidget(geometry, 0, 1, 2, 1);
     viewGrid->setColumnStretch(0, 1);
@@ -310,8 +300,9 @@ void TKVGreedPropertiesDialog::BuildViewPage()
     auto* hint = new QGroupBox(QString::fromUtf8(" Подсказка "), view);
     auto* hf = new QVBoxLayout(hint);
     hf->addWidget(new QLabel(QString::fromUtf8("Текст всплывающей подсказки:"), hint));
-    HintMemo = new THintMemo(hint);
-    HintMemo->setTabChangesFocus(true);
+    // A hint is one line of the look's block: Enter goes to the dialog, pasted breaks
+    // become blanks.
+    HintMemo = new LineMemo::TLineMemo(hint);
     HintMemo->setMaximumHeight(48);
     hf->addWidget(HintMemo);
     HintDisabledChkBox = new QCheckBox(QString::fromUtf8("Подсказка заблокирована"), hint);
@@ -591,7 +582,7 @@ void TKVGreedPropertiesDialog::StoreTo(PKVGreed::TKVGreedProperties* props, KVGr
     p.FixedHorzLine = FixedHorzLineChkBox->isChecked();
     p.VertLine = VertLineChkBox->isChecked();
     p.HorzLine = HorzLineChkBox->isChecked();
-    p.Hint = S(HintMemo->toPlainText());
+    p.Hint = S(LineMemo::WithoutBreaks(HintMemo->toPlainText()));
     p.HintDisabled = HintDisabledChkBox->isChecked();
     p.TagNameAlignment = index(TagNameAlignmentCmbBox, p.TagNameAlignment);
     p.TagValueAlignment = index(TagValueAlingmentCmbBox, p.TagValueAlignment);

@@ -212,7 +212,9 @@ TValueDialog::TValueDialog(QWidget* owner, const std::string& params, ValueParam
     FType = FParams.DialogType <= ValueParams::dtRoundPointer ? FParams.DialogType : uint8_t{ValueParams::dtStandard};
     if (FType != ValueParams::dtStandard)
         setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setWindowTitle(QString::fromStdString(FParams.Caption));
+    // Qt's X platform shows the application's name for an empty title; one blank shows
+    // nothing, as an empty caption does.
+    setWindowTitle(FParams.Caption.empty() ? QStringLiteral(" ") : QString::fromStdString(FParams.Caption));
 
     FRangeImage = new QLabel(this);
     FRangeImage->hide();

@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "kit/dialogs/DialogKit.h"
+#include "kit/dialogs/LineMemo.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/text/StrUtils.h"
 #include "platform/win/WidgetWindow.h"
@@ -65,8 +66,8 @@ void TSetupDialog::BuildViewPages(bool analog)
         auto* page = new QWidget;
         auto* form = new QFormLayout(page);
         CaptionEdit = new QLineEdit(page);
-        CommentMemo = new QPlainTextEdit(page);
-        CommentMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        // The comment is one line of the parameter text: no line breaks.
+        CommentMemo = new LineMemo::TLineMemo(page);
         CommentMemo->setMaximumHeight(80);
         LabelEdit = new QLineEdit(page);
         form->addRow("Заголовок окна:", CaptionEdit);
@@ -288,17 +289,19 @@ ValueParams::TValueParams TSetupDialog::Collect() const
     const bool analog = FKind == ValueParams::TKind::Analog;
     ValueParams::TValueParams p = ValueParams::Read("", FKind, ValueParams::TSide::Settings);
     p.Caption = CaptionEdit->text().toStdString();
-    p.Comment = CommentMemo->toPlainText().toStdString();
+    p.Comment = LineMemo::WithoutBreaks(CommentMemo->toPlainText()).toStdString();
     (analog ? p.Label : p.ListOfLabels) = LabelEdit->text().toStdString();
     p.Color = ColorButton->Color();
-    p.CommentFont = CommentFontPanel->Font();
+    // Every font is written as its panel shows it: the default font when none was read
+    // or picked.
+    p.CommentFont = CommentFontPanel->Font().value_or(Canvas::TFont{});
     if (!analog) {
         p.ControlColor = ControlColorButton->Color();
         p.MarkColor = MarkColorButton->Color();
         p.LabelSize = LabelSizeEdit->value();
         p.BorderEnabled = BorderCheck->isChecked();
-        p.ActiveFont = ActiveFontPanel->Font();
-        p.UnactiveFont = UnactiveFontPanel->Font();
+        p.ActiveFont = ActiveFontPanel->Font().value_or(Canvas::TFont{});
+        p.UnactiveFont = UnactiveFontPanel->Font().value_or(Canvas::TFont{});
     }
     p.AccessType = UserPasswordRadio->isChecked()   ? ValueParams::acUserPassword
                    : OpenPasswordRadio->isChecked() ? ValueParams::acOpenPassword

@@ -39,6 +39,11 @@ bool WaitExposed(QWidget& widget)
 void Report(QWidget* window, QWidget& owner)
 {
     std::printf("title=%s\n", window->windowTitle().toStdString().c_str());
+    // The title the server holds, as a window manager shows it.
+    QProcess name;
+    name.start("xprop", {"-id", QString::number(window->winId()), "_NET_WM_NAME"});
+    name.waitForFinished(10000);
+    std::printf("server_title=%s\n", QString::fromUtf8(name.readAllStandardOutput()).trimmed().toStdString().c_str());
     std::printf("parent=%d\n", window->parentWidget() == &owner ? 1 : 0);
     QProcess xprop;
     xprop.start("xprop", {"-id", QString::number(window->winId()), "WM_TRANSIENT_FOR"});

@@ -136,4 +136,19 @@ TEST_F(OwnerWindowX, TheLibrariesWindowsAreTheOwnersTransients)
     }
 }
 
+// A value dialog whose caption is empty has an empty title on the server, not the name
+// of the program that shows it.
+TEST_F(OwnerWindowX, ValueDialogWithAnEmptyCaptionHasNoTitle)
+{
+    auto said = Probe({Bin("/Palvesto.Ext"), "run", "run", "{2F2EE686-3502-4ED4-9F68-6DA4A0682D0A}",
+                       "[Common]\r\nCaption=\r\nTag=Level\r\n"});
+    ASSERT_EQ(said["shown"], "1") << "the window never showed";
+    const std::string title = said["server_title"];
+    // "_NET_WM_NAME(UTF8_STRING) = \"...\""
+    const size_t open = title.find('"');
+    ASSERT_NE(open, std::string::npos) << title;
+    const std::string shown = title.substr(open + 1, title.rfind('"') - open - 1);
+    EXPECT_EQ(shown.find_first_not_of(' '), std::string::npos) << "the title shows \"" << shown << "\"";
+}
+
 }  // namespace

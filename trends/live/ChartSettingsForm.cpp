@@ -6,10 +6,12 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -49,6 +51,34 @@ const char* const kLegendItems[] = {"Левый верхний угол", "Ле�
                                     "Правый нижний угол", "Слева по центру",   "Справа по центу",
                                     "Сверху по центу",    "Снизу по центру"};
 const int32_t kWindows[] = {30, 60, 120, 240};
+
+// The header's picture: a small trend chart (plot, grid, two pens) on a clear ground, so the
+// header's gradient shows around it.
+QImage HeaderPicture()
+{
+    QImage image(56, 56, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+    p.setBrush(QColor(0xFF, 0xFF, 0xF0));
+    p.drawRoundedRect(QRectF(2.5, 4.5, 50, 46), 3, 3);
+    p.setPen(QPen(QColor(0xC8, 0xC8, 0xC8), 1, Qt::DotLine));
+    for (int x = 14; x < 52; x += 10)
+        p.drawLine(QPointF(x + 0.5, 7), QPointF(x + 0.5, 46));
+    for (int y = 16; y < 48; y += 10)
+        p.drawLine(QPointF(6, y + 0.5), QPointF(50, y + 0.5));
+    p.setPen(QPen(QColor(0x20, 0x20, 0x20), 1.5));
+    p.drawLine(QPointF(7, 8), QPointF(7, 46));
+    p.drawLine(QPointF(7, 46), QPointF(50, 46));
+    const QPointF first[] = {{8, 38}, {16, 30}, {24, 34}, {32, 18}, {40, 22}, {49, 12}};
+    p.setPen(QPen(QColor(0xD0, 0x20, 0x20), 2));
+    p.drawPolyline(first, 6);
+    const QPointF second[] = {{8, 42}, {16, 40}, {24, 26}, {32, 32}, {40, 30}, {49, 24}};
+    p.setPen(QPen(QColor(0x20, 0x50, 0xC0), 2));
+    p.drawPolyline(second, 6);
+    return image;
+}
 
 // The setters behind the rows of four controls, in the order of the controls.
 using TProperty = PKVChart::TKVChartProperty;
@@ -217,6 +247,11 @@ void TKVChartSettings::Build()
     info->setParent(this);
     info->setStyleSheet({});
     info->setGeometry(70, 2, 706, kHeaderHeight - 4);
+    // The header: a picture on the painted gradient, left of the help text.
+    auto* picture = new QLabel(this);
+    picture->setObjectName("HeaderPicture");
+    picture->setPixmap(QPixmap::fromImage(HeaderPicture()));
+    picture->setGeometry(7, (kHeaderHeight - 1 - 56) / 2, 56, 56);
 
     FPages = new QTabWidget(this);
     FPages->setGeometry(0, kHeaderHeight, 409, 391);

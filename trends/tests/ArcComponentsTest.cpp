@@ -142,9 +142,9 @@ TEST(Scroller, HeldButtonRepeatsAfterHalfASecondThenEvery50ms)
     EXPECT_EQ(actions, std::vector<int>{saLineDown});
     EXPECT_TRUE(s.Pressed());
     EXPECT_TRUE(s.RepeatTimer().isActive());
-    EXPECT_EQ(s.RepeatTimer().interval(), TKVCustomScroller::kFirstRepeatMs);
+    EXPECT_EQ(s.RepeatTimer().interval(), 500);
     s.RepeatTick();
-    EXPECT_EQ(s.RepeatTimer().interval(), TKVCustomScroller::kRepeatMs);
+    EXPECT_EQ(s.RepeatTimer().interval(), 50);
     s.RepeatTick();
     EXPECT_EQ(actions.size(), 3u);
     s.MouseMove(10, 100);  // off the button: held, but silent

@@ -21,10 +21,12 @@
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "kit/extframe/Lib_Init.h"
+#include "platform/canvas/Bitmap.h"
 #include "platform/data/IniText.h"
 #include "testing/ClippedTexts.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
+#include "trends/chart/GradientUtils.h"
 #include "trends/live/ChartSettingsForm.h"
 #include "trends/live/KVChartScanerForm.h"
 
@@ -269,6 +271,42 @@ TEST_F(TLiveTrend, SettingsHelpTextsAreWhole)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text().toStdString(), texts[i]);
     }
+}
+
+// The header strip: a picture left of the help text, on the gradient (style 2, colours
+// E6DED9, FFFFFF, E6DED9, FFFFFF) that shows around it and across the strip.
+TEST_F(TLiveTrend, SettingsHeaderIsAPictureOnAPaintedGradient)
+{
+    ChartSettingsForm::TKVChartSettings dialog(nullptr);
+    dialog.show();
+    const auto* picture = dialog.findChild<QLabel*>("HeaderPicture");
+    ASSERT_NE(picture, nullptr);
+    ASSERT_FALSE(picture->pixmap().isNull());
+    const QRect at = picture->geometry();
+    EXPECT_LT(at.bottom(), 71) << "inside the header strip";
+    EXPECT_LT(at.right(), dialog.findChild<QLabel*>("InfoLabel_0")->geometry().left()) << "left of the help text";
+
+    Bitmap::TBitmap gradient(dialog.width(), 71);
+    const Canvas::TColor colours[] = {0xE6DED9, 0xFFFFFF, 0xE6DED9, 0xFFFFFF};
+    GradientUtils::PaintGradientBitmap(Canvas::Rect(0, 0, gradient.Width(), gradient.Height()), 2, colours, &gradient);
+    const QImage shown = dialog.grab().toImage();
+    const QImage image = picture->pixmap().toImage();
+    int opaque = 0, clear = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor own = image.pixelColor(x, y);
+            const QColor seen = shown.pixelColor(at.left() + x, at.top() + y);
+            if (own.alpha() == 255) {
+                ++opaque;
+                EXPECT_EQ(seen, own) << x << "," << y;
+            } else if (own.alpha() == 0) {
+                ++clear;
+                EXPECT_EQ(seen, Canvas::ToQColor(gradient.PixelColor(at.left() + x, at.top() + y))) << x << "," << y;
+            }
+        }
+    EXPECT_GT(opaque, image.width() * image.height() / 2) << "a picture, not an empty frame";
+    EXPECT_GT(clear, 0) << "the gradient shows around it";
+    EXPECT_EQ(shown.pixelColor(300, 70), Canvas::ToQColor(gradient.PixelColor(300, 70)));
 }
 
 TEST_F(TLiveTrend, SettingsPagesShowEveryCaptionWhole)

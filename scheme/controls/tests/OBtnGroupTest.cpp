@@ -586,6 +586,19 @@ TEST_F(ButtonGroupDialogTest, EmptyTagNameUnbindsAndCancelKeepsEverything)
     EXPECT_EQ(group->Tags().GetCount(), 0);
 }
 
+TEST_F(ButtonGroupDialogTest, EveryGroupsTagButtonReadsChooseWhole)
+{
+    for (const TGroupKind kind : {TGroupKind::Fix, TGroupKind::Check, TGroupKind::Radio}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        auto group = RunTime(kind, 3);
+        EXPECT_FALSE(Edit(*group, [](PBtnGroup::TBtnGroupDialog& d) {
+            EXPECT_EQ(d.TagRow->Button->text().toStdString(), "Выбрать...");
+            EXPECT_GE(d.TagRow->Button->width(), d.TagRow->Button->sizeHint().width());
+            return false;
+        }));
+    }
+}
+
 TEST_F(ButtonGroupDialogTest, ErroneousLockConditionAnsweredNoKeepsTheDialogOpen)
 {
     auto group = RunTime(TGroupKind::Radio, 3);

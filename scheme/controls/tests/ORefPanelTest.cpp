@@ -275,6 +275,18 @@ TEST_F(RefPanelTest, InPlaceEditorOpensOnlyWhenEditingIsAllowed)
     window.BeginEdit();
     ASSERT_TRUE(window.Plain->isVisible());
     EXPECT_EQ(window.Plain->text().toStdString(), "5,00");
+    // The editor opens with its text selected: a comma typed over it replaces the one the
+    // selection holds, and so does a comma typed over a selected part that holds one.
+    EXPECT_EQ(window.Plain->selectedText().toStdString(), "5,00");
+    QTest::keyClicks(window.Plain, ",");
+    EXPECT_EQ(window.Plain->text().toStdString(), ",");
+    window.Plain->setText("60,0");
+    window.Plain->setSelection(1, 2);
+    QTest::keyClicks(window.Plain, ",");
+    EXPECT_EQ(window.Plain->text().toStdString(), "6,0");
+    window.Plain->setSelection(0, 1);
+    QTest::keyClicks(window.Plain, ",");
+    EXPECT_EQ(window.Plain->text().toStdString(), "6,0") << "a selection without the comma: refused";
     // Digits and one comma can be typed; letters, signs, a point, a second comma and
     // control characters (Ctrl+V pastes nothing) cannot.
     window.Plain->clear();

@@ -143,9 +143,10 @@ void TTextTableParamDlg::UpdateEnabled()
 {
     const bool shadow = !ShadowButtons[0]->isChecked();
     ShadowColorButton->setEnabled(shadow);
-    ShadowDepthEdit->setEnabled(shadow);
+    // Each "Глубина тени:" label follows its spin.
+    DisplayKit::EnableWithLabel(ShadowDepthEdit, shadow);
     TextShadowColorButton->setEnabled(TextShadowCheck->isChecked());
-    TextShadowDepthEdit->setEnabled(TextShadowCheck->isChecked());
+    DisplayKit::EnableWithLabel(TextShadowDepthEdit, TextShadowCheck->isChecked());
     ColourTableButton->setEnabled(!DefaultTableCheck->isChecked());
     TextTableButton->setEnabled(TypeButtons[1]->isChecked());
 }

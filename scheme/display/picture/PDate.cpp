@@ -98,6 +98,8 @@ TDateTimeParamDlg::TDateTimeParamDlg(QWidget* owner, const ODate::TDateTimeTable
             [this] { ClEdtExt::ExecuteColorTableEditor(this, &Table, false); });
     UpdateEnabled();
     ColourPanelsAnswerDoubleClick();
+    // The clock's font button reads "...", beside its sample.
+    FontRow->Button->setText("...");
 }
 
 void TDateTimeParamDlg::UpdateEnabled()

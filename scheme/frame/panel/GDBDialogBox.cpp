@@ -180,7 +180,9 @@ TGraphViewDialog::TGraphViewDialog(QWidget* owner, const std::string& params)
         const Bitmap::TBitmap& background = FPanel->Background();
         int32_t x = 0, y = 0;
         if (FParams.ChangeWndRgn) {
-            FRegion = RegionFromBitmap(background).translated(FParams.RgnOffsetX, FParams.RgnOffsetY);
+            // The region is the background where it stands in the window; the offsets
+            // move only the panel inside it.
+            FRegion = RegionFromBitmap(background);
             // A flat background gives an empty region, which as a window region would hide
             // the whole window; Qt takes an empty mask as none and shows the whole window.
             setMask(FRegion);
@@ -305,6 +307,8 @@ void TGraphViewDialog::PopupMenu()
     QMenu menu(this);
     if (!tree.BuildMenu(&menu, [this](int32_t index) { MenuItemChosen(index); }))
         return;
+    // The menu takes the pointer: a pressed element no longer holds it.
+    GDBPanel::LiftCursorConfinement();
     HostUi::Ui().RunMenu(menu, QPoint(buffer.X, buffer.Y));
     if (buffer.CaptureWindow != 0)
         Win::SendMessage(buffer.CaptureWindow, Win::WM_LBUTTONUP, 0, 0);

@@ -1,5 +1,6 @@
 #include "scheme/frame/panel/GDBPanel.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -76,7 +77,17 @@ bool ButtonOf(Qt::MouseButton b, Element::TMouseButton& out)
     return true;
 }
 
+// The panel that holds the pointer confinement (GUI thread only); at most one at a time,
+// as the platform's confinement is one for the whole screen.
+TGDBPanel* ConfiningPanel = nullptr;
+
 }  // namespace
+
+void LiftCursorConfinement()
+{
+    if (ConfiningPanel)
+        ConfiningPanel->LiftConfinement();
+}
 
 std::string FormsFolder()
 {
@@ -107,6 +118,7 @@ TGDBPanel::TGDBPanel(QWidget* owner, bool designer, const LocalClock::TClock& cl
 
 TGDBPanel::~TGDBPanel()
 {
+    LiftConfinement();
     FLinks.UnregisterGroup();
     ClearScheme();
     FStream.reset();
@@ -423,10 +435,13 @@ void TGDBPanel::mousePressEvent(QMouseEvent* event)
     const int32_t n = FElements.HitTest(p);
     Element::TElement* e = FElements.ElementAt(n);
     if (e && e->GetCursorKind() == Element::ckClickable) {
-        // Pushed controls keep the pointer over themselves until release.
+        // Pushed controls keep the pointer over themselves until release, so the release
+        // reaches them whatever the hand does meanwhile.
         const int32_t type = FElements.TypeCodeAt(n);
-        if (type == 14 || type == 15)
-            FCursorClipped = true;
+        if (type == 14 || type == 15) {
+            const Canvas::TRect& b = e->Bounds();
+            Confine(QRect(mapToGlobal(QPoint(b.Left, b.Top)), mapToGlobal(QPoint(b.Right, b.Bottom))));
+        }
         if (e->State().Kind == Element::dkHidden)
             return;
         if (button == Element::TMouseButton::mbLeft)
@@ -437,8 +452,43 @@ void TGDBPanel::mousePressEvent(QMouseEvent* event)
         update();
     } else if (button == Element::TMouseButton::mbRight && Element::MainFormWindow() != 0) {
         FCaptured = true;
-        FCursorClipped = true;
+        // The main form's client area, when its handle stands for a widget.
+        QRect area;
+        if (const QWidget* form = WidgetWindow::WidgetOf(Element::MainFormWindow()))
+            area = QRect(form->mapToGlobal(QPoint(0, 0)), form->size());
+        Confine(area);
     }
+}
+
+void TGDBPanel::Confine(const QRect& screen)
+{
+    if (ConfiningPanel && ConfiningPanel != this)
+        ConfiningPanel->LiftConfinement();
+    ConfiningPanel = this;
+    FCursorClipped = true;
+    FClipRect = screen;
+}
+
+void TGDBPanel::LiftConfinement()
+{
+    FCursorClipped = false;
+    FClipRect = QRect();
+    if (ConfiningPanel == this)
+        ConfiningPanel = nullptr;
+}
+
+QPoint TGDBPanel::Confined(const QPoint& screen) const
+{
+    if (FClipRect.isEmpty())
+        return screen;
+    return QPoint(std::clamp(screen.x(), FClipRect.left(), FClipRect.right()),
+                  std::clamp(screen.y(), FClipRect.top(), FClipRect.bottom()));
+}
+
+void TGDBPanel::hideEvent(QHideEvent* event)
+{
+    LiftConfinement();
+    QWidget::hideEvent(event);
 }
 
 void TGDBPanel::mouseReleaseEvent(QMouseEvent* event)
@@ -449,9 +499,13 @@ void TGDBPanel::mouseReleaseEvent(QMouseEvent* event)
     if (!FMouseDownSeen)
         return;
     FMouseDownSeen = false;
-    FCursorClipped = false;
-    const Canvas::TPoint p{event->position().toPoint().x(), event->position().toPoint().y()};
-    if (p.X == 0 && p.Y == 0)
+    const QPoint at = event->position().toPoint();
+    // A release the server sent before the pointer was put back counts where the
+    // confinement would have held it.
+    const QPoint inside = FCursorClipped ? mapFromGlobal(Confined(mapToGlobal(at))) : at;
+    LiftConfinement();
+    const Canvas::TPoint p{inside.x(), inside.y()};
+    if (at.x() == 0 && at.y() == 0)
         setCursor(Qt::ArrowCursor);
     Element::TMouseButton button;
     if (!ButtonOf(event->button(), button))
@@ -479,7 +533,20 @@ void TGDBPanel::mouseMoveEvent(QMouseEvent* event)
 {
     if (FHidden)
         return;
-    const Canvas::TPoint p{event->position().toPoint().x(), event->position().toPoint().y()};
+    // No button held while confined: the release went elsewhere (a pop-up menu, another
+    // window), so the confinement ends here.
+    if (FCursorClipped && event->buttons() == Qt::NoButton)
+        LiftConfinement();
+    QPoint at = event->position().toPoint();
+    if (FCursorClipped) {
+        const QPoint screen = mapToGlobal(at);
+        const QPoint inside = Confined(screen);
+        if (inside != screen) {
+            QCursor::setPos(inside);
+            at = mapFromGlobal(inside);
+        }
+    }
+    const Canvas::TPoint p{at.x(), at.y()};
     const int32_t n = FElements.HitTest(p);
     Element::TElement* e = FElements.ElementAt(n);
     if (FCursorClipped) {

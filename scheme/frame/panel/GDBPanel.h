@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include <QRect>
 #include <QWidget>
 
 #include "core/CoreRecords.h"
@@ -64,6 +65,10 @@ constexpr Canvas::TColor kDefaultBackground = 0x808000;
 // The forms folder: the project folder followed by "FORMS\"; empty without a project.
 std::string FormsFolder();
 
+// Lifts the pointer confinement that a pressed element or the right button set, whichever
+// panel holds it (a pop-up menu shown from the press takes the release).
+void LiftCursorConfinement();
+
 class TGDBPanel : public QWidget {
 public:
     // designer: the panel of a scheme editor (keeps its own size, binds nothing). clock: what
@@ -86,6 +91,14 @@ public:
     void SetActive(bool show);
     // Re-parents the panel; its value notices are registered again.
     void SetPanelParent(QWidget* parent);
+
+    // While a pressed bitmap button or micro-trend (or the right button over the main form)
+    // holds the pointer: the screen rectangle it is kept in until release. The platform has
+    // no confinement of its own, so every move outside puts the pointer back inside, and a
+    // release that still arrives outside counts at the nearest point inside.
+    bool CursorConfined() const { return FCursorClipped; }
+    QRect ConfineRect() const { return FClipRect; }
+    void LiftConfinement();
 
     // One tick: blinking and ticking elements are redrawn; every second tick polls.
     void Tick();
@@ -114,6 +127,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     Win::LRESULT HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM lParam);
@@ -123,6 +137,10 @@ private:
     void Poll();
     void ShowError(const char* text, const std::string& path);
     void ClearScheme();
+    // screen: the rectangle in screen coordinates; empty confines nothing but the flag.
+    void Confine(const QRect& screen);
+    // The point inside the confinement nearest to a screen point.
+    QPoint Confined(const QPoint& screen) const;
 
     Win::HWND FHandle = 0;
     bool FDesigner = false;
@@ -149,6 +167,7 @@ private:
     int32_t FPollCursor = 0;
     bool FMouseDownSeen = false;
     bool FCursorClipped = false;
+    QRect FClipRect;
     bool FCaptured = false;
     const LocalClock::TClock& FClock;
 };

@@ -107,7 +107,7 @@ TEST(AlarmIndex, DuplicateTagWarnsAndTheFirstGroupInNameOrderWins)
 
     groups.FreeAt(0);  // "a" goes: the index is stale until rebuilt
     EXPECT_TRUE(groups.RebuildIndex(message));
-    EXPECT_EQ(message, kIndexBuiltText);
+    EXPECT_EQ(message, "Успешное построение индекса");
     EXPECT_EQ(groups.FindByTagId(7)->Priority, 5);
 }
 

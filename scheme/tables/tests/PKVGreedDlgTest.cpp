@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -19,6 +25,7 @@
 #include "core/VLApi.h"
 #include "platform/format/Locale.h"
 #include "scheme/tables/PKVGreedDlg.h"
+#include "testing/ClippedTexts.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 
@@ -65,7 +72,11 @@ protected:
 TEST_F(GreedDialog, OkWritesBackTheEditedCopiesAndCancelChangesNothing)
 {
     auto edit = [](TKVGreedPropertiesDialog& d) {
-        EXPECT_EQ(d.size(), QSize(542, 442)) << "the client area";
+        // The client area: 542 x 442, wider only where the font at hand needs it for the
+        // combos of "Вид" (their own test checks they show whole).
+        EXPECT_EQ(d.height(), 442) << "the client area";
+        EXPECT_GE(d.width(), 542) << "the client area";
+        EXPECT_LE(d.width(), 620) << "the client area";
         EXPECT_FALSE(d.LinkImage->pixmap().isNull()) << "the link page's picture";
         EXPECT_EQ(d.LinkCtrlTagNameEdit->text(), "Flow");
         EXPECT_EQ(d.TagNameEdit->text(), "Level") << "the first row is selected";
@@ -202,6 +213,59 @@ TEST_F(GreedDialog, EnterInTheHintMemoConfirmsTheDialogInsteadOfBreakingTheLine)
     EXPECT_TRUE(PKVGreedDlg::ExecuteGreedDialog(nullptr, &Props, &Rows, &Tags));
     EXPECT_TRUE(closedByEnter);
     EXPECT_EQ(Props.Hint, "Level 1");
+}
+
+// A line break that reaches the hint memo other than by Enter (pasted, or in a hint that
+// was set) is stored as a blank: the hint stays one line and the table saves with it.
+TEST_F(GreedDialog, PastedLineBreaksInTheHintBecomeBlanks)
+{
+    QGuiApplication::clipboard()->setText("Уровень\r\nв баке\nверхний");
+    ASSERT_TRUE(Run([](TKVGreedPropertiesDialog& d) {
+        d.HintMemo->setFocus();
+        d.HintMemo->clear();
+        QTest::keyClick(d.HintMemo, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(d.HintMemo->toPlainText().toStdString(), "Уровень в баке верхний") << "pasted";
+    }));
+    EXPECT_EQ(Props.Hint, "Уровень в баке верхний");
+
+    ASSERT_TRUE(Run([](TKVGreedPropertiesDialog& d) { d.HintMemo->setPlainText("a\nb"); }));
+    EXPECT_EQ(Props.Hint, "a b");
+    Stream::TMemoryStream saved;
+    ASSERT_TRUE(Props.SaveToStream(&saved));
+    saved.SetPosition(0);
+    PKVGreed::TKVGreedProperties back;
+    ASSERT_TRUE(back.LoadFromStream(&saved));
+    EXPECT_EQ(back.Hint, "a b");
+}
+
+// The combo boxes of "Вид" show their longest item whole.
+TEST_F(GreedDialog, ViewCombosShowTheirLongestItemWhole)
+{
+    Run(
+        [](TKVGreedPropertiesDialog& d) {
+            d.show();
+            QWidget* view = d.ViewPageControl->widget(0);
+            EXPECT_EQ(ClippedTexts::Find(*view), std::vector<std::string>{});
+            for (QComboBox* combo : d.findChildren<QComboBox*>()) {
+                if (!view->isAncestorOf(combo))
+                    continue;
+                int longest = 0;
+                QString name;
+                for (int i = 0; i < combo->count(); ++i)
+                    if (const int w = combo->fontMetrics().horizontalAdvance(combo->itemText(i)); w > longest) {
+                        longest = w;
+                        name = combo->itemText(i);
+                    }
+                QStyleOptionComboBox option;
+                option.initFrom(combo);
+                option.editable = false;
+                const QRect field =
+                    combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+                EXPECT_GE(field.width(), longest) << name.toStdString();
+                EXPECT_LE(combo->geometry().right(), combo->parentWidget()->width()) << name.toStdString();
+            }
+        },
+        false);
 }
 
 }  // namespace

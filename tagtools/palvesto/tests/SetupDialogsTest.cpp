@@ -1,8 +1,10 @@
 // The design-mode settings dialogs of the value services and of the generator: the
 // settings side's defaults, the checks of OK and the text they build.
+#include <QClipboard>
 #include <QColorDialog>
 #include <QDoubleSpinBox>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -114,7 +116,62 @@ TEST_F(SetupDialogs, SwitchFontsGoIntoTheText)
     const auto p = ValueParams::Read(dialog.Text(), ValueParams::TKind::Switch, ValueParams::TSide::Run);
     ASSERT_TRUE(p.ActiveFont);
     EXPECT_EQ(p.ActiveFont->Name, "Arial");
-    EXPECT_FALSE(p.UnactiveFont);
+    // The fonts not picked are written as their panels show them.
+    ASSERT_TRUE(p.UnactiveFont);
+    EXPECT_EQ(p.UnactiveFont->Name, "MS Sans Serif");
+    EXPECT_EQ(p.UnactiveFont->Size(), 8);
+}
+
+// "Да" writes every font key of the dialog, whether a font was read, picked or neither:
+// the analog dialog its comment font, the switch dialog all three.
+TEST_F(SetupDialogs, OkWritesEveryFontKey)
+{
+    const std::string read = "[Common]\r\nComment=x\r\n";
+    TValueSetupDialog analog(nullptr, read);
+    analog.Ok();
+    ASSERT_EQ(analog.result(), QDialog::Accepted);
+    TLogicalSetupDialog logical(nullptr, read);
+    logical.Ok();
+    ASSERT_EQ(logical.result(), QDialog::Accepted);
+    const struct {
+        const char* Name;
+        std::string Text;
+        std::vector<const char*> Keys;
+    } cases[] = {
+        {"analog", analog.Text(), {"Comment Font"}},
+        {"switch", logical.Text(), {"Comment Font", "Active Font", "Unactive Font"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        IniText::TIniText ini;
+        ini.SetText(c.Text);
+        for (const char* key : c.Keys) {
+            SCOPED_TRACE(key);
+            EXPECT_TRUE(ini.ValueExists("Common", key));
+            const auto font = ValueParams::FontFromBlock(ini.ReadBinary("Common", key));
+            ASSERT_TRUE(font);
+            EXPECT_EQ(font->Name, "MS Sans Serif");
+            EXPECT_EQ(font->Size(), 8);
+        }
+    }
+}
+
+// The comment memo takes no line break: Enter goes to the dialog, a pasted break becomes a
+// blank, and the comment is written as one line.
+TEST_F(SetupDialogs, CommentMemoTakesNoLineBreak)
+{
+    TValueSetupDialog dialog(nullptr, "");
+    dialog.show();
+    dialog.activateWindow();
+    dialog.CommentMemo->setFocus();
+    QTest::keyClicks(dialog.CommentMemo, "V-12");
+    QGuiApplication::clipboard()->setText("\r\nоткрыть\nполностью");
+    QTest::keyClick(dialog.CommentMemo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(dialog.CommentMemo->toPlainText().toStdString(), "V-12 открыть полностью");
+    QTest::keyClick(dialog.CommentMemo, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << "Enter confirms the dialog";
+    EXPECT_EQ(dialog.CommentMemo->toPlainText().toStdString(), "V-12 открыть полностью");
+    EXPECT_EQ(Key(dialog.Text(), "Comment"), "V-12 открыть полностью");
 }
 
 TEST_F(SetupDialogs, ColourAndFontButtonsTakeOnlyAConfirmedChoice)

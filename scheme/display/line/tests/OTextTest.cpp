@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 
 #include "core/MsgBoxes.h"
 #include "platform/format/Locale.h"
@@ -376,6 +377,44 @@ TEST_F(TextLabelTest, DialogStartsFromTheLabelAndWritesBackOnlyOnAccept)
     ColorIndex::TColorIndexList colours;
     TxtParam::TTextTableParamDlg d(nullptr, p, table, nullptr, false, colours);
     EXPECT_FALSE(d.Pages->isTabVisible(6));
+}
+
+// Both "Глубина тени:" labels are enabled and disabled with their spins: the drop
+// shadow's by the shadow type, the text shadow's by its check box.
+TEST(TextLabelDialog, ShadowDepthLabelsFollowTheirSpins)
+{
+    OText::TTextLabelParams p = OText::DefaultParams();
+    p.ShadowType = 0;
+    p.TextShadow = 0;
+    DLinkLst::TDataToStrList table;
+    ColorIndex::TColorIndexList colours;
+    TxtParam::TTextTableParamDlg d(nullptr, p, table, nullptr, false, colours);
+    const auto labelOf = [&d](QWidget* spin) -> QLabel* {
+        for (QLabel* l : d.findChildren<QLabel*>())
+            if (l->buddy() == spin)
+                return l;
+        return nullptr;
+    };
+    struct TCase {
+        const char* Name;
+        QSpinBox* Spin;
+        std::function<void(bool)> Switch;
+    };
+    const TCase cases[] = {
+        {"drop shadow", d.ShadowDepthEdit, [&d](bool on) { d.ShadowButtons[on ? 3 : 0]->setChecked(true); }},
+        {"text shadow", d.TextShadowDepthEdit, [&d](bool on) { d.TextShadowCheck->setChecked(on); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QLabel* label = labelOf(c.Spin);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), "Глубина тени:");
+        for (const bool on : {false, true, false}) {
+            c.Switch(on);
+            EXPECT_EQ(c.Spin->isEnabled(), on);
+            EXPECT_EQ(label->isEnabled(), on);
+        }
+    }
 }
 
 TEST_F(TextLabelTest, PanelCreatesLabelsFromTypeCodeEight)

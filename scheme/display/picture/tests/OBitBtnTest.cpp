@@ -164,17 +164,17 @@ TEST_F(BitmapButtonTest, DialogPictureChoiceAndCancel)
     ScriptedUi::TScript ui;
     ui.Answer([&](QDialog& d) {
         auto& dialog = dynamic_cast<BtnParam::TButtonParamDlg&>(d);
-        EXPECT_EQ(dialog.windowTitle().toStdString(), BtnParam::kCaption);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Параметры кнопки");
         ui.QueuePick(HostUi::TPick::OpenFile, std::nullopt);
         dialog.UsePictureCheck->setChecked(true);
         EXPECT_FALSE(dialog.UsePictureCheck->isChecked()) << "the chooser was cancelled";
         EXPECT_EQ(ui.PendingPicks(), 0u);
-        EXPECT_EQ(ui.LastPickHint().Title, BtnParam::kPictureTitle);
+        EXPECT_EQ(ui.LastPickHint().Title, "Выбрать глиф");
         ui.QueuePick(HostUi::TPick::OpenFile, Project.Path("glyph.bmp"));
         dialog.UsePictureCheck->setChecked(true);
         EXPECT_TRUE(dialog.UsePictureCheck->isChecked());
         EXPECT_EQ(ui.PendingPicks(), 0u);
-        EXPECT_EQ(ui.LastPickHint().Title, BtnParam::kPictureTitle);
+        EXPECT_EQ(ui.LastPickHint().Title, "Выбрать глиф");
         dialog.CaptionEdit->setText("Стоп");
         dialog.accept();
         return true;

@@ -214,7 +214,7 @@ TEST_F(RotatingBitmapTest, DialogTakesTheRangeOfTheNewTag)
     ScriptedUi::TScript ui;
     ui.Answer([&](QDialog& d) {
         auto& dialog = dynamic_cast<PBitmapRotate::TRotateBitmapPropertyDialog&>(d);
-        EXPECT_EQ(dialog.windowTitle().toStdString(), PBitmapRotate::kCaption);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Свойства вращения картинки...");
         EXPECT_TRUE(dialog.LoadGlyph(Project.Path("glyph.bmp"), 3));
         dialog.FinishAngleEdit->setValue(270);
         dialog.FillTypeBox->setCurrentIndex(2);

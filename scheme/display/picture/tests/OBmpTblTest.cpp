@@ -174,7 +174,7 @@ TEST_F(BitmapTableTest, DialogTakesTheFieldsAndLeavesTheColourTable)
     ScriptedUi::TScript ui;
     ui.Answer([&](QDialog& d) {
         auto& dialog = dynamic_cast<TxtCmb::TBitmapTableParamDlg&>(d);
-        EXPECT_EQ(dialog.windowTitle().toStdString(), TxtCmb::kCaption);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Свойства табло с подложкой...");
         EXPECT_EQ(dialog.Strip->Count, 3);
         EXPECT_FALSE(dialog.TextTableButton->isEnabled());
         dialog.DataTypeButtons[1]->setChecked(true);

@@ -219,7 +219,7 @@ TEST_F(BitmapCounterTest, DialogLoadsAStripAndResetsTheTable)
     ScriptedUi::TScript ui;
     ui.Answer([&](QDialog& d) {
         auto& dialog = dynamic_cast<CntParam::TCntBitmapParamDlg&>(d);
-        EXPECT_EQ(dialog.windowTitle().toStdString(), CntParam::kCaption);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Свойства набора растровых изображений");
         EXPECT_EQ(dialog.Strip->List->count(), 3);
         EXPECT_FALSE(dialog.Strip->LoadStrip(Project.Path("missing.bmp"), 4));
         EXPECT_TRUE(dialog.Strip->LoadStrip(Project.Path("four.bmp"), 4));

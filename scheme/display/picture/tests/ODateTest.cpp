@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -193,8 +194,9 @@ TEST_F(ClockTest, DialogEditsCopiesAndTakesThemOnAccept)
     ScriptedUi::TScript ui;
     ui.Answer([](QDialog& d) {
         auto& dialog = dynamic_cast<PDate::TDateTimeParamDlg&>(d);
-        EXPECT_EQ(dialog.windowTitle().toStdString(), PDate::kCaption);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Параметры табло даты и времени");
         EXPECT_EQ(dialog.FontRow->Text->text().toStdString(), "10:10:10") << "the font's sample";
+        EXPECT_EQ(dialog.FontRow->Button->text().toStdString(), "...");
         // "Глубина тени:" follows the shadow box as its spin does.
         const auto depthLabel = [&dialog]() -> QLabel* {
             for (QLabel* l : dialog.findChildren<QLabel*>())

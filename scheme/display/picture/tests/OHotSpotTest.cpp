@@ -169,7 +169,7 @@ TEST_F(HotSpotTest, EditorPicksPointsAtAnyZoom)
     ScriptedUi::TScript ui;
     ui.Answer([&](QDialog& d) {
         auto& editor = dynamic_cast<HotEdit::THotSpotEditor&>(d);
-        EXPECT_EQ(editor.windowTitle().toStdString(), HotEdit::kCaption);
+        EXPECT_EQ(editor.windowTitle().toStdString(), "Установка точек заливки");
         EXPECT_EQ(editor.PointList->count(), 1);
         {
             // Each entry carries the point icon: the mark on white, in white on navy when selected.

@@ -262,7 +262,7 @@ TEST_F(MessageTableTest, DialogAddsEditsAndNeverDropsAMessage)
     // Every message dialog the property dialog opens takes the next answer.
     ui.AnswerEvery([&](QDialog& q) {
         auto& d = dynamic_cast<PMsgCtrl::TMsgDataItemDialog&>(q);
-        EXPECT_EQ(d.windowTitle().toStdString(), PMsgCtrl::kItemCaption);
+        EXPECT_EQ(d.windowTitle().toStdString(), "Свойства сообщения...");
         answers.at(next++)(d);
         d.accept();
         return true;
@@ -270,7 +270,7 @@ TEST_F(MessageTableTest, DialogAddsEditsAndNeverDropsAMessage)
     MsgBoxes::ClearLog();
     ui.Answer([&](QDialog& q) {
         auto& dialog = dynamic_cast<PMsgCtrl::TMsgControlParamDlg&>(q);
-        EXPECT_EQ(dialog.windowTitle().toStdString(), PMsgCtrl::kCaption);
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Свойства табло сообщений");
         dialog.AddClick();
         dialog.AddClick();
         EXPECT_EQ(dialog.Messages.Count(), 3);

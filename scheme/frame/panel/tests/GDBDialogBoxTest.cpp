@@ -235,17 +235,22 @@ TEST_F(SchemeWindowTest, TimerFiresEveryHalfSecond)
     EXPECT_LT(closest, 40) << "every tick from the fourth on came late";
 }
 
+// The shape is the background where it stands in the window (its green bar at (5, 5),
+// 5 x 2); the offsets move only the panel, whatever they are.
 TEST_F(SchemeWindowTest, ShapedWindowTakesTheBackgroundsShapeAndDropsTheCaption)
 {
-    TGraphViewDialog dialog(nullptr,
-                            "[Common]\nName=Main\nCaptionType=0\nChangeWndRgn=1\nRgnOffsetX=3\nRgnOffsetY=4\n");
-    ASSERT_NE(dialog.Panel(), nullptr);
-    EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(dialog.Panel()->pos(), QPoint(3, 4));
-    // Everything of the background that differs from its pixel (0, 0): the green bar.
-    const QRegion expected(QRect(5 + 3, 5 + 4, 5, 2));
-    EXPECT_TRUE(dialog.WindowRegion().subtracted(expected).isEmpty());
-    EXPECT_TRUE(expected.subtracted(dialog.WindowRegion()).isEmpty());
+    const QRegion bar(QRect(5, 5, 5, 2));
+    for (const QPoint offset : {QPoint(0, 0), QPoint(3, 4), QPoint(-2, 9)}) {
+        SCOPED_TRACE(offset.x() * 100 + offset.y());
+        TGraphViewDialog dialog(
+            nullptr, "[Common]\nName=Main\nCaptionType=0\nChangeWndRgn=1\nRgnOffsetX=" + std::to_string(offset.x()) +
+                         "\nRgnOffsetY=" + std::to_string(offset.y()) + "\n");
+        ASSERT_NE(dialog.Panel(), nullptr);
+        EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(dialog.Panel()->pos(), offset);
+        EXPECT_EQ(dialog.WindowRegion(), bar);
+        EXPECT_EQ(dialog.mask(), bar);
+    }
 
     Bitmap::TBitmap flat(10, 10);
     flat.Canvas().Brush.Color = 0x123456;

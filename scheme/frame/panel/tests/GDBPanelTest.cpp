@@ -1,8 +1,11 @@
 // The scheme panel: scheme files written by the test writer and read back (fields, hot
 // areas, panel actions, versions, unknown type codes, damaged files), pushed values,
-// blinking on the tick, the poll budget, clicks on elements and hot areas.
+// blinking on the tick, the poll budget, clicks on elements and hot areas, the pointer
+// kept over a pressed button until release.
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QMouseEvent>
 #include <QTest>
 #include <cstring>
 #include <filesystem>
@@ -79,6 +82,9 @@ THotAreaDef AreaAt(const Canvas::TRect& r)
 
 constexpr int32_t kBox = 4;
 constexpr int32_t kLiveBox = 28;
+// The type codes of the bitmap button and the micro-trend: pressed, they keep the pointer.
+constexpr int32_t kButtonBox = 14;
+constexpr int32_t kTrendBox = 15;
 constexpr Canvas::TColor kBack = 0x808000;
 
 std::unique_ptr<TBox> MakeBox(const Canvas::TRect& r, const std::string& tag, int32_t color1 = 0x0000AA)
@@ -99,6 +105,8 @@ protected:
         std::filesystem::create_directories(Project.Root + "FORMS");
         ASSERT_TRUE(ElementClasses::Global().Register(ElementClasses::ClassOf<TBox>(kBox, "Box")));
         ASSERT_TRUE(ElementClasses::Global().Register(ElementClasses::ClassOf<TLiveBox>(kLiveBox, "Live box")));
+        ASSERT_TRUE(ElementClasses::Global().Register(ElementClasses::ClassOf<TBox>(kButtonBox, "Button box")));
+        ASSERT_TRUE(ElementClasses::Global().Register(ElementClasses::ClassOf<TBox>(kTrendBox, "Trend box")));
         Writer.Background = Bitmap::TBitmap(60, 40);
         Writer.Background.Canvas().Brush.Color = kBack;
         Writer.Background.Canvas().FillRect(Canvas::Rect(0, 0, 60, 40));
@@ -109,6 +117,8 @@ protected:
         TBox::PollClock = nullptr;
         ElementClasses::Global().Unregister(kBox);
         ElementClasses::Global().Unregister(kLiveBox);
+        ElementClasses::Global().Unregister(kButtonBox);
+        ElementClasses::Global().Unregister(kTrendBox);
         TElementFixture::TearDown();
     }
     void Save(const std::string& name = "Test.gdb") { Writer.SaveToFile(Project.Root + "FORMS/" + name); }
@@ -528,6 +538,71 @@ TEST_F(GDBPanelTest, ReleaseWithoutAPressRunsNothing)
     panel->SetActive(true);
     QTest::mouseRelease(panel.get(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_TRUE(Recorder.Commands().empty());
+}
+
+// A pressed bitmap button (and micro-trend) keeps the pointer inside its rectangle until
+// release: dragged 60 pixels off, the pointer is put back on its edge, and the release
+// that still arrives out there runs the element's click. Other elements hold nothing.
+TEST_F(GDBPanelTest, PressedButtonKeepsThePointerUntilRelease)
+{
+    Writer.Background = Bitmap::TBitmap(200, 100);
+    struct TCase {
+        int32_t Type;
+        Canvas::TRect Bounds;
+    };
+    const TCase cases[] = {{kButtonBox, Canvas::Rect(10, 10, 40, 30)}, {kTrendBox, Canvas::Rect(10, 50, 40, 70)}};
+    for (const TCase& c : cases) {
+        auto element = MakeBox(c.Bounds, "");
+        SetShowSchemeAction(element->Actions(), Element::evLeftClick, "Клик " + std::to_string(c.Type));
+        Writer.AddElement(c.Type, *element);
+    }
+    auto other = MakeBox(Canvas::Rect(100, 10, 130, 30), "");
+    SetShowSchemeAction(other->Actions(), Element::evLeftClick, "Другой");
+    Writer.AddElement(kBox, *other);
+    Save();
+    auto panel = Load();
+    panel->SetActive(true);
+
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Type);
+        const QRect screen(panel->mapToGlobal(QPoint(c.Bounds.Left, c.Bounds.Top)),
+                           panel->mapToGlobal(QPoint(c.Bounds.Right, c.Bounds.Bottom)));
+        const int y = c.Bounds.Top + 10;
+        Recorder.Messages.clear();
+        QTest::mousePress(panel.get(), Qt::LeftButton, Qt::NoModifier, QPoint(20, y));
+        EXPECT_TRUE(panel->CursorConfined());
+        EXPECT_EQ(panel->ConfineRect(), screen);
+        QTest::mouseMove(panel.get(), QPoint(c.Bounds.Right + 60, y));
+        EXPECT_EQ(QCursor::pos(), panel->mapToGlobal(QPoint(c.Bounds.Right, y))) << "put back on the right edge";
+        QTest::mouseRelease(panel.get(), Qt::LeftButton, Qt::NoModifier, QPoint(c.Bounds.Right + 60, y));
+        EXPECT_FALSE(panel->CursorConfined());
+        EXPECT_EQ(Recorder.Commands(), std::vector<std::string>{"Клик " + std::to_string(c.Type)});
+        // Released, the pointer goes where it likes.
+        QTest::mouseMove(panel.get(), QPoint(150, 90));
+        EXPECT_FALSE(panel->CursorConfined());
+    }
+
+    // An element of another type holds nothing: released off it, its click does not run.
+    Recorder.Messages.clear();
+    QTest::mousePress(panel.get(), Qt::LeftButton, Qt::NoModifier, QPoint(110, 20));
+    EXPECT_FALSE(panel->CursorConfined());
+    QTest::mouseRelease(panel.get(), Qt::LeftButton, Qt::NoModifier, QPoint(170, 20));
+    EXPECT_TRUE(Recorder.Commands().empty());
+
+    // The scheme window's pop-up menu lifts the hold at once; a release that went elsewhere
+    // ends it at the next move without a button.
+    QTest::mousePress(panel.get(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    ASSERT_TRUE(panel->CursorConfined());
+    GDBPanel::LiftCursorConfinement();
+    EXPECT_FALSE(panel->CursorConfined());
+    QTest::mouseRelease(panel.get(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mousePress(panel.get(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    ASSERT_TRUE(panel->CursorConfined());
+    QMouseEvent lost(QEvent::MouseMove, QPointF(150, 90), panel->mapToGlobal(QPointF(150, 90)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel.get(), &lost);
+    EXPECT_FALSE(panel->CursorConfined());
+    QTest::mouseRelease(panel.get(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
 }
 
 }  // namespace
