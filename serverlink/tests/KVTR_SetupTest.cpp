@@ -291,7 +291,7 @@ TEST_F(SetupDialog, HeadlessSetupShowsNothingAndWritesNothing)
     TLinkSettings server = Sample();
     TModuleSwitches switches;
     EXPECT_FALSE(KVTR_Setup::CanShowDialogs());
-    EXPECT_EQ(KVTR_Setup::ServerSetup(server, switches, {}, IniPath()), 0);
+    EXPECT_EQ(KVTR_Setup::ServerSetup(nullptr, server, switches, {}, IniPath()), 0);
     EXPECT_EQ(server, Sample());
     EXPECT_FALSE(std::filesystem::exists(IniPath()));
 }
