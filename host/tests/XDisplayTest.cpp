@@ -349,7 +349,7 @@ TEST_F(XDisplay, ServiceWindowsStandOverTheConsole)
         ASSERT_TRUE(in >> word >> cx >> cy >> cw >> ch && word == "console" && cw > 0 && ch > 0) << Errors();
     }
     const int centreX = cx + cw / 2, centreY = cy + ch / 2;
-    ASSERT_GT(std::abs(centreX - 640) + std::abs(centreY - 512), 50) << "the console stands at the screen's centre";
+    ASSERT_GT(std::abs(centreX - 640) + std::abs(centreY - 512), 200) << "the console stands at the screen's centre";
 
     struct TCase {
         const char* Name;
@@ -370,8 +370,10 @@ TEST_F(XDisplay, ServiceWindowsStandOverTheConsole)
         const std::optional<TShown> shown = ParseShown(line);
         ASSERT_TRUE(shown) << "the probe answered \"" << line << "\"\n" << Errors();
         EXPECT_EQ(LookAtScreen(c.Name, *shown, CheckDialog), "") << line;
-        EXPECT_LE(std::abs(shown->X + shown->W / 2 - centreX), 2) << line << ": not centred on the console";
-        EXPECT_LE(std::abs(shown->Y + shown->H / 2 - centreY), 2) << line << ": not centred on the console";
+        // Qt centres a child on its owner allowing 10 by 40 pixels for a frame, which a
+        // server without a window manager does not draw; the screen's centre lies far off.
+        EXPECT_LE(std::abs(shown->X + shown->W / 2 - centreX), 12) << line << ": not centred on the console";
+        EXPECT_LE(std::abs(shown->Y + shown->H / 2 - centreY), 42) << line << ": not centred on the console";
         Send("close");
         ASSERT_EQ(NextLine(30000), "closed") << Errors();
     }

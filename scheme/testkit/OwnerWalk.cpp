@@ -138,17 +138,19 @@ bool TWalk::MayShowWindows()
     return true;
 }
 
-void TWalk::Note(const QString& className, const QString& title, QWidget* parent, bool windowOfParent)
+void TWalk::Note(const QString& className, const QString& title, QWidget* parent)
 {
     QWidget* opener = FOpeners.back();
-    const QWidget* over = parent && windowOfParent ? parent->window() : parent;
+    // A window given a widget inside the opener (a page, a button) is the opener's child
+    // all the same: Qt keeps it above the opener's window and centres it there.
+    QWidget* over = parent ? parent->window() : nullptr;
     FOpened.push_back(TOpened{className.toStdString(), title.toStdString(), TitleOf(opener).toStdString(),
-                              TitleOf(parent).toStdString(), opener && over == opener});
+                              TitleOf(over).toStdString(), opener && over == opener});
 }
 
 bool TWalk::RunDialog(QDialog& dialog)
 {
-    Note(QString::fromLatin1(dialog.metaObject()->className()), TitleOf(&dialog), dialog.parentWidget(), false);
+    Note(QString::fromLatin1(dialog.metaObject()->className()), TitleOf(&dialog), dialog.parentWidget());
     FHandled.emplace_back(&dialog);
     const bool walk = static_cast<int>(FOpeners.size()) <= kDepth && OwnDialog(dialog);
     QPointer<QDialog> shown(&dialog);
@@ -166,13 +168,12 @@ bool TWalk::RunDialog(QDialog& dialog)
 
 void TWalk::RunMenu(QMenu& menu, QPoint)
 {
-    // A pop-up menu belongs to the widget it pops up from: its window is the opener.
-    Note(QStringLiteral("QMenu"), TitleOf(&menu), menu.parentWidget(), true);
+    Note(QStringLiteral("QMenu"), TitleOf(&menu), menu.parentWidget());
 }
 
 int32_t TWalk::AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const std::string&, QWidget* owner)
 {
-    Note(QStringLiteral("message box"), QString::fromStdString(caption), owner, false);
+    Note(QStringLiteral("message box"), QString::fromStdString(caption), owner);
     return kind == MsgBoxes::TKind::Question ? MsgBoxes::kNo : MsgBoxes::kYes;
 }
 
@@ -181,9 +182,8 @@ void TWalk::NoteStray(QWidget* window)
     if (std::find(FHandled.begin(), FHandled.end(), QPointer<QWidget>(window)) != FHandled.end())
         return;
     FHandled.emplace_back(window);
-    const bool menu = qobject_cast<QMenu*>(window) != nullptr;
     Note(QString::fromLatin1(window->metaObject()->className()) + " (shown past the host)", TitleOf(window),
-         window->parentWidget(), menu);
+         window->parentWidget());
     QPointer<QWidget> stray(window);
     QTimer::singleShot(0, window, [stray] {
         if (auto* dialog = qobject_cast<QDialog*>(stray.data()))

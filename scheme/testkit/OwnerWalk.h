@@ -29,7 +29,8 @@ class QDialog;
 namespace OwnerWalk {
 
 // A window that opened: its class and title, what it was opened over, and whether that
-// is the window whose button opened it.
+// is the window whose button opened it. A window given a widget inside a window (a page,
+// a button) counts as over that window, as Qt shows it.
 struct TOpened {
     std::string Class;
     std::string Title;
@@ -65,7 +66,7 @@ public:
     void NoteStray(QWidget* window);
 
 private:
-    void Note(const QString& className, const QString& title, QWidget* parent, bool windowOfParent);
+    void Note(const QString& className, const QString& title, QWidget* parent);
     void Walk(QDialog& dialog);
 
     HostUi::TUi* FReplaced;
