@@ -284,9 +284,9 @@ KOV_EXPORT int32_t OUTAgentReadData(void* buffer, int32_t size)
     });
 }
 
-// The owner handle cannot be turned into a widget here, so the dialog has no parent.
-// Without a display nobody could confirm it: it answers as cancelled.
-KOV_EXPORT int32_t OUTAgentSetup(uint32_t)
+// Shown over its owner window. Without a display nobody could confirm it: it answers as
+// cancelled.
+KOV_EXPORT int32_t OUTAgentSetup(uint32_t owner)
 {
     return ExportGuard::Guarded<int32_t>(0, [&]() -> int32_t {
         TAgentState& st = State();
@@ -295,7 +295,7 @@ KOV_EXPORT int32_t OUTAgentSetup(uint32_t)
         if (!MBusSetup::CanShowDialogs())
             return -6;
         // "Дополнительно..." edits a copy of the extended configuration in the editor.
-        return MBusSetup::AgentSetup(nullptr, st.Folder, st.Map.get(), st.Extend,
+        return MBusSetup::AgentSetup(OwnerWindow::Resolve(owner), st.Folder, st.Map.get(), st.Extend,
                                      [](QWidget* parent, MBusExtend::TAdditionalDriverProc& copy) {
                                          MBusExtendEditor::ExecuteExtDataEditor(parent, copy);
                                      });

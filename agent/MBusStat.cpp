@@ -13,6 +13,7 @@
 #include "agent/MBusConf.h"
 #include "core/HostUi.h"
 #include "core/MsgBoxes.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/format/DateTime.h"
 
 namespace MBusStat {
@@ -202,13 +203,13 @@ void TTCPAgentState::WMAgentState(Win::LPARAM lParam)
     (IsWriteFunction(state->FunctionCode) ? WriteMemo : ReadMemo)->setPlainText(Q(exchange));
 }
 
-void ShowAgentStateWindow(Win::HWND, const MBusVars::TAGENTVariableList* map)
+void ShowAgentStateWindow(Win::HWND owner, const MBusVars::TAGENTVariableList* map)
 {
     // Without a display nobody could close a modal window: the call returns at once, as
     // the core's message boxes do.
     if (!HostUi::Ui().MayShowWindows())
         return;
-    TTCPAgentState window(nullptr, map);
+    TTCPAgentState window(OwnerWindow::Resolve(owner), map);
     HostUi::Ui().RunDialog(window);
 }
 

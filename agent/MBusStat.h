@@ -64,8 +64,8 @@ private:
     Win::HWND FHandle = 0;
 };
 
-// Shows the state window modally (no parent: the owner handle is not a widget here) and
-// frees it; the module-wide handle is set for exactly that time. A run where no window may
+// Shows the state window modally over the widget the owner handle stands for and frees
+// it; the module-wide handle is set for exactly that time. A run where no window may
 // show (HostUi::Ui().MayShowWindows() false) shows nothing.
 void ShowAgentStateWindow(Win::HWND owner, const MBusVars::TAGENTVariableList* map);
 

@@ -17,6 +17,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
+#include "platform/win/WidgetWindow.h"
 
 namespace EVTApi {
 
@@ -40,9 +41,9 @@ int32_t FindCurrent(const char* name, std::shared_ptr<const Project::TProjectDat
     return event ? kOk : kUnknownEvent;
 }
 
-std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::string& current)
+std::optional<std::string> RunPicker(const Project::TProjectData& p, const std::string& current, QWidget* owner)
 {
-    QDialog dialog;
+    QDialog dialog(owner);
     dialog.setWindowTitle(QString::fromUtf8("Выбор события"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* list = new QListWidget(&dialog);
@@ -129,16 +130,18 @@ int32_t EVTGetEventInfoByName(int32_t, const char* name, EVTApi::TEventInfo* inf
     return EVTApi::kOk;
 }
 
-int16_t EVTNavigatorDialog(int32_t, uint32_t, char* name)
+int16_t EVTNavigatorDialog(int32_t, uint32_t owner, char* name)
 {
     if (!name)
         return 0;
     std::string value = FixedText::ReadZ(name, EVTApi::kNameBuffer);
-    const bool chosen = HostUi::Ui().Pick(HostUi::TPick::Event, nullptr, value, [](std::string& current) {
+    // The picker shows over the window whose handle the caller gave.
+    QWidget* parent = WidgetWindow::WidgetOf(owner);
+    const bool chosen = HostUi::Ui().Pick(HostUi::TPick::Event, parent, value, [parent](std::string& current) {
         auto p = Project::Current();
         if (!p || QThread::currentThread() != qApp->thread())
             return false;
-        const std::optional<std::string> answer = EVTApi::RunPicker(*p, current);
+        const std::optional<std::string> answer = EVTApi::RunPicker(*p, current, parent);
         if (answer)
             current = *answer;
         return answer.has_value();

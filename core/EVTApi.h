@@ -50,7 +50,7 @@ KOV_EXPORT int32_t EVTRaiseEvent(const char* name);
 KOV_EXPORT int32_t EVTShowError(uint32_t owner, int32_t code);
 // Fills info (zeroed first) for a known event; 0 when found.
 KOV_EXPORT int32_t EVTGetEventInfoByName(int32_t reserved, const char* name, EVTApi::TEventInfo* info);
-// name: kNameBuffer bytes with the current name; not 0 when an event was chosen (its name
-// is then in the buffer).
+// The event picker, shown over owner. name: kNameBuffer bytes with the current name; not
+// 0 when an event was chosen (its name is then in the buffer).
 KOV_EXPORT int16_t EVTNavigatorDialog(int32_t reserved, uint32_t owner, char* name);
 }

@@ -19,6 +19,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
+#include "platform/win/WidgetWindow.h"
 
 namespace GDBApi {
 
@@ -86,9 +87,9 @@ std::vector<TForm> ScanForms()
 }
 
 // The picker: the forms by name with the title of the chosen one.
-std::optional<std::string> RunPicker(const std::vector<TForm>& forms, const std::string& current)
+std::optional<std::string> RunPicker(const std::vector<TForm>& forms, const std::string& current, QWidget* owner)
 {
-    QDialog dialog;
+    QDialog dialog(owner);
     dialog.setWindowTitle(QStringLiteral("Выбор мнемосхемы"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* list = new QListWidget(&dialog);
@@ -188,15 +189,17 @@ int32_t GDBGetFormInfoByName(const char* name, TFormInfo* info)
     return kOk;
 }
 
-int16_t GDBNavigatorDialog(uint32_t, const void*, char* name)
+int16_t GDBNavigatorDialog(uint32_t owner, const void*, char* name)
 {
     if (!name)
         return 0;
     std::string value = FixedText::ReadZ(name, kNameBuffer);
-    const bool chosen = HostUi::Ui().Pick(HostUi::TPick::Scheme, nullptr, value, [](std::string& current) {
+    // The picker shows over the window whose handle the caller gave.
+    QWidget* parent = WidgetWindow::WidgetOf(owner);
+    const bool chosen = HostUi::Ui().Pick(HostUi::TPick::Scheme, parent, value, [parent](std::string& current) {
         if (!Project::Current() || QThread::currentThread() != qApp->thread())
             return false;
-        const std::optional<std::string> answer = RunPicker(Forms(), current);
+        const std::optional<std::string> answer = RunPicker(Forms(), current, parent);
         if (answer)
             current = *answer;
         return answer.has_value();

@@ -98,9 +98,9 @@ extern "C" {
 
 // name in code page 1251. kOk with the record filled, or a negative code.
 KOV_EXPORT int32_t GDBGetFormInfoByName(const char* name, GDBApi::TFormInfo* info);
-// project: the caller's project record or folder text, not read (the core knows its
-// project). name: a 301-byte buffer holding the current name; not 0 when a form was
-// chosen, the buffer then holds its name.
+// The form picker, shown over owner. project: the caller's project record or folder text,
+// not read (the core knows its project). name: a 301-byte buffer holding the current name;
+// not 0 when a form was chosen, the buffer then holds its name.
 KOV_EXPORT int16_t GDBNavigatorDialog(uint32_t owner, const void* project, char* name);
 // A scheme panel of the form (name in code page 1251) embedded in the holder window,
 // hidden; 0 when the form is unknown or no panel could be made.

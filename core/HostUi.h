@@ -56,7 +56,7 @@ public:
     // error and information boxes and "Нет" to questions, so nothing is confirmed that
     // nobody saw.
     virtual int32_t AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const std::string& text,
-                              QWidget* owner = nullptr);
+                              QWidget* owner);
     // A pick through the library's own picker, which runs only when windows may show.
     virtual bool Pick(TPick kind, QWidget* owner, std::string& value, const TTextPicker& own,
                       const TPickHint& hint = {});

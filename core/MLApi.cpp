@@ -23,6 +23,7 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
+#include "platform/win/WidgetWindow.h"
 
 namespace MLApi {
 
@@ -588,9 +589,9 @@ int32_t CheckHead(int32_t language, const void* code)
     return kOk;
 }
 
-std::optional<std::string> RunCommandPicker(const std::string& current)
+std::optional<std::string> RunCommandPicker(const std::string& current, QWidget* owner)
 {
-    QDialog dialog;
+    QDialog dialog(owner);
     dialog.setWindowTitle(QString::fromUtf8("Выбор макрокоманды"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* list = new QListWidget(&dialog);
@@ -859,15 +860,17 @@ int32_t MlGetMacroCommandInfo(int32_t, const char* name, MLApi::TMacroCommandInf
     return MLApi::kOk;
 }
 
-int32_t MLSelectMacroCommand(int32_t, uint32_t, MLApi::TMacroCommandInfo* info, MLApi::TMacroCommand* command)
+int32_t MLSelectMacroCommand(int32_t, uint32_t owner, MLApi::TMacroCommandInfo* info, MLApi::TMacroCommand* command)
 {
     if (!info)
         return MLApi::kBadArgument;
     std::string picked = FixedText::ReadZ(info->Name);
-    const bool chosen = HostUi::Ui().Pick(HostUi::TPick::Command, nullptr, picked, [](std::string& current) {
+    // The picker shows over the window whose handle the caller gave.
+    QWidget* parent = WidgetWindow::WidgetOf(owner);
+    const bool chosen = HostUi::Ui().Pick(HostUi::TPick::Command, parent, picked, [parent](std::string& current) {
         if (QThread::currentThread() != qApp->thread())
             return false;
-        const std::optional<std::string> answer = MLApi::RunCommandPicker(current);
+        const std::optional<std::string> answer = MLApi::RunCommandPicker(current, parent);
         if (answer)
             current = *answer;
         return answer.has_value();

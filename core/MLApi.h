@@ -157,7 +157,7 @@ KOV_EXPORT int32_t MLGetMacroErrorStr(int32_t language, int32_t code, MLApi::TMa
 KOV_EXPORT int32_t MLCheckMacroCommand(int32_t language, const char* text, MLApi::TMacroError* error);
 // 0 when name is a macro command; info (when given) gets its name, usage and description.
 KOV_EXPORT int32_t MlGetMacroCommandInfo(int32_t reserved, const char* name, MLApi::TMacroCommandInfo* info);
-// The command picker: 0 when a command was chosen; info gets it, and command (when given)
+// The command picker, shown over owner: 0 when a command was chosen; info gets it, and command (when given)
 // the record an action keeps.
 KOV_EXPORT int32_t MLSelectMacroCommand(int32_t reserved, uint32_t owner, MLApi::TMacroCommandInfo* info,
                                         MLApi::TMacroCommand* command);

@@ -9,6 +9,7 @@
 #include "kit/base/ExportGuard.h"
 #include "kit/base/ProjectFolder.h"
 #include "kit/dialogs/AboutBox.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
@@ -251,7 +252,7 @@ KOV_EXPORT int32_t DLMReadDataDrv(void*, int32_t)
     return kErrNotSupported;
 }
 
-KOV_EXPORT int32_t DLMSetupDeviceDrv(uint32_t)
+KOV_EXPORT int32_t DLMSetupDeviceDrv(uint32_t owner)
 {
     return ExportGuard::Guarded<int32_t>(0, [&]() -> int32_t {
         TDriverState& st = State();
@@ -263,14 +264,14 @@ KOV_EXPORT int32_t DLMSetupDeviceDrv(uint32_t)
                 const TProjectVariable* e = st.Map->Entry(i);
                 rows.push_back({e->Address, e->Name, e->Scale, e->DataType});
             }
-        return KVTR_Setup::ServerSetup(settings, st.Switches, rows, st.SettingsPath);
+        return KVTR_Setup::ServerSetup(OwnerWindow::Resolve(owner), settings, st.Switches, rows, st.SettingsPath);
     });
 }
 
-KOV_EXPORT int32_t DLMShowState(uint32_t)
+KOV_EXPORT int32_t DLMShowState(uint32_t owner)
 {
     return ExportGuard::Guarded<int32_t>(-1, [&]() -> int32_t {
-        KVTR_Terminal::ShowTerminalWindow(&TerminalSource);
+        KVTR_Terminal::ShowTerminalWindow(OwnerWindow::Resolve(owner), &TerminalSource);
         return 0;
     });
 }

@@ -15,6 +15,7 @@
 #include <climits>
 
 #include "core/VLApi.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "kit/dialogs/SetupKit.h"
 #include "platform/text/FixedText.h"
 
@@ -155,7 +156,7 @@ void TKVServerSetting::PickTag(QLineEdit* edit)
 {
     char name[kNameBuffer];
     FixedText::WriteZ(name, sizeof name, edit->text().toStdString());
-    if (VLNavigatorDialog(0, name) != 0)
+    if (VLNavigatorDialog(OwnerWindow::HandleOf(this), name) != 0)
         edit->setText(QString::fromStdString(FixedText::ReadZ(name, sizeof name)));
 }
 
@@ -185,12 +186,12 @@ bool ExecuteServerSettingDialog(QWidget* owner, KVTR_Settings::TLinkSettings& se
     return HostUi::Ui().RunDialog(dialog);
 }
 
-int32_t ServerSetup(KVTR_Settings::TLinkSettings& server, KVTR_Settings::TModuleSwitches& switches,
+int32_t ServerSetup(QWidget* owner, KVTR_Settings::TLinkSettings& server, KVTR_Settings::TModuleSwitches& switches,
                     const std::vector<TMapRow>& rows, const std::string& settingsPath)
 {
     if (!CanShowDialogs())
         return 0;
-    if (!ExecuteServerSettingDialog(nullptr, server, switches, rows, settingsPath))
+    if (!ExecuteServerSettingDialog(owner, server, switches, rows, settingsPath))
         return 0;
     if (!KVTR_Settings::SaveToIni(settingsPath, server, switches))
         QApplication::beep();

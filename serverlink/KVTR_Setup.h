@@ -73,10 +73,10 @@ bool ExecuteServerSettingDialog(QWidget* owner, KVTR_Settings::TLinkSettings& se
                                 KVTR_Settings::TModuleSwitches& switches, const std::vector<TMapRow>& rows,
                                 const std::string& settingsPath);
 
-// The setup export's work: the dialog, then on "Да" the settings file written (a failed
-// write only beeps). 1 when confirmed, 0 when cancelled or when no dialog can be shown
-// (see CanShowDialogs).
-int32_t ServerSetup(KVTR_Settings::TLinkSettings& server, KVTR_Settings::TModuleSwitches& switches,
+// The setup export's work: the dialog over owner, then on "Да" the settings file written
+// (a failed write only beeps). 1 when confirmed, 0 when cancelled or when no dialog can be
+// shown (see CanShowDialogs).
+int32_t ServerSetup(QWidget* owner, KVTR_Settings::TLinkSettings& server, KVTR_Settings::TModuleSwitches& switches,
                     const std::vector<TMapRow>& rows, const std::string& settingsPath);
 
 // True where a modal window can be answered: a Qt application on a real display, asked

@@ -126,11 +126,11 @@ Win::LRESULT TTerminalDialog::WMUpdateTerminal()
     return 0;
 }
 
-void ShowTerminalWindow(TStateSource source)
+void ShowTerminalWindow(QWidget* owner, TStateSource source)
 {
     if (!KVTR_Setup::CanShowDialogs())
         return;
-    TTerminalDialog dialog(nullptr, std::move(source));
+    TTerminalDialog dialog(owner, std::move(source));
     HostUi::Ui().RunDialog(dialog);
 }
 

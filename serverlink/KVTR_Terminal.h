@@ -63,8 +63,8 @@ private:
     Win::HWND FHandle = 0;
 };
 
-// Shows the window modally (without a parent: an owner handle is no widget here) and
-// frees it. Shows nothing where no dialog can be answered (see KVTR_Setup::CanShowDialogs).
-void ShowTerminalWindow(TStateSource source);
+// Shows the window modally over owner and frees it. Shows nothing where no dialog can be
+// answered (see KVTR_Setup::CanShowDialogs).
+void ShowTerminalWindow(QWidget* owner, TStateSource source);
 
 }  // namespace KVTR_Terminal

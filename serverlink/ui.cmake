@@ -6,7 +6,7 @@ target_link_libraries(serverlink_tools PUBLIC kovplatform)
 
 add_library(serverlink_ui STATIC KVTR_Setup.cpp KVTR_Terminal.cpp)
 target_include_directories(serverlink_ui PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(serverlink_ui PUBLIC serverlink_tools kit_setupkit kit_rtfview kit_maprule kovcore kovplatform Qt6::Widgets)
+target_link_libraries(serverlink_ui PUBLIC serverlink_tools kit_dialogs kit_setupkit kit_rtfview kit_maprule kovcore kovplatform Qt6::Widgets)
 
 kov_add_test(NAME serverlink_ui_tests
   QT_MAIN SOURCES tests/CrcToolsTest.cpp tests/KVTR_SettingsTest.cpp

@@ -94,7 +94,7 @@ public:
     bool RunDialog(QDialog& dialog) override;
     void RunMenu(QMenu& menu, QPoint at) override;
     int32_t AnswerBox(MsgBoxes::TKind kind, const std::string& caption, const std::string& text,
-                      QWidget* owner = nullptr) override;
+                      QWidget* owner) override;
     bool Pick(HostUi::TPick kind, QWidget* owner, std::string& value, const TTextPicker& own,
               const HostUi::TPickHint& hint = {}) override;
     bool PickFont(QWidget* owner, Canvas::TFont& font, const TFontPicker& own) override;

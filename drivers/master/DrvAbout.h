@@ -20,6 +20,6 @@ public:
 };
 
 // Shows the driver's about text modally. Without an interactive display nothing is shown.
-void ShowAboutBox(const DrvShared::TDriver& driver, QWidget* owner = nullptr);
+void ShowAboutBox(const DrvShared::TDriver& driver, QWidget* owner);
 
 }  // namespace DrvAbout

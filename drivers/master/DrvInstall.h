@@ -56,7 +56,7 @@ private:
 // Runs Install; when it failed, shows the log (only with an interactive display). True
 // unless a serious error occurred.
 bool InstallDriver(DrvShared::TDriver& driver, const std::string& sourceFolder, const std::string& targetFolder,
-                   QWidget* owner = nullptr);
+                   QWidget* owner);
 
 // Deletes the server program, the configuration, the icon and the description from the
 // folder, in that order, each only when it exists; stops at the first that cannot be

@@ -35,6 +35,6 @@ private:
 
 // Shows the log window modally; the error class sends its lines to it for exactly that
 // time. Without an interactive display nothing is shown.
-void ShowLogWindow(DrvShared::TDriverErrorClass& errors, QWidget* owner = nullptr);
+void ShowLogWindow(DrvShared::TDriverErrorClass& errors, QWidget* owner);
 
 }  // namespace DrvLog

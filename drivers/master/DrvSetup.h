@@ -69,6 +69,6 @@ private:
 // Calls the driver's hook, shows the dialog modally, calls the driver's cancel hook when
 // it was not confirmed; true when it was. Without an interactive display nothing is shown
 // and the answer is "cancelled".
-bool RunDriverSetup(DrvShared::TDriver& driver, QWidget* owner = nullptr);
+bool RunDriverSetup(DrvShared::TDriver& driver, QWidget* owner);
 
 }  // namespace DrvSetup

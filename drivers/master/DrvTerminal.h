@@ -56,6 +56,6 @@ private:
 
 // Shows the state window modally and frees it. Without an interactive display nothing is
 // shown.
-void ShowStateWindow(DrvShared::TDriver* driver, Intercom::TIntercomInterface* block, QWidget* owner = nullptr);
+void ShowStateWindow(DrvShared::TDriver* driver, Intercom::TIntercomInterface* block, QWidget* owner);
 
 }  // namespace DrvTerminal

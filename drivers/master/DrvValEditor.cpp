@@ -12,6 +12,7 @@
 #include "core/HostUi.h"
 #include "core/VLApi.h"
 #include "drivers/master/DevicePropertyEditor.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -112,7 +113,7 @@ void TSettingEditor::PickTag()
 {
     char name[kNameBufferSize] = {};
     FixedText::WriteZ(name, sizeof(name), StrUtils::Trim(ValueEdit->text().toStdString()));
-    if (VLNavigatorDialog(0, name) != 0)
+    if (VLNavigatorDialog(OwnerWindow::HandleOf(this), name) != 0)
         ValueEdit->setText(Q(FixedText::ReadZ(name, sizeof(name))));
 }
 

@@ -6,7 +6,7 @@
 #include "drivers/master/DrvLog.h"
 #include "drivers/master/DrvSetup.h"
 #include "drivers/master/DrvTerminal.h"
-#include "platform/win/WidgetWindow.h"
+#include "kit/dialogs/OwnerWindow.h"
 
 namespace VeltDialogs {
 
@@ -17,7 +17,7 @@ namespace {
 // leaves the window without a parent.
 QWidget* Owner(Win::HWND owner)
 {
-    return WidgetWindow::WidgetOf(owner);
+    return OwnerWindow::Resolve(owner);
 }
 
 }  // namespace

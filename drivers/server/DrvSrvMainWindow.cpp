@@ -598,7 +598,7 @@ void TServerWindow::SaveMemo(QPlainTextEdit* memo)
 {
     if (!Interactive())
         return;
-    QFileDialog dialog(nullptr, QString::fromUtf8("Сохранить как..."));
+    QFileDialog dialog(this, QString::fromUtf8("Сохранить как..."));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QString::fromUtf8("Текстовый файл (*.txt)"));
     dialog.setDefaultSuffix("txt");

@@ -1,15 +1,21 @@
 // Shows the host's console on an X server and, one at a time on request, the small windows
 // that the core and the libraries open, so that a test can look at what the server shows:
 //   xdisplay_probe PROJECT MODULES
-// PROJECT is a project folder whose modules are Palvesto and Quenfold with their stored
-// service texts; MODULES is where the modules are built. Pelistor and Veltmark are loaded
-// for their about boxes only, not started. Requests on standard input, one a line:
-//   error           the core's error box with the value panel's refusal of a typed text
-//   about FILE      the about box of an agent (.agn) or a driver (.dlm) in MODULES
-//   run INSTANCE N  service N of an extension library with its stored parameter text
-//   tags            the box the archive viewer shows for a ninth tag (the kit's error box)
-//   lens            a striped patch under the pointer, then the lens (Quenfold's service 0)
-//   close           closes the window shown
+// PROJECT is a project folder whose modules are Palvesto, Quenfold and Skarnel with their
+// stored service texts; MODULES is where the modules are built. Pelistor, Veltmark and
+// Brisvane are loaded for their own windows only, not started. The console stands at the
+// screen's top left, away from its centre. Requests on standard input, one a line:
+//   error             the core's error box with the value panel's refusal of a typed text
+//   about FILE        the about box of an agent (.agn) or a driver (.dlm) in MODULES
+//   setup FILE        the settings dialog of an agent (its configuration loaded from the
+//                     project's Agent folder) or a driver, over the console
+//   state FILE        the state window of an agent or a driver, over the console
+//   run INSTANCE N    service N of an extension library with its stored parameter text
+//   setting INSTANCE N  the settings dialog of service N of an extension library
+//   tags              the box the archive viewer shows for a ninth tag (the kit's error box)
+//   lens              a striped patch under the pointer, then the lens (Quenfold's service 0)
+//   console           the console's place: "console X Y W H"
+//   close             closes the window shown
 // Answers on standard output: "ready" once the console stands on the screen; "shown X Y W
 // H RRGGBB" once the requested window has painted itself and the X server has taken what
 // it painted, with its place, its size and the colour that most of its own drawing has
@@ -31,6 +37,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/HostRecords.h"
 #include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "host/HostApp.h"
@@ -38,6 +45,7 @@
 #include "host/ServiceStore.h"
 #include "kit/dialogs/MessageBoxes.h"
 #include "platform/text/Cp1251.h"
+#include "platform/text/FixedText.h"
 #include "testing/LoadedModule.h"
 
 namespace {
@@ -182,6 +190,15 @@ public:
             Say("closed");
         } else if (request == "about") {
             About(what);
+        } else if (request == "setup" || request == "state") {
+            ModuleWindow(request, what);
+        } else if (request == "setting") {
+            if (EditSetting(what, index))
+                Say("closed");
+        } else if (request == "console") {
+            const QRect at = FConsole ? FConsole->geometry() : QRect();
+            Say("console " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " " + std::to_string(at.width()) +
+                " " + std::to_string(at.height()));
         } else if (request == "run") {
             if (RunService(what, index))
                 Say("closed");
@@ -204,6 +221,7 @@ public:
     }
 
     TProbeUi& Ui() { return FUi; }
+    void SetConsole(QWidget* console) { FConsole = console; }
 
 private:
     void About(const std::string& file)
@@ -222,6 +240,56 @@ private:
                 about(FHost.Window());
         }
         Say(module.Missing.empty() ? "closed" : "error " + path + " lacks " + module.Missing);
+    }
+
+    // The settings or state window of an agent or a driver over the console's handle. The
+    // agent reads its configuration first (init with ConfigOnly) and lets it go after.
+    void ModuleWindow(const std::string& request, const std::string& file)
+    {
+        const std::string path = FModules + "/" + file;
+        TLoadedModule module(path.c_str());
+        const bool setup = request == "setup";
+        if (file.ends_with(".agn")) {
+            int32_t (*init)(HostRecords::TDlmInitInfo) = nullptr;
+            int32_t (*done)() = nullptr;
+            int32_t (*show)(uint32_t) = nullptr;
+            module.Load(init, "OUTInitAgent");
+            module.Load(done, "OUTDoneAgent");
+            module.Load(show, setup ? "OUTAgentSetup" : "OUTAgentShowState");
+            if (init && done && show) {
+                HostRecords::TDlmInitInfo info{};
+                FixedText::WriteZ(info.Folder, FProject + "/Agent/");
+                info.ConfigOnly = 1;
+                const bool initialised = init(info) == 0;
+                show(FHost.Window());
+                if (initialised)
+                    done();
+            }
+        } else {
+            int32_t (*show)(uint32_t) = nullptr;
+            module.Load(show, setup ? "DLMSetupDeviceDrv" : "DLMShowState");
+            if (show)
+                show(FHost.Window());
+        }
+        Say(module.Missing.empty() ? "closed" : "error " + path + " lacks " + module.Missing);
+    }
+
+    // The settings of a service over the console; false (said) when they cannot be edited.
+    bool EditSetting(const std::string& instance, int index)
+    {
+        const ModuleHost::TModuleInstance* m = FHost.Modules().ByName(instance);
+        if (!m || index < 0 || static_cast<size_t>(index) >= m->ServiceGuids.size()) {
+            Say("error no service " + instance + " " + std::to_string(index));
+            return false;
+        }
+        std::string params = ServiceStore::Load(FProject, instance, m->ServiceGuids[index]);
+        int32_t result = 0;
+        std::string error;
+        if (!FHost.Modules().EditServiceSetting(instance, index, FHost.Window(), &params, &result, &error)) {
+            Say("error " + error);
+            return false;
+        }
+        return true;
     }
 
     // Runs the service with its stored text; false (said) when there is no such service.
@@ -283,6 +351,7 @@ private:
     std::unique_ptr<TPatch> FPatch;
     QWidget* FLens = nullptr;
     QPointer<TPaintWatch> FLensWatch;
+    QWidget* FConsole = nullptr;
 };
 
 }  // namespace
@@ -308,7 +377,11 @@ int main(int argc, char** argv)
     TProbe probe(host, options.ProjectDir, options.ModulesDir);
     HostUi::Install(&probe.Ui());
     auto window = std::make_unique<MainWindow::TMainWindow>(host);
+    probe.SetConsole(window.get());
     WhenPainted(window.get(), [](QWidget&) { Say("ready"); });
+    // Away from the screen's centre, so that a window centred on it is not centred on the
+    // screen too.
+    window->move(0, 0);
     window->show();
     // The pointer waits in the screen's far corner, off the windows (Xvfb draws it into its
     // screen).

@@ -1,10 +1,12 @@
 // The small windows of the core and the libraries as an X server shows them. The probe
-// (XDisplayProbe.cpp) runs the host with Palvesto and Quenfold on a copy of the demo
-// project under an Xvfb of the test's own, without a window manager, and shows one window
-// at a time over the console; the test reads the server's screen from the framebuffer
-// file that Xvfb keeps (-fbdir, an XWD image of exactly what the screen shows) and looks at
-// the window's place on it: its background colour and its texts are there, it is not a
-// black rectangle, and the lens shows the screen below the pointer magnified.
+// (XDisplayProbe.cpp) runs the host with Palvesto, Quenfold and Skarnel on a copy of the
+// demo project under an Xvfb of the test's own, without a window manager, and shows one
+// window at a time over the console; the test reads the server's screen from the
+// framebuffer file that Xvfb keeps (-fbdir, an XWD image of exactly what the screen shows)
+// and looks at the window's place on it: its background colour and its texts are there, it
+// is not a black rectangle, and the lens shows the screen below the pointer magnified. The
+// service windows given the console as their owner stand centred on the console, which
+// stands away from the screen's centre.
 //
 // Read the screen this way, not with "xwd -root": for a window that lies wholly inside a
 // larger window of the same program (a dialog over the console), xwd reads the area
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -217,7 +220,8 @@ protected:
         // The demo with the two libraries whose windows stay in this process.
         Project.Write("project.ini",
                       "[Project]\nName=Demo\nDecimalSeparator=,\n\n[Modules]\n"
-                      "Palvesto=extension;Palvesto.Ext;\nQuenfold=extension;Quenfold.Ext;\n");
+                      "Palvesto=extension;Palvesto.Ext;\nQuenfold=extension;Quenfold.Ext;\n"
+                      "Skarnel=extension;Skarnel.Ext;\n");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", Display);
         env.insert("QT_QPA_PLATFORM", "xcb");
@@ -330,6 +334,46 @@ TEST_F(XDisplay, SmallWindowsStandPaintedOverTheConsole)
         const std::optional<TShown> shown = ParseShown(line);
         ASSERT_TRUE(shown) << "the probe answered \"" << line << "\"\n" << Errors();
         EXPECT_EQ(LookAtScreen(c.Name, *shown, c.Check), "") << line;
+        Send("close");
+        ASSERT_EQ(NextLine(30000), "closed") << Errors();
+    }
+}
+
+TEST_F(XDisplay, ServiceWindowsStandOverTheConsole)
+{
+    Send("console");
+    int cx = 0, cy = 0, cw = 0, ch = 0;
+    {
+        std::istringstream in(NextLine(30000));
+        std::string word;
+        ASSERT_TRUE(in >> word >> cx >> cy >> cw >> ch && word == "console" && cw > 0 && ch > 0) << Errors();
+    }
+    const int centreX = cx + cw / 2, centreY = cy + ch / 2;
+    ASSERT_GT(std::abs(centreX - 640) + std::abs(centreY - 512), 200) << "the console stands at the screen's centre";
+
+    struct TCase {
+        const char* Name;
+        const char* Request;
+    };
+    const TCase cases[] = {
+        {"skarnel_scheme_window_setup", "setting Skarnel 0"},
+        {"skarnel_copy_screen_setup", "setting Skarnel 1"},
+        {"pelistor_setup", "setup Pelistor.agn"},
+        {"pelistor_state", "state Pelistor.agn"},
+        {"brisvane_setup", "setup Brisvane.dlm"},
+        {"brisvane_terminal", "state Brisvane.dlm"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Send(c.Request);
+        const std::string line = NextLine(30000);
+        const std::optional<TShown> shown = ParseShown(line);
+        ASSERT_TRUE(shown) << "the probe answered \"" << line << "\"\n" << Errors();
+        EXPECT_EQ(LookAtScreen(c.Name, *shown, CheckDialog), "") << line;
+        // Qt centres a child on its owner allowing 10 by 40 pixels for a frame, which a
+        // server without a window manager does not draw; the screen's centre lies far off.
+        EXPECT_LE(std::abs(shown->X + shown->W / 2 - centreX), 12) << line << ": not centred on the console";
+        EXPECT_LE(std::abs(shown->Y + shown->H / 2 - centreY), 42) << line << ": not centred on the console";
         Send("close");
         ASSERT_EQ(NextLine(30000), "closed") << Errors();
     }

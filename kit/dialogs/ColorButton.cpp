@@ -99,7 +99,8 @@ void TColorButton::SetColor(Canvas::TColor color)
 
 void TColorButton::Click()
 {
-    const std::optional<Canvas::TColor> chosen = DialogKit::PickColor(this, FColor, FPlatformDialog);
+    // Over the window the button sits in: the colour dialog is that dialog's child.
+    const std::optional<Canvas::TColor> chosen = DialogKit::PickColor(window(), FColor, FPlatformDialog);
     if (!chosen)
         return;
     SetColor(*chosen);

@@ -17,6 +17,10 @@ namespace OwnerWindow {
 
 // The widget the handle stands for; nullptr when none.
 QWidget* Resolve(uint32_t handle);
+// The handle to give a core picker or box opened from widget: the handle of the widget's
+// window (a dialog, not the button inside it), so that what opens is that window's child.
+// 0 for nullptr.
+uint32_t HandleOf(QWidget* widget);
 
 // A service's run and settings functions over their owner widget, and the same turned into
 // the extension frame's functions over the host's handle.
@@ -26,8 +30,9 @@ std::function<int32_t(uint32_t owner, const std::string& params)> Run(TRunFuncti
 std::function<int32_t(uint32_t owner, std::string& params)> Setting(TSettingFunction setting);
 
 // For a window whose place is the screen's centre whatever its owner: centres it, at its
-// present size, on the screen of its owner (the primary screen without one). Qt then
-// keeps that place rather than centring the window on its owner.
+// present size, on the screen of its owner (the primary screen without one), and again
+// each time it shows, at its size then. Qt then keeps that place rather than centring the
+// window on its owner.
 void CentreOnScreen(QWidget* window);
 
 }  // namespace OwnerWindow

@@ -19,6 +19,7 @@
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
 #include "kit/dialogs/DialogKit.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
@@ -271,6 +272,8 @@ TOnOffStateEditorDialog::TOnOffStateEditorDialog(QWidget* owner, const TOnOffSta
     Table.DefaultIndex = DefaultIndexEdit->value();
     connect(DefaultIndexEdit, &QSpinBox::valueChanged, this, [this](int v) { DefaultIndexChanged(v); });
     Refill();
+    // Its owner's child, yet centred on the screen.
+    OwnerWindow::CentreOnScreen(this);
 }
 
 void TOnOffStateEditorDialog::SetMaximum(int32_t maximum)

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "kit/dialogs/FontPick.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/format/NumFmt.h"
 #include "scheme/controls/ControlKit.h"
 #include "scheme/frame/code/RMEditor.h"
@@ -105,6 +106,8 @@ TBtnGroupDialog::TBtnGroupDialog(QWidget* owner, const OBtnGroup::TGroupBlock& b
     FFilling = false;
     FillItemList();
     UpdateEnabled();
+    // Its owner's child, yet centred on the screen.
+    OwnerWindow::CentreOnScreen(this);
 }
 
 void TBtnGroupDialog::BuildGeneralPage()

@@ -28,6 +28,7 @@
 #include "kit/dialogs/DialogKit.h"
 #include "kit/dialogs/FontPick.h"
 #include "kit/dialogs/LineMemo.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
@@ -764,7 +765,7 @@ void TKVGreedPropertiesDialog::OnGetKovaltrimaTag(bool linkTag)
 {
     char buffer[301];
     std::memset(buffer, 0, sizeof buffer);
-    const uint32_t window = 0;  // the pickers of the stand-in core own no window
+    const uint32_t window = OwnerWindow::HandleOf(this);
     if (linkTag) {
         // The picker reads and writes its buffer in code page 1251, as the core does.
         FixedText::WriteZ(buffer, sizeof buffer, StrUtils::Trim(S(LinkCtrlTagNameEdit->text())));

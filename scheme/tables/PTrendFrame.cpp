@@ -21,6 +21,7 @@
 #include "kit/dialogs/ColorButton.h"
 #include "kit/dialogs/DialogKit.h"
 #include "kit/dialogs/FontPick.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 
@@ -591,7 +592,7 @@ void TTrendPropertyDialog::OnUpdateSeries()
 void TTrendPropertyDialog::OnSelectTag()
 {
     char name[301] = {};
-    if (VLNavigatorDialog(0, name) == 0)
+    if (VLNavigatorDialog(OwnerWindow::HandleOf(this), name) == 0)
         return;
     TagNameEdit->setText(QString::fromStdString(Cp1251::ToUtf8(name)));
 }

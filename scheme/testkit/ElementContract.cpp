@@ -12,6 +12,7 @@
 #include "platform/data/Stream.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/panel/GDBPanel.h"
+#include "scheme/testkit/OwnerWalk.h"
 #include "scheme/writer/SchemeWriter.h"
 #include "testing/ScriptedUi.h"
 
@@ -289,4 +290,28 @@ TEST_P(ElementClassContract, CancelInThePropertyDialogChangesNothing)
     EXPECT_FALSE(answered.empty()) << "no dialog or box opened";
     EXPECT_FALSE(changed);
     EXPECT_EQ(ElementContract::Saved(*loaded), before);
+}
+
+TEST_P(ElementClassContract, EveryWindowItsPropertyDialogOpensHasTheDialogAsParent)
+{
+    auto loaded = Loaded(ElementContract::Saved(*Sample()));
+    ASSERT_NE(loaded, nullptr);
+    QWidget scheme;
+    scheme.setWindowTitle(QStringLiteral("Схема"));
+    std::vector<OwnerWalk::TOpened> opened;
+    std::string faults;
+    {
+        OwnerWalk::TWalk walk(&scheme);
+        loaded->EditProperties(&scheme);
+        opened = walk.Opened();
+        faults = walk.Faults();
+    }
+    ASSERT_FALSE(opened.empty()) << "no property dialog opened";
+    EXPECT_EQ(opened[0].Parent, "Схема") << "the property dialog over the scheme";
+    std::string all;
+    for (const OwnerWalk::TOpened& o : opened)
+        all += "  " + o.Class + " \"" + o.Title + "\" from \"" + o.Opener + "\"\n";
+    EXPECT_TRUE(faults.empty()) << "not over the window they were opened from:\n"
+                                << faults << "every window that opened:\n"
+                                << all;
 }

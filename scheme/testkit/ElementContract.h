@@ -4,7 +4,9 @@
 // length ends the scheme's load with the structure message, its drawing stays inside what
 // EraseBackground restores (on a canvas larger than the scheme; only a class that declares
 // itself windowed and paints nothing is left out), it answers a hit inside
-// and none outside, and "Отмена" in its property dialog leaves it unchanged.
+// and none outside, "Отмена" in its property dialog leaves it unchanged, and every window
+// that a button of its property dialog opens (on any page or sub-page, and in the dialogs
+// those open) has the window it was opened from as its parent.
 //
 // A test program registers the classes and instantiates the suite once:
 //

@@ -193,6 +193,7 @@ TEST_F(SetupDialog, TagButtonsTakeThePickersChoice)
     picks.QueuePick(HostUi::TPick::Tags, std::string("Станция2.Связь"));
     dialog.LinkStateButton->click();
     EXPECT_EQ(dialog.LinkStateVarName->text(), QStringLiteral("Станция2.Связь"));
+    EXPECT_EQ(picks.LastPickOwner(), &dialog) << "the picker over the dialog";
 
     picks.QueuePick(HostUi::TPick::Tags, std::nullopt);  // nothing chosen
     dialog.LinkStateButton->click();
@@ -291,7 +292,7 @@ TEST_F(SetupDialog, HeadlessSetupShowsNothingAndWritesNothing)
     TLinkSettings server = Sample();
     TModuleSwitches switches;
     EXPECT_FALSE(KVTR_Setup::CanShowDialogs());
-    EXPECT_EQ(KVTR_Setup::ServerSetup(server, switches, {}, IniPath()), 0);
+    EXPECT_EQ(KVTR_Setup::ServerSetup(nullptr, server, switches, {}, IniPath()), 0);
     EXPECT_EQ(server, Sample());
     EXPECT_FALSE(std::filesystem::exists(IniPath()));
 }

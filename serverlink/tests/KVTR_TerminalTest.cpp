@@ -164,7 +164,7 @@ TEST(TerminalWindow, YesClosesTheWindow)
 TEST(TerminalWindow, HeadlessShowReturnsAtOnce)
 {
     bool asked = false;
-    KVTR_Terminal::ShowTerminalWindow([&](TTerminalState&) {
+    KVTR_Terminal::ShowTerminalWindow(nullptr, [&](TTerminalState&) {
         asked = true;
         return false;
     });

@@ -7,6 +7,7 @@
 
 #include "core/VLApi.h"
 #include "kit/dialogs/FontPick.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -28,12 +29,12 @@ std::string TagInfo(const std::string& name)
     return FixedText::ReadZ(info.Description, sizeof info.Description);
 }
 
-std::optional<std::string> PickTag(QWidget*, const std::string& current)
+std::optional<std::string> PickTag(QWidget* owner, const std::string& current)
 {
     std::vector<char> buffer(301, '\0');
     const std::string name = Cp1251::FromUtf8(current).substr(0, 300);
     std::copy(name.begin(), name.end(), buffer.begin());
-    if (VLNavigatorDialog(0, buffer.data()) == 0)
+    if (VLNavigatorDialog(OwnerWindow::HandleOf(owner), buffer.data()) == 0)
         return std::nullopt;
     buffer.back() = '\0';
     return Cp1251::ToUtf8(buffer.data());

@@ -18,7 +18,7 @@ using ScriptedUi::TScript;
 
 int32_t Box(MsgBoxes::TKind kind)
 {
-    return HostUi::Ui().AnswerBox(kind, "Заголовок", "Текст");
+    return HostUi::Ui().AnswerBox(kind, "Заголовок", "Текст", nullptr);
 }
 
 TEST(HostUi, WithoutADisplayNothingShowsAndNothingIsConfirmed)

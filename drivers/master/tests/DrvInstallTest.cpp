@@ -75,7 +75,7 @@ TEST_F(DrvInstallTest, AllFilesPresentAreCopiedAndLoggedInOrder)
     EXPECT_EQ(MemoLines(dialog), expected);
 
     // No log window: the answer alone, true.
-    EXPECT_TRUE(DrvInstall::InstallDriver(Driver, Source, Target));
+    EXPECT_TRUE(DrvInstall::InstallDriver(Driver, Source, Target, nullptr));
 }
 
 TEST_F(DrvInstallTest, SameFolderLogsSuccessWithoutCopyingAndSkipsIniAndEdd)
@@ -126,7 +126,7 @@ TEST_F(DrvInstallTest, MissingFilesTable)
         EXPECT_TRUE(MemoLines(dialog).contains(QString::fromUtf8(row.LogLine)));
         // The icon step leaves no trace when there is no icon.
         EXPECT_FALSE(MemoLines(dialog).contains(QStringLiteral("Копируется файл пиктограммы сервера...")));
-        EXPECT_EQ(DrvInstall::InstallDriver(Driver, Source, Target), !row.Serious);
+        EXPECT_EQ(DrvInstall::InstallDriver(Driver, Source, Target, nullptr), !row.Serious);
         if (row.Serious) {
             EXPECT_EQ(dialog.MessageLabel->text().toStdString(), DrvInstall::kSeriousErrorText);
         }
@@ -144,7 +144,7 @@ TEST_F(DrvInstallTest, ConfigurationThatCannotBeCopiedIsAnErrorThatDoesNotAffect
     EXPECT_EQ(dialog.MessageLabel->text().toStdString(), DrvInstall::kMinorErrorText);
     // Later steps still ran.
     EXPECT_EQ(Dir.Read("Drivers/Veltmark.edd"), "content of Veltmark.edd");
-    EXPECT_TRUE(DrvInstall::InstallDriver(Driver, Source, Target));
+    EXPECT_TRUE(DrvInstall::InstallDriver(Driver, Source, Target, nullptr));
 }
 
 TEST_F(DrvInstallTest, ServerThatCannotBeCopiedIsSerious)
@@ -154,7 +154,7 @@ TEST_F(DrvInstallTest, ServerThatCannotBeCopiedIsSerious)
     TInstallProcDialog dialog(nullptr, Driver);
     EXPECT_FALSE(dialog.Install(Source, Target));
     EXPECT_TRUE(dialog.SeriousError());
-    EXPECT_FALSE(DrvInstall::InstallDriver(Driver, Source, Target));
+    EXPECT_FALSE(DrvInstall::InstallDriver(Driver, Source, Target, nullptr));
 }
 
 TEST_F(DrvInstallTest, FilesLandInsideTheFolderUnderTheirOwnCase)
@@ -163,7 +163,7 @@ TEST_F(DrvInstallTest, FilesLandInsideTheFolderUnderTheirOwnCase)
     // The folder given without a trailing separator and in mixed case.
     const std::string target = Dir.Path("Mixed/Case");
     fs::create_directories(target);
-    EXPECT_TRUE(DrvInstall::InstallDriver(Driver, Source, target));
+    EXPECT_TRUE(DrvInstall::InstallDriver(Driver, Source, target, nullptr));
     EXPECT_EQ(Dir.Read("Mixed/Case/Veltmark.srv"), "content of Veltmark.srv");
     EXPECT_FALSE(Dir.Exists("Mixed/CaseVeltmark.srv"));
     EXPECT_FALSE(Dir.Exists("MIXED"));

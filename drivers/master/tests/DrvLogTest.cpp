@@ -86,7 +86,7 @@ TEST(DrvLog, ClosedWindowReleasesTheHandleAndLinesAreOnlyKept)
 TEST(DrvLog, HeadlessShowLeavesNoHandleBehind)
 {
     DrvShared::TDriverErrorClass errors;
-    DrvLog::ShowLogWindow(errors);
+    DrvLog::ShowLogWindow(errors, nullptr);
     EXPECT_EQ(errors.LogWindow.load(), 0u);
 }
 

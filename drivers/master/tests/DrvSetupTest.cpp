@@ -295,7 +295,7 @@ TEST(DrvSetup, HeadlessRunShowsNothingAndAnswersCancelledThroughTheHooks)
 {
     TRemoteDriver driver;
     AddDevice(driver, "Насос", "10.0.0.1");
-    EXPECT_FALSE(DrvSetup::RunDriverSetup(driver));
+    EXPECT_FALSE(DrvSetup::RunDriverSetup(driver, nullptr));
     EXPECT_EQ(driver.Before, 1);
     EXPECT_EQ(driver.Cancelled, 1);
     EXPECT_EQ(driver.Devices().Count, 1);

@@ -156,6 +156,7 @@ TEST(DrvValEditor, TagButtonPutsThePickedNameIntoTheEdit)
     picks.QueuePick(HostUi::TPick::Tags, std::string("СВЯЗЬ_1"));
     editor.TagButton->click();
     EXPECT_EQ(editor.ValueEdit->text(), QStringLiteral("СВЯЗЬ_1"));
+    EXPECT_EQ(picks.LastPickOwner(), &editor) << "the picker over the editor";
     picks.QueuePick(HostUi::TPick::Tags, std::nullopt);
     editor.TagButton->click();
     EXPECT_EQ(editor.ValueEdit->text(), QStringLiteral("СВЯЗЬ_1"));

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest/QTest>
 
@@ -117,6 +118,26 @@ TEST_F(OwnerWindowTest, WindowsOverAHandleAreTheOwnersChildren)
     ui.SetWindows(false);
     AboutBox::ShowLibraryAbout(WidgetWindow::HandleOf(&Owner), "О библиотеке", "Текст");
     EXPECT_EQ(ui.Unanswered(), 0);
+}
+
+// A dialog centred in its constructor and filled afterwards shows at another size: it is
+// centred on the screen at the size it shows with.
+TEST_F(OwnerWindowTest, AWindowThatGrowsAfterItWasCentredIsCentredAsItShows)
+{
+    ScriptedUi::TScript ui;
+    QDialog centred(&Owner);
+    OwnerWindow::CentreOnScreen(&centred);
+    auto* layout = new QVBoxLayout(&centred);
+    auto* filler = new QWidget(&centred);
+    filler->setMinimumSize(520, 330);
+    layout->addWidget(filler);
+    QPoint offset(1000, 1000);
+    ui.Drive([&](QWidget* shown) {
+        offset = shown->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+        static_cast<QDialog*>(shown)->reject();
+    });
+    ui.RunDialog(centred);
+    EXPECT_LE(offset.manhattanLength(), 4) << "centred on the screen at its shown size (its frame aside)";
 }
 
 TEST_F(OwnerWindowTest, TheFontPickKeepsAndChangesTheColour)

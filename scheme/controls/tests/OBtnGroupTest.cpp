@@ -5,16 +5,20 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QValidator>
+#include <QWindow>
 
 #include "core/CNApi.h"
 #include "scheme/controls/ControlDialog.h"
 #include "scheme/controls/OBtnGroup.h"
+#include "scheme/controls/OnOffStateEditor.h"
 #include "scheme/controls/PBtnGroup.h"
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/YesNoDlg.h"
@@ -462,6 +466,42 @@ protected:
     }
     ScriptedUi::TScript Ui;
 };
+
+// The three group dialogs and the drawn button's on/off editor stand centred on the
+// screen, still their owner's child, whatever the owner's place.
+TEST_F(ButtonGroupDialogTest, GroupDialogsAndTheOnOffEditorStandCentredOnTheScreenOverTheirOwner)
+{
+    QWidget owner;
+    owner.setGeometry(0, 0, 200, 150);
+    owner.show();
+    OnOffStateEditor::TOnOffStateList onOff;
+    struct TCase {
+        const char* Name;
+        std::function<void()> Open;
+    };
+    const TCase cases[] = {
+        {"fix", [&] { RunTime(TGroupKind::Fix, 3)->EditProperties(&owner); }},
+        {"check", [&] { RunTime(TGroupKind::Check, 3)->EditProperties(&owner); }},
+        {"radio", [&] { RunTime(TGroupKind::Radio, 3)->EditProperties(&owner); }},
+        {"on/off editor", [&] { OnOffStateEditor::ExecuteOnOffStateEditor(&owner, onOff); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool shown = false;
+        Ui.Drive([&](QWidget* dialog) {
+            shown = true;
+            EXPECT_EQ(dialog->parentWidget(), &owner);
+            ASSERT_NE(dialog->windowHandle(), nullptr);
+            EXPECT_EQ(dialog->windowHandle()->transientParent(), owner.windowHandle()) << "kept above its owner";
+            const QPoint offset =
+                dialog->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+            EXPECT_LE(offset.manhattanLength(), 4) << "centred on the screen (its frame aside)";
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        c.Open();
+        EXPECT_TRUE(shown);
+    }
+}
 
 TEST_F(ButtonGroupDialogTest, CheckCountTextIsClampedAndAppliedOnlyWithTheButton)
 {

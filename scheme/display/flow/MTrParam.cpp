@@ -15,6 +15,7 @@
 #include "core/MsgBoxes.h"
 #include "core/VLApi.h"
 #include "kit/base/HBremsolt.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -210,7 +211,7 @@ void TMicroTrendParamsDlg::AddClick()
     if (static_cast<int32_t>(Pens.size()) >= kMaxPens)
         return;
     char buffer[301] = {};  // the picker's name buffer
-    if (VLNavigatorDialog(0, buffer) == 0)
+    if (VLNavigatorDialog(OwnerWindow::HandleOf(this), buffer) == 0)
         return;
     TPen pen;
     if (!NewPen(FixedText::ReadZ(buffer, sizeof buffer), pen))

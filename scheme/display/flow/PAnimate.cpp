@@ -11,6 +11,7 @@
 #include "core/HostUi.h"
 #include "core/MsgBoxes.h"
 #include "kit/dialogs/DialogKit.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
@@ -27,15 +28,15 @@ QString Number(float v)
     return QString::fromStdString(NumFmt::FloatToStrF(v, NumFmt::TFloatFormat::General, 7, 0));
 }
 
-// The text as a number, or the class library's conversion error.
-bool ParseBound(const QString& text, float& value)
+// The text as a number, or the class library's conversion error over owner.
+bool ParseBound(QWidget* owner, const QString& text, float& value)
 {
     bool ok = false;
     value = text.trimmed().replace(',', '.').toFloat(&ok);
     if (ok)
         return true;
     const std::string message = Cp1251::FromUtf8("'" + text.toStdString() + "' is not a valid floating point value");
-    ErrorMessage(0, Cp1251::FromUtf8("Ошибка").c_str(), message.c_str(), 0);
+    ErrorMessage(OwnerWindow::HandleOf(owner), Cp1251::FromUtf8("Ошибка").c_str(), message.c_str(), 0);
     return false;
 }
 
@@ -121,7 +122,7 @@ void TAnimationPropertyDialog::ClearClick()
 void TAnimationPropertyDialog::accept()
 {
     float from = 0, to = 0;
-    if (!ParseBound(FromEdit->text(), from) || !ParseBound(ToEdit->text(), to))
+    if (!ParseBound(this, FromEdit->text(), from) || !ParseBound(this, ToEdit->text(), to))
         return;
     TPropertyDialog::accept();
 }
@@ -129,8 +130,8 @@ void TAnimationPropertyDialog::accept()
 bool TAnimationPropertyDialog::Collect()
 {
     OAnimate::SetFileNameOf(Params, StrUtils::Trim(ClipEdit->text().toStdString()));
-    ParseBound(FromEdit->text(), Params.From);
-    ParseBound(ToEdit->text(), Params.To);
+    ParseBound(this, FromEdit->text(), Params.From);
+    ParseBound(this, ToEdit->text(), Params.To);
     Params.HideInactive = HideCheck->isChecked() ? 1 : 0;
     Params.Color = ColorButton->Color();
     return true;

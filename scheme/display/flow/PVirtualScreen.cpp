@@ -17,6 +17,7 @@
 
 #include "core/GDBApi.h"
 #include "kit/dialogs/FontPick.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/text/FixedText.h"
 #include "scheme/frame/dialogs/ActnGen.h"
 
@@ -255,7 +256,7 @@ void TVirtualScreenPropertyDialog::UpdateButtons()
 void TVirtualScreenPropertyDialog::AddFormClick()
 {
     char buffer[GDBApi::kNameBuffer] = {};
-    if (!GDBNavigatorDialog(0, nullptr, buffer))
+    if (!GDBNavigatorDialog(OwnerWindow::HandleOf(this), nullptr, buffer))
         return;
     const QString name = QString::fromStdString(FixedText::ReadZ(buffer, sizeof buffer));
     if (name.isEmpty())

@@ -32,11 +32,11 @@
 #include "core/VLApi.h"
 #include "kit/base/HBremsolt.h"
 #include "kit/dialogs/DialogKit.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "kit/painters/GradientPaint.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/Guid.h"
-#include "platform/win/WidgetWindow.h"
 #include "scheme/frame/actions/MenuClas.h"
 #include "scheme/frame/actions/MenuData.h"
 #include "scheme/frame/code/RMEditor.h"
@@ -137,12 +137,12 @@ std::string EditorText(const RMEditor::TRMLineEditor* editor)
     return std::string(buffer.data());
 }
 
-// The screen-forms library's picker and descriptions.
-bool ScreenFormsNavigator(std::string& name)
+// The screen-forms library's picker, over owner, and descriptions.
+bool ScreenFormsNavigator(QWidget* owner, std::string& name)
 {
     char buffer[301] = {};
     FixedText::WriteZ(buffer, sizeof buffer, name);
-    if (!GDBNavigatorDialog(0, nullptr, buffer))
+    if (!GDBNavigatorDialog(OwnerWindow::HandleOf(owner), nullptr, buffer))
         return false;
     name = FixedText::ReadZ(buffer, sizeof buffer);
     return !name.empty();
@@ -161,7 +161,8 @@ TSchemeInfo SchemeInfo;
 
 bool PickSchemeName(QWidget* owner, std::string& name)
 {
-    return HostUi::Ui().Pick(HostUi::TPick::Scheme, owner, name, &ScreenFormsNavigator);
+    return HostUi::Ui().Pick(HostUi::TPick::Scheme, owner, name,
+                             [owner](std::string& current) { return ScreenFormsNavigator(owner, current); });
 }
 
 bool LookUpScheme(const std::string& name, std::string& description)
@@ -221,7 +222,7 @@ void ShowHelp(QWidget* owner)
     const std::string caption = Cp1251::FromUtf8("Информация");
     const std::string text =
         Cp1251::FromUtf8(HBremsolt::TranslateText("Здесь будет происходить вызов справочной системы."));
-    InfoMessageExt(WidgetWindow::HandleOf(owner), caption.c_str(), text.c_str(), 0);
+    InfoMessageExt(OwnerWindow::HandleOf(owner), caption.c_str(), text.c_str(), 0);
 }
 
 void SetupConditionEditor(RMEditor::TRMLineEditor* editor, const CondCtrl::TConditionsDecoder& condition)
@@ -562,7 +563,7 @@ void TActionGeneralSetting::LibraryDoubleClicked(int row)
         return;
     if (FLibraries[row].Flag2 == 0)
         return;
-    PLINSAboutLibrary(0, Guid::FromBytes(FLibraries[row].Guid));
+    PLINSAboutLibrary(OwnerWindow::HandleOf(this), Guid::FromBytes(FLibraries[row].Guid));
 }
 
 void TActionGeneralSetting::ServiceDoubleClicked(int row)
@@ -574,8 +575,8 @@ void TActionGeneralSetting::ServiceDoubleClicked(int row)
         return;
     std::vector<char> params(PLINSApi::kMaxParamText + 1, '\0');
     FixedText::WriteZ(params.data(), params.size(), S(ServiceParamsEdit->toPlainText()));
-    if (PLINSServiceSetup(0, Guid::FromBytes(FLibraries[library].Guid), Guid::FromBytes(FServices[row].Guid),
-                          params.data()) != 0)
+    if (PLINSServiceSetup(OwnerWindow::HandleOf(this), Guid::FromBytes(FLibraries[library].Guid),
+                          Guid::FromBytes(FServices[row].Guid), params.data()) != 0)
         return;
     params.back() = '\0';
     ServiceParamsEdit->setPlainText(Q(FixedText::ReadZ(params.data(), params.size())));
@@ -754,7 +755,7 @@ void TActionGeneralSetting::PickMacroCommand()
     std::memset(&info, 0, sizeof info);
     FixedText::WriteZ(info.Name, S(CommandNameEdit->text()));
     MLApi::TMacroCommand command = FCommand;
-    if (MLSelectMacroCommand(0, 0, &info, &command) != 0)
+    if (MLSelectMacroCommand(0, OwnerWindow::HandleOf(this), &info, &command) != 0)
         return;
     FCommand = command;
     CommandNameEdit->setText(Q(FixedText::ReadZ(info.Name)));
@@ -765,7 +766,7 @@ void TActionGeneralSetting::PickEvent()
 {
     char name[EVTApi::kNameBuffer];
     FixedText::WriteZ(name, S(EventNameEdit->text()));
-    if (EVTNavigatorDialog(0, 0, name) == 0)
+    if (EVTNavigatorDialog(0, OwnerWindow::HandleOf(this), name) == 0)
         return;
     name[sizeof name - 1] = '\0';
     const std::string chosen = FixedText::ReadZ(name);
@@ -837,7 +838,7 @@ QMenu* TActionGeneralSetting::CodeMenu()
         FCodeMenu->addSeparator();
         FCodeMenu->addAction(QStringLiteral("Менеджер переменных..."), this, [this] {
             char name[301] = {};
-            if (VLNavigatorDialog(0, name) != 0) {
+            if (VLNavigatorDialog(OwnerWindow::HandleOf(this), name) != 0) {
                 name[sizeof name - 1] = '\0';
                 InsertPicked(FixedText::ReadZ(name));
             }
@@ -845,12 +846,12 @@ QMenu* TActionGeneralSetting::CodeMenu()
         FCodeMenu->addAction(QStringLiteral("Менеджер макрокоманд..."), this, [this] {
             MLApi::TMacroCommandInfo info;
             std::memset(&info, 0, sizeof info);
-            if (MLSelectMacroCommand(0, 0, &info, nullptr) == 0)
+            if (MLSelectMacroCommand(0, OwnerWindow::HandleOf(this), &info, nullptr) == 0)
                 InsertPicked(FixedText::ReadZ(info.Name));
         });
         FCodeMenu->addAction(QStringLiteral("Менеджер событий..."), this, [this] {
             char name[EVTApi::kNameBuffer] = {};
-            if (EVTNavigatorDialog(0, 0, name) != 0) {
+            if (EVTNavigatorDialog(0, OwnerWindow::HandleOf(this), name) != 0) {
                 name[sizeof name - 1] = '\0';
                 InsertPicked(FixedText::ReadZ(name));
             }
@@ -890,7 +891,7 @@ std::vector<uint8_t> TActionGeneralSetting::CompileCode(bool& failed)
                   error.Code, FixedText::ReadZ(error.Text).c_str(), error.Line);
     const std::string caption = Cp1251::FromUtf8("Ошибка");
     const std::string bytes = Cp1251::FromUtf8(message);
-    ErrorMessageExt(WidgetWindow::HandleOf(this), caption.c_str(), bytes.c_str(), 0);
+    ErrorMessageExt(OwnerWindow::HandleOf(this), caption.c_str(), bytes.c_str(), 0);
     return {};
 }
 

@@ -67,8 +67,8 @@ constexpr const char* kConditionRemarks = "rem;";
 // Asked when a lock condition does not prepare; %d is the error code.
 constexpr const char* kConditionQuestion =
     "Условие блокировки элемента записаны неверно. Код ошибки %d. Принять ошибочные данные?";
-// "Помощь" of both dialogs, shown over owner (nullptr: over no window).
-void ShowHelp(QWidget* owner = nullptr);
+// "Помощь" of both dialogs, shown over owner.
+void ShowHelp(QWidget* owner);
 // Gives the condition the editor's text; when it does not prepare, asks whether to take
 // it anyway. False: the user answered "Нет".
 bool AcceptCondition(QWidget* owner, RMEditor::TRMLineEditor* editor, CondCtrl::TConditionsDecoder& condition);

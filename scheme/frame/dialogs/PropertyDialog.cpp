@@ -12,6 +12,7 @@
 
 #include "core/VLApi.h"
 #include "kit/dialogs/ColorButton.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "kit/painters/GradientPaint.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/text/FixedText.h"
@@ -94,7 +95,7 @@ void PickTagName(QLineEdit* edit)
 {
     char buffer[kPickerBuffer] = {};
     FixedText::WriteZ(buffer, sizeof buffer, edit->text().toStdString());
-    if (VLNavigatorDialog(0, buffer) != 0)
+    if (VLNavigatorDialog(OwnerWindow::HandleOf(edit), buffer) != 0)
         edit->setText(QString::fromStdString(FixedText::ReadZ(buffer, sizeof buffer)));
 }
 

@@ -24,7 +24,8 @@ class QVBoxLayout;
 
 namespace PropertyDialog {
 
-// The core's tag picker opened on the edit's name; a picked name replaces it.
+// The core's tag picker, over the edit's window, opened on the edit's name; a picked name
+// replaces it.
 void PickTagName(QLineEdit* edit);
 
 // A tag name edit (at most 100 characters) with its "..." picker.

@@ -12,6 +12,7 @@
 
 #include "core/MsgBoxes.h"
 #include "kit/dialogs/DialogKit.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/text/StrUtils.h"
 
 namespace CopyScreenDialog {
@@ -129,9 +130,9 @@ void TCopyScreenDialog::UpdateEnabled()
     OkButton->setEnabled(!StrUtils::Trim(FileNameEdit->text().toStdString()).empty());
 }
 
-std::string AskSaveScreenFile(uint32_t, const Bitmap::TBitmap& screen)
+std::string AskSaveScreenFile(uint32_t owner, const Bitmap::TBitmap& screen)
 {
-    TCopyScreenDialog dialog(nullptr, screen);
+    TCopyScreenDialog dialog(OwnerWindow::Resolve(owner), screen);
     if (!HostUi::Ui().RunDialog(dialog))
         return {};
     return StrUtils::Trim(dialog.FileNameEdit->text().toStdString());

@@ -46,8 +46,8 @@ private:
     void UpdateEnabled();
 };
 
-// The dialog run through the host: the trimmed file name on "Да", an empty text otherwise
-// (and without windows).
+// The dialog over owner, run through the host: the trimmed file name on "Да", an empty
+// text otherwise (and without windows).
 std::string AskSaveScreenFile(uint32_t owner, const Bitmap::TBitmap& screen);
 
 }  // namespace CopyScreenDialog

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "core/MsgBoxes.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "kit/extframe/Lib_Init.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/frame/model/ExtServices.h"
@@ -129,9 +130,9 @@ void TCopyScreenSetup::accept()
     QDialog::accept();
 }
 
-bool ExecuteCopyScreenSetup(uint32_t, std::string& params)
+bool ExecuteCopyScreenSetup(uint32_t owner, std::string& params)
 {
-    TCopyScreenSetup dialog(nullptr, params);
+    TCopyScreenSetup dialog(OwnerWindow::Resolve(owner), params);
     if (!HostUi::Ui().RunDialog(dialog))
         return false;
     params = dialog.Result;

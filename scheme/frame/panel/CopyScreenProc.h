@@ -47,8 +47,8 @@ public:
     QPushButton* CancelButton;
 };
 
-// The dialog run through the host: True with the new text on "Да", False on "Отмена" and
-// without windows.
+// The dialog over owner, run through the host: True with the new text on "Да", False on
+// "Отмена" and without windows.
 bool ExecuteCopyScreenSetup(uint32_t owner, std::string& params);
 
 // Puts the screen copy and its setup dialog in place of service 1.

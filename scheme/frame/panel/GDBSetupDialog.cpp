@@ -12,6 +12,7 @@
 
 #include "core/GDBApi.h"
 #include "core/MsgBoxes.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
@@ -93,7 +94,7 @@ void TGDBSetup::NameButtonClick()
 {
     char buffer[GDBApi::kNameBuffer] = {};
     FixedText::WriteZ(buffer, sizeof buffer, NameEdit->text().toStdString());
-    if (GDBNavigatorDialog(0, "", buffer) != 0)
+    if (GDBNavigatorDialog(OwnerWindow::HandleOf(this), "", buffer) != 0)
         NameEdit->setText(QString::fromStdString(FixedText::ReadZ(buffer, sizeof buffer)));
 }
 
@@ -114,9 +115,9 @@ void TGDBSetup::accept()
     QDialog::accept();
 }
 
-bool ExecuteSchemeViewSetup(uint32_t, std::string& params)
+bool ExecuteSchemeViewSetup(uint32_t owner, std::string& params)
 {
-    TGDBSetup dialog(nullptr, StrUtils::Trim(params));
+    TGDBSetup dialog(OwnerWindow::Resolve(owner), StrUtils::Trim(params));
     if (!HostUi::Ui().RunDialog(dialog))
         return false;
     params = dialog.Result;

@@ -46,8 +46,8 @@ private:
     void UpdateEnabled();
 };
 
-// The dialog on the trimmed text, run through the host: True with the new text on "Да",
-// False on "Отмена" and without windows.
+// The dialog over owner on the trimmed text, run through the host: True with the new text
+// on "Да", False on "Отмена" and without windows.
 bool ExecuteSchemeViewSetup(uint32_t owner, std::string& params);
 
 }  // namespace GDBSetupDialog

@@ -102,6 +102,7 @@ TEST_F(SetupDialogs, TagInformationTexts)
     QTest::mouseClick(dialog.TagField->Button(), Qt::LeftButton);
     EXPECT_EQ(dialog.TagField->Name(), "Level");
     EXPECT_EQ(dialog.TagField->Info()->text(), "Уровень");
+    EXPECT_EQ(picks.LastPickOwner(), &dialog) << "the picker over the dialog";
 }
 
 TEST_F(SetupDialogs, SwitchFontsGoIntoTheText)

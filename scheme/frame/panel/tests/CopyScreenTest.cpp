@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "core/ExtRecords.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/frame/model/ExtServices.h"
 #include "scheme/frame/model/ServiceRunner.h"
@@ -218,6 +219,35 @@ TEST_F(CopyScreenTest, SetupDialogWritesBothKeysOnOk)
     const std::string before = buffer;
     EXPECT_EQ(ExtServices::ServiceSetting(0, service, buffer), ExtServices::kCancelled);
     EXPECT_EQ(std::string(buffer), before);
+}
+
+TEST_F(CopyScreenTest, BothDialogsOpenOverTheWindowTheServiceIsGiven)
+{
+    const uint32_t owner = OwnerWindow::HandleOf(&Window);
+    QWidget* previewOver = nullptr;
+    Ui.Answer<CopyScreenDialog::TCopyScreenDialog>([&](CopyScreenDialog::TCopyScreenDialog& d) {
+        previewOver = d.parentWidget();
+        return false;
+    });
+    EXPECT_EQ(ExtServices::RunService(owner, ExtServices::ServiceGuid(ExtServices::kScreenCopyService), ""),
+              ExtServices::kOk);
+    EXPECT_EQ(previewOver, &Window);
+
+    ExtServices::FreeLibrary();
+    ExtRecords::TExtInitInfo init;
+    std::memset(&init, 0, sizeof init);
+    init.Size = sizeof init;
+    ASSERT_EQ(ExtServices::InitLibrary(init), 0);
+    CopyScreenProc::RegisterService();
+    QWidget* setupOver = nullptr;
+    Ui.Answer<CopyScreenProc::TCopyScreenSetup>([&](CopyScreenProc::TCopyScreenSetup& d) {
+        setupOver = d.parentWidget();
+        return false;
+    });
+    char buffer[4097] = "";
+    EXPECT_EQ(ExtServices::ServiceSetting(owner, ExtServices::ServiceGuid(ExtServices::kScreenCopyService), buffer),
+              ExtServices::kCancelled);
+    EXPECT_EQ(setupOver, &Window);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "core/GDBApi.h"
 #include "core/HostUi.h"
 #include "core/PLINSApi.h"
+#include "kit/dialogs/OwnerWindow.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/Guid.h"
 #include "scheme/frame/actions/MenuData.h"
@@ -561,6 +562,39 @@ TEST_F(SchemeWindowTest, SetupDialogRebuildsTheTextOnlyOnOk)
     });
     EXPECT_EQ(ExtServices::ServiceSetting(0, service, buffer), ExtServices::kCancelled);
     EXPECT_EQ(std::string(buffer), before);
+}
+
+TEST_F(SchemeWindowTest, SetupDialogAndItsFormPickerOpenEachOverItsOpener)
+{
+    ExtServices::FreeLibrary();
+    ExtRecords::TExtInitInfo init;
+    std::memset(&init, 0, sizeof init);
+    init.Size = sizeof init;
+    ASSERT_EQ(ExtServices::InitLibrary(init), 0);  // design mode
+    GDBDialogBox::RegisterService();
+    QWidget console;
+    ScriptedUi::TScript ui;
+    QWidget* setupOver = nullptr;
+    QWidget* pickerOver = nullptr;
+    QWidget* setup = nullptr;
+    ui.Answer<GDBSetupDialog::TGDBSetup>([&](GDBSetupDialog::TGDBSetup& d) {
+        setup = &d;
+        setupOver = d.parentWidget();
+        // The core's own form picker, not a scripted pick: its window is what is checked.
+        ui.Answer([&](QDialog& picker) {
+            pickerOver = picker.parentWidget();
+            return false;
+        });
+        QTest::mouseClick(d.NameButton, Qt::LeftButton);
+        return false;
+    });
+    char buffer[4097] = {};
+    EXPECT_EQ(ExtServices::ServiceSetting(OwnerWindow::HandleOf(&console),
+                                          ExtServices::ServiceGuid(ExtServices::kSchemeService), buffer),
+              ExtServices::kCancelled);
+    EXPECT_EQ(setupOver, &console);
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(pickerOver, setup);
 }
 
 }  // namespace
