@@ -397,9 +397,12 @@ TStep TArchive::OpenWriter(std::string* why)
             return step;
         FChecked = true;
         SetFileId(found);
-        // Read from the start, also while the opening for writing waits.
+        // Read from the start, also while the opening for writing waits; a file that holds
+        // nothing yet answers nothing meanwhile.
         if (archive)
             FReadable = true;
+        else
+            FHoldsNothing = true;
     }
     return PrepareWriter(why);
 }
@@ -431,6 +434,7 @@ TStep TArchive::PrepareWriter(std::string* why)
     const bool fresh = !checked.Valid && ::stat(FSettings.File.c_str(), &st) == 0 && st.st_size == 0;
     if (!opened.Valid || opened.Links != 1 || !(checked.Valid ? checked.Same(opened) : fresh)) {
         FChecked = false;
+        FHoldsNothing = false;
         return failed("the file changed after it was checked", TStep::Retry);
     }
     ArchiveFile::Harden(FWriteDb);
@@ -537,6 +541,7 @@ bool TArchive::SetAside(const std::string& why, std::string* error)
     }
     // The place is empty: the next opening checks it and makes a new file.
     FChecked = false;
+    FHoldsNothing = false;
     SetFileId({});
     Journal("archive " + FSettings.File + ": " + why + "; set aside as " + aside + ", recording goes on in a new file",
             kCodeSetAside);
@@ -558,6 +563,8 @@ void TArchive::SetFileId(const ArchiveFile::TIdentity& id)
 
 bool TArchive::FileWaits() const
 {
+    if (FHoldsNothing)
+        return false;
     struct stat st {};
     return ::stat(FSettings.File.c_str(), &st) == 0 && st.st_size > 0;
 }
@@ -594,6 +601,7 @@ TStep TArchive::TakeBackPath(std::string* why)
     sqlite3_db_config(FWriteDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     CloseWriter();
     FChecked = !lost;
+    FHoldsNothing = false;
     SetFileId(lost ? ArchiveFile::TIdentity{} : copied);
     FReadable = !lost;
     FGeneration.fetch_add(1);

@@ -196,7 +196,8 @@ private:
     bool SetAside(const std::string& why, std::string* error);
     // Whether the path no longer names the file the archive keeps there (FFileId).
     bool PathMoved() const;
-    // Whether a file with contents stands at the path (one that cannot be read yet).
+    // Whether a file with contents that cannot be read yet stands at the path (not one
+    // that the check found holding nothing).
     bool FileWaits() const;
     // The writer's answer to PathMoved: what its connection holds goes into a new file at
     // the path, whatever stood there is set aside, and the writer opens the new file next.
@@ -236,6 +237,8 @@ private:
     // Counts the files set aside; the file at the path holds the archive's objects.
     std::atomic<uint64_t> FGeneration{0};
     std::atomic<bool> FReadable{false};
+    // The file at the path passed the check holding nothing yet (or there was none).
+    std::atomic<bool> FHoldsNothing{false};
 
     std::mutex FQueueLock;
     std::condition_variable_any FWake;  // the writer waits on it

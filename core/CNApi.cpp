@@ -52,6 +52,10 @@ std::map<Win::HWND, std::map<int32_t, int>> Registrations;
 
 thread_local std::vector<CoreRecords::TTagValueEntry> Buffer;
 
+// CNGetStoredValueData's answer while the archive cannot give the history it owes (it could
+// not be read at the load and still cannot): a failed request, not a history of none.
+constexpr int32_t kArchiveUnreadable = -5;
+
 CoreRecords::TTimeStamp NowStamp()
 {
     const DateTime::TTimeStamp s = DateTime::DateTimeToTimeStamp(DateTime::Now());

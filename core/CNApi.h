@@ -43,8 +43,6 @@ constexpr int32_t kUnknownId = -1;
 constexpr int32_t kBadArgument = -2;
 constexpr int32_t kBufferFull = -3;
 constexpr int32_t kNoProject = -4;
-// The archive cannot be read now: the kept history it owes is not given.
-constexpr int32_t kArchiveUnreadable = -5;
 
 // Starts the live values of a freshly loaded project from the initial values; nullptr
 // drops them. Registrations end with the old project. The archive gets the starting value
@@ -114,9 +112,6 @@ KOV_EXPORT int32_t CNRegisterGroupOfVariables(uint32_t window, const int32_t* bl
 KOV_EXPORT int32_t CNUnregisterGroupOfVariables(uint32_t window, const int32_t* block);
 // 1 when filled, 0 otherwise.
 KOV_EXPORT int32_t CNGetVariableInfoById(int32_t id, CoreRecords::TVariableInfo* info);
-// While the archive cannot give an archived tag's history (it could not be read at the
-// load and still cannot), the size asks for at least one entry and the data answers
-// kArchiveUnreadable: a failed request, not a history of none.
 KOV_EXPORT int32_t CNGetStoredValueDataSize(int32_t id);
 KOV_EXPORT int32_t CNGetStoredValueData(int32_t id, void* buffer, int32_t size);
 }

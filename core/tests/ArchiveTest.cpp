@@ -1817,7 +1817,7 @@ TEST_F(ProjectArchive, TheKeptHistoryFailsWhileTheArchiveCannotBeReadSinceTheLoa
     const int32_t size = CNGetStoredValueDataSize(level);
     EXPECT_GT(size, 4);
     std::vector<unsigned char> buffer(size_t(std::max(size, 4)));
-    EXPECT_EQ(CNGetStoredValueData(level, buffer.data(), int32_t(buffer.size())), CNApi::kArchiveUnreadable);
+    EXPECT_EQ(CNGetStoredValueData(level, buffer.data(), int32_t(buffer.size())), -5) << "the archive cannot be read";
     KVRecords::TArchiveRequest request;
     request.Size = 284;
     request.Start = DateTime::Now() - 1;
