@@ -23,6 +23,7 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "platform/time/LocalClock.h"
 #include "scheme/display/DisplayElements.h"
 #include "scheme/display/line/OLine.h"
 #include "scheme/frame/model/ColorIndex.h"
@@ -155,7 +156,8 @@ private:
 };
 
 // A shown run-time panel with the scheme loaded, or nullptr with the benchmark skipped.
-std::unique_ptr<GDBPanel::TGDBPanel> ShownPanel(benchmark::State& state, const char* scheme, int32_t elements)
+std::unique_ptr<GDBPanel::TGDBPanel> ShownPanel(benchmark::State& state, const char* scheme, int32_t elements,
+                                                const LocalClock::TClock& clock = LocalClock::SystemClock())
 {
     TSchemeProject& project = TSchemeProject::Get();
     if (!project.Ready()) {
@@ -164,7 +166,7 @@ std::unique_ptr<GDBPanel::TGDBPanel> ShownPanel(benchmark::State& state, const c
     }
     project.ResetValues();
     MsgBoxes::ClearLog();
-    auto panel = std::make_unique<GDBPanel::TGDBPanel>(nullptr);
+    auto panel = std::make_unique<GDBPanel::TGDBPanel>(nullptr, false, clock);
     panel->SetShemeName(scheme);
     if (!panel->LoadScheme() || !MsgBoxes::Log().empty() || panel->Elements().Count != elements) {
         state.SkipWithError("the scheme did not load whole");
@@ -212,14 +214,15 @@ BENCHMARK(BM_DrawScheme1000Lines)->Unit(benchmark::kMillisecond);
 //          panel's value notices are off here, so the change reaches it by polling only.
 void BM_PollRound10k(benchmark::State& state)
 {
-    auto panel = ShownPanel(state, TSchemeProject::kPollScheme, kTagCount);
+    // A clock that stands still: the poll budget never runs out, so a round polls every element.
+    static const LocalClock::TSteppedClock still(0, 0);
+    auto panel = ShownPanel(state, TSchemeProject::kPollScheme, kTagCount, still);
     if (!panel)
         return;
     if (panel->Links().Count != kTagCount) {
         state.SkipWithError("not every tag is bound");
         return;
     }
-    panel->SetClock([] { return uint64_t{0}; });
     const bool changing = state.range(0) != 0;
     if (changing)
         panel->Links().UnregisterGroup();

@@ -43,10 +43,16 @@ std::vector<int32_t> ArchivedIds;
 // Archived tags (by index) whose history the archive could not give at the load (it could
 // not be read then): it is asked again when the history is asked for.
 std::vector<char> HistoryOwed;
-// Archived tags (by index) whose starting value waits to hear whether a driver feeds
-// them, and the load's time, which stamps it.
-std::vector<size_t> WaitingStart;
+// Per tag: 1 while its value is the tags file's placeholder, waiting for its driver.
+std::vector<uint8_t> Waiting;
+// Per tag: 1 while its starting value, stamped with the load's time, is to begin its kept
+// history at its first change: a tag without kept values costs no ring until it changes.
+std::vector<uint8_t> Started;
+CoreRecords::TTimeStamp StartStamp{};
 int64_t StartKey = 0;
+// Whether StartingValues has had its word, and whether the modules are stopping.
+bool StartResolved = false;
+bool Stopping = false;
 // window -> internal id -> number of registrations
 std::map<Win::HWND, std::map<int32_t, int>> Registrations;
 
@@ -94,30 +100,72 @@ void LoadLocked(size_t index, float* value, CoreRecords::TTimeStamp* stamp)
         *stamp = {slot.Time.load(std::memory_order_relaxed), slot.Date.load(std::memory_order_relaxed)};
 }
 
-// Writes one value under the lock; a change is kept and queued for the windows.
+// Drops the oldest of kept values while there are more than the depth allows: more than
+// kHistoryDepth, or older than KeptMs before the newest (the newest always stays).
+void TrimLocked(std::deque<CoreRecords::TStoredValue>& kept)
+{
+    if (kept.empty())
+        return;
+    const int64_t oldest = Archive::KeyOf(kept.back().Time, kept.back().Date) - KeptMs;
+    size_t drop = 0;
+    while (kept.size() - drop > kHistoryDepth ||
+           (kept.size() - drop > 1 && Archive::KeyOf(kept[drop].Time, kept[drop].Date) < oldest))
+        ++drop;
+    kept.erase(kept.begin(), kept.begin() + std::ptrdiff_t(drop));
+}
+
+// Writes one value under the lock; a change is kept and queued for the windows. The first
+// write of a tag that waited is kept whatever its value: its placeholder never was.
 void WriteLocked(size_t index, float value, CoreRecords::TTimeStamp stamp, std::vector<TNotice>& notices)
 {
     TLiveSlot& slot = Live->Slots[index];
     const float old = slot.Value.load(std::memory_order_relaxed);
     // An equal value (0 against -0) only renews the stamp; the kept value stays.
     const bool changed = value != old;
+    const bool first = Waiting[index] != 0 && !Stopping;
     StoreLocked(slot, changed ? value : old, stamp);
+    if (first)
+        Waiting[index] = 0;
+    if (!changed && !first)
+        return;
+    if (!Stopping) {
+        auto& history = History[index];
+        if (!history)
+            history = std::make_unique<std::deque<CoreRecords::TStoredValue>>();
+        // Unless the value is stamped before the load: the history stays in time order.
+        if (std::exchange(Started[index], 0) && Archive::KeyOf(stamp.Time, stamp.Date) >= StartKey)
+            history->push_back({ProjectData->Tags[index].Value, StartStamp.Time, StartStamp.Date});
+        history->push_back({value, stamp.Time, stamp.Date});
+        TrimLocked(*history);
+        if (ArchiveSink && ArchivedIds[index] != 0)
+            ArchiveSink->Record(ArchivedIds[index], Archive::KeyOf(stamp.Time, stamp.Date), value);
+    }
     if (!changed)
         return;
-    auto& history = History[index];
-    if (!history)
-        history = std::make_unique<std::deque<CoreRecords::TStoredValue>>();
-    history->push_back({value, stamp.Time, stamp.Date});
-    const int64_t oldest = Archive::KeyOf(stamp.Time, stamp.Date) - KeptMs;
-    while (history->size() > kHistoryDepth ||
-           (history->size() > 1 && Archive::KeyOf(history->front().Time, history->front().Date) < oldest))
-        history->pop_front();
-    if (ArchiveSink && ArchivedIds[index] != 0)
-        ArchiveSink->Record(ArchivedIds[index], Archive::KeyOf(stamp.Time, stamp.Date), value);
     const int32_t id = kInternalIdBase + int32_t(index);
     for (const auto& [window, ids] : Registrations)
         if (ids.count(id))
             notices.push_back({window, {id, value, old, stamp.Time, stamp.Date}});
+}
+
+// The tag's starting value joins what the archive holds and the kept history that trends
+// are given: after the earlier runs' values (before any value stamped after it), so that
+// no trend draws the last of them as if it still held; a tag without kept values gets it
+// with its first change.
+void StartLocked(size_t index)
+{
+    if (ArchiveSink && ArchivedIds[index] != 0)
+        ArchiveSink->Record(ArchivedIds[index], StartKey, ProjectData->Tags[index].Value);
+    auto& history = History[index];
+    if (!history) {
+        Started[index] = 1;
+        return;
+    }
+    const auto after = std::find_if(history->begin(), history->end(), [](const CoreRecords::TStoredValue& v) {
+        return Archive::KeyOf(v.Time, v.Date) > StartKey;
+    });
+    history->insert(after, {ProjectData->Tags[index].Value, StartStamp.Time, StartStamp.Date});
+    TrimLocked(*history);
 }
 
 // A driver binds the tags whose address begins with one of its routing prefixes: the part
@@ -205,23 +253,24 @@ void Attach(std::shared_ptr<const Project::TProjectData> project)
         ArchivedIds = std::move(archived);
         HistoryOwed = std::move(owed);
         Registrations.clear();
-        // Recording starts with each archived tag's starting value, so that a tag that never
-        // changes has its value in the archive from the first second too. A tag that a
-        // driver may feed waits: until its driver delivers, its value is a placeholder.
-        WaitingStart.clear();
+        // Recording starts with each tag's starting value, so that a tag that never changes
+        // has its value in the archive from the first second too. A tag that a driver may
+        // feed waits: until its driver delivers, its value is a placeholder.
+        const size_t count = project ? project->Tags.size() : 0;
+        Waiting.assign(count, 0);
+        Started.assign(count, 0);
+        StartStamp = now;
         StartKey = Archive::KeyOf(now.Time, now.Date);
-        if (ArchiveSink) {
-            const bool drivers =
-                std::any_of(project->Modules.begin(), project->Modules.end(),
-                            [](const Project::TModule& m) { return m.Kind == Project::TModuleKind::Driver; });
-            for (size_t i = 0; i < ArchivedIds.size(); ++i) {
-                if (ArchivedIds[i] == 0)
-                    continue;
-                if (drivers && HasRoutingPrefix(project->Tags[i].Address))
-                    WaitingStart.push_back(i);
-                else
-                    ArchiveSink->Record(ArchivedIds[i], StartKey, project->Tags[i].Value);
-            }
+        StartResolved = false;
+        Stopping = false;
+        const bool drivers =
+            project && std::any_of(project->Modules.begin(), project->Modules.end(),
+                                   [](const Project::TModule& m) { return m.Kind == Project::TModuleKind::Driver; });
+        for (size_t i = 0; i < count; ++i) {
+            if (drivers && HasRoutingPrefix(project->Tags[i].Address))
+                Waiting[i] = 1;
+            else
+                StartLocked(i);
         }
     }
 }
@@ -229,20 +278,34 @@ void Attach(std::shared_ptr<const Project::TProjectData> project)
 void StartingValues(const Project::TProjectData* project, const std::function<bool(size_t)>& fedByDriver)
 {
     std::vector<size_t> waiting;
-    std::shared_ptr<Archive::TArchive> archive;
-    int64_t key = 0;
     {
         std::lock_guard<std::mutex> lock(Lock);
-        if (!project || ProjectData.get() != project)
+        if (!project || ProjectData.get() != project || StartResolved)
             return;
-        waiting.swap(WaitingStart);
-        archive = ArchiveSink;
-        key = StartKey;
+        StartResolved = true;
+        for (size_t i = 0; i < Waiting.size(); ++i)
+            if (Waiting[i])
+                waiting.push_back(i);
     }
     // Outside the lock: the question is the caller's, and may take its own locks.
+    std::vector<size_t> unfed;
     for (const size_t i : waiting)
-        if (archive && !fedByDriver(i))
-            archive->Record(project->Tags[i].Id, key, project->Tags[i].Value);
+        if (!fedByDriver(i))
+            unfed.push_back(i);
+    std::lock_guard<std::mutex> lock(Lock);
+    if (ProjectData.get() != project)
+        return;
+    // A tag written meanwhile had its value from the load until then all the same.
+    for (const size_t i : unfed) {
+        Waiting[i] = 0;
+        StartLocked(i);
+    }
+}
+
+void BeginStop()
+{
+    std::lock_guard<std::mutex> lock(Lock);
+    Stopping = true;
 }
 
 std::shared_ptr<const TLiveTable> LiveTable()
@@ -287,8 +350,8 @@ inline bool TryRead(const TLiveSlot& slot, float* value, CoreRecords::TTimeStamp
 }
 
 // Whether the tag's kept history is whole: false while the archive still cannot give the
-// history it could not give at the load. Once it can, its values before this run's kept
-// ones are put in front of them.
+// history it could not give at the load. Once it can, the values it holds from before the
+// load go in front of the kept ones, which are this run's.
 bool HistoryReady(int32_t id)
 {
     std::shared_ptr<Archive::TArchive> archive;
@@ -303,12 +366,8 @@ bool HistoryReady(int32_t id)
         archivedId = ArchivedIds[index];
         keptMs = KeptMs;
     }
-    // What this run queued before (its starting values) belongs to that history too.
     std::vector<Archive::TSample> recent;
-    if (!archive)
-        return false;
-    archive->Flush();
-    if (!archive->Recent(archivedId, keptMs, kHistoryDepth, recent))
+    if (!archive || !archive->Recent(archivedId, keptMs, kHistoryDepth, recent))
         return false;
     std::lock_guard<std::mutex> lock(Lock);
     size_t index;
@@ -319,19 +378,17 @@ bool HistoryReady(int32_t id)
     auto& history = History[index];
     if (!history)
         history = std::make_unique<std::deque<CoreRecords::TStoredValue>>();
-    const int64_t firstKept =
-        history->empty() ? INT64_MAX : Archive::KeyOf(history->front().Time, history->front().Date);
+    const int64_t before =
+        history->empty() ? StartKey : std::min(StartKey, Archive::KeyOf(history->front().Time, history->front().Date));
     for (auto it = recent.rbegin(); it != recent.rend(); ++it)
-        if (it->Key < firstKept) {
+        if (it->Key < before) {
             const CoreRecords::TTimeStamp stamp = Archive::StampOf(it->Key);
             history->push_front({it->Value, stamp.Time, stamp.Date});
         }
-    if (history->empty())
-        return true;
-    const int64_t oldest = Archive::KeyOf(history->back().Time, history->back().Date) - KeptMs;
-    while (history->size() > kHistoryDepth ||
-           (history->size() > 1 && Archive::KeyOf(history->front().Time, history->front().Date) < oldest))
-        history->pop_front();
+    // A starting value that waited for the tag's first change follows the archive's values.
+    if (!history->empty() && std::exchange(Started[index], 0))
+        history->push_back({ProjectData->Tags[index].Value, StartStamp.Time, StartStamp.Date});
+    TrimLocked(*history);
     return true;
 }
 
@@ -378,7 +435,7 @@ bool SetByIndex(size_t index, float value, int32_t time, int32_t date)
     return true;
 }
 
-bool GetByName(const char* utf8Name, float* value, CoreRecords::TTimeStamp* stamp)
+bool GetByName(const char* utf8Name, float* value, CoreRecords::TTimeStamp* stamp, bool* waiting)
 {
     std::lock_guard<std::mutex> lock(Lock);
     if (!ProjectData || !utf8Name)
@@ -387,6 +444,8 @@ bool GetByName(const char* utf8Name, float* value, CoreRecords::TTimeStamp* stam
     if (!index)
         return false;
     LoadLocked(*index, value, stamp);
+    if (waiting)
+        *waiting = Waiting[*index] != 0;
     return true;
 }
 

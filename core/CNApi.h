@@ -7,7 +7,12 @@
 // A change (a written value that differs from the current one) is kept in the tag's
 // history, recorded in the archive when the tag is archived, and sent to every window
 // registered for the tag as WM_USER + 200 with lParam pointing to a TTagValueEntry that
-// lives for the duration of the message. The notice is sent with Win::SendMessage, so it
+// lives for the duration of the message.
+//
+// A tag that a driver may feed waits from the load: its value is the tags file's
+// placeholder until the first write, which is kept and recorded whatever its value. Once
+// the host stops its modules, writes change the live values only: what modules write on
+// their way out is no value of the plant. The notice is sent with Win::SendMessage, so it
 // runs on the window's own thread; a writer on another thread waits until the window has
 // handled it.
 //
@@ -45,24 +50,30 @@ constexpr int32_t kBufferFull = -3;
 constexpr int32_t kNoProject = -4;
 
 // Starts the live values of a freshly loaded project from the initial values; nullptr
-// drops them. Registrations end with the old project. The archive gets the starting value
-// (stamped now) of each archived tag that no driver can feed: one without an address
-// prefix, or any in a project without drivers. The others wait for StartingValues.
+// drops them. Registrations end with the old project. The archive and the kept history get
+// the starting value (stamped now) of each archived tag that no driver can feed: one
+// without an address prefix, or any in a project without drivers. The others wait, for
+// StartingValues or their first write.
 void Attach(std::shared_ptr<const Project::TProjectData> project);
 
-// Once the drivers have bound their tags: the archive gets the starting values still
-// waiting, stamped with the time of the load, of the tags for which fedByDriver(index in
-// the tags file) is false. A driver's tag is only a placeholder until its driver delivers
-// the first value, which is then its first in the archive. Ignored unless project is the
-// one attached; only the first call counts.
+// Once the drivers have bound their tags: the tags for which fedByDriver(index in the tags
+// file) is false wait no more, and the archive and the kept history get the starting
+// values of the archived ones, stamped with the time of the load. A driver's tag waits
+// until its driver delivers the first value, which is then its first in the archive.
+// Ignored unless project is the one attached; only the first call counts.
 void StartingValues(const Project::TProjectData* project, const std::function<bool(size_t)>& fedByDriver);
+
+// The host stops its modules: from here until the next Attach, writes change the live
+// values and reach the windows, but neither the archive nor the kept history.
+void BeginStop();
 
 // Writes the value of the tag at index in the tags file (time and date 0: now); sends
 // notices when it changed. False when there is no such tag.
 bool SetByIndex(size_t index, float value, int32_t time, int32_t date);
 
-// The current value of a tag by name, for the host and tests.
-bool GetByName(const char* utf8Name, float* value, CoreRecords::TTimeStamp* stamp);
+// The current value of a tag by name, for the host and tests; waiting (when given) is set
+// while the value is only the placeholder of a tag that waits for its driver.
+bool GetByName(const char* utf8Name, float* value, CoreRecords::TTimeStamp* stamp, bool* waiting = nullptr);
 
 // One tag's value and stamp under a sequence count: odd while a write is under way. Only
 // writers holding the library's lock change it, so they never meet each other; a reader

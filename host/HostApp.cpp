@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sstream>
 
@@ -320,6 +321,16 @@ bool THost::Start(std::string* error)
     }
 
     FStarted = true;
+    FStopping = false;
+    // The host follows the link-state tags of [Links] through the core's notices, whoever
+    // writes them, to journal each loss and return of a link.
+    FLinkLost.assign(project->Links.size(), 0);
+    if (!project->Links.empty()) {
+        std::vector<int32_t> links{static_cast<int32_t>(project->Links.size())};
+        for (const Project::TLink& link : project->Links)
+            links.push_back(CNApi::kInternalIdBase + static_cast<int32_t>(link.TagIndex));
+        CNRegisterGroupOfVariables(FWindow, links.data(), 0);
+    }
     FModules.Start(FWindow, kValueMessage, [](const std::string&) {});
     // The driver of each tag, by the routing prefixes the drivers bound at their init.
     FTagDrivers.assign(project->Tags.size(), nullptr);
@@ -354,6 +365,10 @@ void THost::Stop()
         FSignalTimer->stop();
     FTagDrivers.clear();
     ModuleHost::JournalHostItem(0, "модули останавливаются");
+    // What the modules write on their way out (a driver's link-state tag back at its
+    // descriptor's value) is no report of the plant: neither recorded nor journalled.
+    FStopping = true;
+    CNApi::BeginStop();
     FModules.Stop();
     if (FWindow)
         Win::DestroyWindowHandle(FWindow);
@@ -379,26 +394,40 @@ Win::LRESULT THost::HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM
         const std::string instance = module ? module->Module.Instance : "#" + std::to_string(block->ModuleId);
         for (int32_t i = 0; i < block->Count; ++i) {
             const CoreRecords::TTagValueEntry& entry = block->Entries[i];
-            std::string name = "#" + std::to_string(entry.Id);
-            if (project) {
-                if (const Project::TTag* tag = project->FindById(entry.Id)) {
-                    name = tag->Name;
-                    CNApi::SetByIndex(*project->IndexOfName(tag->Name), entry.Value, entry.Time, entry.Date);
-                }
-            }
             // A driver hands a value with a second, different one only when it gave a command
             // up: the tag keeps its earlier value (the first), the second is the one asked
             // for. Given up is not the same as refused (a command without an answer may
             // still have landed), so the journal says "не подтверждена".
             const bool bothNan = std::isnan(entry.Value) && std::isnan(entry.OldValue);
-            if (entry.Value != entry.OldValue && !bothNan)
+            const bool givenUp = entry.Value != entry.OldValue && !bothNan;
+            // A tag that waited for its driver had no earlier value: the host handed NaN as
+            // the value to go back to, and a placeholder is not kept as if it came.
+            bool noValueYet = givenUp && std::isnan(entry.Value);
+            std::string name = "#" + std::to_string(entry.Id);
+            if (project) {
+                if (const Project::TTag* tag = project->FindById(entry.Id)) {
+                    name = tag->Name;
+                    bool waiting = false;
+                    CNApi::GetByName(tag->Name.c_str(), nullptr, nullptr, &waiting);
+                    noValueYet = noValueYet || (givenUp && waiting);
+                    if (!noValueYet)
+                        CNApi::SetByIndex(*project->IndexOfName(tag->Name), entry.Value, entry.Time, entry.Date);
+                }
+            }
+            if (givenUp)
                 ModuleHost::JournalHostItem(-1, "команда " + instance + " не подтверждена: " + name + " = " +
-                                                    NumberText(entry.OldValue) + ", оставлено " +
-                                                    NumberText(entry.Value));
+                                                    NumberText(entry.OldValue) + ", " +
+                                                    (noValueYet ? std::string("значения от драйвера ещё не было")
+                                                                : "оставлено " + NumberText(entry.Value)));
             if (FOptions.Headless)
                 Out("value " + instance + " " + name + " " + NumberText(entry.Value));
         }
         return HostRecords::kValueBlockParam;
+    }
+    if (msg == CoreRecords::WM_TAGVALUE) {
+        if (const auto* entry = reinterpret_cast<const CoreRecords::TTagValueEntry*>(lParam))
+            NoteLinkState(*entry);
+        return 0;
     }
     if (msg == ExtRecords::kActionCommandMessage) {
         // Only a block that states its own size is taken.
@@ -504,8 +533,18 @@ void THost::HandleLine(const std::string& line)
             return;
         float value = 0;
         CoreRecords::TTimeStamp stamp{};
-        if (!CNApi::GetByName(words[1].c_str(), &value, &stamp))
+        auto project = Project::Current();
+        const std::optional<size_t> index = project ? project->IndexOfName(words[1]) : std::nullopt;
+        if (!index || !CNApi::GetByName(words[1].c_str(), &value, &stamp)) {
             fail("no tag " + words[1]);
+            return;
+        }
+        // The state and its reason as the window shows them; a placeholder is no value.
+        const TValueSource source = SourceOf(*index);
+        if (source.Waiting)
+            Out("tag " + words[1] + " waiting: " + OneLine(source.Reason));
+        else if (source.Stale)
+            Out("tag " + words[1] + " " + NumberText(value) + " stale: " + OneLine(source.Reason));
         else
             Out("tag " + words[1] + " " + NumberText(value));
     } else if (command == "set") {
@@ -654,10 +693,14 @@ bool THost::WriteThroughDriver(const std::string& instance, const std::string& t
         *message = "драйвер " + instance + " не запущен";
         return false;
     }
-    // The value the tag has now: the driver gives it back when the write fails.
+    // The value the tag has now: the driver gives it back when the write fails. A tag that
+    // waits for its driver has none: NaN says so, and no placeholder goes back as a value.
     float old = value;
     CoreRecords::TTimeStamp stamp{};
-    CNApi::GetByName(tagName.c_str(), &old, &stamp);
+    bool waiting = false;
+    CNApi::GetByName(tagName.c_str(), &old, &stamp, &waiting);
+    if (waiting)
+        old = std::numeric_limits<float>::quiet_NaN();
     int32_t result = 0;
     if (!FModules.WriteToDriver(instance, id, value, old, &result, message))
         return false;
@@ -737,29 +780,53 @@ TValueSource THost::SourceOf(size_t tagIndex) const
     if (!driver)
         return source;
     source.Instance = driver->Module.Instance;
+    float value = 0;
+    CoreRecords::TTimeStamp stamp{};
+    CNApi::GetByName(project->Tags[tagIndex].Name.c_str(), &value, &stamp, &source.Waiting);
     if (!driver->Running) {
         source.Stale = true;
         source.Reason = "драйвер " + source.Instance + " не работает";
         return source;
     }
+    if (source.Waiting)
+        source.Reason = "ждёт первого значения от драйвера " + source.Instance;
     for (const Project::TLink& link : project->Links) {
         if (!StrUtils::SameText(link.Instance, source.Instance))
             continue;
-        float state = 0, value = 0;
-        CoreRecords::TTimeStamp lost{}, stamp{};
+        float state = 0;
+        CoreRecords::TTimeStamp lost{};
         if (!CNApi::GetByName(project->Tags[link.TagIndex].Name.c_str(), &state, &lost) || state == 0)
             continue;
-        CNApi::GetByName(project->Tags[tagIndex].Name.c_str(), &value, &stamp);
         // A value that came with or after the loss report is live again.
-        if (stamp.Date > lost.Date || (stamp.Date == lost.Date && stamp.Time >= lost.Time))
+        if (!source.Waiting && (stamp.Date > lost.Date || (stamp.Date == lost.Date && stamp.Time >= lost.Time)))
             continue;
-        source.Stale = true;
         std::string since;
         if (lost.Date >= 1 && lost.Time >= 0 && lost.Time < DateTime::MSecsPerDay)
             since = " с " + DateTime::FormatDateTime("hh:nn:ss", DateTime::TimeStampToDateTime({lost.Time, lost.Date}));
-        source.Reason = "нет связи (" + source.Instance + ")" + since;
+        source.Reason +=
+            (source.Reason.empty() ? "" : "; ") + std::string("нет связи (") + source.Instance + ")" + since;
+        break;
     }
+    source.Stale = !source.Reason.empty();
     return source;
+}
+
+void THost::NoteLinkState(const CoreRecords::TTagValueEntry& entry)
+{
+    auto project = Project::Current();
+    if (FStopping || !project || entry.Id < CNApi::kInternalIdBase)
+        return;
+    const size_t index = static_cast<size_t>(entry.Id - CNApi::kInternalIdBase);
+    for (size_t i = 0; i < project->Links.size() && i < FLinkLost.size(); ++i) {
+        const Project::TLink& link = project->Links[i];
+        const bool lost = entry.Value != 0;
+        if (link.TagIndex != index || lost == (FLinkLost[i] != 0))
+            continue;
+        FLinkLost[i] = lost;
+        const std::string state = project->Tags[index].Name + " = " + NumberText(entry.Value);
+        ModuleHost::JournalHostItem(lost ? -1 : 0, "драйвер " + link.Instance + ": связь " +
+                                                       (lost ? "потеряна (" : "восстановлена (") + state + ")");
+    }
 }
 
 void THost::TakeJournal(const std::string& source, int32_t code, const std::string& text, int32_t time, int32_t date)

@@ -13,8 +13,12 @@
 //                             register with divider 1; for the device driver what the
 //                             device holds after the first action of the tag's command:
 //                             34 for 33.5 in one register); followed by "warning write: WHAT"
-//                             while the driver's link-state tag reports its link lost
-//   get TAG                   answers "tag TAG VALUE"
+//                             while the driver's link-state tag reports its link lost;
+//                             a refusal names the driver's code and its text for it
+//   get TAG                   answers "tag TAG VALUE"; "tag TAG VALUE stale: REASON" when
+//                             the value is not current (see SourceOf), and "tag TAG
+//                             waiting: REASON", without a value, while the tag waits for
+//                             its driver's first value; REASON as the window gives it
 //   run INSTANCE N PARAMS     EXTRunService of service N of that extension library; PARAMS
 //                             (the rest of the line, may be empty) is the parameter text,
 //                             "\n" standing for a line break, e.g.
@@ -32,7 +36,9 @@
 // an operator could not enter (the window's write box checks the tag's range).
 // and on standard output:
 //   value INSTANCE TAG VALUE  one line per entry of every value block the host takes
-//   journal SOURCE CODE TEXT  one line per journal item
+//   journal SOURCE CODE TEXT  one line per journal item (the host's own under KOVHOST: the
+//                             modules started and stopped, a driver's link lost and back
+//                             as its link-state tag reports it, a write a driver gave up)
 //   service INSTANCE N NAME   at start, each service of an extension library
 //   command N TEXT            an action command (2023) from a scheme: the command number
 //                             and its first text (scheme name, program path, ...)
@@ -61,6 +67,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/CoreRecords.h"
 #include "host/ModuleHost.h"
 #include "platform/format/DateTime.h"
 #include "platform/win/Window.h"
@@ -107,6 +114,9 @@ struct TWriteOutcome {
 struct TValueSource {
     std::string Instance;  // the driver that serves the tag; empty: the core itself
     bool Stale = false;
+    // No value from its driver yet in this run: the value is the tags file's placeholder,
+    // not to be shown as a value. A waiting tag is stale too.
+    bool Waiting = false;
     std::string Reason;  // why it is stale (UTF-8, for the operator)
 };
 
@@ -146,8 +156,9 @@ public:
     bool SetTag(const std::string& tagName, const std::string& text, std::string* message);
 
     // Where the value of the tag at index (in the tags file) comes from, and whether it is
-    // stale: its driver is not running, or the driver's link-state tag reports the link
-    // lost and the value was not updated since.
+    // stale: its driver is not running, it waits for its driver's first value, or the
+    // driver's link-state tag reports the link lost and the value was not updated since
+    // (both reasons, when both hold).
     TValueSource SourceOf(size_t tagIndex) const;
 
     // Whether the driver's link-state tag (the project's [Links]) reports its link lost;
@@ -174,6 +185,8 @@ private:
     Win::LRESULT HandleMessage(Win::UINT msg, Win::WPARAM wParam, Win::LPARAM lParam);
     void Out(const std::string& line);
     void TakeJournal(const std::string& source, int32_t code, const std::string& text, int32_t time, int32_t date);
+    // A change of a link-state tag of [Links], as the core's notice gives it.
+    void NoteLinkState(const CoreRecords::TTagValueEntry& entry);
     // Who reads the message of a refused write: the line protocol (English, its lines stay
     // as they are) or the operator at the window (Russian, the tag's range checked).
     enum class TAsker { Protocol, Operator };
@@ -195,6 +208,10 @@ private:
     std::function<void(const std::string&)> FOutput;
     // The driver of each tag (by its index in the tags file); nullptr: the core's own.
     std::vector<const ModuleHost::TModuleInstance*> FTagDrivers;
+    // Per link of [Links]: whether the host journalled its loss last. Not followed once
+    // the modules stop: what they write on their way out is no report of the link.
+    std::vector<uint8_t> FLinkLost;
+    bool FStopping = false;
 
     mutable std::mutex FJournalLock;
     std::deque<TJournalItem> FJournal;

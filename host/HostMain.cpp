@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -319,6 +320,11 @@ int Render(int argc, char** argv)
             float number = 0;
             if (eq == std::string::npos || eq == 0 || !HostApp::ParseNumber(value.substr(eq + 1), &number)) {
                 std::fprintf(stderr, "kovhost: --set needs TAG=VALUE, not \"%s\"\n", value.c_str());
+                return 2;
+            }
+            // The number reader takes "nan" and "inf" too; no tag can hold them.
+            if (!std::isfinite(number)) {
+                std::fprintf(stderr, "kovhost: --set needs a finite number as VALUE, not \"%s\"\n", value.c_str());
                 return 2;
             }
             options.Values.emplace_back(value.substr(0, eq), number);

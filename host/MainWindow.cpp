@@ -408,8 +408,10 @@ QWidget* TMainWindow::MakeValuesPage(QWidget* parent)
         FWriteTag->setCurrentIndex(row);
         float value = 0;
         CoreRecords::TTimeStamp stamp{};
-        if (CNApi::GetByName(tag.Name.c_str(), &value, &stamp))
-            FWriteValue->setText(Q(ValueFormat::ValueText(tag, value, project->DecimalSeparator)));
+        bool waiting = false;
+        if (CNApi::GetByName(tag.Name.c_str(), &value, &stamp, &waiting))
+            FWriteValue->setText(waiting ? QString()
+                                         : Q(ValueFormat::ValueText(tag, value, project->DecimalSeparator)));
         FWriteValue->selectAll();
         FWriteValue->setFocus();
     });
@@ -429,9 +431,11 @@ void TMainWindow::RefreshValues()
         CoreRecords::TTimeStamp stamp{};
         if (!CNApi::GetByName(tag.Name.c_str(), &value, &stamp))
             continue;
-        SetCell(FValues, row, kColValue, Q(ValueFormat::WithUnits(tag, value, project->DecimalSeparator)));
-        SetCell(FValues, row, kColTime, Q(ValueFormat::StampText(stamp)));
         const HostApp::TValueSource source = FHost.SourceOf(i);
+        // A tag that waits for its driver has only a placeholder: no value, no time.
+        SetCell(FValues, row, kColValue,
+                source.Waiting ? QString() : Q(ValueFormat::WithUnits(tag, value, project->DecimalSeparator)));
+        SetCell(FValues, row, kColTime, source.Waiting ? QString() : Q(ValueFormat::StampText(stamp)));
         SetCell(FValues, row, kColSource,
                 Q(source.Stale              ? source.Reason
                   : source.Instance.empty() ? "ядро"

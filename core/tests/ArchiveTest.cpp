@@ -1483,20 +1483,85 @@ TEST_F(ProjectArchive, ChangesOfArchivedTagsOutliveALoadOfTheProject)
 
     Project::Unload();
     EXPECT_FALSE(Archive::Current());
+    const int64_t load = NowKey();
     Dir.LoadStandard(CoreTest::kIni, tags);
     // The live values start afresh, the kept history from the archive: the first load's
-    // starting value, then the changes.
+    // starting value, the second's in its time's place (before the changes, which were
+    // stamped a minute ahead), then the changes.
     const auto stored = Stored(Id("Level"));
-    ASSERT_EQ(stored.size(), 3u);
+    ASSERT_EQ(stored.size(), 4u);
     EXPECT_EQ(stored[0].Value, 0.0f);
-    EXPECT_EQ(stored[1].Value, 1.5f);
-    EXPECT_EQ(stored[1].Time, Archive::StampOf(at + 1000).Time);
-    EXPECT_EQ(stored[1].Date, Archive::StampOf(at + 1000).Date);
-    EXPECT_EQ(stored[2].Value, 2.5f);
+    EXPECT_EQ(stored[1].Value, 0.0f);
+    EXPECT_GE(Archive::KeyOf(stored[1].Time, stored[1].Date), load);
+    EXPECT_EQ(stored[2].Value, 1.5f);
+    EXPECT_EQ(stored[2].Time, Archive::StampOf(at + 1000).Time);
+    EXPECT_EQ(stored[2].Date, Archive::StampOf(at + 1000).Date);
+    EXPECT_EQ(stored[3].Value, 2.5f);
     EXPECT_TRUE(Stored(Id("Pump2")).empty());
     // A change after the load joins the history.
     ASSERT_EQ(Set(Id("Level"), 3.5f, at + 3000), 0);
-    EXPECT_EQ(Stored(Id("Level")).size(), 4u);
+    EXPECT_EQ(Stored(Id("Level")).size(), 5u);
+}
+
+// What the stored-values call gives a trend after a load begins where the archive does:
+// the previous run's values, then this run's starting value, not the previous run's last
+// value as if it still held. A tag its driver feeds has none until its driver delivers.
+TEST_F(ProjectArchive, TheKeptHistoryGoesOnFromThisRunsStartingValue)
+{
+    const std::string ini = std::string(CoreTest::kIni) + "[Modules]\nDrv=driver;Drv.dlm;Drv\n";
+    Dir.MakeDir("Drv");
+    Dir.LoadStandard(ini);
+    CNApi::StartingValues(Project::Current().get(), [](size_t i) { return i == 0 || i == 2 || i == 5; });
+    const int64_t before = NowKey();
+    ASSERT_EQ(Set(Id("Level"), 25, before), 0);
+    ASSERT_EQ(Set(Id("Pump2"), 0, before), 0);
+    ASSERT_TRUE(Archive::Current()->Flush());
+    Project::Unload();
+
+    Dir.LoadStandard(ini);
+    const int64_t load = NowKey();
+    CNApi::StartingValues(Project::Current().get(), [](size_t i) { return i == 0 || i == 2 || i == 5; });
+    const auto level = Stored(Id("Level"));
+    ASSERT_FALSE(level.empty());
+    EXPECT_EQ(level.back().Value, 12.5f);
+    EXPECT_LE(Archive::KeyOf(level.back().Time, level.back().Date), load);
+    EXPECT_GE(Archive::KeyOf(level.back().Time, level.back().Date), before);
+    ASSERT_GE(level.size(), 2u);
+    EXPECT_EQ(level[level.size() - 2].Value, 25.0f);
+    const auto pump2 = Stored(Id("Pump2"));
+    ASSERT_FALSE(pump2.empty());
+    EXPECT_EQ(pump2.back().Value, 0.0f) << "the driver's tag waits: the last value it had";
+    ASSERT_EQ(Set(Id("Pump2"), 1, load + 1), 0);
+    EXPECT_EQ(Stored(Id("Pump2")).back().Value, 1.0f);
+}
+
+// While the modules stop, what they write changes the live values only: no plant value
+// reaches the archive or the kept history.
+TEST_F(ProjectArchive, ValuesWrittenWhileTheModulesStopAreNotRecorded)
+{
+    Dir.LoadStandard();
+    const int64_t at = Ahead();
+    const int32_t level = Id("Level");
+    ASSERT_EQ(Set(level, 1, at), 0);
+    CNApi::BeginStop();
+    ASSERT_EQ(Set(level, 0, at + 1000), 0);
+    float value = -1;
+    ASSERT_EQ(CNGetVariableValue(level, &value, nullptr), 0);
+    EXPECT_EQ(value, 0.0f);
+    EXPECT_EQ(Stored(level).back().Value, 1.0f);
+    auto archive = Archive::Current();
+    ASSERT_TRUE(archive && archive->Flush());
+    std::string values;
+    ASSERT_TRUE(archive->Request(std::vector<int32_t>{5}, at, at + 2000, [&](const TSample& s) {
+        values += std::to_string(s.Value) + " ";
+        return true;
+    }));
+    EXPECT_EQ(values, "1.000000 ");
+    // A new load records again.
+    Project::Unload();
+    Dir.LoadStandard();
+    ASSERT_EQ(Set(Id("Level"), 7, at + 3000), 0);
+    EXPECT_EQ(Stored(Id("Level")).back().Value, 7.0f);
 }
 
 TEST_F(ProjectArchive, KeptHistoryReachesTheDepthBackFromTheNewestValue)
@@ -1576,6 +1641,24 @@ TEST_F(ProjectArchive, ATagADriverFeedsHasNoStartingValueInTheArchive)
     // The driver's first value of Pump2 is its first in the archive.
     ASSERT_EQ(Set(Id("Pump2"), 0, after + 1), 0);
     EXPECT_EQ(values(), "5=12.500000 3=50.000000 40=0.000000 9=0.000000+ ");
+
+    // Until then a fed tag waits; its first value is recorded and kept even when it equals
+    // the placeholder, and only the first: then an equal value is no change.
+    const auto waiting = [](const char* name) {
+        bool w = false;
+        EXPECT_TRUE(CNApi::GetByName(name, nullptr, nullptr, &w));
+        return w;
+    };
+    EXPECT_TRUE(waiting("Pump1"));
+    EXPECT_FALSE(waiting("Pump2"));
+    EXPECT_FALSE(waiting("Level")) << "no driver feeds it";
+    EXPECT_FALSE(waiting("Mode"));
+    EXPECT_TRUE(Stored(Id("Pump1")).empty());
+    ASSERT_EQ(Set(Id("Pump1"), 0, after + 2), 0);
+    ASSERT_EQ(Set(Id("Pump1"), 0, after + 3), 0);
+    EXPECT_FALSE(waiting("Pump1"));
+    EXPECT_EQ(values(), "5=12.500000 3=50.000000 40=0.000000 9=0.000000+ 17=0.000000+ ");
+    EXPECT_EQ(Stored(Id("Pump1")).size(), 1u);
 }
 
 TEST_F(ProjectArchive, SettingsAreCheckedWhereTheyAreRead)
@@ -1774,7 +1857,8 @@ TEST_F(ProjectArchive, AReadOnlyArchiveIsReadAndNothingIsRecorded)
             std::vector<float> kept;
             for (const auto& v : Stored(Id("Level")))
                 kept.push_back(v.Value);
-            EXPECT_EQ(kept, (std::vector<float>{12.5f, 1.5f, 2.5f}));
+            // The file's values, then this run's starting value, which the file cannot take.
+            EXPECT_EQ(kept, (std::vector<float>{12.5f, 1.5f, 2.5f, 12.5f}));
             Answered.clear();
             EXPECT_EQ(KVRequestToArchive(0, request, Answer), 0);
             EXPECT_EQ(Answered, (std::vector<double>{12.5, 1.5, 2.5}));

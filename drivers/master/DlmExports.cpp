@@ -86,13 +86,14 @@ DLM_EXPORT void DLMShowLogList(uint32_t owner)
     ExportGuard::GuardedVoid([&] { Module().ShowLog(owner); });
 }
 
-// Only the refusal of a write while the device server is gone has a text: the host shows
-// it as the reason. Every other code answers 0 with nothing written.
+// The host names the reason of a refused write beside its code, in the console and in its
+// line protocol alike: the texts of the codes the exports answer are given out.
 DLM_EXPORT int32_t DLMGetErrorStr(int32_t code, char* text, int32_t size)
 {
-    if (code != VeltmarkDrv::ServerGone || !text || size <= 0)
+    const std::string utf8 = VeltmarkDrv::ResultText(code);
+    if (utf8.empty() || !text || size <= 0)
         return 0;
-    const std::string message = Cp1251::FromUtf8(VeltmarkDrv::ServerGoneText);
+    const std::string message = Cp1251::FromUtf8(utf8);
     if (message.size() >= static_cast<size_t>(size))
         return 0;
     std::memcpy(text, message.c_str(), message.size() + 1);

@@ -213,12 +213,20 @@ bool TReceivedBuffer::FilterStaticTags()
         Intercom::TTagRecord record;
         if (!tags.ReadRecord(i, record))
             continue;
+        // NaN is what a write given up on a tag that had no value yet leaves: nothing to send.
+        if (!std::isfinite(record.Value))
+            continue;
         const float difference = std::fabs(record.Value - record.SentValue);
         const float deadBand = record.Info.DeadBand;
         const double elapsed = (Intercom::Now() - record.Time) * 86400.0;
         const bool moved = difference >= deadBand && difference > 0;
-        if (!moved && std::floor(elapsed) < double(ResendSeconds))
+        // Each poll renews the record's stamp, so a first value equal to the seed would
+        // never be sent by the two rules above: the server's first write goes as it is.
+        const bool first = size_t(i) < FSeeds.size() && FSeeds[size_t(i)] != 0 && record.Time != FSeeds[size_t(i)];
+        if (!moved && !first && std::floor(elapsed) < double(ResendSeconds))
             continue;
+        if (size_t(i) < FSeeds.size())
+            FSeeds[size_t(i)] = 0;
         if (!AddValue(record.Info.Id, record.Value))
             Report(-26, "DLM::Ошибка доступа к внутреннему буферу драйвера.");
         record.SentValue = record.Value;
@@ -226,6 +234,18 @@ bool TReceivedBuffer::FilterStaticTags()
             Report(-27, "DLM::Ошибка доступа к разделяемым данным драйвера.");
     }
     return true;
+}
+
+void TReceivedBuffer::NoteSeeds()
+{
+    FSeeds.clear();
+    if (!Intercom)
+        return;
+    const int32_t count = Intercom->Tags.Count();
+    for (int32_t i = 0; i < count; ++i) {
+        Intercom::TTagRecord record;
+        FSeeds.push_back(Intercom->Tags.ReadRecord(i, record) ? record.Time : 0);
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/HostRecords.h"
 #include "drivers/engine/DrvErrors.h"
@@ -86,6 +87,10 @@ public:
     void Reset();
     // The change filter over the block's tag section.
     bool FilterStaticTags();
+    // Notes the tag section's records as the module seeded them, before any server writes
+    // them: the first value the server writes into a record is sent to the host even when
+    // it equals the seed (the tags file's placeholder), so that the host hears the device.
+    void NoteSeeds();
 
     int32_t Count() const { return FBlock->Count; }
     const TTagValueBlock& Block() const { return *FBlock; }
@@ -100,6 +105,8 @@ private:
     void Report(int32_t code, const std::string& text);
 
     std::unique_ptr<TTagValueBlock> FBlock;
+    // Per record: its seed's time stamp until the server's first value was sent, then 0.
+    std::vector<double> FSeeds;
     Win::HWND FHostWindow;
     int32_t FMessageNumber;
     int32_t FModuleId;

@@ -21,6 +21,23 @@ std::string CutPrefixList(const std::string& prefixes, size_t limit)
     return colon == std::string::npos ? std::string() : prefixes.substr(0, colon + 1);
 }
 
+std::string ResultText(int32_t code)
+{
+    switch (code) {
+    case AlreadyInitialised:
+    case NotInitialised:
+    case BadArguments:
+    case NotSupported:
+        return DrvShared::TDriverErrorClass().CodeText(code, 0);
+    case WriteNotTaken:
+        return WriteNotTakenText;
+    case ServerGone:
+        return ServerGoneText;
+    default:
+        return {};
+    }
+}
+
 TDriverModule::TDriverModule() : Driver(std::make_unique<VeltDriver::TVeltmarkDriver>()) {}
 
 TDriverModule::~TDriverModule()
@@ -187,6 +204,7 @@ int32_t TDriverModule::Init(const HostRecords::TDlmInitInfo& info)
     }
     for (const CoreRecords::TVariableInfo& descriptor : descriptors)
         Block->Tags.Append(descriptor);
+    Values->NoteSeeds();
 
     if (Block->Opened()) {
         DrvShared::TDeviceList& devices = Driver->Devices();

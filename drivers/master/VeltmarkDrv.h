@@ -45,6 +45,10 @@ constexpr const char* WriteNotTakenText = "Буфер команд драйве�
 // DLMStopDeviceDrv waits this long for the module thread, serving messages meanwhile.
 constexpr uint32_t StopWaitMs = 10000;
 
+// The text DLMGetErrorStr gives for a code the module's exports answer (UTF-8): the error
+// class's text for it, or the module's own; empty for any other code.
+std::string ResultText(int32_t code);
+
 class TDriverModule {
 public:
     // The driver object exists from here until Done.

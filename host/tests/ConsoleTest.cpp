@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/CNApi.h"
 #include "core/MsgBoxes.h"
@@ -342,12 +343,12 @@ TEST_F(ConsoleTest, ValuesShowFormatUnitsSeparatorAndTimeAndAreWrittenFromThePag
     EXPECT_EQ(values->item(speed, 2)->text().toStdString().rfind(today, 0), 0u)
         << values->item(speed, 2)->text().toStdString();
 
-    // A double-click takes the tag into the write box; the write is handed to the driver
-    // (which only queues it, so the box does not claim it written), and the driver echoes
-    // the value doubled.
+    // A double-click takes the tag into the write box, without a value while the tag waits
+    // for its driver's first; the write is handed to the driver (which only queues it, so
+    // the box does not claim it written), and the driver echoes the value doubled.
     emit values->cellDoubleClicked(level, 1);
     EXPECT_EQ(Find<QComboBox>(TMainWindow::kWriteTag)->currentText(), "Level");
-    EXPECT_EQ(Find<QLineEdit>(TMainWindow::kWriteValue)->text(), "0,00");
+    EXPECT_EQ(Find<QLineEdit>(TMainWindow::kWriteValue)->text(), "");
     Find<QLineEdit>(TMainWindow::kWriteValue)->setText("2,25");
     Find<QPushButton>(TMainWindow::kWriteButton)->click();
     EXPECT_EQ(Find<QLabel>(TMainWindow::kWriteResult)->text(), "Передано драйверу Drv: Level = 2,25");
@@ -466,6 +467,66 @@ TEST_F(ConsoleTest, ValuesOfALostLinkAreMarkedStaleUntilUpdated)
     EXPECT_EQ(values->item(speed, 1)->foreground().color(), live);
     EXPECT_EQ(values->item(speed, 3)->text(), "Drv");
     EXPECT_EQ(values->item(note, 3)->text(), "ядро");
+}
+
+// A tag its driver feeds has no value from the load until the driver's first: its tags.csv
+// value is only a placeholder. The row shows neither value nor time, greyed and in
+// italics, with the reason in place of the driver and the link's loss beside it; the
+// driver's first value makes it live, even while the link counts as lost.
+TEST_F(ConsoleTest, ATagThatWaitsForItsDriverShowsWhyInsteadOfAValue)
+{
+    Start("Drv=driver;TestDriver.dlm;Drv", "[Links]\nDrv=LinkLost\n");
+    auto* values = Find<QTableWidget>(TMainWindow::kValues);
+    const int level = RowOf(values, "Level");
+    const int note = RowOf(values, "Note");
+    Window->Refresh();
+    const QColor live = values->item(note, 1)->foreground().color();
+    EXPECT_EQ(values->item(level, 1)->text(), "");
+    EXPECT_EQ(values->item(level, 2)->text(), "");
+    EXPECT_EQ(values->item(level, 3)->text(), "ждёт первого значения от драйвера Drv");
+    EXPECT_TRUE(values->item(level, 1)->font().italic());
+    EXPECT_NE(values->item(level, 1)->foreground().color(), live);
+    EXPECT_EQ(values->item(note, 3)->text(), "ядро");
+    EXPECT_FALSE(values->item(note, 1)->font().italic());
+
+    std::string message;
+    ASSERT_TRUE(Host->SetTag("LinkLost", "1", &message)) << message;
+    Window->Refresh();
+    const std::string why = values->item(level, 3)->text().toStdString();
+    EXPECT_EQ(why.rfind("ждёт первого значения от драйвера Drv; нет связи (Drv) с ", 0), 0u) << why;
+
+    // The driver echoes a write doubled: its first value of Level.
+    Find<QComboBox>(TMainWindow::kWriteTag)->setCurrentText("Level");
+    Find<QLineEdit>(TMainWindow::kWriteValue)->setText("2");
+    Find<QPushButton>(TMainWindow::kWriteButton)->click();
+    Window->Refresh();
+    EXPECT_EQ(values->item(level, 1)->text(), "4,00 м");
+    EXPECT_NE(values->item(level, 2)->text(), "");
+    EXPECT_EQ(values->item(level, 3)->text(), "Drv");
+    EXPECT_FALSE(values->item(level, 1)->font().italic());
+    EXPECT_EQ(values->item(level, 1)->foreground().color(), live);
+}
+
+// The host journals each loss and each return of a driver's link as its link-state tag
+// reports them, once each, whoever writes the tag.
+TEST_F(ConsoleTest, ALinksLossAndReturnAreJournalledOnceEach)
+{
+    Start("Drv=driver;TestDriver.dlm;Drv", "[Links]\nDrv=LinkLost\n");
+    const auto linkItems = [this] {
+        std::vector<std::string> items;
+        for (const HostApp::TJournalItem& item : Host->JournalSince(0))
+            if (item.Source == "KOVHOST" && item.Text.find("связь") != std::string::npos)
+                items.push_back(std::to_string(item.Code) + " " + item.Text);
+        return items;
+    };
+    std::string message;
+    for (const char* value : {"0", "1", "1", "2", "0", "0", "1"})
+        ASSERT_TRUE(Host->SetTag("LinkLost", value, &message)) << message;
+    EXPECT_EQ(linkItems(), (std::vector<std::string>{
+                               "-1 драйвер Drv: связь потеряна (LinkLost = 1)",
+                               "0 драйвер Drv: связь восстановлена (LinkLost = 0)",
+                               "-1 драйвер Drv: связь потеряна (LinkLost = 1)",
+                           }));
 }
 
 // Journal items from the first module call on, those of the start-up too (before the

@@ -101,6 +101,84 @@ TEST(RenderTest, DamagedOrMissingSchemeEndsWithTheReason)
     EXPECT_FALSE(std::filesystem::exists(dir.Path("out.png")));
 }
 
+// A value that is not a finite number is a bad argument, whatever form it takes: the
+// command ends with 2 and says which, and writes no picture; the render tool says the same
+// of its own command line.
+TEST(RenderTest, ASetValueThatIsNotAFiniteNumberIsABadArgument)
+{
+    TempDir::TTempDir dir;
+    const DemoCopy::TDemoCopy demo(kDemoSource);
+    const struct {
+        const char* Value;
+        const char* Says;
+    } kRows[] = {
+        {"TankLevel=nan", "--set needs a finite number as VALUE, not \"TankLevel=nan\""},
+        {"TankLevel=NaN", "finite number"},
+        {"TankLevel=inf", "finite number"},
+        {"TankLevel=-inf", "finite number"},
+        {"TankLevel=+Infinity", "finite number"},
+        {"TankLevel=", "--set needs TAG=VALUE, not \"TankLevel=\""},
+        {"TankLevel=0x10", "--set needs TAG=VALUE"},
+        {"TankLevel=1e40", "--set needs TAG=VALUE"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.Value);
+        const TRun run = Render(demo.Root, dir.Path("out.png"), {"--set", row.Value});
+        EXPECT_EQ(run.ExitCode, 2) << run.Errors;
+        EXPECT_NE(run.Errors.find(row.Says), std::string::npos) << run.Errors;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("out.png")));
+    }
+    for (const char* value : {"TankLevel=nan", "TankLevel=-inf"}) {
+        SCOPED_TRACE(std::string("kovrender ") + value);
+        QProcess tool;
+        tool.start(
+            QString::fromStdString(TestPaths::Bin("/kovrender")),
+            {QString::fromStdString(demo.Root), "Demo", QString::fromStdString(dir.Path("out.png")), "0", value});
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        EXPECT_EQ(tool.exitCode(), 2);
+        EXPECT_NE(tool.readAllStandardError().toStdString().find("VALUE must be a finite number"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("out.png")));
+    }
+}
+
+// The demo's message board on ValveOpen with a display time-out of 3 s (set in the copy's
+// scheme): a render shows the message for the valve's value until the sixth tick and the
+// board's default text from then on, as the live window does 3 s after the value came.
+TEST(RenderTest, TheMessageBoardsTimeOutRunsOutAtTheRendersMoment)
+{
+    TempDir::TTempDir out;
+    const DemoCopy::TDemoCopy demo(kDemoSource);
+    {
+        // The board's record: the time-out (Integer), two bytes, then its default text.
+        std::fstream scheme(demo.Path("FORMS/Demo.gdb"), std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(scheme)), std::istreambuf_iterator<char>());
+        const std::string text = "\x0A\xCD\xE5\xF2 \xE4\xE0\xED\xED\xFB\xF5";  // "Нет данных" in code page 1251
+        const size_t at = bytes.find(text);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(bytes.find(text, at + 1), std::string::npos) << "one board";
+        ASSERT_GE(at, 6u);
+        ASSERT_EQ(bytes.substr(at - 6, 6), std::string("\0\0\0\0\x02\x01", 6)) << "no time-out, centred";
+        const int32_t timeout = 3000;
+        scheme.seekp(std::streamoff(at - 6));
+        scheme.write(reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    }
+    // The board's face inside its frame: the message on dark green, the default on grey.
+    const QPoint face(653, 255);
+    const struct {
+        int Ticks;
+        QRgb Face;
+    } kRows[] = {{0, 0x006000}, {5, 0x006000}, {6, 0x606060}, {20, 0x606060}};
+    for (const auto& row : kRows) {
+        SCOPED_TRACE("ticks " + std::to_string(row.Ticks));
+        const std::string file = out.Path("ticks" + std::to_string(row.Ticks) + ".png");
+        const TRun run = Render(demo.Root, file, {"--set", "ValveOpen=1", "--ticks", QString::number(row.Ticks)});
+        ASSERT_EQ(run.ExitCode, 0) << run.Errors;
+        QImage picture;
+        ASSERT_TRUE(picture.load(QString::fromStdString(file)));
+        EXPECT_EQ(picture.pixel(face) & 0xFFFFFF, row.Face);
+    }
+}
+
 // The README's picture of the demo scheme is the render it names: a render with the same
 // values matches the committed picture pixel for pixel, except where the time shows.
 // With KOV_UPDATE_GOLDEN=1 the committed picture is written from the render instead, for

@@ -1,17 +1,62 @@
 #include "kit/dialogs/FontPick.h"
 
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <climits>
+#include <cstdlib>
+
 #include "core/HostUi.h"
 #include "kit/dialogs/ColorButton.h"
 #include "kit/dialogs/DialogKit.h"
 
 namespace FontPick {
+
+namespace {
+
+// The style of face with that weight and slant, the plainest of them (normal width, the
+// weight nearest to regular or bold); empty when the face has none.
+QString StyleOf(const QString& face, bool bold, bool italic)
+{
+    QString best;
+    int bestScore = INT_MAX;
+    const int target = bold ? QFont::Bold : QFont::Normal;
+    for (const QString& style : QFontDatabase::styles(face)) {
+        const QFont f = QFontDatabase::font(face, style, 10);
+        if (f.bold() != bold || f.italic() != italic)
+            continue;
+        const int score = std::abs(f.weight() - target) * 2 + (style.contains(QLatin1String("Condensed")) ? 1 : 0);
+        if (score < bestScore) {
+            bestScore = score;
+            best = style;
+        }
+    }
+    return best;
+}
+
+// The panel's font for face in a style with that weight and slant, at points, with the
+// effects of like.
+QFont PanelFont(const QString& face, bool bold, bool italic, int points, const QFont& like)
+{
+    QFont q(face);
+    const QString style = StyleOf(face, bold, italic);
+    if (!style.isEmpty())
+        q.setStyleName(style);
+    q.setBold(bold);
+    q.setItalic(italic);
+    q.setPointSize(points > 0 ? points : 8);
+    q.setUnderline(like.underline());
+    q.setStrikeOut(like.strikeOut());
+    return q;
+}
+
+}  // namespace
 
 TFontPickDialog::TFontPickDialog(QWidget* owner, const Canvas::TFont& font) : QDialog(owner), FBase(font)
 {
@@ -21,7 +66,20 @@ TFontPickDialog::TFontPickDialog(QWidget* owner, const Canvas::TFont& font) : QD
     Fonts->setObjectName("Fonts");
     Fonts->setWindowFlags(Qt::Widget);
     Fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-    Fonts->setCurrentFont(Canvas::ToQFont(font));
+    // Qt's panel puts an installed face in place of one it lacks and then selects that
+    // face's first style, which may be bold or italic; it is shown in the font's own style
+    // and size instead.
+    const QFont wanted = Canvas::ToQFont(font);
+    Fonts->setCurrentFont(wanted);
+    const QFontInfo stood(wanted);
+    FFace = Fonts->currentFont().family();
+    FBold = (font.Style & Canvas::fsBold) != 0;
+    FItalic = (font.Style & Canvas::fsItalic) != 0;
+    Fonts->setCurrentFont(PanelFont(FFace, FBold, FItalic, font.Size() > 0 ? font.Size() : stood.pointSize(), wanted));
+    FOpened = Fonts->currentFont();
+    // Another face keeps the weight and slant shown (Qt would select its first style).
+    // Queued: the panel is still inside its own list's change when it says so.
+    connect(Fonts, &QFontDialog::currentFontChanged, this, &TFontPickDialog::KeepStyle, Qt::QueuedConnection);
     // Escape (or Enter) inside the panel ends the panel as a dialog of its own: it ends the
     // pick the same way, rather than leaving it without its panel.
     connect(Fonts, &QDialog::rejected, this, &QDialog::reject);
@@ -42,6 +100,19 @@ TFontPickDialog::TFontPickDialog(QWidget* owner, const Canvas::TFont& font) : QD
     ShowColour();
 }
 
+void TFontPickDialog::KeepStyle()
+{
+    const QFont now = Fonts->currentFont();
+    if (now.family() == FFace) {
+        FBold = now.bold();
+        FItalic = now.italic();
+        return;
+    }
+    FFace = now.family();
+    if ((now.bold() != FBold || now.italic() != FItalic) && !StyleOf(FFace, FBold, FItalic).isEmpty())
+        Fonts->setCurrentFont(PanelFont(FFace, FBold, FItalic, now.pointSize(), now));
+}
+
 void TFontPickDialog::ShowColour()
 {
     // The font panel's sample text (the one edit in a group of the panel) in the chosen colour.
@@ -58,14 +129,22 @@ Canvas::TFont TFontPickDialog::Font() const
 {
     const QFont chosen = Fonts->currentFont();
     Canvas::TFont f = FBase;
-    // A face left as it was keeps its own name, not the installed face that stands in for it.
-    if (chosen.family() != Canvas::ToQFont(FBase).family())
+    const auto setBit = [&f](uint8_t bit, bool on) {
+        f.Style = static_cast<uint8_t>(on ? (f.Style | bit) : (f.Style & ~bit));
+    };
+    const bool otherFace = chosen.family() != FOpened.family();
+    if (otherFace)
         f.Name = chosen.family().toStdString();
-    if (chosen.pointSize() > 0)
+    if (chosen.pointSize() > 0 && chosen.pointSize() != FOpened.pointSize())
         f.SetSize(chosen.pointSize());
-    f.Style = static_cast<uint8_t>((chosen.bold() ? Canvas::fsBold : 0) | (chosen.italic() ? Canvas::fsItalic : 0) |
-                                   (chosen.underline() ? Canvas::fsUnderline : 0) |
-                                   (chosen.strikeOut() ? Canvas::fsStrikeOut : 0));
+    if (otherFace || chosen.bold() != FOpened.bold() || chosen.italic() != FOpened.italic()) {
+        setBit(Canvas::fsBold, chosen.bold());
+        setBit(Canvas::fsItalic, chosen.italic());
+    }
+    if (chosen.underline() != FOpened.underline())
+        setBit(Canvas::fsUnderline, chosen.underline());
+    if (chosen.strikeOut() != FOpened.strikeOut())
+        setBit(Canvas::fsStrikeOut, chosen.strikeOut());
     f.Color = Colour->Color();
     return f;
 }
@@ -79,6 +158,20 @@ bool PickFont(QWidget* owner, Canvas::TFont& font)
         f = dialog.Font();
         return true;
     });
+}
+
+std::string Caption(const Canvas::TFont& font)
+{
+    return font.Name + " " + std::to_string(font.Size());
+}
+
+void ShowSample(QWidget* sample, const Canvas::TFont& font)
+{
+    sample->setFont(Canvas::ToQFont(font));
+    QPalette palette = sample->palette();
+    palette.setColor(QPalette::WindowText, Canvas::ToQColor(font.Color));
+    palette.setColor(QPalette::Text, Canvas::ToQColor(font.Color));
+    sample->setPalette(palette);
 }
 
 }  // namespace FontPick

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/format/NumFmt.h"
+#include "platform/time/Clock.h"
 
 namespace LocalClock {
 
@@ -114,6 +115,33 @@ void SetHooks(TGetter getter, TSetter setter)
 void ResetHooks()
 {
     SetHooks(nullptr, nullptr);
+}
+
+namespace {
+
+class TSystemClock final : public TClock {
+public:
+    uint64_t TickCount64() const override { return Clock::TickCount64(); }
+    DateTime::TDateTime LocalTime() const override { return GetLocalTime(); }
+};
+
+constexpr double kMsPerDay = 86400000.0;
+
+}  // namespace
+
+const TClock& SystemClock()
+{
+    static const TSystemClock clock;
+    return clock;
+}
+
+TSteppedClock::TSteppedClock() : TSteppedClock(SystemClock().TickCount64(), SystemClock().LocalTime()) {}
+
+TSteppedClock::TSteppedClock(uint64_t ticks, DateTime::TDateTime local) : FTicks(ticks), FLocal(local) {}
+
+DateTime::TDateTime TSteppedClock::LocalTime() const
+{
+    return FLocal + static_cast<double>(FElapsed) / kMsPerDay;
 }
 
 }  // namespace LocalClock

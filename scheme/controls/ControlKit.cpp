@@ -9,14 +9,13 @@
 #include "platform/format/DateTime.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
-#include "platform/time/LocalClock.h"
 #include "scheme/frame/valuetables/DtaEdit.h"
 
 namespace ControlKit {
 
-void Now(int32_t& time, int32_t& date)
+void Now(const LocalClock::TClock& clock, int32_t& time, int32_t& date)
 {
-    const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
+    const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(clock.LocalTime());
     time = now.Time;
     date = now.Date;
 }

@@ -8,14 +8,15 @@
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/data/Stream.h"
+#include "platform/time/LocalClock.h"
 #include "scheme/frame/model/ElementNumbers.h"
 
 class QWidget;
 
 namespace ControlKit {
 
-// Now as the live-values library stamps values: ms since midnight and day number.
-void Now(int32_t& time, int32_t& date);
+// The clock's now as the live-values library stamps values: ms since midnight and day number.
+void Now(const LocalClock::TClock& clock, int32_t& time, int32_t& date);
 
 // Elements that compose their look on an off-screen bitmap of their own size do so only
 // up to this side: bounds from a damaged file draw nothing rather than ask for a huge

@@ -561,7 +561,7 @@ void TButtonGroup::WriteValue()
     if (value == static_cast<double>(tag->Value) || tag->Id < 0)
         return;
     CoreRecords::TTagValueEntry entry{tag->Id, static_cast<float>(value), tag->Value, 0, 0};
-    ControlKit::Now(entry.Time, entry.Date);
+    ControlKit::Now(Clock(), entry.Time, entry.Date);
     // A refused write is dropped: the items keep their state until the tag's next value.
     if (CNDataToDataBuffer(entry) == 0 && CNSendBuffer() == 0)
         CNClearDataBuffer();

@@ -450,7 +450,7 @@ void TReferanceTable::Construct()
     FActions->AddEvent(evValueWritten);
     FText = FProps.DefString;
     FEditLock.SetDefaultRetValue(true);
-    ControlKit::Now(FValidity.Time, FValidity.Date);
+    ControlKit::Now(Clock(), FValidity.Time, FValidity.Date);
     if (Design() || !FOwner)
         return;
     FPanel = new TReferancesPanel(FOwner);
@@ -779,7 +779,7 @@ bool TReferanceTable::ApplyEditText(const std::string& typed)
             v = hi;
     }
     int32_t time = 0, date = 0;
-    ControlKit::Now(time, date);
+    ControlKit::Now(Clock(), time, date);
     if (CNSetVariableValue(id, static_cast<float>(v), time, date) < 0)
         return false;
     FActions->RunEvent(ActnData::ActionTarget(), evValueWritten);

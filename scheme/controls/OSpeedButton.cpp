@@ -377,7 +377,7 @@ void TSpeedButtonElement::ButtonClick()
     if (FProperties.ButtonStyle == bsChecked && FTags.GetCount() > 0 && FTags.Item(0)->Id > 0) {
         float value = 0;
         if (FProperties.OnOffStateList.FindValueOfState(FButton->isChecked() ? 1 : 0, value)) {
-            if (SliderFamily::WriteTagValue(FTags.Item(0)->Id, value) != 0) {
+            if (SliderFamily::WriteTagValue(Clock(), FTags.Item(0)->Id, value) != 0) {
                 const std::string caption = Cp1251::FromUtf8(HBremsolt::TranslateText(kWriteErrorCaption));
                 const std::string text = Cp1251::FromUtf8(HBremsolt::TranslateText(kWriteErrorText));
                 // The box belongs to the window of the scheme panel the button sits on.

@@ -17,11 +17,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "kit/dialogs/FontPick.h"
 #include "platform/format/NumFmt.h"
 #include "scheme/controls/ControlKit.h"
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/ActnGen.h"
-#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace PBtnGroup {
 
@@ -206,7 +206,7 @@ void TBtnGroupDialog::BuildGeneralPage()
 
     QVBoxLayout* fonts = SubPage(tabs, "Шрифты");
     auto* fontRow = new QHBoxLayout;
-    FontLabel = new QLabel(QString::fromStdString(FontChooser::FontCaption(Block.Font)), this);
+    FontLabel = new QLabel(QString::fromStdString(FontPick::Caption(Block.Font)), this);
     FontButton = new QPushButton("Изменить...", this);
     fontRow->addWidget(FontLabel, 1);
     fontRow->addWidget(FontButton);
@@ -446,10 +446,10 @@ void TBtnGroupDialog::OnDeleteButton()
 
 void TBtnGroupDialog::OnChangeFontButton()
 {
-    if (!FontChooser::ChooseFont(this, Block.Font))
+    if (!FontPick::PickFont(this, Block.Font))
         return;
     Block.Params.OwnFont = true;
-    FontLabel->setText(QString::fromStdString(FontChooser::FontCaption(Block.Font)));
+    FontLabel->setText(QString::fromStdString(FontPick::Caption(Block.Font)));
 }
 
 void TBtnGroupDialog::OnChangeCurEvent()

@@ -12,10 +12,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "kit/dialogs/FontPick.h"
 #include "platform/data/IniText.h"
 #include "scheme/controls/ControlKit.h"
 #include "scheme/frame/model/Streamer.h"
-#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace PDrawButton {
 
@@ -376,7 +376,7 @@ void TDrawButtonEditor::ShowLook()
 {
     const TKVButtonStateProperty& look = Params.Looks[static_cast<size_t>(FLook)];
     FFilling = true;
-    FontSample->setText(QString::fromStdString(FontChooser::FontCaption(look.Font)));
+    FontSample->setText(QString::fromStdString(FontPick::Caption(look.Font)));
     BorderTypeList->setCurrentIndex(look.BorderType < 5 ? look.BorderType : 0);
     BorderColor->SetColor(look.BorderColor);
     BorderColorExt->SetColor(look.BorderColorExt);
@@ -422,8 +422,8 @@ void TDrawButtonEditor::LookChanged(int index)
 void TDrawButtonEditor::FontClick()
 {
     TKVButtonStateProperty& look = Params.Looks[static_cast<size_t>(FLook)];
-    if (FontChooser::ChooseFont(this, look.Font))
-        FontSample->setText(QString::fromStdString(FontChooser::FontCaption(look.Font)));
+    if (FontPick::PickFont(this, look.Font))
+        FontSample->setText(QString::fromStdString(FontPick::Caption(look.Font)));
 }
 
 void TDrawButtonEditor::GlyphLoadClick()

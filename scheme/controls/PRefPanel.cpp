@@ -12,13 +12,13 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "kit/dialogs/FontPick.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/controls/ControlKit.h"
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/ActnGen.h"
 #include "scheme/frame/valuetables/ColorStateEditorExt2.h"
 #include "scheme/frame/valuetables/DtaToStr.h"
-#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace PRefPanel {
 
@@ -62,14 +62,14 @@ QCheckBox* Check(QWidget* parent, const char* caption, bool checked)
 QLabel* FontRow(QWidget* dialog, QVBoxLayout* group, Canvas::TFont& font)
 {
     auto* row = new QHBoxLayout;
-    auto* sample = new QLabel(QString::fromStdString(FontChooser::FontCaption(font)), dialog);
+    auto* sample = new QLabel(QString::fromStdString(FontPick::Caption(font)), dialog);
     auto* button = new QPushButton("Изменить...", dialog);
     row->addWidget(sample, 1);
     row->addWidget(button);
     group->addLayout(row);
     QObject::connect(button, &QPushButton::clicked, dialog, [dialog, sample, &font] {
-        if (FontChooser::ChooseFont(dialog, font))
-            sample->setText(QString::fromStdString(FontChooser::FontCaption(font)));
+        if (FontPick::PickFont(dialog, font))
+            sample->setText(QString::fromStdString(FontPick::Caption(font)));
     });
     return sample;
 }

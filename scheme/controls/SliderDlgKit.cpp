@@ -20,6 +20,7 @@
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
 #include "kit/dialogs/DialogKit.h"
+#include "kit/dialogs/FontPick.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/controls/ControlKit.h"
@@ -28,7 +29,6 @@
 #include "scheme/frame/code/RMEditor.h"
 #include "scheme/frame/dialogs/YesNoDlg.h"
 #include "scheme/frame/valuetables/DtaEdit.h"
-#include "scheme/frame/valuetables/FontChooser.h"
 #include "scheme/frame/valuetables/StateEdt.h"
 #include "scheme/frame/valuetables/StripChooser.h"
 
@@ -97,13 +97,13 @@ TFontButton::TFontButton(QWidget* parent, const Canvas::TFont& font) : QWidget(p
 void TFontButton::SetFont(const Canvas::TFont& font)
 {
     FFont = font;
-    Panel->setText(QString::fromStdString(FontChooser::FontCaption(font)));
+    Panel->setText(QString::fromStdString(FontPick::Caption(font)));
 }
 
 void TFontButton::Click()
 {
     Canvas::TFont f = FFont;
-    if (FontChooser::ChooseFont(this, f))
+    if (FontPick::PickFont(this, f))
         SetFont(f);
 }
 

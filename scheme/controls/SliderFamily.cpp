@@ -189,10 +189,10 @@ std::vector<QImage> CutFrames(const QImage& picture, int32_t count)
     return frames;
 }
 
-int32_t WriteTagValue(int32_t internalId, float value)
+int32_t WriteTagValue(const LocalClock::TClock& clock, int32_t internalId, float value)
 {
     int32_t time = 0, date = 0;
-    ControlKit::Now(time, date);
+    ControlKit::Now(clock, time, date);
     return CNSetVariableValue(internalId, value, time, date);
 }
 
@@ -355,7 +355,7 @@ void TPositionElement::CommitPosition()
     }
     // The result is not looked at: a failed write is not reported.
     if (FDescriptor.Id >= 0)
-        WriteTagValue(CNExternalIdToInternalID(FDescriptor.Id), v);
+        WriteTagValue(Clock(), CNExternalIdToInternalID(FDescriptor.Id), v);
     FLock->Variables().FreeAll();
     const bool locked = FLock->Result();
     if (FLock->LastError() != 0 || locked)

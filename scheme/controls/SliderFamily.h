@@ -45,9 +45,9 @@ constexpr Canvas::TColor kControlColor = 0xF0FBFF;
 // Range modes.
 enum : uint8_t { rmFullRange = 0, rmWorkRange = 1, rmFullPercent = 2, rmWorkPercent = 3 };
 
-// Writes an operator's value to the tag of the internal id, stamped now: the core's answer
-// (0 written).
-int32_t WriteTagValue(int32_t internalId, float value);
+// Writes an operator's value to the tag of the internal id, stamped with the clock's now:
+// the core's answer (0 written).
+int32_t WriteTagValue(const LocalClock::TClock& clock, int32_t internalId, float value);
 
 // The keys the three property sets share. Each set writes all its keys in its own order.
 class TPositionProperty : public BaseProperty::TBasePropertyClass {

@@ -6,13 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/Cp1251.h"
@@ -93,6 +95,108 @@ bool CopyData(int in, int out, off_t size)
     return ::ftruncate(out, size) == 0;
 }
 
+// Every candidate's names in one automaton (Aho-Corasick): a file is searched for all of
+// them in one pass, byte by byte. A name is reported once in the finder's life: a node
+// reported once is never walked again, and neither is the chain of shorter names below it,
+// which was reported with it, so the reports cost no more than the names.
+class TNameFinder {
+public:
+    static constexpr int32_t kRoot = 0;
+
+    TNameFinder() : FNodes(1) {}
+
+    // A name (upper-cased bytes, not empty) that stands for the id.
+    void Add(const std::string& name, int32_t id)
+    {
+        int32_t node = kRoot;
+        for (const char c : name) {
+            int32_t next = Child(node, static_cast<uint8_t>(c));
+            if (next < 0) {
+                next = static_cast<int32_t>(FNodes.size());
+                auto& children = FNodes[static_cast<size_t>(node)].Children;
+                children.insert(std::lower_bound(children.begin(), children.end(), std::make_pair(uint8_t(c), 0)),
+                                {static_cast<uint8_t>(c), next});
+                FNodes.emplace_back();
+            }
+            node = next;
+        }
+        std::vector<int32_t>& ids = FNodes[static_cast<size_t>(node)].Ids;
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    }
+
+    // After the last Add: the fall-back links, breadth first.
+    void Build()
+    {
+        FRoot.fill(kRoot);
+        for (const auto& [c, child] : FNodes[kRoot].Children)
+            FRoot[c] = child;
+        std::deque<int32_t> queue;
+        for (const auto& [c, child] : FNodes[kRoot].Children)
+            queue.push_back(child);
+        while (!queue.empty()) {
+            const int32_t node = queue.front();
+            queue.pop_front();
+            for (const auto& [c, child] : FNodes[static_cast<size_t>(node)].Children) {
+                const int32_t fall = Step(FNodes[static_cast<size_t>(node)].Fall, c);
+                TNode& n = FNodes[static_cast<size_t>(child)];
+                n.Fall = fall;
+                n.Shorter =
+                    FNodes[static_cast<size_t>(fall)].Ids.empty() ? FNodes[static_cast<size_t>(fall)].Shorter : fall;
+                queue.push_back(child);
+            }
+        }
+    }
+
+    // Goes through bytes from state (kRoot at the start of a file, or after a byte no name
+    // holds), upper-casing each as the names are; found(id) for each name not found before.
+    template <class TFound>
+    int32_t Search(std::string_view bytes, int32_t state, TFound&& found)
+    {
+        for (const char c : bytes) {
+            state = Step(state, Cp1251::UpperByte(static_cast<uint8_t>(c)));
+            const TNode& at = FNodes[static_cast<size_t>(state)];
+            for (int32_t n = at.Ids.empty() ? at.Shorter : state; n >= 0 && !FNodes[static_cast<size_t>(n)].Reported;
+                 n = FNodes[static_cast<size_t>(n)].Shorter) {
+                FNodes[static_cast<size_t>(n)].Reported = true;
+                for (const int32_t id : FNodes[static_cast<size_t>(n)].Ids)
+                    found(id);
+            }
+        }
+        return state;
+    }
+
+private:
+    struct TNode {
+        std::vector<std::pair<uint8_t, int32_t>> Children;  // by byte
+        std::vector<int32_t> Ids;                           // the names that end here
+        int32_t Fall = kRoot;                               // the longest proper suffix that is a prefix of a name
+        int32_t Shorter = -1;                               // the longest proper suffix that is a whole name
+        bool Reported = false;
+    };
+
+    int32_t Child(int32_t node, uint8_t c) const
+    {
+        const auto& children = FNodes[static_cast<size_t>(node)].Children;
+        const auto at = std::lower_bound(children.begin(), children.end(), std::make_pair(c, 0));
+        return at != children.end() && at->first == c ? at->second : -1;
+    }
+
+    int32_t Step(int32_t state, uint8_t c) const
+    {
+        for (;;) {
+            if (state == kRoot)
+                return FRoot[c];
+            if (const int32_t next = Child(state, c); next >= 0)
+                return next;
+            state = FNodes[static_cast<size_t>(state)].Fall;
+        }
+    }
+
+    std::vector<TNode> FNodes;
+    std::array<int32_t, 256> FRoot{};  // the root's step for every byte
+};
+
 // A project's entry that a render may copy.
 struct TEntry {
     std::string Relative;  // its path inside the project, as walked
@@ -106,8 +210,8 @@ enum class TKey { Name, Stem };
 
 class TPlanner {
 public:
-    TPlanner(const Project::TProjectData& project, const std::string& to)
-        : FProject(project), FFrom(project.Folder), FTo(to), FArchive(project.Archive.File)
+    TPlanner(const Project::TProjectData& project, const std::string& to, TSearchWork& work)
+        : FProject(project), FFrom(project.Folder), FTo(to), FArchive(project.Archive.File), FWork(work)
     {
     }
 
@@ -142,20 +246,21 @@ public:
             Take(path->substr(FFrom.size()), true);
         // Each scheme and catalogue taken may name more; a name is looked for only while
         // the copy keeps within its bound, so no more than the bound is ever read.
+        TNameFinder finder;
+        for (size_t i = 0; i < FCandidates.size(); ++i)
+            for (const std::string& name : FCandidates[i].second)
+                if (!name.empty())
+                    finder.Add(name, static_cast<int32_t>(i));
+        finder.Build();
         while (!FNamers.empty() && FTotal <= kCopyBound) {
-            const std::string blob = Upper(ReadAll(FNamers.front()));
+            const std::string namer = FNamers.front();
             FNamers.pop_front();
-            for (auto it = FCandidates.begin(); it != FCandidates.end();) {
-                if (Named(blob, it->second)) {
-                    // A scheme names more schemes and files, a help page its pictures.
-                    const std::string& name = it->first.Relative;
-                    Add(it->first,
-                        HasExtension(name, ".gdb") || HasExtension(name, ".html") || HasExtension(name, ".htm"));
-                    it = FCandidates.erase(it);
-                } else {
-                    ++it;
-                }
-            }
+            SearchFile(namer, finder, [this](int32_t id) {
+                // A scheme names more schemes and files, a help page its pictures.
+                const TEntry& e = FCandidates[static_cast<size_t>(id)].first;
+                const std::string& name = e.Relative;
+                Add(e, HasExtension(name, ".gdb") || HasExtension(name, ".html") || HasExtension(name, ".htm"));
+            });
         }
         if (FTotal > kCopyBound) {
             *error = "the files a render of " + form + " reads of the project " + FFrom + " take " +
@@ -197,18 +302,42 @@ private:
     // byte by byte as the blob they are looked for in.
     static std::string Upper(const std::string& bytes) { return Cp1251::UpperBytes(bytes); }
 
-    static bool Named(const std::string& blob, const std::vector<std::string>& needles)
+    // The data of the file at path through the finder, once; a hole is one zero byte to
+    // it, which no name holds. A file that cannot be read names nothing more than it gave.
+    template <class TFound>
+    void SearchFile(const std::string& path, TNameFinder& finder, TFound&& found)
     {
-        for (const std::string& n : needles)
-            if (!n.empty() && blob.find(n) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    std::string ReadAll(const std::string& path) const
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const TFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        struct stat st {};
+        if (in.Fd < 0 || ::fstat(in.Fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return;
+        ++FWork.FilesRead;
+        std::vector<char> buffer(256 << 10);
+        int32_t state = TNameFinder::kRoot;
+        for (off_t at = 0; at < st.st_size && FTotal <= kCopyBound;) {
+            off_t data = ::lseek(in.Fd, at, SEEK_DATA);
+            if (data < 0 && errno != EINVAL)
+                return;  // ENXIO: nothing but a hole up to the end
+            off_t hole = st.st_size;
+            if (data < 0)
+                data = at;  // a file system that cannot tell holes: all data
+            else if (const off_t next = ::lseek(in.Fd, data, SEEK_HOLE); next >= 0)
+                hole = std::min<off_t>(next, st.st_size);
+            if (data > at)
+                state = finder.Search(std::string_view("\0", 1), state, found);
+            while (data < hole && FTotal <= kCopyBound) {
+                const size_t want = static_cast<size_t>(std::min<off_t>(hole - data, off_t(buffer.size())));
+                const ssize_t got = ::pread(in.Fd, buffer.data(), want, data);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    return;  // the file shrank or cannot be read
+                FWork.BytesSearched += static_cast<uint64_t>(got);
+                state = finder.Search(std::string_view(buffer.data(), static_cast<size_t>(got)), state, found);
+                data += got;
+            }
+            at = hole;
+        }
     }
 
     // The names in a folder of the project, in no particular order.
@@ -317,13 +446,19 @@ private:
     std::set<std::string> FTaken;
     std::deque<std::string> FNamers;
     uint64_t FTotal = 0;
+    TSearchWork& FWork;
 };
 
 }  // namespace
 
-TResult Copy(const Project::TProjectData& project, const std::string& form, const std::string& to, std::string* error)
+TResult Copy(const Project::TProjectData& project, const std::string& form, const std::string& to, std::string* error,
+             TSearchWork* work)
 {
-    return TPlanner(project, to).Run(form, error);
+    TSearchWork counted;
+    const TResult result = TPlanner(project, to, counted).Run(form, error);
+    if (work)
+        *work = counted;
+    return result;
 }
 
 bool CopyFile(const std::string& from, const std::string& to, std::string* error)

@@ -17,6 +17,10 @@
 // blocks where the file system can), and the whole copy is bounded: a render whose files
 // pass kCopyBound is refused before anything is copied.
 //
+// The names are looked for all at once: each file that may name others is read once, its
+// data only (a hole names nothing), through one automaton of every candidate's names, so
+// the work grows with the bytes read and the names, not with their product.
+//
 // GUI thread (or any one thread); errors are answered, never thrown.
 #include <cstdint>
 #include <string>
@@ -34,9 +38,17 @@ enum class TResult {
     Failed,
 };
 
+// What the plan's name search went through.
+struct TSearchWork {
+    uint32_t FilesRead = 0;      // files that may name others, each read once
+    uint64_t BytesSearched = 0;  // their data bytes that the search looked at
+};
+
 // Copies what a render of form (a file name under the forms folder) reads of project into
-// the folder to (with a trailing '/'). error holds the reason of TooBig and Failed.
-TResult Copy(const Project::TProjectData& project, const std::string& form, const std::string& to, std::string* error);
+// the folder to (with a trailing '/'). error holds the reason of TooBig and Failed; work,
+// when given, what the name search went through.
+TResult Copy(const Project::TProjectData& project, const std::string& form, const std::string& to, std::string* error,
+             TSearchWork* work = nullptr);
 
 // One regular file to a new file at to (never over an existing name or through a link):
 // its blocks shared where the file system can, else its data copied and its holes left

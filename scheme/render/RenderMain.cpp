@@ -2,11 +2,12 @@
 // `kovhost render` checks its command line and runs this program beside it with the
 // checked values in a fixed order:
 //   kovrender PROJECT FORM OUT.png TICKS [TAG=VALUE ...]
-// VALUE is a number with "." as its separator. Exit status 0 when the picture was written,
+// VALUE is a finite number with "." as its separator. Exit status 0 when the picture was written,
 // 1 when it was not, 2 for a command line it cannot read or a tag the project does not
 // have, 3 when the files it would copy of the project pass its bound.
 #include <QApplication>
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,9 @@ int main(int argc, char** argv)
         float value = 0;
         if (eq == std::string::npos || eq == 0 || !Whole(item.substr(eq + 1), value))
             return Usage("TAG=VALUE expected, not \"" + item + "\"");
+        // from_chars reads "nan" and "inf" too; no tag can hold them.
+        if (!std::isfinite(value))
+            return Usage("VALUE must be a finite number, not \"" + item + "\"");
         options.Values.emplace_back(item.substr(0, eq), value);
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -16,6 +16,7 @@
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
 #include "platform/text/StrUtils.h"
+#include "platform/time/LocalClock.h"
 #include "scheme/SchemeElements.h"
 #include "scheme/frame/elements/Element.h"
 #include "scheme/frame/elements/ElementClasses.h"
@@ -72,14 +73,17 @@ public:
 constexpr int64_t kTickMs = 500;
 
 // Runs the panel to the moment ticks periods of the scheme window's timer after it
-// opened, in the order the event loop would have run them: at each moment the window's
-// period first, then every element timer that falls due by then (the alarm view's
-// second, a clip's frames), each as often as its interval fits. The elements' timers are
-// the panel's running Qt timers; one that starts or stops on the way is taken from then.
-void RunTicks(GDBPanel::TGDBPanel& panel, int ticks)
+// opened, in the order the event loop would have run them: the window's periods and every
+// element timer (the alarm view's second, a clip's frames) in the order of their moments,
+// at a moment both fall due the window's period first. The clock that the panel and its
+// elements read stands at each moment as it runs, so what they measure (a time-out, the
+// micro-trend's window, the clock they show) is the render's moment. The elements' timers
+// are the panel's running Qt timers; one that starts or stops on the way is taken from then.
+void RunTicks(GDBPanel::TGDBPanel& panel, LocalClock::TSteppedClock& clock, int ticks)
 {
+    int64_t now = 0;                 // milliseconds since the window opened
     std::map<QTimer*, int64_t> due;  // the next moment each running timer fires
-    const auto refresh = [&](int64_t now) {
+    const auto refresh = [&] {
         std::map<QTimer*, int64_t> next;
         for (QTimer* timer : panel.findChildren<QTimer*>())
             if (timer->isActive() && timer->interval() > 0) {
@@ -88,26 +92,35 @@ void RunTicks(GDBPanel::TGDBPanel& panel, int ticks)
             }
         due.swap(next);
     };
-    refresh(0);
-    for (int i = 1; i <= ticks; ++i) {
-        const int64_t now = i * kTickMs;
-        GDBDialogBox::TimerPeriod(&panel);
-        QCoreApplication::processEvents();
-        for (;;) {
-            refresh(now);
-            auto first = due.end();
-            for (auto it = due.begin(); it != due.end(); ++it)
-                if (it->second <= now && (first == due.end() || it->second < first->second))
-                    first = it;
-            if (first == due.end())
-                break;
-            QTimer* timer = first->first;
-            first->second += timer->interval();
-            // What the timer's own event does: a single shot stops, then it times out.
-            QTimerEvent event(timer->timerId());
-            QCoreApplication::sendEvent(timer, &event);
+    const auto moveTo = [&](int64_t moment) {
+        clock.Advance(static_cast<uint64_t>(moment - now));
+        now = moment;
+    };
+    const int64_t end = int64_t{ticks} * kTickMs;
+    int periods = 0;
+    for (;;) {
+        refresh();
+        auto first = due.end();
+        for (auto it = due.begin(); it != due.end(); ++it)
+            if (first == due.end() || it->second < first->second)
+                first = it;
+        const int64_t period = int64_t{periods + 1} * kTickMs;
+        if (periods < ticks && (first == due.end() || period <= first->second)) {
+            moveTo(period);
+            ++periods;
+            GDBDialogBox::TimerPeriod(&panel);
             QCoreApplication::processEvents();
+            continue;
         }
+        if (first == due.end() || first->second > end)
+            break;
+        moveTo(first->second);
+        QTimer* timer = first->first;
+        first->second += timer->interval();
+        // What the timer's own event does: a single shot stops, then it times out.
+        QTimerEvent event(timer->timerId());
+        QCoreApplication::sendEvent(timer, &event);
+        QCoreApplication::processEvents();
     }
 }
 
@@ -181,7 +194,9 @@ int Render(const TOptions& options, std::string* error)
 
     const std::string name = FormFile(options.Form);
     const size_t shownBefore = MsgBoxes::Log().size();
-    GDBPanel::TGDBPanel panel(nullptr);
+    // The render's moment: the panel opens now, and the ticks move it on.
+    LocalClock::TSteppedClock clock;
+    GDBPanel::TGDBPanel panel(nullptr, false, clock);
     panel.SetShemeName(name);
     if (!panel.LoadScheme()) {
         // The forms folder as this system names it on disk, not in its Windows form.
@@ -202,7 +217,7 @@ int Render(const TOptions& options, std::string* error)
         if (!Project::SetValue(tag, value, error))
             return kNotDrawn;
     QCoreApplication::processEvents();
-    RunTicks(panel, options.Ticks);
+    RunTicks(panel, clock, options.Ticks);
     // The panel as the scheme window shows it: its picture and the windows of windowed
     // elements (tables) over it.
     QImage picture = panel.WorkBitmap().Image().copy();

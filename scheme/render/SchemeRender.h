@@ -5,7 +5,9 @@
 // of this build, the given values are set through the core, the panel runs the given
 // number of periods of the scheme window's timer (each toggles the blink phase and ticks
 // the panel), and the panel's work bitmap with its windowed elements over it is the
-// picture.
+// picture. The panel and its elements read a clock of the render's own that starts at the
+// real time and moves on with the periods and the elements' timers, so every time an
+// element measures or shows is the render's moment.
 //
 // A render is a look and leaves the project as it was: the panel runs on a temporary copy
 // of what it reads of the project folder (the project's two files, the forms, and the

@@ -12,7 +12,6 @@
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
-#include "platform/time/LocalClock.h"
 #include "scheme/tables/FileData.h"
 
 namespace AlarmLists {
@@ -93,13 +92,13 @@ void TCurrentAlarmList::Add(std::unique_ptr<TActiveAlarm> alarm)
     Insert(std::move(key), std::move(alarm));
 }
 
-void TCurrentAlarmList::AddActive(const AlarmDefs::TAlarmDefinition& d)
+void TCurrentAlarmList::AddActive(const AlarmDefs::TAlarmDefinition& d, DateTime::TDateTime now)
 {
     auto a = std::make_unique<TActiveAlarm>();
     a->TagId = d.TagId;
     a->Priority = d.Priority;
     a->Kind = d.Kind;
-    a->Start = a->Stamp = LocalClock::GetLocalTime();
+    a->Start = a->Stamp = now;
     a->Group = AlarmDefs::Text(d.GroupName);
     a->Message = AlarmDefs::Text(d.Message);
     a->Sound = AlarmDefs::Text(d.SoundName);
@@ -162,12 +161,12 @@ THistoryRecord MakeHistoryRecord(const TActiveAlarm& a, DateTime::TDateTime end)
     return r;
 }
 
-void THistoryAlarmList::AddHistory(int32_t depth, const TActiveAlarm& alarm)
+void THistoryAlarmList::AddHistory(int32_t depth, const TActiveAlarm& alarm, DateTime::TDateTime end)
 {
     // The list keeps at most depth + 1 items after the addition.
     while (Count() > depth && Count() > 0)
         Delete(0);
-    Add(std::make_unique<THistoryRecord>(MakeHistoryRecord(alarm, LocalClock::GetLocalTime())));
+    Add(std::make_unique<THistoryRecord>(MakeHistoryRecord(alarm, end)));
 }
 
 void THistoryAlarmList::CopySorted(uint8_t mode, THistoryAlarmList& target) const
@@ -215,7 +214,7 @@ TChange TAlarmState::Evaluate(const CoreRecords::TTagValueEntry& entry)
     const AlarmSettings::TSettingsRecord& s = Settings.Record;
     if (holds && active < 0) {
         d->LastValue = v;
-        Active.AddActive(*d);
+        Active.AddActive(*d, Clock->LocalTime());
         ActiveDirty = true;
         if (s.SoundsEnabled && d->Priority >= s.SoundThreshold)
             SoundQueue.push_back(StrUtils::Trim(AlarmDefs::Text(d->SoundName)));
@@ -223,7 +222,7 @@ TChange TAlarmState::Evaluate(const CoreRecords::TTagValueEntry& entry)
     }
     if (!holds && active >= 0) {
         const TActiveAlarm& a = *Active.At(active);
-        History.AddHistory(s.HistoryDepth, a);
+        History.AddHistory(s.HistoryDepth, a, Clock->LocalTime());
         if (a.Priority >= s.SoundThreshold) {
             const std::string sound = StrUtils::Trim(a.Sound);
             for (auto it = SoundQueue.begin(); it != SoundQueue.end(); ++it)

@@ -4,7 +4,7 @@
 // tag's value notice into a raised or ended alarm.
 //
 // Both lists keep an owned record per item under a sort key; a sorted list inserts after
-// the items of an equal key. Times come from LocalClock (which tests replace).
+// the items of an equal key. Times come from the state's clock (its alarm manager's).
 //
 // History file: Int32 N, then N 560-byte records, nothing else. It is written through a
 // temporary file and a rename, so a crash never leaves half a file; a file whose size
@@ -21,6 +21,7 @@
 
 #include "core/CoreRecords.h"
 #include "platform/format/DateTime.h"
+#include "platform/time/LocalClock.h"
 #include "scheme/tables/AlarmDefs.h"
 #include "scheme/tables/AlarmSettings.h"
 
@@ -111,7 +112,7 @@ public:
     std::string KeyOf(const TActiveAlarm& a) const;
     void Add(std::unique_ptr<TActiveAlarm> alarm);
     // Both times now; group name from the definition's group field.
-    void AddActive(const AlarmDefs::TAlarmDefinition& definition);
+    void AddActive(const AlarmDefs::TAlarmDefinition& definition, DateTime::TDateTime now);
     int32_t FindActive(int32_t tagId) const;
     void CopySorted(uint8_t mode, TCurrentAlarmList& target) const;
 };
@@ -121,7 +122,8 @@ public:
     THistoryAlarmList() { FSorted = false; }
     std::string KeyOf(const THistoryRecord& r) const;
     void Add(std::unique_ptr<THistoryRecord> record);
-    void AddHistory(int32_t depth, const TActiveAlarm& alarm);
+    // The alarm ended at end.
+    void AddHistory(int32_t depth, const TActiveAlarm& alarm, DateTime::TDateTime end);
     void CopySorted(uint8_t mode, THistoryAlarmList& target) const;
     // 1: date keys use the start; 0: the end.
     uint8_t TimeKind = 1;
@@ -140,6 +142,8 @@ class TAlarmState {
 public:
     TChange Evaluate(const CoreRecords::TTagValueEntry& entry);
 
+    // What raising and ending times are read from; not owned.
+    const LocalClock::TClock* Clock = &LocalClock::SystemClock();
     AlarmSettings::TAlarmManagerSettings Settings;
     TCurrentAlarmList Active;
     THistoryAlarmList History;

@@ -173,8 +173,9 @@ TRowColors ActiveRowColors(const AlarmSettings::TSettingsRecord& s, const AlarmL
     return {0xFFFFFF, fontColor};
 }
 
-TAlarmViewDialog::TAlarmViewDialog(QWidget* parent) : QWidget(parent)
+TAlarmViewDialog::TAlarmViewDialog(QWidget* parent, const LocalClock::TClock& clock) : QWidget(parent)
 {
+    FState.Clock = &clock;
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAutoFillBackground(true);
     BuildControls();
@@ -667,7 +668,7 @@ void TAlarmViewDialog::ShowSampleAlarms()
         d.LastValue = 1.0f;
         AlarmDefs::SetText(d.Message, s.Message);
         AlarmDefs::SetText(d.GroupName, "Group1");
-        FState.Active.AddActive(d);
+        FState.Active.AddActive(d, FState.Clock->LocalTime());
     }
     FillActiveView();
     if (AlarmsListView->topLevelItemCount() > 0)

@@ -48,7 +48,8 @@ TRowColors ActiveRowColors(const AlarmSettings::TSettingsRecord& s, const AlarmL
 
 class TAlarmViewDialog : public QWidget {
 public:
-    explicit TAlarmViewDialog(QWidget* parent);
+    // clock: what the alarms' times are read from; it outlives the view.
+    explicit TAlarmViewDialog(QWidget* parent, const LocalClock::TClock& clock = LocalClock::SystemClock());
     ~TAlarmViewDialog() override;
 
     AlarmLists::TAlarmState& State() { return FState; }

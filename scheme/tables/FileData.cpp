@@ -49,7 +49,8 @@ void Journal(const std::string& text)
     std::memset(&item, 0, sizeof item);
     FixedText::WriteZ(item.Source, kJournalSource);
     FixedText::WriteZ(item.Text, text);
-    const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
+    // A journal line carries the host's own time, also in a render.
+    const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::SystemClock().LocalTime());
     item.Time = now.Time;
     item.Date = now.Date;
     LLAddLogItem(-1, item);

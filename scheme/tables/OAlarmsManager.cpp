@@ -8,7 +8,6 @@
 #include "core/CNApi.h"
 #include "kit/base/ProjectFolder.h"
 #include "platform/format/DateTime.h"
-#include "platform/time/LocalClock.h"
 #include "scheme/tables/AlarmsDataEditor.h"
 #include "scheme/tables/FileData.h"
 #include "scheme/tables/PAlarmsFrame.h"
@@ -47,7 +46,7 @@ TAlarmsManagerElement::TAlarmsManagerElement(QWidget* owner, const Element::TEle
 
 void TAlarmsManagerElement::Construct(bool parked)
 {
-    FView = new AlarmView::TAlarmViewDialog(FOwner);
+    FView = new AlarmView::TAlarmViewDialog(FOwner, Clock());
     FView->setObjectName(QStringLiteral("AlarmViewDialog%1").arg(NextViewNumber()));
     AttachControl(FView, parked);
     FView->HistoryListView->clear();
@@ -97,7 +96,7 @@ bool TAlarmsManagerElement::SetSuspended(bool suspended)
 // standing would otherwise never be raised.
 void TAlarmsManagerElement::EvaluateCurrentValues()
 {
-    const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
+    const DateTime::TTimeStamp now = NowStamp();
     for (int32_t i = 0; i < FTags.GetCount(); ++i) {
         const VarBase::TVarEntry* tag = FTags.Item(i);
         float value = 0;

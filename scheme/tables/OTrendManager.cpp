@@ -15,7 +15,6 @@
 #include "kit/dialogs/DialogKit.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
-#include "platform/time/LocalClock.h"
 #include "scheme/frame/model/GraphMat.h"
 #include "scheme/tables/PTrendFrame.h"
 
@@ -425,7 +424,7 @@ bool TTrendChartElement::TagValueChanged(const CoreRecords::TTagValueEntry& entr
     if (pen < 0 || !r.Pens[pen].Active || !FLists[static_cast<size_t>(pen)])
         return true;
     // The point takes its time of arrival, not the notice's stamp.
-    FLists[static_cast<size_t>(pen)]->AddPoint(LocalClock::GetLocalTime(), entry.Value);
+    FLists[static_cast<size_t>(pen)]->AddPoint(Clock().LocalTime(), entry.Value);
     RebuildSeries(pen);
     FForm->update();
     return true;
@@ -444,7 +443,7 @@ bool TTrendChartElement::PollTags(bool force)
         if (CNGetVariableValue(tag->Id, &value, &stamp) != 0)
             return false;
         if (!force) {
-            const DateTime::TTimeStamp now = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
+            const DateTime::TTimeStamp now = NowStamp();
             TagValueChanged(CoreRecords::TTagValueEntry{tag->Id, value, tag->Value, now.Time, now.Date});
         }
     }
@@ -463,7 +462,7 @@ void TTrendChartElement::DesignPreview()
     // damaged record may hold any float there).
     const double range = static_cast<double>(c.LeftAxis.Maximum) - c.LeftAxis.Minimum;
     const int64_t span = std::isfinite(range) ? std::llround(std::clamp(range, 0.0, 1e9)) : 0;
-    const DateTime::TDateTime now = LocalClock::GetLocalTime();
+    const DateTime::TDateTime now = Clock().LocalTime();
     const bool times = c.BottomAxis.Automatic;
     c.BeginUpdate();
     for (int32_t i = 0; i < c.SeriesCount(); ++i) {

@@ -15,8 +15,8 @@
 
 #include "core/HostUi.h"
 #include "kit/base/HBremsolt.h"
+#include "kit/dialogs/FontPick.h"
 #include "platform/text/StrUtils.h"
-#include "scheme/frame/valuetables/FontChooser.h"
 #include "scheme/tables/AlarmsDataEditor.h"
 #include "scheme/tables/PKVGreedDlg.h"
 
@@ -238,7 +238,7 @@ void TAlarmsPropertiesDialog::LoadControls()
     ShowMilliseconds->setChecked(s.ShowMilliseconds);
     FSampleFont = FCopy.Font;
     FontSample->setText(QString::fromStdString(FSampleFont.Name));
-    FontSample->setFont(Canvas::ToQFont(FSampleFont));
+    FontPick::ShowSample(FontSample, FSampleFont);
     GridLines->setChecked(s.GridLines);
     HistoryPage->setChecked(s.HistoryPage);
     WholeWindow->setChecked(s.WholeWindow);
@@ -296,11 +296,11 @@ void TAlarmsPropertiesDialog::OnChangeColor()
 void TAlarmsPropertiesDialog::OnSelectFont()
 {
     Canvas::TFont font = FSampleFont;
-    if (!HostUi::Ui().PickFont(this, font, [this](Canvas::TFont& f) { return FontChooser::ChooseFont(this, f); }))
+    if (!FontPick::PickFont(this, font))
         return;
     FSampleFont = font;
     FontSample->setText(QString::fromStdString(font.Name));
-    FontSample->setFont(Canvas::ToQFont(font));
+    FontPick::ShowSample(FontSample, font);
 }
 
 void TAlarmsPropertiesDialog::OnChangeAlarmsData()

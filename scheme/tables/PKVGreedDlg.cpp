@@ -26,6 +26,7 @@
 #include "core/TagFormat.h"
 #include "core/VLApi.h"
 #include "kit/dialogs/DialogKit.h"
+#include "kit/dialogs/FontPick.h"
 #include "platform/format/NumFmt.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
@@ -33,7 +34,6 @@
 #include "platform/win/WidgetWindow.h"
 #include "platform/win/Window.h"
 #include "scheme/frame/dialogs/ActnGen.h"
-#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace PKVGreedDlg {
 
@@ -806,7 +806,7 @@ void TKVGreedPropertiesDialog::OnGetKovaltrimaTag(bool linkTag)
 void TKVGreedPropertiesDialog::OnSelectFont(TFontPanel& panel)
 {
     Canvas::TFont font = panel.Font;
-    if (HostUi::Ui().PickFont(this, font, [this](Canvas::TFont& f) { return FontChooser::ChooseFont(this, f); }))
+    if (FontPick::PickFont(this, font))
         panel.Font = font;
 }
 

@@ -20,9 +20,9 @@
 #include "core/VLApi.h"
 #include "kit/dialogs/ColorButton.h"
 #include "kit/dialogs/DialogKit.h"
+#include "kit/dialogs/FontPick.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
-#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace PTrendFrame {
 
@@ -128,8 +128,7 @@ struct TBuilder {
         auto* button = new QPushButton(Q("Шрифт"));
         button->setObjectName(name);
         f->addRow(button);
-        QObject::connect(button, &QPushButton::clicked, &D,
-                         [d = &D, slot] { FontChooser::ChooseFont(d, d->Fonts[slot]); });
+        QObject::connect(button, &QPushButton::clicked, &D, [d = &D, slot] { FontPick::PickFont(d, d->Fonts[slot]); });
     }
     // The pen of a wall, frame, axis or grid: colour, style, small dots, visible, width.
     template <class C, class S, class D2, class V, class W>

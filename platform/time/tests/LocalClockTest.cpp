@@ -124,4 +124,27 @@ TEST_F(LocalClockTest, SystemSetterRefusesAValueThatIsNoDate)
     }
 }
 
+// The clock object of the system reads the getter in place (a fake clock holds for it too);
+// a stepped clock starts at that moment and moves both of its scales only when advanced,
+// together and by the same amount.
+TEST_F(LocalClockTest, SteppedClockStandsStillUntilAdvancedOnBothScales)
+{
+    const TDateTime start = DateTime::EncodeDateTime(2024, 6, 1, 23, 59, 59, 0);
+    InstallRecorder([start] { return start; });
+    EXPECT_EQ(LocalClock::SystemClock().LocalTime(), start);
+    LocalClock::TSteppedClock clock;
+    const uint64_t ticks = clock.TickCount64();
+    EXPECT_EQ(clock.LocalTime(), start);
+    EXPECT_EQ(clock.TickCount64(), ticks) << "no time passes by itself";
+    clock.Advance(500);
+    clock.Advance(1000);
+    EXPECT_EQ(clock.TickCount64(), ticks + 1500);
+    EXPECT_EQ(clock.Elapsed(), 1500u);
+    // Past midnight: the next day's first half second.
+    const DateTime::TTimeStamp stamp = DateTime::DateTimeToTimeStamp(clock.LocalTime());
+    const DateTime::TTimeStamp next = DateTime::DateTimeToTimeStamp(DateTime::EncodeDateTime(2024, 6, 2, 0, 0, 0, 500));
+    EXPECT_EQ(stamp.Date, next.Date);
+    EXPECT_EQ(stamp.Time, next.Time);
+}
+
 }  // namespace

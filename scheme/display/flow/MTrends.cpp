@@ -11,17 +11,11 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
-#include "platform/time/LocalClock.h"
 #include "scheme/display/line/DisplayKit.h"
 
 namespace MTrends {
 
 namespace {
-
-DateTime::TTimeStamp Now()
-{
-    return DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
-}
 
 int32_t Width(const Element::TRect& r)
 {
@@ -107,7 +101,7 @@ bool TMicroTrend::SetSuspended(bool suspended)
 
 void TMicroTrend::LoadHistory()
 {
-    const DateTime::TTimeStamp now = Now();
+    const DateTime::TTimeStamp now = NowStamp();
     const int64_t window = int64_t{FParams.Window} * 1000;
     for (MTrParam::TPen& pen : FPens) {
         if (!pen.Points)
@@ -139,14 +133,14 @@ void TMicroTrend::ReadCurrentValues()
         CoreRecords::TTimeStamp stamp{};
         if (CNGetVariableValue(pen.Record.Id, &value, &stamp) != 0)
             continue;
-        const DateTime::TTimeStamp now = Now();
+        const DateTime::TTimeStamp now = NowStamp();
         TagValueChanged(CoreRecords::TTagValueEntry{pen.Record.Id, value, 0, now.Time, now.Date});
     }
 }
 
 bool TMicroTrend::TagValueChanged(const CoreRecords::TTagValueEntry& entry)
 {
-    const DateTime::TTimeStamp now = Now();
+    const DateTime::TTimeStamp now = NowStamp();
     for (MTrParam::TPen& pen : FPens)
         if (pen.Record.Id == entry.Id && pen.Points)
             pen.Points->AddPoint(entry.Value, now.Time, now.Date);

@@ -6,7 +6,7 @@
 // its tag; from then on every pen's tag is read once a second. While the operator holds
 // the mouse button on the trend, a cross-hair follows the mouse.
 //
-// Time comes from the local clock (LocalClock), which tests replace.
+// Time comes from the element's clock (its panel's).
 //
 // Stream form: the common element record, the 40-byte TMicroTrendParams, an Integer pen
 // count and that many 284-byte TTrendPen records. A count that the rest of the record

@@ -17,7 +17,6 @@
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
 #include "platform/text/StrUtils.h"
-#include "platform/time/LocalClock.h"
 #include "scheme/display/flow/PVirtualScreen.h"
 #include "scheme/display/line/DisplayKit.h"
 #include "scheme/frame/actions/ActnData.h"
@@ -30,11 +29,6 @@ namespace OVirtualScreen {
 namespace {
 
 constexpr Win::UINT kHolderMessage = Win::WM_USER + 200;  // 0x4C8
-
-DateTime::TTimeStamp Now()
-{
-    return DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
-}
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -120,7 +114,14 @@ uint32_t LoadPanel(uint32_t holderHandle, const std::string& form)
         BudgetJournalled = true;
         return 0;
     }
-    auto* panel = new GDBPanel::TGDBPanel(holder);
+    // An embedded form runs on the clock of the panel it sits in (a render's too).
+    const LocalClock::TClock* clock = &LocalClock::SystemClock();
+    for (QWidget* w = holder; w; w = w->parentWidget())
+        if (auto* outer = dynamic_cast<GDBPanel::TGDBPanel*>(w)) {
+            clock = &outer->Clock();
+            break;
+        }
+    auto* panel = new GDBPanel::TGDBPanel(holder, false, *clock);
     panel->SetShemeName(fileName);
     // The handle is counted while the form loads, so the forms it embeds count against the
     // same budget.
@@ -664,7 +665,7 @@ void TVirtualScreenElement::TabChange(int32_t c, int32_t n)
         GDBShowHideGDBPanel(hidden, 0);
     FShownTab = n;
     if (FTags.GetCount() > 0 && FTags.Item(0)->Id >= 0 && !FInValueUpdate) {
-        const DateTime::TTimeStamp now = Now();
+        const DateTime::TTimeStamp now = NowStamp();
         CNSetVariableValue(FTags.Item(0)->Id, static_cast<float>(n), now.Time, now.Date);
     }
 }

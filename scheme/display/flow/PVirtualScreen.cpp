@@ -16,9 +16,9 @@
 #include <optional>
 
 #include "core/GDBApi.h"
+#include "kit/dialogs/FontPick.h"
 #include "platform/text/FixedText.h"
 #include "scheme/frame/dialogs/ActnGen.h"
-#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace PVirtualScreen {
 
@@ -221,7 +221,7 @@ void TVirtualScreenPropertyDialog::EditDesignItem(int row)
     OVirtualScreen::TNavigatorBlock& n = Props.Navigator;
     if (row == diFont) {
         Canvas::TFont font = Props.Font;
-        if (!FontChooser::ChooseFont(this, font))
+        if (!FontPick::PickFont(this, font))
             return;
         Props.Font = font;
     } else {

@@ -18,9 +18,9 @@
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
 #include "kit/dialogs/DialogKit.h"
+#include "kit/dialogs/FontPick.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/text/Cp1251.h"
-#include "scheme/frame/valuetables/FontChooser.h"
 #include "scheme/frame/valuetables/StripChooser.h"
 
 namespace G3DParam {
@@ -313,13 +313,13 @@ void T_3DGaugePropertyDialog::UpdateEnabled()
 void T_3DGaugePropertyDialog::SetFont(const Canvas::TFont& font)
 {
     Props.Font = font;
-    FontLabel->setText(QString::fromStdString(FontChooser::FontCaption(font)));
+    FontLabel->setText(QString::fromStdString(FontPick::Caption(font)));
 }
 
 void T_3DGaugePropertyDialog::FontClick()
 {
     Canvas::TFont font = Props.Font;
-    if (FontChooser::ChooseFont(this, font))
+    if (FontPick::PickFont(this, font))
         SetFont(font);
 }
 

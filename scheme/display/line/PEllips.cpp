@@ -14,6 +14,7 @@
 
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
+#include "kit/dialogs/FontPick.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/StrUtils.h"
 #include "scheme/frame/model/BaseProperty.h"
@@ -22,7 +23,6 @@
 #include "scheme/frame/valuetables/ClEdtExt.h"
 #include "scheme/frame/valuetables/DLinkLst.h"
 #include "scheme/frame/valuetables/DtaToStr.h"
-#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace PEllips {
 
@@ -430,8 +430,8 @@ void TShapesParamDlg::UpdateEnabled()
 
 void TShapesParamDlg::ShowFont()
 {
-    FontLabel->setText(QString::fromStdString(FontChooser::FontCaption(Params.Font)));
-    FontSample->setFont(Canvas::ToQFont(Params.Font));
+    FontLabel->setText(QString::fromStdString(FontPick::Caption(Params.Font)));
+    FontPick::ShowSample(FontSample, Params.Font);
 }
 
 void TShapesParamDlg::EditColorTable(std::string& key)
@@ -458,7 +458,7 @@ void TShapesParamDlg::EditTextTable()
 
 void TShapesParamDlg::FontClick()
 {
-    if (FontChooser::ChooseFont(this, Params.Font))
+    if (FontPick::PickFont(this, Params.Font))
         ShowFont();
 }
 

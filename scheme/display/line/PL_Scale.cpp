@@ -13,7 +13,7 @@
 #include <climits>
 
 #include "core/MsgBoxes.h"
-#include "scheme/frame/valuetables/FontChooser.h"
+#include "kit/dialogs/FontPick.h"
 
 namespace PL_Scale {
 
@@ -133,18 +133,15 @@ TLinearScaleDialog::TLinearScaleDialog(QWidget* owner, const OL_Scale::TLinearSc
 void TLinearScaleDialog::SetSampleFont(const Canvas::TFont& font)
 {
     Font = font;
-    SamplePanel->setFont(Canvas::ToQFont(font));
-    FontNameEdit->setText(QString::fromStdString(FontChooser::FontCaption(font)));
+    FontPick::ShowSample(SamplePanel, font);
+    FontNameEdit->setText(QString::fromStdString(FontPick::Caption(font)));
 }
 
 void TLinearScaleDialog::FontClick()
 {
-    // The scale takes the name and size of the chosen font; its style stays.
     Canvas::TFont font = Font;
-    if (!FontChooser::ChooseFont(this, font))
-        return;
-    font.Style = Font.Style;
-    SetSampleFont(font);
+    if (FontPick::PickFont(this, font))
+        SetSampleFont(font);
 }
 
 bool TLinearScaleDialog::Collect()

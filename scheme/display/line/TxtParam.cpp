@@ -13,10 +13,10 @@
 
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
+#include "kit/dialogs/FontPick.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/frame/valuetables/ClEdtExt.h"
 #include "scheme/frame/valuetables/DtaToStr.h"
-#include "scheme/frame/valuetables/FontChooser.h"
 
 namespace TxtParam {
 
@@ -153,13 +153,13 @@ void TTextTableParamDlg::UpdateEnabled()
 void TTextTableParamDlg::SetFont(const Canvas::TFont& font)
 {
     Params.Font = font;
-    FontLabel->setText(QString::fromStdString(FontChooser::FontCaption(font)));
+    FontLabel->setText(QString::fromStdString(FontPick::Caption(font)));
 }
 
 void TTextTableParamDlg::FontClick()
 {
     Canvas::TFont font = Params.Font;
-    if (FontChooser::ChooseFont(this, font))
+    if (FontPick::PickFont(this, font))
         SetFont(font);
 }
 

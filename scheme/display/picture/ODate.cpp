@@ -6,7 +6,6 @@
 #include "platform/canvas/Frames.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/StrUtils.h"
-#include "platform/time/LocalClock.h"
 #include "scheme/display/line/DisplayKit.h"
 #include "scheme/display/picture/PDate.h"
 #include "scheme/frame/model/GraphMat.h"
@@ -217,7 +216,7 @@ void TClockTable::DrawBoard(Canvas::TCanvas& canvas)
         c.Brush = Canvas::TBrush{FState.Color1, Canvas::TBrushStyle::Solid};
         c.FillRect(Canvas::Rect(0, 0, w, h));
     }
-    const std::string text = ClockText(FProps.DateTimeType, LocalClock::GetLocalTime());
+    const std::string text = ClockText(FProps.DateTimeType, Clock().LocalTime());
     c.Font = FProps.Font;
     const Canvas::TSize size = c.TextExtent(text);
     int32_t x = (w - size.cx) / 2;

@@ -1,6 +1,6 @@
 #pragma once
-// The date and time board (type 13): the current date, time or both, read from the local
-// clock at every draw, on a board whose fill colour and display kind follow the bound
+// The date and time board (type 13): the current date, time or both, read from the
+// element's clock (its panel's) at every draw, on a board whose fill colour and display kind follow the bound
 // tag's value through the element's value-to-colour table; six border kinds, a drop
 // shadow and a font shadow. At run time the panel redraws it on every tick, so it works as
 // a clock. Its properties are a set stored as ini text (section "TDate") in one DTAG text

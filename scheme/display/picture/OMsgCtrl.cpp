@@ -7,8 +7,6 @@
 #include "kit/painters/Borders.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/FixedText.h"
-#include "platform/time/Clock.h"
-#include "platform/time/LocalClock.h"
 #include "scheme/display/line/DisplayKit.h"
 #include "scheme/display/picture/BmpStrip.h"
 #include "scheme/display/picture/ODate.h"
@@ -19,17 +17,6 @@
 namespace OMsgCtrl {
 
 namespace {
-
-TMsgTable::TTickSource& TickSource()
-{
-    static TMsgTable::TTickSource source;
-    return source;
-}
-
-uint64_t Now()
-{
-    return TickSource() ? TickSource()() : Clock::TickCount64();
-}
 
 // The most messages a list may claim: each takes at least its record and a block header.
 constexpr int64_t kMinMessageBytes = sizeof(TMsgDataRecord) + sizeof(Streamer::TDataTagHeader);
@@ -113,7 +100,7 @@ void TMsgDataList::LoadFromStream(Stream::TStream& stream)
 TMsgTable::TMsgTable(QWidget* owner, const Element::TElementCreateInfo& info) : TElement(owner, info)
 {
     FUseGlobalTable = false;
-    FChangedAt = Now();
+    FChangedAt = Clock().TickCount64();
     SelectMessage();
 }
 
@@ -122,13 +109,8 @@ TMsgTable::TMsgTable(QWidget* owner, const Element::TElementCreateInfo& info, co
     : TElement(owner, info, r, a, b), FParams(DefaultParams())
 {
     FUseGlobalTable = false;
-    FChangedAt = Now();
+    FChangedAt = Clock().TickCount64();
     SelectMessage();
-}
-
-void TMsgTable::SetTickSource(TTickSource source)
-{
-    TickSource() = std::move(source);
 }
 
 int32_t TMsgTable::Timeout() const
@@ -152,7 +134,7 @@ bool TMsgTable::TagValueChanged(const CoreRecords::TTagValueEntry& entry)
         return true;
     const bool result = TElement::TagValueChanged(entry);
     FActive = true;
-    FChangedAt = Now();
+    FChangedAt = Clock().TickCount64();
     if (timeout == 0) {
         SelectMessage();
     } else {
@@ -167,7 +149,7 @@ bool TMsgTable::TimerTick()
 {
     const bool result = TElement::TimerTick();
     const int32_t timeout = Timeout();
-    const uint64_t now = Now();
+    const uint64_t now = Clock().TickCount64();
     const uint64_t d = now > FChangedAt ? now - FChangedAt : FChangedAt - now;
     if (timeout <= 0 || !FActive || d < static_cast<uint64_t>(timeout))
         return result;
@@ -175,7 +157,7 @@ bool TMsgTable::TimerTick()
     FActive = false;
     SelectMessage();
     if (FTags.GetCount() > 0) {
-        const DateTime::TTimeStamp stamp = DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
+        const DateTime::TTimeStamp stamp = NowStamp();
         CNSetVariableValue(FTags.Item(0)->Id, 0.0f, stamp.Time, stamp.Date);
     }
     return true;
@@ -322,7 +304,7 @@ bool TMsgTable::LoadFromStream(Stream::TStream* stream)
         BmpStrip::ReadBmp(*stream, FLogo);
     FMessages.LoadFromStream(*stream);
     FActive = false;
-    FChangedAt = Now();
+    FChangedAt = Clock().TickCount64();
     SelectMessage();
     return true;
 }

@@ -139,10 +139,6 @@ public:
     Bitmap::TBitmap& Logo() { return FLogo; }
     TMsgDataList& Messages() { return FMessages; }
 
-    // The millisecond clock the time-out is measured with; tests put their own in place.
-    using TTickSource = std::function<uint64_t()>;
-    static void SetTickSource(TTickSource source);
-
 private:
     int32_t Timeout() const;
 

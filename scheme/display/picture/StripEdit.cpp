@@ -14,9 +14,9 @@
 
 #include "core/MsgBoxes.h"
 #include "kit/base/HBremsolt.h"
+#include "kit/dialogs/FontPick.h"
 #include "platform/text/Cp1251.h"
 #include "scheme/display/picture/BmpStrip.h"
-#include "scheme/frame/valuetables/FontChooser.h"
 #include "scheme/frame/valuetables/StateEdt.h"
 
 namespace StripEdit {
@@ -109,23 +109,24 @@ TFontRow::TFontRow(QWidget* parent, const Canvas::TFont& font, const char* sampl
     row->addWidget(Text, 1);
     row->addWidget(Button);
     connect(Button, &QPushButton::clicked, this, [this] { Click(); });
+    FSample = sample != nullptr;
     SetFont(font);
-    if (sample) {
-        Text->setFont(Canvas::ToQFont(font));
+    if (sample)
         Text->setText(QString::fromUtf8(sample));
-    }
 }
 
 void TFontRow::SetFont(const Canvas::TFont& font)
 {
     FFont = font;
-    Text->setText(QString::fromStdString(FontChooser::FontCaption(font)));
+    Text->setText(QString::fromStdString(FontPick::Caption(font)));
+    if (FSample)
+        FontPick::ShowSample(Text, font);
 }
 
 void TFontRow::Click()
 {
     Canvas::TFont font = FFont;
-    if (FontChooser::ChooseFont(this, font))
+    if (FontPick::PickFont(this, font))
         SetFont(font);
 }
 

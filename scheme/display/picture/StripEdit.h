@@ -59,8 +59,8 @@ private:
 // The font as "name size" and "Изменить..." that opens the font dialog on a copy.
 class TFontRow : public QWidget {
 public:
-    // sample: when given, the panel first shows this text in the font; once the font dialog
-    // has chosen a font it shows the face name and size, as without a sample.
+    // sample: when given, the panel first shows this text in the font and its colour; once
+    // the font pick has chosen a font it shows the face name and size in the chosen font.
     TFontRow(QWidget* parent, const Canvas::TFont& font, const char* sample = nullptr);
     const Canvas::TFont& Font() const { return FFont; }
     void SetFont(const Canvas::TFont& font);
@@ -71,6 +71,7 @@ public:
 
 private:
     Canvas::TFont FFont;
+    bool FSample = false;
 };
 
 // The strip, its frame count and value-to-frame table as a dialog edits them.

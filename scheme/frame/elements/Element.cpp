@@ -9,7 +9,6 @@
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
-#include "platform/time/LocalClock.h"
 #include "platform/win/WidgetWindow.h"
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/actions/CondCtrl.h"
@@ -24,11 +23,6 @@ namespace {
 
 int32_t gDefaultElementColor1 = 0;
 uint8_t gBlinkPhase = 0;
-
-DateTime::TTimeStamp Now()
-{
-    return DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
-}
 
 // What remains to be read; a count that claims more is a damaged record.
 int64_t Remaining(Stream::TStream* stream)
@@ -231,7 +225,7 @@ bool TBaseElement::PollTags(bool force)
         if (CNGetVariableValue(tag->Id, &value, &stamp) != 0)
             continue;
         if (value != tag->Value || force) {
-            const DateTime::TTimeStamp now = Now();
+            const DateTime::TTimeStamp now = NowStamp();
             const CoreRecords::TTagValueEntry entry{tag->Id, value, tag->Value, now.Time, now.Date};
             result = TagValueChanged(entry);
         }
@@ -242,6 +236,11 @@ bool TBaseElement::PollTags(bool force)
 void TBaseElement::DeleteTag(int32_t index)
 {
     FTags.DeleteVar(index);
+}
+
+DateTime::TTimeStamp TBaseElement::NowStamp() const
+{
+    return DateTime::DateTimeToTimeStamp(Clock().LocalTime());
 }
 
 void TBaseElement::SetSelected(bool selected)

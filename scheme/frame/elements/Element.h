@@ -21,6 +21,7 @@
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/Canvas.h"
 #include "platform/data/Stream.h"
+#include "platform/time/LocalClock.h"
 #include "platform/win/Window.h"
 #include "scheme/frame/model/ColorIndex.h"
 #include "scheme/frame/model/TimerLst.h"
@@ -118,6 +119,9 @@ struct TElementCreateInfo {
     uint8_t Design = 0;                 // non-zero for a scheme editor
     uint8_t Grabbed = 0;                // an editor drag is in progress
     Win::HWND NotifyWindow = 0;         // receives the editor notices
+    // The clock the element measures and shows time by: its panel's (a render advances it
+    // with its ticks), the system's for an element outside a panel. Not owned.
+    const LocalClock::TClock* Clock = &LocalClock::SystemClock();
 };
 
 #pragma pack(push, 1)
@@ -227,6 +231,10 @@ public:
     bool Moved() const { return FMoved != 0; }
     int32_t TimerIndex() const { return FTimerIndex; }
     QWidget* Owner() const { return FOwner; }
+    // The clock of the create info: every time the element measures, shows or stamps.
+    const LocalClock::TClock& Clock() const { return FInfo.Clock ? *FInfo.Clock : LocalClock::SystemClock(); }
+    // Clock()'s local time as a time stamp.
+    DateTime::TTimeStamp NowStamp() const;
     // The handle of the window the element sits on (its scheme panel's), the owner of the
     // boxes it shows: they come up as that window's children, centred on it and kept above
     // it. 0 without an owner.

@@ -17,9 +17,11 @@ namespace VarBase {
 
 namespace {
 
+// Journal lines and the stamp of an entry that has no value yet carry the host's own time:
+// neither is a moment an element measures or shows, so they keep the system's clock.
 DateTime::TTimeStamp Now()
 {
-    return DateTime::DateTimeToTimeStamp(LocalClock::GetLocalTime());
+    return DateTime::DateTimeToTimeStamp(LocalClock::SystemClock().LocalTime());
 }
 
 // A name as the ShortString of an entry holds it: at most 255 characters of 1251.

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -16,7 +17,6 @@
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
 #include "platform/text/FixedText.h"
-#include "platform/time/Clock.h"
 #include "platform/time/LocalClock.h"
 #include "platform/win/WidgetWindow.h"
 #include "scheme/frame/actions/CondCtrl.h"
@@ -84,13 +84,12 @@ std::string FormsFolder()
     return project.empty() ? std::string() : project + "FORMS\\";
 }
 
-TGDBPanel::TGDBPanel(QWidget* owner, bool designer)
-    : QWidget(owner), FDesigner(designer), FBackground(kDefaultWidth, kDefaultHeight)
+TGDBPanel::TGDBPanel(QWidget* owner, bool designer, const LocalClock::TClock& clock)
+    : QWidget(owner), FDesigner(designer), FBackground(kDefaultWidth, kDefaultHeight), FClock(clock)
 {
     FBackground.Canvas().Brush.Color = kDefaultBackground;
     FBackground.Canvas().FillRect(Canvas::Rect(0, 0, kDefaultWidth, kDefaultHeight));
     FWork.Assign(FBackground);
-    FClock = [] { return Clock::TickCount64(); };
     FHandle = Win::CreateWindowHandle(
         [this](Win::UINT msg, Win::WPARAM w, Win::LPARAM l) { return HandleMessage(msg, w, l); });
     // The panel's one handle also stands for its widget: boxes given it show over the panel.
@@ -231,7 +230,7 @@ bool TGDBPanel::ReadScheme(Stream::TStream& s)
                 JournalUnknownType(typeCode);
                 return false;
             }
-            const Element::TElementCreateInfo info{0, FVersion, &FBackground, nullptr, FStream.get(), 0, 0, 0};
+            const Element::TElementCreateInfo info{0, FVersion, &FBackground, nullptr, FStream.get(), 0, 0, 0, &FClock};
             std::unique_ptr<Element::TElement> element = found->Create(this, info);
             if (!element || !element->LoadFromStream(&s))
                 return false;
@@ -313,6 +312,15 @@ void TGDBPanel::Tick()
     FPollPhase ^= 1;
     if (FPollPhase == 0)
         Poll();
+    // A value that came while the elements ticked (a board's 0 at its time-out) was only
+    // taken, and no poll sees it as new: its elements are drawn now, as outside a tick.
+    std::vector<int32_t> taken;
+    taken.swap(FTakenInTick);
+    for (const int32_t id : taken)
+        if (const ElemList::TLinkEntry* link = FLinks.Find(id))
+            for (int32_t i = 0; i < link->Elements.Count; ++i)
+                if (Element::TElement* e = FElements.ElementAt(link->Elements.Number(i)))
+                    e->Draw(canvas, false);
     update();
 }
 
@@ -324,13 +332,13 @@ void TGDBPanel::Poll()
     if (FPollCursor >= count)
         FPollCursor = 0;
     Canvas::TCanvas& canvas = FWork.Canvas();
-    const uint64_t start = FClock();
+    const uint64_t start = FClock.TickCount64();
     for (;;) {
         if (Element::TElement* e = FElements.ElementAt(FPollCursor))
             if (e->PollTags(false))
                 e->Draw(canvas, true);
         ++FPollCursor;
-        const uint64_t now = FClock();
+        const uint64_t now = FClock.TickCount64();
         const uint64_t spent = now >= start ? now - start : start - now;
         if (FPollCursor >= count || spent > kPollBudgetMs)
             break;
@@ -341,8 +349,10 @@ void TGDBPanel::PushValue(const CoreRecords::TTagValueEntry& entry)
 {
     if (FHidden)
         return;
-    // During a tick the elements only take the value; the tick draws.
+    // During a tick the elements only take the value; the tick draws them at its end.
     FLinks.Dispatch(FTickBusy ? nullptr : &FWork.Canvas(), FElements, !FTickBusy, entry);
+    if (FTickBusy && std::find(FTakenInTick.begin(), FTakenInTick.end(), entry.Id) == FTakenInTick.end())
+        FTakenInTick.push_back(entry.Id);
     update();
 }
 

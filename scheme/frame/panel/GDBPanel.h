@@ -16,16 +16,20 @@
 // structure message, and the elements read before it stay (drawn, not bound).
 //
 // The panel is a window of its own: message 0x464 is a tick, 0x4C8 a pushed value.
+//
+// The panel and its elements read one clock, handed in at construction: the system's in a
+// scheme window, a stepped one in a render, which advances it with its ticks.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
 #include "core/CoreRecords.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/data/Stream.h"
+#include "platform/time/LocalClock.h"
 #include "platform/win/Window.h"
 #include "scheme/frame/actions/ActnData.h"
 #include "scheme/frame/elements/ElemList.h"
@@ -62,8 +66,10 @@ std::string FormsFolder();
 
 class TGDBPanel : public QWidget {
 public:
-    // designer: the panel of a scheme editor (keeps its own size, binds nothing).
-    explicit TGDBPanel(QWidget* owner, bool designer = false);
+    // designer: the panel of a scheme editor (keeps its own size, binds nothing). clock: what
+    // the panel's poll budget and its elements read; it outlives the panel.
+    explicit TGDBPanel(QWidget* owner, bool designer = false,
+                       const LocalClock::TClock& clock = LocalClock::SystemClock());
     ~TGDBPanel() override;
 
     // The scheme file name relative to the forms folder, with its extension.
@@ -101,9 +107,7 @@ public:
     ActnData::TActionsList& PanelActions() { return FPanelActions; }
     Bitmap::TBitmap& Background() { return FBackground; }
     Bitmap::TBitmap& WorkBitmap() { return FWork; }
-
-    // The millisecond clock of the poll budget (monotonic by default); tests replace it.
-    void SetClock(std::function<uint64_t()> clock) { FClock = std::move(clock); }
+    const LocalClock::TClock& Clock() const { return FClock; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -140,12 +144,13 @@ private:
     // The elements were resumed and force-polled once.
     bool FStarted = false;
     bool FTickBusy = false;
+    std::vector<int32_t> FTakenInTick;  // ids whose values came while the elements ticked
     uint8_t FPollPhase = 0;
     int32_t FPollCursor = 0;
     bool FMouseDownSeen = false;
     bool FCursorClipped = false;
     bool FCaptured = false;
-    std::function<uint64_t()> FClock;
+    const LocalClock::TClock& FClock;
 };
 
 }  // namespace GDBPanel

@@ -13,13 +13,18 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/Archive.h"
+#include "core/Project.h"
 #include "platform/format/DateTime.h"
+#include "platform/text/Cp1251.h"
 #include "platform/time/LocalClock.h"
 #include "scheme/display/line/OLine.h"
+#include "scheme/display/picture/ODate.h"
+#include "scheme/display/picture/OMsgCtrl.h"
 #include "scheme/render/ProjectCopy.h"
 #include "scheme/render/SchemeRender.h"
 #include "scheme/tables/OTrendManager.h"
@@ -145,8 +150,9 @@ TSpan PenColumns(const QImage& picture, QRgb colour)
 }
 
 // With the setpoint's last change between five and ten minutes old, the render at
-// --ticks 0 shows the trend as the scheme window does once its timer ran: the five
-// minutes before now, every pen drawn across them from the recorded history.
+// --ticks 0 shows the trend as the scheme window does once its timer ran (a render of two
+// ticks that started a second earlier): the five minutes before now, every pen drawn
+// across them from the recorded history.
 TEST(SchemeRenderTest, TrendAtNoTicksShowsThePanelsFiveMinutesWithFullPens)
 {
     for (const int setpointAgeS : {330, 510, 590}) {
@@ -155,9 +161,16 @@ TEST(SchemeRenderTest, TrendAtNoTicksShowsThePanelsFiveMinutesWithFullPens)
         TempDir::TTempDir out;
         const DateTime::TDateTime now = std::floor(DateTime::Now() * 86400.0) / 86400.0 + 0.5 * kSecond;
         project.Record(now, setpointAgeS);
-        const THeldClock held(now);
-        const QImage look = Render(project.Root, "Trend", 0, out.Path("ticks0.png"));
-        const QImage shown = Render(project.Root, "Trend", 2, out.Path("ticks2.png"));
+        QImage look, shown;
+        {
+            const THeldClock held(now);
+            shown = Render(project.Root, "Trend", 2, out.Path("ticks2.png"));
+        }
+        {
+            // Two ticks are a second: the render at no ticks a second later is at the same moment.
+            const THeldClock held(now + kSecond);
+            look = Render(project.Root, "Trend", 0, out.Path("ticks0.png"));
+        }
         ASSERT_FALSE(look.isNull());
         ASSERT_EQ(look.size(), shown.size());
         const QRect chart(TTrendProject::kChart.Left, TTrendProject::kChart.Top,
@@ -211,6 +224,93 @@ TEST(SchemeRenderTest, EachTickTurnsTheBlinkPhaseAsTheWindowsTimerDoes)
         EXPECT_EQ(picture.pixel(50, 20) & 0xFFFFFF, row.Colour);
         EXPECT_EQ(picture.pixel(50, 30) & 0xFFFFFF, 0xFFFFFFu) << "the background stays";
     }
+}
+
+// A project with one scheme "Moment" on tag Level (0 in tags.csv): a message board that
+// shows a message on red for 1..10 with a time-out of 3 s and its default on green, a
+// time board, and a line blue while Level is 1..100 and grey at 0.
+struct TMomentProject : TempDir::TTempDir {
+    static constexpr Canvas::TRect kBoard{10, 10, 150, 50};
+    static constexpr Canvas::TRect kClock{160, 10, 290, 50};
+
+    TMomentProject()
+    {
+        Write("project.ini", "[Project]\nName=Moment\n");
+        Write("tags.csv", "id;name;value;min;max\n1;Level;0;0;100\n");
+        SchemeWriter::TSchemeWriter writer;
+        writer.Background = Bitmap::TBitmap(300, 80);
+        writer.Background.Canvas().Brush.Color = 0xFFFFFF;
+        writer.Background.Canvas().FillRect(Canvas::Rect(0, 0, 300, 80));
+        Element::TElementCreateInfo design;
+        design.Design = 1;
+        Canvas::TRect r = kBoard;
+        OMsgCtrl::TMsgTable board(nullptr, design, r, {r.Left, r.Top}, {r.Right, r.Bottom});
+        board.Params().Timeout = 3000;
+        board.Params().FillColor = 0x008000;
+        board.Messages().AddMessage({1, 10, 0x0000FF, 0xFFFFFF, "Перелив"});
+        board.Tags().AddByName("Level");
+        writer.AddElement(OMsgCtrl::kTypeCode, board);
+        r = kClock;
+        ODate::TClockTable clock(nullptr, design, r, {r.Left, r.Top}, {r.Right, r.Bottom});
+        clock.Props().DateTimeType = ODate::dtTime;
+        clock.Props().FillColor = 0xFFFFFF;
+        writer.AddElement(ODate::kTypeCode, clock);
+        OLine::TLine line(nullptr, design, Canvas::Rect(10, 65, 290, 65), {10, 65}, {290, 65});
+        line.Tags().AddByName("Level");
+        line.SetUseGlobalTable(false);
+        line.ColorTable().AddEntry(0, 0.5f, 0x808080, 0x808080, Element::dkNormal);
+        line.ColorTable().AddEntry(1, 100, 0xFF0000, 0xFF0000, Element::dkNormal);
+        writer.AddElement(OLine::kTypeCode, line);
+        fs::create_directories(Path("FORMS"));
+        writer.SaveToFile(Path("FORMS/Moment.gdb"));
+    }
+
+    QImage Render(int ticks, const std::string& out) const
+    {
+        SchemeRender::TOptions options;
+        options.ProjectDir = Root;
+        options.Form = "Moment";
+        options.OutFile = out;
+        options.Values = {{"Level", 5.0f}};
+        options.Ticks = ticks;
+        std::string error;
+        EXPECT_EQ(SchemeRender::Render(options, &error), SchemeRender::kWritten) << error;
+        return QImage(QString::fromStdString(out));
+    }
+
+    static QRect Area(const Canvas::TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+};
+
+// The elements measure time by the render's moment, N half-seconds after the panel opened:
+// the board's time-out of 3 s runs out at the sixth tick, when it shows its default text and
+// writes 0 to its tag (the line on the tag turns grey), and the time board shows the time
+// N half-seconds on, as a render that started that much later shows it at no ticks.
+TEST(SchemeRenderTest, ElementsMeasureTimeByTheRendersMoment)
+{
+    TMomentProject project;
+    TempDir::TTempDir out;
+    const DateTime::TDateTime start = std::floor(DateTime::Now()) + 10.0 / 24;  // 10:00:00 today
+    const THeldClock held(start);
+    const QRgb kRed = 0xFF0000, kGreen = 0x008000, kBlue = 0x0000FF, kGrey = 0x808080;
+    const struct {
+        int Ticks;
+        QRgb Board;
+        QRgb Line;
+    } kRows[] = {{0, kRed, kBlue}, {5, kRed, kBlue}, {6, kGreen, kGrey}, {20, kGreen, kGrey}};
+    std::map<int, QImage> pictures;
+    for (const auto& row : kRows) {
+        SCOPED_TRACE("ticks " + std::to_string(row.Ticks));
+        const QImage picture = project.Render(row.Ticks, out.Path("ticks" + std::to_string(row.Ticks) + ".png"));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.pixel(TMomentProject::kBoard.Left + 4, TMomentProject::kBoard.Top + 4) & 0xFFFFFF, row.Board);
+        EXPECT_EQ(picture.pixel(150, 65) & 0xFFFFFF, row.Line);
+        pictures[row.Ticks] = picture.copy(TMomentProject::Area(TMomentProject::kClock));
+    }
+    EXPECT_NE(pictures[20], pictures[0]) << "ten seconds on, the time board shows another time";
+    const THeldClock later(start + 10.0 / 86400);
+    const QImage tenSecondsOn = project.Render(0, out.Path("later.png"));
+    EXPECT_EQ(pictures[20], tenSecondsOn.copy(TMomentProject::Area(TMomentProject::kClock)))
+        << "the time board at 20 ticks shows the time of a render ten seconds later";
 }
 
 // kovrender as a child process on a project, with its temporary folder inside tmp. No
@@ -430,6 +530,67 @@ TEST(SchemeRenderTest, ACopyKeepsTheHolesOfASparseFile)
     EXPECT_FALSE(ProjectCopy::CopyFile(from, dir.Path("taken.bin"), &error));
     EXPECT_NE(error.find("File exists"), std::string::npos) << error;
     EXPECT_EQ(dir.Read("taken.bin"), "kept");
+}
+
+// The copy finds the names of thousands of candidate files in one pass over each file that
+// may name others, its data only: a scheme, the scheme it names, and a catalogue of 64 MiB
+// that is mostly a hole, among 2,000 pictures that nothing names. What it takes is what
+// those files name, in either case and in code page 1251: names that end other names, a
+// name across the search's read boundary, a name that a named scheme gives in turn.
+TEST(SchemeRenderTest, TheCopyPlanSearchesEachNamingFileOnceForAllNames)
+{
+    TempDir::TTempDir project, copy;
+    project.Write("project.ini", "[Project]\nName=Names\n");
+    project.Write("tags.csv", "id;name;value;min;max\n1;Level;0;0;100\n");
+    for (int i = 0; i < 2000; ++i)
+        project.Write("DATA/Graphics/pic" + std::to_string(i) + ".bmp", "");
+    const std::vector<std::string> named = {"valve.bmp", "a.bmp",    "ba.bmp",   "cba.bmp",
+                                            "split.bmp", "deep.bmp", "Схема.bmp"};
+    for (const std::string& name : named)
+        project.Write("DATA/Graphics/" + name, "");
+    project.Write("FORMS/Main.gdb",
+                  std::string("GDB") + '\0' + "VALVE.Bmp" + '\0' + "OTHER" + '\0' + Cp1251::FromUtf8("схема.BMP"));
+    project.Write("FORMS/Other.gdb", "Deep.bmp");
+    project.Write("FORMS/Unnamed.gdb", "pic7.bmp");
+    // The catalogue: 300 KiB of data with a name across the 256 KiB mark, a hole, a name
+    // at 32 MiB, a hole up to 64 MiB.
+    const std::string catalogue = project.Path("DATA/ALARMS/Help/Help.ahd");
+    fs::create_directories(project.Path("DATA/ALARMS/Help"));
+    {
+        std::string head(300 << 10, 'z');
+        head.replace((256 << 10) - 4, 9, "SPLIT.BMP");
+        std::ofstream f(catalogue, std::ios::binary);
+        f.write(head.data(), std::streamsize(head.size()));
+        f.seekp(std::streamoff(32) << 20);
+        f << "<img src=\"cBa.bmp\">";
+    }
+    ASSERT_EQ(::truncate(catalogue.c_str(), off_t(64) << 20), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(catalogue.c_str(), &st), 0);
+    if (st.st_blocks * 512 > (4 << 20))
+        GTEST_SKIP() << "the temporary folder's file system keeps no holes";
+
+    std::string error;
+    ASSERT_TRUE(Project::Load(project.Root, &error)) << error;
+    const std::shared_ptr<const Project::TProjectData> loaded = Project::Current();
+    Project::Unload();
+    ProjectCopy::TSearchWork work;
+    ASSERT_EQ(ProjectCopy::Copy(*loaded, "Main.gdb", copy.Root, &error, &work), ProjectCopy::TResult::Copied) << error;
+    std::vector<std::string> expected = {
+        "DATA/",          "DATA/ALARMS/", "DATA/ALARMS/Help/", "DATA/ALARMS/Help/Help.ahd",
+        "DATA/Graphics/", "FORMS/",       "FORMS/Main.gdb",    "FORMS/Other.gdb",
+        "project.ini",    "tags.csv"};
+    for (const std::string& name : named)
+        expected.push_back("DATA/Graphics/" + name);
+    std::vector<std::string> got;
+    for (std::string name : Listing(copy.Root))
+        got.push_back(fs::is_directory(copy.Path(name)) ? name + "/" : name);
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(work.FilesRead, 3u) << "the two schemes and the catalogue, each once";
+    EXPECT_GE(work.BytesSearched, uint64_t(300) << 10);
+    EXPECT_LT(work.BytesSearched, uint64_t(1) << 20) << "the data of the three files, not the catalogue's hole";
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST(AlarmHistory, DepthKeepsDepthPlusOneAndDropsTheFirst)
         TActiveAlarm a;
         for (int32_t i = 1; i <= depth + 2; ++i) {
             a.TagId = i;
-            history.AddHistory(depth, a);
+            history.AddHistory(depth, a, 0);
         }
         ASSERT_EQ(history.Count(), depth + 1);
         EXPECT_EQ(history.At(0)->TagId, 2) << "the first in list order went";
@@ -301,7 +301,7 @@ TEST_F(HistoryFile, PlantedSymlinksBesideTheFileAreNeverWrittenThrough)
     for (const std::string& name : planted)
         std::filesystem::create_symlink(outside, name);
     THistoryAlarmList history;
-    history.AddHistory(10, TActiveAlarm{});
+    history.AddHistory(10, TActiveAlarm{}, 0);
     ASSERT_TRUE(WriteHistoryFile(history, path));
     EXPECT_EQ(Project.Read("outside/secret.txt"), "outside, not to be touched");
     EXPECT_EQ(Project.Read("Data/ALARMS/alarms.dat").size(), 4u + 560);
@@ -319,7 +319,7 @@ TEST_F(HistoryFile, PlantedSymlinksBesideTheFileAreNeverWrittenThrough)
 TEST_F(HistoryFile, DamagedFilesAreReportedOnceAndNotRead)
 {
     THistoryAlarmList one;
-    one.AddHistory(10, TActiveAlarm{});
+    one.AddHistory(10, TActiveAlarm{}, 0);
     ASSERT_TRUE(WriteHistoryFile(one, Project.Path("Data/ALARMS/good.dat")));
     const std::string good = Project.Read("Data/ALARMS/good.dat");
     struct TCase {

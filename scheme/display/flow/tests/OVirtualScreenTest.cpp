@@ -26,6 +26,7 @@
 #include "core/HostUi.h"
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
+#include "kit/dialogs/FontPick.h"
 #include "scheme/display/DisplayElements.h"
 #include "scheme/display/flow/OVirtualScreen.h"
 #include "scheme/display/flow/PVirtualScreen.h"
@@ -530,14 +531,14 @@ TEST_F(VirtualScreenTest, DesignItemsShowTheirColourAndADoubleClickEditsIt)
         EXPECT_EQ(sample.pixelColor(first.right() - 3, first.center().y()), QColor(0, 0, 255))
             << "the selected tab of the sample";
 
-        // The font item: the font dialog; the chosen face and size keep the colour.
+        // The font item: the font pick; the chosen style keeps the colour.
         ui.Drive([](QWidget* w) {
-            auto* fonts = qobject_cast<QFontDialog*>(w);
-            ASSERT_NE(fonts, nullptr);
-            QFont f(fonts->currentFont().family(), 10);
+            auto* pick = dynamic_cast<FontPick::TFontPickDialog*>(w);
+            ASSERT_NE(pick, nullptr);
+            QFont f(pick->Fonts->currentFont().family(), 10);
             f.setBold(true);
-            fonts->setCurrentFont(f);
-            fonts->accept();
+            pick->Fonts->setCurrentFont(f);
+            pick->accept();
         });
         emit list->itemDoubleClicked(list->item(PVirtualScreen::TVirtualScreenPropertyDialog::diFont));
         EXPECT_EQ(dialog.Props.Font.Style, Canvas::fsBold);

@@ -38,20 +38,12 @@ TMsgDataItem Message(float lo, float hi, const std::string& text, int32_t back =
 
 class MessageTableTest : public TElementFixture {
 protected:
-    void SetUp() override
-    {
-        TElementFixture::SetUp();
-        TMsgTable::SetTickSource([this] { return Ticks; });
-    }
-    void TearDown() override
-    {
-        TMsgTable::SetTickSource(nullptr);
-        TElementFixture::TearDown();
-    }
-    // A board over (10, 10, 210, 70) on Level, two messages.
+    // A board over (10, 10, 210, 70) on Level, two messages, on the test's clock.
     std::unique_ptr<TMsgTable> Board()
     {
-        auto board = std::make_unique<TMsgTable>(nullptr, Element::TElementCreateInfo{});
+        Element::TElementCreateInfo info;
+        info.Clock = &Ticks;
+        auto board = std::make_unique<TMsgTable>(nullptr, info);
         board->Params() = OMsgCtrl::DefaultParams();
         board->SetBounds(Canvas::Rect(10, 10, 210, 70));
         board->Messages().AddMessage(Message(0, 10, "Насос 1 в работе", 0x008000));
@@ -74,7 +66,7 @@ protected:
         CNGetVariableValue(kLevelId, &v, &stamp);
         return v;
     }
-    uint64_t Ticks = 1000;
+    LocalClock::TSteppedClock Ticks{1000, 45444.5};
 };
 
 TEST_F(MessageTableTest, ListKeepsLowerBoundsUniqueAndTheLowestWins)
@@ -130,7 +122,7 @@ TEST_F(MessageTableTest, ValuesChooseMessagesAndTheDefaultWhileIdle)
     // Time-out 0: a 0 selects its message too, and the board never writes its tag.
     board->TagValueChanged(Value(0));
     EXPECT_EQ(board->Current().Text, "Насос 1 в работе");
-    Ticks += 100000;
+    Ticks.Advance(100000);
     EXPECT_FALSE(board->TimerTick());
     EXPECT_EQ(CoreLevel(), 5) << "the core's value is untouched";
 }
@@ -145,19 +137,26 @@ TEST_F(MessageTableTest, TimeOutShowsTheDefaultAndWritesZero)
     board->TagValueChanged(Value(8));
     EXPECT_EQ(board->Current().Text, "Насос 1 в работе");
     EXPECT_TRUE(timers.Contains(0));
-    Ticks += 2500;
+    Ticks.Advance(2500);
     board->TimerTick();
     EXPECT_TRUE(board->Active());
     // A new value restarts the time-out.
     board->TagValueChanged(Value(9));
-    Ticks += 2999;
+    Ticks.Advance(2999);
     board->TimerTick();
     EXPECT_TRUE(board->Active());
-    Ticks += 1;
+    Ticks.Advance(1);
     EXPECT_TRUE(board->TimerTick());
     EXPECT_FALSE(board->Active());
     EXPECT_EQ(board->Current().Text, "Default String");
     EXPECT_EQ(CoreLevel(), 0);
+    // Stamped with the board's clock, not the machine's.
+    float written = -1;
+    CoreRecords::TTimeStamp stamp{};
+    CNGetVariableValue(kLevelId, &written, &stamp);
+    const DateTime::TTimeStamp expected = DateTime::DateTimeToTimeStamp(Ticks.LocalTime());
+    EXPECT_EQ(stamp.Date, expected.Date);
+    EXPECT_EQ(stamp.Time, expected.Time);
     EXPECT_FALSE(timers.Contains(0));
     // The 0 coming back changes nothing.
     EXPECT_TRUE(board->TagValueChanged(Value(0)));
@@ -167,7 +166,7 @@ TEST_F(MessageTableTest, TimeOutShowsTheDefaultAndWritesZero)
     // A negative time-out from a file works as one tick.
     board->Params().Timeout = -20;
     board->TagValueChanged(Value(7));
-    Ticks += OMsgCtrl::kTickMs;
+    Ticks.Advance(OMsgCtrl::kTickMs);
     EXPECT_TRUE(board->TimerTick());
     EXPECT_FALSE(board->Active());
 }

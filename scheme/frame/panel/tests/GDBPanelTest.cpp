@@ -11,6 +11,7 @@
 #include "core/LLApi.h"
 #include "core/MsgBoxes.h"
 #include "core/Project.h"
+#include "platform/time/LocalClock.h"
 #include "scheme/frame/actions/CondCtrl.h"
 #include "scheme/frame/elements/ElementClasses.h"
 #include "scheme/frame/panel/GDBPanel.h"
@@ -50,7 +51,7 @@ public:
         if (force)
             ++ForcedPolls;
         if (PollClock)
-            *PollClock += PollCost;
+            PollClock->Advance(PollCost);
         return TElement::PollTags(force);
     }
     int Draws = 0;
@@ -58,7 +59,7 @@ public:
     int ForcedPolls = 0;
     int Resumes = 0;
     int Suspends = 0;
-    static inline uint64_t* PollClock = nullptr;
+    static inline LocalClock::TSteppedClock* PollClock = nullptr;
     static inline uint64_t PollCost = 0;
 };
 
@@ -115,9 +116,10 @@ protected:
     {
         Stream::TMemoryStream(bytes).SaveToFile(Project.Root + "FORMS/" + name);
     }
-    std::unique_ptr<TGDBPanel> Load(const std::string& name = "Test.gdb")
+    std::unique_ptr<TGDBPanel> Load(const std::string& name = "Test.gdb",
+                                    const LocalClock::TClock& clock = LocalClock::SystemClock())
     {
-        auto panel = std::make_unique<TGDBPanel>(nullptr);
+        auto panel = std::make_unique<TGDBPanel>(nullptr, false, clock);
         panel->SetShemeName(name);
         EXPECT_TRUE(panel->LoadScheme());
         return panel;
@@ -432,9 +434,10 @@ TEST_F(GDBPanelTest, PollingStaysWithinItsBudgetAndCoversTheListOverSeveralTicks
         Writer.AddElement(kBox, *box);
     }
     Save();
-    auto panel = Load();
-    uint64_t now = 5000;
-    panel->SetClock([&] { return now; });
+    LocalClock::TSteppedClock now(5000, 0);
+    auto panel = Load("Test.gdb", now);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(&Box(*panel, i)->Clock(), &now) << "every element reads its panel's clock";
     TBox::PollClock = &now;
     TBox::PollCost = 30;  // four polls pass 100 ms
     panel->SetActive(true);
