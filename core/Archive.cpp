@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -152,6 +153,25 @@ int64_t Ticks()
 std::mutex CurrentLock;
 std::shared_ptr<TArchive> CurrentArchive;
 
+// The current archive ends at exit before the static objects of the process go (the
+// journal its writer writes to, a folder removed at exit with the file in it): an exit
+// handler registered with the first archive runs before every object made until then.
+void EndAtExit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit([] {
+            std::shared_ptr<TArchive> archive;
+            {
+                std::lock_guard lock(CurrentLock);
+                archive = std::move(CurrentArchive);
+            }
+            if (archive)
+                archive->Close();
+        });
+    });
+}
+
 }  // namespace
 
 int64_t KeyOf(int32_t time, int32_t date)
@@ -195,6 +215,12 @@ std::shared_ptr<TArchive> TArchive::Open(const TSettings& settings, std::string*
 {
     std::shared_ptr<TArchive> archive(new TArchive(settings));
     std::string why;
+    if (!ArchiveFile::GuardCompanions()) {
+        if (error)
+            *error = "archive " + settings.File + ": this SQLite cannot check the files beside the archive";
+        return nullptr;
+    }
+    EndAtExit();
     if (!archive->OpenFile(&why)) {
         if (error)
             *error = "archive " + settings.File + ": " + why;
@@ -214,10 +240,17 @@ bool TArchive::OpenReadOnly(std::string* error, bool* later)
         *error = "there is no such file";
         return false;
     }
-    // Without a write-ahead log beside it no writer has the file open: it is read as
-    // unchanging, which makes no lock files. With one, a host records into it now and
-    // the reader shares that host's lock files, which stay that host's.
-    const bool live = fs::exists(FSettings.File + "-wal", ec);
+    if (*error = ArchiveFile::CompanionFault(FSettings.File); !error->empty())
+        return false;
+    // A transaction left in a rollback journal is undone only by a connection that writes.
+    if (ArchiveFile::JournalOf(FSettings.File) != ArchiveFile::TJournal::None) {
+        *error = "its rollback journal " + FSettings.File +
+                 "-journal holds a transaction left unfinished, which only a host that records into the file "
+                 "rolls back";
+        if (later)
+            *later = true;
+        return false;
+    }
     std::string uri = "file:";
     for (const char c : FSettings.File) {
         if (c == '?' || c == '#' || c == '%') {
@@ -228,28 +261,48 @@ bool TArchive::OpenReadOnly(std::string* error, bool* later)
             uri += c;
         }
     }
-    uri += live ? "?mode=ro" : "?mode=ro&immutable=1";
-    if (sqlite3_open_v2(uri.c_str(), &FReadDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        *error = "cannot be opened for reading: " + ArchiveFile::ErrorOf(FReadDb);
-        return false;
-    }
-    sqlite3_busy_timeout(FReadDb, ArchiveFile::kBusyTimeoutMs);
-    // The same check as before writing: a file whose layout is not exactly the archive's
-    // (triggers, views, other columns) is not read either.
-    ArchiveFile::Harden(FReadDb);
-    bool empty = false;
-    if (const TStep step = ArchiveFile::CheckLayout(FReadDb, FSettings.Stop, &empty, error); step != TStep::Done) {
-        if (later)
-            *later = step == TStep::Retry;
+    // Without a write-ahead log beside it no writer has the file open: it is read as
+    // unchanging, which opens nothing beside it. With one, a host records into it now (or
+    // was killed): the log and its index are read, never written or made; the index is
+    // built in memory when no other connection keeps it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool live = fs::exists(FSettings.File + "-wal", ec);
+        if (live && !fs::exists(FSettings.File + "-shm", ec)) {
+            *error = "its log has no index beside it, which only a host that records into the file makes";
+            if (later)
+                *later = true;
+            return false;
+        }
+        const std::string look = uri + (live ? "?mode=ro&readonly_shm=1" : "?mode=ro&immutable=1");
+        const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(look.c_str(), &FReadDb, flags, ArchiveFile::kLookVfs) != SQLITE_OK) {
+            *error = "cannot be opened for reading: " + ArchiveFile::ErrorOf(FReadDb);
+            CloseReader();
+            return false;
+        }
+        sqlite3_busy_timeout(FReadDb, ArchiveFile::kBusyTimeoutMs);
+        // The same check as before writing: a file whose layout is not exactly the archive's
+        // (triggers, views, other columns) is not read either.
+        ArchiveFile::Harden(FReadDb);
+        // A look never writes: no checkpoint on closing either.
+        sqlite3_db_config(FReadDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        bool empty = false;
+        const TStep step = ArchiveFile::CheckLayout(FReadDb, FSettings.Stop, &empty, error);
+        if (step == TStep::Done && !empty)
+            return true;
         CloseReader();
+        // The log went between the look at the folder and the opening (its host closed the
+        // file): the file is read again as unchanging.
+        if (step != TStep::Done && live && !fs::exists(FSettings.File + "-wal", ec))
+            continue;
+        if (step == TStep::Done) {
+            *error = "the file is not an archive of this system";
+        } else if (later) {
+            *later = step == TStep::Retry;
+        }
         return false;
     }
-    if (empty) {
-        *error = "the file is not an archive of this system";
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool TArchive::OpenForReading(std::string* error)
@@ -336,14 +389,20 @@ TStep TArchive::OpenWriter(std::string* why)
     if (!FChecked) {
         bool archive = false;
         ArchiveFile::TIdentity found;
-        const TStep step = ArchiveFile::CheckFile(FSettings.File, FSettings.Stop, &archive, &found, why);
+        std::string note;
+        const TStep step = ArchiveFile::CheckFile(FSettings.File, FSettings.Stop, &archive, &found, why, &note);
+        if (!note.empty())
+            Journal("archive " + FSettings.File + ": " + note, kCodeSetAside);
         if (step != TStep::Done)
             return step;
         FChecked = true;
         SetFileId(found);
-        // Read from the start, also while the opening for writing waits.
+        // Read from the start, also while the opening for writing waits; a file that holds
+        // nothing yet answers nothing meanwhile.
         if (archive)
             FReadable = true;
+        else
+            FHoldsNothing = true;
     }
     return PrepareWriter(why);
 }
@@ -361,6 +420,8 @@ TStep TArchive::PrepareWriter(std::string* why)
     auto failedWith = [&](const std::string& what, int rc) {
         return failed(what, ArchiveFile::PrepareResult(FWriteDb, rc));
     };
+    if (std::string fault = ArchiveFile::CompanionFault(FSettings.File); !fault.empty())
+        return failed(fault, TStep::Refused);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(FSettings.File.c_str(), &FWriteDb, flags, nullptr);
     if (rc != SQLITE_OK)
@@ -371,8 +432,9 @@ TStep TArchive::PrepareWriter(std::string* why)
     const ArchiveFile::TIdentity opened = ArchiveFile::OpenedIdentity(FWriteDb, FSettings.File);
     struct stat st {};
     const bool fresh = !checked.Valid && ::stat(FSettings.File.c_str(), &st) == 0 && st.st_size == 0;
-    if (!opened.Valid || !(checked.Valid ? checked.Same(opened) : fresh)) {
+    if (!opened.Valid || opened.Links != 1 || !(checked.Valid ? checked.Same(opened) : fresh)) {
         FChecked = false;
+        FHoldsNothing = false;
         return failed("the file changed after it was checked", TStep::Retry);
     }
     ArchiveFile::Harden(FWriteDb);
@@ -479,6 +541,7 @@ bool TArchive::SetAside(const std::string& why, std::string* error)
     }
     // The place is empty: the next opening checks it and makes a new file.
     FChecked = false;
+    FHoldsNothing = false;
     SetFileId({});
     Journal("archive " + FSettings.File + ": " + why + "; set aside as " + aside + ", recording goes on in a new file",
             kCodeSetAside);
@@ -496,6 +559,14 @@ void TArchive::SetFileId(const ArchiveFile::TIdentity& id)
 {
     std::lock_guard lock(FIdLock);
     FFileId = id;
+}
+
+bool TArchive::FileWaits() const
+{
+    if (FHoldsNothing)
+        return false;
+    struct stat st {};
+    return ::stat(FSettings.File.c_str(), &st) == 0 && st.st_size > 0;
 }
 
 bool TArchive::PathMoved() const
@@ -530,6 +601,7 @@ TStep TArchive::TakeBackPath(std::string* why)
     sqlite3_db_config(FWriteDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     CloseWriter();
     FChecked = !lost;
+    FHoldsNothing = false;
     SetFileId(lost ? ArchiveFile::TIdentity{} : copied);
     FReadable = !lost;
     FGeneration.fetch_add(1);
@@ -558,8 +630,9 @@ bool TArchive::Reader(sqlite3** db)
                 Journal("archive " + FSettings.File + ": " + why + "; the archive is not read", kCodeUnavailable);
             }
         }
+        // A file that cannot be read yet is no archive without values.
         *db = FReadDb;
-        return FReadDb != nullptr || FReadPending;
+        return FReadDb != nullptr;
     }
     *db = FReadDb;
     // A request made from a callback keeps the connection of the outer one.
@@ -575,8 +648,10 @@ bool TArchive::Reader(sqlite3** db)
         return true;
     CloseReader();
     *db = nullptr;
+    // No file yet (a new one waits to be made) holds nothing; a file there that cannot be
+    // read yet is no archive without values.
     if (!FReadable)
-        return true;
+        return !FileWaits();
     if (moved)
         return false;
     sqlite3* opened = nullptr;

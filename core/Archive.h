@@ -47,6 +47,19 @@
 //
 // Read-only: a file that exists but cannot be written (the file or its folder is
 // read-only) is opened only for reading; the journal says once that recording is off.
+// Reading only (that, or a look) opens nothing beside the file for writing and makes
+// nothing there: the log and its index are only read (the index built in memory when no
+// other connection keeps it), and a file whose rollback journal holds a transaction left
+// unfinished cannot be read until a host that records into it rolls that back.
+//
+// Companions: the log, its index and the rollback journal beside the file must each be a
+// regular file of one link and the archive's own, as the file itself (ArchiveFile); any
+// other is refused, journalled, and nothing is written through it. A rollback journal
+// left by a writer that was killed is rolled back before the check; one that no writer of
+// SQLite made is set aside as it was and journalled.
+//
+// At exit the current archive ends (its writer joined) before the process's static
+// objects are destroyed.
 //
 // Errors: a file that cannot be created or opened, or is a database but not an archive of
 // this system (another program's, another layout) is journalled (source ARCHIVE) naming
@@ -137,8 +150,9 @@ public:
     // The values of the tags in [from, to], both included, in time order; values of equal
     // time in the order they were recorded, tags in the order given. Each distinct tag is
     // read once. visit answers false to stop. False when the archive cannot be read (a
-    // read that meets damage fails; the next one reads the file that replaced it). No file
-    // yet (its opening waits): nothing, and true.
+    // read that meets damage fails; the next one reads the file that replaced it), also
+    // while the file at the path cannot be read yet (a lock, a disk or file-size limit at
+    // the start). No file yet (its opening waits): nothing, and true.
     bool Request(std::span<const int32_t> tags, int64_t from, int64_t to,
                  const std::function<bool(const TSample&)>& visit);
     // A tag's values from depthMs before its newest one up to it, oldest first, at most
@@ -182,6 +196,9 @@ private:
     bool SetAside(const std::string& why, std::string* error);
     // Whether the path no longer names the file the archive keeps there (FFileId).
     bool PathMoved() const;
+    // Whether a file with contents that cannot be read yet stands at the path (not one
+    // that the check found holding nothing).
+    bool FileWaits() const;
     // The writer's answer to PathMoved: what its connection holds goes into a new file at
     // the path, whatever stood there is set aside, and the writer opens the new file next.
     TStep TakeBackPath(std::string* why);
@@ -220,6 +237,8 @@ private:
     // Counts the files set aside; the file at the path holds the archive's objects.
     std::atomic<uint64_t> FGeneration{0};
     std::atomic<bool> FReadable{false};
+    // The file at the path passed the check holding nothing yet (or there was none).
+    std::atomic<bool> FHoldsNothing{false};
 
     std::mutex FQueueLock;
     std::condition_variable_any FWake;  // the writer waits on it

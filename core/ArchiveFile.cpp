@@ -122,6 +122,92 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The names SQLite gives the companions of a database file.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+// What a rollback journal that SQLite finished writing begins with.
+constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+// Where the header keeps the application id (big-endian).
+constexpr off_t kApplicationIdAt = 68;
+
+// The length of the database path that path is a companion of; 0 when it is none.
+size_t CompanionBase(const char* path)
+{
+    const size_t length = std::strlen(path);
+    for (const char* suffix : kCompanions) {
+        const size_t n = std::strlen(suffix);
+        if (length > n && std::strcmp(path + length - n, suffix) == 0)
+            return length - n;
+    }
+    return 0;
+}
+
+// Why the file st describes is not a companion of the database at base: empty when it is
+// one (the database itself need not be there).
+std::string FaultOf(const struct stat& st, const std::string& base)
+{
+    if (S_ISLNK(st.st_mode))
+        return "is a symbolic link";
+    if (!S_ISREG(st.st_mode))
+        return "is not a regular file";
+    if (st.st_nlink != 1)
+        return "has " + std::to_string(st.st_nlink) + " links: it is a file elsewhere too";
+    struct stat db {};
+    if (::stat(base.c_str(), &db) == 0) {
+        if (st.st_dev != db.st_dev)
+            return "is on another device";
+        if (st.st_uid != db.st_uid && st.st_uid != ::geteuid())
+            return "belongs to another user";
+    }
+    return {};
+}
+
+using TOpenCall = int (*)(const char*, int, int);
+TOpenCall SystemOpen = nullptr;
+int (*UnixOpen)(sqlite3_vfs*, sqlite3_filename, sqlite3_file*, int, int*) = nullptr;
+
+// SQLite's open of every file: a companion is made here (then it is new, and the
+// archive's own) or checked on the descriptor opened, before SQLite reads or writes
+// through it. Refused: EMLINK, which no open of a file that SQLite may use answers.
+int GuardedOpen(const char* path, int flags, int mode)
+{
+    const size_t base = path ? CompanionBase(path) : 0;
+    // An exclusive open makes a new file or fails.
+    if (base == 0 || ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0))
+        return SystemOpen(path, flags, mode);
+    flags |= O_NOFOLLOW;
+    int fd = -1;
+    // Non-blocking, so that a FIFO put there cannot hold the open.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        fd = SystemOpen(path, (flags & ~O_CREAT) | O_NONBLOCK, mode);
+        if (fd >= 0 || errno != ENOENT || (flags & O_CREAT) == 0)
+            break;
+        fd = SystemOpen(path, flags | O_EXCL, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    if (fd < 0)
+        return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !FaultOf(st, std::string(path, base)).empty()) {
+        ::close(fd);
+        errno = EMLINK;
+        return -1;
+    }
+    if ((flags & O_NONBLOCK) == 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// The look's open: the log and the journals beside the file are only read, never made.
+int LookOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+{
+    if ((flags & (SQLITE_OPEN_WAL | SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL)) != 0) {
+        flags &= ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_DELETEONCLOSE | SQLITE_OPEN_EXCLUSIVE);
+        flags |= SQLITE_OPEN_READONLY;
+    }
+    return UnixOpen(vfs, name, file, flags, outFlags);
+}
+
 // Counts a check's work and ends it at its bound or at a stop.
 struct TCheckBudget {
     int Units = 0;
@@ -249,6 +335,92 @@ std::string AsideName(const std::string& file, const char* kind)
     return {};
 }
 
+// The application id in the header of file, read as bytes: 0 when there is none.
+uint32_t ApplicationIdOf(const std::string& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    unsigned char id[4] = {};
+    const ssize_t n = ::pread(fd, id, sizeof id, kApplicationIdAt);
+    ::close(fd);
+    return n == sizeof id ? uint32_t(id[0]) << 24 | uint32_t(id[1]) << 16 | uint32_t(id[2]) << 8 | id[3] : 0;
+}
+
+// CheckFile's reading of the file st describes, on a connection that only reads. *hot:
+// SQLite found a hot journal, which only a connection that may write plays back.
+TStep CheckOnce(const std::string& file, const struct stat& st, const std::atomic<bool>* stop, bool* archive,
+                TIdentity* found, std::string* error, bool* hot)
+{
+    *hot = false;
+    const std::string wal = file + "-wal", shm = file + "-shm";
+    const bool hadWal = Exists(wal), hadShm = Exists(shm);
+    sqlite3* db = nullptr;
+    TStep result = TStep::Refused;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        *error = "cannot be opened: " + ErrorOf(db);
+        if ((sqlite3_errcode(db) & 0xff) == SQLITE_CANTOPEN && PassingErrno(sqlite3_system_errno(db)))
+            result = TStep::Retry;
+    } else if (*found = OpenedIdentity(db, file); !found->Valid || found->Links != 1) {
+        *error = "the file was replaced while it was checked";
+        result = TStep::Retry;
+    } else if (st.st_size == 0) {
+        // A file of no bytes is a database of no pages: the new archive's.
+        result = TStep::Done;
+    } else {
+        Harden(db);
+        TCheckBudget budget{0, kPageCheckUnits, stop};
+        sqlite3_busy_handler(db, CheckBusy, &budget);
+        bool empty = false;
+        result = CheckLayout(db, stop, &empty, error);
+        *hot = result != TStep::Done && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK;
+        // The pages are checked whether the file holds tables or not: one with none may
+        // still be damaged (its free list), and nothing writes to it before the check.
+        if (result == TStep::Done) {
+            sqlite3_progress_handler(db, kCheckStep, CheckProgress, &budget);
+            result = CheckPages(db, budget, error);
+        }
+        *archive = !empty && result == TStep::Done;
+        if (budget.Stopped()) {
+            *error = "the check was stopped";
+            result = TStep::Refused;
+        }
+    }
+    sqlite3_close_v2(db);
+    // Reading a file in WAL mode makes its two companions; a file not used gets none.
+    if (result != TStep::Done) {
+        *found = {};
+        if (!hadWal)
+            ::unlink(wal.c_str());
+        if (!hadShm)
+            ::unlink(shm.c_str());
+    }
+    return result;
+}
+
+// Plays a hot journal back into file: a connection that may write takes the file's shared
+// lock, and SQLite rolls the transaction back and removes the journal.
+TStep RollBack(const std::string& file, const std::atomic<bool>* stop, std::string* error)
+{
+    sqlite3* db = nullptr;
+    TStep result = TStep::Done;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        *error = "cannot roll back the transaction left in its rollback journal: " + ErrorOf(db);
+        result = PrepareResult(db, sqlite3_errcode(db));
+    } else {
+        Harden(db);
+        TCheckBudget budget{0, kPageCheckUnits, stop};
+        sqlite3_busy_handler(db, CheckBusy, &budget);
+        int64_t version = 0;
+        if (!QueryInt(db, "PRAGMA schema_version", &version)) {
+            result = ReadFailure(db, error);
+            *error = "cannot roll back the transaction left in its rollback journal: " + *error;
+        }
+    }
+    sqlite3_close_v2(db);
+    return result == TStep::ReadOnly ? TStep::Refused : result;
+}
+
 }  // namespace
 
 TStatement::TStatement(sqlite3* db, const char* sql)
@@ -266,7 +438,7 @@ TIdentity IdentityOf(const std::string& path)
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return {};
-    return {true, st.st_dev, st.st_ino, mode_t(st.st_mode & 07777)};
+    return {true, st.st_dev, st.st_ino, mode_t(st.st_mode & 07777), st.st_nlink};
 }
 
 TIdentity OpenedIdentity(sqlite3* db, const std::string& path)
@@ -277,6 +449,72 @@ TIdentity OpenedIdentity(sqlite3* db, const std::string& path)
     if (!named.Valid || sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved)
         return {};
     return named;
+}
+
+bool GuardCompanions()
+{
+    static const bool installed = [] {
+        sqlite3_vfs* unix = sqlite3_vfs_find("unix");
+        if (!unix || unix->iVersion < 3 || !unix->xGetSystemCall || !unix->xSetSystemCall)
+            return false;
+        SystemOpen = reinterpret_cast<TOpenCall>(unix->xGetSystemCall(unix, "open"));
+        if (!SystemOpen ||
+            unix->xSetSystemCall(unix, "open", reinterpret_cast<sqlite3_syscall_ptr>(GuardedOpen)) != SQLITE_OK)
+            return false;
+        // The look is the unix file system but for its opens of the log and the journals.
+        static sqlite3_vfs look = *unix;
+        look.zName = kLookVfs;
+        UnixOpen = unix->xOpen;
+        look.xOpen = LookOpen;
+        return sqlite3_vfs_register(&look, 0) == SQLITE_OK;
+    }();
+    return installed;
+}
+
+std::string CompanionFault(const std::string& file)
+{
+    for (const char* suffix : kCompanions) {
+        const std::string path = file + suffix;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        if (const std::string why = FaultOf(st, file); !why.empty())
+            return "its companion " + path + " " + why +
+                   "; it is not the archive's own, and nothing is written "
+                   "through it";
+    }
+    return {};
+}
+
+TJournal JournalOf(const std::string& file)
+{
+    const int fd = ::open((file + "-journal").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return TJournal::None;
+    struct stat st {};
+    unsigned char head[sizeof kJournalMagic] = {};
+    ssize_t n = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        n = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    // SQLite writes the header's first bytes last; a journal that begins with a zero is
+    // one it ignores.
+    if (n <= 0 || head[0] == 0)
+        return TJournal::None;
+    return n == sizeof head && std::memcmp(head, kJournalMagic, sizeof head) == 0 ? TJournal::Rollback
+                                                                                  : TJournal::Stray;
+}
+
+bool SetAsideJournal(const std::string& file, std::string* aside, std::string* error)
+{
+    const std::string name = AsideName(file, "damaged");
+    *aside = name.empty() ? "" : name + "-journal";
+    if (name.empty() || ::rename((file + "-journal").c_str(), aside->c_str()) != 0) {
+        *error = "its rollback journal " + file + "-journal is not one of SQLite's and cannot be set aside: " +
+                 (name.empty() ? "no free name" : std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 void Harden(sqlite3* db)
@@ -293,8 +531,12 @@ std::string ErrorOf(sqlite3* db)
         return "out of memory";
     std::string text = sqlite3_errmsg(db);
     const int system = sqlite3_system_errno(db);
-    if (system != 0 && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_CANTOPEN)
-        text += std::string(" (") + std::strerror(system) + ")";
+    if (system != 0 && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_CANTOPEN) {
+        // The companions' check refused one: it says which and why.
+        const char* file = sqlite3_db_filename(db, "main");
+        const std::string fault = system == EMLINK && file ? CompanionFault(file) : std::string();
+        text += " (" + (fault.empty() ? std::string(std::strerror(system)) : fault) + ")";
+    }
     return text;
 }
 
@@ -318,10 +560,15 @@ TStep CheckLayout(sqlite3* db, const std::atomic<bool>* stop, bool* empty, std::
 }
 
 TStep CheckFile(const std::string& file, const std::atomic<bool>* stop, bool* archive, TIdentity* found,
-                std::string* error)
+                std::string* error, std::string* note)
 {
     *archive = false;
     *found = {};
+    note->clear();
+    if (!GuardCompanions()) {
+        *error = "this SQLite cannot check the files beside the archive";
+        return TStep::Refused;
+    }
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         if (errno == ENOENT)
@@ -333,46 +580,40 @@ TStep CheckFile(const std::string& file, const std::atomic<bool>* stop, bool* ar
         *error = "is not a regular file";
         return TStep::Refused;
     }
-    const std::string wal = file + "-wal", shm = file + "-shm";
-    const bool hadWal = Exists(wal), hadShm = Exists(shm);
-    sqlite3* db = nullptr;
-    TStep result = TStep::Refused;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        *error = "cannot be opened: " + ErrorOf(db);
-        if ((sqlite3_errcode(db) & 0xff) == SQLITE_CANTOPEN && PassingErrno(sqlite3_system_errno(db)))
-            result = TStep::Retry;
-    } else if (*found = OpenedIdentity(db, file); !found->Valid) {
-        *error = "the file was replaced while it was checked";
-        result = TStep::Retry;
-    } else if (st.st_size == 0) {
-        // A file of no bytes is a database of no pages: the new archive's.
-        result = TStep::Done;
-    } else {
-        Harden(db);
-        TCheckBudget budget{0, kPageCheckUnits, stop};
-        sqlite3_busy_handler(db, CheckBusy, &budget);
-        bool empty = false;
-        result = CheckLayout(db, stop, &empty, error);
-        // The pages are checked whether the file holds tables or not: one with none may
-        // still be damaged (its free list), and nothing writes to it before the check.
-        if (result == TStep::Done) {
-            sqlite3_progress_handler(db, kCheckStep, CheckProgress, &budget);
-            result = CheckPages(db, budget, error);
-        }
-        *archive = !empty && result == TStep::Done;
-        if (budget.Stopped()) {
-            *error = "the check was stopped";
-            result = TStep::Refused;
-        }
+    // A second name would let what the archive writes land in a file elsewhere.
+    if (st.st_nlink != 1) {
+        *error = "the file has " + std::to_string(st.st_nlink) + " links: it is a file elsewhere too";
+        return TStep::Refused;
     }
-    sqlite3_close_v2(db);
-    // Reading a file in WAL mode makes its two companions; a file not used gets none.
-    if (result != TStep::Done) {
-        *found = {};
-        if (!hadWal)
-            ::unlink(wal.c_str());
-        if (!hadShm)
-            ::unlink(shm.c_str());
+    if (*error = CompanionFault(file); !error->empty())
+        return TStep::Refused;
+    // A journal no writer of SQLite made would be played back into the file as a hot one.
+    const TJournal journal = JournalOf(file);
+    if (journal == TJournal::Stray) {
+        std::string aside;
+        if (!SetAsideJournal(file, &aside, error))
+            return TStep::Refused;
+        *note = "its rollback journal " + file + "-journal is not one of SQLite's; set aside as " + aside +
+                ", the file itself is used";
+    }
+    bool hot = false;
+    TStep result = CheckOnce(file, st, stop, archive, found, error, &hot);
+    if (hot) {
+        // What a killed writer left half done in the journal is undone before the check, as
+        // any writer's opening would undo it; another program's database is left to it.
+        if (journal != TJournal::Rollback || ApplicationIdOf(file) != kApplicationId) {
+            *error =
+                "the file is a database but not an archive of this system, with a transaction left unfinished "
+                "in its rollback journal";
+            return TStep::Refused;
+        }
+        result = RollBack(file, stop, error);
+        if (result == TStep::Done)
+            result = CheckOnce(file, st, stop, archive, found, error, &hot);
+        if (hot) {
+            *error = "the transaction left in its rollback journal cannot be rolled back";
+            result = TStep::Retry;
+        }
     }
     return result;
 }

@@ -13,6 +13,12 @@
 // quick_check. A lock another program holds, a full disk or a file-size limit is tried
 // again, never damage; a database that is not this system's archive is refused and left
 // as it was.
+//
+// Companions: the log (-wal), its index (-shm) and the rollback journal (-journal) beside
+// the file are checked as the file is: a regular file of one link, the archive's own (its
+// device, its owner or this process's user). Every SQLite open of a companion in the
+// process goes through that check on the descriptor it opened, before anything reads or
+// writes through it, so that a name planted between a check and an open is refused too.
 #include <sys/types.h>
 
 #include <atomic>
@@ -67,6 +73,7 @@ struct TIdentity {
     dev_t Device = 0;
     ino_t Inode = 0;
     mode_t Mode = 0;  // permission bits, for a file that takes its place
+    nlink_t Links = 0;
     bool Same(const TIdentity& other) const
     {
         return Valid == other.Valid && (!Valid || (Device == other.Device && Inode == other.Inode));
@@ -76,6 +83,26 @@ TIdentity IdentityOf(const std::string& path);
 // The file db's main database has open, when path still names it; Valid false when the
 // path names another file or none.
 TIdentity OpenedIdentity(sqlite3* db, const std::string& path);
+
+// Installs the check of companions on SQLite's opens, and the look's file system (kLookVfs),
+// once for the process; false when this SQLite offers neither, and then no archive is used.
+bool GuardCompanions();
+// SQLite's file system for a look at a file that must stay as it was: its log and journal
+// are opened for reading only and never made. With readonly_shm=1 the log's index is read
+// only too, or built in memory when no other connection keeps it.
+constexpr const char* kLookVfs = "kov-archive-look";
+// Why a companion beside file cannot be used (its name and the reason); empty when each
+// one is missing or the archive's own.
+std::string CompanionFault(const std::string& file);
+
+// What stands at "<file>-journal": nothing (missing, empty, or a header SQLite has not
+// finished, which it ignores), SQLite's rollback journal (a transaction left unfinished
+// by a writer that was killed, or one under way), or anything else, which SQLite would
+// take for a hot journal and no writer of SQLite made.
+enum class TJournal { None, Rollback, Stray };
+TJournal JournalOf(const std::string& file);
+// Moves a stray journal aside as "<file>.damaged-YYYYMMDD-HHMMSS-journal", as it was.
+bool SetAsideJournal(const std::string& file, std::string* aside, std::string* error);
 
 // Turns off what a file could make a connection run on its own: triggers, views,
 // functions called from the schema, writes to the schema itself.
@@ -97,9 +124,13 @@ TStep CheckLayout(sqlite3* db, const std::atomic<bool>* stop, bool* empty, std::
 // (*archive: it holds the archive's objects; *found: the file checked, Valid false when
 // there is none). Damaged: SQLite finds it damaged or not a database. Retry: it cannot be
 // read now (a lock, a disk or file-size limit that keeps its companions from being made).
-// Refused: not to be used. A set stop ends the check (Refused).
+// Refused: not to be used (not a regular file of one link, a companion that is not the
+// archive's own). A set stop ends the check (Refused).
+// A transaction that a killed writer left in the rollback journal of an archive of this
+// system is rolled back first, by a connection that may write, as SQLite does on opening;
+// a stray journal is set aside first (*note: the journal's line then).
 TStep CheckFile(const std::string& file, const std::atomic<bool>* stop, bool* archive, TIdentity* found,
-                std::string* error);
+                std::string* error, std::string* note);
 
 // What a failed commit or purge means: damage ends the file, anything else (a full disk,
 // a lock held by another program, an I/O error) is tried again.

@@ -40,6 +40,9 @@ int64_t KeptMs = 0;
 // The archive and, per tag, the id it is archived under (0: not archived).
 std::shared_ptr<Archive::TArchive> ArchiveSink;
 std::vector<int32_t> ArchivedIds;
+// Archived tags (by index) whose history the archive could not give at the load (it could
+// not be read then): it is asked again when the history is asked for.
+std::vector<char> HistoryOwed;
 // Per tag: 1 while its value is the tags file's placeholder, waiting for its driver.
 std::vector<uint8_t> Waiting;
 // Per tag: 1 while its starting value, stamped with the load's time, is to begin its kept
@@ -54,6 +57,10 @@ bool Stopping = false;
 std::map<Win::HWND, std::map<int32_t, int>> Registrations;
 
 thread_local std::vector<CoreRecords::TTagValueEntry> Buffer;
+
+// CNGetStoredValueData's answer while the archive cannot give the history it owes (it could
+// not be read at the load and still cannot): a failed request, not a history of none.
+constexpr int32_t kArchiveUnreadable = -5;
 
 CoreRecords::TTimeStamp NowStamp()
 {
@@ -221,16 +228,20 @@ void Attach(std::shared_ptr<const Project::TProjectData> project)
         wanted.push_back(archived[i]);
         wantedAt.push_back(i);
     }
-    if (archive && !wanted.empty())
-        archive->RecentOfEach(wanted, keptMs, kHistoryDepth,
-                              [&](size_t at, const std::vector<Archive::TSample>& recent) {
-                                  auto& kept = history[wantedAt[at]];
-                                  kept = std::make_unique<std::deque<CoreRecords::TStoredValue>>();
-                                  for (const Archive::TSample& s : recent) {
-                                      const CoreRecords::TTimeStamp stamp = Archive::StampOf(s.Key);
-                                      kept->push_back({s.Value, stamp.Time, stamp.Date});
-                                  }
-                              });
+    const bool read = !archive || wanted.empty() ||
+                      archive->RecentOfEach(wanted, keptMs, kHistoryDepth,
+                                            [&](size_t at, const std::vector<Archive::TSample>& recent) {
+                                                auto& kept = history[wantedAt[at]];
+                                                kept = std::make_unique<std::deque<CoreRecords::TStoredValue>>();
+                                                for (const Archive::TSample& s : recent) {
+                                                    const CoreRecords::TTimeStamp stamp = Archive::StampOf(s.Key);
+                                                    kept->push_back({s.Value, stamp.Time, stamp.Date});
+                                                }
+                                            });
+    std::vector<char> owed(read ? 0 : history.size(), 0);
+    for (const size_t i : wantedAt)
+        if (!read)
+            owed[i] = 1;
     std::shared_ptr<TLiveTable> old;
     {
         std::lock_guard<std::mutex> lock(Lock);
@@ -240,6 +251,7 @@ void Attach(std::shared_ptr<const Project::TProjectData> project)
         KeptMs = keptMs;
         ArchiveSink.swap(archive);  // the old one is let go outside the lock
         ArchivedIds = std::move(archived);
+        HistoryOwed = std::move(owed);
         Registrations.clear();
         // Recording starts with each tag's starting value, so that a tag that never changes
         // has its value in the archive from the first second too. A tag that a driver may
@@ -335,6 +347,49 @@ inline bool TryRead(const TLiveSlot& slot, float* value, CoreRecords::TTimeStamp
         if (attempt % 64 == 0)
             std::this_thread::yield();
     }
+}
+
+// Whether the tag's kept history is whole: false while the archive still cannot give the
+// history it could not give at the load. Once it can, the values it holds from before the
+// load go in front of the kept ones, which are this run's.
+bool HistoryReady(int32_t id)
+{
+    std::shared_ptr<Archive::TArchive> archive;
+    int32_t archivedId = 0;
+    int64_t keptMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        size_t index;
+        if (!ValidIndexLocked(id, &index) || index >= HistoryOwed.size() || !HistoryOwed[index])
+            return true;
+        archive = ArchiveSink;
+        archivedId = ArchivedIds[index];
+        keptMs = KeptMs;
+    }
+    std::vector<Archive::TSample> recent;
+    if (!archive || !archive->Recent(archivedId, keptMs, kHistoryDepth, recent))
+        return false;
+    std::lock_guard<std::mutex> lock(Lock);
+    size_t index;
+    // Another project since: its own history answers.
+    if (ArchiveSink != archive || !ValidIndexLocked(id, &index) || index >= HistoryOwed.size() || !HistoryOwed[index])
+        return true;
+    HistoryOwed[index] = 0;
+    auto& history = History[index];
+    if (!history)
+        history = std::make_unique<std::deque<CoreRecords::TStoredValue>>();
+    const int64_t before =
+        history->empty() ? StartKey : std::min(StartKey, Archive::KeyOf(history->front().Time, history->front().Date));
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it)
+        if (it->Key < before) {
+            const CoreRecords::TTimeStamp stamp = Archive::StampOf(it->Key);
+            history->push_front({it->Value, stamp.Time, stamp.Date});
+        }
+    // A starting value that waited for the tag's first change follows the archive's values.
+    if (!history->empty() && std::exchange(Started[index], 0))
+        history->push_back({ProjectData->Tags[index].Value, StartStamp.Time, StartStamp.Date});
+    TrimLocked(*history);
+    return true;
 }
 
 }  // namespace
@@ -547,17 +602,27 @@ int32_t CNGetVariableInfoById(int32_t id, CoreRecords::TVariableInfo* info)
 
 int32_t CNGetStoredValueDataSize(int32_t id)
 {
+    const bool ready = HistoryReady(id);
     std::lock_guard<std::mutex> lock(Lock);
     size_t index;
-    if (!ValidIndexLocked(id, &index) || !History[index] || History[index]->empty())
+    if (!ValidIndexLocked(id, &index))
         return 0;
-    return int32_t(sizeof(int32_t) + History[index]->size() * sizeof(CoreRecords::TStoredValue));
+    const size_t count = History[index] ? History[index]->size() : 0;
+    // A history the archive still cannot give is no history of none: the size asks for at
+    // least one entry, so that the caller asks for the data and hears that it failed.
+    if (!ready)
+        return int32_t(sizeof(int32_t) + std::max<size_t>(count, 1) * sizeof(CoreRecords::TStoredValue));
+    if (count == 0)
+        return 0;
+    return int32_t(sizeof(int32_t) + count * sizeof(CoreRecords::TStoredValue));
 }
 
 int32_t CNGetStoredValueData(int32_t id, void* buffer, int32_t size)
 {
     if (!buffer || size < int32_t(sizeof(int32_t)))
         return kBadArgument;
+    if (!HistoryReady(id))
+        return kArchiveUnreadable;
     std::lock_guard<std::mutex> lock(Lock);
     size_t index;
     if (!ValidIndexLocked(id, &index))

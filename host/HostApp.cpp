@@ -605,7 +605,7 @@ void THost::HandleLine(const std::string& line)
         if (read)
             Out("end " + t->Name + " " + std::to_string(count));
         else
-            fail("the archive " + archive->File() + " cannot be read");
+            fail("the archive " + archive->File() + " cannot be read now");
     } else if (command == "run") {
         // The parameter text is the rest of the line after the service number.
         std::istringstream in(line);

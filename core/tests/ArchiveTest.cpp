@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QProcess>
+#include <algorithm>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -28,6 +30,7 @@
 #include "core/tests/ProjectFixture.h"
 #include "platform/format/DateTime.h"
 #include "platform/text/Cp1251.h"
+#include "testing/TestPaths.h"
 
 using Archive::TSample;
 
@@ -268,6 +271,11 @@ protected:
             return got.size() < stopAfter;
         }));
         return got;
+    }
+    // Whether a request is answered (an archive that cannot be read yet answers none).
+    static bool Readable(Archive::TArchive& a)
+    {
+        return a.Request(std::vector<int32_t>{1, 2}, At(0), At(10000), [](const TSample&) { return true; });
     }
     // Opens the archive while another connection holds a lock on its file: it opens stalled,
     // and the journal says once that the opening is tried again.
@@ -796,8 +804,9 @@ TEST_F(FileArchive, AWriteLockHeldAtTheStartOnlyDelaysTheOpening)
 // Another program holding an exclusive lock on the file over the start (a rollback-mode
 // file under BEGIN EXCLUSIVE, a WAL-mode one opened with locking_mode=EXCLUSIVE): nothing
 // can read the file, which is no damage. The opening is journalled once and tried again,
-// the file is neither set aside nor changed, reads answer nothing while it cannot be read;
-// once the lock ends they answer the earlier values and those held meanwhile.
+// the file is neither set aside nor changed, reads fail while it cannot be read (it is no
+// archive without values); once the lock ends they answer the earlier values and those
+// held meanwhile.
 TEST_F(FileArchive, AnExclusiveLockOverTheStartIsNoDamage)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
@@ -827,7 +836,7 @@ TEST_F(FileArchive, AnExclusiveLockOverTheStartIsNoDamage)
         TJournalWatch journal;
         auto a = OpenUnderALock(journal);
         ASSERT_TRUE(a);
-        EXPECT_EQ(Read(*a, {1, 2}, At(0), At(10000)).size(), 0u) << "nothing can be read yet";
+        EXPECT_FALSE(Readable(*a)) << "the file cannot be read yet";
         a->Record(1, At(5000), 50);
         a->Record(2, At(5001), 51);
         EXPECT_EQ(ReadBytes(file), before);
@@ -845,7 +854,7 @@ TEST_F(FileArchive, AnExclusiveLockOverTheStartIsNoDamage)
 }
 
 // A file that is only read and that another program holds under an exclusive lock at the
-// start is no damage either: the reads answer nothing while it cannot be read, and the
+// start is no damage either: the reads fail while it cannot be read, and answer the
 // earlier values as soon as the lock ends; the file stays as it was.
 TEST_F(FileArchive, AFileOnlyReadThatIsLockedAtTheStartIsReadOnceTheLockEnds)
 {
@@ -869,7 +878,7 @@ TEST_F(FileArchive, AFileOnlyReadThatIsLockedAtTheStartIsReadOnceTheLockEnds)
     std::string error;
     auto a = Archive::TArchive::Open(s, &error);
     ASSERT_TRUE(a) << error;
-    EXPECT_EQ(Read(*a, {1, 2}, At(0), At(10000)).size(), 0u) << "nothing can be read yet";
+    EXPECT_FALSE(Readable(*a)) << "the file cannot be read yet";
     EXPECT_EQ(Count(journal.All(), "cannot be read yet"), 1u) << journal.All();
 
     sqlite3_close(holder);
@@ -883,7 +892,8 @@ TEST_F(FileArchive, AFileOnlyReadThatIsLockedAtTheStartIsReadOnceTheLockEnds)
 // A file-size limit lower than the index a WAL-mode file needs beside it (its -shm), as a
 // full disk: the file cannot even be read, and that is no damage. In a child process,
 // whose limit the test sets and lifts: the opening is journalled once and tried again, the
-// file stays as it was, reads answer once the limit is gone, with the values held meanwhile.
+// file stays as it was, reads fail under the limit and answer once it is gone, with the
+// values held meanwhile.
 TEST_F(FileArchive, AFileSizeLimitBelowTheLogsIndexIsNoDamage)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
@@ -918,9 +928,8 @@ TEST_F(FileArchive, AFileSizeLimitBelowTheLogsIndexIsNoDamage)
                 .empty())
             return "journal: " + journal.All();
         size_t read = 0;
-        if (!a->Request(std::vector<int32_t>{1, 2}, At(0), At(10000), [&](const TSample&) { return ++read, true; }) ||
-            read != 0)
-            return "a read under the limit answered " + std::to_string(read);
+        if (Readable(*a))
+            return "a read under the limit answered";
         a->Record(1, At(5000), 50);
         if (ReadBytes(file) != before)
             return "the file changed";
@@ -1160,6 +1169,265 @@ TEST_F(FileArchive, NoFileInAPlaceThatCannotBeWrittenIsRefused)
         EXPECT_FALSE(std::filesystem::exists(s.File));
     }
     chmod((Dir.Root + "Locked").c_str(), 0755);
+}
+
+namespace {
+
+// A writer of its own in a child process that runs sql on file, says so, and is killed
+// with SIGKILL while it waits: what it left (a transaction under way, a log without its
+// checkpoint) stays beside the file as a killed host leaves it. Empty when that went as
+// planned, else why not.
+std::string KilledWriter(const std::string& file, const std::string& sql)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child < 0)
+        return "no child";
+    if (child == 0) {
+        close(channel[0]);
+        sqlite3* db = nullptr;
+        char done = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK
+                        ? 'y'
+                        : 'n';
+        if (write(channel[1], &done, 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(channel[1]);
+    char done = 0;
+    const bool told = read(channel[0], &done, 1) == 1;
+    close(channel[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!told || done != 'y')
+        return "the writer's statements failed";
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? "" : "the writer was not killed";
+}
+
+// A transaction that writes more than the writer's cache holds: SQLite spills pages into
+// the file before the commit, so that the file holds half of it and its journal the rest.
+std::string SpillingTransaction()
+{
+    return "PRAGMA cache_size=10; BEGIN; "
+           "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 20000) "
+           "INSERT INTO samples(tag, t, value) SELECT 3, " +
+           std::to_string(At(0)) + " + i, i FROM c;";
+}
+
+std::string Bytes(size_t count, char first)
+{
+    std::string bytes = RandomBytes(count);
+    bytes[0] = first;
+    return bytes;
+}
+
+}  // namespace
+
+// A name beside the archive that is not its own: a hard link to a file elsewhere at the
+// log, its index or its rollback journal, or a second name of the file itself. The host's
+// writer and a look alike refuse the archive with the name and why, before anything opens
+// it, and the file elsewhere and the archive stay byte for byte as they were.
+TEST_F(FileArchive, NamesBesideTheFileThatAreNotItsOwnAreRefusedUntouched)
+{
+    const std::string file = Dir.Root + "Data/archive.sqlite";
+    {
+        auto a = Open();
+        ASSERT_TRUE(a);
+        RecordFixture(*a);
+    }
+    const std::string elsewhere = Dir.Root + "Elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    struct TCase {
+        const char* Name;
+        std::string Link, Target;  // the link made, and the name it is made to
+        bool Look;
+        std::string Why;
+    };
+    const std::string victim = elsewhere + "/victim";
+    const std::string linked =
+        "has 2 links: it is a file elsewhere too; it is not the archive's own, and nothing is written through it";
+    const TCase cases[] = {
+        {"the log, writing", file + "-wal", victim, false, "its companion " + file + "-wal " + linked},
+        {"the log, a look", file + "-wal", victim, true, "its companion " + file + "-wal " + linked},
+        {"its index, writing", file + "-shm", victim, false, "its companion " + file + "-shm " + linked},
+        {"its index, a look", file + "-shm", victim, true, "its companion " + file + "-shm " + linked},
+        {"the journal, writing", file + "-journal", victim, false, "its companion " + file + "-journal " + linked},
+        {"the journal, a look", file + "-journal", victim, true, "its companion " + file + "-journal " + linked},
+        {"the file itself", elsewhere + "/second", file, false, "the file has 2 links: it is a file elsewhere too"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dir.Write("Elsewhere/victim", Bytes(8800, 'v'));
+        const std::string before = ReadBytes(file), victimBefore = ReadBytes(victim);
+        ASSERT_EQ(link(c.Target.c_str(), c.Link.c_str()), 0) << strerror(errno);
+        Archive::TSettings s = Settings();
+        s.ReadOnly = c.Look;
+        std::string error;
+        EXPECT_FALSE(Archive::TArchive::Open(s, &error));
+        EXPECT_EQ(error, "archive " + file + ": " + c.Why);
+        EXPECT_EQ(ReadBytes(victim), victimBefore);
+        EXPECT_EQ(ReadBytes(file), before);
+        ASSERT_EQ(unlink(c.Link.c_str()), 0);
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(std::filesystem::exists(file + suffix)) << suffix;
+    }
+}
+
+// A companion planted after any check by its name meets SQLite's own open: every open of a
+// log, an index or a rollback journal in the process is checked on the descriptor it
+// opened, before anything reads or writes through it. A connection that meets a hard link
+// there fails, naming it, and the file elsewhere stays as it was.
+TEST_F(FileArchive, EveryOpenOfACompanionIsChecked)
+{
+    ASSERT_TRUE(ArchiveFile::GuardCompanions());
+    const std::string file = Dir.Root + "Data/plain.sqlite", victim = Dir.Root + "victim";
+    struct TCase {
+        const char* Name;
+        const char* Mode;
+        const char* Suffix;
+    };
+    const TCase cases[] = {
+        {"the log", "PRAGMA journal_mode=WAL", "-wal"},
+        {"its index", "PRAGMA journal_mode=WAL", "-shm"},
+        {"the rollback journal", "PRAGMA journal_mode=DELETE", "-journal"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(Dir.Root + "Data");
+        std::filesystem::create_directories(Dir.Root + "Data");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.Mode, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(1)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        Dir.Write("victim", Bytes(8800, 'v'));
+        const std::string before = ReadBytes(victim);
+        ASSERT_EQ(link(victim.c_str(), (file + c.Suffix).c_str()), 0);
+
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        EXPECT_NE(sqlite3_exec(db, "INSERT INTO t VALUES(2)", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_NE(ArchiveFile::ErrorOf(db).find("its companion " + file + c.Suffix + " has 2 links"), std::string::npos)
+            << ArchiveFile::ErrorOf(db);
+        sqlite3_close(db);
+        EXPECT_EQ(ReadBytes(victim), before);
+        unlink((file + c.Suffix).c_str());
+    }
+}
+
+// A look at a file whose host was killed: its log holds a commit never checkpointed, its
+// index is left beside it. The look reads the commit, and writes or makes nothing beside
+// the file: the log and the index stay byte for byte, and no journal appears.
+TEST_F(FileArchive, ALookAtAFileAKilledHostLeftWritesNothingBesideIt)
+{
+    const std::string file = Dir.Root + "Data/archive.sqlite";
+    {
+        auto a = Open();
+        ASSERT_TRUE(a);
+        RecordFixture(*a);
+    }
+    ASSERT_EQ(KilledWriter(file, "PRAGMA wal_autocheckpoint=0; INSERT INTO samples(tag, t, value) VALUES(2, " +
+                                     std::to_string(At(4000)) + ", 24)"),
+              "");
+    ASSERT_TRUE(std::filesystem::exists(file + "-wal"));
+    ASSERT_TRUE(std::filesystem::exists(file + "-shm"));
+    const std::string bytes = ReadBytes(file), log = ReadBytes(file + "-wal"), index = ReadBytes(file + "-shm");
+
+    Archive::TSettings s = Settings();
+    s.ReadOnly = true;
+    std::string error;
+    auto a = Archive::TArchive::Open(s, &error);
+    ASSERT_TRUE(a) << error;
+    const std::vector<TSample> got = Read(*a, {2}, At(0), At(10000));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got.back().Value, 24);
+    a->Close();
+    EXPECT_EQ(ReadBytes(file), bytes);
+    EXPECT_EQ(ReadBytes(file + "-wal"), log);
+    EXPECT_EQ(ReadBytes(file + "-shm"), index);
+    EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+}
+
+// A rollback-mode archive whose writer was killed in a transaction large enough to spill
+// into the file: its journal is hot. A look cannot read the file meanwhile and leaves both
+// as they are; the archive's opening rolls the transaction back, as SQLite does for any
+// writer, and uses the file with what it held before: nothing is refused or set aside.
+TEST_F(FileArchive, AHotJournalIsRolledBackAndTheFileUsed)
+{
+    const std::string file = Dir.Root + "Data/archive.sqlite";
+    {
+        auto a = Open();
+        ASSERT_TRUE(a);
+        RecordFixture(*a);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(KilledWriter(file, SpillingTransaction()), "");
+    ASSERT_EQ(ArchiveFile::JournalOf(file), ArchiveFile::TJournal::Rollback);
+    const std::string bytes = ReadBytes(file), journalBytes = ReadBytes(file + "-journal");
+    ASSERT_GT(journalBytes.size(), 4096u);
+
+    TJournalWatch journal;
+    {
+        Archive::TSettings s = Settings();
+        s.ReadOnly = true;
+        std::string error;
+        auto look = Archive::TArchive::Open(s, &error);
+        ASSERT_TRUE(look) << error;
+        EXPECT_FALSE(look->Request(std::vector<int32_t>{1}, At(0), At(10000), [](const TSample&) { return true; }));
+        EXPECT_FALSE(
+            journal.WaitFor({"ARCHIVE -4 archive " + file + ": cannot be read yet (its rollback journal"}, 0).empty())
+            << journal.All();
+    }
+    EXPECT_EQ(ReadBytes(file), bytes);
+    EXPECT_EQ(ReadBytes(file + "-journal"), journalBytes);
+
+    auto a = Open();
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(a->Stalled());
+    a->Record(1, At(5000), 50);
+    ASSERT_TRUE(a->Flush());
+    EXPECT_EQ(Read(*a, {1, 2, 3}, At(0), At(100000)).size(), 7u + 1);
+    EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+    EXPECT_EQ(Count(journal.All(), "ARCHIVE -1"), 0u) << journal.All();
+    EXPECT_EQ(Count(journal.All(), "ARCHIVE -7"), 0u) << journal.All();
+}
+
+// A journal beside the file that no writer of SQLite made (bytes that do not begin as its
+// journals do): SQLite would take it for a hot one. It is set aside as it was, journalled,
+// and the file itself is used.
+TEST_F(FileArchive, AJournalNoWriterMadeIsSetAsideAndTheFileUsed)
+{
+    const std::string file = Dir.Root + "Data/archive.sqlite";
+    {
+        auto a = Open();
+        ASSERT_TRUE(a);
+        RecordFixture(*a);
+    }
+    const std::string stray = Bytes(13824, 'j');
+    Dir.Write("Data/archive.sqlite-journal", stray);
+    ASSERT_EQ(ArchiveFile::JournalOf(file), ArchiveFile::TJournal::Stray);
+
+    TJournalWatch journal;
+    auto a = Open();
+    ASSERT_TRUE(a);
+    const std::string line = journal.WaitFor({"ARCHIVE -7 archive " + file + ": its rollback journal " + file +
+                                              "-journal is not one of SQLite's; set aside as "},
+                                             0);
+    ASSERT_FALSE(line.empty()) << journal.All();
+    std::smatch aside;
+    ASSERT_TRUE(std::regex_search(line, aside, std::regex("set aside as (.*\\.damaged-\\d{8}-\\d{6}-journal),")))
+        << line;
+    EXPECT_EQ(ReadBytes(aside[1]), stray);
+    EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+    EXPECT_EQ(Read(*a, {1, 2}, At(0), At(10000)).size(), 7u);
+    EXPECT_EQ(Count(journal.All(), "ARCHIVE"), 1u) << journal.All();
 }
 
 // The archive of a loaded project: the live values' changes of archived tags, the kept
@@ -1605,4 +1873,80 @@ TEST_F(ProjectArchive, AReadOnlyArchiveIsReadAndNothingIsRecorded)
         EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
         EXPECT_FALSE(std::filesystem::exists(file + "-shm"));
     }
+}
+
+// An archive that cannot be read since the load (another program holds an exclusive lock
+// on it over the start): the trends' kept history is not a history of none. The size asks
+// for an entry and the data fails, and so do the archive requests; once the file can be
+// read, the kept history holds the archive's values before this run's.
+TEST_F(ProjectArchive, TheKeptHistoryFailsWhileTheArchiveCannotBeReadSinceTheLoad)
+{
+    const std::string file = Dir.Root + "Data/archive.sqlite";
+    Dir.LoadStandard();
+    ASSERT_EQ(CNSetVariableValue(Id("Level"), 1.5f, 0, 0), 0);
+    ASSERT_TRUE(Archive::Current()->Flush());
+    Project::Unload();
+
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM samples", nullptr, nullptr, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(holder);
+    TJournalWatch journal;
+    Dir.LoadStandard();
+    ASSERT_FALSE(journal.WaitFor({"ARCHIVE -4 archive " + file + ": cannot open for writing ("}, 0).empty())
+        << journal.All();
+    const int32_t level = Id("Level");
+    const int32_t size = CNGetStoredValueDataSize(level);
+    EXPECT_GT(size, 4);
+    std::vector<unsigned char> buffer(size_t(std::max(size, 4)));
+    EXPECT_EQ(CNGetStoredValueData(level, buffer.data(), int32_t(buffer.size())), -5) << "the archive cannot be read";
+    KVRecords::TArchiveRequest request;
+    request.Size = 284;
+    request.Start = DateTime::Now() - 1;
+    request.End = DateTime::Now() + 1;
+    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
+        request.Ids[i] = i == 0 ? 5 : -1;  // Level
+    EXPECT_NE(KVRequestToArchive(0, request, Answer), 0);
+    ASSERT_EQ(Set(level, 2.5f, Ahead()), 0);
+
+    sqlite3_close(holder);
+    ASSERT_FALSE(journal.WaitFor({"ARCHIVE -5 archive " + file + ": writing again"}, 30000).empty()) << journal.All();
+    std::vector<float> kept;
+    for (const auto& v : Stored(level))
+        kept.push_back(v.Value);
+    // Both loads' starting values, the first load's change, and this one's.
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept.back(), 2.5f);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<float>{1.5f, 2.5f, 12.5f, 12.5f}));
+}
+
+// A program that loads a project and ends by returning from main, with an object made
+// before the load that goes at exit (a fuzz target's folder): the archive has ended by
+// then, its writer joined and its file closed, and the value set is in the file.
+TEST_F(ProjectArchive, TheArchiveEndsBeforeWhatAProgramRemovesAtExit)
+{
+    Dir.Write("project.ini", CoreTest::kIni);
+    Dir.Write("tags.csv", "id;name\n5;Level\n");
+    QProcess child;
+    child.start(QString::fromStdString(TestPaths::Bin("/core_archive_at_exit")), {QString::fromStdString(Dir.Root)});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.readAllStandardOutput().toStdString(), "closed\n");
+
+    Archive::TSettings s;
+    s.File = Dir.Root + "Data/archive.sqlite";
+    s.ReadOnly = true;
+    std::string error;
+    auto a = Archive::TArchive::Open(s, &error);
+    ASSERT_TRUE(a) << error;
+    std::vector<float> values;
+    ASSERT_TRUE(a->Request(std::vector<int32_t>{5}, 0, INT64_MAX / 2, [&](const TSample& v) {
+        values.push_back(v.Value);
+        return true;
+    }));
+    EXPECT_EQ(values.back(), 42.5f);
 }

@@ -4,6 +4,7 @@
 // host's user may only read.
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <sqlite3.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -276,6 +279,138 @@ TEST(HostArchive, AReadOnlyArchiveIsReadAndKeptAsItWas)
         EXPECT_FALSE(dir.Exists("Data/archive.sqlite-wal"));
         EXPECT_FALSE(dir.Exists("Data/archive.sqlite-shm"));
     }
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// kovhost render of the project's Demo scheme: its exit code, or -1 when it did not end.
+int Render(const std::string& project, const std::string& out)
+{
+    QProcess process;
+    process.start(
+        QString::fromStdString(TestPaths::Bin("/kovhost")),
+        QStringList{"render", "--project", QString::fromStdString(project), "Demo", QString::fromStdString(out)});
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// The demo after a host that recorded into it was killed: its archive with the log and the
+// log's index beside it, as the host left them.
+void KilledHost(const DemoCopy::TDemoCopy& demo)
+{
+    THostProcess host(demo.Root, Options());
+    ASSERT_TRUE(host.Running());
+    host.Send("set TankLevel 41");
+    host.Send("history TankLevel -600 -0");
+    ASSERT_GE(host.Find([](const std::string& l) { return StartsWith(l, "end TankLevel "); }), 0) << host.Seen();
+    host.Process().kill();
+    ASSERT_TRUE(host.Process().waitForFinished(10000));
+    ASSERT_TRUE(demo.Exists("Data/archive.sqlite-wal"));
+    ASSERT_TRUE(demo.Exists("Data/archive.sqlite-shm"));
+}
+
+// A render after a host was killed reads the archive with its log and index and writes
+// neither: the files beside the archive stay byte for byte as the host left them.
+TEST(HostArchive, ARenderWritesNothingBesideTheArchive)
+{
+    const DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
+    KilledHost(demo);
+    const std::string file = demo.Path("Data/archive.sqlite");
+    const std::string bytes = FileBytes(file), log = FileBytes(file + "-wal"), index = FileBytes(file + "-shm");
+    TempDir::TTempDir out;
+    ASSERT_EQ(Render(demo.Root, out.Path("look.png")), 0);
+    EXPECT_EQ(FileBytes(file), bytes);
+    EXPECT_EQ(FileBytes(file + "-wal"), log);
+    EXPECT_EQ(FileBytes(file + "-shm"), index);
+    EXPECT_FALSE(demo.Exists("Data/archive.sqlite-journal"));
+}
+
+// A hard link at the archive's index to a file outside the project (made after a host was
+// killed and its index removed): neither the render nor the host writes through it. The
+// host journals why it runs without an archive, and history says there is none.
+TEST(HostArchive, AHardLinkBesideTheArchiveIsNotWrittenThrough)
+{
+    const DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
+    KilledHost(demo);
+    const std::string file = demo.Path("Data/archive.sqlite");
+    TempDir::TTempDir elsewhere;
+    elsewhere.Write("victim", std::string(8800, 'v'));
+    const std::string victim = elsewhere.Path("victim");
+    ASSERT_EQ(unlink((file + "-shm").c_str()), 0);
+    ASSERT_EQ(link(victim.c_str(), (file + "-shm").c_str()), 0);
+
+    TempDir::TTempDir out;
+    EXPECT_EQ(Render(demo.Root, out.Path("look.png")), 0);
+    EXPECT_EQ(FileBytes(victim), std::string(8800, 'v'));
+
+    THostProcess host(demo.Root, Options());
+    ASSERT_TRUE(host.Running());
+    EXPECT_GE(host.Find([&](const std::string& l) {
+        return l == "journal ARCHIVE -1 archive " + file + ": its companion " + file +
+                        "-shm has 2 links: it is a file elsewhere too; it is not the archive's own, and nothing is "
+                        "written through it; the project runs without an archive";
+    }),
+              0)
+        << host.Seen();
+    host.Send("history TankLevel -600 -0");
+    EXPECT_TRUE(host.WaitForLine("error history: there is no archive")) << host.Seen();
+    host.Quit(10000);
+    EXPECT_EQ(FileBytes(victim), std::string(8800, 'v'));
+}
+
+// Another program holds the archive under an exclusive lock over the host's start: the
+// file cannot be read, and history says so rather than answering that it holds no values.
+// Once the lock ends, history answers every value, those of this run included.
+TEST(HostArchive, HistoryWhileTheArchiveCannotBeReadSaysSo)
+{
+    TempDir::TTempDir dir;
+    dir.Write("project.ini", "[Project]\nName=Locked\n");
+    dir.Write("tags.csv", Tags(2));
+    const std::string file = dir.Root + "Data/archive.sqlite";
+    {
+        THostProcess host(dir.Root, Options());
+        ASSERT_TRUE(host.Running());
+        host.Send("set Level 1");
+        host.Send("history Level -600 -0");
+        ASSERT_TRUE(host.WaitForLine("end Level 2")) << host.Seen();
+        host.Quit(10000);
+    }
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM samples", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    THostProcess host(dir.Root, Options());
+    ASSERT_TRUE(host.Running());
+    ASSERT_GE(host.Find([&](const std::string& l) {
+        return StartsWith(l, "journal ARCHIVE -4 archive " + file + ": cannot open for writing (");
+    }),
+              0)
+        << host.Seen();
+    host.Send("set Level 2");
+    host.Send("history Level -600 -0");
+    EXPECT_TRUE(host.WaitForLine("error history: the archive " + file + " cannot be read now")) << host.Seen();
+
+    sqlite3_close(holder);
+    ASSERT_GE(
+        host.Find([&](const std::string& l) { return l == "journal ARCHIVE -5 archive " + file + ": writing again"; }),
+        0)
+        << host.Seen();
+    const size_t mark = host.Lines().size();
+    host.Send("history Level -600 -0");
+    // Both starting values and both values set.
+    EXPECT_TRUE(host.WaitForLine("end Level 4", mark)) << host.Seen();
+    host.Quit(10000);
 }
 
 }  // namespace
