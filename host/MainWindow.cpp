@@ -500,6 +500,9 @@ QWidget* TMainWindow::MakeJournalPage(QWidget* parent)
     layout->addWidget(FNewestFirst);
     FJournal = MakeTable({"Дата и время", "Источник", "Код", "Текст", "Количество", "Последнее"}, top);
     FJournal->setObjectName(kJournal);
+    // The text takes the room; the count and the time of the last come after it.
+    FJournal->horizontalHeader()->setStretchLastSection(false);
+    FJournal->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     layout->addWidget(FJournal);
 
     auto* bottom = new QWidget(splitter);
@@ -570,6 +573,8 @@ void TMainWindow::RefreshJournal()
     FJournal->resizeColumnToContents(0);
     FJournal->resizeColumnToContents(1);
     FJournal->resizeColumnToContents(2);
+    FJournal->resizeColumnToContents(4);
+    FJournal->resizeColumnToContents(5);
 }
 
 void TMainWindow::RebuildJournal()
