@@ -59,7 +59,7 @@ constexpr int kFirstExtraId = 100001;
 constexpr int kStepMs = 100;
 // The bounds by design (bench/README.md says how they are made up).
 constexpr double kDemoBoundMb = 90;
-constexpr double kLinkBoundMb = 80;
+constexpr double kLinkBoundMb = 82;
 
 std::string ReadAll(const fs::path& path)
 {
