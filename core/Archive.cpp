@@ -456,8 +456,10 @@ TStep TArchive::PrepareWriter(std::string* why)
         return failedWith("cannot switch to WAL mode (" + mode + ")", SQLITE_ERROR);
     // A commit reaches the file without waiting for the disk (the WAL is synced at its
     // checkpoints), which a killed process does not undo; a larger cache and fewer
-    // checkpoints keep the index's pages at hand.
-    for (const char* sql : {"PRAGMA synchronous=NORMAL", "PRAGMA cache_size=-16384", "PRAGMA wal_autocheckpoint=4000",
+    // checkpoints keep the index's pages at hand. The cache is the writer's share of the
+    // process's memory: it fills as the file grows (over hours at a slow stream) and stays
+    // at this bound, 8 MiB.
+    for (const char* sql : {"PRAGMA synchronous=NORMAL", "PRAGMA cache_size=-8192", "PRAGMA wal_autocheckpoint=4000",
                             "BEGIN IMMEDIATE"}) {
         rc = sqlite3_exec(FWriteDb, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)

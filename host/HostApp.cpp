@@ -225,6 +225,8 @@ THost::THost(TOptions options) : FOptions(std::move(options))
         std::fputc('\n', stdout);
         std::fflush(stdout);
     };
+    if (FOptions.Headless)
+        FJournal.SetPrinter([this](const std::string& line) { Out(line); });
 }
 
 THost::~THost()
@@ -831,33 +833,17 @@ void THost::NoteLinkState(const CoreRecords::TTagValueEntry& entry)
 
 void THost::TakeJournal(const std::string& source, int32_t code, const std::string& text, int32_t time, int32_t date)
 {
-    if (FOptions.Headless)
-        Out("journal " + source + " " + std::to_string(code) + " " + OneLine(text));
     FModules.NoteJournalItem(source, code, text);
-    TJournalItem item;
-    item.Source = source;
-    item.Code = code;
-    item.Text = text;
     // The item's own stamp when it carries a valid one, else the time it came.
-    if (date >= 1 && time >= 0 && time < DateTime::MSecsPerDay)
-        item.When = DateTime::TimeStampToDateTime({time, date});
-    else
-        item.When = DateTime::Now();
-    std::lock_guard lock(FJournalLock);
-    item.Seq = ++FJournalSeq;
-    FJournal.push_back(std::move(item));
-    while (FJournal.size() > kJournalDepth)
-        FJournal.pop_front();
+    const DateTime::TDateTime when = date >= 1 && time >= 0 && time < DateTime::MSecsPerDay
+                                         ? DateTime::TimeStampToDateTime({time, date})
+                                         : DateTime::Now();
+    FJournal.Add(source, code, text, when);
 }
 
 std::vector<TJournalItem> THost::JournalSince(uint64_t seq) const
 {
-    std::lock_guard lock(FJournalLock);
-    std::vector<TJournalItem> items;
-    for (auto it = FJournal.rbegin(); it != FJournal.rend() && it->Seq > seq; ++it)
-        items.push_back(*it);
-    std::reverse(items.begin(), items.end());
-    return items;
+    return FJournal.Since(seq).Items;
 }
 
 void THost::Journal(int32_t code, const std::string& text)

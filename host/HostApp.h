@@ -36,9 +36,14 @@
 // an operator could not enter (the window's write box checks the tag's range).
 // and on standard output:
 //   value INSTANCE TAG VALUE  one line per entry of every value block the host takes
-//   journal SOURCE CODE TEXT  one line per journal item (the host's own under KOVHOST: the
-//                             modules started and stopped, a driver's link lost and back
-//                             as its link-state tag reports it, a write a driver gave up)
+//   journal SOURCE CODE TEXT  one line per new journal row (the first of its items; the
+//                             host's own under KOVHOST: the modules started and stopped, a
+//                             driver's link lost and back as its link-state tag reports it,
+//                             a write a driver gave up)
+//   repeated SOURCE CODE COUNT TEXT
+//                             a journal row took repeats (same source, code and text):
+//                             COUNT items so far, the first included; at most one line a
+//                             second per row, the last at the end (HostJournal.h)
 //   service INSTANCE N NAME   at start, each service of an extension library
 //   command N TEXT            an action command (2023) from a scheme: the command number
 //                             and its first text (scheme name, program path, ...)
@@ -68,6 +73,7 @@
 #include <vector>
 
 #include "core/CoreRecords.h"
+#include "host/HostJournal.h"
 #include "host/ModuleHost.h"
 #include "platform/format/DateTime.h"
 #include "platform/win/Window.h"
@@ -81,8 +87,8 @@ constexpr Win::UINT kValueMessage = Win::WM_USER + 1000;
 // The longest protocol line taken (a run line carries a parameter text of up to 4096
 // bytes, with room for its "\n" escapes).
 constexpr size_t kMaxLineBytes = 16384;
-// Journal items the host keeps for its window.
-constexpr size_t kJournalDepth = 10000;
+// Journal rows the host keeps for its window.
+constexpr size_t kJournalDepth = HostJournal::kDepth;
 
 struct TOptions {
     std::string ProjectDir;
@@ -93,15 +99,9 @@ struct TOptions {
     const std::atomic<bool>* Stop = nullptr;
 };
 
-// One journal item as the host took it; When is the item's own time stamp, or the time it
-// arrived when the module gave none.
-struct TJournalItem {
-    uint64_t Seq = 0;  // 1, 2, ... in the order of arrival
-    DateTime::TDateTime When = 0;
-    std::string Source;
-    int32_t Code = 0;
-    std::string Text;
-};
+// One journal row as the host keeps it (repeats folded, HostJournal.h); When is the first
+// item's own time stamp, or the time it arrived when the module gave none.
+using TJournalItem = HostJournal::TItem;
 
 // What came of a write the host accepted.
 struct TWriteOutcome {
@@ -165,8 +165,9 @@ public:
     // since: when the loss was reported ("hh:nn:ss", empty when unknown).
     bool LinkLost(const std::string& instance, std::string* since = nullptr) const;
 
-    // Journal items after seq (0: all kept), oldest first; any thread.
+    // Journal rows new or repeated after seq (0: all kept), oldest first; any thread.
     std::vector<TJournalItem> JournalSince(uint64_t seq) const;
+    const HostJournal::TJournal& JournalRows() const { return FJournal; }
     // Adds an item of the host's own to the journal.
     static void Journal(int32_t code, const std::string& text);
 
@@ -213,9 +214,8 @@ private:
     std::vector<uint8_t> FLinkLost;
     bool FStopping = false;
 
-    mutable std::mutex FJournalLock;
-    std::deque<TJournalItem> FJournal;
-    uint64_t FJournalSeq = 0;
+    // Last: its end prints the repeats still owed, through FOutput.
+    HostJournal::TJournal FJournal;
 };
 
 // Splits standard input into protocol lines with a bounded buffer: a line longer than

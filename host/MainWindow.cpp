@@ -502,8 +502,11 @@ QWidget* TMainWindow::MakeJournalPage(QWidget* parent)
     FNewestFirst->setChecked(true);
     connect(FNewestFirst, &QCheckBox::toggled, this, [this] { RebuildJournal(); });
     layout->addWidget(FNewestFirst);
-    FJournal = MakeTable({"Дата и время", "Источник", "Код", "Текст"}, top);
+    FJournal = MakeTable({"Дата и время", "Источник", "Код", "Текст", "Количество", "Последнее"}, top);
     FJournal->setObjectName(kJournal);
+    // The text takes the room; the count and the time of the last come after it.
+    FJournal->horizontalHeader()->setStretchLastSection(false);
+    FJournal->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     layout->addWidget(FJournal);
 
     auto* bottom = new QWidget(splitter);
@@ -536,32 +539,52 @@ QWidget* TMainWindow::MakeJournalPage(QWidget* parent)
 
 void TMainWindow::RefreshJournal()
 {
-    const std::vector<HostApp::TJournalItem> items = FHost.JournalSince(FJournalSeen);
-    if (items.empty())
+    const HostJournal::TChanges changes = FHost.JournalRows().Since(FJournalSeen);
+    if (changes.Whole) {
+        FJournal->setRowCount(0);
+        FJournalRows.clear();
+    }
+    if (changes.Items.empty() && changes.Removed.empty())
         return;
+    auto removeShown = [this](uint64_t id) {
+        const auto shown = FJournalRows.find(id);
+        if (shown == FJournalRows.end())
+            return;
+        FJournal->removeRow(shown->second->row());
+        FJournalRows.erase(shown);
+    };
+    for (const uint64_t id : changes.Removed)
+        removeShown(id);
     const bool newestFirst = FNewestFirst->isChecked();
-    for (const HostApp::TJournalItem& item : items) {
+    // A row that took a repeat moves to the newest place, as the journal keeps it.
+    for (const HostApp::TJournalItem& item : changes.Items) {
+        removeShown(item.Id);
         const int row = newestFirst ? 0 : FJournal->rowCount();
         FJournal->insertRow(row);
         SetCell(FJournal, row, 0, Q(DateTime::FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", item.When)));
         SetCell(FJournal, row, 1, Q(item.Source));
         SetCell(FJournal, row, 2, QString::number(item.Code));
         SetCell(FJournal, row, 3, Q(item.Text));
+        SetCell(FJournal, row, 4, QString::number(item.Count));
+        SetCell(FJournal, row, 5,
+                item.Count > 1 ? Q(DateTime::FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", item.Last)) : QString());
         if (item.Code < 0)
             for (int c = 0; c < FJournal->columnCount(); ++c)
                 FJournal->item(row, c)->setForeground(kRefusedColour);
+        FJournalRows[item.Id] = FJournal->item(row, 0);
         FJournalSeen = item.Seq;
     }
-    while (FJournal->rowCount() > static_cast<int>(HostApp::kJournalDepth))
-        FJournal->removeRow(newestFirst ? FJournal->rowCount() - 1 : 0);
     FJournal->resizeColumnToContents(0);
     FJournal->resizeColumnToContents(1);
     FJournal->resizeColumnToContents(2);
+    FJournal->resizeColumnToContents(4);
+    FJournal->resizeColumnToContents(5);
 }
 
 void TMainWindow::RebuildJournal()
 {
     FJournal->setRowCount(0);
+    FJournalRows.clear();
     FJournalSeen = 0;
     RefreshJournal();
 }

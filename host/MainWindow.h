@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 class QCheckBox;
 class QComboBox;
@@ -24,6 +25,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 class QTabWidget;
 
 namespace HostApp {
@@ -94,6 +96,8 @@ private:
     QPlainTextEdit* FServiceParams = nullptr;
     QLabel* FServiceResult = nullptr;
     uint64_t FJournalSeen = 0;
+    // The journal's shown rows by their id: each one's first cell.
+    std::unordered_map<uint64_t, QTableWidgetItem*> FJournalRows;
 };
 
 }  // namespace MainWindow

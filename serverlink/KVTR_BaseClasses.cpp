@@ -343,12 +343,23 @@ void TKernelBuffer::MakeRoom()
     if (kDropCount >= kCapacity) {
         if (FErrors)
             FErrors->ReportMessage(0, "Buffer overflow");
-        FBlock.Count = 0;
+        DropOldest(FBlock.Count);
         return;
     }
-    const int32_t keep = std::max(FBlock.Count - kDropCount, 0);
-    std::memmove(FBlock.Entries, FBlock.Entries + (FBlock.Count - keep), size_t(keep) * sizeof FBlock.Entries[0]);
-    FBlock.Count = keep;
+    DropOldest(std::min(FBlock.Count, kDropCount));
+}
+
+void TKernelBuffer::DropOldest(int32_t count)
+{
+    // The map already counts these values as sent: their tags are owed to the host, or a
+    // value that does not change again would never reach it.
+    for (int32_t i = 0; i < count; ++i)
+        FOwed.insert(FBlock.Entries[i].Id);
+    std::memmove(FBlock.Entries, FBlock.Entries + count, size_t(FBlock.Count - count) * sizeof FBlock.Entries[0]);
+    FBlock.Count -= count;
+    if (FErrors && count > 0)
+        FErrors->ReportMessage(0, "Блок значений не принят: отброшено значений: " + std::to_string(count) +
+                                      ", их теги будут переданы снова");
 }
 
 bool TKernelBuffer::AddValue(int32_t tagId, float value)
@@ -376,8 +387,12 @@ bool TKernelBuffer::ApplyReceivedValues(const std::string& sourceName, TProjectV
         float value = r.Value;
         if (entry->Scale != 0 && !r.HostValue)
             value /= entry->Scale;
-        if (std::fabs(entry->LastSent - value) > entry->DeadBand && AddValue(entry->Id, value))
+        const bool owed = !FOwed.empty() && FOwed.count(entry->Id) != 0;
+        if ((owed || std::fabs(entry->LastSent - value) > entry->DeadBand) && AddValue(entry->Id, value)) {
             entry->LastSent = value;
+            if (owed)
+                FOwed.erase(entry->Id);
+        }
     }
     received.clear();
     return true;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/CoreRecords.h"
@@ -166,10 +167,13 @@ public:
 
     TKernelBuffer(uint32_t hostWindow, int32_t messageNumber, int32_t driverId, TFailureManagerClass* errors);
 
-    // Adds one value stamped with the local time; makes room first when the block is full.
+    // Adds one value stamped with the local time; makes room first when the block is full:
+    // the host is offered the block, and when it refuses the oldest kDropCount values go,
+    // journalled with their number.
     bool AddValue(int32_t tagId, float value);
     // Moves decoded values into the block (scaled back, dead band applied); values whose
-    // register starts no tag are dropped. True when the list was emptied.
+    // register starts no tag are dropped. A tag whose value the block dropped is sent with
+    // its next decoded value whatever the dead band. True when the list was emptied.
     bool ApplyReceivedValues(const std::string& sourceName, TProjectVariableList& map, TReceivedBuffer& received);
     // Hands the block to the host; it is emptied only when the host took it.
     bool Flush();
@@ -177,6 +181,9 @@ public:
 
 private:
     void MakeRoom();
+    // Drops the count oldest values, journals it, and owes their tags to the host: each is
+    // sent again with the next value decoded for it, changed or not.
+    void DropOldest(int32_t count);
     bool Send();
 
     HostRecords::TTagValueBlock FBlock{};
@@ -184,6 +191,7 @@ private:
     int32_t FMessageNumber;
     TFailureManagerClass* FErrors;
     mutable std::timed_mutex FBusy;
+    std::unordered_set<int32_t> FOwed;  // the poll thread's: MakeRoom and ApplyReceivedValues run there
 };
 
 }  // namespace KVTR_BaseClasses

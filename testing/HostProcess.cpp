@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 
 namespace HostProcess {
 
@@ -123,6 +124,25 @@ int THostProcess::Count(const TMatch& match, size_t from, size_t to) const
     for (size_t i = from; i < std::min(to, FLines.size()); ++i)
         n += match(FLines[i]) ? 1 : 0;
     return n;
+}
+
+int THostProcess::JournalCount(const std::string& item) const
+{
+    int count = 0;
+    for (const std::string& line : FLines) {
+        if (line == "journal " + item) {
+            count = std::max(count, 1);
+            continue;
+        }
+        // "repeated SOURCE CODE COUNT TEXT"
+        std::istringstream words(line);
+        std::string word, source, code, text;
+        int repeats = 0;
+        if (words >> word >> source >> code >> repeats && word == "repeated" && std::getline(words >> std::ws, text) &&
+            source + " " + code + " " + text == item)
+            count = std::max(count, repeats);
+    }
+    return count;
 }
 
 std::string THostProcess::Seen() const

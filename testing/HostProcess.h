@@ -67,6 +67,9 @@ public:
     bool Sync();
 
     int Count(const TMatch& match, size_t from, size_t to) const;
+    // How many times the host's journal took the item "SOURCE CODE TEXT" so far: its
+    // journal line, then the counts of its repeated lines.
+    int JournalCount(const std::string& item) const;
     const std::vector<std::string>& Lines() const { return FLines; }
     // Every line seen so far, each ended by '\n'.
     std::string Seen() const;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -407,10 +408,16 @@ TEST_F(PelistorEndToEnd, APartialRequestIsDroppedAfterTheGapAndTheNextOneServed)
     };
     TRawClient client(Port);
     ASSERT_TRUE(client.Connected);
+    int reports = 0;
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.name);
         client.Write(row.bad);
-        EXPECT_TRUE(host.WaitForNextLine("journal AMBUS-TCP -1 Принятая посылка не является MODBUS пакетом."))
+        // The first report is a journal line, the next ones the count of its repeats.
+        const std::string text = "-1 Принятая посылка не является MODBUS пакетом.";
+        ++reports;
+        EXPECT_TRUE(host.WaitForNextLine(reports == 1
+                                             ? "journal AMBUS-TCP " + text
+                                             : "repeated AMBUS-TCP -1 " + std::to_string(reports) + text.substr(2)))
             << host.Seen();
         client.Write(row.next);
         EXPECT_EQ(client.Read(row.answer.size()), row.answer);
@@ -763,17 +770,28 @@ TEST_F(PelistorEndToEnd, OutOfDescriptorsTheAgentRestsJournalsOnceAndServesAgain
 
 // The code of every journalled socket error of the agent ("journal AMBUS-TCP CODE
 // Обработанная ошибка сокета: EVENT"), with its event.
+// Each socket error the agent journalled, once per time it came (repeats fold into the
+// row of their first: its journal line, then repeated lines with the count).
 std::vector<std::pair<int, std::string>> SocketErrors(const THostProcess& host)
 {
-    const std::string head = "journal AMBUS-TCP ";
-    const std::string text = " Обработанная ошибка сокета: ";
-    std::vector<std::pair<int, std::string>> errors;
+    const std::string text = "Обработанная ошибка сокета: ";
+    std::set<std::string> items;
     for (const std::string& line : host.Lines()) {
-        const size_t at = line.find(text);
-        if (line.rfind(head, 0) != 0 || at == std::string::npos)
+        std::istringstream words(line);
+        std::string word, source, code, count;
+        if (!(words >> word >> source >> code) || source != "AMBUS-TCP" || (word != "journal" && word != "repeated"))
             continue;
-        errors.emplace_back(std::stoi(line.substr(head.size(), at - head.size())), line.substr(at + text.size()));
+        if (word == "repeated")
+            words >> count;
+        std::string rest;
+        std::getline(words >> std::ws, rest);
+        if (rest.rfind(text, 0) == 0)
+            items.insert(code + " " + rest);
     }
+    std::vector<std::pair<int, std::string>> errors;
+    for (const std::string& item : items)
+        for (int i = host.JournalCount("AMBUS-TCP " + item); i > 0; --i)
+            errors.emplace_back(std::stoi(item), item.substr(item.find(text) + text.size()));
     return errors;
 }
 
@@ -819,7 +837,7 @@ TEST_F(PelistorEndToEnd, AFailedSendJournalsTheSocketsErrorWhenTheLogFileCannotG
             count += event == "eeSend";
         return count;
     };
-    const std::string notSent = "journal AMBUS-TCP -4 Результат запроса не может быть отослан";
+    const std::string notSent = "AMBUS-TCP -4 Результат запроса не может быть отослан";
     for (int i = 0; i < 200 && sendFailures() < 3; ++i) {
         {
             TRawClient client(Port);
@@ -830,8 +848,11 @@ TEST_F(PelistorEndToEnd, AFailedSendJournalsTheSocketsErrorWhenTheLogFileCannotG
         }
         ASSERT_TRUE(host.Sync()) << host.Seen();
     }
+    // Repeats of a journal item come as a line with their count within a second.
+    if (sendFailures() < 3)
+        host.Find([&](const std::string&) { return sendFailures() >= 3; }, host.Lines().size(), 5000);
     ASSERT_GE(sendFailures(), 3) << host.Seen();
-    EXPECT_GE(AgentJournalLines(host, notSent), 3) << host.Seen();
+    EXPECT_GE(host.JournalCount(notSent), 3) << host.Seen();
     // Each is journalled with the socket's error, never the log file's.
     for (const auto& [code, event] : SocketErrors(host)) {
         SCOPED_TRACE(event);

@@ -601,6 +601,39 @@ TEST_F(ConsoleTest, JournalHoldsStartUpItemsWithTheirTimes)
     EXPECT_TRUE(started);
 }
 
+// An item that comes again folds into its row: one row with the count and the time of the
+// last, moved to the newest place; the other rows stay as they were.
+TEST_F(ConsoleTest, JournalFoldsARepeatedItemIntoOneRowWithItsCount)
+{
+    Start("Drv=driver;TestDriver.dlm;Drv");
+    auto* journal = Find<QTableWidget>(TMainWindow::kJournal);
+    auto rowsWith = [&](const QString& text) {
+        std::vector<int> rows;
+        for (int row = 0; row < journal->rowCount(); ++row)
+            if (journal->item(row, 3)->text() == text)
+                rows.push_back(row);
+        return rows;
+    };
+    HostApp::THost::Journal(-1, "связь потеряна");
+    HostApp::THost::Journal(0, "связь есть");
+    Window->Refresh();
+    HostApp::THost::Journal(-1, "связь потеряна");
+    HostApp::THost::Journal(-1, "связь потеряна");
+    Window->Refresh();
+    ASSERT_EQ(rowsWith("связь потеряна"), std::vector<int>{0});  // newest first
+    EXPECT_EQ(rowsWith("связь есть"), std::vector<int>{1});
+    EXPECT_EQ(journal->item(0, 4)->text(), "3");
+    EXPECT_EQ(
+        journal->item(0, 5)->text().toStdString().rfind(DateTime::FormatDateTime("dd.mm.yyyy ", DateTime::Now()), 0),
+        0u);
+    EXPECT_EQ(journal->item(1, 4)->text(), "1");
+    EXPECT_EQ(journal->item(1, 5)->text(), "");
+    // Oldest first shows the same rows the other way round.
+    Find<QCheckBox>(TMainWindow::kNewestFirst)->setChecked(false);
+    EXPECT_EQ(rowsWith("связь потеряна"), std::vector<int>{journal->rowCount() - 1});
+    EXPECT_EQ(journal->item(journal->rowCount() - 1, 4)->text(), "3");
+}
+
 TEST_F(ConsoleTest, ModuleLogFilesAreReadInTheirCodePage)
 {
     Dir.Write("Debugger/Link.log", Cp1251::FromUtf8("KVSERVER\t-15\tПотеря связи с сервером Kovaltrima.\r\n"));

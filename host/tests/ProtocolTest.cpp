@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,7 +141,8 @@ protected:
         Host = std::make_unique<HostApp::THost>(options);
         Host->SetOutput([this](const std::string& line) {
             std::lock_guard lock(Lock);
-            (line.rfind("journal ", 0) == 0 ? Journal : Lines).push_back(line);
+            const bool journal = line.rfind("journal ", 0) == 0 || line.rfind("repeated ", 0) == 0;
+            (journal ? Journal : Lines).push_back(line);
         });
         std::string error;
         ASSERT_TRUE(Host->Start(&error)) << error;
@@ -156,10 +158,25 @@ protected:
         std::lock_guard lock(Lock);
         return std::exchange(Lines, {});
     }
-    int JournalCount(const std::string& line)
+    // How many times the journal took the item "SOURCE CODE TEXT": its journal line, then
+    // the counts of its repeated lines ("repeated SOURCE CODE COUNT TEXT").
+    int JournalCount(const std::string& item)
     {
         std::lock_guard lock(Lock);
-        return static_cast<int>(std::count(Journal.begin(), Journal.end(), line));
+        int count = 0;
+        for (const std::string& line : Journal) {
+            if (line == "journal " + item) {
+                count = std::max(count, 1);
+                continue;
+            }
+            std::istringstream words(line);
+            std::string word, source, code, text;
+            int repeats = 0;
+            if (words >> word >> source >> code >> repeats && word == "repeated" &&
+                std::getline(words >> std::ws, text) && source + " " + code + " " + text == item)
+                count = std::max(count, repeats);
+        }
+        return count;
     }
 
     TempDir::TTempDir Dir;
@@ -201,9 +218,14 @@ TEST_F(LinkWriteTest, AWriteIsHandedOverWithTheValueTheRegisterWillHold)
     // Nobody answers at the link's port: each write fails in the poll thread, and the
     // journal names the tag.
     EXPECT_TRUE(Win::WaitProcessing(
-        [&] { return JournalCount("journal KVSERVER -1 Запись в тег Level не выполнена.") == 4; }, 20000));
-    EXPECT_EQ(JournalCount("journal KVSERVER -1 Запись в тег Tenth не выполнена."), 2);
-    EXPECT_EQ(JournalCount("journal KVSERVER -1 Запись в тег Big не выполнена."), 1);
+        [&] {
+            return JournalCount("KVSERVER -1 Запись в тег Level не выполнена.") == 4 &&
+                   JournalCount("KVSERVER -1 Запись в тег Tenth не выполнена.") == 2;
+        },
+        20000));
+    EXPECT_EQ(JournalCount("KVSERVER -1 Запись в тег Level не выполнена."), 4);
+    EXPECT_EQ(JournalCount("KVSERVER -1 Запись в тег Tenth не выполнена."), 2);
+    EXPECT_EQ(JournalCount("KVSERVER -1 Запись в тег Big не выполнена."), 1);
 }
 
 // Writes through the device driver: its server takes them from the memory block later

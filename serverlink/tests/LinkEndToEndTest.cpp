@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/text/Cp1251.h"
 #include "testing/HostProcess.h"
 #include "testing/LoopbackPort.h"
 #include "testing/TempDir.h"
@@ -150,15 +151,20 @@ TEST_F(TwoStations, LinkLostAtMaxTryPlusTwoAndRestored)
     const int lost = link.Find(
         [](const std::string& l) { return l == "journal KVSERVER -15 Потеря связи с сервером Kovaltrima."; }, before);
     ASSERT_GE(lost, 0) << link.Seen();
-    // Max Try Counter 2: the 4th consecutive failed request declares the loss.
-    auto failed = [](const std::string& l) {
-        return l.rfind("journal KVSERVER -1 Ошибка соединения с сервером.", 0) == 0 ||
-               l.rfind("journal KVSERVER -3 ", 0) == 0;
-    };
-    EXPECT_EQ(link.Count(failed, before, size_t(lost)), 4) << link.Seen();
     EXPECT_TRUE(link.WaitForLine("value Brisvane LinkState 1", before)) << link.Seen();
-    // The link's log file has the journal's lines too.
-    EXPECT_NE(Link.Read("Debugger/Brisvane.log").find("KVSERVER\t"), std::string::npos);
+    // Max Try Counter 2: the 4th consecutive failed request declares the loss. The host's
+    // journal folds the repeats; the link's log file has a line for each report.
+    const std::string log = Cp1251::ToUtf8(Link.Read("Debugger/Brisvane.log"));
+    int failed = 0;
+    size_t at = 0;
+    for (size_t end; (end = log.find('\n', at)) != std::string::npos && log.find("Потеря связи", at) > end;
+         at = end + 1) {
+        const std::string line = log.substr(at, end - at);
+        failed += line.find("\tОшибка соединения с сервером.") != std::string::npos ||
+                  line.find("\tСервер не отвечает.") != std::string::npos;
+    }
+    EXPECT_LT(at, log.size()) << "no loss in the log file:\n" << log;
+    EXPECT_EQ(failed, 4) << log;
 
     const size_t restart = link.Lines().size();
     THostProcess again(Agent.Root, HostOptions());

@@ -277,6 +277,47 @@ TEST(LinkValueBlock, ARefusingHostKeepsTheEntriesAndAFullBlockDropsTheOldest)
     EXPECT_EQ(kernel.Count(), 0);
 }
 
+// A host that takes the block late: the values the full block dropped are journalled with
+// their number, and their tags go again with the next cycle although nothing changed, so
+// every tag's value reaches the host.
+TEST(LinkValueBlock, ValuesDroppedForAHostThatTakesLateAreJournalledAndSentAgain)
+{
+    LinkTest::THostWindow host;
+    host.Refuse = true;
+    LLApi::Clear();
+    TFailureManagerClass errors("");
+    TProjectVariableList map;
+    constexpr int kTags = 1300;
+    for (int i = 0; i < kTags; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "T%04d", i);
+        map.AddTag(MakeInfo({i + 1, name, "S:1", 0, 1000, 0}));
+    }
+    map.AssignAddresses();
+    TKernelBuffer kernel(host.Handle, LinkTest::THostWindow::kMessage, 4, &errors);
+    auto cycle = [&] {
+        TReceivedBuffer received;
+        for (int i = 0; i < kTags; ++i)
+            AddReceivedValue(received, 1, i, kOriginPoll, float(i % 7 + 1));
+        kernel.ApplyReceivedValues(kSourceName, map, received);
+    };
+    cycle();  // the block fills while the host refuses: the 100 oldest go
+    EXPECT_EQ(LinkTest::JournalCount(0, "Critical section proc"), 1);
+    EXPECT_EQ(
+        LinkTest::JournalCount(0, "Блок значений не принят: отброшено значений: 100, их теги будут переданы снова"), 1);
+    host.Refuse = false;
+    ASSERT_TRUE(kernel.Flush());
+    EXPECT_EQ(host.Entries.size(), size_t(kTags - 100));
+    cycle();  // the same values again: only the dropped tags are owed
+    ASSERT_TRUE(kernel.Flush());
+    EXPECT_EQ(host.Entries.size(), size_t(kTags));
+    for (int i = 0; i < kTags; ++i)
+        ASSERT_EQ(host.ValuesOf(i + 1), std::vector<float>{float(i % 7 + 1)}) << "tag " << i + 1;
+    cycle();  // nothing owed any more, nothing changed: nothing goes
+    kernel.Flush();
+    EXPECT_EQ(host.Entries.size(), size_t(kTags));
+}
+
 TEST(LinkValueBlock, WithoutAHostWindowTheBlockIsEmptied)
 {
     LLApi::Clear();
