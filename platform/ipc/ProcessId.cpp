@@ -1,6 +1,7 @@
 #include "platform/ipc/ProcessId.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <cerrno>
@@ -100,6 +101,18 @@ bool TProcessWatch::Running() const
         // A pidfd turns readable when its process has ended (a zombie included).
         return n == 0;
     }
+}
+
+bool TProcessWatch::Signal(int signal) const
+{
+    if (!Running())
+        return false;
+#ifdef SYS_pidfd_send_signal
+    if (FFd >= 0)
+        return ::syscall(SYS_pidfd_send_signal, FFd, signal, nullptr, 0u) == 0;
+#endif
+    // Without a descriptor: the start time checked first, as narrow as it gets.
+    return IsAlive(FId) && ::kill(static_cast<pid_t>(FId.Pid), signal) == 0;
 }
 
 }  // namespace ProcessId

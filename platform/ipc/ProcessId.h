@@ -39,6 +39,10 @@ public:
     void Reset();
     // True while the watched process runs (zombies count as gone); false when none is watched.
     bool Running() const;
+    // Sends signal to the watched process through its descriptor, never by a pid looked up
+    // again: a process that has ended, or a pid reused since, gets nothing. False when
+    // nothing was sent (none watched, or it has ended).
+    bool Signal(int signal) const;
     // The process watched; {0, 0} when none is.
     TProcessIdentity Id() const { return FWatching ? FId : TProcessIdentity{0, 0}; }
     // The process descriptor, to wait on it beside other descriptors (readable once the
