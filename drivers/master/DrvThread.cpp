@@ -138,8 +138,8 @@ std::string RestartText(const TDriverModule& module, uint64_t now)
     const uint64_t interval = CheckIntervalMs(module);
     const uint64_t since = module.Attempted ? now - module.LastAttemptTick : interval;
     if (since >= interval)
-        return "он будет перезапущен сразу.";
-    return "он будет перезапущен через " + std::to_string((interval - since + 999) / 1000) + " с.";
+        return "перезапуск сразу.";
+    return "перезапуск через " + std::to_string((interval - since + 999) / 1000) + " с.";
 }
 
 // The link-state tags of the devices as the block holds them now, by name.
@@ -328,15 +328,13 @@ bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
             module.ServerHung = true;
             const bool ours =
                 module.ServerChild.Running() && module.ServerChild.Id().Pid == module.Block->Server.ProcessId();
-            const std::string silent = "Сервер доступа к устройству не отвечает " +
-                                       std::to_string((now - module.HeartbeatTick) / 1000) +
-                                       " с: значения устройств не обновляются";
+            // A journal item holds 100 characters: the texts are kept short.
+            const std::string silent =
+                "Сервер доступа к устройству не отвечает " + std::to_string((now - module.HeartbeatTick) / 1000) + " с";
             if (ours)
-                module.Journal(-1, silent + ", " + RestartText(module, now));
+                module.Journal(-1, silent + ": значения не обновляются, " + RestartText(module, now));
             else
-                module.Journal(-1, silent +
-                                       "; он запущен не драйвером: драйвер не останавливает его и ждёт, "
-                                       "пока он снова ответит или завершится.");
+                module.Journal(-1, silent + "; он запущен не драйвером: ждём его, не останавливая.");
             module.LinkStatesBeforeHang = LinkStates(module);
             module.SetLinkStates(1);
             // SIGKILL: a stopped process never acts on a request to end.
@@ -360,10 +358,11 @@ bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
         // Its values stop here: the devices count as lost until the server reports again.
         module.ServerUp = false;
         module.ServerLost = true;
-        module.Journal(-1, "Сервер доступа к устройству завершился: значения устройств не обновляются" +
-                               (module.Driver && module.Driver->Options.AutoRunServer
-                                    ? ", " + RestartText(module, Clock::TickCount64())
-                                    : std::string(".")));
+        if (module.Driver && module.Driver->Options.AutoRunServer)
+            module.Journal(-1, "Сервер доступа к устройству завершился: значения не обновляются, " +
+                                   RestartText(module, Clock::TickCount64()));
+        else
+            module.Journal(-1, "Сервер доступа к устройству завершился: значения устройств не обновляются.");
         module.SetLinkStates(1);
         // Nobody carries out the batch it held: the host gets its values back now.
         if (BatchInFlight(module.Block->Commands))

@@ -109,15 +109,14 @@ HostProcess::TMatch StartsWith(const std::string& head)
 }
 
 const std::string kEndedLine =
-    "journal Veltmark -1 Сервер доступа к устройству завершился: значения устройств не обновляются, он будет "
-    "перезапущен через ";
+    "journal Veltmark -1 Сервер доступа к устройству завершился: значения не обновляются, перезапуск через ";
 const std::string kHungLine = "journal Veltmark -1 Сервер доступа к устройству не отвечает ";
 
 // The seconds a journal line gives until the server's next start ("... через 51 с."); -1
 // when it gives none.
 int SecondsToRestart(const std::string& line)
 {
-    const std::string head = "перезапущен через ";
+    const std::string head = "перезапуск через ";
     const size_t at = line.find(head);
     if (at == std::string::npos || !line.ends_with(" с."))
         return -1;
@@ -383,8 +382,7 @@ TEST_F(EndToEndTest, AServerThatHangsIsEndedAndStartedAgainAndItsWriteIsReported
     const int lostAt = host.Find(lost, stopped);
     ASSERT_GE(lostAt, 0) << host.Seen();
     // A second after its start the server may be started again at once, and the line says so.
-    EXPECT_TRUE(
-        host.Lines()[size_t(lostAt)].ends_with(" с: значения устройств не обновляются, он будет перезапущен сразу."))
+    EXPECT_TRUE(host.Lines()[size_t(lostAt)].ends_with(" с: значения не обновляются, перезапуск сразу."))
         << host.Lines()[size_t(lostAt)];
     EXPECT_TRUE(host.WaitForLine("value Velt LinkState 1", stopped)) << host.Seen();
     EXPECT_TRUE(host.WaitForLine("journal KOVHOST -1 команда Velt не подтверждена: Speed = 30, оставлено 31", stopped))
@@ -434,9 +432,7 @@ TEST_F(EndToEndTest, AServerTheModuleDidNotStartIsNeverSignalledWhenItHangs)
     ASSERT_TRUE(Eventually([&] { return AllThreadsStopped(hand); }));
     const int hung = host.Find(StartsWith(kHungLine), stopped, 20000);
     ASSERT_GE(hung, 0) << host.Seen();
-    EXPECT_TRUE(host.Lines()[size_t(hung)].ends_with(
-        " с: значения устройств не обновляются; он запущен не драйвером: драйвер не останавливает его и ждёт, пока "
-        "он снова ответит или завершится."))
+    EXPECT_TRUE(host.Lines()[size_t(hung)].ends_with(" с; он запущен не драйвером: ждём его, не останавливая."))
         << host.Lines()[size_t(hung)];
     EXPECT_TRUE(host.WaitForLine("value Velt LinkState 1", stopped)) << host.Seen();
     EXPECT_FALSE(EndsWithin(hand, 2000)) << "the module signalled a server it did not start";
@@ -450,6 +446,8 @@ TEST_F(EndToEndTest, AServerTheModuleDidNotStartIsNeverSignalledWhenItHangs)
     Device.WithMap([](modbus_mapping_t& map) { map.tab_registers[0] = 44; });
     EXPECT_TRUE(host.WaitForLine("value Velt Level 44", resumed)) << host.Seen();
     EXPECT_EQ(host.Count(StartsWith(kHungLine), size_t(hung) + 1, host.Lines().size()), 0) << host.Seen();
+    byHand.kill();
+    byHand.waitForFinished(5000);
 }
 
 // The server watches the host window's life: a host killed without a word (no stop
