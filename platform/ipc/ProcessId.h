@@ -21,6 +21,11 @@ uint64_t StartTicksOf(pid_t pid);
 
 // True while the very process the identity names is running.
 bool IsAlive(const TProcessIdentity& id);
+// True only when it is known that the process the identity names no longer runs: no
+// process has its pid, or the one that has it is a zombie or started at another time.
+// False also when the system could not be asked (a /proc that cannot be read, no
+// descriptor left): what cannot be told is not taken for gone.
+bool HasEnded(const TProcessIdentity& id);
 
 // Watches one process for its end through a process descriptor (pidfd), so that asking
 // again costs one poll and no /proc read. The identity is verified once, after the
