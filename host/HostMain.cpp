@@ -7,11 +7,14 @@
 //   kovhost --help
 //
 // Without --project it runs the demo project beside the program (or in the source tree)
-// and says so on standard error. At the end it waits, bounded, for the child programs the
-// modules started (a driver's device server), then terminates those still running
-// (SIGTERM, then SIGKILL), so that none outlives the host.
+// and says so on standard error. One host runs per project folder (ProjectLock). At the end it waits, bounded, for the
+// child programs the modules started (a driver's device server), then terminates those still running (SIGTERM, then
+// SIGKILL), so that none outlives the host.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
@@ -36,6 +39,7 @@
 
 #include "host/HostApp.h"
 #include "host/MainWindow.h"
+#include "host/ProjectLock.h"
 #include "platform/ipc/Process.h"
 #include "platform/win/HandleRegistry.h"
 #include "platform/win/QtSetup.h"
@@ -176,11 +180,14 @@ bool HasDisplay()
     return (x && *x) || (w && *w);
 }
 
+// How long the X display may take to take the connection and finish its set-up.
+constexpr int kDisplayCheckMs = 5000;
+
 // Qt's X platform ends the program (an abort) when it cannot reach its display. The X
 // library is asked first, so that the user is told which display and what to do instead.
-// True when no X display is to be used or the X library is not at hand (Qt's X platform
-// could not load either, and says so itself).
-bool XDisplayReachable(const char* display)
+// True when the connection is set up, or when the X library is not at hand (Qt's X
+// platform could not load either, and says so itself).
+bool ConnectsToXDisplay(const char* display)
 {
     void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
     if (!xcb)
@@ -201,6 +208,69 @@ bool XDisplayReachable(const char* display)
     }
     dlclose(xcb);
     return reachable;
+}
+
+enum class TDisplayCheck { Reachable, Unreachable, Stopped };
+
+// The X library waits without a bound for a peer that takes the connection and never
+// finishes the set-up (and cannot be interrupted there), so the attempt runs in a child
+// process: a child that has not answered within kDisplayCheckMs is killed and the display
+// counts as unreachable. SIGINT and SIGTERM (their byte on the signal pipe) end the wait
+// at once. The child dies with this process too.
+TDisplayCheck CheckXDisplay(const char* display)
+{
+    int answer[2];
+    if (pipe2(answer, O_CLOEXEC) != 0)
+        return ConnectsToXDisplay(display) ? TDisplayCheck::Reachable : TDisplayCheck::Unreachable;
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        close(answer[0]);
+        close(answer[1]);
+        return ConnectsToXDisplay(display) ? TDisplayCheck::Reachable : TDisplayCheck::Unreachable;
+    }
+    if (child == 0) {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
+        const char byte = ConnectsToXDisplay(display) ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t n = write(answer[1], &byte, 1);
+        _exit(0);
+    }
+    close(answer[1]);
+    TDisplayCheck result = TDisplayCheck::Unreachable;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDisplayCheckMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd fds[2] = {{answer[0], POLLIN, 0}, {gSignalPipe[0], POLLIN, 0}};
+        const int ready = poll(fds, 2, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            break;
+        if (fds[1].revents & POLLIN) {
+            result = TDisplayCheck::Stopped;
+            break;
+        }
+        if (fds[0].revents) {
+            char byte = 0;
+            // End of file without a byte: the child ended without an answer.
+            if (read(answer[0], &byte, 1) == 1 && byte == 'y')
+                result = TDisplayCheck::Reachable;
+            break;
+        }
+    }
+    close(answer[0]);
+    // The child is this process's own and not yet reaped, so its pid names it still.
+    ::kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return result;
 }
 
 // The X display the windows would go to when Qt's X platform is the one to be used; empty
@@ -382,13 +452,26 @@ int main(int argc, char** argv)
         } else
             return Usage("unknown option \"" + arg + "\"");
     }
+    // SIGINT and SIGTERM from here on end the run as "quit" does; before the event loop
+    // they end the display check and the project's load at once.
+    if (pipe2(gSignalPipe, O_CLOEXEC) != 0)
+        return 1;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
     if (!options.Headless && HasDisplay()) {
-        if (const std::string display = XDisplayToUse(); !display.empty() && !XDisplayReachable(display.c_str())) {
-            std::fprintf(stderr,
-                         "kovhost: cannot connect to the X display \"%s\" (DISPLAY): unset DISPLAY, or run with "
-                         "--headless\n",
-                         display.c_str());
-            return 1;
+        if (const std::string display = XDisplayToUse(); !display.empty()) {
+            const TDisplayCheck check = CheckXDisplay(display.c_str());
+            if (check == TDisplayCheck::Stopped) {
+                std::fprintf(stderr, "kovhost: stopped while checking the X display\n");
+                return 0;
+            }
+            if (check == TDisplayCheck::Unreachable) {
+                std::fprintf(stderr,
+                             "kovhost: cannot connect to the X display \"%s\" (DISPLAY): unset DISPLAY, or run with "
+                             "--headless\n",
+                             display.c_str());
+                return 1;
+            }
         }
     }
     if (options.ProjectDir.empty()) {
@@ -400,6 +483,29 @@ int main(int argc, char** argv)
             return 2;
         }
         std::fprintf(stderr, "kovhost: no --project given: running the demo project %s\n", options.ProjectDir.c_str());
+    }
+    // One host per project folder: a second one would record its own run into the first
+    // one's archive. Taken before anything of the project is opened or written.
+    ProjectLock::TProjectLock projectLock;
+    switch (projectLock.Take(options.ProjectDir)) {
+    case ProjectLock::TOutcome::Locked:
+        break;
+    case ProjectLock::TOutcome::InUse:
+        std::fprintf(stderr, "kovhost: the project folder %s is in use by another host (%s); stop that host first\n",
+                     options.ProjectDir.c_str(),
+                     projectLock.Holder() > 0 ? ("process " + std::to_string(projectLock.Holder())).c_str()
+                                              : "its process id is unknown");
+        return 1;
+    case ProjectLock::TOutcome::Refused:
+        std::fprintf(stderr, "kovhost: cannot lock the project folder %s: %s\n", options.ProjectDir.c_str(),
+                     projectLock.Reason().c_str());
+        return 1;
+    case ProjectLock::TOutcome::Unlocked:
+        if (!projectLock.Reason().empty())
+            std::fprintf(stderr,
+                         "kovhost: cannot lock the project folder %s (%s): a second host on it is not refused\n",
+                         options.ProjectDir.c_str(), projectLock.Reason().c_str());
+        break;
     }
     if (!HasDisplay()) {
         options.Headless = true;
@@ -417,10 +523,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(true);
 
-    if (pipe(gSignalPipe) != 0)
-        return 1;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
     QSocketNotifier signalNotifier(gSignalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, [] {

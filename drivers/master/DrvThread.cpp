@@ -1,8 +1,12 @@
 #include "drivers/master/DrvThread.h"
 
 #include <algorithm>
+#include <csignal>
 #include <exception>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "drivers/engine/DrvThreads.h"
 #include "drivers/master/VeltmarkDrv.h"
@@ -119,6 +123,45 @@ void CommandProc(TDriverModule& module)
             module.Errors->Report(-24, 0, nullptr);
         }
     }
+}
+
+// CheckServerInterval in milliseconds (a negative one as none).
+uint64_t CheckIntervalMs(const TDriverModule& module)
+{
+    return uint64_t(std::max(module.Driver ? module.Driver->Options.CheckServerInterval : 0, 0)) * 1000;
+}
+
+// When the server will be started again, for the journal: the start waits for
+// CheckServerInterval since the last one.
+std::string RestartText(const TDriverModule& module, uint64_t now)
+{
+    const uint64_t interval = CheckIntervalMs(module);
+    const uint64_t since = module.Attempted ? now - module.LastAttemptTick : interval;
+    if (since >= interval)
+        return "перезапуск сразу.";
+    return "перезапуск через " + std::to_string((interval - since + 999) / 1000) + " с.";
+}
+
+// The link-state tags of the devices as the block holds them now, by name.
+std::vector<std::pair<std::string, float>> LinkStates(const TDriverModule& module)
+{
+    std::vector<std::pair<std::string, float>> states;
+    if (!module.Driver)
+        return states;
+    const Intercom::TDynemicVariablesList& dynamic = module.Block->Dynamic;
+    const DrvShared::TDeviceList& devices = module.Driver->Devices();
+    for (int32_t d = 0; d < devices.Count; ++d) {
+        const std::string name = StrUtils::AnsiUpperCase(StrUtils::Trim(devices.Device(d)->LinkStateName));
+        if (name.empty())
+            continue;
+        auto entry = std::make_unique<Intercom::TDynamicEntry>();
+        for (int32_t i = 0; i < dynamic.Count(); ++i)
+            if (dynamic.Read(i, *entry) && Intercom::TDynemicVariablesList::EntryName(*entry) == name) {
+                states.emplace_back(name, entry->Value);
+                break;
+            }
+    }
+    return states;
 }
 
 }  // namespace
@@ -259,6 +302,15 @@ bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
     if (module.Block->IsServerAlive()) {
         const uint64_t now = Clock::TickCount64();
         const int32_t heartbeat = module.Block->Server.Heartbeat();
+        if (module.ServerHung) {
+            // A hung server the module did not end: lost until it shows life again.
+            if (heartbeat == module.SeenHeartbeat)
+                return false;
+            module.ServerHung = false;
+            for (const auto& [name, value] : module.LinkStatesBeforeHang)
+                module.Block->Dynamic.SetDynamicTagValue(name, true, value);
+            module.LinkStatesBeforeHang.clear();
+        }
         // Until its heartbeat first moves, a new server may still wait out its start delay.
         const uint64_t allowed =
             SilenceBoundMs(module) + (module.HeartbeatMoved ? 0 : ServerStartDelayMs + ServerHeartbeatMs);
@@ -268,19 +320,26 @@ bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
             module.HeartbeatTick = now;
         } else if (now - module.HeartbeatTick > allowed) {
             // Registered, running, and silent: a server that hangs (stopped, or stuck)
-            // serves nobody. It is lost like one that ended, and ended so that a new one
-            // can take its place.
+            // serves nobody. It is lost like one that ended. The server this module
+            // started is ended so that a new one can take its place; any other process
+            // is never signalled: the module waits for it to go on or to end.
             module.ServerUp = false;
             module.ServerLost = true;
-            module.Journal(-1, "Сервер доступа к устройству не отвечает " +
-                                   std::to_string((now - module.HeartbeatTick) / 1000) +
-                                   " с: значения устройств не обновляются, он будет перезапущен.");
+            module.ServerHung = true;
+            const bool ours =
+                module.ServerChild.Running() && module.ServerChild.Id().Pid == module.Block->Server.ProcessId();
+            // A journal item holds 100 characters: the texts are kept short.
+            const std::string silent =
+                "Сервер доступа к устройству не отвечает " + std::to_string((now - module.HeartbeatTick) / 1000) + " с";
+            if (ours)
+                module.Journal(-1, silent + ": значения не обновляются, " + RestartText(module, now));
+            else
+                module.Journal(-1, silent + "; он запущен не драйвером: ждём его, не останавливая.");
+            module.LinkStatesBeforeHang = LinkStates(module);
             module.SetLinkStates(1);
-            const pid_t pid = module.Block->Server.ProcessId();
-            const ProcessId::TProcessIdentity identity{pid, ProcessId::StartTicksOf(pid)};
             // SIGKILL: a stopped process never acts on a request to end.
-            if (identity.StartTicks != 0)
-                Process::Kill(identity);
+            if (ours)
+                module.ServerChild.Signal(SIGKILL);
             if (BatchInFlight(module.Block->Commands))
                 FailBatch(module);
             return false;
@@ -293,11 +352,17 @@ bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
         }
         return true;
     }
+    module.ServerHung = false;
+    module.LinkStatesBeforeHang.clear();
     if (module.ServerUp) {
         // Its values stop here: the devices count as lost until the server reports again.
         module.ServerUp = false;
         module.ServerLost = true;
-        module.Journal(-1, "Сервер доступа к устройству завершился: значения устройств не обновляются.");
+        if (module.Driver && module.Driver->Options.AutoRunServer)
+            module.Journal(-1, "Сервер доступа к устройству завершился: значения не обновляются, " +
+                                   RestartText(module, Clock::TickCount64()));
+        else
+            module.Journal(-1, "Сервер доступа к устройству завершился: значения устройств не обновляются.");
         module.SetLinkStates(1);
         // Nobody carries out the batch it held: the host gets its values back now.
         if (BatchInFlight(module.Block->Commands))
@@ -306,8 +371,7 @@ bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
     if (!allowStart || !module.Driver || !module.Driver->Options.AutoRunServer)
         return false;
     const uint64_t now = Clock::TickCount64();
-    const double intervalMs = double(module.Driver->Options.CheckServerInterval) * 1000.0;
-    if (module.Attempted && double(now - module.LastAttemptTick) < intervalMs)
+    if (module.Attempted && now - module.LastAttemptTick < CheckIntervalMs(module))
         return false;
     module.Attempted = true;
     module.LastAttemptTick = now;
@@ -322,7 +386,12 @@ bool TDriverThread::StartServerProcess(TDriverModule& module, bool allowStart)
     if (module.ServerLost && module.AttemptCounter == 1)
         module.Journal(0, "Перезапуск сервера доступа к устройству.");
     ProcessId::TProcessIdentity identity{};
-    return Process::Start(program, {module.ConfigPath}, "", identity);
+    const bool started = Process::Start(program, {module.ConfigPath}, "", identity);
+    // Held from the start by its descriptor: a server that ended and was reaped before
+    // this is not watched, and a pid reused later is not the process it holds.
+    if (started)
+        module.ServerChild.Watch(identity);
+    return started;
 }
 
 uint64_t TDriverThread::SilenceBoundMs(const TDriverModule& module)

@@ -119,6 +119,8 @@ int32_t TDriverModule::Init(const HostRecords::TDlmInitInfo& info)
     AttemptCounter = 0;
     ServerUp = false;
     ServerLost = false;
+    ServerHung = false;
+    ServerChild.Reset();
     FailedCommands = 0;
 
     Errors = std::make_unique<DrvShared::TDriverErrorClass>();

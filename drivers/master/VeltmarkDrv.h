@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/HostRecords.h"
 #include "drivers/engine/DrvErrors.h"
@@ -24,6 +26,7 @@
 #include "drivers/master/DrvThread.h"
 #include "drivers/master/DrvVariables.h"
 #include "drivers/master/VeltDriver.h"
+#include "platform/ipc/ProcessId.h"
 #include "platform/win/Window.h"
 
 namespace VeltmarkDrv {
@@ -100,6 +103,13 @@ public:
     // until it runs again.
     bool ServerUp = false;
     std::atomic<bool> ServerLost{false};
+    // The server that the module thread started last, held by its process descriptor:
+    // the only process the module ever signals.
+    ProcessId::TProcessWatch ServerChild;
+    // A registered server that hangs and was not ended (it was not ServerChild): lost
+    // until its heartbeat moves again, with the link states it had set before.
+    bool ServerHung = false;
+    std::vector<std::pair<std::string, float>> LinkStatesBeforeHang;
     // The server's heartbeat as last seen, and when it last moved.
     int32_t SeenHeartbeat = -1;
     uint64_t HeartbeatTick = 0;

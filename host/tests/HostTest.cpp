@@ -6,11 +6,21 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -513,6 +523,263 @@ TEST_F(HostTest, AnUnreachableDisplayIsNamedWithWhatToDoAndLeavesNothing)
     // Nothing under its machine-wide names: it ended before any block or module was made.
     for (const auto& entry : std::filesystem::directory_iterator("/dev/shm"))
         EXPECT_NE(entry.path().filename().string().rfind(prefix, 0), 0u) << entry.path();
+}
+
+bool NamesWithPrefix(const std::string& prefix)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm"))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// An X display that takes the connection and never finishes the set-up: a loopback
+// port 6000 + N, so that DISPLAY "127.0.0.1:N" names it. Optionally it accepts and writes
+// the start of a set-up reply, then nothing more.
+class THangingDisplay {
+public:
+    explicit THangingDisplay(bool partialReply) : FPartial(partialReply)
+    {
+        for (int number = 150; number < 1000 && FSocket < 0; ++number) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            addr.sin_port = htons(static_cast<uint16_t>(6000 + number));
+            if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd, 8) == 0) {
+                FSocket = fd;
+                Display = "127.0.0.1:" + std::to_string(number);
+            } else {
+                close(fd);
+            }
+        }
+    }
+    ~THangingDisplay()
+    {
+        if (FPeer >= 0)
+            close(FPeer);
+        if (FSocket >= 0)
+            close(FSocket);
+    }
+    THangingDisplay(const THangingDisplay&) = delete;
+    THangingDisplay& operator=(const THangingDisplay&) = delete;
+
+    // Waits (at most timeoutMs) for the client; takes it, and with a partial reply answers
+    // the first 8 bytes of a successful set-up (protocol 11.0, more to follow).
+    bool Connected(int timeoutMs)
+    {
+        pollfd p{FSocket, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) != 1)
+            return false;
+        FPeer = accept4(FSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (FPeer >= 0 && FPartial) {
+            const unsigned char head[8] = {1, 0, 11, 0, 0, 0, 0x40, 0};
+            [[maybe_unused]] const ssize_t n = send(FPeer, head, sizeof head, MSG_NOSIGNAL);
+        }
+        return FPeer >= 0;
+    }
+    // True once the client has closed the connection (within timeoutMs).
+    bool ClientGone(int timeoutMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        char buffer[256];
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{FPeer, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1)
+                return false;
+            const ssize_t n = recv(FPeer, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return true;
+        }
+    }
+
+    std::string Display;
+
+private:
+    bool FPartial;
+    int FSocket = -1;
+    int FPeer = -1;
+};
+
+// The display check has a bound: a display that never finishes the set-up is said as an
+// unreachable one is, a few seconds later; and SIGTERM ends the wait at once. Either way
+// the attempt's own connection is closed.
+TEST_F(HostTest, ADisplayThatNeverFinishesItsSetUpIsGivenUpInTimeAndASignalEndsTheWait)
+{
+    WriteProject("Drv=driver;TestDriver.dlm;Drv");
+    const struct {
+        const char* Name;
+        bool Partial;
+        bool Terminate;
+    } rows[] = {
+        {"silent", false, false},
+        {"a partial reply", true, false},
+        {"SIGTERM meanwhile", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        THangingDisplay display(row.Partial);
+        ASSERT_FALSE(display.Display.empty());
+        const std::string prefix = Prefix() + "hangdisplay_";
+        QProcess host;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", QString::fromStdString(display.Display));
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("XAUTHORITY");
+        env.insert("KOV_IPC_PREFIX", QString::fromStdString(prefix));
+        host.setProcessEnvironment(env);
+        const auto start = std::chrono::steady_clock::now();
+        host.start(QString::fromStdString(TestPaths::Bin("/kovhost")),
+                   {"run", "--project", QString::fromStdString(Project()), "--modules",
+                    QString::fromStdString(TestPaths::BinDir()), "--for", "3"});
+        ASSERT_TRUE(display.Connected(10000));
+        if (row.Terminate) {
+            const auto asked = std::chrono::steady_clock::now();
+            ASSERT_EQ(::kill(static_cast<pid_t>(host.processId()), SIGTERM), 0);
+            ASSERT_TRUE(host.waitForFinished(10000));
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+            EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(host.exitCode(), 0);
+            EXPECT_EQ(host.readAllStandardError().toStdString(), "kovhost: stopped while checking the X display\n");
+        } else {
+            ASSERT_TRUE(host.waitForFinished(15000));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+            EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(host.exitCode(), 1);
+            EXPECT_EQ(host.readAllStandardError().toStdString(),
+                      "kovhost: cannot connect to the X display \"" + display.Display +
+                          "\" (DISPLAY): unset DISPLAY, or run with --headless\n");
+        }
+        EXPECT_EQ(host.readAllStandardOutput().toStdString(), "");
+        EXPECT_TRUE(display.ClientGone(3000)) << "the attempt outlived the host";
+        EXPECT_FALSE(NamesWithPrefix(prefix));
+    }
+}
+
+// Every file under folder with its size and modification time, to see that a run wrote
+// nothing there.
+std::map<std::string, std::pair<uintmax_t, long long>> FolderState(const std::string& folder)
+{
+    std::map<std::string, std::pair<uintmax_t, long long>> state;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        if (lstat(entry.path().c_str(), &st) == 0)
+            state[entry.path().string()] = {static_cast<uintmax_t>(st.st_size),
+                                            st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    }
+    return state;
+}
+
+// kovhost run on project under its own machine-wide names, to its end (at most 10 s).
+struct TRunResult {
+    bool Finished = false;
+    int ExitCode = -1;
+    std::string Out, Err;
+};
+TRunResult RunHost(const std::string& project, const std::string& prefix, const QStringList& more = {})
+{
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KOV_IPC_PREFIX", QString::fromStdString(prefix));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    host.setProcessEnvironment(env);
+    host.start(QString::fromStdString(TestPaths::Bin("/kovhost")),
+               QStringList{"run", "--headless", "--project", QString::fromStdString(project), "--modules",
+                           QString::fromStdString(TestPaths::BinDir())} +
+                   more);
+    TRunResult result;
+    result.Finished = host.waitForFinished(10000);
+    if (!result.Finished) {
+        host.kill();
+        host.waitForFinished(5000);
+    }
+    result.ExitCode = host.exitCode();
+    result.Out = host.readAllStandardOutput().toStdString();
+    result.Err = host.readAllStandardError().toStdString();
+    return result;
+}
+
+// A second host on a project folder that a running host uses, under names of its own,
+// would record its own run into the first one's archive: it is refused at once, names
+// the folder and the running host, and writes nothing. A host that was killed keeps
+// nobody out.
+TEST_F(HostTest, ASecondHostOnAFolderInUseIsRefusedAndAKilledHostKeepsNobodyOut)
+{
+    WriteProject("Drv=driver;TestDriver.dlm;Drv");
+    HostProcess::TOptions firstOptions = Options();
+    firstOptions.IpcPrefix = Prefix() + "lockfirst_";
+    auto first = std::make_unique<THostProcess>(Project(), firstOptions);
+    ASSERT_TRUE(first->WaitForNextLine("value Drv Speed 12.5")) << first->Seen();
+    const pid_t firstPid = static_cast<pid_t>(first->Process().processId());
+
+    // The first host holds still meanwhile, so that whatever changes is the second's.
+    ASSERT_EQ(::kill(firstPid, SIGSTOP), 0);
+    const auto before = FolderState(Project());
+    const std::string secondPrefix = Prefix() + "locksecond_";
+    const TRunResult second = RunHost(Project(), secondPrefix, {"--for", "5"});
+    const auto after = FolderState(Project());
+    ASSERT_EQ(::kill(firstPid, SIGCONT), 0);
+    ASSERT_TRUE(second.Finished);
+    EXPECT_EQ(second.ExitCode, 1);
+    EXPECT_EQ(second.Err, "kovhost: the project folder " + Project() + " is in use by another host (process " +
+                              std::to_string(firstPid) + "); stop that host first\n");
+    EXPECT_EQ(second.Out, "");
+    EXPECT_TRUE(before == after) << "the refused host changed the project folder";
+    EXPECT_FALSE(NamesWithPrefix(secondPrefix));
+    first->Send("get Speed");
+    EXPECT_TRUE(first->WaitForNextLine("tag Speed 12.5")) << first->Seen();
+
+    ASSERT_EQ(::kill(firstPid, SIGKILL), 0);
+    ASSERT_TRUE(first->Process().waitForFinished(5000));
+    first.reset();
+    HostProcess::TOptions againOptions = Options();
+    againOptions.IpcPrefix = Prefix() + "lockagain_";
+    THostProcess again(Project(), againOptions);
+    EXPECT_TRUE(again.WaitForNextLine("value Drv Speed 12.5")) << again.Seen();
+}
+
+// The lock file is never written through: a symbolic link, a hard link to a file
+// elsewhere, or something else at its name refuses the start and leaves the file it
+// leads to as it was.
+TEST_F(HostTest, ALockFileThatIsNotAPlainFileOfItsOwnRefusesTheStartAndIsNotWrittenThrough)
+{
+    WriteProject("Drv=driver;TestDriver.dlm;Drv");
+    QTemporaryDir elsewhere;
+    const std::string victim = elsewhere.filePath("victim").toStdString();
+    const std::string lockPath = Project() + "/.kovhost.lock";
+    const struct {
+        const char* Name;
+        std::function<void()> Plant;
+        std::string Reason;
+    } rows[] = {
+        {"symbolic link", [&] { std::filesystem::create_symlink(victim, lockPath); },
+         "its lock file .kovhost.lock is a symbolic link; remove it"},
+        {"hard link", [&] { std::filesystem::create_hard_link(victim, lockPath); },
+         "its lock file .kovhost.lock has more than one link; remove it"},
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(lockPath.c_str(), 0644), 0); },
+         "its lock file .kovhost.lock is not a regular file; remove it"},
+        {"folder", [&] { std::filesystem::create_directory(lockPath); },
+         "cannot open its lock file .kovhost.lock: Is a directory"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        WriteFile(QString::fromStdString(victim), "kept as it was\n");
+        std::filesystem::remove(lockPath);
+        row.Plant();
+        const std::string prefix = Prefix() + "lockplant_";
+        const TRunResult run = RunHost(Project(), prefix, {"--for", "5"});
+        ASSERT_TRUE(run.Finished);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err, "kovhost: cannot lock the project folder " + Project() + ": " + row.Reason + "\n");
+        std::ifstream in(victim);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "kept as it was\n");
+        EXPECT_FALSE(NamesWithPrefix(prefix));
+        std::filesystem::remove(lockPath);
+    }
 }
 
 TEST(HostCommandLine, NamesABadOptionAndTheProjectItRunsWithoutOne)

@@ -21,6 +21,11 @@ uint64_t StartTicksOf(pid_t pid);
 
 // True while the very process the identity names is running.
 bool IsAlive(const TProcessIdentity& id);
+// True only when it is known that the process the identity names no longer runs: no
+// process has its pid, or the one that has it is a zombie or started at another time.
+// False also when the system could not be asked (a /proc that cannot be read, no
+// descriptor left): what cannot be told is not taken for gone.
+bool HasEnded(const TProcessIdentity& id);
 
 // Watches one process for its end through a process descriptor (pidfd), so that asking
 // again costs one poll and no /proc read. The identity is verified once, after the
@@ -39,6 +44,10 @@ public:
     void Reset();
     // True while the watched process runs (zombies count as gone); false when none is watched.
     bool Running() const;
+    // Sends signal to the watched process through its descriptor, never by a pid looked up
+    // again: a process that has ended, or a pid reused since, gets nothing. False when
+    // nothing was sent (none watched, or it has ended).
+    bool Signal(int signal) const;
     // The process watched; {0, 0} when none is.
     TProcessIdentity Id() const { return FWatching ? FId : TProcessIdentity{0, 0}; }
     // The process descriptor, to wait on it beside other descriptors (readable once the

@@ -94,8 +94,10 @@ bool ReadEntryFile(const std::string& path, THandleEntry& entry)
     return true;
 }
 
-// Entries of processes that are gone. Runs under the counter lock, so an entry that
-// another process is still writing is never mistaken for a stale one.
+// Entries of processes that are gone (one killed never withdrew its own), at a process's
+// first handle. Only an entry whose owner is known to have ended goes: one whose owner
+// cannot be looked at now stays. Runs under the counter lock, so an entry that another
+// process is still writing is never mistaken for a stale one.
 void SweepStale()
 {
     DIR* dir = ::opendir(ShmDir);
@@ -111,7 +113,7 @@ void SweepStale()
             continue;
         THandleEntry entry{};
         const std::string path = ShmDir + name;
-        if (ReadEntryFile(path, entry) && std::to_string(entry.Handle) == digits && !ProcessId::IsAlive(entry.Owner))
+        if (ReadEntryFile(path, entry) && std::to_string(entry.Handle) == digits && ProcessId::HasEnded(entry.Owner))
             ::unlink(path.c_str());
     }
     ::closedir(dir);

@@ -103,6 +103,26 @@ bool AllThreadsStopped(pid_t pid)
 
 using HostProcess::THostProcess;
 
+HostProcess::TMatch StartsWith(const std::string& head)
+{
+    return [head](const std::string& line) { return line.rfind(head, 0) == 0; };
+}
+
+const std::string kEndedLine =
+    "journal Veltmark -1 Сервер доступа к устройству завершился: значения не обновляются, перезапуск через ";
+const std::string kHungLine = "journal Veltmark -1 Сервер доступа к устройству не отвечает ";
+
+// The seconds a journal line gives until the server's next start ("... через 51 с."); -1
+// when it gives none.
+int SecondsToRestart(const std::string& line)
+{
+    const std::string head = "перезапуск через ";
+    const size_t at = line.find(head);
+    if (at == std::string::npos || !line.ends_with(" с."))
+        return -1;
+    return std::stoi(line.substr(at + head.size()));
+}
+
 // A device that takes connections and requests and never answers: a loopback port that
 // listens and never accepts (the system completes the connections and keeps the bytes).
 class TSilentDevice {
@@ -304,9 +324,12 @@ TEST_F(EndToEndTest, LosingTheServerIsJournalledAndWritesAreRefusedUntilItRunsAg
     ASSERT_TRUE(Eventually([&] { return (first = Servers()).size() == 1; })) << Text(Servers());
 
     ::kill(*first.begin(), SIGTERM);
-    ASSERT_TRUE(host.WaitForNextLine(
-        "journal Veltmark -1 Сервер доступа к устройству завершился: значения устройств не обновляются."))
-        << host.Seen();
+    // It says when the server comes back: 5 s after the first start, a few seconds ago.
+    const int ended = host.Find(StartsWith(kEndedLine));
+    ASSERT_GE(ended, 0) << host.Seen();
+    const int seconds = SecondsToRestart(host.Lines()[size_t(ended)]);
+    EXPECT_TRUE(seconds >= 1 && seconds <= 5) << host.Lines()[size_t(ended)];
+    ASSERT_TRUE(host.WaitForNextLine(host.Lines()[size_t(ended)])) << host.Seen();
     ASSERT_TRUE(host.WaitForNextLine("value Velt LinkState 1")) << host.Seen();
     host.Send("write Velt Speed 30");
     ASSERT_TRUE(
@@ -356,7 +379,11 @@ TEST_F(EndToEndTest, AServerThatHangsIsEndedAndStartedAgainAndItsWriteIsReported
     ASSERT_TRUE(Eventually([&] { return AllThreadsStopped(hung); }));
     host.Send("write Velt Speed 30");
     ASSERT_TRUE(host.WaitForLine("handed Velt Speed 30", stopped)) << host.Seen();
-    ASSERT_GE(host.Find(lost, stopped), 0) << host.Seen();
+    const int lostAt = host.Find(lost, stopped);
+    ASSERT_GE(lostAt, 0) << host.Seen();
+    // A second after its start the server may be started again at once, and the line says so.
+    EXPECT_TRUE(host.Lines()[size_t(lostAt)].ends_with(" с: значения не обновляются, перезапуск сразу."))
+        << host.Lines()[size_t(lostAt)];
     EXPECT_TRUE(host.WaitForLine("value Velt LinkState 1", stopped)) << host.Seen();
     EXPECT_TRUE(host.WaitForLine("journal KOVHOST -1 команда Velt не подтверждена: Speed = 30, оставлено 31", stopped))
         << host.Seen();
@@ -371,6 +398,56 @@ TEST_F(EndToEndTest, AServerThatHangsIsEndedAndStartedAgainAndItsWriteIsReported
     host.Send("write Velt Speed 32");
     ASSERT_TRUE(host.WaitForLine("handed Velt Speed 32", stopped)) << host.Seen();
     EXPECT_TRUE(Eventually([&] { return Register(1) == 32; })) << "register 1 holds " << Register(1);
+}
+
+// The module signals only the server it started. One started by other means is adopted;
+// when it hangs, the module says so and waits for it: it is never signalled, and once it
+// answers again it is taken back, with the link states it had set.
+TEST_F(EndToEndTest, AServerTheModuleDidNotStartIsNeverSignalledWhenItHangs)
+{
+    // The module's own next start is a minute after its first: time for one started by hand.
+    WriteConfig("60");
+    THostProcess host(Dir.Root(), HostOptions());
+    ASSERT_TRUE(host.WaitForNextLine("value Velt Level 11")) << host.Seen();
+    std::set<pid_t> first;
+    ASSERT_TRUE(Eventually([&] { return (first = Servers()).size() == 1; })) << Text(Servers());
+    ASSERT_EQ(::kill(*first.begin(), SIGKILL), 0);
+    const int ended = host.Find(StartsWith(kEndedLine));
+    ASSERT_GE(ended, 0) << host.Seen();
+    const int seconds = SecondsToRestart(host.Lines()[size_t(ended)]);
+    EXPECT_TRUE(seconds > 30 && seconds <= 60) << host.Lines()[size_t(ended)];
+
+    QProcess byHand;
+    byHand.setProgram(QString::fromStdString(ServerPath()));
+    byHand.setArguments({QString::fromStdString(Dir.DriverFolder() + "Veltmark.cfg")});
+    byHand.start();
+    ASSERT_TRUE(byHand.waitForStarted(5000));
+    const pid_t hand = pid_t(byHand.processId());
+    ASSERT_TRUE(host.WaitForLine("journal Veltmark 0 Сервер доступа к устройству снова работает.", size_t(ended)))
+        << host.Seen();
+    ASSERT_TRUE(host.WaitForLine("value Velt LinkState 0", size_t(ended))) << host.Seen();
+
+    const size_t stopped = host.Lines().size();
+    ASSERT_EQ(::kill(hand, SIGSTOP), 0);
+    ASSERT_TRUE(Eventually([&] { return AllThreadsStopped(hand); }));
+    const int hung = host.Find(StartsWith(kHungLine), stopped, 20000);
+    ASSERT_GE(hung, 0) << host.Seen();
+    EXPECT_TRUE(host.Lines()[size_t(hung)].ends_with(" с; он запущен не драйвером: ждём его, не останавливая."))
+        << host.Lines()[size_t(hung)];
+    EXPECT_TRUE(host.WaitForLine("value Velt LinkState 1", stopped)) << host.Seen();
+    EXPECT_FALSE(EndsWithin(hand, 2000)) << "the module signalled a server it did not start";
+    EXPECT_EQ(Servers(), std::set<pid_t>{hand});
+
+    const size_t resumed = host.Lines().size();
+    ASSERT_EQ(::kill(hand, SIGCONT), 0);
+    ASSERT_TRUE(host.WaitForLine("journal Veltmark 0 Сервер доступа к устройству снова работает.", resumed))
+        << host.Seen();
+    EXPECT_TRUE(host.WaitForLine("value Velt LinkState 0", resumed)) << host.Seen();
+    Device.WithMap([](modbus_mapping_t& map) { map.tab_registers[0] = 44; });
+    EXPECT_TRUE(host.WaitForLine("value Velt Level 44", resumed)) << host.Seen();
+    EXPECT_EQ(host.Count(StartsWith(kHungLine), size_t(hung) + 1, host.Lines().size()), 0) << host.Seen();
+    byHand.kill();
+    byHand.waitForFinished(5000);
 }
 
 // The server watches the host window's life: a host killed without a word (no stop

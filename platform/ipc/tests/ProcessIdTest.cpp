@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 TEST(ProcessId, SelfIsAliveAndAReapedChildIsNot)
 {
@@ -54,4 +55,24 @@ TEST(ProcessId, WatchFollowsTheVerifiedProcessOnly)
     EXPECT_FALSE(watch.Running());
     waitpid(child, nullptr, 0);
     EXPECT_FALSE(watch.Running());
+}
+
+// A watch signals the process it holds and nothing else: once that process has ended and
+// been reaped its pid may name another process, which never gets the signal.
+TEST(ProcessId, AWatchSignalsOnlyTheProcessItHolds)
+{
+    ProcessId::TProcessWatch watch;
+    EXPECT_FALSE(watch.Signal(SIGKILL)) << "nothing watched";
+    const pid_t child = fork();
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(watch.Watch({child, ProcessId::StartTicksOf(child)}));
+    EXPECT_TRUE(watch.Signal(SIGKILL));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_FALSE(watch.Signal(SIGKILL)) << "the process it held has ended";
 }

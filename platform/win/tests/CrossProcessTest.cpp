@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <climits>
 #include <csignal>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -246,4 +248,87 @@ TEST(WindowCrossProcess, EntriesThatMustNotPassForLiveWindows)
     unlink(path.c_str());
     EXPECT_FALSE(watch.Alive());
     EXPECT_FALSE(watch.Alive()) << "a withdrawn window stays gone";
+}
+
+namespace {
+
+void PlantEntry(uint32_t handle, const ProcessId::TProcessIdentity& owner)
+{
+    const HandleRegistry::THandleEntry entry{HandleRegistry::EntrySignature, handle, owner};
+    const int fd = open(HandleRegistry::EntryPath(handle).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, &entry, sizeof entry), static_cast<ssize_t>(sizeof entry));
+    close(fd);
+}
+
+bool EntryExists(uint32_t handle)
+{
+    return access(HandleRegistry::EntryPath(handle).c_str(), F_OK) == 0;
+}
+
+}  // namespace
+
+// A process killed with SIGKILL never withdraws its window's entry: the next process that
+// starts under the same names clears it, and every entry whose owner has ended with it,
+// but no entry of a process that still runs.
+TEST(WindowCrossProcess, EntriesOfKilledOwnersAreClearedByALaterStartAndLiveOnesStay)
+{
+    HWND killed = 0;
+    {
+        TChild child;
+        ASSERT_GT(child.Pid, 0);
+        killed = StartedChildWindow(child);
+        ASSERT_NE(killed, 0u);
+        kill(child.Pid, SIGKILL);
+        waitpid(child.Pid, nullptr, 0);
+        child.Pid = -1;
+    }
+    ASSERT_TRUE(EntryExists(killed));
+    const ProcessId::TProcessIdentity self = ProcessId::Self();
+    // Numbers the counter is far from: one of this process, and one naming this pid with
+    // another start time (the pid of an ended process, reused).
+    const uint32_t live = HandleRegistry::MaxHandle - 10;
+    const uint32_t reused = HandleRegistry::MaxHandle - 11;
+    PlantEntry(live, self);
+    PlantEntry(reused, {self.Pid, self.StartTicks + 1});
+
+    TChild later;
+    ASSERT_GT(later.Pid, 0);
+    const HWND laterWindow = StartedChildWindow(later);
+    ASSERT_NE(laterWindow, 0u);
+    EXPECT_FALSE(EntryExists(killed)) << "the killed owner's entry is still there";
+    EXPECT_FALSE(EntryExists(reused));
+    EXPECT_TRUE(EntryExists(live)) << "the entry of a process that runs was cleared";
+    EXPECT_TRUE(EntryExists(laterWindow));
+    unlink(HandleRegistry::EntryPath(live).c_str());
+}
+
+// Gone means known to be gone: an identity whose process cannot be looked at is not.
+TEST(WindowCrossProcess, OnlyAnOwnerKnownToHaveEndedCountsAsEnded)
+{
+    const ProcessId::TProcessIdentity self = ProcessId::Self();
+    EXPECT_FALSE(ProcessId::HasEnded(self));
+    EXPECT_TRUE(ProcessId::HasEnded({self.Pid, self.StartTicks + 1}));
+    EXPECT_TRUE(ProcessId::HasEnded({0, 0}));
+    TChild child;
+    ASSERT_GT(child.Pid, 0);
+    ASSERT_NE(StartedChildWindow(child), 0u);
+    const ProcessId::TProcessIdentity id{child.Pid, ProcessId::StartTicksOf(child.Pid)};
+    EXPECT_FALSE(ProcessId::HasEnded(id));
+    child.KillAndLeaveZombie();
+    EXPECT_TRUE(ProcessId::HasEnded(id)) << "a zombie has ended";
+    // No descriptor left to read /proc with: nothing can be told, so nothing has ended.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit few = before;
+    few.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    std::vector<int> held;
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        held.push_back(fd);
+    const bool endedWithoutDescriptors = ProcessId::HasEnded({self.Pid, self.StartTicks});
+    for (int fd : held)
+        close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_FALSE(endedWithoutDescriptors);
 }
