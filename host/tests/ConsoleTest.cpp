@@ -508,7 +508,8 @@ TEST_F(ConsoleTest, ATagThatWaitsForItsDriverShowsWhyInsteadOfAValue)
 }
 
 // The host journals each loss and each return of a driver's link as its link-state tag
-// reports them, once each, whoever writes the tag.
+// reports them, once each, whoever writes the tag; the journal folds the second loss into
+// the first one's row, which then stands newest.
 TEST_F(ConsoleTest, ALinksLossAndReturnAreJournalledOnceEach)
 {
     Start("Drv=driver;TestDriver.dlm;Drv", "[Links]\nDrv=LinkLost\n");
@@ -516,16 +517,15 @@ TEST_F(ConsoleTest, ALinksLossAndReturnAreJournalledOnceEach)
         std::vector<std::string> items;
         for (const HostApp::TJournalItem& item : Host->JournalSince(0))
             if (item.Source == "KOVHOST" && item.Text.find("связь") != std::string::npos)
-                items.push_back(std::to_string(item.Code) + " " + item.Text);
+                items.push_back(std::to_string(item.Code) + " " + item.Text + " x" + std::to_string(item.Count));
         return items;
     };
     std::string message;
     for (const char* value : {"0", "1", "1", "2", "0", "0", "1"})
         ASSERT_TRUE(Host->SetTag("LinkLost", value, &message)) << message;
     EXPECT_EQ(linkItems(), (std::vector<std::string>{
-                               "-1 драйвер Drv: связь потеряна (LinkLost = 1)",
-                               "0 драйвер Drv: связь восстановлена (LinkLost = 0)",
-                               "-1 драйвер Drv: связь потеряна (LinkLost = 1)",
+                               "0 драйвер Drv: связь восстановлена (LinkLost = 0) x1",
+                               "-1 драйвер Drv: связь потеряна (LinkLost = 1) x2",
                            }));
 }
 

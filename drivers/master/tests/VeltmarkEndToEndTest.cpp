@@ -440,7 +440,8 @@ TEST_F(EndToEndTest, AServerTheModuleDidNotStartIsNeverSignalledWhenItHangs)
 
     const size_t resumed = host.Lines().size();
     ASSERT_EQ(::kill(hand, SIGCONT), 0);
-    ASSERT_TRUE(host.WaitForLine("journal Veltmark 0 Сервер доступа к устройству снова работает.", resumed))
+    // The journal folds the second "running again" into the first one's row.
+    ASSERT_TRUE(host.WaitForLine("repeated Veltmark 0 2 Сервер доступа к устройству снова работает.", resumed))
         << host.Seen();
     EXPECT_TRUE(host.WaitForLine("value Velt LinkState 0", resumed)) << host.Seen();
     Device.WithMap([](modbus_mapping_t& map) { map.tab_registers[0] = 44; });
