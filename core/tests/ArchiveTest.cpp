@@ -243,6 +243,18 @@ int64_t At(int32_t ms)
     return Archive::KeyOf(0, kDay) + ms;
 }
 
+// Tag 1 at 0, 1000, 2000 (twice), 3000; tag 2 at 1000 and 2500.
+void RecordFixture(Archive::TArchive& a)
+{
+    a.Record(1, At(0), 10);
+    a.Record(1, At(1000), 11);
+    a.Record(2, At(1000), 21);
+    a.Record(1, At(2000), 12);
+    a.Record(1, At(2000), 12.5f);
+    a.Record(2, At(2500), 22);
+    a.Record(1, At(3000), 13);
+}
+
 class FileArchive : public ::testing::Test {
 protected:
     Archive::TSettings Settings(size_t capacity = Archive::kQueueCapacity) const
@@ -297,6 +309,13 @@ protected:
             << journal.All();
         return a;
     }
+    // RecordFixture's values in the file, the archive closed again (closing commits the queue).
+    void WriteFixture()
+    {
+        auto a = Open();
+        ASSERT_TRUE(a);
+        RecordFixture(*a);
+    }
     CoreTest::TTempProject Dir;
 };
 
@@ -306,18 +325,6 @@ std::string Text(const std::vector<TSample>& samples)
     for (const TSample& s : samples)
         text += std::to_string(s.Tag) + "@" + std::to_string(s.Key - At(0)) + "=" + std::to_string(s.Value) + " ";
     return text;
-}
-
-// Tag 1 at 0, 1000, 2000 (twice), 3000; tag 2 at 1000 and 2500.
-void RecordFixture(Archive::TArchive& a)
-{
-    a.Record(1, At(0), 10);
-    a.Record(1, At(1000), 11);
-    a.Record(2, At(1000), 21);
-    a.Record(1, At(2000), 12);
-    a.Record(1, At(2000), 12.5f);
-    a.Record(2, At(2500), 22);
-    a.Record(1, At(3000), 13);
 }
 
 }  // namespace
@@ -364,11 +371,7 @@ TEST_F(FileArchive, RequestGivesTheRangeInTimeOrderBothBoundsIncluded)
 
 TEST_F(FileArchive, WhatWasRecordedIsThereAfterReopeningAndRecentKeepsTheDepth)
 {
-    {
-        auto a = Open();
-        ASSERT_TRUE(a);
-        RecordFixture(*a);
-    }  // closing commits the queue
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
     auto a = Open();
     ASSERT_TRUE(a);
     EXPECT_EQ(Read(*a, {1, 2}, At(0), At(3000)).size(), 7u);
@@ -773,9 +776,7 @@ TEST_F(FileArchive, AWriteLockHeldAtTheStartOnlyDelaysTheOpening)
         std::filesystem::create_directories(Dir.Root + "Data");
         size_t before = 0;
         if (c.Existing) {
-            auto a = Open();
-            ASSERT_TRUE(a);
-            RecordFixture(*a);
+            ASSERT_NO_FATAL_FAILURE(WriteFixture());
             before = 7;
         }
         sqlite3* holder = nullptr;
@@ -822,11 +823,7 @@ TEST_F(FileArchive, AnExclusiveLockOverTheStartIsNoDamage)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         std::filesystem::remove_all(Dir.Root + "Data");
-        {
-            auto a = Open();
-            ASSERT_TRUE(a);
-            RecordFixture(*a);
-        }
+        ASSERT_NO_FATAL_FAILURE(WriteFixture());
         sqlite3* holder = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(holder, c.Mode, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(holder);
@@ -859,11 +856,7 @@ TEST_F(FileArchive, AnExclusiveLockOverTheStartIsNoDamage)
 TEST_F(FileArchive, AFileOnlyReadThatIsLockedAtTheStartIsReadOnceTheLockEnds)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
-    {
-        auto a = Open();
-        ASSERT_TRUE(a);
-        RecordFixture(*a);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(
@@ -897,11 +890,7 @@ TEST_F(FileArchive, AFileOnlyReadThatIsLockedAtTheStartIsReadOnceTheLockEnds)
 TEST_F(FileArchive, AFileSizeLimitBelowTheLogsIndexIsNoDamage)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
-    {
-        auto a = Open();
-        ASSERT_TRUE(a);
-        RecordFixture(*a);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
     ASSERT_FALSE(std::filesystem::exists(file + "-shm"));
     const std::string before = ReadBytes(file);
     Archive::TSettings s = Settings();
@@ -1235,11 +1224,7 @@ std::string Bytes(size_t count, char first)
 TEST_F(FileArchive, NamesBesideTheFileThatAreNotItsOwnAreRefusedUntouched)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
-    {
-        auto a = Open();
-        ASSERT_TRUE(a);
-        RecordFixture(*a);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
     const std::string elsewhere = Dir.Root + "Elsewhere";
     std::filesystem::create_directories(elsewhere);
     struct TCase {
@@ -1325,11 +1310,7 @@ TEST_F(FileArchive, EveryOpenOfACompanionIsChecked)
 TEST_F(FileArchive, ALookAtAFileAKilledHostLeftWritesNothingBesideIt)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
-    {
-        auto a = Open();
-        ASSERT_TRUE(a);
-        RecordFixture(*a);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
     ASSERT_EQ(KilledWriter(file, "PRAGMA wal_autocheckpoint=0; INSERT INTO samples(tag, t, value) VALUES(2, " +
                                      std::to_string(At(4000)) + ", 24)"),
               "");
@@ -1359,11 +1340,7 @@ TEST_F(FileArchive, ALookAtAFileAKilledHostLeftWritesNothingBesideIt)
 TEST_F(FileArchive, AHotJournalIsRolledBackAndTheFileUsed)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
-    {
-        auto a = Open();
-        ASSERT_TRUE(a);
-        RecordFixture(*a);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -1405,11 +1382,7 @@ TEST_F(FileArchive, AHotJournalIsRolledBackAndTheFileUsed)
 TEST_F(FileArchive, AJournalNoWriterMadeIsSetAsideAndTheFileUsed)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
-    {
-        auto a = Open();
-        ASSERT_TRUE(a);
-        RecordFixture(*a);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
     const std::string stray = Bytes(13824, 'j');
     Dir.Write("Data/archive.sqlite-journal", stray);
     ASSERT_EQ(ArchiveFile::JournalOf(file), ArchiveFile::TJournal::Stray);

@@ -118,6 +118,16 @@ protected:
                 c.push_back(m.WParam);
         return c;
     }
+    // The library again in design mode (SetUp starts it in run mode).
+    void RestartInDesignMode()
+    {
+        ExtServices::FreeLibrary();
+        ExtRecords::TExtInitInfo init;
+        std::memset(&init, 0, sizeof init);
+        init.Size = sizeof init;
+        ASSERT_EQ(ExtServices::InitLibrary(init), 0);
+        GDBDialogBox::RegisterService();
+    }
     TSchemeWriter Writer;
 };
 
@@ -511,12 +521,7 @@ TEST_F(SchemeWindowTest, ServiceZeroThroughTheExportsShowsTheSchemeUntilClosed)
 
 TEST_F(SchemeWindowTest, SetupDialogRebuildsTheTextOnlyOnOk)
 {
-    ExtServices::FreeLibrary();
-    ExtRecords::TExtInitInfo init;
-    std::memset(&init, 0, sizeof init);
-    init.Size = sizeof init;
-    ASSERT_EQ(ExtServices::InitLibrary(init), 0);  // design mode
-    GDBDialogBox::RegisterService();
+    ASSERT_NO_FATAL_FAILURE(RestartInDesignMode());
     const Guid::TGuid service = ExtServices::ServiceGuid(ExtServices::kSchemeService);
 
     ScriptedUi::TScript ui;
@@ -566,12 +571,7 @@ TEST_F(SchemeWindowTest, SetupDialogRebuildsTheTextOnlyOnOk)
 
 TEST_F(SchemeWindowTest, SetupDialogAndItsFormPickerOpenEachOverItsOpener)
 {
-    ExtServices::FreeLibrary();
-    ExtRecords::TExtInitInfo init;
-    std::memset(&init, 0, sizeof init);
-    init.Size = sizeof init;
-    ASSERT_EQ(ExtServices::InitLibrary(init), 0);  // design mode
-    GDBDialogBox::RegisterService();
+    ASSERT_NO_FATAL_FAILURE(RestartInDesignMode());
     QWidget console;
     ScriptedUi::TScript ui;
     QWidget* setupOver = nullptr;
