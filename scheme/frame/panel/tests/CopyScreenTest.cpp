@@ -21,6 +21,7 @@
 #include "scheme/frame/model/ServiceRunner.h"
 #include "scheme/frame/panel/CopyScreenDialog.h"
 #include "scheme/frame/panel/CopyScreenProc.h"
+#include "testing/LoadedModule.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 
@@ -64,10 +65,7 @@ protected:
     void RestartInDesignMode()
     {
         ExtServices::FreeLibrary();
-        ExtRecords::TExtInitInfo init;
-        std::memset(&init, 0, sizeof init);
-        init.Size = sizeof init;
-        ASSERT_EQ(ExtServices::InitLibrary(init), 0);
+        ASSERT_EQ(ExtServices::InitLibrary(ExtInitRecord(false)), 0);
         CopyScreenProc::RegisterService();
     }
     TempProject::TTempProject Dir;

@@ -35,6 +35,7 @@
 #include "scheme/frame/panel/GDBSetupDialog.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/writer/SchemeWriter.h"
+#include "testing/LoadedModule.h"
 #include "testing/ScriptedUi.h"
 
 namespace {
@@ -122,10 +123,7 @@ protected:
     void RestartInDesignMode()
     {
         ExtServices::FreeLibrary();
-        ExtRecords::TExtInitInfo init;
-        std::memset(&init, 0, sizeof init);
-        init.Size = sizeof init;
-        ASSERT_EQ(ExtServices::InitLibrary(init), 0);
+        ASSERT_EQ(ExtServices::InitLibrary(ExtInitRecord(false)), 0);
         GDBDialogBox::RegisterService();
     }
     TSchemeWriter Writer;
