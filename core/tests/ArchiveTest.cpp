@@ -243,6 +243,17 @@ int64_t At(int32_t ms)
     return Archive::KeyOf(0, kDay) + ms;
 }
 
+// Opens file as another program would and reads it with locking_mode=EXCLUSIVE, so that
+// its lock stays until holder is closed.
+void HoldExclusively(const std::string& file, sqlite3*& holder)
+{
+    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM samples", nullptr, nullptr, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(holder);
+}
+
 // Tag 1 at 0, 1000, 2000 (twice), 3000; tag 2 at 1000 and 2500.
 void RecordFixture(Archive::TArchive& a)
 {
@@ -858,11 +869,7 @@ TEST_F(FileArchive, AFileOnlyReadThatIsLockedAtTheStartIsReadOnceTheLockEnds)
     const std::string file = Dir.Root + "Data/archive.sqlite";
     ASSERT_NO_FATAL_FAILURE(WriteFixture());
     sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM samples", nullptr, nullptr, nullptr),
-        SQLITE_OK)
-        << sqlite3_errmsg(holder);
+    ASSERT_NO_FATAL_FAILURE(HoldExclusively(file, holder));
     const std::string before = ReadBytes(file);
 
     TJournalWatch journal;
@@ -1745,6 +1752,18 @@ uint8_t Answer(KVRecords::TArchiveValue value)
     return 1;
 }
 
+// A product API request for Level (external id 5) from start to end.
+KVRecords::TArchiveRequest LevelRequest(double start, double end)
+{
+    KVRecords::TArchiveRequest request;
+    request.Size = 284;
+    request.Start = start;
+    request.End = end;
+    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
+        request.Ids[i] = i == 0 ? 5 : -1;
+    return request;
+}
+
 }  // namespace
 
 // The product API's archive requests go on while another program holds the file's write
@@ -1757,12 +1776,8 @@ TEST_F(ProjectArchive, ArchiveRequestsAnswerWhileTheFileCannotBeWritten)
     const int32_t level = Id("Level");
     ASSERT_EQ(CNSetVariableValue(level, 1, 1000, kDay), 0);
     ASSERT_TRUE(Archive::Current()->Flush());
-    KVRecords::TArchiveRequest request;
-    request.Size = 284;
-    request.Start = DateTime::TimeStampToDateTime({0, kDay});
-    request.End = DateTime::TimeStampToDateTime({0, kDay + 1});
-    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
-        request.Ids[i] = i == 0 ? 5 : -1;  // Level
+    const KVRecords::TArchiveRequest request =
+        LevelRequest(DateTime::TimeStampToDateTime({0, kDay}), DateTime::TimeStampToDateTime({0, kDay + 1}));
 
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open((Dir.Root + "Data/archive.sqlite").c_str(), &holder), SQLITE_OK);
@@ -1794,12 +1809,7 @@ TEST_F(ProjectArchive, AReadOnlyArchiveIsReadAndNothingIsRecorded)
     ASSERT_TRUE(Archive::Current()->Flush());
     Project::Unload();
 
-    KVRecords::TArchiveRequest request;
-    request.Size = 284;
-    request.Start = DateTime::Now() - 1;
-    request.End = DateTime::Now() + 1;
-    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
-        request.Ids[i] = i == 0 ? 5 : -1;  // Level
+    const KVRecords::TArchiveRequest request = LevelRequest(DateTime::Now() - 1, DateTime::Now() + 1);
     struct TCase {
         const char* Name;
         std::string Path;
@@ -1861,11 +1871,7 @@ TEST_F(ProjectArchive, TheKeptHistoryFailsWhileTheArchiveCannotBeReadSinceTheLoa
     Project::Unload();
 
     sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM samples", nullptr, nullptr, nullptr),
-        SQLITE_OK)
-        << sqlite3_errmsg(holder);
+    ASSERT_NO_FATAL_FAILURE(HoldExclusively(file, holder));
     TJournalWatch journal;
     Dir.LoadStandard();
     ASSERT_FALSE(journal.WaitFor({"ARCHIVE -4 archive " + file + ": cannot open for writing ("}, 0).empty())
@@ -1875,12 +1881,7 @@ TEST_F(ProjectArchive, TheKeptHistoryFailsWhileTheArchiveCannotBeReadSinceTheLoa
     EXPECT_GT(size, 4);
     std::vector<unsigned char> buffer(size_t(std::max(size, 4)));
     EXPECT_EQ(CNGetStoredValueData(level, buffer.data(), int32_t(buffer.size())), -5) << "the archive cannot be read";
-    KVRecords::TArchiveRequest request;
-    request.Size = 284;
-    request.Start = DateTime::Now() - 1;
-    request.End = DateTime::Now() + 1;
-    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
-        request.Ids[i] = i == 0 ? 5 : -1;  // Level
+    const KVRecords::TArchiveRequest request = LevelRequest(DateTime::Now() - 1, DateTime::Now() + 1);
     EXPECT_NE(KVRequestToArchive(0, request, Answer), 0);
     ASSERT_EQ(Set(level, 2.5f, Ahead()), 0);
 
