@@ -126,10 +126,10 @@ int THostProcess::Count(const TMatch& match, size_t from, size_t to) const
     return n;
 }
 
-int THostProcess::JournalCount(const std::string& item) const
+int JournalCount(const std::vector<std::string>& lines, const std::string& item)
 {
     int count = 0;
-    for (const std::string& line : FLines) {
+    for (const std::string& line : lines) {
         if (line == "journal " + item) {
             count = std::max(count, 1);
             continue;
@@ -143,6 +143,11 @@ int THostProcess::JournalCount(const std::string& item) const
             count = std::max(count, repeats);
     }
     return count;
+}
+
+int THostProcess::JournalCount(const std::string& item) const
+{
+    return HostProcess::JournalCount(FLines, item);
 }
 
 std::string THostProcess::Seen() const

@@ -41,6 +41,10 @@ inline TOptions BenchOptions(const std::string& ipcPrefix)
 
 using TMatch = std::function<bool(const std::string&)>;
 
+// How many times a journal took the item "SOURCE CODE TEXT" among the host's lines: its
+// journal line, then the counts of its repeated lines ("repeated SOURCE CODE COUNT TEXT").
+int JournalCount(const std::vector<std::string>& lines, const std::string& item);
+
 class THostProcess {
 public:
     THostProcess(const std::string& projectDir, const TOptions& options = {});

@@ -17,6 +17,15 @@ inline void WriteFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The bytes of a file as they stand; empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 class TTempDir {
 public:
     TTempDir()
@@ -37,12 +46,14 @@ public:
     std::string Path(const std::string& relative) const { return Root + relative; }
     // Writes the bytes as they stand, making the folders on the way.
     void Write(const std::string& relative, const std::string& bytes) const { WriteFile(Path(relative), bytes); }
-    std::string Read(const std::string& relative) const
+    std::string Read(const std::string& relative) const { return ReadFile(Path(relative)); }
+    // Every from in the file becomes to (a text edit of a copied project, a port moved).
+    void ReplaceAll(const std::string& relative, const std::string& from, const std::string& to) const
     {
-        std::ifstream in(Path(relative), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        std::string text = Read(relative);
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        Write(relative, text);
     }
     // A link counts even when what it points to is gone.
     bool Exists(const std::string& relative) const

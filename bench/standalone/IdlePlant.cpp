@@ -20,9 +20,7 @@
 // other demo on this machine; the copy is removed at the end.
 #include <fcntl.h>
 #include <modbus/modbus.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +31,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -42,6 +39,7 @@
 #include <vector>
 
 #include "testing/DemoCopy.h"
+#include "testing/LoopbackPort.h"
 #include "testing/ProcessesOf.h"
 #include "testing/ShmNames.h"
 #include "testing/TestPaths.h"
@@ -55,41 +53,6 @@ constexpr int kPollMs = 500;
 constexpr int kWarmUpSeconds = 5;
 constexpr int kPelistorRegisters = 3;
 constexpr int kSetpointRegister = 1;
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-// A loopback port nobody listens on now.
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
-}
 
 // CPU time of a process in seconds (all its threads, ended ones included, in nanoseconds
 // rather than /proc's clock ticks); -1 when it is gone.
@@ -108,7 +71,7 @@ long Switches(pid_t pid)
     long total = 0;
     std::error_code error;
     for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::istringstream status(ReadAll(task.path() / "status"));
+        std::istringstream status(TempDir::ReadFile(task.path() / "status"));
         std::string line;
         while (std::getline(status, line))
             if (line.find("ctxt_switches:") != std::string::npos)
@@ -135,7 +98,7 @@ pid_t FindByProgram(const fs::path& program)
 
 std::string LoadAverage()
 {
-    std::string text = ReadAll("/proc/loadavg");
+    std::string text = TempDir::ReadFile("/proc/loadavg");
     const size_t third = text.find(' ', text.find(' ', text.find(' ') + 1) + 1);
     return text.substr(0, third);
 }
@@ -287,13 +250,9 @@ int main(int argc, char** argv)
 
     DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
     const fs::path root = demo.Root;
-    const int port = FreePort();
-    std::string agent = ReadAll(root / "Agent/Pelistor.ini");
-    ReplaceAll(agent, "Port=1502", "Port=" + std::to_string(port));
-    WriteAll(root / "Agent/Pelistor.ini", agent);
-    std::string driver = ReadAll(root / "Driver/Veltmark.cfg");
-    ReplaceAll(driver, "IPPort=\"1502\"", "IPPort=\"" + std::to_string(port) + "\"");
-    WriteAll(root / "Driver/Veltmark.cfg", driver);
+    const int port = LoopbackPort::Free();
+    demo.ReplaceAll("Agent/Pelistor.ini", "Port=1502", "Port=" + std::to_string(port));
+    demo.ReplaceAll("Driver/Veltmark.cfg", "IPPort=\"1502\"", "IPPort=\"" + std::to_string(port) + "\"");
 
     const std::string ipcPrefix = "kovidle_" + std::to_string(getpid()) + "_";
     const std::string loadBefore = LoadAverage();
@@ -302,9 +261,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kovhost did not start\n");
         return 1;
     }
-    int referencePort = FreePort();
+    int referencePort = LoopbackPort::Free();
     while (referencePort == port)
-        referencePort = FreePort();
+        referencePort = LoopbackPort::Free();
     const pid_t referenceDevice = fork();
     if (referenceDevice == 0)
         ReferenceDevice(referencePort);

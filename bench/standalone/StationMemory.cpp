@@ -23,9 +23,7 @@
 // (heaptrack -p PID) or the C library's heap looked at (gdb -p PID, malloc_info) while it
 // runs.
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +35,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -45,6 +42,7 @@
 #include <vector>
 
 #include "testing/DemoCopy.h"
+#include "testing/LoopbackPort.h"
 #include "testing/ProcessesOf.h"
 #include "testing/ShmNames.h"
 #include "testing/TestPaths.h"
@@ -61,40 +59,6 @@ constexpr int kStepMs = 100;
 constexpr double kDemoBoundMb = 90;
 constexpr double kLinkBoundMb = 82;
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-int FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
-}
-
 std::string ExtraName(int i)
 {
     char name[16];
@@ -106,7 +70,7 @@ std::string ExtraName(int i)
 // 1000, no dead band, so every change goes over the link.
 void AddTags(const fs::path& tagsCsv)
 {
-    std::string text = ReadAll(tagsCsv);
+    std::string text = TempDir::ReadFile(tagsCsv);
     if (!text.empty() && text.back() != '\n')
         text += '\n';
     char line[160];
@@ -115,7 +79,7 @@ void AddTags(const fs::path& tagsCsv)
                       kFirstExtraId + i, ExtraName(i).c_str(), 50001 + i);
         text += line;
     }
-    WriteAll(tagsCsv, text);
+    TempDir::WriteFile(tagsCsv, text);
 }
 
 struct TMemory {
@@ -128,7 +92,7 @@ struct TMemory {
 TMemory ReadMemory(pid_t pid)
 {
     TMemory m;
-    std::istringstream status(ReadAll("/proc/" + std::to_string(pid) + "/status"));
+    std::istringstream status(TempDir::ReadFile("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     auto mb = [&](const char* key, double& to) {
         if (line.rfind(key, 0) == 0)
@@ -359,18 +323,10 @@ int main(int argc, char** argv)
 
     DemoCopy::TDemoCopy demo(TestPaths::Source("/demo"));
     DemoCopy::TDemoCopy link(TestPaths::Source("/demo-link"));
-    const int port = FreePort();
-    {
-        std::string agent = ReadAll(demo.Root + "Agent/Pelistor.ini");
-        ReplaceAll(agent, "Port=1502", "Port=" + std::to_string(port));
-        WriteAll(demo.Root + "Agent/Pelistor.ini", agent);
-        std::string driver = ReadAll(demo.Root + "Driver/Veltmark.cfg");
-        ReplaceAll(driver, "IPPort=\"1502\"", "IPPort=\"" + std::to_string(port) + "\"");
-        WriteAll(demo.Root + "Driver/Veltmark.cfg", driver);
-        std::string linkIni = ReadAll(link.Root + "Link/Brisvane.ini");
-        ReplaceAll(linkIni, "IP Port=1502", "IP Port=" + std::to_string(port));
-        WriteAll(link.Root + "Link/Brisvane.ini", linkIni);
-    }
+    const int port = LoopbackPort::Free();
+    demo.ReplaceAll("Agent/Pelistor.ini", "Port=1502", "Port=" + std::to_string(port));
+    demo.ReplaceAll("Driver/Veltmark.cfg", "IPPort=\"1502\"", "IPPort=\"" + std::to_string(port) + "\"");
+    link.ReplaceAll("Link/Brisvane.ini", "IP Port=1502", "IP Port=" + std::to_string(port));
     AddTags(demo.Root + "tags.csv");
     AddTags(link.Root + "tags.csv");
 

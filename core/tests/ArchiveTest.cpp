@@ -243,6 +243,29 @@ int64_t At(int32_t ms)
     return Archive::KeyOf(0, kDay) + ms;
 }
 
+// Opens file as another program would and reads it with locking_mode=EXCLUSIVE, so that
+// its lock stays until holder is closed.
+void HoldExclusively(const std::string& file, sqlite3*& holder)
+{
+    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM samples", nullptr, nullptr, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(holder);
+}
+
+// Tag 1 at 0, 1000, 2000 (twice), 3000; tag 2 at 1000 and 2500.
+void RecordFixture(Archive::TArchive& a)
+{
+    a.Record(1, At(0), 10);
+    a.Record(1, At(1000), 11);
+    a.Record(2, At(1000), 21);
+    a.Record(1, At(2000), 12);
+    a.Record(1, At(2000), 12.5f);
+    a.Record(2, At(2500), 22);
+    a.Record(1, At(3000), 13);
+}
+
 class FileArchive : public ::testing::Test {
 protected:
     Archive::TSettings Settings(size_t capacity = Archive::kQueueCapacity) const
@@ -297,6 +320,13 @@ protected:
             << journal.All();
         return a;
     }
+    // RecordFixture's values in the file, the archive closed again (closing commits the queue).
+    void WriteFixture()
+    {
+        auto a = Open();
+        ASSERT_TRUE(a);
+        RecordFixture(*a);
+    }
     CoreTest::TTempProject Dir;
 };
 
@@ -306,18 +336,6 @@ std::string Text(const std::vector<TSample>& samples)
     for (const TSample& s : samples)
         text += std::to_string(s.Tag) + "@" + std::to_string(s.Key - At(0)) + "=" + std::to_string(s.Value) + " ";
     return text;
-}
-
-// Tag 1 at 0, 1000, 2000 (twice), 3000; tag 2 at 1000 and 2500.
-void RecordFixture(Archive::TArchive& a)
-{
-    a.Record(1, At(0), 10);
-    a.Record(1, At(1000), 11);
-    a.Record(2, At(1000), 21);
-    a.Record(1, At(2000), 12);
-    a.Record(1, At(2000), 12.5f);
-    a.Record(2, At(2500), 22);
-    a.Record(1, At(3000), 13);
 }
 
 }  // namespace
@@ -364,11 +382,7 @@ TEST_F(FileArchive, RequestGivesTheRangeInTimeOrderBothBoundsIncluded)
 
 TEST_F(FileArchive, WhatWasRecordedIsThereAfterReopeningAndRecentKeepsTheDepth)
 {
-    {
-        auto a = Open();
-        ASSERT_TRUE(a);
-        RecordFixture(*a);
-    }  // closing commits the queue
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
     auto a = Open();
     ASSERT_TRUE(a);
     EXPECT_EQ(Read(*a, {1, 2}, At(0), At(3000)).size(), 7u);
@@ -773,9 +787,7 @@ TEST_F(FileArchive, AWriteLockHeldAtTheStartOnlyDelaysTheOpening)
         std::filesystem::create_directories(Dir.Root + "Data");
         size_t before = 0;
         if (c.Existing) {
-            auto a = Open();
-            ASSERT_TRUE(a);
-            RecordFixture(*a);
+            ASSERT_NO_FATAL_FAILURE(WriteFixture());
             before = 7;
         }
         sqlite3* holder = nullptr;
@@ -822,11 +834,7 @@ TEST_F(FileArchive, AnExclusiveLockOverTheStartIsNoDamage)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         std::filesystem::remove_all(Dir.Root + "Data");
-        {
-            auto a = Open();
-            ASSERT_TRUE(a);
-            RecordFixture(*a);
-        }
+        ASSERT_NO_FATAL_FAILURE(WriteFixture());
         sqlite3* holder = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(holder, c.Mode, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(holder);
@@ -859,17 +867,9 @@ TEST_F(FileArchive, AnExclusiveLockOverTheStartIsNoDamage)
 TEST_F(FileArchive, AFileOnlyReadThatIsLockedAtTheStartIsReadOnceTheLockEnds)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
-    {
-        auto a = Open();
-        ASSERT_TRUE(a);
-        RecordFixture(*a);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
     sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM samples", nullptr, nullptr, nullptr),
-        SQLITE_OK)
-        << sqlite3_errmsg(holder);
+    ASSERT_NO_FATAL_FAILURE(HoldExclusively(file, holder));
     const std::string before = ReadBytes(file);
 
     TJournalWatch journal;
@@ -897,11 +897,7 @@ TEST_F(FileArchive, AFileOnlyReadThatIsLockedAtTheStartIsReadOnceTheLockEnds)
 TEST_F(FileArchive, AFileSizeLimitBelowTheLogsIndexIsNoDamage)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
-    {
-        auto a = Open();
-        ASSERT_TRUE(a);
-        RecordFixture(*a);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
     ASSERT_FALSE(std::filesystem::exists(file + "-shm"));
     const std::string before = ReadBytes(file);
     Archive::TSettings s = Settings();
@@ -1235,11 +1231,7 @@ std::string Bytes(size_t count, char first)
 TEST_F(FileArchive, NamesBesideTheFileThatAreNotItsOwnAreRefusedUntouched)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
-    {
-        auto a = Open();
-        ASSERT_TRUE(a);
-        RecordFixture(*a);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
     const std::string elsewhere = Dir.Root + "Elsewhere";
     std::filesystem::create_directories(elsewhere);
     struct TCase {
@@ -1325,11 +1317,7 @@ TEST_F(FileArchive, EveryOpenOfACompanionIsChecked)
 TEST_F(FileArchive, ALookAtAFileAKilledHostLeftWritesNothingBesideIt)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
-    {
-        auto a = Open();
-        ASSERT_TRUE(a);
-        RecordFixture(*a);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
     ASSERT_EQ(KilledWriter(file, "PRAGMA wal_autocheckpoint=0; INSERT INTO samples(tag, t, value) VALUES(2, " +
                                      std::to_string(At(4000)) + ", 24)"),
               "");
@@ -1359,11 +1347,7 @@ TEST_F(FileArchive, ALookAtAFileAKilledHostLeftWritesNothingBesideIt)
 TEST_F(FileArchive, AHotJournalIsRolledBackAndTheFileUsed)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
-    {
-        auto a = Open();
-        ASSERT_TRUE(a);
-        RecordFixture(*a);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -1405,11 +1389,7 @@ TEST_F(FileArchive, AHotJournalIsRolledBackAndTheFileUsed)
 TEST_F(FileArchive, AJournalNoWriterMadeIsSetAsideAndTheFileUsed)
 {
     const std::string file = Dir.Root + "Data/archive.sqlite";
-    {
-        auto a = Open();
-        ASSERT_TRUE(a);
-        RecordFixture(*a);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
     const std::string stray = Bytes(13824, 'j');
     Dir.Write("Data/archive.sqlite-journal", stray);
     ASSERT_EQ(ArchiveFile::JournalOf(file), ArchiveFile::TJournal::Stray);
@@ -1772,6 +1752,18 @@ uint8_t Answer(KVRecords::TArchiveValue value)
     return 1;
 }
 
+// A product API request for Level (external id 5) from start to end.
+KVRecords::TArchiveRequest LevelRequest(double start, double end)
+{
+    KVRecords::TArchiveRequest request;
+    request.Size = 284;
+    request.Start = start;
+    request.End = end;
+    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
+        request.Ids[i] = i == 0 ? 5 : -1;
+    return request;
+}
+
 }  // namespace
 
 // The product API's archive requests go on while another program holds the file's write
@@ -1784,12 +1776,8 @@ TEST_F(ProjectArchive, ArchiveRequestsAnswerWhileTheFileCannotBeWritten)
     const int32_t level = Id("Level");
     ASSERT_EQ(CNSetVariableValue(level, 1, 1000, kDay), 0);
     ASSERT_TRUE(Archive::Current()->Flush());
-    KVRecords::TArchiveRequest request;
-    request.Size = 284;
-    request.Start = DateTime::TimeStampToDateTime({0, kDay});
-    request.End = DateTime::TimeStampToDateTime({0, kDay + 1});
-    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
-        request.Ids[i] = i == 0 ? 5 : -1;  // Level
+    const KVRecords::TArchiveRequest request =
+        LevelRequest(DateTime::TimeStampToDateTime({0, kDay}), DateTime::TimeStampToDateTime({0, kDay + 1}));
 
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open((Dir.Root + "Data/archive.sqlite").c_str(), &holder), SQLITE_OK);
@@ -1821,12 +1809,7 @@ TEST_F(ProjectArchive, AReadOnlyArchiveIsReadAndNothingIsRecorded)
     ASSERT_TRUE(Archive::Current()->Flush());
     Project::Unload();
 
-    KVRecords::TArchiveRequest request;
-    request.Size = 284;
-    request.Start = DateTime::Now() - 1;
-    request.End = DateTime::Now() + 1;
-    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
-        request.Ids[i] = i == 0 ? 5 : -1;  // Level
+    const KVRecords::TArchiveRequest request = LevelRequest(DateTime::Now() - 1, DateTime::Now() + 1);
     struct TCase {
         const char* Name;
         std::string Path;
@@ -1888,11 +1871,7 @@ TEST_F(ProjectArchive, TheKeptHistoryFailsWhileTheArchiveCannotBeReadSinceTheLoa
     Project::Unload();
 
     sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM samples", nullptr, nullptr, nullptr),
-        SQLITE_OK)
-        << sqlite3_errmsg(holder);
+    ASSERT_NO_FATAL_FAILURE(HoldExclusively(file, holder));
     TJournalWatch journal;
     Dir.LoadStandard();
     ASSERT_FALSE(journal.WaitFor({"ARCHIVE -4 archive " + file + ": cannot open for writing ("}, 0).empty())
@@ -1902,12 +1881,7 @@ TEST_F(ProjectArchive, TheKeptHistoryFailsWhileTheArchiveCannotBeReadSinceTheLoa
     EXPECT_GT(size, 4);
     std::vector<unsigned char> buffer(size_t(std::max(size, 4)));
     EXPECT_EQ(CNGetStoredValueData(level, buffer.data(), int32_t(buffer.size())), -5) << "the archive cannot be read";
-    KVRecords::TArchiveRequest request;
-    request.Size = 284;
-    request.Start = DateTime::Now() - 1;
-    request.End = DateTime::Now() + 1;
-    for (int i = 0; i < KVRecords::kRequestSlots; ++i)
-        request.Ids[i] = i == 0 ? 5 : -1;  // Level
+    const KVRecords::TArchiveRequest request = LevelRequest(DateTime::Now() - 1, DateTime::Now() + 1);
     EXPECT_NE(KVRequestToArchive(0, request, Answer), 0);
     ASSERT_EQ(Set(level, 2.5f, Ahead()), 0);
 

@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,25 +157,10 @@ protected:
         std::lock_guard lock(Lock);
         return std::exchange(Lines, {});
     }
-    // How many times the journal took the item "SOURCE CODE TEXT": its journal line, then
-    // the counts of its repeated lines ("repeated SOURCE CODE COUNT TEXT").
     int JournalCount(const std::string& item)
     {
         std::lock_guard lock(Lock);
-        int count = 0;
-        for (const std::string& line : Journal) {
-            if (line == "journal " + item) {
-                count = std::max(count, 1);
-                continue;
-            }
-            std::istringstream words(line);
-            std::string word, source, code, text;
-            int repeats = 0;
-            if (words >> word >> source >> code >> repeats && word == "repeated" &&
-                std::getline(words >> std::ws, text) && source + " " + code + " " + text == item)
-                count = std::max(count, repeats);
-        }
-        return count;
+        return HostProcess::JournalCount(Journal, item);
     }
 
     TempDir::TTempDir Dir;

@@ -21,6 +21,7 @@
 #include "scheme/frame/model/ServiceRunner.h"
 #include "scheme/frame/panel/CopyScreenDialog.h"
 #include "scheme/frame/panel/CopyScreenProc.h"
+#include "testing/LoadedModule.h"
 #include "testing/ScriptedUi.h"
 #include "testing/TempProject.h"
 
@@ -59,6 +60,13 @@ protected:
     {
         return ExtServices::RunService(0, ExtServices::ServiceGuid(ExtServices::kScreenCopyService),
                                        Cp1251::FromUtf8(params).c_str());
+    }
+    // The library again in design mode (SetUp starts it in run mode).
+    void RestartInDesignMode()
+    {
+        ExtServices::FreeLibrary();
+        ASSERT_EQ(ExtServices::InitLibrary(ExtInitRecord(false)), 0);
+        CopyScreenProc::RegisterService();
     }
     TempProject::TTempProject Dir;
     QWidget Window;
@@ -191,12 +199,7 @@ TEST_F(CopyScreenTest, ResamplerWeighsTheFourNeighboursInFixedPoint)
 
 TEST_F(CopyScreenTest, SetupDialogWritesBothKeysOnOk)
 {
-    ExtServices::FreeLibrary();
-    ExtRecords::TExtInitInfo init;
-    std::memset(&init, 0, sizeof init);
-    init.Size = sizeof init;
-    ASSERT_EQ(ExtServices::InitLibrary(init), 0);
-    CopyScreenProc::RegisterService();
+    ASSERT_NO_FATAL_FAILURE(RestartInDesignMode());
     const Guid::TGuid service = ExtServices::ServiceGuid(ExtServices::kScreenCopyService);
     Ui.Answer<CopyScreenProc::TCopyScreenSetup>([](CopyScreenProc::TCopyScreenSetup& d) {
         EXPECT_EQ(d.windowTitle(), "Настройка сервиса получения копии экрана...");
@@ -233,12 +236,7 @@ TEST_F(CopyScreenTest, BothDialogsOpenOverTheWindowTheServiceIsGiven)
               ExtServices::kOk);
     EXPECT_EQ(previewOver, &Window);
 
-    ExtServices::FreeLibrary();
-    ExtRecords::TExtInitInfo init;
-    std::memset(&init, 0, sizeof init);
-    init.Size = sizeof init;
-    ASSERT_EQ(ExtServices::InitLibrary(init), 0);
-    CopyScreenProc::RegisterService();
+    ASSERT_NO_FATAL_FAILURE(RestartInDesignMode());
     QWidget* setupOver = nullptr;
     Ui.Answer<CopyScreenProc::TCopyScreenSetup>([&](CopyScreenProc::TCopyScreenSetup& d) {
         setupOver = d.parentWidget();

@@ -35,6 +35,7 @@
 #include "scheme/frame/panel/GDBSetupDialog.h"
 #include "scheme/testkit/ElementFixture.h"
 #include "scheme/writer/SchemeWriter.h"
+#include "testing/LoadedModule.h"
 #include "testing/ScriptedUi.h"
 
 namespace {
@@ -117,6 +118,13 @@ protected:
             if (m.Msg == kActionCommand)
                 c.push_back(m.WParam);
         return c;
+    }
+    // The library again in design mode (SetUp starts it in run mode).
+    void RestartInDesignMode()
+    {
+        ExtServices::FreeLibrary();
+        ASSERT_EQ(ExtServices::InitLibrary(ExtInitRecord(false)), 0);
+        GDBDialogBox::RegisterService();
     }
     TSchemeWriter Writer;
 };
@@ -511,12 +519,7 @@ TEST_F(SchemeWindowTest, ServiceZeroThroughTheExportsShowsTheSchemeUntilClosed)
 
 TEST_F(SchemeWindowTest, SetupDialogRebuildsTheTextOnlyOnOk)
 {
-    ExtServices::FreeLibrary();
-    ExtRecords::TExtInitInfo init;
-    std::memset(&init, 0, sizeof init);
-    init.Size = sizeof init;
-    ASSERT_EQ(ExtServices::InitLibrary(init), 0);  // design mode
-    GDBDialogBox::RegisterService();
+    ASSERT_NO_FATAL_FAILURE(RestartInDesignMode());
     const Guid::TGuid service = ExtServices::ServiceGuid(ExtServices::kSchemeService);
 
     ScriptedUi::TScript ui;
@@ -566,12 +569,7 @@ TEST_F(SchemeWindowTest, SetupDialogRebuildsTheTextOnlyOnOk)
 
 TEST_F(SchemeWindowTest, SetupDialogAndItsFormPickerOpenEachOverItsOpener)
 {
-    ExtServices::FreeLibrary();
-    ExtRecords::TExtInitInfo init;
-    std::memset(&init, 0, sizeof init);
-    init.Size = sizeof init;
-    ASSERT_EQ(ExtServices::InitLibrary(init), 0);  // design mode
-    GDBDialogBox::RegisterService();
+    ASSERT_NO_FATAL_FAILURE(RestartInDesignMode());
     QWidget console;
     ScriptedUi::TScript ui;
     QWidget* setupOver = nullptr;
