@@ -88,6 +88,11 @@ if(DEFINED PLANTED_DIR)
     separate_arguments(paths UNIX_COMMAND "${rule}")
     set(deps "")
     foreach(path IN LISTS paths)
+      # Clang lists a header -MG could not find (Qt's <QColor>) by its bare name, where g++
+      # leaves it out: it is no project file.
+      if(NOT path MATCHES "/" AND NOT EXISTS ${PLANTED_DIR}/${path} AND NOT EXISTS ${SOURCE_DIR}/${path})
+        continue()
+      endif()
       project_path("${path}" ${PLANTED_DIR} rel)
       if(NOT rel STREQUAL "")
         list(APPEND deps "${rel}")
