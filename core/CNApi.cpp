@@ -238,10 +238,12 @@ void Attach(std::shared_ptr<const Project::TProjectData> project)
                                                     kept->push_back({s.Value, stamp.Time, stamp.Date});
                                                 }
                                             });
-    std::vector<char> owed(read ? 0 : history.size(), 0);
-    for (const size_t i : wantedAt)
-        if (!read)
+    std::vector<char> owed;
+    if (!read) {
+        owed.assign(history.size(), 0);
+        for (const size_t i : wantedAt)
             owed[i] = 1;
+    }
     std::shared_ptr<TLiveTable> old;
     {
         std::lock_guard<std::mutex> lock(Lock);
